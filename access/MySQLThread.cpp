@@ -1,0 +1,199 @@
+#include "access/MySQLThread.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace vx {
+
+TMySQLHandle::TMySQLHandle(std::shared_ptr<TMySQLLibrary> lib, MYSQL *mysql)
+    : Lib(std::move(lib)), Mysql(mysql)
+{
+}
+
+TMySQLHandle::~TMySQLHandle()
+{
+    if (Mysql && Lib->mysql_close)
+        Lib->mysql_close(Mysql);
+}
+
+void TMySQLHandle::PermitLocalFile(const QByteArray &fileName)
+{
+    std::lock_guard lock(mutex_);
+    permittedFile_ = fileName;
+}
+
+bool TMySQLHandle::LocalFilePermitted(const char *fileName) const
+{
+    std::lock_guard lock(mutex_);
+    return fileName && !permittedFile_.isEmpty() && permittedFile_ == fileName;
+}
+
+namespace {
+
+constexpr unsigned int LocalFileRejected = 2068;
+
+struct LocalFileRequest {
+    std::FILE *file = nullptr;
+    unsigned int error = 0;
+    QByteArray message;
+};
+
+int LocalFileInit(void **state, const char *fileName, void *userData)
+{
+    auto *request = new LocalFileRequest;
+    *state = request;
+    const auto *handle = static_cast<const TMySQLHandle *>(userData);
+    if (!handle->LocalFilePermitted(fileName)) {
+        request->error = LocalFileRejected;
+        request->message = QByteArray("The server asked for the local file \"") + fileName
+            + "\", which the running statement did not name; it was not sent.";
+        return 1;
+    }
+    request->file = std::fopen(fileName, "rb");
+    if (!request->file) {
+        request->error = LocalFileRejected;
+        request->message = QByteArray("The local file \"") + fileName + "\" cannot be read: "
+            + std::strerror(errno);
+        return 1;
+    }
+    return 0;
+}
+
+int LocalFileRead(void *state, char *buffer, unsigned int length)
+{
+    auto *request = static_cast<LocalFileRequest *>(state);
+    const size_t count = std::fread(buffer, 1, length, request->file);
+    if (count == 0 && std::ferror(request->file)) {
+        request->error = LocalFileRejected;
+        request->message = QByteArray("Reading the local file failed: ") + std::strerror(errno);
+        return -1;
+    }
+    return int(count);
+}
+
+void LocalFileEnd(void *state)
+{
+    auto *request = static_cast<LocalFileRequest *>(state);
+    if (request && request->file)
+        std::fclose(request->file);
+    delete request;
+}
+
+int LocalFileError(void *state, char *buffer, unsigned int length)
+{
+    const auto *request = static_cast<const LocalFileRequest *>(state);
+    if (length > 0) {
+        const QByteArray &message = request ? request->message : QByteArray("Local file refused");
+        const size_t count = std::min<size_t>(message.size(), length - 1);
+        std::memcpy(buffer, message.constData(), count);
+        buffer[count] = 0;
+    }
+    return request && request->error ? int(request->error) : int(LocalFileRejected);
+}
+
+} // namespace
+
+void TMySQLHandle::InstallLocalFileGate()
+{
+    if (Lib->mysql_set_local_infile_handler)
+        Lib->mysql_set_local_infile_handler(Mysql, LocalFileInit, LocalFileRead, LocalFileEnd,
+                                            LocalFileError, this);
+}
+
+TMySQLThread::TMySQLThread(std::shared_ptr<TMySQLHandle> handle) : Handle(std::move(handle)) {}
+
+TMySQLThread::~TMySQLThread() = default;
+
+void TMySQLThread::Resume()
+{
+    TState expected = TState::Created;
+    if (!state_.compare_exchange_strong(expected, TState::Running, std::memory_order_acq_rel))
+        return;
+    std::thread([self = shared_from_this()] {
+        const auto &lib = self->Handle->Lib;
+        if (lib->mysql_thread_init)
+            lib->mysql_thread_init();
+        self->Execute();
+        self->Finish();
+        if (lib->mysql_thread_end)
+            lib->mysql_thread_end();
+    }).detach();
+}
+
+void TMySQLThread::RunHere()
+{
+    TState expected = TState::Created;
+    if (!state_.compare_exchange_strong(expected, TState::Running, std::memory_order_acq_rel))
+        return;
+    Execute();
+    Finish();
+}
+
+void TMySQLThread::Finish()
+{
+    TState expected = TState::Running;
+    if (state_.compare_exchange_strong(expected, TState::Done, std::memory_order_acq_rel)) {
+        std::lock_guard lock(mutex_);
+        doneCondition_.notify_all();
+    } else {
+        ReleaseAbandoned();
+    }
+}
+
+bool TMySQLThread::WaitForDone(int milliseconds)
+{
+    std::unique_lock lock(mutex_);
+    return doneCondition_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                   [this] { return State() != TState::Running; });
+}
+
+void TMySQLThread::WaitFor()
+{
+    std::unique_lock lock(mutex_);
+    doneCondition_.wait(lock, [this] { return State() != TState::Running; });
+}
+
+bool TMySQLThread::Abandon()
+{
+    TState expected = TState::Running;
+    if (!state_.compare_exchange_strong(expected, TState::Abandoned, std::memory_order_acq_rel))
+        return false;
+    std::lock_guard lock(mutex_);
+    doneCondition_.notify_all();
+    return true;
+}
+
+void TMySQLExecuteConnectThread::Execute()
+{
+    const auto &lib = *Handle->Lib;
+    const auto text = [](const QByteArray &bytes) { return bytes.isEmpty() ? nullptr : bytes.constData(); };
+    Connected = lib.mysql_real_connect(Handle->Mysql, text(Params.Host), text(Params.User),
+                                       text(Params.Password), text(Params.Database), Params.Port,
+                                       nullptr, Params.ClientFlags)
+        != nullptr;
+    if (Connected && lib.mysql_thread_id)
+        ThreadId = lib.mysql_thread_id(Handle->Mysql);
+}
+
+void TMySQLExecuteSQLThread::Execute()
+{
+    Sent = Handle->Lib->mysql_real_query(Handle->Mysql, SQL.constData(), SQL.size()) == 0;
+}
+
+void TMySQLStoreResultThread::Execute()
+{
+    Result = Handle->Lib->mysql_store_result(Handle->Mysql);
+}
+
+void TMySQLStoreResultThread::ReleaseAbandoned()
+{
+    if (Result && Handle->Lib->mysql_free_result)
+        Handle->Lib->mysql_free_result(Result);
+    Result = nullptr;
+}
+
+} // namespace vx

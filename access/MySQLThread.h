@@ -1,0 +1,118 @@
+#pragma once
+
+// Worker threads for the requests that may block on the network: connect, send, store.
+// A worker writes only into its own object; the connection copies the outputs once the
+// worker is Done. The state settles once, by compare-and-swap, so exactly one side cleans
+// up after a request that was given up.
+
+#include "access/MySQLLibrary.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace vx {
+
+// A client handle shared by the connection and its workers; closed when the last holder
+// lets go, so a worker that was given up still owns a valid handle until it returns.
+class TMySQLHandle {
+public:
+    TMySQLHandle(std::shared_ptr<TMySQLLibrary> lib, MYSQL *mysql);
+    ~TMySQLHandle();
+    TMySQLHandle(const TMySQLHandle &) = delete;
+    TMySQLHandle &operator=(const TMySQLHandle &) = delete;
+
+    const std::shared_ptr<TMySQLLibrary> Lib;
+    MYSQL *const Mysql;
+
+    // The one local file that a server may ask for while the statement naming it runs;
+    // empty: every request of the server for a local file is refused.
+    void PermitLocalFile(const QByteArray &fileName);
+    bool LocalFilePermitted(const char *fileName) const;
+    // Routes the server's local file requests through the check above.
+    void InstallLocalFileGate();
+
+private:
+    mutable std::mutex mutex_;
+    QByteArray permittedFile_;
+};
+
+class TMySQLThread : public std::enable_shared_from_this<TMySQLThread> {
+public:
+    enum class TState { Created, Running, Done, Abandoned };
+
+    explicit TMySQLThread(std::shared_ptr<TMySQLHandle> handle);
+    virtual ~TMySQLThread();
+
+    // Starts the worker (a detached thread holding this object until it returns).
+    void Resume();
+    // Runs the request on the calling thread (synchronous mode).
+    void RunHere();
+    // Waits up to Milliseconds for the worker to leave Running; true when it did.
+    bool WaitForDone(int milliseconds);
+    void WaitFor();
+    // Gives the request up; true when this call settled the state (the worker cleans up).
+    bool Abandon();
+
+    TState State() const { return state_.load(std::memory_order_acquire); }
+    bool Done() const { return State() == TState::Done; }
+    bool Abandoned() const { return State() == TState::Abandoned; }
+
+    const std::shared_ptr<TMySQLHandle> Handle;
+
+protected:
+    virtual void Execute() = 0;
+    // Releases what Execute obtained; runs on the worker when the request was given up.
+    virtual void ReleaseAbandoned() {}
+
+private:
+    void Finish();
+
+    std::atomic<TState> state_{TState::Created};
+    std::mutex mutex_;
+    std::condition_variable doneCondition_;
+};
+
+struct TConnectParams {
+    QByteArray Host, User, Password, Database;
+    unsigned int Port = 3306;
+    unsigned long ClientFlags = 0;
+};
+
+class TMySQLExecuteConnectThread final : public TMySQLThread {
+public:
+    TMySQLExecuteConnectThread(std::shared_ptr<TMySQLHandle> handle, TConnectParams params)
+        : TMySQLThread(std::move(handle)), Params(std::move(params)) {}
+    const TConnectParams Params;
+    bool Connected = false;
+    unsigned long ThreadId = 0;
+
+protected:
+    void Execute() override;
+};
+
+class TMySQLExecuteSQLThread final : public TMySQLThread {
+public:
+    TMySQLExecuteSQLThread(std::shared_ptr<TMySQLHandle> handle, QByteArray sql)
+        : TMySQLThread(std::move(handle)), SQL(std::move(sql)) {}
+    const QByteArray SQL;
+    bool Sent = false;
+
+protected:
+    void Execute() override;
+};
+
+class TMySQLStoreResultThread final : public TMySQLThread {
+public:
+    using TMySQLThread::TMySQLThread;
+    MYSQL_RES *Result = nullptr;
+
+protected:
+    void Execute() override;
+    void ReleaseAbandoned() override;
+};
+
+} // namespace vx

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "access/MySQLConnection.h"
+#include "tests/support/TestServer.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace vx::test {
+
+// A connection to the test server through the client library, not yet opened.
+inline std::unique_ptr<TMySQLConnection> NewTestConnection()
+{
+    const auto &server = TestServer();
+    auto connection = std::make_unique<TMySQLConnection>();
+    connection->SetLibraryType(ltDLL);
+    connection->LibraryName = DefaultClientLibraryName;
+    connection->Host = server.Host;
+    connection->Port = server.Port;
+    connection->SetUserName(server.User);
+    connection->Password = server.Password;
+    connection->ConnectTimeout = 5;
+    return connection;
+}
+
+// The first value of the first row of a query run on the connection's own handle, as the
+// raw bytes the server sent (the connection's datasets are not needed for that).
+inline QByteArray QueryBytes(TMySQLConnection &connection, const QByteArray &sql)
+{
+    const auto &lib = *connection.Lib();
+    if (lib.mysql_real_query(connection.GetHandle(), sql.constData(), sql.size()) != 0)
+        throw std::runtime_error(std::string("query failed: ") + lib.mysql_error(connection.GetHandle()));
+    MYSQL_RES *result = lib.mysql_store_result(connection.GetHandle());
+    if (!result)
+        throw std::runtime_error("no result");
+    QByteArray value;
+    if (MYSQL_ROW row = lib.mysql_fetch_row(result))
+        value = row[0] ? QByteArray(row[0], qsizetype(lib.mysql_fetch_lengths(result)[0])) : QByteArray();
+    lib.mysql_free_result(result);
+    return value;
+}
+
+inline QString QueryValue(TMySQLConnection &connection, const QString &sql)
+{
+    return QString::fromUtf8(QueryBytes(connection, connection.LibEncode(sql)));
+}
+
+} // namespace vx::test
