@@ -1,0 +1,56 @@
+#include "bench/BenchSupport.h"
+
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace vx::bench {
+
+Server TestServer()
+{
+    const auto env = QProcessEnvironment::systemEnvironment();
+    Server server;
+    server.Host = env.value(QStringLiteral("VX_TEST_HOST"), QStringLiteral("127.0.0.1"));
+    server.Port = env.value(QStringLiteral("VX_TEST_PORT")).toUInt();
+    server.User = env.value(QStringLiteral("VX_TEST_USER"));
+    server.Password = env.value(QStringLiteral("VX_TEST_PASSWORD"));
+    return server;
+}
+
+namespace {
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double Seconds(const std::function<void()> &fn)
+{
+    QElapsedTimer timer;
+    timer.start();
+    fn();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+void Compare(const char *name, int rounds, const std::function<void()> &ours,
+             const std::function<void()> &peer)
+{
+    ours(); // warm up both sides once
+    peer();
+    std::vector<double> oursTimes, peerTimes;
+    for (int i = 0; i < rounds; ++i) {
+        oursTimes.push_back(Seconds(ours));
+        peerTimes.push_back(Seconds(peer));
+    }
+    const double o = Median(oursTimes), p = Median(peerTimes);
+    std::printf("%s ours %.6f s\n%s peer %.6f s\n%s ratio %.3f\n", name, o, name, p, name, o / p);
+    std::fflush(stdout);
+}
+
+} // namespace vx::bench

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace vx::bench {
+
+struct Server {
+    QString Host, User, Password;
+    unsigned int Port = 0;
+};
+// The server that bench/run.sh started (VX_TEST_* variables).
+Server TestServer();
+
+// Runs ours and the peer alternately Rounds times and prints the median seconds of each,
+// then the line "Name ratio R".
+void Compare(const char *name, int rounds, const std::function<void()> &ours,
+             const std::function<void()> &peer);
+
+} // namespace vx::bench

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# bench/run.sh NAME: builds a release build, starts a private test server and runs benchmark
+# NAME beside its peer. The last line is "NAME ratio R" (ours divided by the peer's).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+name=${1:?usage: bench/run.sh NAME}
+build=${VX_BENCH_BUILD_DIR:-build/release}
+
+./tools/install-deps.sh
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX_SANITIZE=none \
+  -DVX_BUILD_TESTS=OFF -DVX_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --target "bench_$name" -j "$(nproc)" >"$build/bench-build.log" 2>&1 \
+  || { cat "$build/bench-build.log" >&2; exit 1; }
+
+server_dir="$build/benchserver"
+trap 'tests/support/mariadb-fixture.sh stop "$server_dir" >/dev/null 2>&1 || true' EXIT
+tests/support/mariadb-fixture.sh start "$server_dir" >/dev/null
+set -a
+. "$server_dir/server.env"
+set +a
+
+"$build/bench/bench_$name"
