@@ -2,12 +2,16 @@
 
 #include "access/CodePage.h"
 #include "access/Errors.h"
+#include "access/SQLUtils.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QTime>
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 
 namespace vx {
 
@@ -87,6 +91,54 @@ std::optional<QString> LocalInfileName(const QString &sql)
     return std::nullopt;
 }
 
+// The first word of a statement, past its leading comments, upper-cased.
+QString FirstWord(QStringView statement)
+{
+    const QString body = SQLTrimStmt(statement.toString());
+    qsizetype end = 0;
+    while (end < body.size() && (body.at(end).isLetter() || body.at(end) == QLatin1Char('_')))
+        ++end;
+    return body.left(end).toUpper();
+}
+
+bool IsUseStatement(QStringView statement)
+{
+    return FirstWord(statement) == QLatin1String("USE");
+}
+
+// Statements that change nothing may be sent again after the connection broke mid-way.
+bool IsReadOnlyStatement(const QString &body)
+{
+    qsizetype at = 0;
+    int count = 0;
+    while (at < body.size()) {
+        const qsizetype length = std::max<qsizetype>(1, SQLFirstStmtLength(QStringView(body).mid(at)));
+        const QString word = FirstWord(QStringView(body).mid(at, length));
+        if (!word.isEmpty()) {
+            ++count;
+            if (word != QLatin1String("SELECT") && word != QLatin1String("SHOW") && word != QLatin1String("DESCRIBE")
+                && word != QLatin1String("DESC") && word != QLatin1String("EXPLAIN"))
+                return false;
+            const QString upper = body.mid(at, length).toUpper();
+            if (upper.contains(QLatin1String(" INTO ")) || upper.contains(QLatin1String("FOR UPDATE")))
+                return false;
+        }
+        at += length;
+    }
+    return count > 0;
+}
+
+// Trims blanks and control characters at both ends.
+QString TrimControls(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 bool IsValidCharsetName(const QString &name)
 {
     return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
@@ -117,6 +169,12 @@ TMySQLConnection::TMySQLConnection(QObject *owner) : QObject(owner) {}
 
 TMySQLConnection::~TMySQLConnection()
 {
+    // Workers still running own their handles and end by themselves.
+    if (currentThread_)
+        currentThread_->Abandon();
+    for (const auto &monitor : monitors_)
+        if (monitor)
+            monitor->SetConnection(nullptr);
     try {
         SetConnected(false);
     } catch (...) {
@@ -192,6 +250,8 @@ void TMySQLConnection::RaiseFromHandle()
 
 void TMySQLConnection::DoConnect()
 {
+    AbandonOuterRequest();
+    FinishPendingPing();
     Cancelled = false;
     if (!lib_) {
         lib_ = LoadMySQLLibrary(this, libraryType_);
@@ -236,8 +296,8 @@ void TMySQLConnection::DoConnect()
 
     QElapsedTimer timer;
     timer.start();
-    auto thread = std::make_shared<TMySQLExecuteConnectThread>(handle_, std::move(params));
-    Cancelled = !RunThread(thread);
+    auto thread = std::make_shared<TMySQLExecuteConnectThread>(std::move(params));
+    Cancelled = !RunThread(thread, crSQLWait);
     ExecutionTime = double(timer.nsecsElapsed()) / 1e9;
 
     if (Cancelled || !handle_)
@@ -250,6 +310,7 @@ void TMySQLConnection::DoConnect()
     }
     connected_ = true;
     ThreadId = thread->ThreadId;
+    ResetKeepAlive();
 
     ServerVersionStr = CodePage::DecodeProviderText(lib_->mysql_get_server_info(mysql));
     ServerVersion = lib_->mysql_get_server_version ? int(lib_->mysql_get_server_version(mysql))
@@ -268,16 +329,30 @@ void TMySQLConnection::DoConnect()
 
 void TMySQLConnection::DoDisconnect()
 {
+    if (pendingPing_) {
+        pendingPing_->Abandon();
+        pendingPing_.reset();
+    }
     handle_.reset(); // the last holder closes it
     connected_ = false;
 }
 
-bool TMySQLConnection::RunThread(const std::shared_ptr<TMySQLThread> &thread)
+bool TMySQLConnection::RunThread(const std::shared_ptr<TMySQLThread> &thread, TMySQLCursor cursor)
 {
     ++runDepth_;
     ScopeExit leave([this] { --runDepth_; });
+    // A newer request gives the outer one up; it then ends with EMySQLCancel.
+    if (currentThread_)
+        CancelRequest();
+    thread->Bind(handle_);
     currentThread_ = thread;
     if (Synchron()) {
+        if (OnCursor)
+            OnCursor(cursor);
+        ScopeExit restore([this] {
+            if (OnCursor)
+                OnCursor(crDefault);
+        });
         thread->RunHere();
     } else if (OnExecute) {
         OnExecute(*this, thread);
@@ -293,6 +368,155 @@ bool TMySQLConnection::RunThread(const std::shared_ptr<TMySQLThread> &thread)
     if (currentThread_ == thread)
         currentThread_.reset();
     return !thread->Abandoned();
+}
+
+void TMySQLConnection::AbandonOuterRequest()
+{
+    if (currentThread_)
+        CancelRequest();
+}
+
+void TMySQLConnection::CancelRequest()
+{
+    if (!currentThread_)
+        return;
+    const auto thread = std::move(currentThread_);
+    currentThread_.reset();
+    if (!thread->Abandon())
+        return; // it finished meanwhile: nothing left to give up
+    const auto handle = std::move(handle_);
+    handle_.reset();
+    const bool wasConnected = connected_;
+    connected_ = false;
+    Cancelled = true;
+    inTransaction_ = false; // the server rolls back what the dropped session began
+    // Unblock the worker at once; it closes the handle when its call returns.
+    if (handle && lib_->mariadb_cancel)
+        lib_->mariadb_cancel(handle->Mysql);
+    if (wasConnected && ThreadId != 0 && libraryType_ != ltPHP)
+        KillQueryOnServer(ThreadId);
+}
+
+// Ends the given-up statement on the server too, over a short side connection of its own,
+// so that it releases its locks; in the background, so the caller never waits for it.
+void TMySQLConnection::KillQueryOnServer(unsigned long threadId) const
+{
+    if (!lib_ || !lib_->mysql_init || !lib_->mysql_real_connect)
+        return;
+    TConnectParams params;
+    try {
+        params.Host = LibEncode(Host);
+        params.User = LibEncode(userName_);
+        params.Password = LibEncode(Password);
+    } catch (const ECodePageError &) {
+        return; // these were sent before, so this cannot happen; no side connection then
+    }
+    params.Port = Port;
+    std::thread([lib = lib_, params = std::move(params), threadId, ssl = SSL] {
+        if (lib->mysql_thread_init)
+            lib->mysql_thread_init();
+        if (MYSQL *mysql = lib->mysql_init(nullptr)) {
+            lib->SetTimeoutOption(mysql, MYSQL_OPT_CONNECT_TIMEOUT, 5);
+            lib->SetTimeoutOption(mysql, MYSQL_OPT_READ_TIMEOUT, 5);
+            lib->SetTimeoutOption(mysql, MYSQL_OPT_WRITE_TIMEOUT, 5);
+            const auto text = [](const QByteArray &bytes) { return bytes.isEmpty() ? nullptr : bytes.constData(); };
+            if ((!ssl || lib->RequireTLS(mysql))
+                && lib->mysql_real_connect(mysql, text(params.Host), text(params.User), text(params.Password),
+                                           nullptr, params.Port, nullptr, 0)) {
+                const QByteArray kill = "KILL QUERY " + QByteArray::number(qulonglong(threadId));
+                lib->mysql_real_query(mysql, kill.constData(), kill.size());
+            }
+            lib->mysql_close(mysql);
+        }
+        if (lib->mysql_thread_end)
+            lib->mysql_thread_end();
+    }).detach();
+}
+
+bool TMySQLConnection::GetExecuting() const
+{
+    return runDepth_ > 0 || (currentThread_ && currentThread_->State() == TMySQLThread::TState::Running);
+}
+
+void TMySQLConnection::SetServerTimeout(qint64 seconds)
+{
+    serverTimeout_ = quint16(std::clamp<qint64>(seconds, 0, 65535));
+    if (serverTimeout_ == 0) {
+        delete keepAlive_;
+        keepAlive_ = nullptr;
+        return;
+    }
+    if (!keepAlive_) {
+        keepAlive_ = new QTimer(this);
+        connect(keepAlive_, &QTimer::timeout, this, [this] { KeepAliveTimeout(); });
+    }
+    ResetKeepAlive();
+}
+
+void TMySQLConnection::ResetKeepAlive()
+{
+    if (keepAlive_)
+        keepAlive_->start(int(serverTimeout_) * 1000);
+}
+
+// Pings an idle connection before the server's idle timeout ends it. The ping runs on a
+// worker; one that does not answer in time counts as a dead connection.
+void TMySQLConnection::KeepAliveTimeout()
+{
+    if (pendingPing_)
+        return;
+    const bool queryOpen = std::any_of(dataSets_.begin(), dataSets_.end(),
+                                       [](const TMySQLConnectionClient *client) { return client->IsOpenQuery(); });
+    if (queryOpen || GetExecuting() || !Connected() || libraryType_ == ltPHP || !handle_) {
+        ResetKeepAlive();
+        return;
+    }
+    pendingPing_ = std::make_shared<TMySQLPingThread>();
+    pendingPing_->Bind(handle_);
+    pendingPing_->Resume();
+    pingStarted_ = QDateTime::currentMSecsSinceEpoch();
+    if (!pingWatch_) {
+        pingWatch_ = new QTimer(this);
+        pingWatch_->setInterval(20);
+        connect(pingWatch_, &QTimer::timeout, this, [this] { CheckPendingPing(); });
+    }
+    pingWatch_->start();
+}
+
+void TMySQLConnection::CheckPendingPing()
+{
+    if (!pendingPing_) {
+        if (pingWatch_)
+            pingWatch_->stop();
+        return;
+    }
+    const auto ping = pendingPing_;
+    const bool timedOut = QDateTime::currentMSecsSinceEpoch() - pingStarted_ >= PingTimeoutMs;
+    if (!ping->Done() && !timedOut)
+        return;
+    pendingPing_.reset();
+    pingWatch_->stop();
+    if (ping->Done() && ping->Answered) {
+        ResetKeepAlive();
+        return;
+    }
+    // No answer: the connection is dead. A worker still waiting is unblocked and given up.
+    if (!ping->Done() && ping->Abandon() && handle_ && lib_->mariadb_cancel)
+        lib_->mariadb_cancel(handle_->Mysql);
+    DoDisconnect();
+    if (keepAlive_)
+        keepAlive_->stop();
+}
+
+// A request must not share the handle with a running ping: wait for it, within its bound.
+void TMySQLConnection::FinishPendingPing()
+{
+    if (!pendingPing_)
+        return;
+    const qint64 left = PingTimeoutMs - (QDateTime::currentMSecsSinceEpoch() - pingStarted_);
+    pendingPing_->WaitForDone(int(std::max<qint64>(0, left)));
+    pingStarted_ -= pendingPing_->Done() ? 0 : PingTimeoutMs; // not answered: time is up
+    CheckPendingPing();
 }
 
 bool TMySQLConnection::GetMultiStatements() const
@@ -542,7 +766,51 @@ void TMySQLConnection::DoConvertError(QObject *sender, const QString &text, std:
         std::rethrow_exception(error);
 }
 
-void TMySQLConnection::WriteMonitor(const QString &, TMySQLMonitorTraceType) {}
+void TMySQLConnection::WriteMonitor(const QString &text, TMySQLTraceType traceType)
+{
+    if (monitors_.empty())
+        return;
+    const QString entry = traceType == ttTime ? QString()
+        : TrimControls(traceType == ttQuery ? MaskPasswords(text) : text);
+    for (const QPointer<TMySQLMonitor> &monitor : std::vector(monitors_)) {
+        if (!monitor)
+            continue;
+        // The time line goes with statements only: to monitors that take both.
+        if (traceType == ttQuery && (monitor->TraceTypes & TraceBit(ttTime))
+            && (monitor->TraceTypes & TraceBit(ttQuery)))
+            monitor->Append(this,
+                            QStringLiteral("# ")
+                                + QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat),
+                            ttTime);
+        if (traceType != ttTime && monitor && (monitor->TraceTypes & TraceBit(traceType)))
+            monitor->Append(this, entry, traceType);
+    }
+}
+
+void TMySQLConnection::RegisterMonitor(TMySQLMonitor *monitor)
+{
+    monitors_.emplace_back(monitor);
+}
+
+void TMySQLConnection::UnRegisterMonitor(TMySQLMonitor *monitor)
+{
+    for (auto it = monitors_.rbegin(); it != monitors_.rend(); ++it)
+        if (*it == monitor) {
+            monitors_.erase(std::next(it).base());
+            return;
+        }
+}
+
+QString ExecutionTimeToStr(int decimals, double seconds)
+{
+    if (seconds < 0)
+        return QStringLiteral("???");
+    if (seconds >= 60) {
+        const QTime time = QTime(0, 0).addMSecs(qint64(seconds * 1000));
+        return QLocale::system().toString(time, QLocale::LongFormat);
+    }
+    return QString::asprintf("%2.*f", decimals, seconds);
+}
 
 void TMySQLConnection::DoBeforeExecuteSQL(const QString &sql)
 {
@@ -556,106 +824,340 @@ void TMySQLConnection::DoAfterExecuteSQL(const QString &sql)
         AfterExecuteSQL(*this, sql);
 }
 
-bool TMySQLConnection::ExecuteSQL(const QString &sql)
+bool TMySQLConnection::ExecuteSQL(const QString &sql, TMySQLResultReceiver *query)
 {
-    return ExecuteSQLs(sql);
+    TMySQLQueries queries;
+    if (query)
+        queries.push_back(query);
+    return ExecuteSQLs(sql, queries, false);
 }
 
-bool TMySQLConnection::ExecuteSQLs(const QString &sql)
+bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, bool createDataSets)
 {
     DoBeforeExecuteSQL(sql);
-    ScopeExit after([this, &sql] { DoAfterExecuteSQL(sql); });
+    ScopeExit after([this, &sql] {
+        ResetKeepAlive();
+        DoAfterExecuteSQL(sql);
+    });
+    FinishPendingPing();
     ExecutedSQL.clear();
     ErrorSQL.clear();
-    RowsAffected = -1;
-    WarningCount = 0;
-    StatementCount = 0;
     ResultSetCount = 0;
+    StatementCount = 0;
+    RowsAffected = -1;
+    WarningCount = -1;
+    ExecutionTime = 0;
 
-    if (!Connected())
+    const QStringView text(sql);
+    qsizetype rest = 0;
+    std::size_t resultIndex = 0;
+    bool success = true;
+    while (success && rest < text.size()) {
+        int statements = 0, resultSets = 0;
+        qint64 affected = -1, warnings = -1;
+        double time = 0;
+        const bool batch = MultiStatements && singleStatementCount_ == 0;
+        const qsizetype pieceLength = batch ? text.size() - rest : SQLFirstStmtLength(text.mid(rest));
+        const QStringView piece = text.mid(rest, pieceLength);
+        rest += pieceLength;
+        const TSQLSplit split = SQLSplitStmtLengths(piece);
+        const QStringView body = piece.mid(split.Leading, split.Body);
+        ExecutedSQL += piece.left(split.Leading);
+        bool sawUse = false;
+
+        if (!body.isEmpty()) {
+            const QString bodyText = body.toString();
+            // Refused here, before anything is sent, when the character set cannot carry it.
+            const QByteArray bytes = LibEncode(bodyText);
+            QList<QByteArray> localFiles;
+            if (DataFileAllowed())
+                for (qsizetype at = 0; at < body.size();) {
+                    const qsizetype length = std::max<qsizetype>(1, SQLFirstStmtLength(body.mid(at)));
+                    if (const auto name = LocalInfileName(SQLTrimStmt(body.mid(at, length).toString())))
+                        localFiles.append(LibEncode(*name));
+                    at += length;
+                }
+            ScopeExit forbid([this, any = !localFiles.isEmpty()] {
+                if (any && handle_)
+                    handle_->PermitLocalFiles({});
+            });
+            success = SendSQL(bytes, bodyText, localFiles, time);
+
+            const bool singleStatement = SQLFirstStmtLength(body) == body.size();
+            qsizetype statementStart = 0;
+            bool more = false;
+            do {
+                TMySQLResultReceiver *target = nullptr;
+                if (!createDataSets && queries.size() == 1)
+                    target = queries.front();
+                else if (resultIndex < queries.size())
+                    target = queries[resultIndex];
+                if (target)
+                    target->ReleasePendingResult();
+                success = success && lib_->mysql_errno(GetHandle()) == 0;
+
+                MYSQL_RES *result = nullptr;
+                bool buffered = true;
+                if (success) {
+                    if (!target && createDataSets && queries.size() == resultIndex) {
+                        target = CreateDataSet();
+                        if (target)
+                            queries.push_back(target);
+                    }
+                    if (target && !target->IsOpen())
+                        target->AttachConnection(*this, databaseName_);
+                    // Streaming only to a lone plain query of a lone statement: a batch must
+                    // be read to its end before the next result, and an unwanted result is
+                    // stored on a worker rather than drained row by row here.
+                    if (target && lib_->mysql_use_result && !target->WantsStoredResult()
+                        && queries.size() <= 1 && singleStatement) {
+                        result = lib_->mysql_use_result(GetHandle());
+                        buffered = false;
+                    } else {
+                        result = StoreResultThreaded();
+                    }
+                    success = lib_->mysql_errno(GetHandle()) == 0;
+                }
+                const bool hadResult = result != nullptr;
+                if (!success && result) {
+                    lib_->mysql_free_result(result);
+                    result = nullptr;
+                }
+                if (success && target && (queries.size() > 1 || result))
+                    target->SetPendingResult(result, buffered);
+                else if (result)
+                    lib_->mysql_free_result(result);
+
+                ++statements;
+                qint32 targetRowsAffected = -1;
+                if (hadResult && success) {
+                    ++resultSets;
+                } else {
+                    affected = std::max<qint64>(affected, 0);
+                    const my_ulonglong rows = lib_->mysql_affected_rows(GetHandle());
+                    if (qint64(rows) >= 0)
+                        affected += qint32(rows);
+                    targetRowsAffected = qint32(rows);
+                }
+                if (ServerVersion > 40100 && lib_->mysql_warning_count)
+                    warnings = std::max<qint64>(warnings, 0) + lib_->mysql_warning_count(GetHandle());
+                const unsigned int errorCode = lib_->mysql_errno(GetHandle());
+                const QString info = success && errorCode == 0 ? LibDecode(lib_->mysql_info(GetHandle())) : QString();
+                if (target)
+                    target->SetStatementInfo(targetRowsAffected, qint32(warnings), info);
+
+                QStringView statement = body;
+                if (batch) {
+                    const qsizetype length = SQLFirstStmtLength(body.mid(statementStart));
+                    statement = body.mid(statementStart, length);
+                    statementStart += length;
+                }
+                if (errorCode == 0)
+                    ExecutedSQL += statement;
+                else if (ErrorSQL.isEmpty())
+                    ErrorSQL = statement.toString();
+
+                WriteMonitor(SQLTrimStmt(statement.toString()), ttQuery);
+                if (errorCode != 0)
+                    WriteMonitor(QStringLiteral("# ERROR %1 (%2)").arg(errorCode).arg(
+                                     CodePage::DecodeProviderText(lib_->mysql_error(GetHandle()))),
+                                 ttInfo);
+                else if (!info.isEmpty())
+                    WriteMonitor(QStringLiteral("# ") + info, ttInfo);
+
+                if (errorCode == 0) {
+                    sawUse = sawUse || IsUseStatement(statement);
+                    TrackSchemaChange();
+                }
+
+                more = false;
+                if (success && batch && lib_->mysql_more_results(GetHandle())) {
+                    const int next = lib_->mysql_next_result(GetHandle());
+                    success = next <= 0;
+                    more = next >= 0;
+                }
+                ++resultIndex;
+            } while (ErrorSQL.isEmpty() && more);
+
+            if (success && !batch)
+                DrainResults();
+        }
+        ExecutedSQL += piece.mid(split.Leading + split.Body);
+        StatementCount += statements;
+        ExecutionTime += time;
+        if (sawUse && !lib_->mysql_session_track_get_first)
+            QueryCurrentDatabase();
+        if (!success)
+            RaiseFromHandle();
+        ResultSetCount += resultSets;
+        if (affected >= 0)
+            RowsAffected = qint32(std::max<qint64>(RowsAffected, 0) + affected);
+        if (warnings >= 0)
+            WarningCount = qint32(std::max<qint64>(WarningCount, 0) + warnings);
+    }
+    return success;
+}
+
+// Sends one piece, connecting first when needed. A lost connection is repaired, and the
+// piece sent again only when it cannot have reached the server, or when it only reads.
+bool TMySQLConnection::SendSQL(const QByteArray &body, const QString &bodyText,
+                               const QList<QByteArray> &localFiles, double &time)
+{
+    AbandonOuterRequest();
+    if (!Connected()) {
         DoConnect();
-    if (!Connected())
-        throw EMySQLCancel();
+        if (!Connected())
+            throw EMySQLCancel();
+    }
+    for (int attempt = 0;; ++attempt) {
+        if (!localFiles.isEmpty() && handle_)
+            handle_->PermitLocalFiles(localFiles);
+        unsigned int errorCode = 0;
+        if (!RealQueryTimed(body, time, errorCode))
+            throw EMySQLCancel();
+        if (errorCode == 0)
+            return true;
+        const bool noHandle = errorCode == TMySQLExecuteSQLThread::NoHandle;
+        if (!noHandle && !IsLostConnection(int(errorCode)) && errorCode != 2100)
+            return false; // an error of the statement: the caller reads it from the handle
 
-    const QByteArray bytes = LibEncode(sql);
-    const auto localFile = DataFileAllowed() ? LocalInfileName(sql) : std::nullopt;
-    if (localFile)
-        handle_->PermitLocalFile(LibEncode(*localFile));
-    ScopeExit forbid([handle = handle_] { handle->PermitLocalFile(QByteArray()); });
+        const int code = noHandle ? 2006 : int(errorCode);
+        const QString cause = noHandle ? QStringLiteral("not connected")
+                                       : CodePage::DecodeProviderText(lib_->mysql_error(GetHandle()));
+        DoDisconnect();
+        if (inTransaction_) {
+            inTransaction_ = false;
+            throw EMySQLError(QStringLiteral("The connection to the server was lost inside a transaction (%1); "
+                                             "the server has rolled the transaction back.")
+                                  .arg(cause),
+                              code, this);
+        }
+        const bool notDelivered = noHandle || code == 2006 || code == 2100;
+        const bool resend = attempt == 0 && (notDelivered || (code == 2013 && IsReadOnlyStatement(bodyText)));
+        if (!resend) {
+            if (code == 2013)
+                throw EMySQLCancel(QStringLiteral("Lost connection to the server while the statement ran (%1). "
+                                                  "It was not sent again, since it may have been executed.")
+                                       .arg(cause));
+            throw EMySQLCancel(QStringLiteral("Lost connection to the server (%1: %2)").arg(code).arg(cause));
+        }
+        DoConnect();
+        if (!Connected())
+            throw EMySQLCancel();
+    }
+}
 
+bool TMySQLConnection::RealQueryTimed(const QByteArray &body, double &time, unsigned int &errorCode)
+{
+    time = 0;
     QElapsedTimer timer;
     timer.start();
-    auto send = std::make_shared<TMySQLExecuteSQLThread>(handle_, bytes);
-    if (!RunThread(send))
-        throw EMySQLCancel();
-    WriteMonitor(sql.trimmed(), ttQuery);
-    if (!send->Sent) {
-        ErrorSQL = sql;
-        RaiseFromHandle();
+    auto send = std::make_shared<TMySQLExecuteSQLThread>(body);
+    const bool notCancelled = RunThread(send, crSQLWait);
+    Cancelled = !notCancelled;
+    if (!notCancelled)
+        return false;
+    if (send->Sent) {
+        time = double(timer.nsecsElapsed()) / 1e9;
+        smallestSendTime_ = smallestSendTime_ < 0 ? time : std::min(time, smallestSendTime_);
+        time -= smallestSendTime_;
+        LastQueryTime = QDateTime::currentDateTime();
     }
-    DiscardResults();
-    ExecutionTime = double(timer.nsecsElapsed()) / 1e9;
-    ExecutedSQL = sql;
-    LastQueryTime = QDateTime::currentDateTime();
-    ++StatementCount;
+    errorCode = send->Sent ? 0 : send->ErrorCode;
     return true;
 }
 
-// Reads and drops every result of the statement just sent, so that the connection stays
-// in step with the server; the first failing result raises.
-void TMySQLConnection::DiscardResults()
+MYSQL_RES *TMySQLConnection::StoreResultThreaded()
 {
-    for (;;) {
-        auto store = std::make_shared<TMySQLStoreResultThread>(handle_);
-        if (!RunThread(store))
-            throw EMySQLCancel();
-        if (store->Result) {
-            ++ResultSetCount;
-            lib_->mysql_free_result(store->Result);
-        } else if (lib_->mysql_errno(GetHandle()) != 0) {
-            RaiseFromHandle();
-        } else {
-            const my_ulonglong affected = lib_->mysql_affected_rows(GetHandle());
-            if (affected != my_ulonglong(-1))
-                RowsAffected = std::max<qint64>(RowsAffected, 0) + qint64(affected);
-        }
-        if (lib_->mysql_warning_count && ServerVersion > 40100)
-            WarningCount += lib_->mysql_warning_count(GetHandle());
-        if (!lib_->mysql_more_results || !lib_->mysql_more_results(GetHandle()))
-            return;
+    auto store = std::make_shared<TMySQLStoreResultThread>();
+    const bool notCancelled = RunThread(store, crHourGlass);
+    Cancelled = !notCancelled;
+    if (!notCancelled)
+        throw EMySQLCancel();
+    ResetKeepAlive();
+    MYSQL_RES *result = store->Result;
+    store->Result = nullptr;
+    return result;
+}
+
+// A text the splitter took for one statement may still hold several: read what the server
+// sent for the rest, so that the connection stays in step with it.
+void TMySQLConnection::DrainResults()
+{
+    while (GetHandle() && lib_->mysql_more_results && lib_->mysql_more_results(GetHandle())) {
         const int next = lib_->mysql_next_result(GetHandle());
         if (next > 0)
             RaiseFromHandle();
         if (next < 0)
             return;
+        if (MYSQL_RES *result = StoreResultThreaded())
+            lib_->mysql_free_result(result);
+        else if (lib_->mysql_errno(GetHandle()) != 0)
+            RaiseFromHandle();
     }
 }
+
+// The server reports the current database after a statement changed it.
+void TMySQLConnection::TrackSchemaChange()
+{
+    if (!lib_->mysql_session_track_get_first || !GetHandle())
+        return;
+    const char *data = nullptr;
+    size_t length = 0;
+    if (lib_->mysql_session_track_get_first(GetHandle(), SESSION_TRACK_SCHEMA, &data, &length) == 0 && data)
+        databaseName_ = CodePage::Decode(QByteArrayView(data, qsizetype(length)), codePage_);
+}
+
+void TMySQLConnection::QueryCurrentDatabase()
+{
+    if (!Connected())
+        return;
+    auto send = std::make_shared<TMySQLExecuteSQLThread>(QByteArrayLiteral("SELECT DATABASE()"));
+    if (!RunThread(send, crSQLWait))
+        throw EMySQLCancel();
+    if (!send->Sent)
+        RaiseFromHandle();
+    MYSQL_RES *result = StoreResultThreaded();
+    if (!result)
+        RaiseFromHandle();
+    if (MYSQL_ROW row = lib_->mysql_fetch_row(result))
+        databaseName_ = row[0] ? LibDecode(row[0]) : QString();
+    lib_->mysql_free_result(result);
+}
+
+namespace {
+
+// Collects the first column of every row of the result it is handed.
+class FirstColumnReader final : public TMySQLResultReceiver {
+public:
+    FirstColumnReader(TMySQLConnection &connection, QStringList &list) : connection_(connection), list_(list) {}
+    bool WantsStoredResult() const override { return true; }
+    bool IsOpen() const override { return true; }
+    void AttachConnection(TMySQLConnection &, const QString &) override {}
+    void ReleasePendingResult() override {}
+    void SetPendingResult(MYSQL_RES *result, bool) override
+    {
+        if (!result)
+            return;
+        const auto &lib = *connection_.Lib();
+        while (MYSQL_ROW row = lib.mysql_fetch_row(result))
+            list_.append(connection_.LibDecode(row[0]));
+        lib.mysql_free_result(result);
+    }
+    void SetStatementInfo(qint32, qint32, const QString &) override {}
+
+private:
+    TMySQLConnection &connection_;
+    QStringList &list_;
+};
+
+} // namespace
 
 void TMySQLConnection::ReadFirstColumn(const QString &sql, QStringList &list)
 {
     list.clear();
-    if (!Connected())
-        DoConnect();
-    if (!Connected())
-        throw EMySQLCancel();
-    auto send = std::make_shared<TMySQLExecuteSQLThread>(handle_, LibEncode(sql));
-    if (!RunThread(send))
-        throw EMySQLCancel();
-    WriteMonitor(sql, ttQuery);
-    if (!send->Sent)
-        RaiseFromHandle();
-    auto store = std::make_shared<TMySQLStoreResultThread>(handle_);
-    if (!RunThread(store))
-        throw EMySQLCancel();
-    if (!store->Result)
-        RaiseFromHandle();
-    while (MYSQL_ROW row = lib_->mysql_fetch_row(store->Result))
-        list.append(LibDecode(row[0]));
-    lib_->mysql_free_result(store->Result);
-    while (lib_->mysql_more_results && lib_->mysql_more_results(GetHandle())
-           && lib_->mysql_next_result(GetHandle()) == 0)
-        if (MYSQL_RES *extra = lib_->mysql_store_result(GetHandle()))
-            lib_->mysql_free_result(extra);
+    FirstColumnReader reader(*this, list);
+    ExecuteSQL(sql, &reader);
 }
 
 void TMySQLConnection::GetDatabaseNames(QStringList &list)

@@ -6,11 +6,14 @@
 
 #include "access/Errors.h"
 #include "access/MySQLLibrary.h"
+#include "access/MySQLMonitor.h"
 #include "access/MySQLThread.h"
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <exception>
 #include <functional>
@@ -45,7 +48,30 @@ class TMySQLConnectionClient {
 public:
     virtual ~TMySQLConnectionClient() = default;
     virtual void ConnectionChanged(TMySQLConnection &connection, bool connecting) = 0;
+    // An open forward-only query reads from the wire: no keep-alive ping may cut in.
+    virtual bool IsOpenQuery() const { return false; }
 };
+
+// A query that receives result sets of ExecuteSQLs.
+class TMySQLResultReceiver {
+public:
+    virtual ~TMySQLResultReceiver() = default;
+    // A cached dataset always gets a stored result; a plain query may stream it.
+    virtual bool WantsStoredResult() const = 0;
+    virtual bool IsOpen() const = 0;
+    // Called for a receiver that is not open: the connection and database it reads from.
+    virtual void AttachConnection(TMySQLConnection &connection, const QString &databaseName) = 0;
+    // Drops a result held from an earlier call, taken or not.
+    virtual void ReleasePendingResult() = 0;
+    // Takes over a result handle (Buffered: stored, else streamed).
+    virtual void SetPendingResult(MYSQL_RES *result, bool buffered) = 0;
+    virtual void SetStatementInfo(qint32 rowsAffected, qint32 warningCount, const QString &info) = 0;
+};
+using TMySQLQueries = std::vector<TMySQLResultReceiver *>;
+
+// Screen cursors the connection asks for in synchronous mode.
+enum TMySQLCursor { crDefault = 0, crHourGlass = -11, crSQLWait = -17 };
+using TMySQLCursorEvent = std::function<void(TMySQLCursor)>;
 
 // The services the windows give a connection, injected so this layer needs no widgets.
 // Runs and waits for a worker; true when the worker was not given up.
@@ -55,9 +81,6 @@ using TMySQLExecuteSQLEvent = std::function<void(TMySQLConnection &, const QStri
 using TMySQLNotifyEvent = std::function<void(TMySQLConnection &)>;
 using TConvertErrorNotifyEvent =
     std::function<void(QObject *sender, const QString &text, std::exception_ptr error)>;
-
-// Trace kinds of the SQL log.
-enum TMySQLMonitorTraceType { ttTime = 0, ttQuery = 1, ttInfo = 2 };
 
 class TMySQLConnection : public QObject {
     Q_OBJECT
@@ -93,7 +116,8 @@ public:
     quint16 MaxDisplayWidth() const { return maxDisplayWidth_; }
     void SetMaxDisplayWidth(quint16 width) { maxDisplayWidth_ = width ? width : 1; }
     quint16 ServerTimeout() const { return serverTimeout_; }
-    void SetServerTimeout(quint16 seconds) { serverTimeout_ = seconds; }
+    // Keep-alive interval; 0 switches keep-alive off. Larger values are clamped to 65535.
+    void SetServerTimeout(qint64 seconds);
     bool InTransaction() const { return inTransaction_; }
 
     // Events.
@@ -102,6 +126,7 @@ public:
     TMySQLExecuteSQLEvent BeforeExecuteSQL, AfterExecuteSQL;
     TMySQLExecuteThreadEvent OnExecute;
     TConvertErrorNotifyEvent OnConvertError;
+    TMySQLCursorEvent OnCursor;
 
     // State.
     QChar IdentifierQuoter = QLatin1Char('`');
@@ -115,9 +140,11 @@ public:
     bool Cancelled = false;
     QString ExecutedSQL, ErrorSQL;
     double ExecutionTime = 0; // seconds
-    qint64 RowsAffected = -1;
-    qint64 WarningCount = 0;
-    int StatementCount = 0, ResultSetCount = 0;
+    qint32 RowsAffected = -1;
+    qint32 WarningCount = -1;
+    qint32 StatementCount = 0, ResultSetCount = 0;
+    // How long a keep-alive ping may take before the connection counts as dead.
+    int PingTimeoutMs = 5000;
 
     const std::shared_ptr<TMySQLLibrary> &Lib() const { return lib_; }
     MYSQL *GetHandle() const { return handle_ ? handle_->Mysql : nullptr; }
@@ -130,16 +157,26 @@ public:
     virtual quint16 CharsetNrToCodePage(int number) const;
     virtual void ChangeDatabase(const QString &name);
     virtual void DoConvertError(QObject *sender, const QString &text, std::exception_ptr error);
-    virtual bool ExecuteSQL(const QString &sql);
+    virtual bool ExecuteSQL(const QString &sql, TMySQLResultReceiver *query = nullptr);
+    virtual bool ExecuteSQLs(const QString &sql, TMySQLQueries &queries, bool createDataSets);
     virtual QString GetConnectionCharset() const;
     virtual bool DataFileAllowed() const;
     virtual QString GetDatabaseName() const { return databaseName_; }
     virtual quint8 CharsetNrToMaxLen(int number) const;
-    virtual void WriteMonitor(const QString &text, TMySQLMonitorTraceType traceType);
+    virtual void WriteMonitor(const QString &text, TMySQLTraceType traceType);
+    virtual void RegisterMonitor(TMySQLMonitor *monitor);
+    virtual void UnRegisterMonitor(TMySQLMonitor *monitor);
     virtual bool AddCharset(const QString &name, int number, int maxLen);
     virtual void BeginSynchron() { ++synchronCount_; }
     virtual void EndSynchron() { synchronCount_ = synchronCount_ > 0 ? synchronCount_ - 1 : 0; }
     bool Synchron() const { return synchronCount_ > 0; }
+    virtual void BeginSingleStatements() { ++singleStatementCount_; }
+    virtual void EndSingleStatements() { singleStatementCount_ = singleStatementCount_ > 0 ? singleStatementCount_ - 1 : 0; }
+    // Gives up the running request: it ends with EMySQLCancel and the next request connects
+    // again. The worker is unblocked at once and the statement is ended on the server.
+    virtual void CancelRequest();
+    // A request is running (windows refuse to close meanwhile).
+    bool GetExecuting() const;
     virtual bool CanShutdown() const;
     virtual quint16 CharsetToCodePage(const QString &name) const;
     virtual void CommitTransaction();
@@ -169,9 +206,10 @@ protected:
     virtual void DoDisconnect();
     virtual void DoBeforeExecuteSQL(const QString &sql);
     virtual void DoAfterExecuteSQL(const QString &sql);
-    virtual bool RunThread(const std::shared_ptr<TMySQLThread> &thread);
-    // Runs the statements of SQL, first connecting when needed; raises on the first error.
-    virtual bool ExecuteSQLs(const QString &sql);
+    // Runs one worker to its end; false when it was given up. Cursor: what synchronous mode shows.
+    virtual bool RunThread(const std::shared_ptr<TMySQLThread> &thread, TMySQLCursor cursor = crSQLWait);
+    // Creates a cached dataset for a result nobody asked for (CreateDataSets); none here.
+    virtual TMySQLResultReceiver *CreateDataSet() { return nullptr; }
 
     // An error built from the client handle: its number and its text.
     EMySQLError ErrorFromHandle() const;
@@ -179,7 +217,19 @@ protected:
 
 private:
     void ReadFirstColumn(const QString &sql, QStringList &list);
-    void DiscardResults();
+    bool SendSQL(const QByteArray &body, const QString &bodyText, const QList<QByteArray> &localFiles,
+                 double &time);
+    bool RealQueryTimed(const QByteArray &body, double &time, unsigned int &errorCode);
+    MYSQL_RES *StoreResultThreaded();
+    void DrainResults();
+    void TrackSchemaChange();
+    void QueryCurrentDatabase();
+    void AbandonOuterRequest();
+    void KillQueryOnServer(unsigned long threadId) const;
+    void ResetKeepAlive();
+    void KeepAliveTimeout();
+    void CheckPendingPing();
+    void FinishPendingPing();
 
     std::shared_ptr<TMySQLLibrary> lib_;
     std::shared_ptr<TMySQLHandle> handle_;
@@ -194,9 +244,20 @@ private:
     quint16 maxDisplayWidth_ = 1;
     quint16 serverTimeout_ = 0;
     int synchronCount_ = 0;
+    int singleStatementCount_ = 0;
     int runDepth_ = 0;
     std::shared_ptr<TMySQLThread> currentThread_;
+    double smallestSendTime_ = -1;
+    std::vector<QPointer<TMySQLMonitor>> monitors_;
+    QTimer *keepAlive_ = nullptr;
+    QTimer *pingWatch_ = nullptr;
+    std::shared_ptr<TMySQLPingThread> pendingPing_;
+    qint64 pingStarted_ = 0;
 };
+
+// A duration for display: seconds with Decimals places below a minute, the locale's time text
+// above, "???" when negative.
+QString ExecutionTimeToStr(int decimals, double seconds);
 
 // The code page of a MySQL character set name (0 when none is known).
 quint16 MySQLCharsetToCodePage(const QString &name);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -66,6 +67,9 @@ struct MYSQL_FIELD_410 {
 
 enum TMySQLLibraryType : std::uint8_t { ltDirect = 0, ltDLL = 1, ltPHP = 2 };
 
+// What mysql_session_track_get_first reports.
+constexpr int SESSION_TRACK_SCHEMA = 1;
+
 // Option numbers passed to mysql_options.
 enum : int {
     MYSQL_OPT_CONNECT_TIMEOUT = 0,
@@ -92,7 +96,8 @@ using LocalInfileError = int (*)(void *, char *, unsigned int);
 
 // The 63 entries in table order, then the few that a current client library offers beyond
 // them (cancel from another thread, a character set change the escaper follows, the local
-// file gate, thread set-up). Name, result, arguments.
+// file gate, the server's report of the current database, thread set-up). Name, result,
+// arguments.
 #define VX_MYSQL_ENTRIES(X)                                                                  \
     X(mysql_affected_rows, my_ulonglong, (MYSQL *))                                          \
     X(mysql_change_user, char, (MYSQL *, const char *, const char *, const char *))          \
@@ -166,6 +171,7 @@ using LocalInfileError = int (*)(void *, char *, unsigned int);
     X(mysql_set_character_set, int, (MYSQL *, const char *))                                 \
     X(mysql_set_local_infile_handler, void,                                                  \
       (MYSQL *, LocalInfileInit, LocalInfileRead, LocalInfileEnd, LocalInfileError, void *)) \
+    X(mysql_session_track_get_first, int, (MYSQL *, int, const char **, size_t *))          \
     X(mysql_thread_init, char, ())                                                           \
     X(mysql_thread_end, void, ())
 

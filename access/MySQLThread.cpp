@@ -20,16 +20,16 @@ TMySQLHandle::~TMySQLHandle()
         Lib->mysql_close(Mysql);
 }
 
-void TMySQLHandle::PermitLocalFile(const QByteArray &fileName)
+void TMySQLHandle::PermitLocalFiles(const QList<QByteArray> &fileNames)
 {
     std::lock_guard lock(mutex_);
-    permittedFile_ = fileName;
+    permittedFiles_ = fileNames;
 }
 
 bool TMySQLHandle::LocalFilePermitted(const char *fileName) const
 {
     std::lock_guard lock(mutex_);
-    return fileName && !permittedFile_.isEmpty() && permittedFile_ == fileName;
+    return fileName && *fileName && permittedFiles_.contains(QByteArray(fileName));
 }
 
 namespace {
@@ -104,7 +104,14 @@ void TMySQLHandle::InstallLocalFileGate()
                                             LocalFileError, this);
 }
 
-TMySQLThread::TMySQLThread(std::shared_ptr<TMySQLHandle> handle) : Handle(std::move(handle)) {}
+namespace {
+std::atomic<void (*)()> WakeUpHook{nullptr};
+}
+
+void TMySQLThread::SetWakeUp(void (*wakeUp)())
+{
+    WakeUpHook.store(wakeUp, std::memory_order_release);
+}
 
 TMySQLThread::~TMySQLThread() = default;
 
@@ -113,13 +120,14 @@ void TMySQLThread::Resume()
     TState expected = TState::Created;
     if (!state_.compare_exchange_strong(expected, TState::Running, std::memory_order_acq_rel))
         return;
-    std::thread([self = shared_from_this()] {
-        const auto &lib = self->Handle->Lib;
-        if (lib->mysql_thread_init)
+    std::thread([self = shared_from_this()]() mutable {
+        const auto lib = self->Handle ? self->Handle->Lib : nullptr;
+        if (lib && lib->mysql_thread_init)
             lib->mysql_thread_init();
         self->Execute();
         self->Finish();
-        if (lib->mysql_thread_end)
+        self.reset(); // a given-up request closes its handle here, still on this thread
+        if (lib && lib->mysql_thread_end)
             lib->mysql_thread_end();
     }).detach();
 }
@@ -137,8 +145,12 @@ void TMySQLThread::Finish()
 {
     TState expected = TState::Running;
     if (state_.compare_exchange_strong(expected, TState::Done, std::memory_order_acq_rel)) {
-        std::lock_guard lock(mutex_);
-        doneCondition_.notify_all();
+        {
+            std::lock_guard lock(mutex_);
+            doneCondition_.notify_all();
+        }
+        if (auto wakeUp = WakeUpHook.load(std::memory_order_acquire))
+            wakeUp();
     } else {
         ReleaseAbandoned();
     }
@@ -160,8 +172,12 @@ void TMySQLThread::WaitFor()
 bool TMySQLThread::Abandon()
 {
     TState expected = TState::Running;
-    if (!state_.compare_exchange_strong(expected, TState::Abandoned, std::memory_order_acq_rel))
-        return false;
+    if (!state_.compare_exchange_strong(expected, TState::Abandoned, std::memory_order_acq_rel)) {
+        // Never started: nothing runs that could clean up, and nothing needs to.
+        expected = TState::Created;
+        if (!state_.compare_exchange_strong(expected, TState::Abandoned, std::memory_order_acq_rel))
+            return false;
+    }
     std::lock_guard lock(mutex_);
     doneCondition_.notify_all();
     return true;
@@ -169,6 +185,8 @@ bool TMySQLThread::Abandon()
 
 void TMySQLExecuteConnectThread::Execute()
 {
+    if (!Handle)
+        return;
     const auto &lib = *Handle->Lib;
     const auto text = [](const QByteArray &bytes) { return bytes.isEmpty() ? nullptr : bytes.constData(); };
     Connected = lib.mysql_real_connect(Handle->Mysql, text(Params.Host), text(Params.User),
@@ -181,17 +199,30 @@ void TMySQLExecuteConnectThread::Execute()
 
 void TMySQLExecuteSQLThread::Execute()
 {
-    Sent = Handle->Lib->mysql_real_query(Handle->Mysql, SQL.constData(), SQL.size()) == 0;
+    if (!Handle) {
+        ErrorCode = NoHandle;
+        return;
+    }
+    const auto &lib = *Handle->Lib;
+    Sent = lib.mysql_real_query(Handle->Mysql, SQL.constData(), SQL.size()) == 0;
+    if (!Sent)
+        ErrorCode = lib.mysql_errno(Handle->Mysql);
+}
+
+void TMySQLPingThread::Execute()
+{
+    Answered = Handle && Handle->Lib->mysql_ping(Handle->Mysql) == 0;
 }
 
 void TMySQLStoreResultThread::Execute()
 {
-    Result = Handle->Lib->mysql_store_result(Handle->Mysql);
+    if (Handle)
+        Result = Handle->Lib->mysql_store_result(Handle->Mysql);
 }
 
 void TMySQLStoreResultThread::ReleaseAbandoned()
 {
-    if (Result && Handle->Lib->mysql_free_result)
+    if (Result && Handle && Handle->Lib->mysql_free_result)
         Handle->Lib->mysql_free_result(Result);
     Result = nullptr;
 }

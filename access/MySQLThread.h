@@ -8,6 +8,7 @@
 #include "access/MySQLLibrary.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <atomic>
 #include <condition_variable>
@@ -30,22 +31,26 @@ public:
 
     // The one local file that a server may ask for while the statement naming it runs;
     // empty: every request of the server for a local file is refused.
-    void PermitLocalFile(const QByteArray &fileName);
+    void PermitLocalFiles(const QList<QByteArray> &fileNames);
     bool LocalFilePermitted(const char *fileName) const;
     // Routes the server's local file requests through the check above.
     void InstallLocalFileGate();
 
 private:
     mutable std::mutex mutex_;
-    QByteArray permittedFile_;
+    QList<QByteArray> permittedFiles_;
 };
 
 class TMySQLThread : public std::enable_shared_from_this<TMySQLThread> {
 public:
     enum class TState { Created, Running, Done, Abandoned };
 
-    explicit TMySQLThread(std::shared_ptr<TMySQLHandle> handle);
+    TMySQLThread() = default;
     virtual ~TMySQLThread();
+
+    // The client handle the worker uses, bound when the request starts (after an older
+    // request on the connection was given up); none: the request fails as not connected.
+    void Bind(std::shared_ptr<TMySQLHandle> handle) { Handle = std::move(handle); }
 
     // Starts the worker (a detached thread holding this object until it returns).
     void Resume();
@@ -57,11 +62,15 @@ public:
     // Gives the request up; true when this call settled the state (the worker cleans up).
     bool Abandon();
 
+    // Called from a worker right after it finished, so a waiting loop wakes at once; must be
+    // callable from any thread at any time (it is never reset).
+    static void SetWakeUp(void (*wakeUp)());
+
     TState State() const { return state_.load(std::memory_order_acquire); }
     bool Done() const { return State() == TState::Done; }
     bool Abandoned() const { return State() == TState::Abandoned; }
 
-    const std::shared_ptr<TMySQLHandle> Handle;
+    std::shared_ptr<TMySQLHandle> Handle;
 
 protected:
     virtual void Execute() = 0;
@@ -84,8 +93,7 @@ struct TConnectParams {
 
 class TMySQLExecuteConnectThread final : public TMySQLThread {
 public:
-    TMySQLExecuteConnectThread(std::shared_ptr<TMySQLHandle> handle, TConnectParams params)
-        : TMySQLThread(std::move(handle)), Params(std::move(params)) {}
+    explicit TMySQLExecuteConnectThread(TConnectParams params) : Params(std::move(params)) {}
     const TConnectParams Params;
     bool Connected = false;
     unsigned long ThreadId = 0;
@@ -96,10 +104,19 @@ protected:
 
 class TMySQLExecuteSQLThread final : public TMySQLThread {
 public:
-    TMySQLExecuteSQLThread(std::shared_ptr<TMySQLHandle> handle, QByteArray sql)
-        : TMySQLThread(std::move(handle)), SQL(std::move(sql)) {}
+    explicit TMySQLExecuteSQLThread(QByteArray sql) : SQL(std::move(sql)) {}
     const QByteArray SQL;
     bool Sent = false;
+    unsigned int ErrorCode = 0; // of the send, read on the worker while the handle is its own
+    static constexpr unsigned int NoHandle = ~0u;
+
+protected:
+    void Execute() override;
+};
+
+class TMySQLPingThread final : public TMySQLThread {
+public:
+    bool Answered = false;
 
 protected:
     void Execute() override;
@@ -107,7 +124,6 @@ protected:
 
 class TMySQLStoreResultThread final : public TMySQLThread {
 public:
-    using TMySQLThread::TMySQLThread;
     MYSQL_RES *Result = nullptr;
 
 protected:

@@ -420,7 +420,7 @@ TEST(LocalFiles, OnlyTheFileTheStatementNamesIsSent)
 
     TMySQLHandle handle(connection->Lib(), nullptr);
     EXPECT_FALSE(handle.LocalFilePermitted("/etc/passwd"));
-    handle.PermitLocalFile(QByteArrayLiteral("/tmp/a.csv"));
+    handle.PermitLocalFiles({QByteArrayLiteral("/tmp/a.csv")});
     EXPECT_TRUE(handle.LocalFilePermitted("/tmp/a.csv"));
     EXPECT_FALSE(handle.LocalFilePermitted("/etc/passwd"));
     EXPECT_FALSE(handle.LocalFilePermitted(nullptr));
