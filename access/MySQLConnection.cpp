@@ -1022,8 +1022,10 @@ bool TMySQLConnection::SendSQL(const QByteArray &body, const QString &bodyText,
             return false; // an error of the statement: the caller reads it from the handle
 
         const int code = noHandle ? 2006 : int(errorCode);
+        const bool foundGone = errorCode == TMySQLExecuteSQLThread::ServerGone && lib_->mysql_errno(GetHandle()) == 0;
         const QString cause = noHandle ? QStringLiteral("not connected")
-                                       : CodePage::DecodeProviderText(lib_->mysql_error(GetHandle()));
+            : foundGone               ? QStringLiteral("the server closed the connection")
+                                      : CodePage::DecodeProviderText(lib_->mysql_error(GetHandle()));
         DoDisconnect();
         if (inTransaction_) {
             inTransaction_ = false;

@@ -172,6 +172,7 @@ using LocalInfileError = int (*)(void *, char *, unsigned int);
     X(mysql_set_local_infile_handler, void,                                                  \
       (MYSQL *, LocalInfileInit, LocalInfileRead, LocalInfileEnd, LocalInfileError, void *)) \
     X(mysql_session_track_get_first, int, (MYSQL *, int, const char **, size_t *))          \
+    X(mysql_get_socket, int, (MYSQL *))                                                      \
     X(mysql_thread_init, char, ())                                                           \
     X(mysql_thread_end, void, ())
 

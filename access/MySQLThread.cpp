@@ -7,6 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include <poll.h>
+
 namespace vx {
 
 TMySQLHandle::TMySQLHandle(std::shared_ptr<TMySQLLibrary> lib, MYSQL *mysql)
@@ -204,6 +206,16 @@ void TMySQLExecuteSQLThread::Execute()
         return;
     }
     const auto &lib = *Handle->Lib;
+    // Between requests the server sends nothing; anything to read now (mostly the end of
+    // the stream) means it has closed the session, and the statement must not go out into
+    // a connection that cannot answer: report it undelivered, so it is sent again safely.
+    if (lib.mysql_get_socket) {
+        pollfd socket{lib.mysql_get_socket(Handle->Mysql), POLLIN | POLLRDHUP, 0};
+        if (socket.fd >= 0 && ::poll(&socket, 1, 0) > 0 && socket.revents != 0) {
+            ErrorCode = ServerGone;
+            return;
+        }
+    }
     Sent = lib.mysql_real_query(Handle->Mysql, SQL.constData(), SQL.size()) == 0;
     if (!Sent)
         ErrorCode = lib.mysql_errno(Handle->Mysql);

@@ -109,6 +109,7 @@ public:
     bool Sent = false;
     unsigned int ErrorCode = 0; // of the send, read on the worker while the handle is its own
     static constexpr unsigned int NoHandle = ~0u;
+    static constexpr unsigned int ServerGone = 2006;
 
 protected:
     void Execute() override;

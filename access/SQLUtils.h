@@ -1,2 +1,48 @@
 #pragma once
-// placeholder: being written
+
+// Cutting SQL scripts into statements and tidying statement text.
+//
+// The splitter knows the three quote characters (a quote closes only on its own character;
+// inside it a backslash escapes ' " 0 and \), "#" line comments, "--" line comments when a
+// blank, a control character or the end of the text follows, and compound blocks: BEGIN (as a
+// whole word, not followed by ";" or WORK) ... END, with CASE ... END nested inside blocks.
+// A ";" inside a block ends nothing. There are no /* */ comments and no DELIMITER.
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace vx {
+
+// Positions are 1-based UTF-16 positions, as the windows use them.
+
+// The statement that holds Position (1 to the length plus one); Start receives its first
+// position. A statement carries its leading comments and blanks, its ";" and the blanks after
+// it. MustEnd: Stmt is empty unless the statement is complete (ends with ";", no open quote).
+void SQLFindStmt(const QString &text, int position, int &start, QString &stmt, bool mustEnd);
+void SQLStmtAt(const QString &text, int position, QString &stmt);
+// The first complete statement; the whole text when it has none.
+void SQLFirstStmt(const QString &text, QString &stmt);
+
+// Offset forms for the executor: length of the first statement of text as SQLFirstStmt gives it
+// (the whole text when it has no complete statement). Taking it off the front repeatedly walks
+// a script in time linear in its length.
+qsizetype SQLFirstStmtLength(QStringView text);
+
+struct TSQLSplit {
+    qsizetype Leading = 0, Body = 0, Trailing = 0; // lengths, summing to text.size()
+};
+// Leading comment lines and blanks, the statement, and the blanks after it.
+TSQLSplit SQLSplitStmtLengths(QStringView text);
+void SQLSplitStmt(const QString &text, QString &leading, QString &trailing, QString &body);
+void SQLTrimStmt(const QString &text, QString &body);
+QString SQLTrimStmt(const QString &text);
+
+// A line break and Indent spaces before each keyword (matched case-sensitively, outside quotes).
+void SQLFormatStmt(const QString &text, const QStringList &keywords, int indent, QString &result);
+// Folds the text into one line.
+void SQLSingleLine(const QString &text, QString &result);
+// At most Count characters followed by "..." when the text is longer.
+void SQLShorten(const QString &text, int count, QString &result);
+
+} // namespace vx

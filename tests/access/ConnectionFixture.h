@@ -45,4 +45,40 @@ inline QString QueryValue(TMySQLConnection &connection, const QString &sql)
     return QString::fromUtf8(QueryBytes(connection, connection.LibEncode(sql)));
 }
 
+// A query that takes whatever result it is handed.
+struct Receiver : TMySQLResultReceiver {
+    TMySQLConnection *connection = nullptr;
+    bool wantsStored = true;
+    QStringList firstValues; // first value of each result received
+    QList<bool> buffered;
+    qint32 rowsAffected = 0, warnings = 0;
+    QString info;
+
+    bool WantsStoredResult() const override { return wantsStored; }
+    bool IsOpen() const override { return connection != nullptr; }
+    void AttachConnection(TMySQLConnection &c, const QString &) override { connection = &c; }
+    void ReleasePendingResult() override {}
+    void SetPendingResult(MYSQL_RES *result, bool isBuffered) override
+    {
+        buffered << isBuffered;
+        if (!result) {
+            firstValues << QString();
+            return;
+        }
+        const auto &lib = *connection->Lib();
+        QString value;
+        while (MYSQL_ROW row = lib.mysql_fetch_row(result))
+            if (value.isNull())
+                value = QString::fromUtf8(row[0]);
+        firstValues << value;
+        lib.mysql_free_result(result);
+    }
+    void SetStatementInfo(qint32 rows, qint32 warningCount, const QString &text) override
+    {
+        rowsAffected = rows;
+        warnings = warningCount;
+        info = text;
+    }
+};
+
 } // namespace vx::test

@@ -1,0 +1,337 @@
+#include "access/Errors.h"
+#include "access/MySQLConnection.h"
+#include "access/MySQLWaitLoop.h"
+#include "tests/access/ConnectionFixture.h"
+#include "tests/support/FaultProxy.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace vx;
+using namespace vx::test;
+
+namespace {
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "access_cancel_test";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication *app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+void RunEvents(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Polls a condition while events run, for at most Milliseconds.
+bool Eventually(int milliseconds, const std::function<bool()> &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        RunEvents(50);
+    }
+    return true;
+}
+
+int ThreadsConnected(SideConnection &side)
+{
+    return side.Query(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Threads_connected'")).front().at(1).toInt();
+}
+
+// The application must exist before the wait loop's wake-up notifier is made.
+struct Application {
+    Application() { EnsureApplication(); }
+};
+
+class CancelTest : private Application, public ::testing::Test {
+protected:
+    TMySQLWaitLoop loop;
+
+    std::unique_ptr<TMySQLConnection> Connection()
+    {
+        auto connection = NewTestConnection();
+        connection->OnExecute = loop.Handler();
+        return connection;
+    }
+};
+
+// A connection through the fault proxy; uncompressed, so the proxy can see its queries.
+std::unique_ptr<TMySQLConnection> ThroughProxy(FaultProxy &proxy)
+{
+    auto connection = NewTestConnection();
+    connection->Host = QStringLiteral("127.0.0.1");
+    connection->Port = proxy.Port();
+    connection->Compression = false;
+    return connection;
+}
+
+} // namespace
+
+TEST_F(CancelTest, LongStatementEndsAtOnceAndOnTheServer)
+{
+    SideConnection side;
+    auto connection = Connection();
+    connection->Open();
+    const auto threadId = connection->ThreadId;
+    QTimer::singleShot(200, [this] { loop.CancelCurrent(); });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(connection->ExecuteSQL(QStringLiteral("SELECT SLEEP(10)")), EMySQLCancel);
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_FALSE(connection->Connected());
+    EXPECT_TRUE(connection->Cancelled);
+    EXPECT_FALSE(loop.CanCancel());
+
+    EXPECT_TRUE(Eventually(2000, [&] {
+        return side.Value(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE 'SELECT SLEEP%'")
+                              .arg(threadId))
+            == QLatin1String("0");
+    })) << "the statement still runs on the server";
+
+    // The next request connects again.
+    connection->ExecuteSQL(QStringLiteral("DO 1"));
+    EXPECT_TRUE(connection->Connected());
+    EXPECT_NE(connection->ThreadId, threadId);
+}
+
+TEST_F(CancelTest, RepeatedCancelsLeaveNoConnectionBehind)
+{
+    SideConnection side;
+    const int baseline = ThreadsConnected(side);
+    {
+        auto connection = Connection();
+        for (int i = 0; i < 20; ++i) {
+            QTimer::singleShot(50, [this] { loop.CancelCurrent(); });
+            EXPECT_THROW(connection->ExecuteSQL(QStringLiteral("SELECT SLEEP(5)")), EMySQLCancel);
+        }
+    }
+    EXPECT_TRUE(Eventually(5000, [&] { return ThreadsConnected(side) <= baseline; }))
+        << ThreadsConnected(side) << " connections, baseline " << baseline;
+}
+
+TEST_F(CancelTest, CancelReachesTheOuterRequestAfterANestedOneEnds)
+{
+    auto outer = Connection();
+    auto inner = Connection();
+    outer->Open();
+    inner->Open();
+    bool innerDone = false;
+    QTimer::singleShot(100, [&] {
+        try {
+            inner->ExecuteSQL(QStringLiteral("DO SLEEP(0.3)"));
+            innerDone = true;
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+    });
+    QTimer::singleShot(800, [this] { loop.CancelCurrent(); });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(outer->ExecuteSQL(QStringLiteral("SELECT SLEEP(5)")), EMySQLCancel);
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_TRUE(innerDone);
+    EXPECT_TRUE(inner->Connected());
+}
+
+TEST_F(CancelTest, ANewerRequestGivesTheOuterOneUp)
+{
+    auto connection = Connection();
+    connection->Open();
+    Receiver inner;
+    QTimer::singleShot(100, [&] {
+        try {
+            connection->ExecuteSQL(QStringLiteral("SELECT 42"), &inner);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(connection->ExecuteSQL(QStringLiteral("SELECT SLEEP(5)")), EMySQLCancel);
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(inner.firstValues, QStringList({QStringLiteral("42")}));
+    EXPECT_TRUE(connection->Connected());
+}
+
+TEST_F(CancelTest, ConnectToAHungPeerIsCancelledWithoutAnError)
+{
+    FaultProxy proxy(TestServer().Host, TestServer().Port);
+    proxy.SetMode(FaultProxy::Mode::BlackHole);
+    auto connection = ThroughProxy(proxy);
+    connection->ConnectTimeout = 30;
+    connection->OnExecute = loop.Handler();
+    QTimer::singleShot(200, [this] { loop.CancelCurrent(); });
+    QElapsedTimer timer;
+    timer.start();
+    connection->Open();
+    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_FALSE(connection->Connected());
+    EXPECT_TRUE(connection->Cancelled);
+    // A request on it connects first, which the same cancel ends as cancelled.
+    QTimer::singleShot(200, [this] { loop.CancelCurrent(); });
+    EXPECT_THROW(connection->ExecuteSQL(QStringLiteral("DO 1")), EMySQLCancel);
+    proxy.DropAll();
+}
+
+TEST_F(CancelTest, SynchronousModeNeverWaitsInTheLoop)
+{
+    auto connection = Connection();
+    QList<TMySQLCursor> cursors;
+    connection->OnCursor = [&](TMySQLCursor cursor) { cursors << cursor; };
+    connection->BeginSynchron();
+    connection->Open();
+    Receiver receiver;
+    connection->ExecuteSQL(QStringLiteral("SELECT 1"), &receiver);
+    connection->EndSynchron();
+    EXPECT_EQ(loop.Depth(), 0);
+    EXPECT_FALSE(cursors.isEmpty());
+    EXPECT_EQ(cursors.first(), crSQLWait);
+    EXPECT_EQ(cursors.last(), crDefault);
+}
+
+TEST(LostConnection, KilledIdleSessionIsRepairedTransparently)
+{
+    TestDatabase db;
+    SideConnection side;
+    side.Query(QStringLiteral("CREATE TABLE `%1`.t (i INT)").arg(db.Name()));
+    auto connection = NewTestConnection();
+    connection->SetDatabaseName(db.Name());
+    connection->Open();
+    for (const QString &sql : {QStringLiteral("SELECT 1"), QStringLiteral("INSERT INTO t VALUES (1)")}) {
+        const auto before = connection->ThreadId;
+        side.Query(QStringLiteral("KILL %1").arg(before));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        connection->ExecuteSQL(sql);
+        EXPECT_TRUE(connection->Connected());
+        EXPECT_NE(connection->ThreadId, before);
+    }
+    EXPECT_EQ(side.Value(QStringLiteral("SELECT COUNT(*) FROM `%1`.t").arg(db.Name())), QStringLiteral("1"));
+}
+
+TEST(LostConnection, AStatementWhoseReplyIsLostRunsOnce)
+{
+    TestDatabase db;
+    SideConnection side;
+    side.Query(QStringLiteral("CREATE TABLE `%1`.t (i INT)").arg(db.Name()));
+    FaultProxy proxy(TestServer().Host, TestServer().Port);
+    auto connection = ThroughProxy(proxy);
+    connection->SetDatabaseName(db.Name());
+    // A reconnect after the drop goes through unharmed.
+    int armedAt = -1;
+    const auto arm = [&] {
+        armedAt = proxy.QueriesSeen();
+        proxy.SetMode(FaultProxy::Mode::DropAfterQuery);
+    };
+    connection->OnExecute = [&](TMySQLConnection &, const std::shared_ptr<TMySQLThread> &thread) {
+        if (dynamic_cast<TMySQLExecuteConnectThread *>(thread.get()) && armedAt >= 0 && proxy.QueriesSeen() > armedAt)
+            proxy.SetMode(FaultProxy::Mode::Forward);
+        thread->Resume();
+        thread->WaitFor();
+        return true;
+    };
+    connection->Open();
+
+    arm();
+    try {
+        connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (1)"));
+        FAIL() << "a lost reply was taken for success";
+    } catch (const EMySQLCancel &e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("may have been executed"))) << e.what();
+    }
+    EXPECT_EQ(side.Value(QStringLiteral("SELECT COUNT(*) FROM `%1`.t").arg(db.Name())), QStringLiteral("1"));
+
+    // A statement that only reads is sent again.
+    connection->ExecuteSQL(QStringLiteral("DO 1"));
+    arm();
+    const int queries = proxy.QueriesSeen();
+    Receiver receiver;
+    connection->ExecuteSQL(QStringLiteral("SELECT COUNT(*) FROM t"), &receiver);
+    EXPECT_EQ(receiver.firstValues, QStringList({QStringLiteral("1")}));
+    EXPECT_EQ(proxy.QueriesSeen(), queries + 2);
+}
+
+TEST(LostConnection, ATransactionLostOnTheWayIsReportedRolledBack)
+{
+    TestDatabase db;
+    SideConnection side;
+    side.Query(QStringLiteral("CREATE TABLE `%1`.t (i INT) ENGINE=InnoDB").arg(db.Name()));
+    FaultProxy proxy(TestServer().Host, TestServer().Port);
+    auto connection = ThroughProxy(proxy);
+    connection->SetDatabaseName(db.Name());
+    connection->Open();
+    connection->StartTransaction();
+    connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (1)"));
+    proxy.DropAll();
+    try {
+        connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (2)"));
+        FAIL() << "the lost transaction went unnoticed";
+    } catch (const EMySQLError &e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("rolled the transaction back"))) << e.what();
+    }
+    EXPECT_FALSE(connection->InTransaction());
+    EXPECT_EQ(side.Value(QStringLiteral("SELECT COUNT(*) FROM `%1`.t").arg(db.Name())), QStringLiteral("0"));
+    // Nothing to commit: the next statement runs on its own.
+    connection->CommitTransaction();
+    connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (3)"));
+    EXPECT_EQ(side.Value(QStringLiteral("SELECT COUNT(*) FROM `%1`.t").arg(db.Name())), QStringLiteral("1"));
+}
+
+TEST(KeepAlive, IdleConnectionOutlivesTheServerTimeout)
+{
+    EnsureApplication();
+    auto connection = NewTestConnection();
+    connection->Open();
+    connection->ExecuteSQL(QStringLiteral("SET SESSION wait_timeout = 2"));
+    connection->SetServerTimeout(1);
+    RunEvents(4500);
+    EXPECT_TRUE(connection->Connected());
+    // The same session: no reconnect was needed.
+    EXPECT_EQ(QueryValue(*connection, QStringLiteral("SELECT CONNECTION_ID()")), QString::number(connection->ThreadId));
+
+    connection->SetServerTimeout(100000);
+    EXPECT_EQ(connection->ServerTimeout(), 65535);
+    connection->SetServerTimeout(0);
+    EXPECT_EQ(connection->ServerTimeout(), 0);
+}
+
+TEST(KeepAlive, AHungPeerNeverBlocksTheCaller)
+{
+    EnsureApplication();
+    FaultProxy proxy(TestServer().Host, TestServer().Port);
+    auto connection = ThroughProxy(proxy);
+    connection->Open();
+    connection->PingTimeoutMs = 500;
+    connection->SetServerTimeout(1);
+    proxy.SetMode(FaultProxy::Mode::BlackHole);
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    tick.start(10);
+    RunEvents(3000);
+    EXPECT_LT(longestGap, 300);
+    EXPECT_FALSE(connection->Connected());
+
+    proxy.SetMode(FaultProxy::Mode::Forward);
+    connection->ExecuteSQL(QStringLiteral("DO 1"));
+    EXPECT_TRUE(connection->Connected());
+}
