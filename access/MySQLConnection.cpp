@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace vx {
 
@@ -881,9 +882,27 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
                 if (any && handle_)
                     handle_->PermitLocalFiles({});
             });
-            success = SendSQL(bytes, bodyText, localFiles, time);
-
             const bool singleStatement = SQLFirstStmtLength(body) == body.size();
+            const auto firstTarget = [&]() -> TMySQLResultReceiver * {
+                if (!createDataSets && queries.size() == 1)
+                    return queries.front();
+                return resultIndex < queries.size() ? queries[resultIndex] : nullptr;
+            };
+            // Streaming only to a lone plain query of a lone statement: a batch must be read
+            // to its end before the next result, and an unwanted result is stored on the
+            // worker rather than drained row by row here.
+            const auto streams = [&](TMySQLResultReceiver *target) {
+                return target && lib_->mysql_use_result && !target->WantsStoredResult() && queries.size() <= 1
+                    && singleStatement;
+            };
+            TPrestored prestored;
+            prestored.Wanted = !streams(firstTarget());
+            ScopeExit dropUnused([this, &prestored] {
+                if (prestored.Result)
+                    lib_->mysql_free_result(prestored.Result);
+            });
+            success = SendSQL(bytes, bodyText, localFiles, time, prestored);
+
             qsizetype statementStart = 0;
             bool more = false;
             do {
@@ -906,18 +925,19 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
                     }
                     if (target && !target->IsOpen())
                         target->AttachConnection(*this, databaseName_);
-                    // Streaming only to a lone plain query of a lone statement: a batch must
-                    // be read to its end before the next result, and an unwanted result is
-                    // stored on a worker rather than drained row by row here.
-                    if (target && lib_->mysql_use_result && !target->WantsStoredResult()
-                        && queries.size() <= 1 && singleStatement) {
+                    if (prestored.Stored) {
+                        result = std::exchange(prestored.Result, nullptr);
+                    } else if (streams(target)) {
                         result = lib_->mysql_use_result(GetHandle());
                         buffered = false;
+                    } else if (lib_->mysql_field_count && lib_->mysql_field_count(GetHandle()) == 0) {
+                        result = nullptr; // no result set: nothing to wait for
                     } else {
                         result = StoreResultThreaded();
                     }
                     success = lib_->mysql_errno(GetHandle()) == 0;
                 }
+                prestored = TPrestored();
                 const bool hadResult = result != nullptr;
                 if (!success && result) {
                     lib_->mysql_free_result(result);
@@ -1001,7 +1021,7 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
 // Sends one piece, connecting first when needed. A lost connection is repaired, and the
 // piece sent again only when it cannot have reached the server, or when it only reads.
 bool TMySQLConnection::SendSQL(const QByteArray &body, const QString &bodyText,
-                               const QList<QByteArray> &localFiles, double &time)
+                               const QList<QByteArray> &localFiles, double &time, TPrestored &prestored)
 {
     AbandonOuterRequest();
     if (!Connected()) {
@@ -1013,7 +1033,7 @@ bool TMySQLConnection::SendSQL(const QByteArray &body, const QString &bodyText,
         if (!localFiles.isEmpty() && handle_)
             handle_->PermitLocalFiles(localFiles);
         unsigned int errorCode = 0;
-        if (!RealQueryTimed(body, time, errorCode))
+        if (!RealQueryTimed(body, time, errorCode, prestored))
             throw EMySQLCancel();
         if (errorCode == 0)
             return true;
@@ -1049,12 +1069,13 @@ bool TMySQLConnection::SendSQL(const QByteArray &body, const QString &bodyText,
     }
 }
 
-bool TMySQLConnection::RealQueryTimed(const QByteArray &body, double &time, unsigned int &errorCode)
+bool TMySQLConnection::RealQueryTimed(const QByteArray &body, double &time, unsigned int &errorCode,
+                                      TPrestored &prestored)
 {
     time = 0;
     QElapsedTimer timer;
     timer.start();
-    auto send = std::make_shared<TMySQLExecuteSQLThread>(body);
+    auto send = std::make_shared<TMySQLExecuteSQLThread>(body, prestored.Wanted);
     const bool notCancelled = RunThread(send, crSQLWait);
     Cancelled = !notCancelled;
     if (!notCancelled)
@@ -1066,6 +1087,11 @@ bool TMySQLConnection::RealQueryTimed(const QByteArray &body, double &time, unsi
         LastQueryTime = QDateTime::currentDateTime();
     }
     errorCode = send->Sent ? 0 : send->ErrorCode;
+    prestored.Stored = send->Stored;
+    prestored.Result = send->Result;
+    send->Result = nullptr;
+    if (send->Stored)
+        ResetKeepAlive();
     return true;
 }
 
@@ -1114,12 +1140,13 @@ void TMySQLConnection::QueryCurrentDatabase()
 {
     if (!Connected())
         return;
-    auto send = std::make_shared<TMySQLExecuteSQLThread>(QByteArrayLiteral("SELECT DATABASE()"));
+    auto send = std::make_shared<TMySQLExecuteSQLThread>(QByteArrayLiteral("SELECT DATABASE()"), true);
     if (!RunThread(send, crSQLWait))
         throw EMySQLCancel();
     if (!send->Sent)
         RaiseFromHandle();
-    MYSQL_RES *result = StoreResultThreaded();
+    MYSQL_RES *result = send->Result;
+    send->Result = nullptr;
     if (!result)
         RaiseFromHandle();
     if (MYSQL_ROW row = lib_->mysql_fetch_row(result))

@@ -217,9 +217,15 @@ protected:
 
 private:
     void ReadFirstColumn(const QString &sql, QStringList &list);
+    // The first result, stored by the worker right after the send.
+    struct TPrestored {
+        bool Wanted = false;
+        bool Stored = false;
+        MYSQL_RES *Result = nullptr;
+    };
     bool SendSQL(const QByteArray &body, const QString &bodyText, const QList<QByteArray> &localFiles,
-                 double &time);
-    bool RealQueryTimed(const QByteArray &body, double &time, unsigned int &errorCode);
+                 double &time, TPrestored &prestored);
+    bool RealQueryTimed(const QByteArray &body, double &time, unsigned int &errorCode, TPrestored &prestored);
     MYSQL_RES *StoreResultThreaded();
     void DrainResults();
     void TrackSchemaChange();

@@ -11,8 +11,69 @@
 
 namespace vx {
 
+namespace {
+
+// Most requests on loopback end within a few dozen microseconds; waking a sleeping thread
+// costs about as much again, so both sides look a short while before they sleep.
+template <typename Ready> bool SpinBriefly(Ready ready)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    do {
+        if (ready())
+            return true;
+        std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < until);
+    return ready();
+}
+
+} // namespace
+
+void TMySQLWorker::Post(std::shared_ptr<TMySQLThread> job)
+{
+    std::lock_guard lock(mutex_);
+    job_ = std::move(job);
+    pending_.store(true, std::memory_order_release);
+    if (!started_) {
+        started_ = true;
+        std::thread([self = shared_from_this()] { self->Run(); }).detach();
+    }
+    wake_.notify_one();
+}
+
+void TMySQLWorker::Stop()
+{
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+    pending_.store(true, std::memory_order_release);
+    wake_.notify_one();
+}
+
+void TMySQLWorker::Run()
+{
+    if (lib_->mysql_thread_init)
+        lib_->mysql_thread_init();
+    for (;;) {
+        std::shared_ptr<TMySQLThread> job;
+        SpinBriefly([this] { return pending_.load(std::memory_order_acquire); });
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return job_ || stop_; });
+            if (!job_)
+                break;
+            job = std::move(job_);
+            job_.reset();
+            pending_.store(false, std::memory_order_relaxed);
+        }
+        job->Execute();
+        job->Finish();
+        job.reset(); // a given-up request may hold the last reference to its handle
+    }
+    if (lib_->mysql_thread_end)
+        lib_->mysql_thread_end();
+}
+
 TMySQLHandle::TMySQLHandle(std::shared_ptr<TMySQLLibrary> lib, MYSQL *mysql)
-    : Lib(std::move(lib)), Mysql(mysql)
+    : Lib(std::move(lib)), Mysql(mysql), Worker(std::make_shared<TMySQLWorker>(Lib))
 {
 }
 
@@ -20,6 +81,7 @@ TMySQLHandle::~TMySQLHandle()
 {
     if (Mysql && Lib->mysql_close)
         Lib->mysql_close(Mysql);
+    Worker->Stop();
 }
 
 void TMySQLHandle::PermitLocalFiles(const QList<QByteArray> &fileNames)
@@ -122,16 +184,13 @@ void TMySQLThread::Resume()
     TState expected = TState::Created;
     if (!state_.compare_exchange_strong(expected, TState::Running, std::memory_order_acq_rel))
         return;
-    std::thread([self = shared_from_this()]() mutable {
-        const auto lib = self->Handle ? self->Handle->Lib : nullptr;
-        if (lib && lib->mysql_thread_init)
-            lib->mysql_thread_init();
-        self->Execute();
-        self->Finish();
-        self.reset(); // a given-up request closes its handle here, still on this thread
-        if (lib && lib->mysql_thread_end)
-            lib->mysql_thread_end();
-    }).detach();
+    if (Handle) {
+        Handle->Worker->Post(shared_from_this());
+        return;
+    }
+    // Without a handle there is nothing to wait for.
+    Execute();
+    Finish();
 }
 
 void TMySQLThread::RunHere()
@@ -165,8 +224,11 @@ bool TMySQLThread::WaitForDone(int milliseconds)
                                    [this] { return State() != TState::Running; });
 }
 
+
 void TMySQLThread::WaitFor()
 {
+    if (SpinBriefly([this] { return State() != TState::Running; }))
+        return;
     std::unique_lock lock(mutex_);
     doneCondition_.wait(lock, [this] { return State() != TState::Running; });
 }
@@ -217,8 +279,21 @@ void TMySQLExecuteSQLThread::Execute()
         }
     }
     Sent = lib.mysql_real_query(Handle->Mysql, SQL.constData(), SQL.size()) == 0;
-    if (!Sent)
+    if (!Sent) {
         ErrorCode = lib.mysql_errno(Handle->Mysql);
+        return;
+    }
+    if (StoreResult && lib.mysql_field_count && lib.mysql_field_count(Handle->Mysql) > 0) {
+        Result = lib.mysql_store_result(Handle->Mysql);
+        Stored = true;
+    }
+}
+
+void TMySQLExecuteSQLThread::ReleaseAbandoned()
+{
+    if (Result && Handle && Handle->Lib->mysql_free_result)
+        Handle->Lib->mysql_free_result(Result);
+    Result = nullptr;
 }
 
 void TMySQLPingThread::Execute()

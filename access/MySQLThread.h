@@ -17,6 +17,29 @@
 
 namespace vx {
 
+class TMySQLThread;
+
+// The one thread that serves a client handle: requests on a handle never overlap, so one
+// long-lived thread per handle saves starting a thread for every send and store. It ends
+// once its handle is gone and it is idle.
+class TMySQLWorker : public std::enable_shared_from_this<TMySQLWorker> {
+public:
+    explicit TMySQLWorker(std::shared_ptr<TMySQLLibrary> lib) : lib_(std::move(lib)) {}
+    void Post(std::shared_ptr<TMySQLThread> job);
+    void Stop();
+
+private:
+    void Run();
+
+    const std::shared_ptr<TMySQLLibrary> lib_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::shared_ptr<TMySQLThread> job_;
+    std::atomic<bool> pending_{false};
+    bool started_ = false;
+    bool stop_ = false;
+};
+
 // A client handle shared by the connection and its workers; closed when the last holder
 // lets go, so a worker that was given up still owns a valid handle until it returns.
 class TMySQLHandle {
@@ -35,6 +58,8 @@ public:
     bool LocalFilePermitted(const char *fileName) const;
     // Routes the server's local file requests through the check above.
     void InstallLocalFileGate();
+
+    const std::shared_ptr<TMySQLWorker> Worker;
 
 private:
     mutable std::mutex mutex_;
@@ -78,6 +103,7 @@ protected:
     virtual void ReleaseAbandoned() {}
 
 private:
+    friend class TMySQLWorker;
     void Finish();
 
     std::atomic<TState> state_{TState::Created};
@@ -104,15 +130,20 @@ protected:
 
 class TMySQLExecuteSQLThread final : public TMySQLThread {
 public:
-    explicit TMySQLExecuteSQLThread(QByteArray sql) : SQL(std::move(sql)) {}
+    TMySQLExecuteSQLThread(QByteArray sql, bool storeResult) : SQL(std::move(sql)), StoreResult(storeResult) {}
     const QByteArray SQL;
+    // Also store the first result right after the send, in the same trip to the worker.
+    const bool StoreResult;
     bool Sent = false;
+    bool Stored = false;
+    MYSQL_RES *Result = nullptr;
     unsigned int ErrorCode = 0; // of the send, read on the worker while the handle is its own
     static constexpr unsigned int NoHandle = ~0u;
     static constexpr unsigned int ServerGone = 2006;
 
 protected:
     void Execute() override;
+    void ReleaseAbandoned() override;
 };
 
 class TMySQLPingThread final : public TMySQLThread {
