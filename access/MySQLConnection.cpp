@@ -371,6 +371,17 @@ bool TMySQLConnection::RunThread(const std::shared_ptr<TMySQLThread> &thread, TM
     return !thread->Abandoned();
 }
 
+int TMySQLConnection::CallOnWorker(TMySQLCallThread::TCall call)
+{
+    FinishPendingPing();
+    auto thread = std::make_shared<TMySQLCallThread>(std::move(call));
+    const bool notCancelled = RunThread(thread, crSQLWait);
+    Cancelled = !notCancelled;
+    if (!notCancelled)
+        throw EMySQLCancel();
+    return thread->Answer;
+}
+
 void TMySQLConnection::AbandonOuterRequest()
 {
     if (currentThread_)
@@ -552,7 +563,10 @@ void TMySQLConnection::SetCharset(const QString &name)
         if (lib_->mysql_set_character_set) {
             // The client library's escaper follows the character set only when it is told.
             WriteMonitor(sql, ttQuery);
-            if (lib_->mysql_set_character_set(GetHandle(), name.toLatin1().constData()) != 0) {
+            const QByteArray latin = name.toLatin1();
+            if (CallOnWorker([latin](const TMySQLLibrary &lib, MYSQL *mysql) {
+                    return lib.mysql_set_character_set(mysql, latin.constData());
+                }) != 0) {
                 ErrorSQL = sql;
                 RaiseFromHandle();
             }
@@ -680,7 +694,10 @@ void TMySQLConnection::ChangeDatabase(const QString &name)
         BeforeChangeDatabase(*this);
     const QString sql = QStringLiteral("USE ") + EscapeIdentifier(name) + QLatin1Char(';');
     WriteMonitor(sql, ttQuery);
-    if (!GetHandle() || lib_->mysql_select_db(GetHandle(), LibEncode(name).constData()) != 0) {
+    const QByteArray bytes = LibEncode(name);
+    if (!GetHandle()
+        || CallOnWorker([bytes](const TMySQLLibrary &lib, MYSQL *mysql) { return lib.mysql_select_db(mysql, bytes.constData()); })
+            != 0) {
         ErrorSQL = sql;
         RaiseFromHandle();
     }
@@ -703,10 +720,11 @@ void TMySQLConnection::SetDatabaseName(const QString &name)
 void TMySQLConnection::SetUserName(const QString &name)
 {
     if (Connected()) {
-        const QByteArray database = LibEncode(databaseName_);
-        if (lib_->mysql_change_user(GetHandle(), LibEncode(name).constData(), LibEncode(Password).constData(),
-                                    database.isEmpty() ? nullptr : database.constData())
-            != 0)
+        const QByteArray user = LibEncode(name), password = LibEncode(Password), database = LibEncode(databaseName_);
+        if (CallOnWorker([user, password, database](const TMySQLLibrary &lib, MYSQL *mysql) {
+                return int(lib.mysql_change_user(mysql, user.constData(), password.constData(),
+                                                 database.isEmpty() ? nullptr : database.constData()));
+            }) != 0)
             RaiseFromHandle();
     }
     userName_ = name;
@@ -728,7 +746,7 @@ bool TMySQLConnection::Ping()
 {
     if (!lib_ || !GetHandle() || !lib_->mysql_ping)
         return false;
-    if (lib_->mysql_ping(GetHandle()) != 0) {
+    if (CallOnWorker([](const TMySQLLibrary &lib, MYSQL *mysql) { return lib.mysql_ping(mysql); }) != 0) {
         DoDisconnect();
         return false;
     }
@@ -740,9 +758,9 @@ bool TMySQLConnection::Shutdown()
     bool done = false;
     if (lib_ && GetHandle()) {
         if (lib_->mysql_shutdown_2)
-            done = lib_->mysql_shutdown_2(GetHandle(), 0) == 0;
+            done = CallOnWorker([](const TMySQLLibrary &lib, MYSQL *mysql) { return lib.mysql_shutdown_2(mysql, 0); }) == 0;
         else if (lib_->mysql_shutdown_1)
-            done = lib_->mysql_shutdown_1(GetHandle()) == 0;
+            done = CallOnWorker([](const TMySQLLibrary &lib, MYSQL *mysql) { return lib.mysql_shutdown_1(mysql); }) == 0;
     }
     if (done)
         DoDisconnect();

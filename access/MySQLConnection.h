@@ -231,6 +231,8 @@ private:
     void TrackSchemaChange();
     void QueryCurrentDatabase();
     void AbandonOuterRequest();
+    // Runs one client API call on the handle's worker; raises EMySQLCancel when given up.
+    int CallOnWorker(TMySQLCallThread::TCall call);
     void KillQueryOnServer(unsigned long threadId) const;
     void ResetKeepAlive();
     void KeepAliveTimeout();

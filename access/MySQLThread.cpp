@@ -296,6 +296,12 @@ void TMySQLExecuteSQLThread::ReleaseAbandoned()
     Result = nullptr;
 }
 
+void TMySQLCallThread::Execute()
+{
+    if (Handle)
+        Answer = Call(*Handle->Lib, Handle->Mysql);
+}
+
 void TMySQLPingThread::Execute()
 {
     Answered = Handle && Handle->Lib->mysql_ping(Handle->Mysql) == 0;

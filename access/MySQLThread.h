@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -144,6 +145,19 @@ public:
 protected:
     void Execute() override;
     void ReleaseAbandoned() override;
+};
+
+// Any other call of the client API that goes to the server (database change, user change,
+// character set change, ping, shutdown), so that none of them can freeze the caller.
+class TMySQLCallThread final : public TMySQLThread {
+public:
+    using TCall = std::function<int(const TMySQLLibrary &, MYSQL *)>;
+    explicit TMySQLCallThread(TCall call) : Call(std::move(call)) {}
+    const TCall Call;
+    int Answer = -1; // the call's answer; -1 without a handle
+
+protected:
+    void Execute() override;
 };
 
 class TMySQLPingThread final : public TMySQLThread {

@@ -1,5 +1,7 @@
 #include "bench/BenchSupport.h"
 
+#include "access/MySQLConnection.h"
+
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 
@@ -18,6 +20,16 @@ Server TestServer()
     server.User = env.value(QStringLiteral("VX_TEST_USER"));
     server.Password = env.value(QStringLiteral("VX_TEST_PASSWORD"));
     return server;
+}
+
+void Configure(TMySQLConnection &connection, const Server &server)
+{
+    connection.SetLibraryType(ltDLL);
+    connection.LibraryName = DefaultClientLibraryName;
+    connection.Host = server.Host;
+    connection.Port = quint16(server.Port);
+    connection.SetUserName(server.User);
+    connection.Password = server.Password;
 }
 
 namespace {

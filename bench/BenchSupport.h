@@ -4,6 +4,10 @@
 
 #include <functional>
 
+namespace vx {
+class TMySQLConnection;
+}
+
 namespace vx::bench {
 
 struct Server {
@@ -12,6 +16,8 @@ struct Server {
 };
 // The server that bench/run.sh started (VX_TEST_* variables).
 Server TestServer();
+// Points a connection at that server through the client library.
+void Configure(TMySQLConnection &connection, const Server &server);
 
 // Runs ours and the peer alternately Rounds times and prints the median seconds of each,
 // then the line "Name ratio R".

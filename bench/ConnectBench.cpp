@@ -14,12 +14,7 @@ int main()
     constexpr int Connects = 50;
 
     vx::TMySQLConnection connection;
-    connection.SetLibraryType(vx::ltDLL);
-    connection.LibraryName = vx::DefaultClientLibraryName;
-    connection.Host = server.Host;
-    connection.Port = quint16(server.Port);
-    connection.SetUserName(server.User);
-    connection.Password = server.Password;
+    vx::bench::Configure(connection, server);
 
     // The same request the connection makes: compressed, interactive, multi-statement.
     const unsigned long flags =

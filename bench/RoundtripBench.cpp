@@ -32,12 +32,7 @@ int main()
     constexpr int Statements = 10000;
 
     vx::TMySQLConnection connection;
-    connection.SetLibraryType(vx::ltDLL);
-    connection.LibraryName = vx::DefaultClientLibraryName;
-    connection.Host = server.Host;
-    connection.Port = quint16(server.Port);
-    connection.SetUserName(server.User);
-    connection.Password = server.Password;
+    vx::bench::Configure(connection, server);
     connection.Compression = false;
     connection.Open();
     Discard discard;

@@ -26,12 +26,7 @@ int main()
     file.close();
 
     vx::TMySQLConnection connection;
-    connection.SetLibraryType(vx::ltDLL);
-    connection.LibraryName = vx::DefaultClientLibraryName;
-    connection.Host = server.Host;
-    connection.Port = quint16(server.Port);
-    connection.SetUserName(server.User);
-    connection.Password = server.Password;
+    vx::bench::Configure(connection, server);
     connection.Compression = false;
     connection.Open();
     connection.ExecuteSQL(QStringLiteral("DROP DATABASE IF EXISTS vx_bench_script; CREATE DATABASE vx_bench_script;"));
