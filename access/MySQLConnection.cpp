@@ -1,6 +1,7 @@
 #include "access/MySQLConnection.h"
 
 #include "access/CodePage.h"
+#include "access/Collations.h"
 #include "access/Errors.h"
 #include "access/SQLUtils.h"
 
@@ -182,6 +183,8 @@ TMySQLConnection::~TMySQLConnection()
         // A destructor must not throw; the handle is dropped below either way.
     }
     DoDisconnect();
+    for (auto *client : std::vector(dataSets_))
+        client->ConnectionDestroyed(*this);
     if (lib_)
         FreeMySQLLibrary(this);
 }
@@ -599,11 +602,15 @@ quint16 TMySQLConnection::CharsetToCodePage(const QString &name) const
     return MySQLCharsetToCodePage(name.toLower());
 }
 
+// Numbers not registered fall back to the collations the program knows, so that a bare
+// connection still decodes its columns right.
 quint16 TMySQLConnection::CharsetNrToCodePage(int number) const
 {
     for (auto it = Translations.rbegin(); it != Translations.rend(); ++it)
         if (it->Number == number)
             return it->CodePage;
+    if (const auto *collation = FindCollation(number))
+        return MySQLCharsetToCodePage(QString::fromLatin1(collation->Charset));
     return 0;
 }
 
@@ -612,6 +619,8 @@ quint8 TMySQLConnection::CharsetNrToMaxLen(int number) const
     for (auto it = Translations.rbegin(); it != Translations.rend(); ++it)
         if (it->Number == number)
             return it->MaxLen;
+    if (const auto *collation = FindCollation(number))
+        return quint8(collation->MaxLen);
     return 1;
 }
 
@@ -777,7 +786,7 @@ bool TMySQLConnection::DataFileAllowed() const
     return lib_ && (libraryType_ == ltDirect || libraryType_ == ltDLL);
 }
 
-void TMySQLConnection::DoConvertError(QObject *sender, const QString &text, std::exception_ptr error)
+void TMySQLConnection::DoConvertError(TField *sender, const QString &text, std::exception_ptr error)
 {
     if (OnConvertError)
         OnConvertError(sender, text, error);

@@ -5,6 +5,7 @@
 // transactions, ping and shutdown.
 
 #include "access/Errors.h"
+#include "access/FormatSettings.h"
 #include "access/MySQLLibrary.h"
 #include "access/MySQLMonitor.h"
 #include "access/MySQLThread.h"
@@ -24,17 +25,6 @@ namespace vx {
 
 class TMySQLConnection;
 
-// Number and date formats of server texts: fixed, whatever the user's locale.
-struct TFormatSettings {
-    QChar DecimalSeparator = QLatin1Char('.');
-    QChar ThousandSeparator; // none
-    QChar DateSeparator = QLatin1Char('-');
-    QChar TimeSeparator = QLatin1Char(':');
-    QString ShortDateFormat = QStringLiteral("yyyy/MM/dd");
-    QString LongDateFormat = QStringLiteral("yyyy/MM/dd");
-    QString LongTimeFormat = QStringLiteral("hh:mm:ss");
-};
-
 struct TMySQLTranslation {
     QString Name;
     quint16 Number = 0;
@@ -50,6 +40,8 @@ public:
     virtual void ConnectionChanged(TMySQLConnection &connection, bool connecting) = 0;
     // An open forward-only query reads from the wire: no keep-alive ping may cut in.
     virtual bool IsOpenQuery() const { return false; }
+    // The connection is going away: let go of it.
+    virtual void ConnectionDestroyed(TMySQLConnection &connection) = 0;
 };
 
 // A query that receives result sets of ExecuteSQLs.
@@ -79,8 +71,10 @@ using TMySQLExecuteThreadEvent =
     std::function<bool(TMySQLConnection &, const std::shared_ptr<TMySQLThread> &)>;
 using TMySQLExecuteSQLEvent = std::function<void(TMySQLConnection &, const QString &sql)>;
 using TMySQLNotifyEvent = std::function<void(TMySQLConnection &)>;
+class TField;
+// Sender: the field whose value did not convert (or none).
 using TConvertErrorNotifyEvent =
-    std::function<void(QObject *sender, const QString &text, std::exception_ptr error)>;
+    std::function<void(TField *sender, const QString &text, std::exception_ptr error)>;
 
 class TMySQLConnection : public QObject {
     Q_OBJECT
@@ -156,7 +150,7 @@ public:
 
     virtual quint16 CharsetNrToCodePage(int number) const;
     virtual void ChangeDatabase(const QString &name);
-    virtual void DoConvertError(QObject *sender, const QString &text, std::exception_ptr error);
+    virtual void DoConvertError(TField *sender, const QString &text, std::exception_ptr error);
     virtual bool ExecuteSQL(const QString &sql, TMySQLResultReceiver *query = nullptr);
     virtual bool ExecuteSQLs(const QString &sql, TMySQLQueries &queries, bool createDataSets);
     virtual QString GetConnectionCharset() const;

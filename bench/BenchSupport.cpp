@@ -51,7 +51,7 @@ double Seconds(const std::function<void()> &fn)
 } // namespace
 
 void Compare(const char *name, int rounds, const std::function<void()> &ours,
-             const std::function<void()> &peer)
+             const std::function<void()> &peer, const std::function<void()> &report)
 {
     ours(); // warm up both sides once
     peer();
@@ -61,7 +61,10 @@ void Compare(const char *name, int rounds, const std::function<void()> &ours,
         peerTimes.push_back(Seconds(peer));
     }
     const double o = Median(oursTimes), p = Median(peerTimes);
-    std::printf("%s ours %.6f s\n%s peer %.6f s\n%s ratio %.3f\n", name, o, name, p, name, o / p);
+    std::printf("%s ours %.6f s\n%s peer %.6f s\n", name, o, name, p);
+    if (report)
+        report();
+    std::printf("%s ratio %.3f\n", name, o / p);
     std::fflush(stdout);
 }
 

@@ -20,8 +20,8 @@ Server TestServer();
 void Configure(TMySQLConnection &connection, const Server &server);
 
 // Runs ours and the peer alternately Rounds times and prints the median seconds of each,
-// then the line "Name ratio R".
+// then whatever Report prints, then the line "Name ratio R".
 void Compare(const char *name, int rounds, const std::function<void()> &ours,
-             const std::function<void()> &peer);
+             const std::function<void()> &peer, const std::function<void()> &report = {});
 
 } // namespace vx::bench

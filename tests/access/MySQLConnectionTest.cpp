@@ -162,7 +162,7 @@ TEST(Connect, ConvertErrorsGoToTheHandlerOrRaise)
     EXPECT_THROW(connection.DoConvertError(nullptr, QStringLiteral("x"), error), EConvertError);
 
     QString seen;
-    connection.OnConvertError = [&](QObject *, const QString &text, std::exception_ptr) { seen = text; };
+    connection.OnConvertError = [&](TField *, const QString &text, std::exception_ptr) { seen = text; };
     connection.DoConvertError(nullptr, QStringLiteral("2024-13-45"), error);
     EXPECT_EQ(seen, QStringLiteral("2024-13-45"));
 }
@@ -306,8 +306,13 @@ TEST(Charset, NamesGiveCodePages)
     EXPECT_EQ(connection.CharsetToCodePage(QStringLiteral("LATIN1")), 1252);
     EXPECT_EQ(connection.CharsetNrToCodePage(45), 65001);
     EXPECT_EQ(connection.CharsetNrToMaxLen(45), 4);
-    EXPECT_EQ(connection.CharsetNrToMaxLen(99), 1);
-    EXPECT_EQ(connection.CharsetNrToCodePage(99), 0);
+    // Unregistered numbers: the collations the program knows, else nothing.
+    EXPECT_EQ(connection.CharsetNrToMaxLen(224), 4);     // utf8mb4_unicode_ci
+    EXPECT_EQ(connection.CharsetNrToCodePage(224), 65001);
+    EXPECT_EQ(connection.CharsetNrToCodePage(63), 0);    // binary
+    EXPECT_EQ(connection.CharsetNrToCodePage(95), 932);  // cp932_japanese_ci
+    EXPECT_EQ(connection.CharsetNrToMaxLen(9999), 1);
+    EXPECT_EQ(connection.CharsetNrToCodePage(9999), 0);
 
     connection.SetMaxDisplayWidth(0);
     EXPECT_EQ(connection.MaxDisplayWidth(), 1);

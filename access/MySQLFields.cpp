@@ -1,0 +1,262 @@
+#include "access/MySQLFields.h"
+
+#include "access/CodePage.h"
+#include "access/MySQLQuery.h"
+
+#include <charconv>
+
+namespace vx {
+
+namespace {
+
+const TFormatSettings &Settings(const TMySQLField &field)
+{
+    static const TFormatSettings defaults;
+    const TMySQLConnection *connection = field.Connection();
+    return connection ? connection->FormatSettings : defaults;
+}
+
+template <typename T> std::optional<T> ParseInteger(QByteArrayView bytes)
+{
+    T value{};
+    const char *end = bytes.data() + bytes.size();
+    const auto [at, error] = std::from_chars(bytes.data(), end, value);
+    if (error != std::errc() || at != end || bytes.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+// Pads a number's digits with zeros to Width, keeping its sign in front.
+QString ZeroPadded(const QString &number, int width)
+{
+    const bool negative = number.startsWith(QLatin1Char('-'));
+    QString digits = negative ? number.mid(1) : number;
+    if (digits.size() < width)
+        digits = QString(width - digits.size(), QLatin1Char('0')) + digits;
+    return negative ? QLatin1Char('-') + digits : digits;
+}
+
+} // namespace
+
+TMySQLQuery &TMySQLField::Query() const
+{
+    return static_cast<TMySQLQuery &>(DataSet());
+}
+
+TMySQLConnection *TMySQLField::Connection() const
+{
+    return Query().Connection();
+}
+
+void TMySQLField::ReportConvertError(const QString &text, std::exception_ptr error) const
+{
+    if (TMySQLConnection *connection = Connection())
+        connection->DoConvertError(const_cast<TMySQLField *>(static_cast<const TMySQLField *>(this)), text, error);
+    else
+        std::rethrow_exception(error);
+}
+
+QString TMySQLStringField::AsString(TRecordId record) const
+{
+    // Bytes without a known code page map one to one, so an edit writes them back unchanged.
+    QByteArrayView bytes;
+    return RawValue(record, bytes) ? QString::fromLatin1(bytes) : QString();
+}
+
+QVariant TMySQLStringField::Value(TRecordId record) const
+{
+    return IsNull(record) ? QVariant() : QVariant(AsString(record));
+}
+
+QString TMySQLWideStringField::AsString(TRecordId record) const
+{
+    QByteArrayView bytes;
+    return RawValue(record, bytes) ? CodePage::Decode(bytes, FieldCodePage(*this)) : QString();
+}
+
+QVariant TMySQLWideStringField::Value(TRecordId record) const
+{
+    return IsNull(record) ? QVariant() : QVariant(AsString(record));
+}
+
+std::optional<TMySQLDateTime> TMySQLDateTimeField::AsDateTime(TRecordId record) const
+{
+    return Converted<TMySQLDateTime>(record, [this](const QString &text) {
+        return StrToMySQLDateTime(text, Settings(*this));
+    });
+}
+
+QString TMySQLDateTimeField::AsString(TRecordId record) const
+{
+    const auto value = AsDateTime(record);
+    return value ? MySQLDateTimeToStr(Settings(*this), *value, Decimals) : QString();
+}
+
+// Always with the time of day, also at midnight, so the column reads evenly.
+QString TMySQLDateTimeField::DisplayText(TRecordId record) const
+{
+    const auto value = AsDateTime(record);
+    if (!value)
+        return QString();
+    const TFormatSettings &settings = Settings(*this);
+    QString text = MySQLDateTimeToStr(settings, *value, Decimals);
+    if (text.size() == ZeroDateStr(settings).size())
+        text += QLatin1Char(' ') + MySQLTimeToStr(0, QStringLiteral("%H:%i:%s"), Decimals);
+    return text;
+}
+
+QVariant TMySQLDateTimeField::Value(TRecordId record) const
+{
+    const auto value = AsDateTime(record);
+    if (!value)
+        return QVariant();
+    if (value->Zero)
+        return QVariant(AsString(record));
+    return QVariant(QDateTime(value->Date, QTime::fromMSecsSinceStartOfDay(int(value->Microseconds / 1000))));
+}
+
+std::optional<TMySQLDate> TMySQLDateField::AsDate(TRecordId record) const
+{
+    return Converted<TMySQLDate>(record, [this](const QString &text) { return StrToMySQLDate(text, Settings(*this)); });
+}
+
+QString TMySQLDateField::AsString(TRecordId record) const
+{
+    const auto value = AsDate(record);
+    return value ? MySQLDateToStr(Settings(*this), *value) : QString();
+}
+
+QVariant TMySQLDateField::Value(TRecordId record) const
+{
+    const auto value = AsDate(record);
+    if (!value)
+        return QVariant();
+    return value->Zero ? QVariant(AsString(record)) : QVariant(value->Date);
+}
+
+std::optional<TMySQLTime> TMySQLTimeField::AsTime(TRecordId record) const
+{
+    return Converted<TMySQLTime>(record, [this](const QString &text) { return StrToMySQLTime(text, TimeFormat); });
+}
+
+QString TMySQLTimeField::AsString(TRecordId record) const
+{
+    const auto value = AsTime(record);
+    return value ? MySQLTimeToStr(*value, TimeFormat, Decimals) : QString();
+}
+
+QVariant TMySQLTimeField::Value(TRecordId record) const
+{
+    const QString text = AsString(record);
+    return text.isNull() ? QVariant() : QVariant(text);
+}
+
+std::optional<TSQLTimeStamp> TMySQLTimeStampField::AsTimeStamp(TRecordId record) const
+{
+    return Converted<TSQLTimeStamp>(record, [this](const QString &text) {
+        return StrToMySQLTimeStamp(text, TimeStampFormat);
+    });
+}
+
+QString TMySQLTimeStampField::AsString(TRecordId record) const
+{
+    const auto value = AsTimeStamp(record);
+    return value ? MySQLTimeStampToStr(*value, MySQLFormatToDateFormat(TimeStampFormat)) : QString();
+}
+
+QString TMySQLTimeStampField::DisplayText(TRecordId record) const
+{
+    const auto value = AsTimeStamp(record);
+    if (!value || value->Year == -32767)
+        return QString();
+    return MySQLTimeStampToStr(*value, DisplayFormat.isEmpty() ? MySQLFormatToDateFormat(TimeStampFormat) : DisplayFormat);
+}
+
+QVariant TMySQLTimeStampField::Value(TRecordId record) const
+{
+    const QString text = AsString(record);
+    return text.isNull() ? QVariant() : QVariant(text);
+}
+
+QVariant TMySQLBlobField::Value(TRecordId record) const
+{
+    const auto bytes = Bytes(record);
+    return bytes ? QVariant(*bytes) : QVariant();
+}
+
+QVariant TMySQLLargeintField::Value(TRecordId record) const
+{
+    if (Unsigned) {
+        const auto value = Converted<quint64>(record, [](const QString &text) {
+            const auto parsed = ParseInteger<quint64>(text.toLatin1());
+            if (!parsed)
+                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+            return *parsed;
+        });
+        return value ? QVariant(*value) : QVariant();
+    }
+    const auto value = Converted<qint64>(record, [](const QString &text) {
+        const auto parsed = ParseInteger<qint64>(text.toLatin1());
+        if (!parsed)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        return *parsed;
+    });
+    return value ? QVariant(*value) : QVariant();
+}
+
+QString TMySQLLargeintField::DisplayText(TRecordId record) const
+{
+    const QVariant value = Value(record);
+    return value.isValid() ? value.toString() : QString();
+}
+
+std::optional<qint32> TMySQLIntegerField::AsInteger(TRecordId record) const
+{
+    return Converted<qint32>(record, [](const QString &text) {
+        const auto parsed = ParseInteger<qint32>(text.toLatin1());
+        if (!parsed)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        return *parsed;
+    });
+}
+
+QVariant TMySQLIntegerField::Value(TRecordId record) const
+{
+    const auto value = AsInteger(record);
+    return value ? QVariant(*value) : QVariant();
+}
+
+QString TMySQLIntegerField::DisplayText(TRecordId record) const
+{
+    const auto value = AsInteger(record);
+    if (!value)
+        return QString();
+    const QString text = QString::number(*value);
+    return ZeroFill ? ZeroPadded(text, int(DisplayFormat.size())) : text;
+}
+
+std::optional<double> TMySQLFloatField::AsFloat(TRecordId record) const
+{
+    return Converted<double>(record, [](const QString &text) {
+        bool ok = false;
+        const double value = text.toDouble(&ok); // always the C locale's "."
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        return value;
+    });
+}
+
+QVariant TMySQLFloatField::Value(TRecordId record) const
+{
+    const auto value = AsFloat(record);
+    return value ? QVariant(*value) : QVariant();
+}
+
+QVariant TMySQLDecimalField::Value(TRecordId record) const
+{
+    // The exact text: a double would round DECIMAL(65,30).
+    QByteArrayView bytes;
+    return RawValue(record, bytes) ? QVariant(QString::fromLatin1(bytes)) : QVariant();
+}
+
+} // namespace vx

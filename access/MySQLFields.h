@@ -1,0 +1,142 @@
+#pragma once
+
+// The field classes of result datasets: each turns a column's bytes into its value and text
+// the way MySQL's types need (zero dates, TIME beyond 24 hours, exact decimals, unsigned
+// 64-bit integers, empty versus NULL).
+
+#include "access/DataSet.h"
+#include "access/MySQLValues.h"
+
+namespace vx {
+
+class TMySQLConnection;
+class TMySQLQuery;
+
+// Common ground: the dataset's connection and the conversion-error hook.
+class TMySQLField : public TField {
+public:
+    using TField::TField;
+    TMySQLQuery &Query() const;
+    TMySQLConnection *Connection() const;
+
+protected:
+    // Runs a conversion of the value's text; a conversion error goes to the connection's hook
+    // and the value then reads as NULL.
+    template <typename T, typename Convert>
+    std::optional<T> Converted(TRecordId record, Convert convert) const
+    {
+        QByteArrayView bytes;
+        if (!RawValue(record, bytes))
+            return std::nullopt;
+        const QString text = QString::fromLatin1(bytes);
+        try {
+            return convert(text);
+        } catch (const EConvertError &) {
+            ReportConvertError(text, std::current_exception());
+            return std::nullopt;
+        }
+    }
+    void ReportConvertError(const QString &text, std::exception_ptr error) const;
+};
+
+// 8-bit text whose bytes are kept as they are (no code page, or binary).
+class TMySQLStringField : public TMySQLField {
+public:
+    explicit TMySQLStringField(TDataSet &dataSet) : TMySQLField(dataSet, TFieldType::ftString) {}
+    QString AsString(TRecordId record = NoRecord) const override;
+    QVariant Value(TRecordId record = NoRecord) const override;
+};
+
+// Text in the column's code page.
+class TMySQLWideStringField : public TMySQLField {
+public:
+    explicit TMySQLWideStringField(TDataSet &dataSet) : TMySQLField(dataSet, TFieldType::ftWideString) {}
+    QString AsString(TRecordId record = NoRecord) const override;
+    QVariant Value(TRecordId record = NoRecord) const override;
+};
+
+class TMySQLDateTimeField : public TMySQLField {
+public:
+    explicit TMySQLDateTimeField(TDataSet &dataSet) : TMySQLField(dataSet, TFieldType::ftDateTime) {}
+    std::optional<TMySQLDateTime> AsDateTime(TRecordId record = NoRecord) const;
+    QString AsString(TRecordId record = NoRecord) const override;
+    QString DisplayText(TRecordId record = NoRecord) const override;
+    QVariant Value(TRecordId record = NoRecord) const override;
+};
+
+class TMySQLDateField : public TMySQLField {
+public:
+    explicit TMySQLDateField(TDataSet &dataSet) : TMySQLField(dataSet, TFieldType::ftDate) {}
+    std::optional<TMySQLDate> AsDate(TRecordId record = NoRecord) const;
+    QString AsString(TRecordId record = NoRecord) const override;
+    QVariant Value(TRecordId record = NoRecord) const override;
+};
+
+class TMySQLTimeField : public TMySQLField {
+public:
+    explicit TMySQLTimeField(TDataSet &dataSet) : TMySQLField(dataSet, TFieldType::ftTime) {}
+    QString TimeFormat = QStringLiteral("%H:%m:%s");
+    std::optional<TMySQLTime> AsTime(TRecordId record = NoRecord) const;
+    QString AsString(TRecordId record = NoRecord) const override;
+    QVariant Value(TRecordId record = NoRecord) const override;
+};
+
+// The digit-run TIMESTAMP(n) values of servers before 4.1.
+class TMySQLTimeStampField : public TMySQLField {
+public:
+    explicit TMySQLTimeStampField(TDataSet &dataSet) : TMySQLField(dataSet, TFieldType::ftTimeStamp) {}
+    QString TimeStampFormat;
+    std::optional<TSQLTimeStamp> AsTimeStamp(TRecordId record = NoRecord) const;
+    QString AsString(TRecordId record = NoRecord) const override;
+    QString DisplayText(TRecordId record = NoRecord) const override;
+    QVariant Value(TRecordId record = NoRecord) const override;
+};
+
+// Binary data: BLOBs, long binary strings, BIT and GEOMETRY.
+class TMySQLBlobField : public TMySQLField {
+public:
+    explicit TMySQLBlobField(TDataSet &dataSet) : TMySQLField(dataSet, TFieldType::ftBlob) {}
+    QVariant Value(TRecordId record = NoRecord) const override;
+};
+
+// Long text without a code page: bytes kept as they are.
+class TMySQLMemoField : public TMySQLField {
+public:
+    explicit TMySQLMemoField(TDataSet &dataSet) : TMySQLField(dataSet, TFieldType::ftMemo) {}
+};
+
+// BIGINT and the unsigned INT and MEDIUMINT: signed, or unsigned up to 2^64-1.
+class TMySQLLargeintField : public TMySQLField {
+public:
+    explicit TMySQLLargeintField(TDataSet &dataSet) : TMySQLField(dataSet, TFieldType::ftLargeint) {}
+    bool Unsigned = false;
+    QVariant Value(TRecordId record = NoRecord) const override;
+    QString DisplayText(TRecordId record = NoRecord) const override;
+};
+
+// TINYINT, SMALLINT, signed INT and MEDIUMINT, YEAR.
+class TMySQLIntegerField : public TMySQLField {
+public:
+    TMySQLIntegerField(TDataSet &dataSet, TFieldType dataType) : TMySQLField(dataSet, dataType) {}
+    bool ZeroFill = false;
+    std::optional<qint32> AsInteger(TRecordId record = NoRecord) const;
+    QVariant Value(TRecordId record = NoRecord) const override;
+    QString DisplayText(TRecordId record = NoRecord) const override;
+};
+
+// FLOAT and DOUBLE.
+class TMySQLFloatField : public TMySQLField {
+public:
+    explicit TMySQLFloatField(TDataSet &dataSet) : TMySQLField(dataSet, TFieldType::ftFloat) {}
+    std::optional<double> AsFloat(TRecordId record = NoRecord) const;
+    QVariant Value(TRecordId record = NoRecord) const override;
+};
+
+// DECIMAL: exact decimal text, never a binary floating-point number.
+class TMySQLDecimalField : public TMySQLField {
+public:
+    explicit TMySQLDecimalField(TDataSet &dataSet) : TMySQLField(dataSet, TFieldType::ftDecimal) {}
+    QVariant Value(TRecordId record = NoRecord) const override;
+};
+
+} // namespace vx
