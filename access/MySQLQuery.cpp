@@ -525,6 +525,26 @@ void TMySQLQuery::InternalInitFieldDefs()
             break;
         }
 
+        // What an editor lets through for the temporal types.
+        const QString digits = QStringLiteral("0123456789");
+        const TFormatSettings &fs = connection.FormatSettings;
+        switch (field->DataType()) {
+        case TFieldType::ftDateTime:
+            field->ValidChars = QLatin1Char(' ') + digits + fs.DateSeparator + fs.TimeSeparator + fs.DecimalSeparator;
+            break;
+        case TFieldType::ftDate: field->ValidChars = digits + fs.DateSeparator; break;
+        case TFieldType::ftTime:
+            field->ValidChars = QLatin1Char('-') + digits + fs.TimeSeparator + fs.DecimalSeparator;
+            break;
+        case TFieldType::ftTimeStamp:
+            field->ValidChars = connection.ServerVersion < 40100
+                ? digits
+                : QLatin1Char(' ') + digits + fs.DateSeparator + fs.TimeSeparator;
+            break;
+        default:
+            break;
+        }
+
         field->DisplayLabel = columnName;
         if (IsTextField(*field))
             field->DisplayWidth = 8;

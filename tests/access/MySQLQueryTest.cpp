@@ -184,6 +184,8 @@ TEST_F(QueryTest, EveryColumnTypeReadsBack)
     EXPECT_EQ(query->FieldByName(QStringLiteral("dm")).Value().toString(),
               QStringLiteral("12345678901234567890123456789012345.123456789012345678901234567890"));
     EXPECT_EQ(query->FieldByName(QStringLiteral("d1")).Value(), QVariant(QDate(1, 1, 1)));
+    EXPECT_EQ(query->FieldByName(QStringLiteral("dt")).ValidChars, QStringLiteral("0123456789-"));
+    EXPECT_EQ(query->FieldByName(QStringLiteral("tm")).ValidChars, QStringLiteral("-0123456789:."));
 
     query->Next();
     ASSERT_FALSE(query->Eof());
