@@ -81,7 +81,7 @@ QVariant TMySQLWideStringField::Value(TRecordId record) const
 
 std::optional<TMySQLDateTime> TMySQLDateTimeField::AsDateTime(TRecordId record) const
 {
-    return Converted<TMySQLDateTime>(record, [this](const QString &text) {
+    return ConvertedValue<TMySQLDateTime>(record, [this](const QString &text) {
         return StrToMySQLDateTime(text, Settings(*this));
     });
 }
@@ -117,7 +117,7 @@ QVariant TMySQLDateTimeField::Value(TRecordId record) const
 
 std::optional<TMySQLDate> TMySQLDateField::AsDate(TRecordId record) const
 {
-    return Converted<TMySQLDate>(record, [this](const QString &text) { return StrToMySQLDate(text, Settings(*this)); });
+    return ConvertedValue<TMySQLDate>(record, [this](const QString &text) { return StrToMySQLDate(text, Settings(*this)); });
 }
 
 QString TMySQLDateField::AsString(TRecordId record) const
@@ -136,7 +136,7 @@ QVariant TMySQLDateField::Value(TRecordId record) const
 
 std::optional<TMySQLTime> TMySQLTimeField::AsTime(TRecordId record) const
 {
-    return Converted<TMySQLTime>(record, [this](const QString &text) { return StrToMySQLTime(text, TimeFormat); });
+    return ConvertedValue<TMySQLTime>(record, [this](const QString &text) { return StrToMySQLTime(text, TimeFormat); });
 }
 
 QString TMySQLTimeField::AsString(TRecordId record) const
@@ -153,7 +153,7 @@ QVariant TMySQLTimeField::Value(TRecordId record) const
 
 std::optional<TSQLTimeStamp> TMySQLTimeStampField::AsTimeStamp(TRecordId record) const
 {
-    return Converted<TSQLTimeStamp>(record, [this](const QString &text) {
+    return ConvertedValue<TSQLTimeStamp>(record, [this](const QString &text) {
         return StrToMySQLTimeStamp(text, TimeStampFormat);
     });
 }
@@ -184,23 +184,24 @@ QVariant TMySQLBlobField::Value(TRecordId record) const
     return bytes ? QVariant(*bytes) : QVariant();
 }
 
-QVariant TMySQLLargeintField::Value(TRecordId record) const
+// An integer of the value's decimal text; anything else is a conversion error.
+template <typename T> std::optional<T> IntegerValue(const TMySQLField &field, TRecordId record)
 {
-    if (Unsigned) {
-        const auto value = Converted<quint64>(record, [](const QString &text) {
-            const auto parsed = ParseInteger<quint64>(text.toLatin1());
-            if (!parsed)
-                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-            return *parsed;
-        });
-        return value ? QVariant(*value) : QVariant();
-    }
-    const auto value = Converted<qint64>(record, [](const QString &text) {
-        const auto parsed = ParseInteger<qint64>(text.toLatin1());
+    return field.ConvertedValue<T>(record, [](const QString &text) {
+        const auto parsed = ParseInteger<T>(text.toLatin1());
         if (!parsed)
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
         return *parsed;
     });
+}
+
+QVariant TMySQLLargeintField::Value(TRecordId record) const
+{
+    if (Unsigned) {
+        const auto value = IntegerValue<quint64>(*this, record);
+        return value ? QVariant(*value) : QVariant();
+    }
+    const auto value = IntegerValue<qint64>(*this, record);
     return value ? QVariant(*value) : QVariant();
 }
 
@@ -212,12 +213,7 @@ QString TMySQLLargeintField::DisplayText(TRecordId record) const
 
 std::optional<qint32> TMySQLIntegerField::AsInteger(TRecordId record) const
 {
-    return Converted<qint32>(record, [](const QString &text) {
-        const auto parsed = ParseInteger<qint32>(text.toLatin1());
-        if (!parsed)
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-        return *parsed;
-    });
+    return IntegerValue<qint32>(*this, record);
 }
 
 QVariant TMySQLIntegerField::Value(TRecordId record) const
@@ -237,7 +233,7 @@ QString TMySQLIntegerField::DisplayText(TRecordId record) const
 
 std::optional<double> TMySQLFloatField::AsFloat(TRecordId record) const
 {
-    return Converted<double>(record, [](const QString &text) {
+    return ConvertedValue<double>(record, [](const QString &text) {
         bool ok = false;
         const double value = text.toDouble(&ok); // always the C locale's "."
         if (!ok)

@@ -19,11 +19,10 @@ public:
     TMySQLQuery &Query() const;
     TMySQLConnection *Connection() const;
 
-protected:
     // Runs a conversion of the value's text; a conversion error goes to the connection's hook
     // and the value then reads as NULL.
     template <typename T, typename Convert>
-    std::optional<T> Converted(TRecordId record, Convert convert) const
+    std::optional<T> ConvertedValue(TRecordId record, Convert convert) const
     {
         QByteArrayView bytes;
         if (!RawValue(record, bytes))
@@ -36,6 +35,8 @@ protected:
             return std::nullopt;
         }
     }
+
+protected:
     void ReportConvertError(const QString &text, std::exception_ptr error) const;
 };
 
