@@ -44,6 +44,16 @@ QVariant TField::Value(TRecordId record) const
     return RawValue(record, bytes) ? QVariant(AsString(record)) : QVariant();
 }
 
+void TField::SetAsString(const QString &)
+{
+    throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(FieldName));
+}
+
+void TField::SetNull()
+{
+    throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(FieldName));
+}
+
 TDataSet::TDataSet(QObject *owner) : QObject(owner) {}
 
 TDataSet::~TDataSet() = default;

@@ -101,6 +101,9 @@ public:
     virtual QString DisplayText(TRecordId record = NoRecord) const;
     // The typed value; an invalid QVariant for NULL.
     virtual QVariant Value(TRecordId record = NoRecord) const;
+    // Writes the value of the record being edited; raises for a text the field cannot hold.
+    virtual void SetAsString(const QString &text);
+    virtual void SetNull();
 
 protected:
     // The raw bytes of the value, or false for NULL (or no record).

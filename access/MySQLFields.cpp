@@ -3,7 +3,10 @@
 #include "access/CodePage.h"
 #include "access/MySQLQuery.h"
 
+#include <QRegularExpression>
+
 #include <charconv>
+#include <limits>
 
 namespace vx {
 
@@ -54,6 +57,100 @@ void TMySQLField::ReportConvertError(const QString &text, std::exception_ptr err
         connection->DoConvertError(const_cast<TMySQLField *>(static_cast<const TMySQLField *>(this)), text, error);
     else
         std::rethrow_exception(error);
+}
+
+void TMySQLField::SetAsString(const QString &text)
+{
+    Query().SetFieldValue(*this, TextToBytes(text));
+}
+
+void TMySQLField::SetNull()
+{
+    Query().SetFieldValue(*this, std::nullopt);
+}
+
+void TMySQLField::SetBytes(std::optional<QByteArray> bytes)
+{
+    Query().SetFieldValue(*this, std::move(bytes));
+}
+
+// Blobs and memos keep their bytes one to one; an empty text is an empty value, not NULL.
+std::optional<QByteArray> TMySQLField::TextToBytes(const QString &text) const
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF)
+            throw EConvertError(QStringLiteral("The character \"%1\" cannot be stored in field '%2'").arg(c).arg(FieldName));
+    return text.toLatin1();
+}
+
+std::optional<QByteArray> TMySQLField::EmptyTemporal() const
+{
+    if (!Required)
+        return std::nullopt;
+    throw EConvertError(QStringLiteral("Field '%1' must have a value").arg(FieldName));
+}
+
+std::optional<QByteArray> TMySQLStringField::TextToBytes(const QString &text) const
+{
+    return TMySQLField::TextToBytes(text);
+}
+
+std::optional<QByteArray> TMySQLWideStringField::TextToBytes(const QString &text) const
+{
+    return CodePage::Encode(text, FieldCodePage(*this));
+}
+
+std::optional<QByteArray> TMySQLDateTimeField::TextToBytes(const QString &text) const
+{
+    if (text.trimmed().isEmpty())
+        return EmptyTemporal();
+    return MySQLDateTimeToStr(Settings(*this), StrToMySQLDateTime(text.trimmed(), Settings(*this)), Decimals).toLatin1();
+}
+
+std::optional<QByteArray> TMySQLDateField::TextToBytes(const QString &text) const
+{
+    if (text.trimmed().isEmpty())
+        return EmptyTemporal();
+    return MySQLDateToStr(Settings(*this), StrToMySQLDate(text.trimmed(), Settings(*this))).toLatin1();
+}
+
+void TMySQLDateField::SetAsString(const QString &text)
+{
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = TextToBytes(text);
+    } catch (const EConvertError &) {
+        ReportConvertError(text, std::current_exception());
+        return;
+    }
+    Query().SetFieldValue(*this, std::move(bytes));
+}
+
+std::optional<QByteArray> TMySQLTimeField::TextToBytes(const QString &text) const
+{
+    if (text.trimmed().isEmpty())
+        return EmptyTemporal();
+    return MySQLTimeToStr(StrToMySQLTime(text.trimmed(), TimeFormat), TimeFormat, Decimals).toLatin1();
+}
+
+void TMySQLTimeField::SetAsString(const QString &text)
+{
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = TextToBytes(text);
+    } catch (const EConvertError &) {
+        ReportConvertError(text, std::current_exception());
+        return;
+    }
+    Query().SetFieldValue(*this, std::move(bytes));
+}
+
+std::optional<QByteArray> TMySQLTimeStampField::TextToBytes(const QString &text) const
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const QString format = DisplayFormat.isEmpty() ? TimeStampFormat : DateFormatToMySQLFormat(DisplayFormat);
+    return MySQLTimeStampToStr(StrToMySQLTimeStamp(text, format), MySQLFormatToDateFormat(TimeStampFormat)).toLatin1();
 }
 
 QString TMySQLStringField::AsString(TRecordId record) const
@@ -205,6 +302,17 @@ QVariant TMySQLLargeintField::Value(TRecordId record) const
     return value ? QVariant(*value) : QVariant();
 }
 
+std::optional<QByteArray> TMySQLLargeintField::TextToBytes(const QString &text) const
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QByteArray bytes = trimmed.toLatin1();
+    if (Unsigned ? !ParseInteger<quint64>(bytes) : !ParseInteger<qint64>(bytes))
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, FieldName));
+    return bytes;
+}
+
 QString TMySQLLargeintField::DisplayText(TRecordId record) const
 {
     const QVariant value = Value(record);
@@ -214,6 +322,18 @@ QString TMySQLLargeintField::DisplayText(TRecordId record) const
 std::optional<qint32> TMySQLIntegerField::AsInteger(TRecordId record) const
 {
     return IntegerValue<qint32>(*this, record);
+}
+
+std::optional<QByteArray> TMySQLIntegerField::TextToBytes(const QString &text) const
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const auto value = ParseInteger<qint64>(trimmed.toLatin1());
+    if (!value || (MinValue && *value < *MinValue) || (MaxValue && *value > *MaxValue)
+        || *value < std::numeric_limits<qint32>::min() || *value > std::numeric_limits<qint32>::max())
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, FieldName));
+    return QByteArray::number(*value);
 }
 
 QVariant TMySQLIntegerField::Value(TRecordId record) const
@@ -242,10 +362,33 @@ std::optional<double> TMySQLFloatField::AsFloat(TRecordId record) const
     });
 }
 
+std::optional<QByteArray> TMySQLFloatField::TextToBytes(const QString &text) const
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    trimmed.toDouble(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return trimmed.toLatin1();
+}
+
 QVariant TMySQLFloatField::Value(TRecordId record) const
 {
     const auto value = AsFloat(record);
     return value ? QVariant(*value) : QVariant();
+}
+
+std::optional<QByteArray> TMySQLDecimalField::TextToBytes(const QString &text) const
+{
+    static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+)$)"));
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (!decimal.match(trimmed).hasMatch())
+        throw EConvertError(QStringLiteral("'%1' is not a valid decimal value").arg(text));
+    return trimmed.toLatin1();
 }
 
 QVariant TMySQLDecimalField::Value(TRecordId record) const

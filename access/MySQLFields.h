@@ -19,6 +19,10 @@ public:
     TMySQLQuery &Query() const;
     TMySQLConnection *Connection() const;
 
+    void SetAsString(const QString &text) override;
+    void SetNull() override;
+    void SetBytes(std::optional<QByteArray> bytes);
+
     // Runs a conversion of the value's text; a conversion error goes to the connection's hook
     // and the value then reads as NULL.
     template <typename T, typename Convert>
@@ -37,6 +41,10 @@ public:
     }
 
 protected:
+    // The bytes a text becomes in the server's text form; raises when the field cannot hold it.
+    virtual std::optional<QByteArray> TextToBytes(const QString &text) const;
+    // Empty text: NULL where the column allows it, else no valid value.
+    std::optional<QByteArray> EmptyTemporal() const;
     void ReportConvertError(const QString &text, std::exception_ptr error) const;
 };
 
@@ -46,6 +54,9 @@ public:
     explicit TMySQLStringField(TDataSet &dataSet) : TMySQLField(dataSet, TFieldType::ftString) {}
     QString AsString(TRecordId record = NoRecord) const override;
     QVariant Value(TRecordId record = NoRecord) const override;
+
+protected:
+    std::optional<QByteArray> TextToBytes(const QString &text) const override;
 };
 
 // Text in the column's code page.
@@ -54,6 +65,9 @@ public:
     explicit TMySQLWideStringField(TDataSet &dataSet) : TMySQLField(dataSet, TFieldType::ftWideString) {}
     QString AsString(TRecordId record = NoRecord) const override;
     QVariant Value(TRecordId record = NoRecord) const override;
+
+protected:
+    std::optional<QByteArray> TextToBytes(const QString &text) const override;
 };
 
 class TMySQLDateTimeField : public TMySQLField {
@@ -63,6 +77,9 @@ public:
     QString AsString(TRecordId record = NoRecord) const override;
     QString DisplayText(TRecordId record = NoRecord) const override;
     QVariant Value(TRecordId record = NoRecord) const override;
+
+protected:
+    std::optional<QByteArray> TextToBytes(const QString &text) const override;
 };
 
 class TMySQLDateField : public TMySQLField {
@@ -71,6 +88,11 @@ public:
     std::optional<TMySQLDate> AsDate(TRecordId record = NoRecord) const;
     QString AsString(TRecordId record = NoRecord) const override;
     QVariant Value(TRecordId record = NoRecord) const override;
+    // A text that is no date goes to the connection's hook; the value then stays.
+    void SetAsString(const QString &text) override;
+
+protected:
+    std::optional<QByteArray> TextToBytes(const QString &text) const override;
 };
 
 class TMySQLTimeField : public TMySQLField {
@@ -80,6 +102,10 @@ public:
     std::optional<TMySQLTime> AsTime(TRecordId record = NoRecord) const;
     QString AsString(TRecordId record = NoRecord) const override;
     QVariant Value(TRecordId record = NoRecord) const override;
+    void SetAsString(const QString &text) override;
+
+protected:
+    std::optional<QByteArray> TextToBytes(const QString &text) const override;
 };
 
 // The digit-run TIMESTAMP(n) values of servers before 4.1.
@@ -91,6 +117,9 @@ public:
     QString AsString(TRecordId record = NoRecord) const override;
     QString DisplayText(TRecordId record = NoRecord) const override;
     QVariant Value(TRecordId record = NoRecord) const override;
+
+protected:
+    std::optional<QByteArray> TextToBytes(const QString &text) const override;
 };
 
 // Binary data: BLOBs, long binary strings, BIT and GEOMETRY.
@@ -113,6 +142,9 @@ public:
     bool Unsigned = false;
     QVariant Value(TRecordId record = NoRecord) const override;
     QString DisplayText(TRecordId record = NoRecord) const override;
+
+protected:
+    std::optional<QByteArray> TextToBytes(const QString &text) const override;
 };
 
 // TINYINT, SMALLINT, signed INT and MEDIUMINT, YEAR.
@@ -123,6 +155,9 @@ public:
     std::optional<qint32> AsInteger(TRecordId record = NoRecord) const;
     QVariant Value(TRecordId record = NoRecord) const override;
     QString DisplayText(TRecordId record = NoRecord) const override;
+
+protected:
+    std::optional<QByteArray> TextToBytes(const QString &text) const override;
 };
 
 // FLOAT and DOUBLE.
@@ -131,6 +166,9 @@ public:
     explicit TMySQLFloatField(TDataSet &dataSet) : TMySQLField(dataSet, TFieldType::ftFloat) {}
     std::optional<double> AsFloat(TRecordId record = NoRecord) const;
     QVariant Value(TRecordId record = NoRecord) const override;
+
+protected:
+    std::optional<QByteArray> TextToBytes(const QString &text) const override;
 };
 
 // DECIMAL: exact decimal text, never a binary floating-point number.
@@ -138,6 +176,9 @@ class TMySQLDecimalField : public TMySQLField {
 public:
     explicit TMySQLDecimalField(TDataSet &dataSet) : TMySQLField(dataSet, TFieldType::ftDecimal) {}
     QVariant Value(TRecordId record = NoRecord) const override;
+
+protected:
+    std::optional<QByteArray> TextToBytes(const QString &text) const override;
 };
 
 } // namespace vx

@@ -562,6 +562,11 @@ void TMySQLQuery::InternalInitFieldDefs()
     }
 }
 
+void TMySQLQuery::SetFieldValue(const TField &, std::optional<QByteArray>)
+{
+    throw EDatabaseError(QStringLiteral("The dataset cannot be modified"));
+}
+
 bool TMySQLQuery::GetFieldInfo(const TField &field, TWideFieldInfo &info) const
 {
     const QStringList parts = field.Origin.split(QLatin1Char('.'));

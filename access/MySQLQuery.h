@@ -86,6 +86,8 @@ public:
     TRecordId CurrentRecord() const override { return recNo_; }
     // The normalized description of a result column (0-based).
     MYSQL_FIELD ColumnDescription(int column) const;
+    // Stores a field's new value (its bytes in the server's text form; nullopt: NULL).
+    virtual void SetFieldValue(const TField &field, std::optional<QByteArray> bytes);
 
     // Receiving results from the connection.
     bool WantsStoredResult() const override { return !ForwardOnly(); }

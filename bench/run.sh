@@ -9,7 +9,9 @@ build=${VX_BENCH_BUILD_DIR:-build/release}
 ./tools/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX_SANITIZE=none \
   -DVX_BUILD_TESTS=OFF -DVX_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target "bench_$name" -j "$(nproc)" >"$build/bench-build.log" 2>&1 \
+target=$name
+[ "$name" = sort ] && target=cache # one program serves both
+cmake --build "$build" --target "bench_$target" -j "$(nproc)" >"$build/bench-build.log" 2>&1 \
   || { cat "$build/bench-build.log" >&2; exit 1; }
 
 server_dir="$build/benchserver"
@@ -19,4 +21,8 @@ set -a
 . "$server_dir/server.env"
 set +a
 
-"$build/bench/bench_$name"
+if [ "$name" = sort ]; then
+  "$build/bench/bench_cache" sort
+else
+  "$build/bench/bench_$name"
+fi

@@ -1,0 +1,909 @@
+#include "access/MySQLDataSet.h"
+
+#include "access/CodePage.h"
+#include "access/LocalFilter.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <numeric>
+
+namespace vx {
+
+namespace {
+
+// Takes what the server says about one write-back statement.
+struct WriteBackOutcome final : TMySQLResultReceiver {
+    qint32 RowsAffected = -1;
+    QString Info;
+    bool WantsStoredResult() const override { return true; }
+    bool IsOpen() const override { return true; }
+    void AttachConnection(TMySQLConnection &, const QString &) override {}
+    void ReleasePendingResult() override {}
+    void SetPendingResult(MYSQL_RES *, bool) override {}
+    void SetStatementInfo(qint32 rows, qint32, const QString &info) override
+    {
+        RowsAffected = rows;
+        Info = info;
+    }
+};
+
+const QString RecordChanged = QStringLiteral("Record not found or changed by another user");
+
+TLocalValueKind KindOf(const TField &field)
+{
+    switch (field.DataType()) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftWord:
+    case TFieldType::ftInteger: return TLocalValueKind::Integer;
+    case TFieldType::ftLargeint:
+        return static_cast<const TMySQLLargeintField &>(field).Unsigned ? TLocalValueKind::Unsigned
+                                                                        : TLocalValueKind::Integer;
+    case TFieldType::ftFloat: return TLocalValueKind::Float;
+    case TFieldType::ftDecimal: return TLocalValueKind::Decimal;
+    case TFieldType::ftDate: return TLocalValueKind::Date;
+    case TFieldType::ftDateTime: return TLocalValueKind::DateTime;
+    case TFieldType::ftTime: return TLocalValueKind::Time;
+    case TFieldType::ftBlob: return TLocalValueKind::Bytes;
+    default: return TLocalValueKind::Text;
+    }
+}
+
+// A record's value as the local filter, sort and search compare it.
+TLocalValue LocalValue(const TField &field, TRecordId record)
+{
+    TLocalValue value;
+    value.Kind = KindOf(field);
+    switch (value.Kind) {
+    case TLocalValueKind::Time: {
+        const auto time = static_cast<const TMySQLTimeField &>(field).AsTime(record);
+        if (time)
+            value.Value = QVariant::fromValue(qint64(*time));
+        break;
+    }
+    case TLocalValueKind::Decimal:
+    case TLocalValueKind::Text: value.Value = field.IsNull(record) ? QVariant() : QVariant(field.AsString(record)); break;
+    default: value.Value = field.Value(record); break;
+    }
+    // The zero date has no calendar value: it compares as its text.
+    if ((value.Kind == TLocalValueKind::Date || value.Kind == TLocalValueKind::DateTime)
+        && value.Value.typeId() == QMetaType::QString)
+        value.Kind = TLocalValueKind::Text;
+    return value;
+}
+
+} // namespace
+
+TMySQLDataSet::TMySQLDataSet(QObject *owner) : TMySQLQuery(owner)
+{
+    SetUnidirectional(false);
+}
+
+TMySQLDataSet::~TMySQLDataSet()
+{
+    try {
+        Close();
+    } catch (...) {
+        // Closing frees only.
+    }
+}
+
+void TMySQLDataSet::SetAutoUpdateMode(bool value)
+{
+    if (Active())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    autoUpdateMode_ = value;
+}
+
+void TMySQLDataSet::InternalOpen()
+{
+    TMySQLQuery::InternalOpen();
+    sortRanks_.clear();
+    if (!result_)
+        return;
+    store_.clear();
+    records_.clear();
+    lengths_.clear();
+    fetchQueue_.clear();
+    fetchAt_ = 0;
+    position_ = -1;
+    MYSQL_RES *result = std::exchange(result_, nullptr);
+    AppendResult(result);
+    DecideUpdateMode();
+}
+
+void TMySQLDataSet::AppendResult(MYSQL_RES *result)
+{
+    if (result_)
+        retiredResults_.push_back(result_);
+    result_ = result;
+    if (!result_)
+        return;
+    const qint64 rows = qint64(Connection()->Lib()->mysql_num_rows(result_));
+    const TRecordId first = TRecordId(store_.size());
+    store_.resize(store_.size() + std::size_t(rows));
+    fetchQueue_.erase(fetchQueue_.begin(), fetchQueue_.begin() + qsizetype(fetchAt_));
+    fetchAt_ = 0;
+    for (qint64 i = 0; i < rows; ++i) {
+        records_.push_back(first + i);
+        fetchQueue_.push_back(first + i);
+    }
+    pending_ = qint64(fetchQueue_.size());
+    lengths_.reserve(lengths_.size() + std::size_t(rows) * std::size_t(std::max(FieldCount(), 1)));
+}
+
+void TMySQLDataSet::InternalClose()
+{
+    if (filtered_ && !savedRecords_.empty())
+        records_ = std::move(savedRecords_);
+    savedRecords_.clear();
+    filterEngine_.reset();
+    if (!KeepDefinitions)
+        sortRanks_.clear();
+    edit_.reset();
+    modified_ = false;
+    store_.clear();
+    records_.clear();
+    lengths_.clear();
+    fetchQueue_.clear();
+    fetchAt_ = 0;
+    pending_ = 0;
+    position_ = -1;
+    if (!KeepDefinitions) {
+        databases_.clear();
+        tables_.clear();
+    }
+    if (Connection() && Connection()->Lib())
+        for (MYSQL_RES *retired : retiredResults_)
+            Connection()->Lib()->mysql_free_result(retired);
+    retiredResults_.clear();
+    TMySQLQuery::InternalClose(); // frees the result, which held the rows
+}
+
+void TMySQLDataSet::InternalInitFieldDefs()
+{
+    TMySQLQuery::InternalInitFieldDefs();
+    databases_.clear();
+    tables_.clear();
+    for (const auto &field : Fields()) {
+        TWideFieldInfo info;
+        if (!GetFieldInfo(*field, info))
+            continue;
+        qsizetype at = databases_.indexOf(info.DatabaseName);
+        if (at < 0) {
+            databases_.append(info.DatabaseName);
+            tables_.emplace_back();
+            at = databases_.size() - 1;
+        }
+        if (!tables_[std::size_t(at)].contains(info.TableName))
+            tables_[std::size_t(at)].append(info.TableName);
+    }
+    if (databases_.isEmpty() && Connection()) {
+        databases_.append(Connection()->DatabaseName());
+        tables_.emplace_back();
+    }
+}
+
+int TMySQLDataSet::TableCount() const
+{
+    int count = 0;
+    for (const QStringList &tables : tables_)
+        count += int(tables.size());
+    return count;
+}
+
+bool TMySQLDataSet::FetchRecord()
+{
+    if (!result_ || fetchAt_ >= fetchQueue_.size())
+        return false;
+    const auto &lib = *Connection()->Lib();
+    MYSQL_ROW row = lib.mysql_fetch_row(result_);
+    if (!row)
+        return false;
+    const unsigned long *lengths = lib.mysql_fetch_lengths(result_);
+    TCachedRecord &record = store_[std::size_t(fetchQueue_[fetchAt_++])];
+    record.Row = row;
+    record.LengthsAt = qsizetype(lengths_.size());
+    const int count = FieldCount();
+    for (int i = 0; i < count; ++i)
+        lengths_.push_back(quint32(lengths[i]));
+    --pending_;
+    // A NULL where the column says there can be none (a computed column) is reported.
+    for (const auto &field : Fields())
+        if (field->Required && !row[field->FieldNo - 1] && Connection())
+            Connection()->DoConvertError(
+                field.get(), QString(),
+                std::make_exception_ptr(EConvertError(QStringLiteral("Field '%1' must have a value").arg(field->Name))));
+    return true;
+}
+
+bool TMySQLDataSet::EnsureFetched(qint64 position)
+{
+    if (position < 0 || position >= qint64(records_.size()))
+        return false;
+    const TRecordId id = records_[std::size_t(position)];
+    while (store_[std::size_t(id)].Unfetched()) {
+        if (!FetchRecord())
+            return false;
+    }
+    return true;
+}
+
+void TMySQLDataSet::FetchAll()
+{
+    while (pending_ > 0 && FetchRecord()) {
+    }
+}
+
+bool TMySQLDataSet::InternalFirst()
+{
+    if (records_.empty() || !EnsureFetched(0)) {
+        position_ = -1;
+        return false;
+    }
+    position_ = 0;
+    return true;
+}
+
+bool TMySQLDataSet::InternalNext()
+{
+    if (!EnsureFetched(position_ + 1))
+        return false;
+    ++position_;
+    return true;
+}
+
+bool TMySQLDataSet::InternalPrior()
+{
+    if (position_ <= 0)
+        return false;
+    --position_;
+    return true;
+}
+
+bool TMySQLDataSet::InternalLast()
+{
+    FetchAll();
+    if (records_.empty())
+        return false;
+    position_ = qint64(records_.size()) - 1;
+    return true;
+}
+
+qint64 TMySQLDataSet::RecNo() const
+{
+    return FieldCount() == 0 ? -1 : position_;
+}
+
+TRecordId TMySQLDataSet::CurrentRecord() const
+{
+    if (edit_)
+        return EditRecord;
+    if (position_ < 0 || position_ >= qint64(records_.size()))
+        return NoRecord;
+    return records_[std::size_t(position_)];
+}
+
+std::optional<QByteArrayView> TMySQLDataSet::StoredValue(TRecordId record, int column) const
+{
+    if (record < 0 || record >= TRecordId(store_.size()))
+        return std::nullopt;
+    const TCachedRecord &cached = store_[std::size_t(record)];
+    if (cached.Values) {
+        const auto &value = (*cached.Values)[std::size_t(column)];
+        return value ? std::optional<QByteArrayView>(QByteArrayView(*value)) : std::nullopt;
+    }
+    if (!cached.Row || !cached.Row[column])
+        return std::nullopt;
+    return QByteArrayView(cached.Row[column], qsizetype(lengths_[std::size_t(cached.LengthsAt + column)]));
+}
+
+bool TMySQLDataSet::GetFieldData(const TField &field, TRecordId record, QByteArrayView &bytes) const
+{
+    const int column = field.FieldNo - 1;
+    if (column < 0 || column >= FieldCount())
+        return false;
+    if (record == EditRecord) {
+        if (!edit_ || !edit_->Values[std::size_t(column)])
+            return false;
+        bytes = QByteArrayView(*edit_->Values[std::size_t(column)]);
+        return true;
+    }
+    const auto value = StoredValue(record, column);
+    if (!value)
+        return false;
+    bytes = *value;
+    return true;
+}
+
+qint64 TMySQLDataSet::IndexOfBookmark(TRecordId bookmark)
+{
+    if (bookmark < 0 || bookmark >= TRecordId(store_.size()) || store_[std::size_t(bookmark)].Deleted)
+        return -1;
+    const auto it = std::find(records_.begin(), records_.end(), bookmark);
+    if (it == records_.end())
+        return -1;
+    const qint64 index = it - records_.begin();
+    EnsureFetched(index);
+    return index;
+}
+
+bool TMySQLDataSet::BookmarkValid(TRecordId bookmark)
+{
+    return IndexOfBookmark(bookmark) >= 0;
+}
+
+bool TMySQLDataSet::GotoBookmark(TRecordId bookmark)
+{
+    CheckBrowseMode();
+    const qint64 index = IndexOfBookmark(bookmark);
+    if (index < 0)
+        return false;
+    if (BeforeScroll)
+        BeforeScroll(*this);
+    position_ = index;
+    bof_ = eof_ = false;
+    Notify([this](TDataSetObserver &o) { o.CurrentChanged(*this); });
+    if (AfterScroll)
+        AfterScroll(*this);
+    return true;
+}
+
+int TMySQLDataSet::CompareBookmarks(TRecordId a, TRecordId b)
+{
+    const qint64 ia = IndexOfBookmark(a), ib = IndexOfBookmark(b);
+    return ia < ib ? -1 : ia > ib ? 1 : 0;
+}
+
+bool TMySQLDataSet::CanModify() const
+{
+    // One table of one database, and its columns known by origin.
+    return TableCount() == 1 && !tables_.empty();
+}
+
+void TMySQLDataSet::CheckBrowseMode()
+{
+    if (State() == dsEdit || State() == dsInsert) {
+        if (modified_)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void TMySQLDataSet::Edit()
+{
+    CheckActive();
+    if (State() == dsEdit || State() == dsInsert)
+        return;
+    if (!CanModify())
+        throw EDatabaseError(QStringLiteral("This result cannot be edited: it does not come from one table"));
+    const TRecordId record = CurrentRecord();
+    if (record == NoRecord)
+        throw EDatabaseError(QStringLiteral("There is no record to edit"));
+    TEditBuffer buffer;
+    buffer.Record = record;
+    for (int column = 0; column < FieldCount(); ++column) {
+        const auto value = StoredValue(record, column);
+        buffer.Values.push_back(value ? std::optional<QByteArray>(value->toByteArray()) : std::nullopt);
+    }
+    buffer.OldValues = buffer.Values;
+    edit_ = std::move(buffer);
+    modified_ = false;
+    SetState(dsEdit);
+}
+
+void TMySQLDataSet::Insert()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (!CanModify())
+        throw EDatabaseError(QStringLiteral("This result cannot be edited: it does not come from one table"));
+    TEditBuffer buffer;
+    buffer.Values.resize(std::size_t(FieldCount()));
+    // Literal defaults only: expressions such as current_timestamp() are the server's to apply.
+    static const QRegularExpression literal(QStringLiteral(R"(^('.*'|[+-]?\d+(\.\d+)?)$)"));
+    for (const auto &field : Fields())
+        if (!field->DefaultExpression.isEmpty() && literal.match(field->DefaultExpression).hasMatch()) {
+            const QString text = Connection()->UnescapeString(field->DefaultExpression);
+            try {
+                buffer.Values[std::size_t(field->FieldNo - 1)] = CodePage::Encode(text, FieldCodePage(*field) ? FieldCodePage(*field) : 28591);
+            } catch (const ECodePageError &) {
+                // A default the field cannot hold is left to the server as well.
+            }
+        }
+    buffer.OldValues = buffer.Values; // defaults count as unchanged
+    edit_ = std::move(buffer);
+    modified_ = false;
+    SetState(dsInsert);
+}
+
+void TMySQLDataSet::Append()
+{
+    CheckActive();
+    CheckBrowseMode();
+    position_ = qint64(records_.size()) - 1;
+    Insert();
+}
+
+void TMySQLDataSet::SetFieldValue(const TField &field, std::optional<QByteArray> bytes)
+{
+    if (State() == dsBrowse)
+        Edit();
+    if (!edit_)
+        throw EDatabaseError(QStringLiteral("The dataset is not being edited"));
+    if (field.ReadOnly)
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field.FieldName));
+    edit_->Values[std::size_t(field.FieldNo - 1)] = std::move(bytes);
+    modified_ = true;
+    Notify([this](TDataSetObserver &o) { o.RowChanged(*this, position_); });
+}
+
+void TMySQLDataSet::Cancel()
+{
+    if (!edit_)
+        return;
+    edit_.reset();
+    modified_ = false;
+    SetState(dsBrowse);
+    Notify([this](TDataSetObserver &o) { o.RowChanged(*this, position_); });
+}
+
+qint32 TMySQLDataSet::RunWriteBack(const QString &sql, bool isUpdate)
+{
+    WriteBackOutcome outcome;
+    if (!Charset.isEmpty())
+        Connection()->SetCharset(Charset);
+    Connection()->ExecuteSQL(sql, &outcome);
+    if (isUpdate) {
+        // An UPDATE that found its row but changed nothing still found it.
+        static const QRegularExpression matched(QStringLiteral(R"(Rows matched:\s*(\d+))"));
+        const auto match = matched.match(outcome.Info);
+        if (match.hasMatch())
+            return match.captured(1).toInt();
+    }
+    return outcome.RowsAffected;
+}
+
+void TMySQLDataSet::Post()
+{
+    if (!edit_)
+        return;
+    const bool inserting = State() == dsInsert;
+    const QString sql = inserting ? SQLInsert() : SQLUpdate();
+    if (sql.isEmpty()) {
+        Cancel(); // nothing changed: nothing to send
+        return;
+    }
+    const qint32 rows = RunWriteBack(sql, !inserting);
+    if (!inserting && rows <= 0)
+        throw EDatabaseError(RecordChanged);
+
+    if (inserting) {
+        const auto &lib = *Connection()->Lib();
+        for (const auto &field : Fields())
+            if (field->AutoIncrement && !edit_->Values[std::size_t(field->FieldNo - 1)] && Connection()->GetHandle())
+                edit_->Values[std::size_t(field->FieldNo - 1)] =
+                    QByteArray::number(qulonglong(lib.mysql_insert_id(Connection()->GetHandle())));
+        const TRecordId id = TRecordId(store_.size());
+        store_.push_back(TCachedRecord());
+        store_.back().Values = std::make_unique<std::vector<std::optional<QByteArray>>>(std::move(edit_->Values));
+        const qint64 at = std::clamp<qint64>(position_ + 1, 0, qint64(records_.size()));
+        records_.insert(records_.begin() + at, id);
+        if (filtered_)
+            savedRecords_.push_back(id);
+        position_ = at;
+        edit_.reset();
+        modified_ = false;
+        SetState(dsBrowse);
+        Notify([this, at](TDataSetObserver &o) { o.RowsInserted(*this, at, at); });
+    } else {
+        store_[std::size_t(edit_->Record)].Values =
+            std::make_unique<std::vector<std::optional<QByteArray>>>(std::move(edit_->Values));
+        edit_.reset();
+        modified_ = false;
+        SetState(dsBrowse);
+        Notify([this](TDataSetObserver &o) { o.RowChanged(*this, position_); });
+    }
+}
+
+void TMySQLDataSet::Delete()
+{
+    CheckActive();
+    if (edit_)
+        Cancel();
+    const TRecordId record = CurrentRecord();
+    if (record == NoRecord)
+        throw EDatabaseError(QStringLiteral("There is no record to delete"));
+    DeleteRecords({record});
+}
+
+void TMySQLDataSet::DeleteRecords(const std::vector<TRecordId> &bookmarks)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (bookmarks.empty())
+        return;
+    if (!CanModify())
+        throw EDatabaseError(QStringLiteral("This result cannot be edited: it does not come from one table"));
+    QString sql = QStringLiteral("DELETE FROM ") + SQLTableClause() + QLatin1Char(' ') + SQLWhere(bookmarks);
+    if (!keyOnlySafe_)
+        sql += QStringLiteral(" LIMIT %1").arg(bookmarks.size());
+    sql += QLatin1Char(';');
+    if (RunWriteBack(sql, false) <= 0)
+        throw EDatabaseError(RecordChanged);
+    RemoveRecords(bookmarks);
+}
+
+void TMySQLDataSet::RemoveRecords(const std::vector<TRecordId> &ids)
+{
+    for (const TRecordId id : ids) {
+        const auto it = std::find(records_.begin(), records_.end(), id);
+        if (it == records_.end())
+            continue;
+        const qint64 index = it - records_.begin();
+        records_.erase(it);
+        std::erase(savedRecords_, id);
+        store_[std::size_t(id)].Deleted = true;
+        store_[std::size_t(id)].Values.reset();
+        if (index < position_ || position_ >= qint64(records_.size()))
+            --position_;
+        Notify([this, index](TDataSetObserver &o) { o.RowsRemoved(*this, index, index); });
+    }
+    if (records_.empty())
+        position_ = -1;
+    bof_ = position_ <= 0;
+    eof_ = records_.empty();
+}
+
+QString TMySQLDataSet::QualifiedColumn(const TField &field) const
+{
+    TWideFieldInfo info;
+    const bool known = GetFieldInfo(field, info);
+    // The column's own name: an alias names no column of the table.
+    QString column = Connection()->EscapeIdentifier(known ? info.OriginalFieldName : field.FieldName);
+    if (known && TableCount() > 1)
+        column = Connection()->EscapeIdentifier(info.TableName) + QLatin1Char('.') + column;
+    if (known && databases_.size() > 1)
+        column = Connection()->EscapeIdentifier(info.DatabaseName) + QLatin1Char('.') + column;
+    return column;
+}
+
+QString TMySQLDataSet::SQLTableClause() const
+{
+    QStringList tables;
+    for (qsizetype d = 0; d < databases_.size(); ++d)
+        for (const QString &table : tables_[std::size_t(d)])
+            // Always with the database: the current one may be another one by now.
+            tables << (databases_[d].isEmpty() ? QString() : Connection()->EscapeIdentifier(databases_[d]) + QLatin1Char('.'))
+                    + Connection()->EscapeIdentifier(table);
+    return tables.join(QLatin1Char(','));
+}
+
+QString TMySQLDataSet::Literal(const TField &field, const std::optional<QByteArray> &value) const
+{
+    if (!value)
+        return QStringLiteral("NULL");
+    const auto hex = [&value] {
+        return value->isEmpty() ? QStringLiteral("''") : QStringLiteral("0x") + QString::fromLatin1(value->toHex().toUpper());
+    };
+    switch (field.DataType()) {
+    case TFieldType::ftString:
+    case TFieldType::ftBlob:
+    case TFieldType::ftMemo:
+        return FieldCodePage(field) ? Connection()->EscapeStringCP(CodePage::Decode(*value, FieldCodePage(field)), FieldCodePage(field))
+                                    : hex();
+    case TFieldType::ftWideString:
+        return Connection()->EscapeStringCP(CodePage::Decode(*value, FieldCodePage(field)), FieldCodePage(field));
+    case TFieldType::ftSmallint:
+    case TFieldType::ftWord:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat:
+    case TFieldType::ftDecimal:
+    case TFieldType::ftTimeStamp:
+        return QString::fromLatin1(*value); // validated when it was set or as the server sent it
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+        return Connection()->EscapeString(QString::fromLatin1(*value));
+    case TFieldType::ftUnknown:
+        break;
+    }
+    throw EDatabaseError(QStringLiteral("Type of field '%1' is unknown (%2)").arg(field.FieldName).arg(int(field.DataType())));
+}
+
+std::optional<QByteArray> TMySQLDataSet::OldValue(TRecordId record, int column) const
+{
+    if (record == EditRecord && edit_)
+        return edit_->OldValues[std::size_t(column)];
+    const auto value = StoredValue(record, column);
+    return value ? std::optional<QByteArray>(value->toByteArray()) : std::nullopt;
+}
+
+std::optional<QByteArray> TMySQLDataSet::NewValue(TRecordId record, int column) const
+{
+    if (record == EditRecord && edit_)
+        return edit_->Values[std::size_t(column)];
+    return OldValue(record, column);
+}
+
+QString TMySQLDataSet::RecordCondition(TRecordId record)
+{
+    if (UpdateMode == upWhereKeyOnly && !keyOnlySafe_)
+        throw EDatabaseError(QStringLiteral("No complete key identifies the records of this result"));
+    QStringList terms;
+    for (const auto &field : Fields()) {
+        TWideFieldInfo info;
+        if (!GetFieldInfo(*field, info))
+            continue; // an expression names no column
+        if (keyOnlySafe_) {
+            if (!(field->ProviderFlags & pfInKey))
+                continue;
+        } else if (field->DataType() == TFieldType::ftFloat) {
+            continue; // an approximate value never compares equal
+        }
+        const auto old = OldValue(record, field->FieldNo - 1);
+        terms << QualifiedColumn(*field) + (old ? QLatin1Char('=') + Literal(*field, old) : QStringLiteral(" IS NULL"));
+    }
+    if (terms.isEmpty())
+        throw EDatabaseError(QStringLiteral("No column identifies the records of this result"));
+    return terms.join(QStringLiteral(" AND "));
+}
+
+QString TMySQLDataSet::SQLWhere(const std::vector<TRecordId> &records)
+{
+    if (records.size() == 1)
+        return QStringLiteral("WHERE ") + RecordCondition(records.front());
+    QStringList conditions;
+    for (const TRecordId record : records)
+        conditions << QLatin1Char('(') + RecordCondition(record) + QLatin1Char(')');
+    return QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" OR "));
+}
+
+QString TMySQLDataSet::SQLInsert()
+{
+    QStringList assignments;
+    for (const auto &field : Fields()) {
+        const int column = field->FieldNo - 1;
+        const QString value = Literal(*field, NewValue(EditRecord, column));
+        if (field->ReadOnly || value == Literal(*field, OldValue(EditRecord, column)))
+            continue;
+        assignments << QLatin1Char(' ') + QualifiedColumn(*field) + QLatin1Char('=') + value;
+    }
+    const QString table = SQLTableClause();
+    if (table.isEmpty() || assignments.isEmpty())
+        return QString();
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" SET") + assignments.join(QLatin1Char(',')) + QLatin1Char(';');
+}
+
+QString TMySQLDataSet::SQLUpdate()
+{
+    QStringList assignments;
+    for (const auto &field : Fields()) {
+        const int column = field->FieldNo - 1;
+        const QString value = Literal(*field, NewValue(EditRecord, column));
+        if (field->ReadOnly || value == Literal(*field, OldValue(EditRecord, column)))
+            continue;
+        assignments << QLatin1Char(' ') + QualifiedColumn(*field) + QLatin1Char('=') + value;
+    }
+    const QString table = SQLTableClause();
+    if (table.isEmpty() || assignments.isEmpty())
+        return QString();
+    return QStringLiteral("UPDATE ") + table + QStringLiteral(" SET") + assignments.join(QLatin1Char(',')) + QLatin1Char(' ')
+        + SQLWhere({EditRecord}) + (keyOnlySafe_ ? QString() : QStringLiteral(" LIMIT 1")) + QLatin1Char(';');
+}
+
+QString TMySQLDataSet::SQLDelete()
+{
+    const QString table = SQLTableClause();
+    const TRecordId record = CurrentRecord();
+    if (table.isEmpty() || record == NoRecord)
+        return QString();
+    return QStringLiteral("DELETE FROM ") + table + QLatin1Char(' ') + SQLWhere({record})
+        + (keyOnlySafe_ ? QString() : QStringLiteral(" LIMIT 1")) + QLatin1Char(';');
+}
+
+// Key-only conditions find exactly one row only when the result holds every column of the
+// primary key, or of a unique key whose columns cannot be NULL. The column flags alone do not
+// tell: every part of a composite key carries the key flag, and a nullable unique column too.
+void TMySQLDataSet::DecideUpdateMode()
+{
+    keyOnlySafe_ = false;
+    UpdateMode = upWhereAll;
+    if (!autoUpdateMode_ || databases_.size() != 1 || TableCount() != 1 || !Connection())
+        return;
+    const QString database = databases_.front(), table = tables_.front().front();
+    // The result's columns by their own names.
+    QHash<QString, TField *> columns;
+    for (const auto &field : Fields()) {
+        TWideFieldInfo info;
+        if (GetFieldInfo(*field, info))
+            columns.insert(info.OriginalFieldName.toLower(), field.get());
+    }
+    struct Key {
+        QStringList Columns;
+        bool Unique = false, Nullable = false;
+    };
+    QMap<QString, Key> keys;
+    try {
+        TMySQLQuery index;
+        index.SetConnection(Connection());
+        index.SetCommandText(QStringLiteral("SHOW INDEX FROM ") + Connection()->EscapeIdentifier(database) + QLatin1Char('.')
+                             + Connection()->EscapeIdentifier(table));
+        index.Open();
+        for (; !index.Eof(); index.Next()) {
+            Key &key = keys[index.FieldByName(QStringLiteral("Key_name")).AsString()];
+            key.Unique = index.FieldByName(QStringLiteral("Non_unique")).AsString() == QLatin1String("0");
+            key.Nullable = key.Nullable || index.FieldByName(QStringLiteral("Null")).AsString() == QLatin1String("YES");
+            key.Columns << index.FieldByName(QStringLiteral("Column_name")).AsString().toLower();
+        }
+    } catch (const EDatabaseError &) {
+        return; // no access to the key definitions: compare every column
+    }
+    const auto complete = [&columns](const Key &key) {
+        return std::all_of(key.Columns.begin(), key.Columns.end(), [&columns](const QString &c) { return columns.contains(c); });
+    };
+    const Key *chosen = nullptr;
+    if (keys.contains(QStringLiteral("PRIMARY")) && complete(keys[QStringLiteral("PRIMARY")]))
+        chosen = &keys[QStringLiteral("PRIMARY")];
+    for (auto it = keys.cbegin(); !chosen && it != keys.cend(); ++it)
+        if (it->Unique && !it->Nullable && complete(*it))
+            chosen = &*it;
+    for (const auto &field : Fields())
+        field->ProviderFlags &= ~unsigned(pfInKey);
+    if (!chosen)
+        return;
+    for (const QString &column : chosen->Columns)
+        columns.value(column)->ProviderFlags |= pfInKey;
+    keyOnlySafe_ = true;
+    UpdateMode = upWhereKeyOnly;
+}
+
+void TMySQLDataSet::Sort(const TMySQLDataSetSortRanks &ranks)
+{
+    if (ranks.empty() || records_.empty())
+        return;
+    CheckBrowseMode();
+    if (BeforeScroll)
+        BeforeScroll(*this);
+    sortRanks_ = ranks;
+    FetchAll();
+    const TRecordId current = CurrentRecord();
+    const bool wasFirst = position_ == 0, wasLast = position_ == qint64(records_.size()) - 1;
+
+    // Keys taken once per record, then a stable sort of the record ids.
+    const auto sortIds = [this, &ranks](std::vector<TRecordId> &ids) {
+        std::vector<std::vector<TLocalValue>> keys(store_.size());
+        for (const TRecordId id : ids) {
+            auto &key = keys[std::size_t(id)];
+            for (const TSortRank &rank : ranks)
+                key.push_back(LocalValue(*rank.Field, id));
+        }
+        std::stable_sort(ids.begin(), ids.end(), [&keys, &ranks](TRecordId a, TRecordId b) {
+            for (std::size_t k = 0; k < ranks.size(); ++k) {
+                const int order = CompareLocalValues(keys[std::size_t(a)][k], keys[std::size_t(b)][k]);
+                if (order != 0)
+                    return ranks[k].Ascending ? order < 0 : order > 0;
+            }
+            return false;
+        });
+    };
+    sortIds(records_);
+    if (filtered_)
+        sortIds(savedRecords_);
+    if (wasFirst)
+        position_ = 0;
+    else if (wasLast)
+        position_ = qint64(records_.size()) - 1;
+    else
+        position_ = std::find(records_.begin(), records_.end(), current) - records_.begin();
+    Notify([this](TDataSetObserver &o) { o.Reset(*this); });
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void TMySQLDataSet::SetFilter(const QString &filter)
+{
+    const bool wasFiltered = filtered_ && !filter.isEmpty();
+    if (filtered_)
+        SetFiltered(false);
+    filter_ = filter;
+    if (wasFiltered)
+        SetFiltered(true);
+}
+
+void TMySQLDataSet::SetFiltered(bool value)
+{
+    if (value == filtered_)
+        return;
+    if (!Active()) {
+        filtered_ = value;
+        return;
+    }
+    CheckBrowseMode();
+    const TRecordId current = CurrentRecord();
+    if (value) {
+        FetchAll();
+        auto engine = std::make_unique<TLocalFilter>(filter_, TFilterOptions{FilterCaseInsensitive, false});
+        savedRecords_ = records_;
+        filterEngine_ = std::move(engine);
+        filtered_ = true;
+        ApplyFilter();
+    } else {
+        records_ = std::move(savedRecords_);
+        savedRecords_.clear();
+        filterEngine_.reset();
+        filtered_ = false;
+    }
+    const auto it = std::find(records_.begin(), records_.end(), current);
+    position_ = it != records_.end() ? it - records_.begin() : (records_.empty() ? -1 : 0);
+    bof_ = position_ <= 0;
+    eof_ = records_.empty();
+    Notify([this](TDataSetObserver &o) { o.Reset(*this); });
+}
+
+void TMySQLDataSet::ReapplyFilter()
+{
+    if (!filtered_ || filter_.isEmpty() || !Active())
+        return;
+    FetchAll();
+    filterEngine_ = std::make_unique<TLocalFilter>(filter_, TFilterOptions{FilterCaseInsensitive, false});
+    savedRecords_ = records_;
+    ApplyFilter();
+    position_ = records_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = records_.empty();
+}
+
+void TMySQLDataSet::ApplyFilter()
+{
+    std::vector<TRecordId> visible;
+    for (const TRecordId id : savedRecords_) {
+        const bool matches = filterEngine_->Matches([this, id](const QString &name) -> std::optional<TLocalValue> {
+            const TField *field = FindField(name);
+            if (!field)
+                return std::nullopt;
+            return LocalValue(*field, id);
+        });
+        if (matches)
+            visible.push_back(id);
+    }
+    records_ = std::move(visible);
+}
+
+bool TMySQLDataSet::LocateW(const QString &keyFields, const QVariantList &keyValues, bool caseInsensitive, bool partialKey)
+{
+    CheckBrowseMode();
+    std::vector<const TField *> fields;
+    for (const QString &name : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        fields.push_back(&FieldByName(name.trimmed()));
+    if (fields.empty() || qsizetype(fields.size()) != keyValues.size())
+        throw EDatabaseError(QStringLiteral("The search needs one value per field"));
+    const TLocateOptions options{caseInsensitive, partialKey};
+    for (qint64 position = SearchFromCurrent ? position_ + 1 : 0; EnsureFetched(position); ++position) {
+        const TRecordId id = records_[std::size_t(position)];
+        bool all = true;
+        for (std::size_t k = 0; k < fields.size() && all; ++k)
+            all = LocateMatches(LocalValue(*fields[k], id), keyValues[qsizetype(k)], options);
+        if (all) {
+            position_ = position;
+            bof_ = eof_ = false;
+            Notify([this](TDataSetObserver &o) { o.CurrentChanged(*this); });
+            return true;
+        }
+    }
+    return false;
+}
+
+int TMySQLDataSet::GetMaxTextWidth(const TField &field, const std::function<int(const QString &)> &measure)
+{
+    if (records_.empty())
+        return measure(QString(field.DisplayWidth, QLatin1Char('e')));
+    int width = 10;
+    for (qint64 position = 0; EnsureFetched(position); ++position)
+        width = std::max(width, measure(field.DisplayText(records_[std::size_t(position)])));
+    return width;
+}
+
+} // namespace vx

@@ -1,0 +1,166 @@
+#pragma once
+
+// The bidirectional, editable dataset. Rows stay in the provider's stored result, which is
+// the only copy of their bytes; the dataset keeps a record per row (its row pointer and value
+// lengths), and values only for records that were edited or inserted. A posted change is
+// written back at once with a generated statement, and the cache changes only when the
+// server confirmed it.
+
+#include "access/MySQLQuery.h"
+
+#include <memory>
+#include <vector>
+
+namespace vx {
+
+enum TUpdateMode { upWhereAll, upWhereChanged, upWhereKeyOnly };
+
+struct TSortRank {
+    TField *Field = nullptr;
+    bool Ascending = true;
+};
+using TMySQLDataSetSortRanks = std::vector<TSortRank>;
+
+class TLocalFilter;
+
+class TMySQLDataSet : public TMySQLQuery {
+    Q_OBJECT
+public:
+    explicit TMySQLDataSet(QObject *owner = nullptr);
+    ~TMySQLDataSet() override;
+
+    bool ForwardOnly() const override { return false; }
+    // The rows are stored: nothing is read from the wire while the dataset is open.
+    bool IsOpenQuery() const override { return false; }
+    bool AutoUpdateMode() const { return autoUpdateMode_; }
+    void SetAutoUpdateMode(bool value);
+    TUpdateMode UpdateMode = upWhereAll;
+
+    qint64 RecNo() const override;
+    qint64 RecordCount() const override { return qint64(records_.size()); }
+    TRecordId CurrentRecord() const override;
+    bool GetFieldData(const TField &field, TRecordId record, QByteArrayView &bytes) const override;
+
+    // Rows not yet read from the result.
+    qint64 Pending() const { return pending_; }
+    void FetchAll();
+
+    // Bookmarks are record ids: they stay valid across sorts and filters, and end with
+    // their record's deletion.
+    TRecordId GetBookmark() const { return CurrentRecord(); }
+    bool BookmarkValid(TRecordId bookmark);
+    bool GotoBookmark(TRecordId bookmark);
+    int CompareBookmarks(TRecordId a, TRecordId b);
+    qint64 IndexOfBookmark(TRecordId bookmark);
+
+    // Editing.
+    virtual bool CanModify() const;
+    void Edit();
+    void Insert();
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete();
+    // Deletes these records with one statement.
+    void DeleteRecords(const std::vector<TRecordId> &bookmarks);
+    bool Modified() const { return modified_; }
+    void SetFieldValue(const TField &field, std::optional<QByteArray> bytes) override;
+
+    // The write-back statements (empty when there is nothing to send).
+    virtual QString SQLInsert();
+    virtual QString SQLUpdate();
+    virtual QString SQLDelete();
+    QString SQLTableClause() const;
+
+    // Local sort, filter and search.
+    virtual void Sort(const TMySQLDataSetSortRanks &ranks);
+    const TMySQLDataSetSortRanks &SortRanks() const { return sortRanks_; }
+    QString Filter() const { return filter_; }
+    void SetFilter(const QString &filter);
+    bool Filtered() const { return filtered_; }
+    void SetFiltered(bool value);
+    bool FilterCaseInsensitive = false;
+    bool SearchFromCurrent = false;
+    bool LocateW(const QString &keyFields, const QVariantList &keyValues, bool caseInsensitive, bool partialKey);
+
+    // The widest display text of a field, at least 10 (Measure: width of a text).
+    int GetMaxTextWidth(const TField &field, const std::function<int(const QString &)> &measure);
+
+    int TableCount() const;
+    const QStringList &Databases() const { return databases_; }
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    bool InternalFirst() override;
+    bool InternalNext() override;
+    bool InternalPrior() override;
+    bool InternalLast() override;
+    void InternalInitFieldDefs() override;
+
+    // Whether the record at this position is there, fetching rows up to it.
+    virtual bool EnsureFetched(qint64 position);
+    bool FetchRecord();
+    // Takes a further result whose rows follow the loaded ones; the earlier result stays.
+    void AppendResult(MYSQL_RES *result);
+    qint64 LoadedRecordCount() const { return qint64(records_.size()); }
+    qint64 Position() const { return position_; }
+    // After a reopen: the filter that was on applies again.
+    void ReapplyFilter();
+    void SetSortRanks(TMySQLDataSetSortRanks ranks) { sortRanks_ = std::move(ranks); }
+    // The WHERE condition that finds exactly these records.
+    QString SQLWhere(const std::vector<TRecordId> &records);
+    // Key-only conditions are safe only with a complete key the result holds.
+    void DecideUpdateMode();
+
+private:
+    struct TCachedRecord {
+        MYSQL_ROW Row = nullptr;
+        qsizetype LengthsAt = -1;
+        // Values after an edit or insert was posted; the row's values otherwise.
+        std::unique_ptr<std::vector<std::optional<QByteArray>>> Values;
+        bool Deleted = false;
+        bool Unfetched() const { return !Row && !Values && !Deleted; }
+    };
+    struct TEditBuffer {
+        TRecordId Record = NoRecord; // NoRecord while inserting
+        std::vector<std::optional<QByteArray>> Values;
+        std::vector<std::optional<QByteArray>> OldValues;
+    };
+    static constexpr TRecordId EditRecord = -2;
+
+    std::optional<QByteArrayView> StoredValue(TRecordId record, int column) const;
+    std::optional<QByteArray> OldValue(TRecordId record, int column) const;
+    std::optional<QByteArray> NewValue(TRecordId record, int column) const;
+    QString Literal(const TField &field, const std::optional<QByteArray> &value) const;
+    QString QualifiedColumn(const TField &field) const;
+    QString RecordCondition(TRecordId record);
+    qint32 RunWriteBack(const QString &sql, bool isUpdate);
+    void RemoveRecords(const std::vector<TRecordId> &ids);
+    void CheckBrowseMode();
+    void ApplyFilter();
+
+    bool autoUpdateMode_ = true;
+    std::vector<TCachedRecord> store_;   // by record id
+    std::vector<TRecordId> records_;     // visible order
+    std::vector<TRecordId> savedRecords_; // all records while a filter is active
+    std::vector<quint32> lengths_;
+    // The slots still to be filled from the result, in result order.
+    std::vector<TRecordId> fetchQueue_;
+    std::size_t fetchAt_ = 0;
+    qint64 pending_ = 0;
+    // Results of earlier blocks: their rows stay in use until the dataset closes.
+    std::vector<MYSQL_RES *> retiredResults_;
+    qint64 position_ = -1;
+    std::optional<TEditBuffer> edit_;
+    bool modified_ = false;
+    TMySQLDataSetSortRanks sortRanks_;
+    QString filter_;
+    bool filtered_ = false;
+    std::unique_ptr<TLocalFilter> filterEngine_;
+    QStringList databases_;
+    std::vector<QStringList> tables_;
+    bool keyOnlySafe_ = false;
+};
+
+} // namespace vx

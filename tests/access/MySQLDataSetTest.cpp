@@ -1,0 +1,278 @@
+#include "access/MySQLDataSet.h"
+#include "tests/access/ConnectionFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace vx;
+using namespace vx::test;
+
+namespace {
+
+class DataSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        connection = NewTestConnection();
+        connection->SetDatabaseName(db.Name());
+        connection->Open();
+    }
+    TestDatabase db;
+    SideConnection side;
+    std::unique_ptr<TMySQLConnection> connection;
+
+    std::unique_ptr<TMySQLDataSet> Open(const QString &sql)
+    {
+        auto dataSet = std::make_unique<TMySQLDataSet>();
+        dataSet->SetConnection(connection.get());
+        dataSet->SetCommandText(sql);
+        dataSet->Open();
+        return dataSet;
+    }
+    // The table's rows as the server holds them, "a|b" per row, sorted.
+    QStringList Rows(const QString &table)
+    {
+        QStringList rows;
+        for (const QStringList &row : side.Query(QStringLiteral("SELECT * FROM `%1`.`%2`").arg(db.Name(), table))) {
+            QStringList values;
+            for (const QString &value : row)
+                values << (value.isNull() ? QStringLiteral("NULL") : value);
+            rows << values.join(QLatin1Char('|'));
+        }
+        rows.sort();
+        return rows;
+    }
+    void Exec(const QString &sql) { side.Query(QStringLiteral("USE `%1`; ").arg(db.Name()) + sql); }
+};
+
+} // namespace
+
+TEST_F(DataSetTest, RowsAreReadWhenReachedAndBothWays)
+{
+    auto dataSet = Open(QStringLiteral("SELECT seq FROM seq_1_to_100000"));
+    EXPECT_EQ(dataSet->RecordCount(), 100000);
+    EXPECT_GE(dataSet->Pending(), 99999);
+    dataSet->Last();
+    EXPECT_EQ(dataSet->Pending(), 0);
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("seq")).AsString(), QStringLiteral("100000"));
+    dataSet->Prior();
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("seq")).AsString(), QStringLiteral("99999"));
+    dataSet->First();
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("seq")).AsString(), QStringLiteral("1"));
+    EXPECT_EQ(dataSet->MoveBy(9), 9);
+    EXPECT_EQ(dataSet->RecNo(), 9);
+}
+
+TEST_F(DataSetTest, EditsChangeExactlyTheRowMeant)
+{
+    Exec(QStringLiteral(
+        "CREATE TABLE nokey (a INT, name VARCHAR(10));"
+        "INSERT INTO nokey VALUES (1, 'a'), (1, 'a'), (2, 'b');"
+        "CREATE TABLE cpk (a INT, b INT, name VARCHAR(10), PRIMARY KEY (a, b));"
+        "INSERT INTO cpk VALUES (1, 1, 'x'), (1, 2, 'y');"
+        "CREATE TABLE nu (u INT UNIQUE, name VARCHAR(10));"
+        "INSERT INTO nu VALUES (NULL, 'p'), (NULL, 'q');"
+        "CREATE TABLE sw (id INT PRIMARY KEY, a VARCHAR(10), name VARCHAR(10));"
+        "INSERT INTO sw VALUES (1, 'A', 'N')"));
+    const struct {
+        const char *table, *select, *field, *value;
+        QStringList expected;
+    } cases[] = {
+        // Two identical rows without any key: one of them changes.
+        {"nokey", "SELECT a, name FROM nokey ORDER BY a", "name", "z", {"1|a", "1|z", "2|b"}},
+        // Only part of the composite primary key in the result.
+        {"cpk", "SELECT a, name FROM cpk ORDER BY name", "name", "z", {"1|1|z", "1|2|y"}},
+        // A nullable unique column holding two NULLs.
+        {"nu", "SELECT u, name FROM nu ORDER BY name", "name", "z", {"NULL|q", "NULL|z"}},
+        // Swapped aliases: "name" is the column a.
+        {"sw", "SELECT id, a AS name, name AS a FROM sw", "name", "Z", {"1|Z|N"}},
+    };
+    for (const auto &c : cases) {
+        auto dataSet = Open(QString::fromUtf8(c.select));
+        dataSet->Edit();
+        dataSet->FieldByName(QString::fromUtf8(c.field)).SetAsString(QString::fromUtf8(c.value));
+        dataSet->Post();
+        EXPECT_EQ(Rows(QString::fromUtf8(c.table)), c.expected) << c.table;
+        EXPECT_EQ(dataSet->FieldByName(QString::fromUtf8(c.field)).AsString(), QString::fromUtf8(c.value)) << c.table;
+    }
+}
+
+TEST_F(DataSetTest, KeysDecideTheCondition)
+{
+    Exec(QStringLiteral("CREATE TABLE k (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, name VARCHAR(10), f FLOAT);"
+                        "INSERT INTO k (name, f) VALUES ('a', 0.1), ('b', 0.2)"));
+    auto dataSet = Open(QStringLiteral("SELECT * FROM k ORDER BY id"));
+    EXPECT_EQ(dataSet->UpdateMode, upWhereKeyOnly);
+    dataSet->Edit();
+    dataSet->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("z"));
+    EXPECT_EQ(dataSet->SQLUpdate(), QStringLiteral("UPDATE `%1`.`k` SET `name`='z' WHERE `id`=1;").arg(db.Name()));
+    dataSet->Cancel();
+
+    // Without a complete key: every column but the float ones, and one row at most.
+    auto noKey = Open(QStringLiteral("SELECT name, f FROM k ORDER BY id"));
+    EXPECT_EQ(noKey->UpdateMode, upWhereAll);
+    noKey->Edit();
+    noKey->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("z"));
+    EXPECT_EQ(noKey->SQLUpdate(), QStringLiteral("UPDATE `%1`.`k` SET `name`='z' WHERE `name`='a' LIMIT 1;").arg(db.Name()));
+    noKey->Post();
+    EXPECT_EQ(Rows(QStringLiteral("k")), QStringList({"1|z|0.1", "2|b|0.2"}));
+}
+
+TEST_F(DataSetTest, ChangesByOthersAreNoticed)
+{
+    Exec(QStringLiteral("CREATE TABLE o (id INT PRIMARY KEY, name VARCHAR(10)); INSERT INTO o VALUES (1, 'a'), (2, 'b')"));
+    auto dataSet = Open(QStringLiteral("SELECT * FROM o ORDER BY id"));
+    // Another user already wrote the same value: the row is found, so the post succeeds.
+    Exec(QStringLiteral("UPDATE o SET name = 'z' WHERE id = 1"));
+    dataSet->Edit();
+    dataSet->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("z"));
+    EXPECT_NO_THROW(dataSet->Post());
+
+    // Another user deleted the row: the post fails and the edit stays.
+    dataSet->Next();
+    Exec(QStringLiteral("DELETE FROM o WHERE id = 2"));
+    dataSet->Edit();
+    dataSet->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("y"));
+    EXPECT_THROW(dataSet->Post(), EDatabaseError);
+    EXPECT_EQ(dataSet->State(), dsEdit);
+    dataSet->Cancel();
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("b"));
+}
+
+TEST_F(DataSetTest, InsertDeleteAndBookmarks)
+{
+    Exec(QStringLiteral("CREATE TABLE t (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, name VARCHAR(10), note TEXT);"
+                        "INSERT INTO t (name) VALUES ('c'), ('a'), ('b')"));
+    auto dataSet = Open(QStringLiteral("SELECT * FROM t"));
+
+    // Defaults alone send nothing and add nothing.
+    dataSet->Append();
+    dataSet->Post();
+    EXPECT_EQ(dataSet->RecordCount(), 3);
+
+    dataSet->Append();
+    dataSet->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("d"));
+    dataSet->FieldByName(QStringLiteral("note")).SetAsString(QString()); // empty, not NULL
+    dataSet->Post();
+    EXPECT_EQ(dataSet->RecordCount(), 4);
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("id")).AsString(), QStringLiteral("4"));
+    EXPECT_EQ(side.Value(QStringLiteral("SELECT note IS NULL FROM `%1`.t WHERE id = 4").arg(db.Name())), QStringLiteral("0"));
+
+    // A bookmark follows its record through a sort, and ends with its deletion.
+    dataSet->First();
+    const TRecordId c = dataSet->GetBookmark();
+    dataSet->Sort({{&dataSet->FieldByName(QStringLiteral("name")), false}});
+    dataSet->First();
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("d"));
+    ASSERT_TRUE(dataSet->GotoBookmark(c));
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("c"));
+    EXPECT_EQ(dataSet->RecNo(), 1);
+    dataSet->Delete();
+    EXPECT_FALSE(dataSet->BookmarkValid(c));
+    EXPECT_EQ(dataSet->RecordCount(), 3);
+
+    // Several at once, in one statement.
+    dataSet->First();
+    const TRecordId first = dataSet->GetBookmark();
+    dataSet->Last();
+    const TRecordId last = dataSet->GetBookmark();
+    dataSet->DeleteRecords({first, last});
+    EXPECT_EQ(dataSet->RecordCount(), 1);
+    EXPECT_EQ(Rows(QStringLiteral("t")), QStringList({"3|b|NULL"}));
+}
+
+TEST_F(DataSetTest, DuplicatesWithoutKeyLoseOneRowAtATime)
+{
+    Exec(QStringLiteral("CREATE TABLE d (a INT); INSERT INTO d VALUES (1), (1), (2)"));
+    auto dataSet = Open(QStringLiteral("SELECT a FROM d ORDER BY a"));
+    dataSet->Delete();
+    EXPECT_EQ(Rows(QStringLiteral("d")), QStringList({"1", "2"}));
+    EXPECT_EQ(dataSet->RecordCount(), 2);
+}
+
+TEST_F(DataSetTest, ValuesAreCheckedWhenSet)
+{
+    Exec(QStringLiteral("CREATE TABLE v (id INT PRIMARY KEY, t TINYINT, d DATE, dt DATETIME(6) NOT NULL, dm DECIMAL(30,10));"
+                        "INSERT INTO v VALUES (1, 1, '2005-03-07', '2020-01-02 03:04:05.123456', '1.5')"));
+    auto dataSet = Open(QStringLiteral("SELECT * FROM v"));
+    dataSet->Edit();
+    EXPECT_THROW(dataSet->FieldByName(QStringLiteral("t")).SetAsString(QStringLiteral("300")), EDatabaseError);
+    EXPECT_THROW(dataSet->FieldByName(QStringLiteral("dt")).SetAsString(QString()), EConvertError); // NOT NULL
+    EXPECT_THROW(dataSet->FieldByName(QStringLiteral("dm")).SetAsString(QStringLiteral("1e5")), EConvertError);
+    dataSet->FieldByName(QStringLiteral("dm")).SetAsString(QStringLiteral("12345678901234567890.0123456789"));
+    dataSet->FieldByName(QStringLiteral("d")).SetAsString(QString()); // nullable: NULL
+    dataSet->Post();
+    EXPECT_EQ(Rows(QStringLiteral("v")),
+              QStringList({"1|1|NULL|2020-01-02 03:04:05.123456|12345678901234567890.0123456789"}));
+}
+
+#include "access/MySQLTable.h"
+
+namespace {
+
+QStringList Selects(const QStringList &log)
+{
+    QStringList selects;
+    for (const QString &line : log)
+        if (line.startsWith(QLatin1String("SELECT * FROM")))
+            selects << line.mid(line.indexOf(QLatin1String(" LIMIT")));
+    return selects;
+}
+
+} // namespace
+
+TEST_F(DataSetTest, TableBrowserLoadsBlockByBlock)
+{
+    Exec(QStringLiteral("CREATE TABLE b (id INT PRIMARY KEY, name VARCHAR(10)); INSERT INTO b SELECT seq, CONCAT('n', seq) FROM seq_1_to_250"));
+    TMySQLMonitor log;
+    log.Active = true;
+    QStringList lines;
+    log.OnMonitor = [&](TMySQLConnection *, const QString &text) { lines << text; };
+    log.SetConnection(connection.get());
+
+    TMySQLTable table;
+    table.SetConnection(connection.get());
+    table.SetCommandText(QStringLiteral("b"));
+    table.Limit = 100;
+    table.LoadNextRecords = true;
+    table.SetIndexFieldNames(QStringLiteral("id"));
+    table.Open();
+    EXPECT_TRUE(table.LimitedDataReceived());
+    EXPECT_EQ(table.RecordCount(), 100);
+    int rows = 0;
+    for (table.First(); !table.Eof(); table.Next())
+        ++rows;
+    EXPECT_EQ(rows, 250);
+    EXPECT_FALSE(table.LimitedDataReceived());
+    EXPECT_EQ(Selects(lines), QStringList({" LIMIT 0,100;", " LIMIT 100,100;", " LIMIT 200,200;"}));
+
+    // A numeric column with every row loaded sorts here; a text column on the server.
+    lines.clear();
+    table.Sort({{&table.FieldByName(QStringLiteral("id")), false}});
+    table.First();
+    EXPECT_EQ(table.FieldByName(QStringLiteral("id")).AsString(), QStringLiteral("250"));
+    EXPECT_TRUE(Selects(lines).isEmpty());
+    table.Sort({{&table.FieldByName(QStringLiteral("name")), true}});
+    EXPECT_EQ(lines.filter(QStringLiteral("ORDER BY `name`")).size(), 1);
+    EXPECT_EQ(table.FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("n1"));
+
+    EXPECT_EQ(table.SQLSelect(true).left(table.SQLSelect(true).indexOf(QLatin1String(" ORDER"))),
+              QStringLiteral("SELECT * FROM `%1`.`b` WHERE 0=1").arg(db.Name()));
+    EXPECT_THROW(table.SetFilterSQL(QStringLiteral("1=1; DROP TABLE b")), EDatabaseError);
+    EXPECT_THROW(table.SetFilterSQL(QStringLiteral("1=1 -- ")), EDatabaseError);
+    EXPECT_NO_THROW(table.SetFilterSQL(QStringLiteral("name = 'a;b' OR name = \"--\"")));
+}
+
+TEST_F(DataSetTest, TableInAnotherDatabaseIsNamedWithIt)
+{
+    Exec(QStringLiteral("CREATE TABLE x (id INT PRIMARY KEY); INSERT INTO x VALUES (1), (2)"));
+    connection->SetDatabaseName(QStringLiteral("mysql"));
+    TMySQLTable table;
+    table.SetConnection(connection.get());
+    table.DatabaseName = db.Name();
+    table.SetCommandText(QStringLiteral("x"));
+    table.SetIndexName(QStringLiteral("PRIMARY"));
+    table.Open();
+    EXPECT_TRUE(table.CommandText().contains(QLatin1String("ORDER BY `id`")));
+    table.Delete();
+    EXPECT_EQ(Rows(QStringLiteral("x")), QStringList({"2"}));
+}
