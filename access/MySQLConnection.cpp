@@ -909,6 +909,13 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
                 if (any && handle_)
                     handle_->PermitLocalFiles({});
             });
+            // Connected before anything asks the provider what it can do.
+            if (!Connected()) {
+                AbandonOuterRequest();
+                DoConnect();
+                if (!Connected())
+                    throw EMySQLCancel();
+            }
             const bool singleStatement = SQLFirstStmtLength(body) == body.size();
             const auto firstTarget = [&]() -> TMySQLResultReceiver * {
                 if (!createDataSets && queries.size() == 1)

@@ -107,6 +107,10 @@ void TMySQLDataSet::InternalOpen()
     fetchQueue_.clear();
     fetchAt_ = 0;
     position_ = -1;
+    requiredFields_.clear();
+    for (const auto &field : Fields())
+        if (field->Required)
+            requiredFields_.push_back(field.get());
     MYSQL_RES *result = std::exchange(result_, nullptr);
     AppendResult(result);
     DecideUpdateMode();
@@ -204,15 +208,17 @@ bool TMySQLDataSet::FetchRecord()
     TCachedRecord &record = store_[std::size_t(fetchQueue_[fetchAt_++])];
     record.Row = row;
     record.LengthsAt = qsizetype(lengths_.size());
-    const int count = FieldCount();
-    for (int i = 0; i < count; ++i)
-        lengths_.push_back(quint32(lengths[i]));
+    const std::size_t count = std::size_t(FieldCount());
+    lengths_.resize(lengths_.size() + count);
+    quint32 *at = lengths_.data() + record.LengthsAt;
+    for (std::size_t i = 0; i < count; ++i)
+        at[i] = quint32(lengths[i]);
     --pending_;
     // A NULL where the column says there can be none (a computed column) is reported.
-    for (const auto &field : Fields())
-        if (field->Required && !row[field->FieldNo - 1] && Connection())
+    for (const TField *field : requiredFields_)
+        if (!row[field->FieldNo - 1] && Connection())
             Connection()->DoConvertError(
-                field.get(), QString(),
+                const_cast<TField *>(field), QString(),
                 std::make_exception_ptr(EConvertError(QStringLiteral("Field '%1' must have a value").arg(field->Name))));
     return true;
 }

@@ -145,6 +145,7 @@ private:
     std::vector<TRecordId> records_;     // visible order
     std::vector<TRecordId> savedRecords_; // all records while a filter is active
     std::vector<quint32> lengths_;
+    std::vector<const TField *> requiredFields_;
     // The slots still to be filled from the result, in result order.
     std::vector<TRecordId> fetchQueue_;
     std::size_t fetchAt_ = 0;

@@ -27,7 +27,7 @@ QString Select(const QString &order = QString())
     return QStringLiteral("SELECT %1 FROM seq_1_to_1000000%2").arg(columns.join(QStringLiteral(", ")), order);
 }
 
-void Configure(vx::TMySQLConnection &connection, const vx::bench::Server &server)
+void ConfigureForSequences(vx::TMySQLConnection &connection, const vx::bench::Server &server)
 {
     vx::bench::Configure(connection, server);
     connection.Compression = false;
@@ -37,7 +37,7 @@ void Configure(vx::TMySQLConnection &connection, const vx::bench::Server &server
 void WalkOurs(const vx::bench::Server &server)
 {
     vx::TMySQLConnection connection;
-    Configure(connection, server);
+    ConfigureForSequences(connection, server);
     vx::TMySQLDataSet dataSet;
     dataSet.SetConnection(&connection);
     dataSet.SetCommandText(Select());
@@ -98,7 +98,7 @@ int main(int argc, char **argv)
 
     // sort: the cached rows sorted here against the server's ORDER BY.
     vx::TMySQLConnection connection;
-    Configure(connection, server);
+    ConfigureForSequences(connection, server);
     vx::TMySQLDataSet dataSet;
     dataSet.SetConnection(&connection);
     dataSet.SetCommandText(Select());

@@ -202,6 +202,15 @@ TEST(Execute, GluedStatementsLeaveTheConnectionInStep)
     EXPECT_EQ(receiver.firstValues, QStringList({QStringLiteral("3")}));
 }
 
+TEST(Execute, AConnectionNeverOpenedConnectsFirst)
+{
+    auto connection = NewTestConnection();
+    Receiver receiver;
+    connection->ExecuteSQL(QStringLiteral("SELECT 5"), &receiver);
+    EXPECT_TRUE(connection->Connected());
+    EXPECT_EQ(receiver.firstValues, QStringList({QStringLiteral("5")}));
+}
+
 TEST(Execute, ExecutionTimeTexts)
 {
     EXPECT_EQ(ExecutionTimeToStr(2, 1.5), QStringLiteral("1.50"));
