@@ -476,6 +476,7 @@ void TMySQLDataSet::Post()
     if (!edit_)
         return;
     const bool inserting = State() == dsInsert;
+    Connection()->Open(); // values are quoted by the server's own rules
     const QString sql = inserting ? SQLInsert() : SQLUpdate();
     if (sql.isEmpty()) {
         Cancel(); // nothing changed: nothing to send
@@ -532,6 +533,7 @@ void TMySQLDataSet::DeleteRecords(const std::vector<TRecordId> &bookmarks)
         return;
     if (!CanModify())
         throw EDatabaseError(QStringLiteral("This result cannot be edited: it does not come from one table"));
+    Connection()->Open();
     QString sql = QStringLiteral("DELETE FROM ") + SQLTableClause() + QLatin1Char(' ') + SQLWhere(bookmarks);
     if (!keyOnlySafe_)
         sql += QStringLiteral(" LIMIT %1").arg(bookmarks.size());

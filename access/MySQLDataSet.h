@@ -32,6 +32,9 @@ public:
     bool ForwardOnly() const override { return false; }
     // The rows are stored: nothing is read from the wire while the dataset is open.
     bool IsOpenQuery() const override { return false; }
+    // Stored rows outlive the connection: a disconnect keeps the dataset open, and with it an
+    // edit not yet posted, which the next post sends over a new connection.
+    void ConnectionChanged(TMySQLConnection &, bool) override {}
     bool AutoUpdateMode() const { return autoUpdateMode_; }
     void SetAutoUpdateMode(bool value);
     TUpdateMode UpdateMode = upWhereAll;

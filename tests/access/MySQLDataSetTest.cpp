@@ -180,6 +180,67 @@ TEST_F(DataSetTest, InsertDeleteAndBookmarks)
     EXPECT_EQ(Rows(QStringLiteral("t")), QStringList({"3|b|NULL"}));
 }
 
+TEST_F(DataSetTest, AnEditOutlivesADisconnect)
+{
+    Exec(QStringLiteral("CREATE TABLE e (id INT PRIMARY KEY, name VARCHAR(10)); INSERT INTO e VALUES (1, 'a')"));
+    auto dataSet = Open(QStringLiteral("SELECT * FROM e"));
+    dataSet->Edit();
+    dataSet->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("b"));
+    connection->Close();
+    EXPECT_TRUE(dataSet->Active());
+    EXPECT_EQ(dataSet->State(), dsEdit);
+    dataSet->Post();
+    EXPECT_EQ(Rows(QStringLiteral("e")), QStringList({"1|b"}));
+}
+
+TEST_F(DataSetTest, LocalFilterAndSearch)
+{
+    Exec(QStringLiteral("CREATE TABLE f (id INT PRIMARY KEY, name VARCHAR(10), born DATE);"
+                        "INSERT INTO f VALUES (1, 'Anna', '1990-05-01'), (2, 'anton', NULL), (3, NULL, '2001-01-01'),"
+                        "(4, '', '1999-12-31'), (5, 'Bert', '1990-05-01')"));
+    auto dataSet = Open(QStringLiteral("SELECT * FROM f ORDER BY id"));
+    const auto ids = [&] {
+        QStringList list;
+        for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
+            list << dataSet->FieldByName(QStringLiteral("id")).AsString();
+        return list.join(QLatin1Char(','));
+    };
+    const struct {
+        const char *filter;
+        bool caseInsensitive;
+        const char *expected;
+    } cases[] = {
+        {"name LIKE 'a*'", false, "1,2"}, // LIKE ignores case; NULL is no match
+        {"name = 'anna'", true, "1"},
+        {"name IS NULL", false, "3"},
+        {"name = ''", false, "4"},
+        {"born < '1995-01-01'", false, "1,5"},
+        {"id IN (2, 4) OR name = 'Bert'", false, "2,4,5"},
+        {"UPPER(name) = 'BERT'", false, "5"},
+    };
+    for (const auto &c : cases) {
+        dataSet->FilterCaseInsensitive = c.caseInsensitive;
+        dataSet->SetFilter(QString::fromUtf8(c.filter));
+        dataSet->SetFiltered(true);
+        EXPECT_EQ(ids(), QString::fromUtf8(c.expected)) << c.filter;
+        dataSet->SetFiltered(false);
+    }
+    EXPECT_EQ(ids(), QStringLiteral("1,2,3,4,5"));
+    dataSet->SetFilter(QStringLiteral("name ="));
+    EXPECT_THROW(dataSet->SetFiltered(true), EDatabaseError);
+
+    // Search: partial and case-insensitive, and on from the current record.
+    EXPECT_TRUE(dataSet->LocateW(QStringLiteral("name"), {QStringLiteral("an")}, true, true));
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("id")).AsString(), QStringLiteral("1"));
+    dataSet->SearchFromCurrent = true;
+    EXPECT_TRUE(dataSet->LocateW(QStringLiteral("name"), {QStringLiteral("an")}, true, true));
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("id")).AsString(), QStringLiteral("2"));
+    EXPECT_FALSE(dataSet->LocateW(QStringLiteral("name"), {QStringLiteral("an")}, true, true));
+    dataSet->SearchFromCurrent = false;
+    EXPECT_TRUE(dataSet->LocateW(QStringLiteral("id;born"), {5, QStringLiteral("1990-05-01")}, false, false));
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("Bert"));
+}
+
 TEST_F(DataSetTest, DuplicatesWithoutKeyLoseOneRowAtATime)
 {
     Exec(QStringLiteral("CREATE TABLE d (a INT); INSERT INTO d VALUES (1), (1), (2)"));
