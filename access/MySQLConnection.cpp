@@ -3,6 +3,7 @@
 #include "access/CodePage.h"
 #include "access/Collations.h"
 #include "access/Errors.h"
+#include "access/MySQLDataSet.h"
 #include "access/SQLUtils.h"
 
 #include <QElapsedTimer>
@@ -850,6 +851,13 @@ void TMySQLConnection::DoAfterExecuteSQL(const QString &sql)
 {
     if (AfterExecuteSQL)
         AfterExecuteSQL(*this, sql);
+}
+
+TMySQLResultReceiver *TMySQLConnection::CreateDataSet()
+{
+    auto *dataSet = new TMySQLDataSet();
+    dataSet->SetConnection(this);
+    return dataSet;
 }
 
 bool TMySQLConnection::ExecuteSQL(const QString &sql, TMySQLResultReceiver *query)

@@ -202,8 +202,9 @@ protected:
     virtual void DoAfterExecuteSQL(const QString &sql);
     // Runs one worker to its end; false when it was given up. Cursor: what synchronous mode shows.
     virtual bool RunThread(const std::shared_ptr<TMySQLThread> &thread, TMySQLCursor cursor = crSQLWait);
-    // Creates a cached dataset for a result nobody asked for (CreateDataSets); none here.
-    virtual TMySQLResultReceiver *CreateDataSet() { return nullptr; }
+    // Creates a cached dataset for a result nobody asked for (CreateDataSets); the caller
+    // owns it.
+    virtual TMySQLResultReceiver *CreateDataSet();
 
     // An error built from the client handle: its number and its text.
     EMySQLError ErrorFromHandle() const;

@@ -337,3 +337,41 @@ TEST_F(DataSetTest, TableInAnotherDatabaseIsNamedWithIt)
     table.Delete();
     EXPECT_EQ(Rows(QStringLiteral("x")), QStringList({"2"}));
 }
+
+TEST_F(DataSetTest, ResultsNobodyAskedForBecomeDataSets)
+{
+    TMySQLQueries queries;
+    connection->ExecuteSQLs(QStringLiteral("SELECT 1 AS a; SELECT 'x' AS b, 'y' AS c;"), queries, true);
+    ASSERT_EQ(queries.size(), 2u);
+    std::vector<std::unique_ptr<TMySQLDataSet>> owned;
+    for (TMySQLResultReceiver *receiver : queries)
+        owned.emplace_back(dynamic_cast<TMySQLDataSet *>(receiver));
+    ASSERT_TRUE(owned[0] && owned[1]);
+    owned[1]->Open();
+    EXPECT_EQ(owned[1]->FieldCount(), 2);
+    EXPECT_EQ(owned[1]->FieldByName(QStringLiteral("c")).AsString(), QStringLiteral("y"));
+    EXPECT_EQ(owned[1]->GetMaxTextWidth(owned[1]->FieldByName(QStringLiteral("c")), [](const QString &t) { return int(t.size()); }), 10);
+}
+
+TEST_F(DataSetTest, AFailedBlockLeavesTheLoadedRows)
+{
+    Exec(QStringLiteral("CREATE TABLE g (id INT PRIMARY KEY); INSERT INTO g SELECT seq FROM seq_1_to_5"));
+    TMySQLTable table;
+    table.SetConnection(connection.get());
+    table.SetCommandText(QStringLiteral("g"));
+    table.Limit = 2;
+    table.LoadNextRecords = true;
+    table.SetIndexFieldNames(QStringLiteral("`id` DESC"));
+    table.Open();
+    ASSERT_EQ(table.SortRanks().size(), 1u);
+    EXPECT_FALSE(table.SortRanks().front().Ascending);
+    table.Next();
+    Exec(QStringLiteral("RENAME TABLE g TO g2"));
+    EXPECT_THROW(table.Next(), EMySQLError);
+    EXPECT_EQ(table.RecordCount(), 2);
+    EXPECT_EQ(table.FieldByName(QStringLiteral("id")).AsString(), QStringLiteral("4"));
+    Exec(QStringLiteral("RENAME TABLE g2 TO g"));
+    table.Next();
+    EXPECT_EQ(table.FieldByName(QStringLiteral("id")).AsString(), QStringLiteral("3"));
+    EXPECT_EQ(table.RecordCount(), 4);
+}
