@@ -669,7 +669,8 @@ QString TMySQLDataSet::SQLWhere(const std::vector<TRecordId> &records)
     return QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" OR "));
 }
 
-QString TMySQLDataSet::SQLInsert()
+// " col=value" for every field whose literal the edit changed.
+QString TMySQLDataSet::SQLAssignments()
 {
     QStringList assignments;
     for (const auto &field : Fields()) {
@@ -679,26 +680,23 @@ QString TMySQLDataSet::SQLInsert()
             continue;
         assignments << QLatin1Char(' ') + QualifiedColumn(*field) + QLatin1Char('=') + value;
     }
-    const QString table = SQLTableClause();
+    return assignments.join(QLatin1Char(','));
+}
+
+QString TMySQLDataSet::SQLInsert()
+{
+    const QString table = SQLTableClause(), assignments = SQLAssignments();
     if (table.isEmpty() || assignments.isEmpty())
         return QString();
-    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" SET") + assignments.join(QLatin1Char(',')) + QLatin1Char(';');
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" SET") + assignments + QLatin1Char(';');
 }
 
 QString TMySQLDataSet::SQLUpdate()
 {
-    QStringList assignments;
-    for (const auto &field : Fields()) {
-        const int column = field->FieldNo - 1;
-        const QString value = Literal(*field, NewValue(EditRecord, column));
-        if (field->ReadOnly || value == Literal(*field, OldValue(EditRecord, column)))
-            continue;
-        assignments << QLatin1Char(' ') + QualifiedColumn(*field) + QLatin1Char('=') + value;
-    }
-    const QString table = SQLTableClause();
+    const QString table = SQLTableClause(), assignments = SQLAssignments();
     if (table.isEmpty() || assignments.isEmpty())
         return QString();
-    return QStringLiteral("UPDATE ") + table + QStringLiteral(" SET") + assignments.join(QLatin1Char(',')) + QLatin1Char(' ')
+    return QStringLiteral("UPDATE ") + table + QStringLiteral(" SET") + assignments + QLatin1Char(' ')
         + SQLWhere({EditRecord}) + (keyOnlySafe_ ? QString() : QStringLiteral(" LIMIT 1")) + QLatin1Char(';');
 }
 

@@ -74,6 +74,7 @@ public:
     virtual QString SQLUpdate();
     virtual QString SQLDelete();
     QString SQLTableClause() const;
+    QString SQLAssignments();
 
     // Local sort, filter and search.
     virtual void Sort(const TMySQLDataSetSortRanks &ranks);

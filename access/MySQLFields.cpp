@@ -64,6 +64,18 @@ void TMySQLField::SetAsString(const QString &text)
     Query().SetFieldValue(*this, TextToBytes(text));
 }
 
+void TMySQLField::SetAsStringThroughHook(const QString &text)
+{
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = TextToBytes(text);
+    } catch (const EConvertError &) {
+        ReportConvertError(text, std::current_exception());
+        return; // the value stays as it was
+    }
+    Query().SetFieldValue(*this, std::move(bytes));
+}
+
 void TMySQLField::SetNull()
 {
     Query().SetFieldValue(*this, std::nullopt);
@@ -116,14 +128,7 @@ std::optional<QByteArray> TMySQLDateField::TextToBytes(const QString &text) cons
 
 void TMySQLDateField::SetAsString(const QString &text)
 {
-    std::optional<QByteArray> bytes;
-    try {
-        bytes = TextToBytes(text);
-    } catch (const EConvertError &) {
-        ReportConvertError(text, std::current_exception());
-        return;
-    }
-    Query().SetFieldValue(*this, std::move(bytes));
+    SetAsStringThroughHook(text);
 }
 
 std::optional<QByteArray> TMySQLTimeField::TextToBytes(const QString &text) const
@@ -135,14 +140,7 @@ std::optional<QByteArray> TMySQLTimeField::TextToBytes(const QString &text) cons
 
 void TMySQLTimeField::SetAsString(const QString &text)
 {
-    std::optional<QByteArray> bytes;
-    try {
-        bytes = TextToBytes(text);
-    } catch (const EConvertError &) {
-        ReportConvertError(text, std::current_exception());
-        return;
-    }
-    Query().SetFieldValue(*this, std::move(bytes));
+    SetAsStringThroughHook(text);
 }
 
 std::optional<QByteArray> TMySQLTimeStampField::TextToBytes(const QString &text) const

@@ -43,6 +43,8 @@ public:
 protected:
     // The bytes a text becomes in the server's text form; raises when the field cannot hold it.
     virtual std::optional<QByteArray> TextToBytes(const QString &text) const;
+    // A text that does not convert goes to the connection's hook instead of the caller.
+    void SetAsStringThroughHook(const QString &text);
     // Empty text: NULL where the column allows it, else no valid value.
     std::optional<QByteArray> EmptyTemporal() const;
     void ReportConvertError(const QString &text, std::exception_ptr error) const;

@@ -260,6 +260,13 @@ TEST_F(DataSetTest, ValuesAreCheckedWhenSet)
     EXPECT_THROW(dataSet->FieldByName(QStringLiteral("dt")).SetAsString(QString()), EConvertError); // NOT NULL
     EXPECT_THROW(dataSet->FieldByName(QStringLiteral("dm")).SetAsString(QStringLiteral("1e5")), EConvertError);
     dataSet->FieldByName(QStringLiteral("dm")).SetAsString(QStringLiteral("12345678901234567890.0123456789"));
+    // A date that is none goes to the hook, and the value stays.
+    EXPECT_THROW(dataSet->FieldByName(QStringLiteral("d")).SetAsString(QStringLiteral("2005-13-45")), EConvertError);
+    int reported = 0;
+    connection->OnConvertError = [&](TField *, const QString &, std::exception_ptr) { ++reported; };
+    dataSet->FieldByName(QStringLiteral("d")).SetAsString(QStringLiteral("2005-13-45"));
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("d")).AsString(), QStringLiteral("2005-03-07"));
     dataSet->FieldByName(QStringLiteral("d")).SetAsString(QString()); // nullable: NULL
     dataSet->Post();
     EXPECT_EQ(Rows(QStringLiteral("v")),
