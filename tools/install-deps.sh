@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev
-  libmariadb3 libmariadb-dev
+  libmariadb3 libmariadb-dev libssl-dev zlib1g-dev
   mariadb-server mariadb-client
   googletest libgtest-dev libbenchmark-dev
 )
