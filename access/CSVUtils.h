@@ -1,0 +1,24 @@
+#pragma once
+
+// One line of delimiter-separated values, and the escaping of single values. The tunnel's
+// replies and the clipboard use "," with backslash and double quote; the import uses the
+// characters the user chose.
+
+#include <QString>
+#include <QStringList>
+
+namespace vx {
+
+using TCSVValues = QStringList;
+
+// Exact: the split the tunnel and the clipboard rely on. Import adds what standard files
+// need: a longer delimiter is skipped whole, a doubled quote inside a quoted value is one
+// quote, and a line that ends in the delimiter has an empty last value.
+enum class TCSVMode { Exact, Import };
+
+void CSVEscape(const QString &text, const QString &escaper, const QString &quoter, QString &result);
+void CSVUnescape(const QString &text, const QString &escaper, const QString &quoter, QString &result);
+bool CSVSplitValues(const QString &line, const QString &delimiter, const QString &escaper, const QString &quoter,
+                    TCSVValues &values, TCSVMode mode = TCSVMode::Exact);
+
+} // namespace vx
