@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev
-  libmariadb3 libmariadb-dev libssl-dev zlib1g-dev
+  libmariadb3 libmariadb-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
+  php-cli php-mysql
   mariadb-server mariadb-client
   googletest libgtest-dev libbenchmark-dev
 )
