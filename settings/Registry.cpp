@@ -1,0 +1,2 @@
+// placeholder: being written
+namespace vx { int RegistryPlaceholder() { return 0; } }
