@@ -9,6 +9,9 @@
 namespace vx {
 
 std::shared_ptr<TMySQLLibrary> CreateClientLibrary(const QString &libraryName); // MySQLLibraryDLL.cpp
+namespace native {
+std::shared_ptr<TMySQLLibrary> CreateBuiltInLibrary(const QString &libraryName); // native/MysqlProvider.cpp
+}
 
 namespace {
 
@@ -46,8 +49,7 @@ std::shared_ptr<TMySQLLibrary> TMySQLLibrary::Create(TMySQLLibraryType libraryTy
             throw EDatabaseError(QStringLiteral("The client library's file name must not be empty"));
         return CreateClientLibrary(libraryName);
     case ltDirect:
-        throw EDatabaseError(QStringLiteral(
-            "The built-in protocol client is not available in this build; choose the client library"));
+        return native::CreateBuiltInLibrary(libraryName);
     case ltPHP:
         throw EDatabaseError(QStringLiteral(
             "The HTTP tunnel is not available in this build; choose the client library"));

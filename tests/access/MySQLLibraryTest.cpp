@@ -117,7 +117,7 @@ TEST(LibraryTable, EmptyOrMissingLibraryNamesFail)
 
 TEST(LibraryTable, ProvidersNotBuiltYetSayWhy)
 {
-    for (auto type : {ltDirect, ltPHP}) {
+    for (auto type : {ltPHP}) {
         TMySQLConnection connection;
         connection.SetLibraryType(type);
         try {

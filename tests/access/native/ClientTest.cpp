@@ -1,3 +1,629 @@
+// The built-in client against the client library: the same statements through both give
+// the same results, errors and statement information.
+
+#include "access/MySQLConnection.h"
+#include "access/native/MysqlProvider.h"
+#include "tests/access/ConnectionFixture.h"
+
 #include <gtest/gtest.h>
-// placeholder: being written
-TEST(Placeholder, ClientTest) {}
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace vx;
+using namespace vx::test;
+
+namespace {
+
+std::unique_ptr<TMySQLConnection> Connect(TMySQLLibraryType type, bool compression, const QString &database)
+{
+    auto connection = NewTestConnection();
+    connection->SetLibraryType(type);
+    if (type == ltDirect)
+        connection->LibraryName.clear();
+    connection->Compression = compression;
+    connection->SetDatabaseName(database);
+    connection->Open();
+    connection->SetCharset(QStringLiteral("utf8mb4"));
+    return connection;
+}
+
+QByteArray Value(const char *value, unsigned long length)
+{
+    return value ? "'" + QByteArray(value, qsizetype(length)).toHex() + "'" : QByteArray("NULL");
+}
+
+// Everything a caller can see of one statement text: each result's columns, rows and
+// lengths, or its affected rows, insert id, warnings and info, or the error.
+QByteArray Dump(TMySQLConnection &connection, const QByteArray &sql, bool streamed)
+{
+    const TMySQLLibrary &lib = *connection.Lib();
+    MYSQL *mysql = connection.GetHandle();
+    QByteArray out;
+    const auto error = [&] {
+        out += "error " + QByteArray::number(lib.mysql_errno(mysql)) + " " + lib.mysql_error(mysql) + "\n";
+    };
+    if (lib.mysql_real_query(mysql, sql.constData(), sql.size()) != 0) {
+        error();
+        return out;
+    }
+    for (;;) {
+        MYSQL_RES *result = streamed ? lib.mysql_use_result(mysql) : lib.mysql_store_result(mysql);
+        if (result) {
+            const unsigned int columns = lib.mysql_num_fields(result);
+            out += "columns " + QByteArray::number(columns) + "\n";
+            while (MYSQL_ROW row = lib.mysql_fetch_row(result)) {
+                const unsigned long *lengths = lib.mysql_fetch_lengths(result);
+                out += "row";
+                for (unsigned int c = 0; c < columns; ++c)
+                    out += " " + Value(row[c], lengths[c]);
+                out += "\n";
+            }
+            for (unsigned int c = 0; c < columns; ++c) {
+                MYSQL_FIELD field;
+                lib.NormalizeField(lib.mysql_fetch_field_direct(result, c), field);
+                out += QByteArray("field ") + field.name + " " + field.org_name + " " + field.table + " "
+                    + field.org_table + " " + field.db + " " + field.catalog + " type "
+                    + QByteArray::number(field.type) + " length " + QByteArray::number(qulonglong(field.length))
+                    + " flags " + QByteArray::number(field.flags) + " decimals "
+                    + QByteArray::number(field.decimals) + " charset " + QByteArray::number(field.charsetnr)
+                    + (streamed ? QByteArray() : " max " + QByteArray::number(qulonglong(field.max_length)))
+                    + "\n";
+            }
+            out += "rows " + QByteArray::number(lib.mysql_num_rows(result)) + " warnings "
+                + QByteArray::number(lib.mysql_warning_count(mysql)) + "\n";
+            lib.mysql_free_result(result);
+        } else if (lib.mysql_errno(mysql) != 0) {
+            error();
+        } else {
+            const char *info = lib.mysql_info(mysql);
+            out += "ok affected " + QByteArray::number(qlonglong(lib.mysql_affected_rows(mysql))) + " insert id "
+                + QByteArray::number(lib.mysql_insert_id(mysql)) + " warnings "
+                + QByteArray::number(lib.mysql_warning_count(mysql)) + " info " + (info ? info : "-") + "\n";
+        }
+        if (!lib.mysql_more_results(mysql))
+            break;
+        const int next = lib.mysql_next_result(mysql);
+        if (next > 0)
+            error();
+        if (next != 0)
+            break;
+    }
+    return out;
+}
+
+class ClientTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        const bool compression = GetParam();
+        library = Connect(ltDLL, compression, db.Name());
+        direct = Connect(ltDirect, compression, db.Name());
+        ASSERT_EQ(direct->Lib()->LibraryType, ltDirect);
+        if (compression) {
+            EXPECT_EQ(QueryBytes(*direct, "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS"
+                                          " WHERE VARIABLE_NAME = 'COMPRESSION'"),
+                      "ON");
+        }
+    }
+
+    // Runs the statement on both connections and expects the same outcome.
+    QByteArray Same(const QByteArray &sql, bool streamed = false)
+    {
+        const QByteArray expected = Dump(*library, sql, streamed);
+        const QByteArray actual = Dump(*direct, sql, streamed);
+        EXPECT_EQ(actual.toStdString(), expected.toStdString()) << sql.toStdString();
+        return actual;
+    }
+
+    TestDatabase db;
+    std::unique_ptr<TMySQLConnection> library, direct;
+};
+
+TEST_P(ClientTest, StatementsGiveWhatTheClientLibraryGives)
+{
+    const char *setup[] = {
+        "CREATE TEMPORARY TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(20), n TINYINT)",
+        "CREATE TEMPORARY TABLE types (ti TINYINT, bu BIGINT UNSIGNED, dm DECIMAL(65,30), d2 DECIMAL(10,2),"
+        " f FLOAT, db DOUBLE, dt DATE, dt6 DATETIME(6), ts TIMESTAMP NULL, tm TIME(3), y YEAR,"
+        " vc VARCHAR(10) CHARACTER SET utf8mb4, vs VARCHAR(10) CHARACTER SET sjis, tx TEXT,"
+        " vb VARBINARY(300), bl BLOB, e ENUM('a','b'), st SET('x','y'), bt BIT(8), g POINT, j JSON)",
+    };
+    for (const char *sql : setup)
+        Same(sql);
+    const struct {
+        const char *what;
+        QByteArray sql;
+    } cases[] = {
+        {"values and NULLs", "SELECT 1, NULL, 'abc', '', -1.5, 18446744073709551615"},
+        {"insert id and affected rows", "INSERT INTO t (v, n) VALUES ('a', 1), ('b', 2), (NULL, 3)"},
+        {"insert info", "INSERT INTO t (v) SELECT v FROM t"},
+        {"update info", "UPDATE t SET n = n + 1 WHERE id > 2"},
+        {"warnings", "INSERT IGNORE INTO t (n) VALUES (1000)"},
+        {"rows of a table", "SELECT * FROM t ORDER BY id"},
+        {"no rows", "SELECT * FROM t WHERE id < 0"},
+        {"types", "INSERT INTO types VALUES (-128, 18446744073709551615, "
+                  "'12345678901234567890123456789012345.123456789012345678901234567890', -1.5, 1.5, 0.1,"
+                  " '2005-03-07', '2020-01-02 03:04:05.123456', '2005-03-07 14:05:00', '-12:30:05.5', 2024,"
+                  " 'Жизнь', '表示', 'текст', 0x00FF41, 0x000102, 'b', 'x,y', b'10100101', POINT(1, 2),"
+                  " '{\"a\": 1}'), (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,"
+                  " NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"},
+        {"every type", "SELECT * FROM types"},
+        {"binary data with NUL bytes", "SELECT x'00410042', 'a\\0b', CAST(x'00' AS BINARY)"},
+        {"NUL byte in the statement", QByteArray("SELECT 'a\0b' AS c", 18)},
+        {"several results", "SELECT 1; SELECT 2, 3; UPDATE t SET n = 7 WHERE id = 1; SELECT 'last'"},
+        {"error in a batch", "SELECT 1; SELEC 2; SELECT 3"},
+        {"error", "SELECT * FROM no_such_table"},
+        {"syntax error", "SELEC 1"},
+        {"call", "CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END; CALL p(); DROP PROCEDURE p"},
+        {"local file refused", "LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE t (v)"},
+        {"delete", "DELETE FROM t WHERE id > 3"},
+        {"big result", "SELECT seq, REPEAT('x', seq % 300) FROM seq_1_to_3000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Same(c.sql);
+    }
+    for (const char *sql : {"SELECT * FROM types", "SELECT * FROM t ORDER BY id", "SELECT 1 FROM t WHERE 0",
+                            "SELECT x'00410042'"}) {
+        SCOPED_TRACE(sql);
+        Same(sql, true);
+    }
+}
+
+TEST_P(ClientTest, StatementInformationThroughTheConnection)
+{
+    direct->ExecuteSQL(QStringLiteral("CREATE TEMPORARY TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, v INT)"));
+    library->ExecuteSQL(QStringLiteral("CREATE TEMPORARY TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, v INT)"));
+    for (const QString &sql : {QStringLiteral("INSERT INTO t (v) VALUES (1), (2), (3)"),
+                              QStringLiteral("UPDATE t SET v = v + 1; SELECT 1; UPDATE t SET v = 0 WHERE id = 1")}) {
+        Receiver a, b;
+        library->ExecuteSQL(sql, &a);
+        direct->ExecuteSQL(sql, &b);
+        EXPECT_EQ(b.rowsAffected, a.rowsAffected) << sql.toStdString();
+        EXPECT_EQ(b.warnings, a.warnings) << sql.toStdString();
+        EXPECT_EQ(b.info, a.info) << sql.toStdString();
+        EXPECT_EQ(direct->RowsAffected, library->RowsAffected) << sql.toStdString();
+    }
+
+    for (auto *connection : {library.get(), direct.get()}) {
+        connection->ExecuteSQL(QStringLiteral("USE information_schema"));
+        EXPECT_EQ(connection->DatabaseName(), QStringLiteral("information_schema"));
+        EXPECT_EQ(QueryValue(*connection, QStringLiteral("SELECT DATABASE()")), QStringLiteral("information_schema"));
+        // The server reports the change itself.
+        const TMySQLLibrary &lib = *connection->Lib();
+        const QByteArray use = "USE " + db.Name().toUtf8();
+        ASSERT_EQ(lib.mysql_real_query(connection->GetHandle(), use.constData(), use.size()), 0);
+        const char *name = nullptr;
+        size_t length = 0;
+        ASSERT_EQ(lib.mysql_session_track_get_first(connection->GetHandle(), SESSION_TRACK_SCHEMA, &name, &length), 0);
+        EXPECT_EQ(QByteArray(name, qsizetype(length)), db.Name().toUtf8());
+    }
+    EXPECT_EQ(direct->ServerVersion, library->ServerVersion);
+    EXPECT_EQ(direct->ServerVersionStr, library->ServerVersionStr);
+}
+
+TEST_P(ClientTest, PermittedLocalFileIsSent)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray rows;
+    for (int i = 0; i < 20000; ++i)
+        rows += QByteArray::number(i) + "\n"; // several blocks
+    file.write(rows);
+    file.close();
+    for (auto *connection : {library.get(), direct.get()}) {
+        connection->ExecuteSQL(QStringLiteral("CREATE TEMPORARY TABLE f (n INT)"));
+        connection->ExecuteSQL(QStringLiteral("LOAD DATA LOCAL INFILE '%1' INTO TABLE f").arg(path));
+        EXPECT_EQ(QueryValue(*connection, QStringLiteral("SELECT COUNT(*) FROM f")), QStringLiteral("20000"));
+        // A file that is not there is an error, not an empty import.
+        EXPECT_THROW(connection->ExecuteSQL(QStringLiteral("LOAD DATA LOCAL INFILE '%1' INTO TABLE f")
+                                                .arg(dir.filePath(QStringLiteral("missing.txt")))),
+                     EMySQLError);
+        EXPECT_EQ(QueryValue(*connection, QStringLiteral("SELECT COUNT(*) FROM f")), QStringLiteral("20000"));
+    }
+}
+
+TEST_P(ClientTest, EscapingFollowsCharacterSetAndSqlMode)
+{
+    const struct {
+        const char *what, *charset, *sqlMode;
+        QByteArray value, escaped; // escaped: what the built-in client writes
+        bool alike;                // the client library writes the same
+    } cases[] = {
+        {"specials", "utf8mb4", "", QByteArray("a\0'\"\\\n\r", 7), QByteArray("a\\0\\'\\\"\\\\\\n\\r"), true},
+        // The client library writes Ctrl-Z as backslash Z; both read back alike.
+        {"Ctrl-Z kept", "utf8mb4", "", "\x1A", "\x1A", false},
+        // 0x95 0x5C is one sjis character: its trail byte is no backslash.
+        {"sjis trail byte", "sjis", "", "\x95\x5C'", "\x95\x5C\\'", true},
+        {"cp932 trail byte", "cp932", "", "\x95\x5C", "\x95\x5C", true},
+        {"gbk trail byte", "gbk", "", "\x81\x5C\\", "\x81\x5C\\\\", true},
+        {"big5 trail byte", "big5", "", "\xA1\x5C", "\xA1\x5C", true},
+        {"no backslash escapes", "utf8mb4", "NO_BACKSLASH_ESCAPES", "a'b\\c", "a''b\\c", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray results[2];
+        int side = 0;
+        for (auto *connection : {library.get(), direct.get()}) {
+            connection->SetCharset(QString::fromLatin1(c.charset));
+            connection->ExecuteSQL(QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(c.sqlMode)));
+            const TMySQLLibrary &lib = *connection->Lib();
+            QByteArray escaped(c.value.size() * 2 + 1, '\0');
+            escaped.truncate(qsizetype(lib.mysql_real_escape_string(connection->GetHandle(), escaped.data(),
+                                                                    c.value.constData(), c.value.size())));
+            // What the server reads back is the value itself.
+            EXPECT_EQ(QueryBytes(*connection, "SELECT '" + escaped + "'").toHex(), c.value.toHex()) << side;
+            results[side++] = escaped;
+            connection->ExecuteSQL(QStringLiteral("SET SESSION sql_mode = DEFAULT"));
+            connection->SetCharset(QStringLiteral("utf8mb4"));
+        }
+        EXPECT_EQ(results[1].toHex(), c.escaped.toHex());
+        if (c.alike) {
+            EXPECT_EQ(results[1].toHex(), results[0].toHex());
+        }
+    }
+}
+
+TEST_P(ClientTest, CommandsGiveWhatTheClientLibraryGives)
+{
+    const QByteArray user = TestServer().User.toUtf8(), password = TestServer().Password.toUtf8();
+    const QByteArray database = db.Name().toUtf8();
+    const struct {
+        const char *what;
+        std::function<int(const TMySQLLibrary &, MYSQL *)> call;
+    } cases[] = {
+        {"select database", [&](const TMySQLLibrary &lib, MYSQL *m) { return lib.mysql_select_db(m, database.constData()); }},
+        {"select missing database", [](const TMySQLLibrary &lib, MYSQL *m) { return lib.mysql_select_db(m, "no_such_db"); }},
+        {"ping", [](const TMySQLLibrary &lib, MYSQL *m) { return lib.mysql_ping(m); }},
+        {"change user", [&](const TMySQLLibrary &lib, MYSQL *m) {
+             return int(lib.mysql_change_user(m, user.constData(), password.constData(), database.constData()));
+         }},
+        {"kill an unknown thread", [](const TMySQLLibrary &lib, MYSQL *m) { return lib.mysql_kill(m, 999999); }},
+        {"wrong password for a new user", [&](const TMySQLLibrary &lib, MYSQL *m) {
+             return int(lib.mysql_change_user(m, user.constData(), "wrong", database.constData()));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray outcomes[2];
+        int side = 0;
+        for (auto *connection : {library.get(), direct.get()}) {
+            const TMySQLLibrary &lib = *connection->Lib();
+            MYSQL *mysql = connection->GetHandle();
+            const int answer = c.call(lib, mysql);
+            outcomes[side++] = QByteArray::number(answer != 0) + " " + QByteArray::number(lib.mysql_errno(mysql));
+        }
+        EXPECT_EQ(outcomes[1], outcomes[0]);
+    }
+}
+
+TEST_P(ClientTest, CursorsAndPartlyReadStreams)
+{
+    const QByteArray sql = "SELECT seq FROM seq_0_to_9";
+    QByteArray outcomes[2];
+    int side = 0;
+    for (auto *connection : {library.get(), direct.get()}) {
+        const TMySQLLibrary &lib = *connection->Lib();
+        MYSQL *mysql = connection->GetHandle();
+        QByteArray &out = outcomes[side++];
+        ASSERT_EQ(lib.mysql_real_query(mysql, sql.constData(), sql.size()), 0);
+        MYSQL_RES *result = lib.mysql_store_result(mysql);
+        ASSERT_NE(result, nullptr);
+        out += QByteArray::number(lib.mysql_num_rows(result)) + " ";
+        lib.mysql_data_seek(result, 5);
+        out += QByteArray(lib.mysql_fetch_row(result)[0]) + " ";
+        if (connection == direct.get()) {
+            // Out of range: the built-in cursor stays (the client library moves past the end).
+            lib.mysql_data_seek(result, 10);
+            MYSQL_ROW row = lib.mysql_fetch_row(result);
+            EXPECT_TRUE(row && QByteArray(row[0]) == "6");
+        }
+        if (connection == direct.get()) {
+            EXPECT_EQ(lib.mysql_fetch_field_direct(result, unsigned(-1)), nullptr);
+        }
+        lib.mysql_free_result(result);
+
+        // Three of ten rows read, the rest is discarded when the result is freed.
+        ASSERT_EQ(lib.mysql_real_query(mysql, sql.constData(), sql.size()), 0);
+        result = lib.mysql_use_result(mysql);
+        ASSERT_NE(result, nullptr);
+        for (int i = 0; i < 3; ++i)
+            out += QByteArray(lib.mysql_fetch_row(result)[0]);
+        const QByteArray busy = "SELECT 1";
+        const int refused = lib.mysql_real_query(mysql, busy.constData(), busy.size());
+        out += " " + QByteArray::number(refused != 0) + " " + QByteArray::number(lib.mysql_errno(mysql));
+        lib.mysql_free_result(result);
+        out += " " + QueryBytes(*connection, "SELECT 'next'");
+    }
+    EXPECT_EQ(outcomes[1], outcomes[0]);
+    EXPECT_EQ(outcomes[1], "10 5 012 1 2014 next");
+}
+
+INSTANTIATE_TEST_SUITE_P(Compression, ClientTest, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "Compressed" : "Plain"; });
+
+TEST(ClientLogin, WrongPasswordIsRefusedAlike)
+{
+    // On this thread, through the tables alone: no worker is left running when the test ends.
+    const auto &server = TestServer();
+    const QByteArray host = server.Host.toUtf8(), user = server.User.toUtf8();
+    for (const auto type : {ltDLL, ltDirect}) {
+        const auto lib = TMySQLLibrary::Create(type, type == ltDLL ? DefaultClientLibraryName : QString());
+        MYSQL *mysql = lib->mysql_init(nullptr);
+        lib->SetTimeoutOption(mysql, MYSQL_OPT_CONNECT_TIMEOUT, 5);
+        EXPECT_EQ(lib->mysql_real_connect(mysql, host.constData(), user.constData(), "not the password", nullptr,
+                                          server.Port, nullptr, CLIENT_LOCAL_FILES),
+                  nullptr);
+        EXPECT_EQ(lib->mysql_errno(mysql), 1045u) << int(type);
+        EXPECT_TRUE(QByteArray(lib->mysql_error(mysql)).contains("Access denied")) << lib->mysql_error(mysql);
+        lib->mysql_close(mysql);
+    }
+}
+
+TEST(ClientLogin, ProviderTableAndVersion)
+{
+    auto connection = NewTestConnection();
+    connection->SetLibraryType(ltDirect);
+    connection->Open();
+    const TMySQLLibrary &lib = *connection->Lib();
+    EXPECT_EQ(lib.Version, 40101);
+    EXPECT_EQ(QString::fromLatin1(lib.mysql_get_server_info(connection->GetHandle())).left(6).contains(QStringLiteral("5.5.5-")), false);
+    EXPECT_GE(connection->ServerVersion, 100000);
+    EXPECT_NE(lib.mysql_get_socket(connection->GetHandle()), -1);
+    EXPECT_NE(lib.mysql_thread_id(connection->GetHandle()), 0u);
+}
+
+// A scripted server on loopback for the replies a real server never sends: it greets,
+// then runs the script on the connection.
+class FakeServer {
+public:
+    using Script = std::function<void(FakeServer &)>;
+    explicit FakeServer(Script script)
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(listener_, 1) != 0
+            || ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            throw std::runtime_error("fake server: no socket");
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, script = std::move(script)] {
+            pollfd wait{listener_, POLLIN, 0};
+            if (::poll(&wait, 1, 5000) <= 0)
+                return;
+            fd_ = ::accept(listener_, nullptr, nullptr);
+            if (fd_ >= 0)
+                script(*this);
+        });
+    }
+    ~FakeServer()
+    {
+        thread_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+        ::close(listener_);
+    }
+    quint16 Port() const { return port_; }
+
+    void Send(quint8 sequence, const QByteArray &payload)
+    {
+        QByteArray packet;
+        packet.append(char(payload.size() & 0xFF)).append(char((payload.size() >> 8) & 0xFF));
+        packet.append(char((payload.size() >> 16) & 0xFF)).append(char(sequence));
+        packet += payload;
+        SendRaw(packet);
+    }
+    void SendRaw(const QByteArray &bytes) { (void)::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL); }
+    // The next packet's payload; nullopt when the client closed or stayed silent.
+    std::optional<QByteArray> Read()
+    {
+        QByteArray header = ReadBytes(4);
+        if (header.size() < 4)
+            return std::nullopt;
+        const int length = quint8(header[0]) | quint8(header[1]) << 8 | quint8(header[2]) << 16;
+        QByteArray payload = ReadBytes(length);
+        if (payload.size() < length)
+            return std::nullopt;
+        return payload;
+    }
+    // A MariaDB-like greeting; capabilities without TLS.
+    void Greet()
+    {
+        QByteArray greeting("\x0a" "5.5.5-10.11.0-MariaDB", 22);
+        greeting.append('\0');
+        greeting += QByteArray("\x01\0\0\0" "abcdefgh", 12);
+        greeting.append('\0');
+        greeting += QByteArray("\xfe\xf7\x2d\x02\0\x0b\x00\x15", 8); // caps, charset 45, status, caps, 21
+        greeting.append(10, '\0');
+        greeting += "ijklmnopqrst";
+        greeting.append('\0');
+        greeting += "mysql_native_password";
+        greeting.append('\0');
+        Send(0, greeting);
+    }
+    void GreetAndLogIn()
+    {
+        Greet();
+        Read();
+        Send(2, QByteArray("\0\0\0\x02\0\0\0", 7));
+    }
+
+private:
+    QByteArray ReadBytes(int count)
+    {
+        QByteArray bytes;
+        while (bytes.size() < count) {
+            pollfd wait{fd_, POLLIN, 0};
+            if (::poll(&wait, 1, 5000) <= 0)
+                break;
+            char buffer[4096];
+            const ssize_t got = ::recv(fd_, buffer, std::min<size_t>(sizeof buffer, size_t(count - bytes.size())), 0);
+            if (got <= 0)
+                break;
+            bytes.append(buffer, got);
+        }
+        return bytes;
+    }
+
+    int listener_ = -1;
+    int fd_ = -1;
+    quint16 port_ = 0;
+    std::thread thread_;
+};
+
+struct Outcome {
+    bool connected = false;
+    unsigned int error = 0;
+    QByteArray text;
+};
+
+// Connects the built-in client to the fake server, runs the statement when one is given.
+Outcome RunAgainst(FakeServer &server, const QByteArray &sql = {}, bool tls = false, bool oldAuth = false)
+{
+    const auto lib = TMySQLLibrary::Create(ltDirect, QString());
+    MYSQL *mysql = lib->mysql_init(nullptr);
+    lib->SetTimeoutOption(mysql, MYSQL_OPT_CONNECT_TIMEOUT, 5);
+    if (tls) {
+        EXPECT_TRUE(lib->RequireTLS(mysql));
+    }
+    if (oldAuth)
+        lib->mysql_options(mysql, native::VX_OPT_ALLOW_OLD_AUTH, "1");
+    Outcome outcome;
+    outcome.connected = lib->mysql_real_connect(mysql, "127.0.0.1", "u", "secret", nullptr, server.Port(), nullptr,
+                                                CLIENT_LOCAL_FILES)
+        != nullptr;
+    if (outcome.connected && !sql.isEmpty() && lib->mysql_real_query(mysql, sql.constData(), sql.size()) == 0)
+        if (MYSQL_RES *result = lib->mysql_store_result(mysql))
+            lib->mysql_free_result(result);
+    outcome.error = lib->mysql_errno(mysql);
+    outcome.text = lib->mysql_error(mysql);
+    lib->mysql_close(mysql);
+    return outcome;
+}
+
+TEST(ClientProtocol, LoginRepliesOtherThanOkFail)
+{
+    const struct {
+        const char *what;
+        QByteArray reply;
+        bool tls, oldAuth;
+        unsigned int error;
+        const char *textPart;
+    } cases[] = {
+        {"switch to another plugin", QByteArray("\xfe" "client_ed25519\0" "0123456789abcdef0123456789abcdef", 48),
+         false, false, 2059, "client_ed25519"},
+        {"old scramble asked", "\xfe", false, false, 2049, "old"},
+        {"more data is no login", "\x01\x02", false, false, 2012, ""},
+        {"server error", QByteArray("\xff\x15\x04#28000Access denied", 23), false, false, 1045, "Access denied"},
+        {"TLS asked but not offered", {}, true, false, 2026, "TLS"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<QByteArray> login;
+        FakeServer server([&](FakeServer &s) {
+            s.Greet();
+            login = s.Read();
+            if (!c.reply.isEmpty()) {
+                s.Send(2, c.reply);
+                s.Read(); // an answer the client might wrongly send
+            }
+        });
+        const Outcome outcome = RunAgainst(server, {}, c.tls, c.oldAuth);
+        EXPECT_FALSE(outcome.connected);
+        EXPECT_EQ(outcome.error, c.error) << outcome.text.toStdString();
+        EXPECT_TRUE(outcome.text.contains(c.textPart)) << outcome.text.toStdString();
+        if (c.tls) {
+            // Nothing about the user went out in plain text.
+            EXPECT_FALSE(login.has_value());
+        }
+    }
+}
+
+TEST(ClientProtocol, AllowedOldScrambleAndNativeSwitchLogIn)
+{
+    for (const bool old : {true, false}) {
+        SCOPED_TRACE(old ? "old scramble" : "native switch");
+        std::optional<QByteArray> answer;
+        FakeServer server([&](FakeServer &s) {
+            s.Greet();
+            s.Read();
+            s.Send(2, old ? QByteArray("\xfe") : QByteArray("\xfe" "mysql_native_password\0" "ABCDEFGHIJKLMNOPQRST\0", 44));
+            answer = s.Read();
+            s.Send(4, QByteArray("\0\0\0\x02\0\0\0", 7));
+        });
+        const Outcome outcome = RunAgainst(server, {}, false, true);
+        EXPECT_TRUE(outcome.connected) << outcome.text.toStdString();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->size(), old ? 9 : 20);
+    }
+}
+
+TEST(ClientProtocol, MalformedPacketsAreClientErrors)
+{
+    const struct {
+        const char *what;
+        QByteArray greeting;  // instead of the usual one
+        QList<QByteArray> reply; // to the statement
+    } cases[] = {
+        {"greeting cut in the version", QByteArray("\x0a" "5.5", 4), {}},
+        {"greeting cut in the thread id", QByteArray("\x0a" "5.5\0\x01", 6), {}},
+        {"column count past the packet", {}, {QByteArray("\xfc\x01", 2)}},
+        {"column name past the packet", {}, {"\x01", QByteArray("\x03" "def\xfa" "ab", 7)}},
+        {"column details too short", {}, {"\x01", QByteArray("\x03" "def\0\0\0\x01" "a\0\x03" "abc", 14)}},
+        {"value past the packet", {}, {"\x01", QByteArray("\x03" "def\0\0\0\x01" "a\0\x0c" "-\0\x0b\0\0\0\x03\0\0\0\0\0", 23),
+                                       QByteArray("\xfe\0\0\x02\0", 5), QByteArray("\xfd\xff\xff", 3)}},
+        {"info text past the packet", {}, {QByteArray("\0\0\0\x02\0\0\0\x20" "ab", 10)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeServer server([&](FakeServer &s) {
+            if (!c.greeting.isEmpty()) {
+                s.Send(0, c.greeting);
+                s.Read();
+                return;
+            }
+            s.GreetAndLogIn();
+            s.Read();
+            quint8 sequence = 1;
+            for (const QByteArray &packet : c.reply)
+                s.Send(sequence++, packet);
+            s.Read();
+        });
+        const Outcome outcome = RunAgainst(server, "SELECT 1");
+        EXPECT_EQ(outcome.error, 2027u) << outcome.text.toStdString();
+    }
+}
+
+TEST(ClientProtocol, UnaskedLocalFileIsNotSent)
+{
+    std::optional<QByteArray> data;
+    FakeServer server([&](FakeServer &s) {
+        s.GreetAndLogIn();
+        s.Read();
+        s.Send(1, "\xfb/etc/hostname");
+        data = s.Read();
+        s.Send(3, QByteArray("\0\0\0\x02\0\0\0", 7));
+        s.Read();
+    });
+    const Outcome outcome = RunAgainst(server, "SELECT 1");
+    ASSERT_TRUE(data.has_value());
+    EXPECT_TRUE(data->isEmpty()); // the empty reply: no byte of the file
+    EXPECT_EQ(outcome.error, 2068u) << outcome.text.toStdString();
+    EXPECT_TRUE(outcome.text.contains("/etc/hostname"));
+}
+
+} // namespace
