@@ -3,6 +3,7 @@
 #include "access/CodePage.h"
 #include "access/Errors.h"
 #include "access/MySQLConnection.h"
+#include "access/tunnel/TunnelProvider.h"
 
 #include <algorithm>
 
@@ -51,8 +52,7 @@ std::shared_ptr<TMySQLLibrary> TMySQLLibrary::Create(TMySQLLibraryType libraryTy
     case ltDirect:
         return native::CreateBuiltInLibrary(libraryName);
     case ltPHP:
-        throw EDatabaseError(QStringLiteral(
-            "The HTTP tunnel is not available in this build; choose the client library"));
+        return CreateTunnelLibrary(libraryName);
     }
     throw EDatabaseError(QStringLiteral("Unknown provider kind %1").arg(int(libraryType)));
 }

@@ -115,20 +115,6 @@ TEST(LibraryTable, EmptyOrMissingLibraryNamesFail)
     EXPECT_FALSE(missing.Connected());
 }
 
-TEST(LibraryTable, ProvidersNotBuiltYetSayWhy)
-{
-    for (auto type : {ltPHP}) {
-        TMySQLConnection connection;
-        connection.SetLibraryType(type);
-        try {
-            connection.Open();
-            FAIL() << "provider " << int(type) << " connected";
-        } catch (const EDatabaseError &e) {
-            EXPECT_TRUE(e.Message().contains(QLatin1String("not available"))) << e.what();
-        }
-    }
-}
-
 TEST(LibraryTable, TablesAreSharedByKindAndName)
 {
     const auto countTables = [] { return MySQLLibraries().size(); };

@@ -1,0 +1,763 @@
+#include "settings/Preferences.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cmath>
+
+namespace vx {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct ColorName {
+    QLatin1StringView name;
+    TColor value;
+};
+
+constexpr TColor Sys(unsigned index) { return Colors::clSystemColor | index; }
+
+// The platform colour table, in its order, so that the first name of a value wins.
+const ColorName kColorNames[] = {
+    {"clBlack"_L1, 0x00000000}, {"clMaroon"_L1, 0x00000080}, {"clGreen"_L1, 0x00008000},
+    {"clOlive"_L1, 0x00008080}, {"clNavy"_L1, 0x00800000}, {"clPurple"_L1, 0x00800080},
+    {"clTeal"_L1, 0x00808000}, {"clGray"_L1, 0x00808080}, {"clSilver"_L1, 0x00C0C0C0},
+    {"clRed"_L1, 0x000000FF}, {"clLime"_L1, 0x0000FF00}, {"clYellow"_L1, 0x0000FFFF},
+    {"clBlue"_L1, 0x00FF0000}, {"clFuchsia"_L1, 0x00FF00FF}, {"clAqua"_L1, 0x00FFFF00},
+    {"clWhite"_L1, 0x00FFFFFF}, {"clMoneyGreen"_L1, 0x00C0DCC0}, {"clSkyBlue"_L1, 0x00F0CAA6},
+    {"clCream"_L1, 0x00F0FBFF}, {"clMedGray"_L1, 0x00A4A0A0},
+    {"clScrollBar"_L1, Sys(0)}, {"clBackground"_L1, Sys(1)}, {"clActiveCaption"_L1, Sys(2)},
+    {"clInactiveCaption"_L1, Sys(3)}, {"clMenu"_L1, Sys(4)}, {"clWindow"_L1, Sys(5)},
+    {"clWindowFrame"_L1, Sys(6)}, {"clMenuText"_L1, Sys(7)}, {"clWindowText"_L1, Sys(8)},
+    {"clCaptionText"_L1, Sys(9)}, {"clActiveBorder"_L1, Sys(10)}, {"clInactiveBorder"_L1, Sys(11)},
+    {"clAppWorkSpace"_L1, Sys(12)}, {"clHighlight"_L1, Sys(13)}, {"clHighlightText"_L1, Sys(14)},
+    {"clBtnFace"_L1, Sys(15)}, {"clBtnShadow"_L1, Sys(16)}, {"clGrayText"_L1, Sys(17)},
+    {"clBtnText"_L1, Sys(18)}, {"clInactiveCaptionText"_L1, Sys(19)}, {"clBtnHighlight"_L1, Sys(20)},
+    {"cl3DDkShadow"_L1, Sys(21)}, {"cl3DLight"_L1, Sys(22)}, {"clInfoText"_L1, Sys(23)},
+    {"clInfoBk"_L1, Sys(24)}, {"clHotLight"_L1, Sys(26)}, {"clGradientActiveCaption"_L1, Sys(27)},
+    {"clGradientInactiveCaption"_L1, Sys(28)}, {"clMenuHighlight"_L1, Sys(29)}, {"clMenuBar"_L1, Sys(30)},
+    {"clNone"_L1, Colors::clNone}, {"clDefault"_L1, Colors::clDefault},
+};
+
+const QDate kDayZero(1899, 12, 30);
+constexpr qint64 kMsecsPerDay = 86400000;
+
+QString WithSlash(const QString &folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+bool IsFile(const QString &name) { return !name.isEmpty() && QFileInfo(name).isFile(); }
+
+QString FileNamePart(const QString &name) { return QFileInfo(name).fileName(); }
+
+// The program's data files sit beside the binary in a build tree, else in the installed
+// share folder.
+QString DataFolderOf(const QString &programFolder)
+{
+    if (QFileInfo(programFolder + u"Languages"_s).isDir())
+        return programFolder;
+    const QString installed = QDir::cleanPath(programFolder + u"../share/vellomarix"_s);
+    return QFileInfo(installed).isDir() ? WithSlash(installed) : programFolder;
+}
+
+// "major.minor.release.build" with one to four numbers, each a 16-bit version word.
+bool ParseVersion(const QString &text, int (&parts)[4])
+{
+    const QStringList items = text.split(u'.');
+    if (text.isEmpty() || items.size() > 4)
+        return false;
+    int values[4] = {0, 0, 0, 0};
+    for (int i = 0; i < int(items.size()); ++i) {
+        bool ok = false;
+        values[i] = items[i].toInt(&ok);
+        if (!ok || values[i] < 0 || values[i] > 0xFFFF)
+            return false;
+    }
+    std::copy(std::begin(values), std::end(values), std::begin(parts));
+    return true;
+}
+
+struct IniLines {
+    QStringList lines;
+
+    // The index of "[section]", or -1.
+    int Section(const QString &section) const
+    {
+        for (int i = 0; i < int(lines.size()); ++i)
+            if (lines[i].trimmed() == u'[' + section + u']')
+                return i;
+        return -1;
+    }
+    // The index of "key=" within the section starting at sectionLine, or -1.
+    int Key(int sectionLine, const QString &key) const
+    {
+        for (int i = sectionLine + 1; i < int(lines.size()); ++i) {
+            const QString line = lines[i].trimmed();
+            if (line.startsWith(u'['))
+                break;
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0 && line.left(eq).trimmed() == key)
+                return i;
+        }
+        return -1;
+    }
+    QString Value(int line) const { return lines[line].mid(lines[line].indexOf(u'=') + 1).trimmed(); }
+};
+
+IniLines ReadIniLines(const QString &fileName)
+{
+    QFile file(fileName);
+    IniLines ini;
+    if (file.open(QIODevice::ReadOnly))
+        ini.lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    for (QString &line : ini.lines)
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    if (!ini.lines.isEmpty() && ini.lines.last().isEmpty())
+        ini.lines.removeLast();
+    return ini;
+}
+
+bool WriteText(const QString &fileName, const QString &text)
+{
+    if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
+        return false;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text.toUtf8());
+    return file.commit();
+}
+
+QStringList DesktopIds(const QString &value)
+{
+    QStringList ids = value.split(u';', Qt::SkipEmptyParts);
+    for (QString &id : ids)
+        id = id.trimmed();
+    ids.removeAll(QString());
+    return ids;
+}
+
+const QString kDefaultApplications = u"Default Applications"_s;
+
+} // namespace
+
+QString ColorToString(TColor color)
+{
+    for (const ColorName &entry : kColorNames)
+        if (entry.value == color)
+            return entry.name;
+    return u'$' + QString::number(color, 16).toUpper().rightJustified(8, u'0');
+}
+
+std::optional<TColor> StringToColor(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    for (const ColorName &entry : kColorNames)
+        if (trimmed.compare(entry.name, Qt::CaseInsensitive) == 0)
+            return entry.value;
+    bool ok = false;
+    if (trimmed.startsWith(u'$') || trimmed.startsWith(u"0x"_s, Qt::CaseInsensitive)) {
+        const QString digits = trimmed.mid(trimmed.startsWith(u'$') ? 1 : 2);
+        const qulonglong value = digits.size() <= 8 ? digits.toULongLong(&ok, 16) : 0;
+        if (ok && !digits.startsWith(u'+') && !digits.startsWith(u'-'))
+            return TColor(value);
+        return std::nullopt;
+    }
+    const qlonglong value = trimmed.toLongLong(&ok, 10);
+    if (ok && value >= -0x80000000LL && value <= 0xFFFFFFFFLL)
+        return TColor(quint32(value));
+    return std::nullopt;
+}
+
+QString FontStylesToStr(TFontStyles styles)
+{
+    QStringList names;
+    if (styles & fsBold)
+        names << u"Bold"_s;
+    if (styles & fsItalic)
+        names << u"Italic"_s;
+    if (styles & fsUnderline)
+        names << u"Underline"_s;
+    if (styles & fsStrikeOut)
+        names << u"StrikeOut"_s;
+    return names.join(u',');
+}
+
+TFontStyles StrToFontStyles(const QString &text)
+{
+    const QString upper = text.toUpper();
+    TFontStyles styles = 0;
+    if (upper.contains(u"BOLD"_s))
+        styles |= fsBold;
+    if (upper.contains(u"ITALIC"_s))
+        styles |= fsItalic;
+    if (upper.contains(u"UNDERLINE"_s))
+        styles |= fsUnderline;
+    if (upper.contains(u"STRIKEOUT"_s))
+        styles |= fsStrikeOut;
+    return styles;
+}
+
+qint32 EncodeVersion(int major, int minor, int release, int build)
+{
+    return qint32(qint64(major) * 1000000 + qint64(minor) * 10000 + qint64(release) * 100 + build);
+}
+
+double DateTimeToDayNumber(const QDateTime &dateTime)
+{
+    if (!dateTime.isValid())
+        return 0.0;
+    const QDateTime local = dateTime.toLocalTime();
+    const qint64 days = kDayZero.daysTo(local.date());
+    const double fraction = double(local.time().msecsSinceStartOfDay()) / double(kMsecsPerDay);
+    // Before day zero the fraction still counts forward from midnight, with the sign of the day.
+    return days >= 0 ? double(days) + fraction : double(days) - fraction;
+}
+
+QDateTime DayNumberToDateTime(double dayNumber)
+{
+    if (!std::isfinite(dayNumber) || std::fabs(dayNumber) > 3e6)
+        return {};
+    qint64 days = qint64(std::trunc(dayNumber));
+    qint64 msecs = qint64(std::llround(std::fabs(dayNumber - double(days)) * double(kMsecsPerDay)));
+    if (msecs >= kMsecsPerDay) {
+        msecs -= kMsecsPerDay;
+        days += dayNumber >= 0 ? 1 : -1;
+    }
+    return QDateTime(kDayZero.addDays(days), QTime::fromMSecsSinceStartOfDay(int(msecs)));
+}
+
+const TFormatSettings &FileFormatSettings()
+{
+    static const TFormatSettings settings;
+    return settings;
+}
+
+QString FormatFileDateTime(const QDateTime &dateTime)
+{
+    return QLocale::c().toString(dateTime, u"dd/MM/yyyy hh:mm:ss"_s);
+}
+
+QDateTime ParseFileDateTime(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    for (const QString &format : {u"dd/MM/yyyy hh:mm:ss"_s, u"dd/MM/yyyy hh:mm"_s, u"dd/MM/yyyy"_s}) {
+        const QDateTime result = QLocale::c().toDateTime(trimmed, format);
+        if (result.isValid())
+            return result;
+    }
+    const QLocale locale;
+    for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat}) {
+        const QDateTime result = locale.toDateTime(trimmed, type);
+        if (result.isValid())
+            return result;
+    }
+    QDateTime result = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+    if (!result.isValid())
+        result = QDateTime::fromString(trimmed, Qt::ISODate);
+    return result;
+}
+
+QString DesktopExecLine(const QString &programFile)
+{
+    // Quoting rules of the Exec key first: inside double quotes, ", `, $ and \ are escaped
+    // with a backslash; a literal % is doubled everywhere.
+    QString quoted = u"\""_s;
+    for (const QChar c : programFile) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        if (c == u'%')
+            quoted += u'%';
+        quoted += c;
+    }
+    quoted += u"\" %u"_s;
+    // Then the escapes of every string value, which the reader undoes before the quoting.
+    QString value;
+    for (const QChar c : quoted) {
+        switch (c.unicode()) {
+        case '\\': value += u"\\\\"_s; break;
+        case '\n': value += u"\\n"_s; break;
+        case '\t': value += u"\\t"_s; break;
+        case '\r': value += u"\\r"_s; break;
+        default: value += c;
+        }
+    }
+    return value;
+}
+
+TPPreferences::TPPreferences(const TPPreferencesSetup &setup) : registry_(setup.registryFile)
+{
+    programFile_ = setup.programFile;
+    if (programFile_.isEmpty() && QCoreApplication::instance())
+        programFile_ = QCoreApplication::applicationFilePath();
+    programFolder_ = programFile_.isEmpty() ? WithSlash(QDir::currentPath())
+                                            : WithSlash(QFileInfo(programFile_).absolutePath());
+
+    int version[4];
+    if (ParseVersion(setup.version.isEmpty() ? QCoreApplication::applicationVersion() : setup.version, version)) {
+        VerMajor = version[0];
+        VerMinor = version[1];
+        VerRelease = version[2];
+        VerBuild = version[3];
+    }
+
+    GridFont.Name = u"Microsoft Sans Serif"_s;
+    SQLFont.Name = u"Courier New"_s;
+    LogFont.Name = u"Courier New"_s;
+
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    UserPath = dataHome.isEmpty() ? WithSlash(QDir::currentPath()) : WithSlash(dataHome) + u"Orvanta/Vellomarix/"_s;
+    UserMacroPath = UserPath + u"Macros/"_s;
+    const QString dataFolder = DataFolderOf(programFolder_);
+    LanguagePath = dataFolder + u"Languages/"_s;
+    SkinPath = dataFolder + u"Skins/"_s;
+    MySQLMacroPath = dataFolder + u"MySQLMacroPath/"_s;
+    MacroPath = dataFolder + u"Macros/"_s;
+    LanguageFile = LanguagePath + u"English.ini"_s;
+    SkinFile = SkinPath + u"Smoothie.ini"_s;
+
+    SetUpdateChecked(QDateTime::currentDateTime());
+
+    // The key may already exist holding only "Path", written by an installer.
+    firstRun_ = !registry_.OpenKey(KeyName.toString(), false) || !registry_.ValueExists(u"Top"_s);
+    registry_.CloseKey();
+
+    Load();
+    RemoveLeftoverSetupProgram();
+}
+
+TPPreferences::~TPPreferences()
+{
+    try {
+        Save();
+    } catch (const std::exception &error) {
+        qWarning("The preferences could not be saved: %s", error.what());
+    }
+}
+
+void TPPreferences::Report(const QString &id, const QString &message)
+{
+    if (reported_.contains(id))
+        return;
+    reported_.insert(id);
+    problems_.append(message);
+    qWarning("%s", qUtf8Printable(message));
+}
+
+QStringList TPPreferences::Problems() const
+{
+    return registry_.Problems() + problems_;
+}
+
+QString TPPreferences::LoadStr(int number, const QString &p1, const QString &p2, const QString &p3)
+{
+    return vx::LoadStr(GetLanguage(), number, p1, p2, p3);
+}
+
+TPLanguage *TPPreferences::GetLanguage()
+{
+    if (!language_)
+        language_ = std::make_unique<TPLanguage>(LanguageFile);
+    return language_.get();
+}
+
+bool TPPreferences::GetFileVersion(int &major, int &minor, int &release, int &build) const
+{
+    major = VerMajor;
+    minor = VerMinor;
+    release = VerRelease;
+    build = VerBuild;
+    return major > 0 && minor >= 0 && release >= 0 && build >= 0;
+}
+
+qint32 TPPreferences::GetVersionNumber() const
+{
+    int major, minor, release, build;
+    return GetFileVersion(major, minor, release, build) ? EncodeVersion(major, minor, release, build) : -1;
+}
+
+QString TPPreferences::GetVersionStr() const
+{
+    int major, minor, release, build;
+    if (!GetFileVersion(major, minor, release, build))
+        return u"???"_s;
+    return u"%1.%2  (Build %3.%4)"_s.arg(major).arg(minor).arg(release).arg(build);
+}
+
+QString TPPreferences::GetSetupProgram()
+{
+    QString result;
+    if (registry_.OpenKey(KeyName.toString(), false))
+        result = registry_.ReadStringIfPresent(u"SetupProgram"_s).value_or(QString());
+    registry_.CloseKey();
+    return result;
+}
+
+void TPPreferences::SetSetupProgram(const QString &value)
+{
+    if (!registry_.OpenKey(KeyName.toString(), true))
+        return;
+    if (value.isEmpty())
+        registry_.DeleteValue(u"SetupProgram"_s);
+    else
+        registry_.WriteString(u"SetupProgram"_s, value);
+    registry_.CloseKey();
+    registry_.Save();
+}
+
+void TPPreferences::RemoveLeftoverSetupProgram()
+{
+    const QString file = GetSetupProgram();
+    if (file.isEmpty())
+        return;
+    const QFileInfo info(file);
+    if (info.exists()) {
+        // A stored name alone must not make us delete an arbitrary file.
+        const bool ours = info.isFile() && info.fileName().startsWith(SetupProgramPrefix) &&
+                          info.absoluteDir().canonicalPath() == QDir(QDir::tempPath()).canonicalPath();
+        if (ours)
+            QFile::remove(file);
+        else
+            Report(u"setup-program"_s,
+                   u"The setup program \"%1\" is not in the temporary folder; it is left alone."_s.arg(file));
+    }
+    SetSetupProgram({});
+}
+
+void TPPreferences::ReadColor(const QString &name, TColor &color)
+{
+    const std::optional<QString> text = registry_.ReadStringIfPresent(name);
+    if (!text)
+        return;
+    if (const std::optional<TColor> value = StringToColor(*text)) {
+        color = *value;
+        return;
+    }
+    const QString path = registry_.CurrentPath() + u'\\' + name;
+    Report(u"color:"_s + path.toUpper(),
+           u"The registry value \"%1\" holds \"%2\", which is not a colour; it is skipped and its default kept."_s
+               .arg(path, *text));
+}
+
+void TPPreferences::ReadFont(const QString &prefix, TPFont &font)
+{
+    if (auto name = registry_.ReadStringIfPresent(prefix + u"FontName"_s))
+        font.Name = *name;
+    ReadColor(prefix + u"FontColor"_s, font.Color);
+    if (auto style = registry_.ReadStringIfPresent(prefix + u"FontStyle"_s))
+        font.Style = StrToFontStyles(*style);
+    if (auto size = registry_.ReadIntegerIfPresent(prefix + u"FontSize"_s))
+        font.Size = *size;
+    if (auto charset = registry_.ReadIntegerIfPresent(prefix + u"FontCharset"_s))
+        font.Charset = *charset;
+}
+
+namespace {
+
+void ReadWindowState(const std::optional<QString> &text, TWindowState &state)
+{
+    if (!text)
+        return;
+    if (text->compare(u"Maximized"_s, Qt::CaseInsensitive) == 0)
+        state = TWindowState::Maximized;
+    else if (text->compare(u"Normal"_s, Qt::CaseInsensitive) == 0)
+        state = TWindowState::Normal;
+}
+
+template <typename T> void Take(const std::optional<T> &value, T &field)
+{
+    if (value)
+        field = *value;
+}
+
+} // namespace
+
+void TPPreferences::ReadOldKey()
+{
+    if (!registry_.OpenKey(OldKeyName.toString(), false)) {
+        registry_.CloseKey();
+        return;
+    }
+    Registry &r = registry_;
+    ReadWindowState(r.ReadStringIfPresent(u"windowstate"_s), WindowState);
+    Take(r.ReadIntegerIfPresent(u"windowtop"_s), Top);
+    Take(r.ReadIntegerIfPresent(u"windowleft"_s), Left);
+    Take(r.ReadIntegerIfPresent(u"windowheight"_s), Height);
+    Take(r.ReadIntegerIfPresent(u"windowwidth"_s), Width);
+    Take(r.ReadStringIfPresent(u"DataFontName"_s), GridFont.Name);
+    Take(r.ReadIntegerIfPresent(u"DataFontSize"_s), GridFont.Size);
+    if (auto name = r.ReadStringIfPresent(u"FontName"_s))
+        SQLFont.Name = LogFont.Name = *name;
+    if (auto size = r.ReadIntegerIfPresent(u"FontSize"_s))
+        SQLFont.Size = LogFont.Size = *size;
+    ReadColor(u"DataNullBackground"_s, GridNullBGColor);
+    if (auto native = r.ReadBoolIfPresent(u"NativeFieldTypes"_s))
+        GridShowMemoContent = GridShowBlobContent = *native;
+    Take(r.ReadIntegerIfPresent(u"logsqlnum"_s), LogLineCount);
+    r.CloseKey();
+
+    LogHighlighting = true;
+    ToolsInNavigator = true;
+    GridRowBGColorEnabled = false;
+    GridIndexBGColorEnabled = true;
+    GridNullBGColorEnabled = true;
+    GridNullText = false;
+}
+
+void TPPreferences::ReadMainKey()
+{
+    Registry &r = registry_;
+    if (!r.OpenKey(KeyName.toString(), false)) {
+        r.CloseKey();
+        return;
+    }
+    ReadWindowState(r.ReadStringIfPresent(u"WindowState"_s), WindowState);
+    Take(r.ReadIntegerIfPresent(u"Left"_s), Left);
+    Take(r.ReadIntegerIfPresent(u"Top"_s), Top);
+    Take(r.ReadIntegerIfPresent(u"Width"_s), Width);
+    Take(r.ReadIntegerIfPresent(u"Height"_s), Height);
+    Take(r.ReadBoolIfPresent(u"WindowBarVisible"_s), WindowBarVisible);
+    Take(r.ReadBoolIfPresent(u"StatusBarVisible"_s), StatusBarVisible);
+    ReadFont(u"Grid"_s, GridFont);
+    Take(r.ReadIntegerIfPresent(u"GridMaxColumnWidth"_s), GridMaxColumnWidth);
+    Take(r.ReadBoolIfPresent(u"GridRowBGColorEnabled"_s), GridRowBGColorEnabled);
+    ReadColor(u"GridCurrRowBGColor"_s, GridCurrRowBGColor);
+    Take(r.ReadBoolIfPresent(u"GridCurrRowBGColorEnabled"_s), GridCurrRowBGColorEnabled);
+    Take(r.ReadBoolIfPresent(u"GridIndexBGColorEnabled"_s), GridIndexBGColorEnabled);
+    ReadColor(u"GridNullBGColor"_s, GridNullBGColor);
+    if (r.ValueExists(u"GridNullBGColorEnabled"_s))
+        Take(r.ReadBoolIfPresent(u"GridNullBGColorEnabled"_s), GridNullBGColorEnabled);
+    else
+        GridNullBGColorEnabled = GridNullBGColor != Colors::clWindow;
+    Take(r.ReadBoolIfPresent(u"GridNullText"_s), GridNullText);
+    Take(r.ReadBoolIfPresent(u"GridShowMemoContent"_s), GridShowMemoContent);
+    Take(r.ReadBoolIfPresent(u"GridShowBlobContent"_s), GridShowBlobContent);
+    ReadFont(u"SQL"_s, SQLFont);
+    ReadFont(u"Log"_s, LogFont);
+    Take(r.ReadBoolIfPresent(u"LogHighlighting"_s), LogHighlighting);
+    Take(r.ReadBoolIfPresent(u"LogLinenumbers"_s), LogLinenumbers);
+    Take(r.ReadBoolIfPresent(u"LogTime"_s), LogTime);
+    Take(r.ReadBoolIfPresent(u"LogResult"_s), LogResult);
+    Take(r.ReadIntegerIfPresent(u"LogLineCount"_s), LogLineCount);
+    Take(r.ReadBoolIfPresent(u"ToolsInNavigator"_s), ToolsInNavigator);
+    Take(r.ReadIntegerIfPresent(u"UpdateCheck"_s), UpdateCheck);
+    if (auto checked = r.ReadFloatIfPresent(u"UpdateChecked"_s)) {
+        if (DayNumberToDateTime(*checked).isValid())
+            updateChecked_.store(*checked);
+        else
+            Report(u"UpdateChecked"_s, u"The registry value \"UpdateChecked\" is not a date; it is skipped."_s);
+    }
+    Take(r.ReadBoolIfPresent(u"SavePasswords"_s), SavePasswords);
+    r.CloseKey();
+}
+
+void TPPreferences::ReadPathsAndFiles()
+{
+    Registry &r = registry_;
+    if (!r.OpenKey(KeyName.toString(), false)) {
+        r.CloseKey();
+        return;
+    }
+    // An empty folder text counts as missing: it would otherwise mean the filesystem root.
+    const auto folder = [&r](const QString &name) -> std::optional<QString> {
+        const std::optional<QString> text = r.ReadStringIfPresent(name);
+        if (!text || text->isEmpty())
+            return std::nullopt;
+        return WithSlash(*text);
+    };
+    for (auto [name, field] : {std::pair{u"UserPath"_s, &UserPath}, std::pair{u"UserMacroPath"_s, &UserMacroPath}})
+        if (const auto path = folder(name); path && QFileInfo(*path).isDir())
+            *field = *path;
+    Take(folder(u"LanguagePath"_s), LanguagePath);
+    const std::optional<QString> storedSkinPath = folder(u"SkinPath"_s);
+    Take(storedSkinPath, SkinPath);
+    Take(folder(u"MySQLMacroPath"_s), MySQLMacroPath);
+    Take(folder(u"MacroPath"_s), MacroPath);
+
+    // A file stored in the installation folder is looked for in our own folder first.
+    const std::optional<QString> installFolder = folder(u"Path"_s);
+    const auto inInstallFolder = [&installFolder](const QString &file) {
+        return installFolder && file == *installFolder + FileNamePart(file);
+    };
+
+    const QString language = r.ReadStringIfPresent(u"LanguageFile"_s).value_or(QString());
+    if (inInstallFolder(language) && IsFile(LanguagePath + FileNamePart(language)))
+        LanguageFile = LanguagePath + FileNamePart(language);
+    else if (IsFile(language))
+        LanguageFile = language;
+
+    if (const std::optional<QString> skin = r.ReadStringIfPresent(u"SkinFile"_s)) {
+        if (inInstallFolder(*skin) && IsFile(SkinPath + FileNamePart(*skin)))
+            SkinFile = SkinPath + FileNamePart(*skin);
+        else if (IsFile(*skin))
+            SkinFile = *skin;
+    } else if (storedSkinPath) {
+        SkinFile = *storedSkinPath + FileNamePart(SkinFile);
+    }
+    r.CloseKey();
+}
+
+void TPPreferences::Load()
+{
+    AssociateSQL = associateSQLAtLoad_ = IsAssociated(SqlMimeType.toString());
+    AssociateMySQLProtocol = associateMySQLProtocolAtLoad_ = IsAssociated(MySQLSchemeMimeType.toString());
+
+    if (firstRun_) {
+        ReadOldKey();
+        firstRun_ = false;
+    } else {
+        ReadMainKey();
+    }
+    ReadPathsAndFiles();
+
+    language_.reset();
+}
+
+void TPPreferences::WriteMainKey()
+{
+    Registry &r = registry_;
+    if (!r.OpenKey(KeyName.toString(), true)) {
+        r.CloseKey();
+        return;
+    }
+    const auto writeFont = [&r](const QString &prefix, const TPFont &font) {
+        r.WriteString(prefix + u"FontName"_s, font.Name);
+        r.WriteString(prefix + u"FontColor"_s, ColorToString(font.Color));
+        r.WriteString(prefix + u"FontStyle"_s, FontStylesToStr(font.Style));
+        r.WriteInteger(prefix + u"FontSize"_s, font.Size);
+        r.WriteInteger(prefix + u"FontCharset"_s, font.Charset);
+    };
+    r.WriteString(u"WindowState"_s, WindowState == TWindowState::Maximized ? u"Maximized"_s : u"Normal"_s);
+    r.WriteInteger(u"Top"_s, Top);
+    r.WriteInteger(u"Left"_s, Left);
+    r.WriteInteger(u"Height"_s, Height);
+    r.WriteInteger(u"Width"_s, Width);
+    r.WriteString(u"LanguageFile"_s, LanguageFile);
+    r.WriteString(u"SkinFile"_s, SkinFile);
+    writeFont(u"Grid"_s, GridFont);
+    r.WriteInteger(u"GridMaxColumnWidth"_s, GridMaxColumnWidth);
+    r.WriteBool(u"GridRowBGColorEnabled"_s, GridRowBGColorEnabled);
+    r.WriteString(u"GridCurrRowBGColor"_s, ColorToString(GridCurrRowBGColor));
+    r.WriteBool(u"GridCurrRowBGColorEnabled"_s, GridCurrRowBGColorEnabled);
+    r.WriteBool(u"GridIndexBGColorEnabled"_s, GridIndexBGColorEnabled);
+    r.WriteBool(u"GridNullBGColorEnabled"_s, GridNullBGColorEnabled);
+    r.WriteString(u"GridNullBGColor"_s, ColorToString(GridNullBGColor));
+    r.WriteBool(u"GridNullText"_s, GridNullText);
+    r.WriteBool(u"GridShowMemoContent"_s, GridShowMemoContent);
+    r.WriteBool(u"GridShowBlobContent"_s, GridShowBlobContent);
+    writeFont(u"SQL"_s, SQLFont);
+    writeFont(u"Log"_s, LogFont);
+    r.WriteBool(u"LogHighlighting"_s, LogHighlighting);
+    r.WriteBool(u"LogLinenumbers"_s, LogLinenumbers);
+    r.WriteBool(u"LogTime"_s, LogTime);
+    r.WriteBool(u"LogResult"_s, LogResult);
+    r.WriteInteger(u"LogLineCount"_s, LogLineCount);
+    r.WriteString(u"UserPath"_s, UserPath);
+    r.WriteString(u"UserMacroPath"_s, UserMacroPath);
+    r.WriteString(u"LanguagePath"_s, LanguagePath);
+    r.WriteString(u"SkinPath"_s, SkinPath);
+    r.WriteString(u"MySQLMacroPath"_s, MySQLMacroPath);
+    r.WriteString(u"MacroPath"_s, MacroPath);
+    r.WriteBool(u"ToolsInNavigator"_s, ToolsInNavigator);
+    r.WriteInteger(u"UpdateCheck"_s, UpdateCheck);
+    r.WriteFloat(u"UpdateChecked"_s, updateChecked_.load());
+    r.WriteBool(u"WindowBarVisible"_s, WindowBarVisible);
+    r.WriteBool(u"StatusBarVisible"_s, StatusBarVisible);
+    r.WriteBool(u"SavePasswords"_s, SavePasswords);
+    r.CloseKey();
+}
+
+void TPPreferences::Save()
+{
+    // Only a changed wish touches the desktop's associations.
+    if (AssociateSQL != associateSQLAtLoad_) {
+        WriteAssociation(SqlMimeType.toString(), AssociateSQL);
+        associateSQLAtLoad_ = AssociateSQL;
+    }
+    if (AssociateMySQLProtocol != associateMySQLProtocolAtLoad_) {
+        WriteAssociation(MySQLSchemeMimeType.toString(), AssociateMySQLProtocol);
+        associateMySQLProtocolAtLoad_ = AssociateMySQLProtocol;
+    }
+    WriteMainKey();
+    registry_.Save();
+}
+
+QString TPPreferences::DesktopFilePath() const
+{
+    return WithSlash(QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation)) + DesktopFileName.toString();
+}
+
+QString TPPreferences::MimeAppsListPath() const
+{
+    return WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) + u"mimeapps.list"_s;
+}
+
+bool TPPreferences::IsAssociated(const QString &mimeType) const
+{
+    const IniLines list = ReadIniLines(MimeAppsListPath());
+    const int section = list.Section(kDefaultApplications);
+    const int line = section < 0 ? -1 : list.Key(section, mimeType);
+    if (line < 0)
+        return false;
+    const QStringList ids = DesktopIds(list.Value(line));
+    if (ids.isEmpty() || ids.first() != DesktopFileName)
+        return false;
+    const IniLines entry = ReadIniLines(DesktopFilePath());
+    const int group = entry.Section(u"Desktop Entry"_s);
+    const int exec = group < 0 ? -1 : entry.Key(group, u"Exec"_s);
+    if (exec < 0 || programFile_.isEmpty())
+        return false;
+    QString program = DesktopExecLine(programFile_);
+    program.chop(3); // the field code
+    return entry.Value(exec).toUpper().contains(program.toUpper());
+}
+
+void TPPreferences::WriteAssociation(const QString &mimeType, bool on)
+{
+    if (on) {
+        const QString entry = u"[Desktop Entry]\n"
+                              "Type=Application\n"
+                              "Name=Vellomarix\n"
+                              "Exec="_s + DesktopExecLine(programFile_) +
+                              u"\nTerminal=false\n"
+                              "MimeType=%1;%2;\n"
+                              "Categories=Development;Database;\n"_s.arg(SqlMimeType, MySQLSchemeMimeType);
+        if (!WriteText(DesktopFilePath(), entry)) {
+            Report(u"desktop-entry"_s, u"The desktop entry \"%1\" cannot be written."_s.arg(DesktopFilePath()));
+            return;
+        }
+    }
+
+    // Only our own entry changes; whatever else the list holds stays as it was.
+    IniLines list = ReadIniLines(MimeAppsListPath());
+    int section = list.Section(kDefaultApplications);
+    if (section < 0) {
+        if (!on)
+            return;
+        list.lines << u'[' + kDefaultApplications + u']';
+        section = int(list.lines.size()) - 1;
+    }
+    const int line = list.Key(section, mimeType);
+    QStringList ids = line < 0 ? QStringList() : DesktopIds(list.Value(line));
+    ids.removeAll(DesktopFileName.toString());
+    if (on)
+        ids.prepend(DesktopFileName.toString());
+    if (line >= 0 && ids.isEmpty())
+        list.lines.removeAt(line);
+    else if (line >= 0)
+        list.lines[line] = mimeType + u'=' + ids.join(u';') + u';';
+    else if (on)
+        list.lines.insert(section + 1, mimeType + u'=' + ids.join(u';') + u';');
+    if (!WriteText(MimeAppsListPath(), list.lines.join(u'\n') + u'\n'))
+        Report(u"mimeapps:"_s + mimeType, u"The file \"%1\" cannot be written."_s.arg(MimeAppsListPath()));
+}
+
+} // namespace vx

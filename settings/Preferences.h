@@ -1,0 +1,209 @@
+#pragma once
+
+// The program's global settings, kept in the registry's main key "\Software\Orvanta\Vellomarix".
+// QtCore only: fonts and colours are plain data that the GUI layer turns into QFont/QColor.
+
+#include "settings/Language.h"
+#include "settings/Registry.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QStringView>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace vx {
+
+// A colour in the stored colour model: 0x00BBGGRR for a plain colour, 0xFF0000nn for the
+// system colour with index nn; clNone and clDefault are special values.
+using TColor = quint32;
+
+namespace Colors {
+constexpr TColor clBlack = 0x00000000, clMaroon = 0x00000080, clGreen = 0x00008000, clOlive = 0x00008080,
+                 clNavy = 0x00800000, clPurple = 0x00800080, clTeal = 0x00808000, clGray = 0x00808080,
+                 clSilver = 0x00C0C0C0, clRed = 0x000000FF, clLime = 0x0000FF00, clYellow = 0x0000FFFF,
+                 clBlue = 0x00FF0000, clFuchsia = 0x00FF00FF, clAqua = 0x00FFFF00, clWhite = 0x00FFFFFF,
+                 clMoneyGreen = 0x00C0DCC0, clSkyBlue = 0x00F0CAA6, clCream = 0x00F0FBFF, clMedGray = 0x00A4A0A0;
+constexpr TColor clSystemColor = 0xFF000000;
+constexpr TColor clWindow = clSystemColor | 5, clWindowText = clSystemColor | 8, clHighlight = clSystemColor | 13,
+                 clBtnFace = clSystemColor | 15, clInfoBk = clSystemColor | 24;
+constexpr TColor clNone = 0x1FFFFFFF, clDefault = 0x20000000;
+} // namespace Colors
+
+// The constant's name when the colour has one, else "$" and eight upper-case hex digits.
+QString ColorToString(TColor color);
+// A name (any letter case) or a number ("$hex", "0xhex" or decimal); nothing for other texts.
+std::optional<TColor> StringToColor(const QString &text);
+
+enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+using TFontStyles = unsigned;
+// "Bold,Italic,Underline,StrikeOut" for the members present, in that order.
+QString FontStylesToStr(TFontStyles styles);
+// Substring tests on the upper-cased text, so "bold, italic" and "[Bold]" are accepted.
+TFontStyles StrToFontStyles(const QString &text);
+
+struct TPFont {
+    QString Name;
+    TFontStyles Style = 0;
+    TColor Color = Colors::clWindowText;
+    int Size = 8;
+    int Charset = 1; // the platform's default character set
+    bool operator==(const TPFont &) const = default;
+};
+
+// Major·1000000 + Minor·10000 + Release·100 + Build.
+qint32 EncodeVersion(int major, int minor, int release, int build);
+
+// Day numbers: days since 30 December 1899 in local time, fraction = time of day.
+double DateTimeToDayNumber(const QDateTime &dateTime);
+QDateTime DayNumberToDateTime(double dayNumber);
+
+// The fixed number and date format of files and server texts, whatever the user's locale.
+struct TFormatSettings {
+    QChar ThousandSeparator = u',';
+    QChar DecimalSeparator = u'.';
+    QChar DateSeparator = u'/';
+    QChar TimeSeparator = u':';
+    QChar ListSeparator = u',';
+    QString ShortDateFormat = QStringLiteral("dd/mm/yy");
+    QString LongDateFormat = QStringLiteral("dd/mm/yyyy");
+    QString TimeAMString = QStringLiteral("AM");
+    QString TimePMString = QStringLiteral("PM");
+    QString ShortTimeFormat = QStringLiteral("hh:mm");
+    QString LongTimeFormat = QStringLiteral("hh:mm:ss");
+};
+const TFormatSettings &FileFormatSettings();
+// "dd/mm/yyyy hh:mm:ss".
+QString FormatFileDateTime(const QDateTime &dateTime);
+// The file format first, then the user's locale, then ISO 8601; an invalid QDateTime otherwise.
+QDateTime ParseFileDateTime(const QString &text);
+
+// The Exec line of our desktop entry: the program quoted and escaped as the Desktop Entry
+// rules require, then the field code of the address or file to open.
+QString DesktopExecLine(const QString &programFile);
+
+enum class TWindowState { Normal, Maximized };
+
+struct TPPreferencesSetup {
+    QString programFile;  // empty: QCoreApplication::applicationFilePath()
+    QString registryFile; // empty: the registry's default file
+    QString version;      // "major.minor.release.build"; empty: QCoreApplication::applicationVersion()
+};
+
+class TPPreferences {
+public:
+    static constexpr QStringView KeyName = u"\\Software\\Orvanta\\Vellomarix";
+    static constexpr QStringView OldKeyName = u"\\Software\\Vellomarix";
+    static constexpr QStringView IniSectionName = u"Preferences";
+    static constexpr QStringView DesktopFileName = u"vellomarix.desktop";
+    static constexpr QStringView SqlMimeType = u"application/sql";
+    static constexpr QStringView MySQLSchemeMimeType = u"x-scheme-handler/mysql";
+    // Only a leftover setup file in the temporary folder with this name prefix is deleted.
+    static constexpr QStringView SetupProgramPrefix = u"~VX";
+
+    explicit TPPreferences(const TPPreferencesSetup &setup = {});
+    // Saves, so the store always holds the last state.
+    virtual ~TPPreferences();
+    TPPreferences(const TPPreferences &) = delete;
+    TPPreferences &operator=(const TPPreferences &) = delete;
+
+    // The text of the number in the chosen language, placeholders filled as the free LoadStr does.
+    virtual QString LoadStr(int number, const QString &p1 = {}, const QString &p2 = {}, const QString &p3 = {});
+    virtual void Load();
+    virtual void Save();
+
+    // Created from LanguageFile on first use; Load drops it.
+    TPLanguage *GetLanguage();
+
+    bool GetFileVersion(int &major, int &minor, int &release, int &build) const;
+    qint32 GetVersionNumber() const;
+    QString GetVersionStr() const;
+    QString GetSetupProgram();
+    void SetSetupProgram(const QString &value);
+
+    QString ProgramFile() const { return programFile_; }
+    // Ends in "/"; the folder of Languages, Skins and the macros.
+    QString ProgramFolder() const { return programFolder_; }
+    Registry &GetRegistry() { return registry_; }
+    // Values skipped while loading and failed writes, each once.
+    QStringList Problems() const;
+
+    // Safe from any thread: the update check stores it from its worker.
+    QDateTime UpdateChecked() const { return DayNumberToDateTime(updateChecked_.load()); }
+    void SetUpdateChecked(const QDateTime &value) { updateChecked_.store(DateTimeToDayNumber(value)); }
+
+    int VerMajor = -1, VerMinor = -1, VerRelease = -1, VerBuild = -1;
+
+    QString NavigationSound; // no system sound scheme here: stays empty
+    QString LanguageFile;
+    QString SkinFile;
+
+    TWindowState WindowState = TWindowState::Normal;
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+
+    TPFont GridFont;
+    int GridMaxColumnWidth = 20;
+    bool GridRowBGColorEnabled = true;
+    bool GridCurrRowBGColorEnabled = true;
+    TColor GridCurrRowBGColor = Colors::clInfoBk;
+    bool GridIndexBGColorEnabled = true;
+    bool GridNullBGColorEnabled = false;
+    TColor GridNullBGColor = Colors::clMoneyGreen;
+    bool GridNullText = true;
+    bool GridShowMemoContent = false;
+    bool GridShowBlobContent = false;
+
+    TPFont SQLFont;
+    TPFont LogFont;
+
+    bool LogHighlighting = false;
+    bool LogLinenumbers = false;
+    bool LogTime = false;
+    bool LogResult = false;
+    int LogLineCount = 200;
+
+    // Folder texts, each ending in "/".
+    QString UserPath, UserMacroPath, LanguagePath, SkinPath, MySQLMacroPath, MacroPath;
+
+    bool AssociateSQL = false;
+    bool AssociateMySQLProtocol = false;
+
+    bool ToolsInNavigator = true;
+    int UpdateCheck = 0; // 0 never, 1 at every start, 2 once a day
+
+    bool WindowBarVisible = true;
+    bool StatusBarVisible = false;
+    bool SavePasswords = true;
+
+private:
+    void Report(const QString &id, const QString &message);
+    void ReadColor(const QString &name, TColor &color);
+    void ReadFont(const QString &prefix, TPFont &font);
+    void ReadOldKey();
+    void ReadMainKey();
+    void ReadPathsAndFiles();
+    void WriteMainKey();
+    void RemoveLeftoverSetupProgram();
+
+    QString DesktopFilePath() const;
+    QString MimeAppsListPath() const;
+    bool IsAssociated(const QString &mimeType) const;
+    void WriteAssociation(const QString &mimeType, bool on);
+
+    Registry registry_;
+    QString programFile_;
+    QString programFolder_;
+    std::unique_ptr<TPLanguage> language_;
+    std::atomic<double> updateChecked_{0.0};
+    bool associateSQLAtLoad_ = false;
+    bool associateMySQLProtocolAtLoad_ = false;
+    bool firstRun_ = false;
+    QSet<QString> reported_;
+    QStringList problems_;
+};
+
+} // namespace vx

@@ -1,0 +1,383 @@
+<?php
+// Vellomarix HTTP tunnel relay: runs the client's calls (one POST each) against a MySQL or
+// MariaDB server and answers in XML (default) or, with "?form=text" in the tunnel address,
+// in the text form. Stateless: every request carries the login and the current database.
+
+ini_set('display_errors', '0');
+mysqli_report(MYSQLI_REPORT_OFF);
+ob_start();
+
+const TUNNEL_VERSION = '2.1.0';
+const CLIENT_FOUND_ROWS = 2;
+
+$textForm = ($_GET['form'] ?? '') === 'text';
+
+// ---- Reply writers -----------------------------------------------------------------
+
+// XML element text: the bytes as ISO-8859-1 characters. Control and C1 bytes, which XML
+// cannot carry or would alter, go as the text "&#N;" that the client turns back into byte N.
+function xml_text(?string $s): string
+{
+    $s = htmlspecialchars((string)$s, ENT_NOQUOTES | ENT_XML1, 'ISO-8859-1');
+    return preg_replace_callback('/[\x00-\x1F\x80-\x9F]/', fn($m) => '&amp;#' . ord($m[0]) . ';', $s);
+}
+
+function xml_element(string $name, $value): string
+{
+    return "<$name>" . xml_text($value === null ? '' : (string)$value) . "</$name>";
+}
+
+// Header values and column texts of the text form.
+function text_header_value(?string $s): string
+{
+    return '"' . strtr((string)$s, ["\n" => '\n', "\r" => '\r', "\0" => '\0', '"' => '\"']) . '"';
+}
+
+// A row value of the text form: always quoted, so that only a bare NULL is NULL.
+function text_row_value(?string $s): string
+{
+    if ($s === null) {
+        return 'NULL';
+    }
+    return '"' . strtr($s, ['\\' => '\\\\', '"' => '\"', "\r" => '\r', "\n" => '\n', "\0" => '\0']) . '"';
+}
+
+function begin_reply(): void
+{
+    global $textForm;
+    header($textForm ? 'Content-Type: text/plain; charset=ISO-8859-1' : 'Content-Type: text/xml; charset=ISO-8859-1');
+    if (!$textForm) {
+        echo '<?xml version="1.0" encoding="ISO-8859-1"?>', "\n<mysql>";
+    }
+}
+
+// Ends the reply: the XML root, or the text form's header block and its byte count.
+function end_reply(int $errno, string $error, array $headers = []): void
+{
+    global $textForm;
+    if ($textForm) {
+        $block = "ErrNo=$errno\nError=" . text_header_value($error) . "\n";
+        foreach ($headers as $name => $value) {
+            $numeric = is_int($value) || preg_match('/^-?\d+$/', (string)$value);
+            $block .= "$name=" . ($numeric ? $value : text_header_value($value)) . "\n";
+        }
+        $block .= "\n";
+        echo $block, strlen($block), "\n";
+    } else {
+        if ($errno !== 0) {
+            echo xml_element('errno', $errno), xml_element('error', $error);
+        }
+        foreach ($headers as $name => $value) {
+            echo xml_element($name, $value);
+        }
+        echo "</mysql>\n";
+    }
+    ob_end_flush();
+    exit;
+}
+
+// A reply to a request that did not get as far as a statement.
+function fail(int $errno, string $error, array $headers = []): void
+{
+    global $textForm;
+    if ($textForm) {
+        $converted = [];
+        foreach ($headers as $name => $value) {
+            $converted[text_header_name($name)] = $value;
+        }
+        $headers = $converted;
+    }
+    end_reply($errno, $error, $headers);
+}
+
+function text_header_name(string $xmlName): string
+{
+    static $names = [
+        'server_info' => 'Server-Info', 'host_info' => 'Host-Info', 'tunnel_info' => 'Tunnel-Info',
+        'character_set_name' => 'Character-Set-Name', 'database' => 'Database',
+        'affected_rows' => 'Affected-Rows', 'insert_id' => 'Insert-Id',
+    ];
+    return $names[$xmlName] ?? $xmlName;
+}
+
+// The parts of a connect reply the client requires even when the login failed.
+function connection_info(?mysqli $m): array
+{
+    $server = $m ? (string)mysqli_get_server_info($m) : '';
+    // MariaDB's compatibility prefix would make clients read the version as 5.5.5.
+    if (preg_match('/^5\.5\.5-(\d.*MariaDB.*)$/', $server, $match)) {
+        $server = $match[1];
+    }
+    $info = [
+        'server_info' => $server,
+        'host_info' => $m ? (string)mysqli_get_host_info($m) : '',
+        'tunnel_info' => TUNNEL_VERSION,
+    ];
+    if ($m) {
+        $info['character_set_name'] = (string)mysqli_character_set_name($m);
+    }
+    return $info;
+}
+
+// ---- Types and flags the client knows ------------------------------------------------
+
+function type_name(int $type): string
+{
+    switch ($type) {
+        case MYSQLI_TYPE_TINY: case MYSQLI_TYPE_SHORT: case MYSQLI_TYPE_LONG:
+        case MYSQLI_TYPE_LONGLONG: case MYSQLI_TYPE_INT24:
+            return 'int';
+        case MYSQLI_TYPE_DECIMAL: case MYSQLI_TYPE_NEWDECIMAL: case MYSQLI_TYPE_FLOAT: case MYSQLI_TYPE_DOUBLE:
+            return 'real';
+        case MYSQLI_TYPE_DATE: case MYSQLI_TYPE_NEWDATE:
+            return 'date';
+        case MYSQLI_TYPE_TIME:
+            return 'time';
+        case MYSQLI_TYPE_DATETIME:
+            return 'datetime';
+        case MYSQLI_TYPE_TIMESTAMP:
+            return 'timestamp';
+        case MYSQLI_TYPE_YEAR:
+            return 'year';
+        case MYSQLI_TYPE_TINY_BLOB: case MYSQLI_TYPE_MEDIUM_BLOB: case MYSQLI_TYPE_LONG_BLOB: case MYSQLI_TYPE_BLOB:
+            return 'blob';
+        default:
+            return 'string'; // strings, ENUM, SET, BIT, JSON, GEOMETRY, NULL
+    }
+}
+
+function flag_names(int $flags): array
+{
+    static $known = [
+        MYSQLI_NOT_NULL_FLAG => 'not_null', MYSQLI_PRI_KEY_FLAG => 'primary_key',
+        MYSQLI_UNIQUE_KEY_FLAG => 'unique_key', MYSQLI_MULTIPLE_KEY_FLAG => 'multiple_key',
+        MYSQLI_BLOB_FLAG => 'blob', MYSQLI_UNSIGNED_FLAG => 'unsigned', MYSQLI_ZEROFILL_FLAG => 'zerofill',
+        MYSQLI_BINARY_FLAG => 'binary', MYSQLI_ENUM_FLAG => 'enum', MYSQLI_AUTO_INCREMENT_FLAG => 'auto_increment',
+        MYSQLI_TIMESTAMP_FLAG => 'timestamp', MYSQLI_SET_FLAG => 'set',
+    ];
+    $names = [];
+    foreach ($known as $bit => $name) {
+        if ($flags & $bit) {
+            $names[] = $name;
+        }
+    }
+    return $names;
+}
+
+// ---- One statement's answer ----------------------------------------------------------
+
+function write_result(array $r): void
+{
+    global $textForm;
+    $res = $r['result'] ?? null;
+    $fields = [];
+    if ($res) {
+        $fields = mysqli_fetch_fields($res);
+        // Lengths of the longest values, from the data itself.
+        $max = array_fill(0, count($fields), 0);
+        mysqli_data_seek($res, 0);
+        while (($row = mysqli_fetch_row($res)) !== null && $row !== false) {
+            foreach ($row as $i => $v) {
+                if ($v !== null && strlen($v) > $max[$i]) {
+                    $max[$i] = strlen($v);
+                }
+            }
+        }
+        mysqli_data_seek($res, 0);
+    }
+    if ($textForm) {
+        echo "ErrNo=", $r['errno'], "\nError=", text_header_value($r['error']), "\n",
+            "Affected-Rows=", $r['affected_rows'], "\nInsert-Id=", $r['insert_id'], "\n",
+            "Info=", text_header_value($r['info']), "\n";
+        if ($res) {
+            echo "Fields:\n";
+            foreach ($fields as $i => $f) {
+                $line = 'name=' . text_header_value($f->name) . ',table=' . text_header_value($f->table)
+                    . ',length=' . $f->length . ',max_length=' . $max[$i] . ',type=' . type_name($f->type)
+                    . ',decimals=' . $f->decimals;
+                foreach (flag_names($f->flags) as $flag) {
+                    $line .= ',Flag=' . $flag;
+                }
+                echo $line, "\n";
+            }
+            echo "Rows:\n";
+            while (($row = mysqli_fetch_row($res)) !== null && $row !== false) {
+                echo implode(',', array_map('text_row_value', $row)), "\n";
+            }
+        }
+        echo "\n";
+    } else {
+        echo '<result>', xml_element('errno', $r['errno']), xml_element('error', $r['error']),
+            xml_element('affected_rows', $r['affected_rows']), xml_element('insert_id', $r['insert_id']),
+            xml_element('info', $r['info']);
+        if ($res) {
+            echo '<fields>';
+            foreach ($fields as $i => $f) {
+                echo '<field>', xml_element('name', $f->name), xml_element('table', $f->table),
+                    xml_element('length', $f->length), xml_element('max_length', $max[$i]),
+                    xml_element('type', type_name($f->type)), '<flags>';
+                foreach (flag_names($f->flags) as $flag) {
+                    echo xml_element('flag', $flag);
+                }
+                echo '</flags>', xml_element('decimals', $f->decimals), '</field>';
+            }
+            echo '</fields><rows>';
+            while (($row = mysqli_fetch_row($res)) !== null && $row !== false) {
+                echo '<row>';
+                foreach ($row as $v) {
+                    echo $v === null ? '<c null="1"/>' : '<c>' . xml_text($v) . '</c>';
+                }
+                echo '</row>';
+            }
+            echo '</rows>';
+        }
+        echo '</result>';
+    }
+    if ($res) {
+        mysqli_free_result($res);
+    }
+}
+
+// Runs one statement; further result sets (of a CALL) are read and dropped, so that each
+// statement has exactly one answer.
+function run_statement(mysqli $m, string $sql): array
+{
+    $r = ['errno' => 0, 'error' => '', 'affected_rows' => -1, 'insert_id' => 0, 'info' => '', 'result' => null];
+    if (!mysqli_real_query($m, $sql)) {
+        $r['errno'] = mysqli_errno($m);
+        $r['error'] = mysqli_error($m);
+        return $r;
+    }
+    $res = mysqli_store_result($m);
+    if ($res === false && mysqli_errno($m) !== 0) {
+        $r['errno'] = mysqli_errno($m);
+        $r['error'] = mysqli_error($m);
+        return $r;
+    }
+    $r['insert_id'] = (string)mysqli_insert_id($m);
+    $r['info'] = (string)mysqli_info($m);
+    if ($res) {
+        $r['result'] = $res;
+    } else {
+        $r['affected_rows'] = (string)mysqli_affected_rows($m);
+    }
+    while (mysqli_more_results($m)) {
+        if (!mysqli_next_result($m)) {
+            $r['errno'] = mysqli_errno($m);
+            $r['error'] = mysqli_error($m);
+            break;
+        }
+        $extra = mysqli_store_result($m);
+        if ($extra) {
+            mysqli_free_result($extra);
+        } elseif (mysqli_errno($m) !== 0) {
+            $r['errno'] = mysqli_errno($m);
+            $r['error'] = mysqli_error($m);
+            break;
+        }
+    }
+    return $r;
+}
+
+// ---- The request ---------------------------------------------------------------------
+
+begin_reply();
+
+if (($_SERVER['REQUEST_METHOD'] ?? '') !== 'POST') {
+    fail(2000, 'Malformed tunnel request: POST expected', connection_info(null));
+}
+if (!isset($_POST['function']) && (int)($_SERVER['CONTENT_LENGTH'] ?? 0) > 0) {
+    fail(2000, 'Malformed tunnel request: the request is larger than the web server accepts (post_max_size)',
+        connection_info(null));
+}
+
+$field = function (string $name, bool $numeric = false) {
+    $value = $_POST[$name] ?? null;
+    if ($value === null) {
+        return $numeric ? 0 : '';
+    }
+    if (!is_string($value) || ($numeric && !preg_match('/^\d{1,10}$/', $value))) {
+        fail(2000, "Malformed tunnel request: field $name", connection_info(null));
+    }
+    return $numeric ? (int)$value : $value;
+};
+
+$function = $field('function');
+if (!in_array($function, ['mysql_real_connect', 'mysql_real_query', 'mysql_ping'], true)) {
+    fail(2000, 'Malformed tunnel request: unknown function', connection_info(null));
+}
+$host = $field('host');
+$user = $field('user');
+$password = $field('password');
+$database = $field('database');
+$port = $field('port', true);
+$flags = $field('clientflag', true);
+$timeout = $field('timeout', true);
+$charset = $field('charset');
+
+$queries = [];
+if ($function === 'mysql_real_query') {
+    $count = $field('query_count', true);
+    for ($i = 0; $i < $count; $i++) {
+        if (!isset($_POST["query_$i"]) || !is_string($_POST["query_$i"])) {
+            fail(2000, "Malformed tunnel request: query_$i is missing");
+        }
+        $queries[] = $_POST["query_$i"];
+    }
+}
+
+$m = mysqli_init();
+// Never: a server could otherwise read this web server's files.
+mysqli_options($m, MYSQLI_OPT_LOCAL_INFILE, false);
+if ($timeout > 0) {
+    mysqli_options($m, MYSQLI_OPT_CONNECT_TIMEOUT, $timeout);
+}
+$connected = @mysqli_real_connect($m, $host === '' ? 'localhost' : $host, $user, $password,
+    $database === '' ? null : $database, $port > 0 ? $port : 3306, null, $flags & CLIENT_FOUND_ROWS);
+if (!$connected) {
+    $errno = mysqli_connect_errno() ?: mysqli_errno($m) ?: 2003;
+    $error = mysqli_connect_error() ?: mysqli_error($m) ?: 'Cannot connect to the server';
+    fail($errno, $error, connection_info(null));
+}
+if ($charset !== '' && !mysqli_set_charset($m, $charset)) {
+    fail(mysqli_errno($m) ?: 2019, mysqli_error($m) ?: "Can't initialize character set $charset",
+        connection_info($m));
+}
+
+if ($function === 'mysql_real_connect') {
+    fail(0, '', connection_info($m));
+}
+if ($function === 'mysql_ping') {
+    $alive = mysqli_ping($m);
+    fail($alive ? 0 : mysqli_errno($m), $alive ? '' : mysqli_error($m));
+}
+
+$failure = null;
+$last = null;
+foreach ($queries as $sql) {
+    $r = run_statement($m, $sql);
+    $last = $r;
+    write_result($r);
+    if ($r['errno'] !== 0) {
+        $failure = $r;
+        break;
+    }
+}
+$headers = [];
+if ($textForm && $last) {
+    $headers['Affected-Rows'] = (string)$last['affected_rows'];
+    $headers['Insert-Id'] = (string)$last['insert_id'];
+}
+// The client sends this with its next request: the relay keeps no session.
+$current = mysqli_query($m, 'SELECT DATABASE()');
+if ($current) {
+    $row = mysqli_fetch_row($current);
+    $headers[$textForm ? 'Database' : 'database'] = $row && $row[0] !== null ? $row[0] : '';
+}
+mysqli_close($m);
+// The text form can report a statement's error at reply level only; the XML form has it in
+// the result.
+if ($textForm && $failure) {
+    end_reply($failure['errno'], $failure['error'], $headers);
+}
+end_reply(0, '', $headers);
