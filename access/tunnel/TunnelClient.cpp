@@ -4,6 +4,7 @@
 #include "access/CodePage.h"
 #include "access/Errors.h"
 
+#include <QFile>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -466,6 +467,9 @@ bool ReadBlock(const std::vector<QByteArrayView> &lines, TResult &result, QStrin
 
 std::once_flag curlInit;
 
+std::mutex caFileLock;
+QString caFile;
+
 } // namespace
 
 qint64 MaxReplyBytes()
@@ -476,6 +480,18 @@ qint64 MaxReplyBytes()
 void SetMaxReplyBytes(qint64 bytes)
 {
     replyLimit.store(bytes > 0 ? bytes : DefaultMaxReplyBytes);
+}
+
+QString CertificateAuthorityFile()
+{
+    const std::lock_guard lock(caFileLock);
+    return caFile;
+}
+
+void SetCertificateAuthorityFile(const QString &path)
+{
+    const std::lock_guard lock(caFileLock);
+    caFile = path;
 }
 
 QByteArray FormEncode(QByteArrayView value)
@@ -813,6 +829,12 @@ TResponse TTunnelClient::Post(const QByteArray &formBody)
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Vellomarix");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Set every time, and back to the built-in default when cleared: the handle is reused.
+    const QByteArray caPath = QFile::encodeName(CertificateAuthorityFile());
+    const char *builtInCa = nullptr;
+    if (caPath.isEmpty())
+        curl_easy_getinfo(curl, CURLINFO_CAINFO, &builtInCa);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, caPath.isEmpty() ? builtInCa : caPath.constData());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(std::max(connectTimeout_, 0)));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, TransferTimeoutSeconds);

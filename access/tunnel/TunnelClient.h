@@ -25,6 +25,10 @@ enum : unsigned {
 // The largest reply accepted, process-wide; a hostile or broken relay must not exhaust memory.
 qint64 MaxReplyBytes();
 void SetMaxReplyBytes(qint64 bytes);
+// The CA certificates file that https peers are checked against, process-wide; empty: the
+// system's store.
+QString CertificateAuthorityFile();
+void SetCertificateAuthorityFile(const QString &path);
 
 // application/x-www-form-urlencoded: every byte but the unreserved ones percent-encoded.
 QByteArray FormEncode(QByteArrayView value);
