@@ -546,9 +546,9 @@ bool TMysqlClient::SendLogin()
             return false;
         TMysqlVio &vio = net_.Vio();
         if (!vio.StartTLS(Host, true, SslCa)) {
+            // The transport's text already says what kind of error it is.
             const QByteArray reason = vio.ErrorText.toUtf8();
-            SetError(err::Ssl,
-                     "SSL connection error: " + (reason.isEmpty() ? QByteArray("TLS handshake failed") : reason));
+            SetError(err::Ssl, reason.isEmpty() ? QByteArray("SSL connection error: TLS handshake failed") : reason);
             return false;
         }
     }

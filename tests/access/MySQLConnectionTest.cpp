@@ -77,7 +77,8 @@ TEST(Connect, FailuresRaiseTheProviderErrorAndStayDisconnected)
 
 TEST(Connect, SslIsNeverSilentlyDropped)
 {
-    // The test server offers no TLS: a connection that asks for it must fail.
+    // The test server's certificate comes from a CA nobody trusts here: a connection that
+    // asks for TLS must fail rather than go on in plain text.
     auto connection = NewTestConnection();
     connection->SSL = true;
     const int code = ConnectError(*connection);

@@ -42,6 +42,7 @@ const ServerAddress &TestServer()
         a.Socket = Setting(env, file, QStringLiteral("VX_TEST_SOCKET"));
         a.User = Setting(env, file, QStringLiteral("VX_TEST_USER"));
         a.Password = Setting(env, file, QStringLiteral("VX_TEST_PASSWORD"));
+        a.CAFile = Setting(env, file, QStringLiteral("VX_TEST_CA"));
         if (a.Host.isEmpty() || a.Port == 0)
             throw std::runtime_error("no test server: set VX_TEST_HOST/VX_TEST_PORT or VX_TEST_SERVER_ENV");
         return a;

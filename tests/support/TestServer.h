@@ -23,6 +23,7 @@ struct ServerAddress {
     QString Socket;
     QString User;
     QString Password;
+    QString CAFile; // signs the server's TLS certificate
 };
 
 const ServerAddress &TestServer();
