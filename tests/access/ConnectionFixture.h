@@ -19,7 +19,7 @@ inline std::unique_ptr<TMySQLConnection> NewTestConnection()
     connection->Port = server.Port;
     connection->SetUserName(server.User);
     connection->Password = server.Password;
-    connection->ConnectTimeout = 5;
+    connection->ConnectTimeout = 20; // generous: sanitizer builds run many tests at once
     return connection;
 }
 

@@ -346,7 +346,7 @@ TEST_F(HttpsTunnel, ClearingTheAuthorityReturnsToTheSystemStore)
     TlsFront front(*server, relay->Port());
     tunnel::TTunnelClient client;
     ASSERT_TRUE(client.SetAddress(front.Url().toUtf8()));
-    client.SetConnectTimeout(5);
+    client.SetConnectTimeout(30); // handshakes are slow under a loaded sanitizer build
     tunnel::SetCertificateAuthorityFile(authorityFile);
     EXPECT_EQ(client.Post("a=0").HttpStatus, 200);
     tunnel::SetCertificateAuthorityFile(QString());
