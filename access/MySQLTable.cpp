@@ -172,9 +172,4 @@ void TMySQLTable::Sort(const TMySQLDataSetSortRanks &ranks)
     KeepDefinitions = false;
 }
 
-QString TMySQLTable::SQLDelete()
-{
-    return TMySQLDataSet::SQLDelete();
-}
-
 } // namespace vx

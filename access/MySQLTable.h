@@ -29,7 +29,6 @@ public:
     QString GetIndexColumns();
     bool CanModify() const override { return true; }
     void Sort(const TMySQLDataSetSortRanks &ranks) override;
-    QString SQLDelete() override;
 
     // Whether a text can stand as a WHERE condition: no statement separator, no comment
     // that would swallow the rest of the statement.

@@ -3,6 +3,8 @@
 #include "access/MySQLConnection.h"
 #include "tests/support/TestServer.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <stdexcept>
 
@@ -22,6 +24,19 @@ inline std::unique_ptr<TMySQLConnection> NewTestConnection()
     connection->ConnectTimeout = 20; // generous: sanitizer builds run many tests at once
     return connection;
 }
+
+// A test with a database of its own and a connection opened on it.
+class DatabaseFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        connection = NewTestConnection();
+        connection->SetDatabaseName(db.Name());
+        connection->Open();
+    }
+    TestDatabase db;
+    std::unique_ptr<TMySQLConnection> connection;
+};
 
 // The first value of the first row of a query run on the connection's own handle, as the
 // raw bytes the server sent (the connection's datasets are not needed for that).

@@ -8,17 +8,9 @@ using namespace vx::test;
 
 namespace {
 
-class DataSetTest : public ::testing::Test {
+class DataSetTest : public DatabaseFixture {
 protected:
-    void SetUp() override
-    {
-        connection = NewTestConnection();
-        connection->SetDatabaseName(db.Name());
-        connection->Open();
-    }
-    TestDatabase db;
     SideConnection side;
-    std::unique_ptr<TMySQLConnection> connection;
 
     std::unique_ptr<TMySQLDataSet> Open(const QString &sql)
     {

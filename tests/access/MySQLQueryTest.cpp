@@ -71,16 +71,8 @@ TEST(MapColumn, ColumnsBecomeTheRightFields)
     EXPECT_THROW(MapColumn(Column(245), 0, 10, 100000), EDatabaseError);
 }
 
-class QueryTest : public ::testing::Test {
+class QueryTest : public DatabaseFixture {
 protected:
-    void SetUp() override
-    {
-        connection = NewTestConnection();
-        connection->SetDatabaseName(db.Name());
-        connection->Open();
-    }
-    TestDatabase db;
-    std::unique_ptr<TMySQLConnection> connection;
 
     std::unique_ptr<TMySQLQuery> Query(const QString &sql)
     {
