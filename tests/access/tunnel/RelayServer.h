@@ -6,9 +6,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,32 +57,39 @@ class Relay {
 public:
     Relay()
     {
-        // QProcess needs an application object.
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "tunnel_test";
-            static char *argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
         ClearProxies();
         port_ = FreePort();
         const QString root = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../../tunnel"));
+        // posix_spawn, not QProcess: QProcess starts its child vfork-style in our own memory,
+        // where the child's calls run ThreadSanitizer's hooks on the parent's thread state and
+        // leave it unable to see the parent's synchronisation afterwards.
+        const QByteArray address = "127.0.0.1:" + QByteArray::number(port_);
+        const QByteArray folder = QDir::cleanPath(root).toLocal8Bit();
+        char *const argv[] = {const_cast<char *>("php"), const_cast<char *>("-S"), const_cast<char *>(address.constData()),
+                              const_cast<char *>("-t"), const_cast<char *>(folder.constData()), nullptr};
         // The server logs every request; the tests do not need to see that.
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.start(QStringLiteral("php"), {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port_),
-                                               QStringLiteral("-t"), QDir::cleanPath(root)});
-        process_.waitForStarted(10000);
-        for (int i = 0; i < 200 && !PortAnswers(port_); ++i)
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (posix_spawnp(&pid_, "php", &actions, nullptr, argv, environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        for (int i = 0; pid_ > 0 && i < 200 && !PortAnswers(port_); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     ~Relay()
     {
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 200; ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
     }
     Relay(const Relay &) = delete;
     Relay &operator=(const Relay &) = delete;
@@ -91,7 +101,7 @@ public:
     quint16 Port() const { return port_; }
 
 private:
-    QProcess process_;
+    pid_t pid_ = -1;
     quint16 port_ = 0;
 };
 
