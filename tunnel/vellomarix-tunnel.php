@@ -166,6 +166,42 @@ function flag_names(int $flags): array
 
 // ---- One statement's answer ----------------------------------------------------------
 
+// mysqli hands BIT values over as decimal text; the client expects the column's own bytes,
+// big-endian, as the server sends them.
+function bit_bytes(string $decimal, int $bits): string
+{
+    $bytes = '';
+    $digits = ltrim($decimal, '0');
+    while ($digits !== '') {
+        $rest = '';
+        $carry = 0;
+        foreach (str_split($digits) as $d) {
+            $carry = $carry * 10 + (int)$d;
+            $rest .= (string)intdiv($carry, 256);
+            $carry %= 256;
+        }
+        $bytes = chr($carry) . $bytes;
+        $digits = ltrim($rest, '0');
+    }
+    $width = max(1, intdiv($bits + 7, 8));
+    return str_pad(substr($bytes, -$width), $width, "\0", STR_PAD_LEFT);
+}
+
+// The next row, BIT values as bytes; null after the last.
+function next_row($res, array $fields): ?array
+{
+    $row = mysqli_fetch_row($res);
+    if ($row === null || $row === false) {
+        return null;
+    }
+    foreach ($fields as $i => $f) {
+        if ($f->type === MYSQLI_TYPE_BIT && $row[$i] !== null) {
+            $row[$i] = bit_bytes((string)$row[$i], (int)$f->length);
+        }
+    }
+    return $row;
+}
+
 function write_result(array $r): void
 {
     global $textForm;
@@ -176,7 +212,7 @@ function write_result(array $r): void
         // Lengths of the longest values, from the data itself.
         $max = array_fill(0, count($fields), 0);
         mysqli_data_seek($res, 0);
-        while (($row = mysqli_fetch_row($res)) !== null && $row !== false) {
+        while (($row = next_row($res, $fields)) !== null) {
             foreach ($row as $i => $v) {
                 if ($v !== null && strlen($v) > $max[$i]) {
                     $max[$i] = strlen($v);
@@ -201,7 +237,7 @@ function write_result(array $r): void
                 echo $line, "\n";
             }
             echo "Rows:\n";
-            while (($row = mysqli_fetch_row($res)) !== null && $row !== false) {
+            while (($row = next_row($res, $fields)) !== null) {
                 echo implode(',', array_map('text_row_value', $row)), "\n";
             }
         }
@@ -222,7 +258,7 @@ function write_result(array $r): void
                 echo '</flags>', xml_element('decimals', $f->decimals), '</field>';
             }
             echo '</fields><rows>';
-            while (($row = mysqli_fetch_row($res)) !== null && $row !== false) {
+            while (($row = next_row($res, $fields)) !== null) {
                 echo '<row>';
                 foreach ($row as $v) {
                     echo $v === null ? '<c null="1"/>' : '<c>' . xml_text($v) . '</c>';

@@ -424,8 +424,9 @@ const char *Info(MYSQL *mysql)
     const TunnelHandle *h = H(mysql);
     if (!h || !h->HaveReply || h->Current >= h->Reply.Results.size())
         return nullptr;
+    // Like the client library: no info text is a null pointer, not an empty text.
     const auto &info = h->Reply.Results[h->Current].Info;
-    return info ? info->constData() : nullptr;
+    return info && !info->isEmpty() ? info->constData() : nullptr;
 }
 
 MYSQL *Init(MYSQL *mysql)

@@ -6,10 +6,13 @@
 #include "access/tunnel/TunnelClient.h"
 #include "access/tunnel/TunnelProvider.h"
 #include "tests/access/ConnectionFixture.h"
+#include "tests/access/StatementTable.h"
 #include "tests/access/tunnel/RelayServer.h"
 #include "tests/support/TestServer.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -708,6 +711,95 @@ TEST_P(TunnelRelay, StatementsResultsAndErrors)
     char escaped[32];
     const unsigned long n = tunnel.lib->mysql_real_escape_string(tunnel.mysql, escaped, "a'b\"\\\0\n\r\x1a", 9);
     EXPECT_EQ(QByteArray(escaped, qsizetype(n)), QByteArray("a\\'b\\\"\\\\\\0\\n\\r\x1a"));
+}
+
+// What the tunnel can tell of one statement text: each result's column names and rows, or
+// its affected rows, insert id and info, or the error. Column types, lengths and warnings do
+// not travel through the relay.
+QByteArray PortableDump(const TMySQLLibrary &lib, MYSQL *mysql, const QByteArray &sql)
+{
+    QByteArray out;
+    const auto error = [&] {
+        out += "error " + QByteArray::number(lib.mysql_errno(mysql)) + " " + lib.mysql_error(mysql) + "\n";
+    };
+    if (lib.mysql_real_query(mysql, sql.constData(), sql.size()) != 0) {
+        error();
+        return out;
+    }
+    for (;;) {
+        if (MYSQL_RES *result = lib.mysql_store_result(mysql)) {
+            const unsigned columns = lib.mysql_num_fields(result);
+            out += "columns";
+            for (unsigned c = 0; c < columns; ++c) {
+                MYSQL_FIELD field;
+                lib.NormalizeField(lib.mysql_fetch_field_direct(result, c), field);
+                out += QByteArray(" ") + field.name + "@" + field.table;
+            }
+            out += "\n";
+            while (MYSQL_ROW row = lib.mysql_fetch_row(result)) {
+                const unsigned long *lengths = lib.mysql_fetch_lengths(result);
+                out += "row";
+                for (unsigned c = 0; c < columns; ++c)
+                    out += row[c] ? " '" + QByteArray(row[c], qsizetype(lengths[c])).toHex() + "'" : QByteArray(" NULL");
+                out += "\n";
+            }
+            out += "rows " + QByteArray::number(lib.mysql_num_rows(result)) + "\n";
+            lib.mysql_free_result(result);
+        } else if (lib.mysql_errno(mysql) != 0) {
+            error();
+        } else {
+            const char *info = lib.mysql_info(mysql);
+            out += "ok affected " + QByteArray::number(qlonglong(lib.mysql_affected_rows(mysql))) + " insert id "
+                + QByteArray::number(lib.mysql_insert_id(mysql)) + " info " + (info ? info : "-") + "\n";
+        }
+        if (!lib.mysql_more_results(mysql))
+            break;
+        const int next = lib.mysql_next_result(mysql);
+        if (next > 0)
+            error();
+        if (next != 0)
+            break;
+    }
+    return out;
+}
+
+// The client library's statement table through the relay, as far as the tunnel can tell it.
+TEST_P(TunnelRelay, StatementTableGivesWhatTheClientLibraryGives)
+{
+    // The relay keeps no session, so each side works in tables of a database of its own.
+    vx::test::TestDatabase libraryDb, tunnelDb;
+    auto library = vx::test::NewTestConnection();
+    library->SetDatabaseName(libraryDb.Name());
+    library->Open();
+    library->SetCharset(QStringLiteral("utf8mb4"));
+    Tunnel tunnel(Url());
+    tunnel.lib->mysql_options(tunnel.mysql, MYSQL_OPT_TUNNEL_CHARSET, "utf8mb4");
+    ASSERT_TRUE(tunnel.Connect(TestServer().Password, tunnelDb.Name())) << tunnel.Error().constData();
+
+    // Each side names its own database in messages; the relay sends the statements of a
+    // batch one by one, so a syntax error quotes less of the text that follows.
+    const auto portable = [](QByteArray dump, const QString &database) {
+        dump.replace(database.toUtf8(), "<db>");
+        static const QRegularExpression near(QStringLiteral(" near '[^\n]*"));
+        return QString::fromUtf8(dump).replace(near, QStringLiteral(" near ...")).toStdString();
+    };
+    const auto same = [&](const QByteArray &sql) {
+        const auto expected = portable(PortableDump(*library->Lib(), library->GetHandle(), sql), libraryDb.Name());
+        const auto actual = portable(PortableDump(*tunnel.lib, tunnel.mysql, sql), tunnelDb.Name());
+        EXPECT_EQ(actual, expected) << sql.toStdString();
+    };
+    for (const QByteArray &sql : vx::test::StatementTableSetup(false))
+        same(sql);
+    // Not expressible through the relay: it answers each statement once, so a procedure's
+    // further results are dropped; and it refuses local files itself, in its own words (both
+    // are tested on their own above).
+    const QSet<QString> notThroughTheRelay = {QStringLiteral("call"), QStringLiteral("local file refused")};
+    for (const auto &c : vx::test::StatementTable()) {
+        if (notThroughTheRelay.contains(QString::fromUtf8(c.what)))
+            continue;
+        SCOPED_TRACE(c.what);
+        same(c.sql);
+    }
 }
 
 TEST_P(TunnelRelay, CurrentDatabaseFollowsUseAndFailedChanges)
