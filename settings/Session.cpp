@@ -1,0 +1,1265 @@
+#include "settings/Session.h"
+
+#include "settings/PasswordCipher.h"
+#include "settings/Preferences.h"
+#include "settings/Sessions.h"
+#include "settings/URI.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace vx {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kAllInOne = u"AllInOne"_s;
+const QString kConnection = u"Connection"_s;
+const QString kOldExportRoot = u"HKEY_CURRENT_USER\\Software\\Vellomarix"_s;
+
+QString BoolText(bool value) { return value ? u"True"_s : u"False"_s; }
+
+// The older version's export: value names stand in double quotes.
+QString Quoted(const QString &name) { return u'"' + name + u'"'; }
+
+bool IsControl(QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); }
+
+void SetText(QDomElement element, const QString &text)
+{
+    while (!element.firstChild().isNull())
+        element.removeChild(element.firstChild());
+    if (!text.isEmpty())
+        element.appendChild(element.ownerDocument().createTextNode(text));
+}
+
+void SetTextAt(const QDomElement &node, const QString &path, const QString &text)
+{
+    SetText(XMLElementByPath(node, path), text);
+}
+
+void RemoveChildren(QDomElement element)
+{
+    while (!element.firstChild().isNull())
+        element.removeChild(element.firstChild());
+}
+
+
+const QString kAutostartEscaped = u"AutostartEscaped"_s;
+
+// "\\", "\n" and "\r" for the backslash and the line breaks.
+QString EscapeLines(const QString &text)
+{
+    QString result;
+    for (const QChar c : text) {
+        if (c == u'\\')
+            result += u"\\\\"_s;
+        else if (c == u'\n')
+            result += u"\\n"_s;
+        else if (c == u'\r')
+            result += u"\\r"_s;
+        else
+            result += c;
+    }
+    return result;
+}
+
+QString UnescapeLines(const QString &text)
+{
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size()) {
+            const QChar next = text[++i];
+            result += next == u'n' ? QChar(u'\n') : next == u'r' ? QChar(u'\r') : next;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+bool FolderExists(const QString &folder) { return !folder.isEmpty() && QFileInfo(folder).isDir(); }
+
+// Column element names of the object lists in Desktop.xml, one row per kind of list.
+struct ContentList {
+    const char *name;
+    std::vector<const char *> columns;
+};
+const ContentList kContentLists[TSWindow::ContentRows] = {
+    {"server", {"name", "count", "size", "created"}},
+    {"database", {"name", "type", "recordcount", "size", "updated", "comment"}},
+    {"table", {"name", "type", "null", "default", "extras", "comment"}},
+    {"hosts", {"host"}},
+    {"processes", {"id", "user", "host", "database", "command", "statement", "time", "state"}},
+    {"stati", {"name", "value"}},
+    {"users", {"name", "fullname", "comment"}},
+    {"variables", {"name", "value"}},
+};
+
+QString ContentWidthName(int row, int column)
+{
+    return u"ContentWidths_"_s + QString::number(row) + u'_' + QString::number(column);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Free functions
+
+TMySQLLibraryType IntToLibraryType(int value)
+{
+    switch (value) {
+    case 1: return ltDLL;
+    case 2: return ltPHP;
+    default: return ltDirect;
+    }
+}
+
+int LibraryTypeToInt(TMySQLLibraryType value) { return int(value); }
+
+QString WindowStateToStr(TSWindowState state) { return state == wsMaximized ? u"Maximized"_s : u"Normal"_s; }
+
+TSWindowState StrToWindowState(const QString &text)
+{
+    if (text.compare(u"MINIMIZED"_s, Qt::CaseInsensitive) == 0)
+        return wsMinimized;
+    if (text.compare(u"MAXIMIZED"_s, Qt::CaseInsensitive) == 0)
+        return wsMaximized;
+    return wsNormal;
+}
+
+int ListViewStyleToInt(TListViewStyle style) { return int(style); }
+
+TListViewStyle IntToListViewStyle(int value)
+{
+    switch (value) {
+    case 0: return vsIcon;
+    case 1: return vsSmallIcon;
+    case 3: return vsReport;
+    default: return vsList;
+    }
+}
+
+QString ListViewStyleToStr(TListViewStyle style)
+{
+    switch (style) {
+    case vsIcon: return u"Icon"_s;
+    case vsList: return u"List"_s;
+    case vsReport: return u"Report"_s;
+    default: return u"SmallIcon"_s;
+    }
+}
+
+QString SetFileAside(const QString &fileName)
+{
+    QString target = fileName + u".bad"_s;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = fileName + u'.' + QString::number(n) + u".bad"_s;
+    return QFile::rename(fileName, target) ? target : QString();
+}
+
+bool IsValidSessionName(const QString &name)
+{
+    if (name.isEmpty() || name == u"."_s || name == u".."_s)
+        return false;
+    for (const QChar c : name)
+        if (c == u'\\' || c == u'/' || IsControl(c))
+            return false;
+    return true;
+}
+
+QString SessionFolderName(const QString &name)
+{
+    if (name == u"."_s || name == u".."_s)
+        return QString(name).replace(u'.', u"%2E"_s);
+    QString result;
+    for (const QChar c : name) {
+        if (c == u'%' || c == u'/' || c == u'\\' || IsControl(c))
+            result += u'%' + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else
+            result += c;
+    }
+    return result;
+}
+
+int ReadRegExportDWordValue(const IniFile &file, const QString &section, const QString &key, int defaultValue)
+{
+    const QString text = file.ReadString(section, key, QString());
+    if (text.isEmpty() || !text.startsWith(u"dword:"_s))
+        return defaultValue;
+    quint32 value = 0;
+    for (const QChar c : QStringView(text).mid(6)) {
+        const char16_t u = c.unicode();
+        int digit;
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (u >= u'a' && u <= u'f')
+            digit = u - u'a' + 10;
+        else if (u >= u'A' && u <= u'F')
+            digit = u - u'A' + 10;
+        else
+            break;
+        value = value * 16 + quint32(digit);
+    }
+    return int(value);
+}
+
+QDomElement XMLElementByPath(const QDomElement &node, const QString &path, bool create)
+{
+    QDomElement current = node;
+    for (const QString &name : path.split(u'\\', Qt::SkipEmptyParts)) {
+        QDomElement child = current.firstChildElement(name);
+        if (child.isNull()) {
+            if (!create)
+                return {};
+            child = current.ownerDocument().createElement(name);
+            current.appendChild(child);
+        }
+        current = child;
+    }
+    return current;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSConnection
+
+TSConnection::TSConnection(TSSession *session) : session_(session) {}
+
+void TSConnection::Assign(const TSConnection &other)
+{
+    Host = other.Host;
+    Database = other.Database;
+    Charset = other.Charset;
+    User = other.User;
+    Password = other.Password;
+    SavePassword = other.SavePassword;
+    Port = other.Port;
+    Timeout = other.Timeout;
+    LibraryType = other.LibraryType;
+    LibraryFilename = other.LibraryFilename;
+    PHPTunnelURI = other.PHPTunnelURI;
+    Compression = other.Compression;
+    SSL = other.SSL;
+}
+
+QString TSConnection::GetRegistryKey() const { return session_->GetRegistryKey() + u'\\' + kConnection; }
+
+bool TSConnection::MayStorePassword() const
+{
+    const TSSessions *owner = session_->Owner();
+    return SavePassword && (!owner || owner->Preferences().SavePasswords);
+}
+
+void TSConnection::LoadFromRegistry(Registry &registry)
+{
+    const TSSessions *owner = session_->Owner();
+    if (owner && owner->Migrating()) {
+        if (!registry.OpenKey(TSSessions::OldServersKey.toString() + u'\\' + session_->Name, false))
+            return;
+        Host = registry.ReadStringIfPresent(u"Host"_s).value_or(QString());
+        User = registry.ReadStringIfPresent(u"User"_s).value_or(QString());
+        if (const auto scrambled = registry.ReadStringIfPresent(u"Password"_s))
+            Password = UnscrambleOldPassword(*scrambled);
+        SavePassword = !Password.isEmpty();
+        if (const auto onlyDBs = registry.ReadStringIfPresent(u"OnlyDBs"_s))
+            Database = QString(*onlyDBs).replace(u';', u',');
+        bool ok = false;
+        if (const auto port = registry.ReadStringIfPresent(u"Port"_s); port && (port->toInt(&ok), ok))
+            Port = port->toInt();
+        if (const auto timeout = registry.ReadStringIfPresent(u"Timeout"_s); timeout && (timeout->toInt(&ok), ok))
+            Timeout = timeout->toInt();
+        registry.CloseKey();
+        return;
+    }
+
+    if (!registry.OpenKey(GetRegistryKey(), false))
+        return;
+    Host = registry.ReadStringIfPresent(u"Host"_s).value_or(QString());
+    User = registry.ReadStringIfPresent(u"User"_s).value_or(QString());
+    if (const auto plain = registry.ReadStringIfPresent(u"Password"_s))
+        Password = *plain;
+    if (const auto stored = registry.ReadStringIfPresent(u"Pwd"_s)) {
+        // A value that does not decrypt here (another machine, another name) is no password:
+        // the login is asked rather than garbage sent.
+        const auto password = session_->DecryptPassword(*stored, MachineKeyNumber());
+        Password = password.value_or(QString());
+        if (!password)
+            session_->Report(u"The stored password of the session \"%1\" cannot be read on this machine; it will be asked at login."_s
+                                 .arg(session_->Name));
+    }
+    if (const auto v = registry.ReadBoolIfPresent(u"SavePassword"_s))
+        SavePassword = *v;
+    if (const auto v = registry.ReadStringIfPresent(u"Database"_s))
+        Database = *v;
+    if (const auto v = registry.ReadStringIfPresent(u"Charset"_s))
+        Charset = *v;
+    if (const auto v = registry.ReadIntegerIfPresent(u"Port"_s))
+        Port = *v;
+    if (const auto v = registry.ReadIntegerIfPresent(u"Timeout"_s))
+        Timeout = *v;
+    if (const auto v = registry.ReadIntegerIfPresent(u"Type"_s))
+        LibraryType = IntToLibraryType(*v);
+    if (const auto v = registry.ReadStringIfPresent(u"LibraryFilename"_s))
+        LibraryFilename = *v;
+    if (const auto v = registry.ReadStringIfPresent(u"PHPTunnelURI"_s))
+        PHPTunnelURI = *v;
+    if (const auto v = registry.ReadBoolIfPresent(u"Compression"_s))
+        Compression = *v;
+    if (const auto v = registry.ReadBoolIfPresent(u"SSL"_s))
+        SSL = *v;
+    registry.CloseKey();
+}
+
+void TSConnection::SaveToRegistry(Registry &registry)
+{
+    if (!registry.OpenKey(GetRegistryKey(), true))
+        return;
+    registry.WriteString(u"Host"_s, Host);
+    registry.WriteString(u"Database"_s, Database);
+    registry.WriteString(u"Charset"_s, Charset);
+    registry.WriteString(u"User"_s, User);
+    bool stored = false;
+    if (MayStorePassword()) {
+        try {
+            registry.WriteString(u"Pwd"_s, session_->EncryptPassword(Password, MachineKeyNumber()));
+            stored = true;
+        } catch (const EPasswordCipherError &e) {
+            session_->Report(u"The password of the session \"%1\" is not stored: %2"_s.arg(session_->Name, e.Message()));
+        }
+    }
+    if (!stored)
+        registry.DeleteValue(u"Pwd"_s);
+    registry.DeleteValue(u"Password"_s);
+    registry.WriteBool(u"SavePassword"_s, SavePassword);
+    registry.WriteInteger(u"Port"_s, Port);
+    registry.WriteInteger(u"Timeout"_s, Timeout);
+    registry.WriteInteger(u"Type"_s, LibraryTypeToInt(LibraryType));
+    registry.WriteString(u"LibraryFilename"_s, LibraryFilename);
+    registry.WriteString(u"PHPTunnelURI"_s, PHPTunnelURI);
+    registry.WriteBool(u"Compression"_s, Compression);
+    registry.WriteBool(u"SSL"_s, SSL);
+    registry.CloseKey();
+}
+
+void TSConnection::LoadFromIni(const IniFile &file, const QString &section)
+{
+    Host = file.ReadString(section, u"Host"_s, Host);
+    User = file.ReadString(section, u"User"_s, User);
+    Password = file.ReadString(section, u"Password"_s, Password);
+    if (file.ValueExists(section, u"Pwd"_s)) {
+        const auto password = session_->DecryptPassword(file.ReadString(section, u"Pwd"_s, QString()), 0);
+        Password = password.value_or(QString());
+        if (!password)
+            session_->Report(u"The password of the session \"%1\" in the settings file cannot be read; it will be asked at login."_s
+                                 .arg(session_->Name));
+    }
+    SavePassword = file.ReadBool(section, u"SavePassword"_s, SavePassword);
+    Database = file.ReadString(section, u"Database"_s, Database);
+    Charset = file.ReadString(section, u"Charset"_s, Charset);
+    Port = file.ReadInteger(section, u"Port"_s, Port);
+    Timeout = file.ReadInteger(section, u"Timeout"_s, Timeout);
+    LibraryType = IntToLibraryType(file.ReadInteger(section, u"Type"_s, LibraryTypeToInt(LibraryType)));
+    LibraryFilename = file.ReadString(section, u"LibraryFilename"_s, LibraryFilename);
+    PHPTunnelURI = file.ReadString(section, u"PHPTunnelURI"_s, PHPTunnelURI);
+    Compression = file.ReadBool(section, u"Compression"_s, Compression);
+    SSL = file.ReadBool(section, u"SSL"_s, SSL);
+}
+
+void TSConnection::LoadFromRegFile(const IniFile &file, const QString &section)
+{
+    Host = file.ReadString(section, Quoted(u"Host"_s), Host);
+    User = file.ReadString(section, Quoted(u"User"_s), User);
+    Password = UnscrambleOldPassword(file.ReadString(section, Quoted(u"Password"_s), QString()));
+    SavePassword = !Password.isEmpty();
+    if (file.ValueExists(section, Quoted(u"OnlyDBs"_s)))
+        Database = file.ReadString(section, Quoted(u"OnlyDBs"_s), QString()).replace(u';', u',');
+    bool ok = false;
+    const int port = file.ReadString(section, Quoted(u"Port"_s), QString()).trimmed().toInt(&ok);
+    if (ok)
+        Port = port;
+    const int timeout = file.ReadString(section, Quoted(u"Timeout"_s), QString()).trimmed().toInt(&ok);
+    if (ok)
+        Timeout = timeout;
+}
+
+void TSConnection::SaveToIni(IniFile &file, const QString &section)
+{
+    file.WriteString(section, u"Host"_s, Host);
+    file.WriteString(section, u"Database"_s, Database);
+    file.WriteString(section, u"Charset"_s, Charset);
+    file.WriteString(section, u"User"_s, User);
+    // Key number 0 mixes in no secret: whoever has the file can read the password. So it is
+    // exported only when both the session and the global setting allow stored passwords.
+    if (MayStorePassword())
+        file.WriteString(section, u"Pwd"_s, session_->EncryptPassword(Password, 0));
+    else
+        file.DeleteKey(section, u"Pwd"_s);
+    file.WriteBool(section, u"SavePassword"_s, SavePassword);
+    file.WriteInteger(section, u"Port"_s, Port);
+    file.WriteInteger(section, u"Timeout"_s, Timeout);
+    file.WriteInteger(section, u"Type"_s, LibraryTypeToInt(LibraryType));
+    file.WriteString(section, u"LibraryFilename"_s, LibraryFilename);
+    file.WriteString(section, u"PHPTunnelURI"_s, PHPTunnelURI);
+    file.WriteBool(section, u"Compression"_s, Compression);
+    file.WriteBool(section, u"SSL"_s, SSL);
+}
+
+void TSConnection::SaveToXML(QDomElement &node)
+{
+    SetTextAt(node, u"character_set"_s, Charset);
+    SetTextAt(node, u"compression"_s, BoolText(Compression));
+    SetTextAt(node, u"database"_s, Database);
+    SetTextAt(node, u"host"_s, Host);
+    SetTextAt(node, u"library\\type"_s,
+              LibraryType == ltDLL ? u"File"_s : LibraryType == ltPHP ? u"Tunnel"_s : QString());
+    SetTextAt(node, u"library\\filename"_s, LibraryFilename);
+    SetTextAt(node, u"library\\tunnel_url"_s, PHPTunnelURI);
+    // The summary file is never read back: a password there would only be a copy to steal.
+    for (QDomElement p = node.firstChildElement(u"password"_s); !p.isNull(); p = node.firstChildElement(u"password"_s))
+        node.removeChild(p);
+    SetTextAt(node, u"port"_s, QString::number(Port));
+    SetTextAt(node, u"savepassword"_s, BoolText(SavePassword));
+    SetTextAt(node, u"timeout"_s, QString::number(Timeout));
+    SetTextAt(node, u"user"_s, User);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSBookmark, TSBookmarks
+
+TSBookmark::TSBookmark(TSBookmarks *bookmarks) : bookmarks_(bookmarks) {}
+
+void TSBookmark::Assign(const TSBookmark &other)
+{
+    bookmarks_ = other.bookmarks_;
+    Caption = other.Caption;
+    SetURI(other.GetURI());
+}
+
+QString TSBookmark::GetURI() const
+{
+    const TSSession *session = bookmarks_ ? bookmarks_->Window()->Session() : nullptr;
+    return session ? session->FullAddress(URI) : URI;
+}
+
+void TSBookmark::SetURI(const QString &uri)
+{
+    const TSSession *session = bookmarks_ ? bookmarks_->Window()->Session() : nullptr;
+    URI = session ? session->ShortAddress(uri) : uri;
+}
+
+TSBookmarks::TSBookmarks(TSWindow *window) : window_(window) {}
+
+TSBookmarks::~TSBookmarks() { Clear(); }
+
+TSSession *TSBookmarks::Session() const { return window_->Session(); }
+
+void TSBookmarks::Clear() { items_.clear(); }
+
+int TSBookmarks::IndexOfCaption(const QString &caption) const
+{
+    for (int i = int(items_.size()) - 1; i >= 0; --i)
+        if (items_[size_t(i)]->Caption.compare(caption, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TSBookmarks::IndexOf(const TSBookmark *bookmark) const { return bookmark ? IndexOfCaption(bookmark->Caption) : -1; }
+
+TSBookmark *TSBookmarks::BookmarkByCaption(const QString &caption) const
+{
+    const int index = IndexOfCaption(caption);
+    return index < 0 ? nullptr : items_[size_t(index)].get();
+}
+
+QDomElement TSBookmarks::GetXMLNode() const
+{
+    return XMLElementByPath(Session()->GetBookmarksNode(), GetXMLNodeName());
+}
+
+void TSBookmarks::Changed() { Session()->SendEvent(typeid(TSBookmarks)); }
+
+bool TSBookmarks::AddBookmark(const TSBookmark &bookmark)
+{
+    if (IndexOf(&bookmark) >= 0)
+        return false;
+    auto item = std::make_unique<TSBookmark>(this);
+    item->Caption = bookmark.Caption;
+    item->SetURI(bookmark.GetURI());
+    QDomElement standard = GetXMLNode();
+    QDomElement element = standard.ownerDocument().createElement(u"bookmark"_s);
+    standard.appendChild(element);
+    SetTextAt(element, u"caption"_s, bookmark.Caption);
+    SetTextAt(element, u"uri"_s, item->URI);
+    items_.push_back(std::move(item));
+    Session()->SaveBookmarks();
+    Changed();
+    return true;
+}
+
+bool TSBookmarks::DeleteBookmark(const TSBookmark &bookmark)
+{
+    const int index = IndexOf(&bookmark);
+    if (index < 0)
+        return false;
+    const QString caption = bookmark.Caption; // bookmark may be the item freed below
+    QDomElement standard = GetXMLNode();
+    for (QDomNode child = standard.lastChild(); !child.isNull();) {
+        const QDomNode previous = child.previousSibling();
+        if (child.isElement() && child.nodeName() == u"bookmark"_s &&
+            child.firstChildElement(u"caption"_s).text().compare(caption, Qt::CaseInsensitive) == 0)
+            standard.removeChild(child);
+        child = previous;
+    }
+    Session()->SaveBookmarks();
+    items_.erase(items_.begin() + index);
+    Changed();
+    return true;
+}
+
+void TSBookmarks::MoveBookmark(const TSBookmark &bookmark, int newIndex)
+{
+    const int index = IndexOf(&bookmark);
+    if (index < 0 || index == newIndex)
+        return;
+    QDomElement standard = GetXMLNode();
+    const QDomNodeList children = standard.childNodes();
+    if (index < children.size())
+        standard.removeChild(children.at(index));
+    TSBookmark &item = *items_[size_t(index)];
+    QDomElement element = standard.ownerDocument().createElement(u"bookmark"_s);
+    SetTextAt(element, u"caption"_s, item.Caption);
+    SetTextAt(element, u"uri"_s, item.URI);
+    const QDomNodeList after = standard.childNodes();
+    if (newIndex < 0 || newIndex >= after.size())
+        standard.appendChild(element);
+    else
+        standard.insertBefore(element, after.at(newIndex));
+    Session()->SaveBookmarks();
+
+    auto moved = std::move(items_[size_t(index)]);
+    items_.erase(items_.begin() + index);
+    if (newIndex < 0 || newIndex >= int(items_.size()))
+        items_.push_back(std::move(moved));
+    else
+        items_.insert(items_.begin() + newIndex, std::move(moved));
+    Changed();
+}
+
+bool TSBookmarks::UpdateBookmark(const TSBookmark &bookmark, const TSBookmark &edited)
+{
+    const int index = IndexOf(&bookmark);
+    if (index < 0)
+        return false;
+    const QString oldCaption = bookmark.Caption;
+    const QString caption = edited.Caption;
+    TSBookmark stored(this);
+    stored.SetURI(edited.GetURI());
+    QDomElement standard = GetXMLNode();
+    for (QDomNode child = standard.lastChild(); !child.isNull(); child = child.previousSibling()) {
+        if (!child.isElement() || child.nodeName() != u"bookmark"_s)
+            continue;
+        QDomElement element = child.toElement();
+        if (element.firstChildElement(u"caption"_s).text().compare(oldCaption, Qt::CaseInsensitive) != 0)
+            continue;
+        SetTextAt(element, u"caption"_s, caption);
+        SetTextAt(element, u"uri"_s, stored.URI);
+    }
+    Session()->SaveBookmarks();
+    TSBookmark &item = *items_[size_t(index)];
+    item.Caption = caption;
+    item.URI = stored.URI;
+    Changed();
+    return true;
+}
+
+void TSBookmarks::LoadFromXML(const QDomElement &bookmarksNode)
+{
+    const QDomElement standard = bookmarksNode.firstChildElement(GetXMLNodeName());
+    for (QDomElement element = standard.firstChildElement(u"bookmark"_s); !element.isNull();
+         element = element.nextSiblingElement(u"bookmark"_s)) {
+        const QDomElement uri = element.firstChildElement(u"uri"_s);
+        if (uri.isNull())
+            continue;
+        auto item = std::make_unique<TSBookmark>(this);
+        item->Caption = element.firstChildElement(u"caption"_s).text();
+        item->URI = uri.text();
+        items_.push_back(std::move(item));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSWindow
+
+TSWindow::TSWindow(TSSession *session) : session_(nullptr)
+{
+    Clear();
+    session_ = session;
+}
+
+TSWindow::~TSWindow() = default;
+
+void TSWindow::Clear()
+{
+    Address.clear();
+    AddressBarVisible = false;
+    BookmarksVisible = false;
+    for (auto &row : ContentWidths)
+        for (int &width : row)
+            width = -1;
+    DataHeight = 150;
+    BlobHeight = 100;
+    FilesVisible = false;
+    Height = 0;
+    Left = 0;
+    ListViewStyle = vsReport;
+    LogHeight = 80;
+    LogVisible = false;
+    FoldersHeight = 100;
+    FilesFilter = u"*.sql"_s;
+    NavigatorVisible = true;
+    NavigatorWidth = 150;
+    SQLHistoryVisible = false;
+    ToolBarRefresh = 1;
+    Top = 0;
+    Width = 0;
+    WindowState = wsNormal;
+    AddressMRU = std::make_unique<TMRUList>(10);
+    FilenameMRU = std::make_unique<TMRUList>(10);
+    Bookmarks = std::make_unique<TSBookmarks>(this);
+}
+
+void TSWindow::Assign(const TSWindow &other)
+{
+    AddressBarVisible = other.AddressBarVisible;
+    BookmarksVisible = other.BookmarksVisible;
+    for (int v = 0; v < ContentRows; ++v)
+        for (int c = 0; c < ContentColumns; ++c)
+            ContentWidths[v][c] = other.ContentWidths[v][c];
+    DataHeight = other.DataHeight;
+    BlobHeight = other.BlobHeight;
+    FilesVisible = other.FilesVisible;
+    Height = other.Height;
+    Left = other.Left;
+    ListViewStyle = other.ListViewStyle;
+    LogHeight = other.LogHeight;
+    LogVisible = other.LogVisible;
+    FoldersHeight = other.FoldersHeight;
+    FilesFilter = other.FilesFilter;
+    NavigatorVisible = other.NavigatorVisible;
+    NavigatorWidth = other.NavigatorWidth;
+    SQLHistoryVisible = other.SQLHistoryVisible;
+    ToolBarRefresh = other.ToolBarRefresh;
+    Top = other.Top;
+    Width = other.Width;
+    WindowState = other.WindowState;
+    SetAddress(other.GetAddress());
+}
+
+QString TSWindow::GetRegistryKey() const { return session_->GetRegistryKey() + u'\\' + kAllInOne; }
+
+QString TSWindow::GetAddress() const { return session_ ? session_->FullAddress(Address) : Address; }
+
+void TSWindow::SetAddress(const QString &address) { Address = session_ ? session_->ShortAddress(address) : address; }
+
+void TSWindow::LoadFromRegistry(Registry &registry)
+{
+    const QString key = GetRegistryKey();
+    if (registry.OpenKey(key, false)) {
+        const auto readBool = [&](const QString &name, bool &field) {
+            if (const auto v = registry.ReadBoolIfPresent(name))
+                field = *v;
+        };
+        const auto readInt = [&](const QString &name, int &field) {
+            if (const auto v = registry.ReadIntegerIfPresent(name))
+                field = *v;
+        };
+        readBool(u"AddressBarVisible"_s, AddressBarVisible);
+        readInt(u"BlobHeight"_s, BlobHeight);
+        readBool(u"BookmarksVisible"_s, BookmarksVisible);
+        for (int v = 0; v < ContentRows; ++v)
+            for (int c = 0; c < ContentColumns; ++c)
+                readInt(ContentWidthName(v, c), ContentWidths[v][c]);
+        readInt(u"DataHeight"_s, DataHeight);
+        if (const auto v = registry.ReadStringIfPresent(u"FilesFilter"_s))
+            FilesFilter = *v;
+        readBool(u"FilesVisible"_s, FilesVisible);
+        readInt(u"FoldersHeight"_s, FoldersHeight);
+        readInt(u"Height"_s, Height);
+        readInt(u"Left"_s, Left);
+        if (const auto v = registry.ReadIntegerIfPresent(u"ListViewStyle"_s))
+            ListViewStyle = IntToListViewStyle(*v);
+        readInt(u"LogHeight"_s, LogHeight);
+        readBool(u"LogVisible"_s, LogVisible);
+        readBool(u"NavigatorVisible"_s, NavigatorVisible);
+        readInt(u"NavigatorWidth"_s, NavigatorWidth);
+        readBool(u"SQLHistoryVisible"_s, SQLHistoryVisible);
+        readInt(u"ToolBarRefresh"_s, ToolBarRefresh);
+        readInt(u"Top"_s, Top);
+        if (const auto v = registry.ReadStringIfPresent(u"URI"_s))
+            SetAddress(*v);
+        readInt(u"Width"_s, Width);
+        if (const auto v = registry.ReadStringIfPresent(u"WindowState"_s))
+            WindowState = StrToWindowState(*v);
+        registry.CloseKey();
+    }
+    LoadMRUList(registry, key + u"\\AddressBarMRU"_s, *AddressMRU);
+    LoadMRUList(registry, key + u"\\FilenameMRU"_s, *FilenameMRU);
+}
+
+void TSWindow::SaveToRegistry(Registry &registry)
+{
+    const QString key = GetRegistryKey();
+    if (registry.OpenKey(key, true)) {
+        const bool normal = WindowState == wsNormal;
+        registry.WriteBool(u"AddressBarVisible"_s, AddressBarVisible);
+        registry.WriteInteger(u"BlobHeight"_s, BlobHeight);
+        registry.WriteBool(u"BookmarksVisible"_s, BookmarksVisible);
+        for (int v = 0; v < ContentRows; ++v)
+            for (int c = 0; c < ContentColumns; ++c) {
+                if (ContentWidths[v][c] > 0)
+                    registry.WriteInteger(ContentWidthName(v, c), ContentWidths[v][c]);
+                else
+                    registry.DeleteValue(ContentWidthName(v, c));
+            }
+        registry.WriteInteger(u"DataHeight"_s, DataHeight);
+        registry.WriteString(u"FilesFilter"_s, FilesFilter);
+        registry.WriteBool(u"FilesVisible"_s, FilesVisible);
+        registry.WriteInteger(u"FoldersHeight"_s, FoldersHeight);
+        if (normal) {
+            registry.WriteInteger(u"Height"_s, Height);
+            registry.WriteInteger(u"Left"_s, Left);
+        }
+        registry.WriteInteger(u"NavigatorWidth"_s, NavigatorWidth);
+        registry.WriteInteger(u"ListViewStyle"_s, ListViewStyleToInt(ListViewStyle));
+        registry.WriteInteger(u"LogHeight"_s, LogHeight);
+        registry.WriteBool(u"LogVisible"_s, LogVisible);
+        registry.WriteBool(u"NavigatorVisible"_s, NavigatorVisible);
+        registry.WriteBool(u"SQLHistoryVisible"_s, SQLHistoryVisible);
+        registry.WriteInteger(u"ToolBarRefresh"_s, ToolBarRefresh);
+        if (normal) {
+            registry.WriteInteger(u"Top"_s, Top);
+            registry.WriteInteger(u"Width"_s, Width);
+        }
+        registry.WriteString(u"URI"_s, GetAddress());
+        registry.WriteString(u"WindowState"_s, WindowStateToStr(WindowState));
+        registry.CloseKey();
+    }
+    SaveMRUList(registry, key + u"\\AddressBarMRU"_s, *AddressMRU);
+    SaveMRUList(registry, key + u"\\FilenameMRU"_s, *FilenameMRU);
+}
+
+void TSWindow::LoadFromIni(const IniFile &file, const QString &section)
+{
+    AddressBarVisible = file.ReadBool(section, u"AddressBarVisible"_s, AddressBarVisible);
+    BlobHeight = file.ReadInteger(section, u"BlobHeight"_s, BlobHeight);
+    BookmarksVisible = file.ReadBool(section, u"BookmarksVisible"_s, BookmarksVisible);
+    for (int v = 0; v < ContentRows; ++v)
+        for (int c = 0; c < ContentColumns; ++c)
+            ContentWidths[v][c] = file.ReadInteger(section, ContentWidthName(v, c), ContentWidths[v][c]);
+    DataHeight = file.ReadInteger(section, u"DataHeight"_s, DataHeight);
+    FilesFilter = file.ReadString(section, u"FilesFilter"_s, FilesFilter);
+    FilesVisible = file.ReadBool(section, u"FilesVisible"_s, FilesVisible);
+    FoldersHeight = file.ReadInteger(section, u"FoldersHeight"_s, FoldersHeight);
+    Height = file.ReadInteger(section, u"Height"_s, Height);
+    Left = file.ReadInteger(section, u"Left"_s, Left);
+    ListViewStyle = IntToListViewStyle(file.ReadInteger(section, u"ListViewStyle"_s, ListViewStyleToInt(ListViewStyle)));
+    LogHeight = file.ReadInteger(section, u"LogHeight"_s, LogHeight);
+    LogVisible = file.ReadBool(section, u"LogVisible"_s, LogVisible);
+    NavigatorVisible = file.ReadBool(section, u"NavigatorVisible"_s, NavigatorVisible);
+    NavigatorWidth = file.ReadInteger(section, u"NavigatorWidth"_s, NavigatorWidth);
+    SQLHistoryVisible = file.ReadBool(section, u"SQLHistoryVisible"_s, SQLHistoryVisible);
+    ToolBarRefresh = file.ReadInteger(section, u"ToolBarRefresh"_s, ToolBarRefresh);
+    Top = file.ReadInteger(section, u"Top"_s, Top);
+    SetAddress(file.ReadString(section, u"URI"_s, GetAddress()));
+    Width = file.ReadInteger(section, u"Width"_s, Width);
+    WindowState = StrToWindowState(file.ReadString(section, u"WindowState"_s, QString()));
+}
+
+void TSWindow::SaveToIni(IniFile &file, const QString &section)
+{
+    const bool normal = WindowState == wsNormal;
+    file.WriteBool(section, u"AddressBarVisible"_s, AddressBarVisible);
+    file.WriteInteger(section, u"BlobHeight"_s, BlobHeight);
+    file.WriteBool(section, u"BookmarksVisible"_s, BookmarksVisible);
+    for (int v = 0; v < ContentRows; ++v)
+        for (int c = 0; c < ContentColumns; ++c) {
+            if (ContentWidths[v][c] >= 1)
+                file.WriteInteger(section, ContentWidthName(v, c), ContentWidths[v][c]);
+            else
+                file.DeleteKey(section, ContentWidthName(v, c));
+        }
+    file.WriteInteger(section, u"DataHeight"_s, DataHeight);
+    file.WriteString(section, u"FilesFilter"_s, FilesFilter);
+    file.WriteBool(section, u"FilesVisible"_s, FilesVisible);
+    file.WriteInteger(section, u"FoldersHeight"_s, FoldersHeight);
+    if (normal) {
+        file.WriteInteger(section, u"Height"_s, Height);
+        file.WriteInteger(section, u"Left"_s, Left);
+    }
+    file.WriteInteger(section, u"NavigatorWidth"_s, NavigatorWidth);
+    file.WriteInteger(section, u"ListViewStyle"_s, ListViewStyleToInt(ListViewStyle));
+    file.WriteInteger(section, u"LogHeight"_s, LogHeight);
+    file.WriteBool(section, u"LogVisible"_s, LogVisible);
+    file.WriteBool(section, u"NavigatorVisible"_s, NavigatorVisible);
+    file.WriteBool(section, u"SQLHistoryVisible"_s, SQLHistoryVisible);
+    file.WriteInteger(section, u"ToolBarRefresh"_s, ToolBarRefresh);
+    if (normal) {
+        file.WriteInteger(section, u"Top"_s, Top);
+        file.WriteInteger(section, u"Width"_s, Width);
+    }
+    file.WriteString(section, u"URI"_s, GetAddress());
+    file.WriteString(section, u"WindowState"_s, WindowStateToStr(WindowState));
+}
+
+void TSWindow::SaveToXML(QDomElement &desktop)
+{
+    SetTextAt(desktop, u"state"_s, WindowStateToStr(WindowState));
+    if (WindowState == wsNormal) {
+        SetTextAt(desktop, u"height"_s, QString::number(Height));
+        SetTextAt(desktop, u"left"_s, QString::number(Left));
+        SetTextAt(desktop, u"top"_s, QString::number(Top));
+        SetTextAt(desktop, u"width"_s, QString::number(Width));
+    }
+    SetTextAt(desktop, u"toolbar\\refresh"_s, ToolBarRefresh != 0 ? u"All"_s : QString());
+    SetTextAt(desktop, u"address"_s, Address);
+    QDomElement mru = XMLElementByPath(desktop, u"addressbar\\mru"_s);
+    RemoveChildren(mru);
+    for (const QString &address : AddressMRU->Values()) {
+        QDomElement element = desktop.ownerDocument().createElement(u"address"_s);
+        mru.appendChild(element);
+        SetText(element, session_ ? session_->ShortAddress(address) : address);
+    }
+    SetTextAt(desktop, u"addressbar\\visible"_s, BoolText(AddressBarVisible));
+    SetTextAt(desktop, u"sidebar\\explorer\\folders\\height"_s, QString::number(FoldersHeight));
+    SetTextAt(desktop, u"sidebar\\explorer\\files\\filter"_s, FilesFilter);
+    SetTextAt(desktop, u"sidebar\\width"_s, QString::number(NavigatorWidth));
+    SetTextAt(desktop, u"sidebar\\visible"_s,
+              NavigatorVisible    ? u"Navigator"_s
+              : BookmarksVisible  ? u"Bookmarks"_s
+              : FilesVisible      ? u"Explorer"_s
+              : SQLHistoryVisible ? u"SQL History"_s
+                                  : u"False"_s);
+    SetTextAt(desktop, u"objectbrowser\\style"_s, ListViewStyleToStr(ListViewStyle));
+    for (int v = 0; v < ContentRows; ++v) {
+        const ContentList &list = kContentLists[v];
+        for (int c = 0; c < int(list.columns.size()); ++c)
+            SetTextAt(desktop,
+                      u"objectbrowser\\"_s + QLatin1StringView(list.name) + u"\\widths\\"_s +
+                          QLatin1StringView(list.columns[size_t(c)]),
+                      QString::number(ContentWidths[v][c]));
+    }
+    QDomElement files = XMLElementByPath(desktop, u"sqleditor\\mru"_s);
+    RemoveChildren(files);
+    for (const QString &file : FilenameMRU->Values()) {
+        QDomElement element = desktop.ownerDocument().createElement(u"filename"_s);
+        files.appendChild(element);
+        SetText(element, file);
+    }
+    SetTextAt(desktop, u"datagrid\\height"_s, QString::number(DataHeight));
+    SetTextAt(desktop, u"datagrid\\blobeditor\\height"_s, QString::number(BlobHeight));
+    SetTextAt(desktop, u"sqllog\\height"_s, QString::number(LogHeight));
+    SetTextAt(desktop, u"sqllog\\visible"_s, BoolText(LogVisible));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSSession
+
+TSSession::TSSession(TSSessions *owner, Registry *registry, const QString &name)
+    : registry_(registry), owner_(owner)
+{
+    Path = QDir::currentPath() + u'/';
+    if (!name.isEmpty()) {
+        Name = name;
+        LoadDocument(bookmarks_, GetBookmarksFilename(), QString());
+    }
+    Window = std::make_unique<TSWindow>(this);
+    Connection = std::make_unique<TSConnection>(this);
+    if (!name.isEmpty() && registry_)
+        LoadFromRegistry();
+}
+
+TSSession::~TSSession()
+{
+    Window.reset();
+    Connection.reset();
+    if (desktop_.loaded)
+        SaveDocument(desktop_, GetDesktopFilename());
+    if (history_.loaded) {
+        const int keep = owner_ ? owner_->Preferences().LogLineCount : 200;
+        QDomElement root = history_.doc.documentElement();
+        while (!root.isNull() && root.childNodes().size() > keep && !root.firstChild().isNull())
+            root.removeChild(root.firstChild());
+        SaveDocument(history_, GetHistoryFilename());
+    }
+}
+
+void TSSession::ReportSetAside(const QString &fileName, int line, const QString &error) const
+{
+    const QString aside = SetFileAside(fileName);
+    Report(aside.isEmpty()
+               ? u"The file \"%1\" cannot be read (line %2: %3) and cannot be set aside."_s.arg(fileName, QString::number(line), error)
+               : u"The file \"%1\" cannot be read (line %2: %3); it was set aside as \"%4\"."_s.arg(fileName, QString::number(line), error, aside));
+}
+
+void TSSession::Report(const QString &message) const
+{
+    if (owner_)
+        owner_->Report(message);
+    else
+        qWarning("%s", qPrintable(message));
+}
+
+void TSSession::LoadDocument(Document &document, const QString &fileName, const QString &encoding)
+{
+    document.loaded = true;
+    document.doc = QDomDocument();
+    document.savedText.clear();
+    if (!fileName.isEmpty() && QFileInfo::exists(fileName)) {
+        QFile file(fileName);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            file.close();
+            QString error;
+            int line = 0;
+            if (document.doc.setContent(bytes, &error, &line)) {
+                document.savedText = document.doc.toString(2);
+                return;
+            }
+            document.doc = QDomDocument();
+            ReportSetAside(fileName, line, error);
+        } else {
+            Report(u"The file \"%1\" cannot be opened: %2"_s.arg(fileName, file.errorString()));
+        }
+    }
+    const QString declaration =
+        encoding.isEmpty() ? u"version=\"1.0\""_s : u"version=\"1.0\" encoding=\"%1\""_s.arg(encoding);
+    document.doc.appendChild(document.doc.createProcessingInstruction(u"xml"_s, declaration));
+}
+
+bool TSSession::SaveDocument(Document &document, const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return true; // no data folder: kept in memory only
+    const QString text = document.doc.toString(2);
+    if (text == document.savedText && QFileInfo::exists(fileName))
+        return true;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        Report(u"The file \"%1\" cannot be written: %2"_s.arg(fileName, file.errorString()));
+        return false;
+    }
+    document.savedText = text;
+    return true;
+}
+
+bool TSSession::SaveBookmarks() { return SaveDocument(bookmarks_, GetBookmarksFilename()); }
+
+QString TSSession::GetFolder() const
+{
+    if (Name.isEmpty() || !owner_)
+        return {};
+    const QString dataPath = owner_->GetDataPath();
+    return dataPath.isEmpty() ? QString() : dataPath + SessionFolderName(Name) + u'/';
+}
+
+QString TSSession::GetBookmarksFilename() const
+{
+    const QString folder = GetFolder();
+    return FolderExists(folder) ? folder + u"Bookmarks.xml"_s : QString();
+}
+
+QString TSSession::GetDesktopFilename() const
+{
+    const QString folder = GetFolder();
+    return FolderExists(folder) ? folder + u"Desktop.xml"_s : QString();
+}
+
+QString TSSession::GetHistoryFilename() const
+{
+    const QString folder = GetFolder();
+    return FolderExists(folder) ? folder + u"History.xml"_s : QString();
+}
+
+QString TSSession::GetCacheFilename() const
+{
+    const QString folder = GetFolder();
+    return FolderExists(folder) ? folder + u"Cache.xml"_s : QString();
+}
+
+QString TSSession::GetIconFilename() const { return GetFolder() + u"favicon.ico"_s; }
+
+QString TSSession::GetMacrosFolder() const
+{
+    const QString folder = GetFolder();
+    return FolderExists(folder) ? folder + u"Macros/"_s : QString();
+}
+
+QString TSSession::GetRegistryKey() const { return TSSessions::KeyName.toString() + u'\\' + Name; }
+
+void TSSession::SendEvent(std::type_index changedClass)
+{
+    // A listener may unregister itself or others during the call.
+    const auto listeners = listeners_;
+    for (const auto &[ownerId, proc] : listeners)
+        if (proc)
+            proc(changedClass);
+}
+
+void TSSession::RegisterEventProc(const void *ownerId, TSSessionEventProc proc)
+{
+    listeners_.emplace_back(ownerId, std::move(proc));
+}
+
+void TSSession::UnRegisterEventProc(const void *ownerId)
+{
+    std::erase_if(listeners_, [ownerId](const auto &entry) { return entry.first == ownerId; });
+}
+
+void TSSession::Assign(const TSSession &other)
+{
+    owner_ = other.owner_;
+    Name = other.Name;
+    ImageIndex = other.ImageIndex;
+    IconFile = other.IconFile;
+    Path = other.Path;
+    LastLogin = other.LastLogin;
+    DefaultLimit = other.DefaultLimit;
+    DefaultSorting = other.DefaultSorting;
+    IconFetched = other.IconFetched;
+    Autostart = other.Autostart;
+    Window->Assign(*other.Window);
+    Connection->Assign(*other.Connection);
+    const QString folder = GetFolder();
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+}
+
+void TSSession::DeleteCache()
+{
+    const QString fileName = GetCacheFilename();
+    if (!fileName.isEmpty() && QFileInfo::exists(fileName))
+        QFile::remove(fileName);
+}
+
+bool TSSession::IsDatabaseListed(const QString &name) const
+{
+    if (Connection->Database.isEmpty())
+        return true;
+    for (const QString &item : Connection->Database.split(u','))
+        if (item.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString TSSession::GetDatabase() const
+{
+    const TUURI uri(Window->GetAddress());
+    if (IsDatabaseListed(uri.Database))
+        return uri.Database;
+    return Connection->Database;
+}
+
+void TSSession::LoadFromRegistry()
+{
+    if (!registry_)
+        return;
+    if (registry_->OpenKey(GetRegistryKey(), false)) {
+        if (const auto v = registry_->ReadStringIfPresent(u"Path"_s))
+            Path = *v;
+        if (const auto v = registry_->ReadFloatIfPresent(u"LastLogin"_s))
+            LastLogin = *v;
+        if (const auto v = registry_->ReadIntegerIfPresent(u"DefaultLimit"_s))
+            DefaultLimit = quint8(*v);
+        if (const auto v = registry_->ReadBoolIfPresent(u"DefaultSorting"_s))
+            DefaultSorting = *v;
+        if (const auto v = registry_->ReadBoolIfPresent(u"IconFetched"_s))
+            IconFetched = *v;
+        if (const auto v = registry_->ReadStringIfPresent(u"Autostart"_s))
+            Autostart = *v;
+        registry_->CloseKey();
+    }
+    Connection->LoadFromRegistry(*registry_);
+    Window->LoadFromRegistry(*registry_);
+
+    const QString icon = GetIconFilename();
+    IconFile = !GetFolder().isEmpty() && QFileInfo(icon).isFile() ? icon : QString();
+    ImageIndex = NoImage;
+    if (owner_)
+        owner_->AppendSessionIcon(*this);
+
+    Window->Bookmarks->Clear();
+    Window->Bookmarks->LoadFromXML(GetBookmarksNode());
+}
+
+void TSSession::SaveToRegistry()
+{
+    if (!registry_)
+        return;
+    if (registry_->OpenKey(GetRegistryKey(), true)) {
+        registry_->WriteString(u"Path"_s, Path);
+        registry_->WriteFloat(u"LastLogin"_s, LastLogin);
+        registry_->WriteInteger(u"DefaultLimit"_s, DefaultLimit);
+        registry_->WriteBool(u"DefaultSorting"_s, DefaultSorting);
+        registry_->WriteBool(u"IconFetched"_s, IconFetched);
+        registry_->WriteString(u"Autostart"_s, Autostart);
+        registry_->CloseKey();
+    }
+    Window->SaveToRegistry(*registry_);
+    if (desktop_.loaded) {
+        QDomElement desktop = GetDesktopNode();
+        Window->SaveToXML(desktop);
+    }
+    Connection->SaveToRegistry(*registry_);
+}
+
+void TSSession::SaveToXML(QDomElement &sessionsNode)
+{
+    QDomElement element;
+    for (QDomElement e = sessionsNode.firstChildElement(u"session"_s); !e.isNull();
+         e = e.nextSiblingElement(u"session"_s))
+        if (e.attribute(u"name"_s).compare(Name, Qt::CaseInsensitive) == 0)
+            element = e;
+    if (element.isNull()) {
+        element = sessionsNode.ownerDocument().createElement(u"session"_s);
+        sessionsNode.appendChild(element);
+    }
+    element.setAttribute(u"name"_s, Name);
+    SetTextAt(element, u"autostart"_s, Autostart);
+    SetTextAt(element, u"iconfetched"_s, BoolText(IconFetched));
+    // Always a decimal point, whatever the locale of the moment.
+    SetTextAt(element, u"lastlogin"_s, QString::number(LastLogin, 'g', 15));
+    SetTextAt(element, u"limit"_s, DefaultLimit == 1 ? u"Remember"_s : DefaultLimit == 2 ? u"On"_s : QString());
+    SetTextAt(element, u"path"_s, Path);
+    SetTextAt(element, u"sorting"_s, BoolText(DefaultSorting));
+    QDomElement connection = XMLElementByPath(element, u"connection"_s);
+    Connection->SaveToXML(connection);
+}
+
+QDomElement TSSession::GetBookmarksNode()
+{
+    if (!bookmarks_.loaded)
+        LoadDocument(bookmarks_, GetBookmarksFilename(), QString());
+    QDomElement root = bookmarks_.doc.documentElement();
+    if (root.isNull() || root.tagName() != u"bookmarks"_s) {
+        root = bookmarks_.doc.firstChildElement(u"bookmarks"_s);
+        if (root.isNull()) {
+            root = bookmarks_.doc.createElement(u"bookmarks"_s);
+            bookmarks_.doc.appendChild(root);
+        }
+    }
+    return root;
+}
+
+QDomElement TSSession::GetDesktopNode()
+{
+    if (!desktop_.loaded)
+        LoadDocument(desktop_, GetDesktopFilename(), u"utf-8"_s);
+    QDomElement root = desktop_.doc.firstChildElement(u"desktop"_s);
+    if (root.isNull()) {
+        root = desktop_.doc.createElement(u"desktop"_s);
+        desktop_.doc.appendChild(root);
+    }
+    if (root.hasAttribute(u"version"_s)) {
+        const QDomElement old = root.firstChildElement(u"databases"_s);
+        if (!old.isNull())
+            root.removeChild(old);
+    } else {
+        const QDomElement databases = XMLElementByPath(root, u"databases"_s);
+        XMLElementByPath(root, u"databrowser"_s).appendChild(databases.cloneNode(true));
+    }
+    root.setAttribute(u"version"_s, u"1.1"_s);
+    return root;
+}
+
+QDomElement TSSession::GetHistoryNode()
+{
+    if (!history_.loaded)
+        LoadDocument(history_, GetHistoryFilename(), u"utf-8"_s);
+    QDomElement root = history_.doc.firstChildElement(u"history"_s);
+    if (root.isNull()) {
+        root = history_.doc.createElement(u"history"_s);
+        history_.doc.appendChild(root);
+    }
+    root.setAttribute(u"version"_s, u"1.0"_s);
+    return root;
+}
+
+QString TSSession::EncryptPassword(const QString &password, quint64 keyNumber) const
+{
+    return ::vx::EncryptPassword(Name, password, keyNumber);
+}
+
+std::optional<QString> TSSession::DecryptPassword(const QString &stored, quint64 keyNumber) const
+{
+    return ::vx::DecryptPassword(Name, stored, keyNumber);
+}
+
+QString TSSession::ShortAddress(const QString &address) const
+{
+    if (!address.startsWith(u"mysql://"_s))
+        return address;
+    const TUURI uri(address);
+    QString result = address.mid(6); // without "mysql:"
+    if (uri.Host.compare(Connection->Host, Qt::CaseInsensitive) == 0 && int(uri.Port) == Connection->Port) {
+        result = result.mid(2);
+        const qsizetype slash = result.indexOf(u'/');
+        result = slash < 0 ? QString() : result.mid(slash);
+    }
+    return result;
+}
+
+QString TSSession::FullAddress(const QString &text) const
+{
+    QString result = text;
+    if (result.startsWith(u'/') && !result.startsWith(u"//"_s)) {
+        QString server = u"//"_s + Connection->Host;
+        if (Connection->Port != 3306)
+            server += u':' + QString::number(Connection->Port);
+        result = server + result;
+    }
+    if (result.startsWith(u"//"_s))
+        result = u"mysql:"_s + result;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings file
+
+void LoadSessionFromIni(TSSession &session, const IniFile &file, const QString &section)
+{
+    session.DefaultLimit = quint8(file.ReadInteger(section, u"DefaultLimit"_s, session.DefaultLimit));
+    session.DefaultSorting = file.ReadBool(section, u"DefaultSorting"_s, session.DefaultSorting);
+    session.Autostart = file.ReadString(section, u"Autostart"_s, session.Autostart);
+    if (file.ValueExists(section, kAutostartEscaped))
+        session.Autostart = UnescapeLines(file.ReadString(section, kAutostartEscaped, QString()));
+    session.Window->LoadFromIni(file, section + u"_AllInOne"_s);
+    session.Connection->LoadFromIni(file, section + u"_Connection"_s);
+}
+
+void SaveSessionToIni(TSSession &session, IniFile &file, const QString &section)
+{
+    file.WriteInteger(section, u"DefaultLimit"_s, session.DefaultLimit);
+    file.WriteBool(section, u"DefaultSorting"_s, session.DefaultSorting);
+    // An INI line cannot hold line breaks: SQL of several lines goes escaped into a key of its
+    // own, and the plain key keeps one line for readers that do not know that key.
+    if (session.Autostart.contains(u'\n') || session.Autostart.contains(u'\r')) {
+        file.WriteString(section, u"Autostart"_s, QString(session.Autostart).replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ').replace(u'\r', u' '));
+        file.WriteString(section, kAutostartEscaped, EscapeLines(session.Autostart));
+    } else {
+        file.WriteString(section, u"Autostart"_s, session.Autostart);
+        file.DeleteKey(section, kAutostartEscaped);
+    }
+    session.Window->SaveToIni(file, section + u"_AllInOne"_s);
+    session.Connection->SaveToIni(file, section + u"_Connection"_s);
+}
+
+void LoadSessionFromRegFile(TSSession &session, const IniFile &file, const QString &section)
+{
+    session.DefaultLimit =
+        quint8(ReadRegExportDWordValue(file, kOldExportRoot, Quoted(u"DataLimit"_s), session.DefaultLimit));
+    session.Connection->LoadFromRegFile(file, section);
+}
+
+} // namespace vx
