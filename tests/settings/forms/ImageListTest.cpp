@@ -1,0 +1,150 @@
+#include "settings/forms/ImageList.h"
+
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vx;
+using namespace Qt::StringLiterals;
+
+QImage Pixels(const QIcon &icon)
+{
+    return icon.pixmap(TImageList::kSize, TImageList::kSize).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+bool IsBlank(const QIcon &icon)
+{
+    const QImage image = Pixels(icon);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return false;
+    return image.size() == QSize(TImageList::kSize, TImageList::kSize);
+}
+
+QColor Centre(const QIcon &icon) { return Pixels(icon).pixelColor(8, 8); }
+
+class ImageListTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    QString Icon(const QString &name, QSize size, QColor colour) const
+    {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(colour);
+        const QString path = dir_.filePath(name);
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        return path;
+    }
+
+    QString Garbage(const QString &name) const
+    {
+        QFile file(dir_.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG\r\n\x1a\n this is no image at all");
+        return file.fileName();
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(ImageListTest, SharedListStartsWithTheBlankIcon)
+{
+    ASSERT_GE(SmallImages().Count(), 1);
+    EXPECT_TRUE(IsBlank(SmallImages().Icon(0)));
+    EXPECT_EQ(&SmallImages(), &SmallImages());
+}
+
+TEST_F(ImageListTest, SkinFillsTheListWithBlanksForMissingAndUnreadableFiles)
+{
+    // A skin naming images 1, 2, 5 and 7: 3, 4 and 6 have no key, 5 no readable file.
+    QMap<int, QString> files{
+        {1, Icon(u"red.png"_s, {16, 16}, Qt::red)},
+        {2, Icon(u"blue.png"_s, {48, 32}, Qt::blue)},
+        {5, Garbage(u"broken.png"_s)},
+        {6, dir_.filePath(u"missing.png"_s)},
+        {7, Icon(u"green.ico"_s, {32, 32}, Qt::green)},
+    };
+    TImageList list;
+    list.Add(BlankIcon());
+    list.Add(BlankIcon());
+    int notifications = 0;
+    QObject::connect(&list, &TImageList::Changed, [&] { ++notifications; });
+
+    ReloadSkinIcons(list, 7, [&](int i) { return files.value(i); });
+
+    EXPECT_EQ(notifications, 1);
+    ASSERT_EQ(list.Count(), 8);
+    EXPECT_TRUE(IsBlank(list.Icon(0)));
+    EXPECT_EQ(Centre(list.Icon(1)), QColor(Qt::red));
+    EXPECT_EQ(Centre(list.Icon(2)), QColor(Qt::blue));
+    EXPECT_EQ(Centre(list.Icon(7)), QColor(Qt::green));
+    for (int i : {3, 4, 5, 6})
+        EXPECT_TRUE(IsBlank(list.Icon(i))) << i;
+    for (int i = 0; i < list.Count(); ++i)
+        EXPECT_EQ(list.Icon(i).availableSizes(), QList<QSize>{QSize(16, 16)}) << i;
+
+    // A skin without icons leaves the blank icon alone.
+    ReloadSkinIcons(list, 0, [](int) { return QString(); });
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(notifications, 2);
+}
+
+TEST_F(ImageListTest, AppendIconAddsReadableFilesOnly)
+{
+    const int before = SmallImages().Count();
+    const int index = AppendIcon(Icon(u"session.png"_s, {32, 32}, Qt::yellow));
+    EXPECT_EQ(index, before);
+    EXPECT_EQ(Centre(SmallImages().Icon(index)), QColor(Qt::yellow));
+
+    EXPECT_EQ(AppendIcon(dir_.filePath(u"missing.ico"_s)), -1);
+    EXPECT_EQ(AppendIcon(Garbage(u"favicon.ico"_s)), -1);
+    EXPECT_EQ(AppendIcon(QString()), -1);
+    EXPECT_EQ(AppendIcon(dir_.path()), -1);
+    // An image too large for an icon is refused before it is decoded.
+    EXPECT_EQ(AppendIcon(Icon(u"huge.png"_s, {2200, 2200}, Qt::black)), -1);
+    EXPECT_EQ(SmallImages().Count(), before + 1);
+}
+
+TEST_F(ImageListTest, SessionIconsComeBackAfterEverySkinReload)
+{
+    const QString sessionIcon = Icon(u"favicon.ico"_s, {16, 16}, Qt::magenta);
+    const QString skinIcon = Icon(u"skin.png"_s, {16, 16}, Qt::cyan);
+    int sessionIndex = AppendIcon(sessionIcon);
+    ASSERT_GT(sessionIndex, 0);
+    const int handler = AddSkinReloadHandler([&] { sessionIndex = AppendIcon(sessionIcon); });
+
+    int notifications = 0;
+    const auto connection = QObject::connect(&SmallImages(), &TImageList::Changed, [&] { ++notifications; });
+    for (int skinCount : {3, 9}) {
+        ReloadSkinIcons(SmallImages(), skinCount, [&](int) { return skinIcon; });
+        EXPECT_EQ(sessionIndex, skinCount + 1);
+        EXPECT_EQ(SmallImages().Count(), skinCount + 2);
+        EXPECT_EQ(Centre(SmallImages().Icon(sessionIndex)), QColor(Qt::magenta));
+        EXPECT_EQ(Centre(SmallImages().Icon(skinCount)), QColor(Qt::cyan));
+    }
+    EXPECT_EQ(notifications, 2);
+
+    RemoveSkinReloadHandler(handler);
+    ReloadSkinIcons(SmallImages(), 2, [&](int) { return skinIcon; });
+    EXPECT_EQ(SmallImages().Count(), 3);
+    QObject::disconnect(connection);
+}
+
+TEST_F(ImageListTest, OtherListsDoNotRunTheSessionHandlers)
+{
+    int runs = 0;
+    const int handler = AddSkinReloadHandler([&] { ++runs; });
+    TImageList other;
+    ReloadSkinIcons(other, 1, [](int) { return QString(); });
+    RemoveSkinReloadHandler(handler);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(other.Count(), 2);
+}
+
+} // namespace
