@@ -5,6 +5,8 @@
 #include "settings/Sessions.h"
 #include "settings/URI.h"
 
+#include "access/Errors.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1055,9 +1057,14 @@ bool TSSession::IsDatabaseListed(const QString &name) const
 
 QString TSSession::GetDatabase() const
 {
-    const TUURI uri(Window->GetAddress());
-    if (IsDatabaseListed(uri.Database))
-        return uri.Database;
+    QString database;
+    try {
+        database = TUURI(Window->GetAddress()).Database;
+    } catch (const EConvertError &) {
+        // A stored address that no longer parses names no database.
+    }
+    if (IsDatabaseListed(database))
+        return database;
     return Connection->Database;
 }
 
@@ -1200,7 +1207,12 @@ QString TSSession::ShortAddress(const QString &address) const
 {
     if (!address.startsWith(u"mysql://"_s))
         return address;
-    const TUURI uri(address);
+    TUURI uri;
+    try {
+        uri = TUURI(address);
+    } catch (const EConvertError &) {
+        return address; // kept as it is: it cannot be told to be this session's server
+    }
     QString result = address.mid(6); // without "mysql:"
     if (uri.Host.compare(Connection->Host, Qt::CaseInsensitive) == 0 && int(uri.Port) == Connection->Port) {
         result = result.mid(2);

@@ -365,6 +365,9 @@ void TSSessions::ExportToIni(IniFile &file)
         file.WriteString(section, SessionSection(int(i) + 1), sessions_[i]->Name);
     for (size_t i = 0; i < sessions_.size(); ++i)
         SaveSessionToIni(*sessions_[i], file, SessionSection(int(i) + 1));
+    // A new file is made private when it is saved; one that exists already may hold passwords now.
+    if (QFileInfo::exists(file.FileName()))
+        QFile::setPermissions(file.FileName(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void TSSessions::ImportFromIni(const IniFile &file)
