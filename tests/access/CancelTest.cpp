@@ -115,6 +115,8 @@ TEST_F(CancelTest, RepeatedCancelsLeaveNoConnectionBehind)
     {
         auto connection = Connection();
         for (int i = 0; i < 20; ++i) {
+            // Connected first, so the cancel meets the statement and not the end of a connect.
+            connection->Open();
             QTimer::singleShot(50, [this] { loop.CancelCurrent(); });
             EXPECT_THROW(connection->ExecuteSQL(QStringLiteral("SELECT SLEEP(5)")), EMySQLCancel);
         }
