@@ -25,7 +25,7 @@ constexpr qsizetype kMaxExtra = 2047;
 
 [[noreturn]] void CannotParse(const QString &text)
 {
-    throw EConvertError(u"%1 konnte nicht analysiert werden"_s.arg(text));
+    throw EConvertError(u"%1 could not be parsed"_s.arg(text));
 }
 
 QString AsciiLower(const QString &text)

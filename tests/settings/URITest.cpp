@@ -117,7 +117,7 @@ TEST(TUURI, AddressesThatCannotBeSplit)
                 TUURI uri(*text);
                 ADD_FAILURE() << "parsed: " << text->left(40).toStdString();
             } catch (const EConvertError &e) {
-                EXPECT_EQ(e.Message(), *text + u" konnte nicht analysiert werden"_s);
+                EXPECT_EQ(e.Message(), *text + u" could not be parsed"_s);
             }
         }
     }
@@ -358,7 +358,7 @@ TEST(FileURLs, ConvertBothWays)
             FilenameToURL(path);
             ADD_FAILURE() << path.toStdString();
         } catch (const EConvertError &e) {
-            EXPECT_EQ(e.Message(), path + u" konnte nicht analysiert werden"_s);
+            EXPECT_EQ(e.Message(), path + u" could not be parsed"_s);
         }
     }
     for (const QString &url : {u""_s, u"/tmp/a.sql"_s, u"http://h/a.sql"_s, u"file://otherhost/a.sql"_s,
