@@ -330,6 +330,26 @@ TPPreferences::TPPreferences(const TPPreferencesSetup &setup) : registry_(setup.
     firstRun_ = !registry_.OpenKey(KeyName.toString(), false) || !registry_.ValueExists(u"Top"_s);
     registry_.CloseKey();
 
+    Database = std::make_unique<TPDatabase>(this);
+    Databases = std::make_unique<TPDatabases>(this);
+    Editor = std::make_unique<TPEditor>(this);
+    Event = std::make_unique<TPEvent>(this);
+    Export = std::make_unique<TPExport>(this);
+    Find = std::make_unique<TPFind>(this);
+    Import = std::make_unique<TPImport>(this);
+    ODBC = std::make_unique<TPODBC>(this);
+    Routine = std::make_unique<TPRoutine>(this);
+    Server = std::make_unique<TPServer>(this);
+    Synchro = std::make_unique<TPSynchro>(this);
+    Transfer = std::make_unique<TPTransfer>(this);
+    Replace = std::make_unique<TPReplace>(this);
+    Statement = std::make_unique<TPStatement>(this);
+    Table = std::make_unique<TPTable>(this);
+    TableService = std::make_unique<TPTableService>(this);
+    Trigger = std::make_unique<TPTrigger>(this);
+    User = std::make_unique<TPUser>(this);
+    View = std::make_unique<TPView>(this);
+
     Load();
     RemoveLeftoverSetupProgram();
 }
@@ -432,16 +452,16 @@ void TPPreferences::RemoveLeftoverSetupProgram()
     SetSetupProgram({});
 }
 
-void TPPreferences::ReadColor(const QString &name, TColor &color)
+void TPPreferences::ReadColor(Registry &registry, const QString &name, TColor &color)
 {
-    const std::optional<QString> text = registry_.ReadStringIfPresent(name);
+    const std::optional<QString> text = registry.ReadStringIfPresent(name);
     if (!text)
         return;
     if (const std::optional<TColor> value = StringToColor(*text)) {
         color = *value;
         return;
     }
-    const QString path = registry_.CurrentPath() + u'\\' + name;
+    const QString path = registry.CurrentPath() + u'\\' + name;
     Report(u"color:"_s + path.toUpper(),
            u"The registry value \"%1\" holds \"%2\", which is not a colour; it is skipped and its default kept."_s
                .arg(path, *text));
@@ -610,6 +630,25 @@ void TPPreferences::Load()
     AssociateSQL = associateSQLAtLoad_ = IsAssociated(SqlMimeType.toString());
     AssociateMySQLProtocol = associateMySQLProtocolAtLoad_ = IsAssociated(MySQLSchemeMimeType.toString());
 
+    Database->Load();
+    Editor->Load();
+    Event->Load();
+    Export->Load();
+    Find->Load();
+    Import->Load();
+    ODBC->Load();
+    Routine->Load();
+    Server->Load();
+    Synchro->Load();
+    Transfer->Load();
+    Replace->Load();
+    Statement->Load();
+    Table->Load();
+    TableService->Load();
+    Trigger->Load();
+    User->Load();
+    View->Load();
+
     if (firstRun_) {
         ReadOldKey();
         firstRun_ = false;
@@ -619,6 +658,9 @@ void TPPreferences::Load()
     ReadPathsAndFiles();
 
     language_.reset();
+    OpenSkinFile();
+    if (skinFile_ && SkinReloaded)
+        SkinReloaded();
 }
 
 void TPPreferences::WriteMainKey()
@@ -687,6 +729,24 @@ void TPPreferences::Save()
         associateMySQLProtocolAtLoad_ = AssociateMySQLProtocol;
     }
     WriteMainKey();
+    Database->Save();
+    Editor->Save();
+    Event->Save();
+    Export->Save();
+    Find->Save();
+    Import->Save();
+    ODBC->Save();
+    Routine->Save();
+    Server->Save();
+    Synchro->Save();
+    Transfer->Save();
+    Replace->Save();
+    Statement->Save();
+    Table->Save();
+    TableService->Save();
+    Trigger->Save();
+    User->Save();
+    View->Save();
     registry_.Save();
 }
 
@@ -758,6 +818,247 @@ void TPPreferences::WriteAssociation(const QString &mimeType, bool on)
         list.lines.insert(section + 1, mimeType + u'=' + ids.join(u';') + u';');
     if (!WriteText(MimeAppsListPath(), list.lines.join(u'\n') + u'\n'))
         Report(u"mimeapps:"_s + mimeType, u"The file \"%1\" cannot be written."_s.arg(MimeAppsListPath()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The skin
+
+namespace {
+
+// Skins written on Windows separate folders with "\".
+QString LocalPath(QString path) { return path.replace(u'\\', u'/'); }
+
+// A key of "Icons" made of decimal digits only, as its number; 0 for any other key.
+int IconNumber(const QString &key)
+{
+    if (key.isEmpty() || key.size() > 9)
+        return 0;
+    for (const QChar c : key)
+        if (c < u'0' || c > u'9')
+            return 0;
+    return key.toInt();
+}
+
+} // namespace
+
+void TPPreferences::OpenSkinFile()
+{
+    skinFile_.reset();
+    if (IsFile(SkinFile))
+        skinFile_ = std::make_unique<IniFile>(SkinFile);
+}
+
+int TPPreferences::GetSkinIconCount() const
+{
+    if (!skinFile_)
+        return 0;
+    int count = 0;
+    for (const QString &key : skinFile_->ReadSection(u"Icons"_s)) {
+        const int number = IconNumber(key);
+        if (number <= MaxSkinIconCount)
+            count = std::max(count, number);
+    }
+    return count;
+}
+
+QString TPPreferences::GetSkinIconFile(int index) const
+{
+    if (!skinFile_)
+        return {};
+    QString folder = LocalPath(skinFile_->ReadString(u"Global"_s, u"Path"_s, u"."_s));
+    if (!folder.contains(u'/'))
+        folder = SkinPath + folder;
+    const QString key = QString::number(index);
+    const QString section = skinFile_->ValueExists(u"MediumIcons"_s, key) ? u"MediumIcons"_s : u"Icons"_s;
+    return folder + u'/' + LocalPath(skinFile_->ReadString(section, key, QString()));
+}
+
+int TPPreferences::GetSkinIconSize() const
+{
+    return skinFile_ && skinFile_->SectionExists(u"MediumIcons"_s) ? 24 : 16;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The settings file
+
+int ReadRegExportDWord(const IniFile &file, const QString &section, const QString &key, int defaultValue)
+{
+    const QString text = file.ReadString(section, key, QString());
+    if (text.isEmpty() || !text.startsWith(u"dword:"_s))
+        return defaultValue;
+    quint32 value = 0;
+    for (const QChar c : QStringView(text).mid(6)) {
+        const int digit = c >= u'0' && c <= u'9'   ? c.unicode() - '0'
+                          : c >= u'a' && c <= u'f' ? c.unicode() - 'a' + 10
+                          : c >= u'A' && c <= u'F' ? c.unicode() - 'A' + 10
+                                                   : -1;
+        if (digit < 0)
+            break;
+        value = value * 16 + quint32(digit);
+    }
+    return int(value);
+}
+
+void TPPreferences::ReadIniColor(const IniFile &file, const QString &section, const QString &key, TColor &color)
+{
+    if (!file.ValueExists(section, key))
+        return;
+    const QString text = file.ReadString(section, key, QString());
+    if (const std::optional<TColor> value = StringToColor(text)) {
+        color = *value;
+        return;
+    }
+    Report(u"ini-color:"_s + (section + u'/' + key).toUpper(),
+           u"The value \"%1\" of \"%2\" in the settings file is not a colour; it is skipped and the current colour kept."_s
+               .arg(text, section + u'/' + key));
+}
+
+void TPPreferences::ReadIniFont(const IniFile &file, const QString &prefix, TPFont &font)
+{
+    const QString section = IniSectionName.toString();
+    font.Name = file.ReadString(section, prefix + u"FontName"_s, font.Name);
+    ReadIniColor(file, section, prefix + u"FontColor"_s, font.Color);
+    if (file.ValueExists(section, prefix + u"FontStyle"_s))
+        font.Style = StrToFontStyles(file.ReadString(section, prefix + u"FontStyle"_s, QString()));
+    font.Size = file.ReadInteger(section, prefix + u"FontSize"_s, font.Size);
+    font.Charset = file.ReadInteger(section, prefix + u"FontCharset"_s, font.Charset);
+}
+
+void TPPreferences::WriteIniFont(IniFile &file, const QString &prefix, const TPFont &font) const
+{
+    const QString section = IniSectionName.toString();
+    file.WriteString(section, prefix + u"FontName"_s, font.Name);
+    file.WriteString(section, prefix + u"FontColor"_s, ColorToString(font.Color));
+    file.WriteString(section, prefix + u"FontStyle"_s, FontStylesToStr(font.Style));
+    file.WriteInteger(section, prefix + u"FontSize"_s, font.Size);
+    file.WriteInteger(section, prefix + u"FontCharset"_s, font.Charset);
+}
+
+void TPPreferences::ExportToIni(IniFile &file)
+{
+    const QString section = IniSectionName.toString();
+    file.WriteString(section, u"WindowState"_s, WindowState == TWindowState::Maximized ? u"Maximized"_s : u"Normal"_s);
+    file.WriteInteger(section, u"Top"_s, Top);
+    file.WriteInteger(section, u"Left"_s, Left);
+    file.WriteInteger(section, u"Height"_s, Height);
+    file.WriteInteger(section, u"Width"_s, Width);
+    file.WriteString(section, u"LanguageFile"_s, FileNamePart(LanguageFile));
+    file.WriteString(section, u"SkinFile"_s, FileNamePart(SkinFile));
+    WriteIniFont(file, u"Grid"_s, GridFont);
+    file.WriteInteger(section, u"GridMaxColumnWidth"_s, GridMaxColumnWidth);
+    file.WriteBool(section, u"GridRowBGColorEnabled"_s, GridRowBGColorEnabled);
+    file.WriteString(section, u"GridCurrRowBGColor"_s, ColorToString(GridCurrRowBGColor));
+    file.WriteBool(section, u"GridCurrRowBGColorEnabled"_s, GridCurrRowBGColorEnabled);
+    file.WriteBool(section, u"GridIndexBGColorEnabled"_s, GridIndexBGColorEnabled);
+    file.WriteBool(section, u"GridNullBGColorEnabled"_s, GridNullBGColorEnabled);
+    file.WriteString(section, u"GridNullBGColor"_s, ColorToString(GridNullBGColor));
+    file.WriteBool(section, u"GridNullText"_s, GridNullText);
+    file.WriteBool(section, u"GridShowMemoContent"_s, GridShowMemoContent);
+    file.WriteBool(section, u"GridShowBlobContent"_s, GridShowBlobContent);
+    WriteIniFont(file, u"SQL"_s, SQLFont);
+    WriteIniFont(file, u"Log"_s, LogFont);
+    file.WriteBool(section, u"LogHighlighting"_s, LogHighlighting);
+    file.WriteBool(section, u"LogLinenumbers"_s, LogLinenumbers);
+    file.WriteBool(section, u"LogTime"_s, LogTime);
+    file.WriteBool(section, u"LogResult"_s, LogResult);
+    file.WriteInteger(section, u"LogLineCount"_s, LogLineCount);
+    file.WriteString(section, u"MacroPath"_s, MacroPath);
+    file.WriteBool(section, u"ToolsInNavigator"_s, ToolsInNavigator);
+    file.WriteInteger(section, u"UpdateCheck"_s, UpdateCheck);
+    // The fixed file form, so the file reads back under any locale.
+    file.WriteDateTime(section, u"UpdateChecked"_s, UpdateChecked());
+    file.WriteBool(section, u"WindowBarVisible"_s, WindowBarVisible);
+    file.WriteBool(section, u"StatusBarVisible"_s, StatusBarVisible);
+    file.WriteBool(section, u"SavePasswords"_s, SavePasswords);
+    Editor->SaveToIni(file);
+}
+
+namespace {
+
+void ReadIniWindowState(const QString &text, TWindowState &state)
+{
+    const QString upper = text.toUpper();
+    if (upper == u"NORMAL"_s)
+        state = TWindowState::Normal;
+    else if (upper == u"MAXIMIZED"_s)
+        state = TWindowState::Maximized;
+}
+
+} // namespace
+
+void TPPreferences::ReadIni(const IniFile &file)
+{
+    Editor->LoadFromIni(file);
+
+    const QString section = IniSectionName.toString();
+    ReadIniWindowState(file.ReadString(section, u"WindowState"_s, QString()), WindowState);
+    Top = file.ReadInteger(section, u"Top"_s, Top);
+    Left = file.ReadInteger(section, u"Left"_s, Left);
+    Height = file.ReadInteger(section, u"Height"_s, Height);
+    Width = file.ReadInteger(section, u"Width"_s, Width);
+    UserPath = file.ReadString(section, u"UserPath"_s, UserPath);
+    UserMacroPath = file.ReadString(section, u"UserMacroPath"_s, UserMacroPath);
+
+    // A bare file name is looked for in our own folder.
+    const auto file_ = [&](const QString &key, const QString &current, const QString &folder) {
+        const QString value = file.ReadString(section, key, current);
+        if (FileNamePart(value) == value && IsFile(folder + value))
+            return folder + value;
+        return value;
+    };
+    LanguageFile = file_(u"LanguageFile"_s, LanguageFile, LanguagePath);
+    SkinFile = file_(u"SkinFile"_s, SkinFile, SkinPath);
+
+    ReadIniFont(file, u"Grid"_s, GridFont);
+    GridMaxColumnWidth = file.ReadInteger(section, u"GridMaxColumnWidth"_s, GridMaxColumnWidth);
+    GridRowBGColorEnabled = file.ReadBool(section, u"GridRowBGColorEnabled"_s, GridRowBGColorEnabled);
+    ReadIniColor(file, section, u"GridCurrRowBGColor"_s, GridCurrRowBGColor);
+    GridCurrRowBGColorEnabled = file.ReadBool(section, u"GridCurrRowBGColorEnabled"_s, GridCurrRowBGColorEnabled);
+    GridIndexBGColorEnabled = file.ReadBool(section, u"GridIndexBGColorEnabled"_s, GridIndexBGColorEnabled);
+    ReadIniColor(file, section, u"GridNullBGColor"_s, GridNullBGColor);
+    // As the registry load decides it: a colour of its own means the colour is meant to show.
+    if (file.ValueExists(section, u"GridNullBGColorEnabled"_s))
+        GridNullBGColorEnabled = file.ReadBool(section, u"GridNullBGColorEnabled"_s, GridNullBGColorEnabled);
+    else
+        GridNullBGColorEnabled = GridNullBGColor != Colors::clWindow;
+    GridNullText = file.ReadBool(section, u"GridNullText"_s, GridNullText);
+    GridShowMemoContent = file.ReadBool(section, u"GridShowMemoContent"_s, GridShowMemoContent);
+    GridShowBlobContent = file.ReadBool(section, u"GridShowBlobContent"_s, GridShowBlobContent);
+    ReadIniFont(file, u"SQL"_s, SQLFont);
+    ReadIniFont(file, u"Log"_s, LogFont);
+    LogHighlighting = file.ReadBool(section, u"LogHighlighting"_s, LogHighlighting);
+    LogLinenumbers = file.ReadBool(section, u"LogLinenumbers"_s, LogLinenumbers);
+    LogTime = file.ReadBool(section, u"LogTime"_s, LogTime);
+    LogResult = file.ReadBool(section, u"LogResult"_s, LogResult);
+    LogLineCount = file.ReadInteger(section, u"LogLineCount"_s, LogLineCount);
+
+    MacroPath = file.ReadString(section, u"MacroPath"_s, MacroPath);
+    UpdateCheck = file.ReadInteger(section, u"UpdateCheck"_s, UpdateCheck);
+    SetUpdateChecked(file.ReadDateTime(section, u"UpdateChecked"_s, UpdateChecked()));
+    WindowBarVisible = file.ReadBool(section, u"WindowBarVisible"_s, WindowBarVisible);
+    StatusBarVisible = file.ReadBool(section, u"StatusBarVisible"_s, StatusBarVisible);
+    SavePasswords = file.ReadBool(section, u"SavePasswords"_s, SavePasswords);
+}
+
+void TPPreferences::ReadOldIni(const IniFile &file)
+{
+    const QString section = OldExportSection.toString();
+    ReadIniWindowState(file.ReadString(section, u"\"windowstate\""_s, QString()), WindowState);
+    Top = ReadRegExportDWord(file, section, u"\"windowtop\""_s, Top);
+    Left = ReadRegExportDWord(file, section, u"\"windowleft\""_s, Left);
+    Height = ReadRegExportDWord(file, section, u"\"windowheight\""_s, Height);
+    Width = ReadRegExportDWord(file, section, u"\"windowwidth\""_s, Width);
+}
+
+void TPPreferences::ImportFromIni(IniFile &file)
+{
+    if (file.SectionExists(OldExportSection.toString()))
+        ReadOldIni(file);
+    else
+        ReadIni(file);
+    Save();
+    language_.reset();
+    OpenSkinFile();
 }
 
 } // namespace vx

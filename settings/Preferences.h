@@ -3,7 +3,9 @@
 // The program's global settings, kept in the registry's main key "\Software\Orvanta\Vellomarix".
 // QtCore only: fonts and colours are plain data that the GUI layer turns into QFont/QColor.
 
+#include "settings/IniFile.h"
 #include "settings/Language.h"
+#include "settings/PreferenceSections.h"
 #include "settings/Registry.h"
 
 #include <QDateTime>
@@ -13,6 +15,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -86,6 +89,10 @@ QDateTime ParseFileDateTime(const QString &text);
 // rules require, then the field code of the address or file to open.
 QString DesktopExecLine(const QString &programFile);
 
+// An integer value of a registry export read as an INI file: "dword:" and hex digits up to the
+// first other character (none: 0); an empty value or any other text gives defaultValue.
+int ReadRegExportDWord(const IniFile &file, const QString &section, const QString &key, int defaultValue);
+
 enum class TWindowState { Normal, Maximized };
 
 struct TPPreferencesSetup {
@@ -98,6 +105,8 @@ class TPPreferences {
 public:
     static constexpr QStringView KeyName = u"\\Software\\Orvanta\\Vellomarix";
     static constexpr QStringView OldKeyName = u"\\Software\\Vellomarix";
+    // The older version's registry export, as an INI section.
+    static constexpr QStringView OldExportSection = u"HKEY_CURRENT_USER\\Software\\Vellomarix";
     static constexpr QStringView IniSectionName = u"Preferences";
     static constexpr QStringView DesktopFileName = u"vellomarix.desktop";
     static constexpr QStringView SqlMimeType = u"application/sql";
@@ -118,6 +127,31 @@ public:
 
     // Created from LanguageFile on first use; Load drops it.
     TPLanguage *GetLanguage();
+
+    // The skin: 0, "" and 16 while no skin file is open.
+    virtual int GetSkinIconCount() const;
+    // The icon folder + "/" + the file of the image number ("MediumIcons" before "Icons").
+    virtual QString GetSkinIconFile(int index) const;
+    virtual int GetSkinIconSize() const;
+    bool HasSkinFile() const { return skinFile_ != nullptr; }
+    // Called by Load after it reopened an existing skin file, so that the image list refills
+    // itself; not called when the skin file does not exist (the images stay as they are).
+    std::function<void()> SkinReloaded;
+    // Image numbers above this are ignored: a damaged skin must not make a million icons.
+    static constexpr int MaxSkinIconCount = 10000;
+
+    // The settings file: "Preferences" and "Editor". The import saves to the registry and
+    // reopens the skin file, but leaves the images to the next Load.
+    virtual void ExportToIni(IniFile &file);
+    virtual void ImportFromIni(IniFile &file);
+    void ReadIni(const IniFile &file);
+    void ReadOldIni(const IniFile &file);
+
+    // A colour value that is no colour keeps the current one and is reported once.
+    void ReadColor(Registry &registry, const QString &name, TColor &color);
+    void ReadIniColor(const IniFile &file, const QString &section, const QString &key, TColor &color);
+    // One line in Problems() per id.
+    void ReportProblem(const QString &id, const QString &message) { Report(id, message); }
 
     bool GetFileVersion(int &major, int &minor, int &release, int &build) const;
     qint32 GetVersionNumber() const;
@@ -179,9 +213,33 @@ public:
     bool StatusBarVisible = false;
     bool SavePasswords = true;
 
+    // The dialogs' sections, created by the constructor.
+    std::unique_ptr<TPDatabase> Database;
+    std::unique_ptr<TPDatabases> Databases;
+    std::unique_ptr<TPEditor> Editor;
+    std::unique_ptr<TPEvent> Event;
+    std::unique_ptr<TPExport> Export;
+    std::unique_ptr<TPFind> Find;
+    std::unique_ptr<TPImport> Import;
+    std::unique_ptr<TPODBC> ODBC;
+    std::unique_ptr<TPRoutine> Routine;
+    std::unique_ptr<TPServer> Server;
+    std::unique_ptr<TPSynchro> Synchro;
+    std::unique_ptr<TPTransfer> Transfer;
+    std::unique_ptr<TPReplace> Replace;
+    std::unique_ptr<TPStatement> Statement;
+    std::unique_ptr<TPTable> Table;
+    std::unique_ptr<TPTableService> TableService;
+    std::unique_ptr<TPTrigger> Trigger;
+    std::unique_ptr<TPUser> User;
+    std::unique_ptr<TPView> View;
+
 private:
     void Report(const QString &id, const QString &message);
-    void ReadColor(const QString &name, TColor &color);
+    void ReadColor(const QString &name, TColor &color) { ReadColor(registry_, name, color); }
+    void ReadIniFont(const IniFile &file, const QString &prefix, TPFont &font);
+    void WriteIniFont(IniFile &file, const QString &prefix, const TPFont &font) const;
+    void OpenSkinFile();
     void ReadFont(const QString &prefix, TPFont &font);
     void ReadOldKey();
     void ReadMainKey();
@@ -198,6 +256,7 @@ private:
     QString programFile_;
     QString programFolder_;
     std::unique_ptr<TPLanguage> language_;
+    std::unique_ptr<IniFile> skinFile_;
     std::atomic<double> updateChecked_{0.0};
     bool associateSQLAtLoad_ = false;
     bool associateMySQLProtocolAtLoad_ = false;
