@@ -1,5 +1,7 @@
 #include "settings/forms/ImageList.h"
 
+#include "settings/Preferences.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
@@ -136,6 +138,17 @@ void ReloadSkinIcons(TImageList &list, int count, const std::function<QString(in
             handler();
     }
     list.EndUpdate();
+}
+
+void ReloadSkinIcons(TPPreferences &preferences)
+{
+    ReloadSkinIcons(SmallImages(), preferences.GetSkinIconCount(),
+                    [&preferences](int index) { return preferences.GetSkinIconFile(index); });
+}
+
+void InstallSkinReload(TPPreferences &preferences)
+{
+    preferences.SkinReloaded = [&preferences] { ReloadSkinIcons(preferences); };
 }
 
 int AppendIcon(const QString &iconFile) { return SmallImages().AddFile(iconFile); }

@@ -59,6 +59,11 @@ TImageList &SmallImages();
 // handlers append again. One change notification at the end.
 void ReloadSkinIcons(TImageList &list, int count, const std::function<QString(int)> &fileOf);
 
+// Refills SmallImages from the skin the preferences have open.
+void ReloadSkinIcons(TPPreferences &preferences);
+// From now on every Load of the preferences that reopens a skin refills SmallImages.
+void InstallSkinReload(TPPreferences &preferences);
+
 // Appends the icon of a file to SmallImages: the new index, or -1 when it cannot be read.
 int AppendIcon(const QString &iconFile);
 

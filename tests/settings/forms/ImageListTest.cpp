@@ -1,6 +1,9 @@
 #include "settings/forms/ImageList.h"
 
+#include "settings/Preferences.h"
+
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -145,6 +148,59 @@ TEST_F(ImageListTest, OtherListsDoNotRunTheSessionHandlers)
     RemoveSkinReloadHandler(handler);
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(other.Count(), 2);
+}
+
+TEST_F(ImageListTest, PreferencesLoadRefillsTheSharedListFromTheirSkin)
+{
+    // A skin as the preferences read it: icons below a plain folder name of the skin folder,
+    // keys 1, 2 and 7, image 2 from the larger variant.
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(u"Skins/Small"_s));
+    Icon(u"Skins/Small/one.png"_s, {16, 16}, Qt::red);
+    Icon(u"Skins/Small/two.png"_s, {16, 16}, Qt::blue);
+    Icon(u"Skins/Small/two24.png"_s, {24, 24}, Qt::darkGreen);
+    Icon(u"Skins/Small/seven.ico"_s, {16, 16}, Qt::yellow);
+    QFile skin(dir_.filePath(u"Skins/Test.ini"_s));
+    ASSERT_TRUE(skin.open(QIODevice::WriteOnly));
+    skin.write("[Global]\nPath=Small\n[Icons]\n1=one.png\n2=two.png\n7=seven.ico\n[MediumIcons]\n2=two24.png\n");
+    skin.close();
+
+    TPPreferencesSetup setup;
+    setup.programFile = dir_.filePath(u"prog/vellomarix"_s);
+    setup.registryFile = dir_.filePath(u"registry.json"_s);
+    setup.version = u"1.0.0.0"_s;
+    TPPreferences preferences(setup);
+    preferences.SkinPath = dir_.filePath(u"Skins/"_s);
+    preferences.SkinFile = skin.fileName();
+    preferences.Save();
+
+    const QString sessionIcon = Icon(u"favicon.ico"_s, {16, 16}, Qt::magenta);
+    int sessionIndex = -1;
+    const int handler = AddSkinReloadHandler([&] { sessionIndex = AppendIcon(sessionIcon); });
+    int notifications = 0;
+    const auto connection = QObject::connect(&SmallImages(), &TImageList::Changed, [&] { ++notifications; });
+    InstallSkinReload(preferences);
+    preferences.Load();
+
+    EXPECT_EQ(notifications, 1);
+    ASSERT_EQ(SmallImages().Count(), 9);
+    EXPECT_TRUE(IsBlank(SmallImages().Icon(0)));
+    EXPECT_EQ(Centre(SmallImages().Icon(1)), QColor(Qt::red));
+    EXPECT_EQ(Centre(SmallImages().Icon(2)), QColor(Qt::darkGreen));
+    for (int i : {3, 4, 5, 6})
+        EXPECT_TRUE(IsBlank(SmallImages().Icon(i))) << i;
+    EXPECT_EQ(Centre(SmallImages().Icon(7)), QColor(Qt::yellow));
+    EXPECT_EQ(sessionIndex, 8);
+    EXPECT_EQ(Centre(SmallImages().Icon(8)), QColor(Qt::magenta));
+
+    // Without a skin file the images stay as they are.
+    ASSERT_TRUE(skin.remove());
+    preferences.Load();
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(SmallImages().Count(), 9);
+
+    RemoveSkinReloadHandler(handler);
+    QObject::disconnect(connection);
+    preferences.SkinReloaded = nullptr;
 }
 
 } // namespace
