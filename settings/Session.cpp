@@ -186,28 +186,6 @@ QString SessionFolderName(const QString &name)
     return result;
 }
 
-int ReadRegExportDWordValue(const IniFile &file, const QString &section, const QString &key, int defaultValue)
-{
-    const QString text = file.ReadString(section, key, QString());
-    if (text.isEmpty() || !text.startsWith(u"dword:"_s))
-        return defaultValue;
-    quint32 value = 0;
-    for (const QChar c : QStringView(text).mid(6)) {
-        const char16_t u = c.unicode();
-        int digit;
-        if (u >= u'0' && u <= u'9')
-            digit = u - u'0';
-        else if (u >= u'a' && u <= u'f')
-            digit = u - u'a' + 10;
-        else if (u >= u'A' && u <= u'F')
-            digit = u - u'A' + 10;
-        else
-            break;
-        value = value * 16 + quint32(digit);
-    }
-    return int(value);
-}
-
 QDomElement XMLElementByPath(const QDomElement &node, const QString &path, bool create)
 {
     QDomElement current = node;
@@ -1270,7 +1248,7 @@ void SaveSessionToIni(TSSession &session, IniFile &file, const QString &section)
 void LoadSessionFromRegFile(TSSession &session, const IniFile &file, const QString &section)
 {
     session.DefaultLimit =
-        quint8(ReadRegExportDWordValue(file, kOldExportRoot, Quoted(u"DataLimit"_s), session.DefaultLimit));
+        quint8(ReadRegExportDWord(file, kOldExportRoot, Quoted(u"DataLimit"_s), session.DefaultLimit));
     session.Connection->LoadFromRegFile(file, section);
 }
 

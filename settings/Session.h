@@ -305,10 +305,6 @@ QString SessionFolderName(const QString &name);
 // the new name, or empty when it could not be renamed.
 QString SetFileAside(const QString &fileName);
 
-// An integer of a registry export read as INI file: "dword:" and hexadecimal digits up to the
-// first other character; any other text gives the default.
-int ReadRegExportDWordValue(const IniFile &file, const QString &section, const QString &key, int defaultValue);
-
 // The element at a backslash path below node; created along the way when asked, else null.
 QDomElement XMLElementByPath(const QDomElement &node, const QString &path, bool create = true);
 

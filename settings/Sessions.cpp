@@ -38,8 +38,9 @@ QString SafeNamePart(const QString &text)
 } // namespace
 
 TSSessions::TSSessions(TPPreferences &preferences, const QString &dataPath, TSelectSessionEvent onSelectSession,
-                       TSessionLoginEvent onDBLogin)
-    : OnDBLogin(std::move(onDBLogin)), OnSelectSession(std::move(onSelectSession)), preferences_(preferences),
+                       TSessionLoginEvent onDBLogin, std::function<int(const QString &iconFile)> appendIcon)
+    : AppendIcon(std::move(appendIcon)), OnDBLogin(std::move(onDBLogin)), OnSelectSession(std::move(onSelectSession)),
+      preferences_(preferences),
       registry_(preferences.GetRegistry().FileName())
 {
     migrating_ = !registry_.KeyExists(KeyName.toString());

@@ -32,9 +32,9 @@ public:
     static constexpr QStringView OldExportSection = u"HKEY_CURRENT_USER\\Software\\Vellomarix";
 
     // dataPath: the user's data folder (the preferences' UserPath), ending in "/". The
-    // registry is the preferences' store.
+    // registry is the preferences' store. appendIcon: see AppendIcon.
     TSSessions(TPPreferences &preferences, const QString &dataPath, TSelectSessionEvent onSelectSession = {},
-               TSessionLoginEvent onDBLogin = {});
+               TSessionLoginEvent onDBLogin = {}, std::function<int(const QString &iconFile)> appendIcon = {});
     // Saves the list and every session, then frees them (each writing its documents).
     virtual ~TSSessions();
     TSSessions(const TSSessions &) = delete;
@@ -81,7 +81,7 @@ public:
     void ReadRegFile(const IniFile &file);
 
     // Session icons go into the GUI's image list through this hook, which answers the new
-    // image's index (-1 when the file is no icon). Sessions load their icons when they load.
+    // image's index (-1 when the file is no icon). Sessions append their icons when they load.
     std::function<int(const QString &iconFile)> AppendIcon;
     // Appends every session's icon again, for after the image list was rebuilt (a skin reload).
     void AppendIcons();

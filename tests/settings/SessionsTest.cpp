@@ -825,13 +825,11 @@ TEST_F(SessionsTest, SessionIconsAreAppendedOnLoadAndAgainAfterASkinReload)
     prefs_ = std::make_unique<TPPreferences>(setup_);
     QStringList appended;
     int images = 40; // the skin's icons come first
-    list_ = std::make_unique<TSSessions>(*prefs_, prefs_->UserPath);
-    EXPECT_EQ(list_->SessionByName(u"A"_s)->ImageIndex, TSSession::NoImage); // no hook yet
-    list_->AppendIcon = [&](const QString &file) {
+    const auto appendIcon = [&](const QString &file) {
         appended << file;
         return images++;
     };
-    list_->LoadFromRegistry();
+    list_ = std::make_unique<TSSessions>(*prefs_, prefs_->UserPath, nullptr, nullptr, appendIcon);
     EXPECT_EQ(appended, QStringList{list_->SessionByName(u"A"_s)->GetIconFilename()});
     EXPECT_EQ(list_->SessionByName(u"A"_s)->ImageIndex, 40);
     EXPECT_EQ(list_->SessionByName(u"B"_s)->ImageIndex, TSSession::NoImage);
@@ -999,7 +997,7 @@ TEST_F(SessionsTest, RegistryExportNumbers)
         int expected;
     } cases[] = {{"\"a\"", 300}, {"\"b\"", 7}, {"\"c\"", 18}, {"\"d\"", 7}, {"\"e\"", 0}, {"\"missing\"", 7}};
     for (const auto &c : cases)
-        EXPECT_EQ(ReadRegExportDWordValue(file, u"S"_s, QString::fromLatin1(c.key), 7), c.expected) << c.key;
+        EXPECT_EQ(ReadRegExportDWord(file, u"S"_s, QString::fromLatin1(c.key), 7), c.expected) << c.key;
 }
 
 TEST_F(SessionsTest, FirstRunTakesOverTheOlderVersionsSessionsAndFolders)
