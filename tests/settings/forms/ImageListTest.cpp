@@ -1,6 +1,8 @@
 #include "settings/forms/ImageList.h"
 
 #include "settings/Preferences.h"
+#include "settings/Session.h"
+#include "settings/Sessions.h"
 
 #include <QColor>
 #include <QDir>
@@ -9,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -201,6 +205,61 @@ TEST_F(ImageListTest, PreferencesLoadRefillsTheSharedListFromTheirSkin)
     RemoveSkinReloadHandler(handler);
     QObject::disconnect(connection);
     preferences.SkinReloaded = nullptr;
+}
+
+TEST_F(ImageListTest, StoredSessionIconsSurviveAPreferencesChange)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(u"Skins/Icons"_s));
+    Icon(u"Skins/Icons/a.png"_s, {16, 16}, Qt::red);
+    const auto writeSkin = [&](const QByteArray &icons) {
+        QFile skin(dir_.filePath(u"Skins/Skin.ini"_s));
+        ASSERT_TRUE(skin.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        skin.write("[Global]\nPath=Icons\n[Icons]\n" + icons);
+    };
+    writeSkin("1=a.png\n2=a.png\n");
+
+    TPPreferencesSetup setup;
+    setup.programFile = dir_.filePath(u"prog/vellomarix"_s);
+    setup.registryFile = dir_.filePath(u"registry.json"_s);
+    setup.version = u"1.0.0.0"_s;
+    TPPreferences preferences(setup);
+    preferences.UserPath = dir_.filePath(u"data/"_s);
+    ASSERT_TRUE(QDir().mkpath(preferences.UserPath));
+    preferences.SkinPath = dir_.filePath(u"Skins/"_s);
+    preferences.SkinFile = dir_.filePath(u"Skins/Skin.ini"_s);
+    preferences.Save();
+    InstallSkinReload(preferences);
+    preferences.Load();
+    ASSERT_EQ(SmallImages().Count(), 3);
+
+    // A stored session with its icon, as the main window sets the list up.
+    {
+        TSSessions sessions(preferences, preferences.UserPath);
+        TSSession draft(&sessions, nullptr, QString());
+        draft.Name = u"with icon"_s;
+        TSSession *session = sessions.AddSession(draft);
+        ASSERT_NE(session, nullptr);
+        ASSERT_TRUE(QDir().mkpath(session->GetFolder()));
+        QImage icon(16, 16, QImage::Format_ARGB32);
+        icon.fill(Qt::magenta);
+        ASSERT_TRUE(icon.save(session->GetIconFilename(), "ICO"));
+    }
+    auto sessions = std::make_unique<TSSessions>(preferences, preferences.UserPath, nullptr, nullptr, AppendIcon);
+    const int handler = AddSkinReloadHandler([&] { sessions->AppendIcons(); });
+    TSSession *session = sessions->SessionByName(u"with icon"_s);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->ImageIndex, 3);
+
+    // The preferences dialog's OK loads them again, now with a skin of five icons.
+    writeSkin("1=a.png\n5=a.png\n");
+    preferences.Load();
+    EXPECT_EQ(session->ImageIndex, 6);
+    ASSERT_EQ(SmallImages().Count(), 7);
+    EXPECT_EQ(Centre(SmallImages().Icon(session->ImageIndex)), QColor(Qt::magenta));
+
+    RemoveSkinReloadHandler(handler);
+    preferences.SkinReloaded = nullptr;
+    sessions.reset();
 }
 
 } // namespace
