@@ -999,7 +999,9 @@ void TSSession::UnRegisterEventProc(const void *ownerId)
 
 void TSSession::Assign(const TSSession &other)
 {
-    owner_ = other.owner_;
+    // A stored session stays with its own list, whatever list the copy came from.
+    if (!registry_)
+        owner_ = other.owner_;
     Name = other.Name;
     ImageIndex = other.ImageIndex;
     IconFile = other.IconFile;

@@ -60,6 +60,7 @@ public:
     virtual TSSession *SessionByName(const QString &name) const;
     // The session a mysql:// address names (host exactly, user without regard to case); a
     // new stored session when none matches; nullptr for other text and for several matches.
+    // An address whose parts cannot be split throws EConvertError.
     virtual TSSession *SessionByAddress(const QString &address);
     // Applies an edited copy: renames key, summary element and folder when the name changed.
     // False for a name that is not allowed or that another session has.

@@ -188,6 +188,18 @@ TEST_F(SessionsTest, ValuesSurviveAFreshList)
     EXPECT_EQ(w.FilenameMRU->Values(), QStringList{u"/home/u/a.sql"_s});
 }
 
+TEST_F(SessionsTest, AStoredCopyBelongsToTheList)
+{
+    Open();
+    TSSession loose(nullptr, nullptr, QString());
+    loose.Name = u"Loose"_s;
+    TSSession *stored = list_->AddSession(loose);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->Owner(), list_.get());
+    EXPECT_EQ(stored->GetFolder(), SessionsFolder() + u"Loose/"_s);
+    EXPECT_TRUE(QFileInfo(stored->GetFolder()).isDir());
+}
+
 TEST_F(SessionsTest, StoredPasswordIsRefusedUnderAnotherSecret)
 {
     Open();
