@@ -321,7 +321,7 @@ TEST_F(SessionsTest, HostileNamesAreRefused)
 {
     Open();
     ASSERT_NE(Add(u"db"_s), nullptr);
-    for (const QString &name : {u""_s, u"."_s, u".."_s, u"a/b"_s, u"../x"_s, u"a\\b"_s, u"a\nb"_s, u"tab\there"_s,
+    for (const QString &name : {u"db"_s, u""_s, u"."_s, u".."_s, u"a/b"_s, u"../x"_s, u"a\\b"_s, u"a\nb"_s, u"tab\there"_s,
                                 u"DB"_s, u"Db"_s}) {
         EXPECT_EQ(Add(name), nullptr) << name.toStdString();
     }
