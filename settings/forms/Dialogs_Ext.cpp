@@ -226,7 +226,7 @@ bool TOpenDialog_Ext::Execute()
 std::pair<int, int> TPrintDialog_Ext::GetPageRange(int index) const
 {
     if (index < 0 || index >= kMaxPageRanges)
-        throw ERangeError(u"Eigenschaft %1 außerhalb des gültigen Bereichs"_s.arg(u"Index"_s));
+        throw ERangeError(u"Property %1 out of range"_s.arg(u"Index"_s));
     return pageRanges_[size_t(index)];
 }
 

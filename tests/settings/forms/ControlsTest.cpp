@@ -421,7 +421,7 @@ TEST(PrintDialogTest, KeepsEveryPageRangeUpToTheLastIndex)
         dialog.GetPageRange(256);
         ADD_FAILURE() << "no exception";
     } catch (const ERangeError &e) {
-        EXPECT_EQ(e.Message(), u"Eigenschaft Index außerhalb des gültigen Bereichs"_s);
+        EXPECT_EQ(e.Message(), u"Property Index out of range"_s);
     }
     EXPECT_THROW(dialog.GetPageRange(-1), ERangeError);
 
