@@ -29,10 +29,15 @@ QString Quoted(const QString &name) { return u'"' + name + u'"'; }
 
 bool IsControl(QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); }
 
-void SetText(QDomElement element, const QString &text)
+void RemoveChildren(QDomElement element)
 {
     while (!element.firstChild().isNull())
         element.removeChild(element.firstChild());
+}
+
+void SetText(QDomElement element, const QString &text)
+{
+    RemoveChildren(element);
     if (!text.isEmpty())
         element.appendChild(element.ownerDocument().createTextNode(text));
 }
@@ -41,13 +46,6 @@ void SetTextAt(const QDomElement &node, const QString &path, const QString &text
 {
     SetText(XMLElementByPath(node, path), text);
 }
-
-void RemoveChildren(QDomElement element)
-{
-    while (!element.firstChild().isNull())
-        element.removeChild(element.firstChild());
-}
-
 
 const QString kAutostartEscaped = u"AutostartEscaped"_s;
 
