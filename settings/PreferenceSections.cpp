@@ -403,16 +403,16 @@ void TPEditor::LoadFromIni(const IniFile &file)
         if (file.ValueExists(section, name + u"Style"_s))
             attribute.Style = StrToFontStyles(file.ReadString(section, name + u"Style"_s, QString()));
     }
-    CurrRowBGColorEnabled = file.ReadBool(section, u"CurrRowBGColorEnabled"_s, CurrRowBGColorEnabled);
+    CurrRowBGColorEnabled = Preferences->ReadIniBool(file, section, u"CurrRowBGColorEnabled"_s, CurrRowBGColorEnabled);
     color(u"CurrRowBGColor"_s, CurrRowBGColor);
-    AutoIndent = file.ReadBool(section, u"AutoIndent"_s, AutoIndent);
-    LineNumbers = file.ReadBool(section, u"LineNumbers"_s, LineNumbers);
-    CodeCompletition = file.ReadBool(section, u"CodeCompletition"_s, CodeCompletition);
-    CodeCompletitionTime = file.ReadInteger(section, u"CodeCompletitionTime"_s, CodeCompletitionTime);
-    RightEdge = file.ReadInteger(section, u"RightEdge"_s, RightEdge);
-    TabAccepted = file.ReadBool(section, u"TabAccepted"_s, TabAccepted);
-    TabToSpaces = file.ReadBool(section, u"TabToSpaces"_s, TabToSpaces);
-    TabWidth = file.ReadInteger(section, u"TabWidth"_s, TabWidth);
+    AutoIndent = Preferences->ReadIniBool(file, section, u"AutoIndent"_s, AutoIndent);
+    LineNumbers = Preferences->ReadIniBool(file, section, u"LineNumbers"_s, LineNumbers);
+    CodeCompletition = Preferences->ReadIniBool(file, section, u"CodeCompletition"_s, CodeCompletition);
+    CodeCompletitionTime = Preferences->ReadIniInteger(file, section, u"CodeCompletitionTime"_s, CodeCompletitionTime);
+    RightEdge = Preferences->ReadIniInteger(file, section, u"RightEdge"_s, RightEdge);
+    TabAccepted = Preferences->ReadIniBool(file, section, u"TabAccepted"_s, TabAccepted);
+    TabToSpaces = Preferences->ReadIniBool(file, section, u"TabToSpaces"_s, TabToSpaces);
+    TabWidth = Preferences->ReadIniInteger(file, section, u"TabWidth"_s, TabWidth);
 }
 
 void TPEditor::SaveToIni(IniFile &file) const

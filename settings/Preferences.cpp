@@ -908,9 +908,34 @@ void TPPreferences::ReadIniColor(const IniFile &file, const QString &section, co
         color = *value;
         return;
     }
-    Report(u"ini-color:"_s + (section + u'/' + key).toUpper(),
-           u"The value \"%1\" of \"%2\" in the settings file is not a colour; it is skipped and the current colour kept."_s
-               .arg(text, section + u'/' + key));
+    ReportIniValue(section, key, text, u"a colour"_s);
+}
+
+void TPPreferences::ReportIniValue(const QString &section, const QString &key, const QString &text,
+                                   const QString &kind)
+{
+    Report(u"ini:"_s + (section + u'/' + key).toUpper(),
+           u"The value \"%1\" of \"%2\" in the settings file is not %3; it is skipped and the current value kept."_s
+               .arg(text, section + u'/' + key, kind));
+}
+
+int TPPreferences::ReadIniInteger(const IniFile &file, const QString &section, const QString &key, int current)
+{
+    const QString text = file.ReadString(section, key, QString());
+    if (text.trimmed().isEmpty())
+        return current;
+    // The reader gives its default for text that is no number: two defaults tell it apart.
+    const int value = file.ReadInteger(section, key, 0);
+    if (value == 0 && file.ReadInteger(section, key, 1) == 1) {
+        ReportIniValue(section, key, text, u"a number"_s);
+        return current;
+    }
+    return value;
+}
+
+bool TPPreferences::ReadIniBool(const IniFile &file, const QString &section, const QString &key, bool current)
+{
+    return ReadIniInteger(file, section, key, current ? 1 : 0) != 0;
 }
 
 void TPPreferences::ReadIniFont(const IniFile &file, const QString &prefix, TPFont &font)
@@ -920,8 +945,8 @@ void TPPreferences::ReadIniFont(const IniFile &file, const QString &prefix, TPFo
     ReadIniColor(file, section, prefix + u"FontColor"_s, font.Color);
     if (file.ValueExists(section, prefix + u"FontStyle"_s))
         font.Style = StrToFontStyles(file.ReadString(section, prefix + u"FontStyle"_s, QString()));
-    font.Size = file.ReadInteger(section, prefix + u"FontSize"_s, font.Size);
-    font.Charset = file.ReadInteger(section, prefix + u"FontCharset"_s, font.Charset);
+    font.Size = ReadIniInteger(file, section, prefix + u"FontSize"_s, font.Size);
+    font.Charset = ReadIniInteger(file, section, prefix + u"FontCharset"_s, font.Charset);
 }
 
 void TPPreferences::WriteIniFont(IniFile &file, const QString &prefix, const TPFont &font) const
@@ -992,10 +1017,10 @@ void TPPreferences::ReadIni(const IniFile &file)
 
     const QString section = IniSectionName.toString();
     ReadIniWindowState(file.ReadString(section, u"WindowState"_s, QString()), WindowState);
-    Top = file.ReadInteger(section, u"Top"_s, Top);
-    Left = file.ReadInteger(section, u"Left"_s, Left);
-    Height = file.ReadInteger(section, u"Height"_s, Height);
-    Width = file.ReadInteger(section, u"Width"_s, Width);
+    Top = ReadIniInteger(file, section, u"Top"_s, Top);
+    Left = ReadIniInteger(file, section, u"Left"_s, Left);
+    Height = ReadIniInteger(file, section, u"Height"_s, Height);
+    Width = ReadIniInteger(file, section, u"Width"_s, Width);
     UserPath = file.ReadString(section, u"UserPath"_s, UserPath);
     UserMacroPath = file.ReadString(section, u"UserMacroPath"_s, UserMacroPath);
 
@@ -1010,34 +1035,41 @@ void TPPreferences::ReadIni(const IniFile &file)
     SkinFile = file_(u"SkinFile"_s, SkinFile, SkinPath);
 
     ReadIniFont(file, u"Grid"_s, GridFont);
-    GridMaxColumnWidth = file.ReadInteger(section, u"GridMaxColumnWidth"_s, GridMaxColumnWidth);
-    GridRowBGColorEnabled = file.ReadBool(section, u"GridRowBGColorEnabled"_s, GridRowBGColorEnabled);
+    GridMaxColumnWidth = ReadIniInteger(file, section, u"GridMaxColumnWidth"_s, GridMaxColumnWidth);
+    GridRowBGColorEnabled = ReadIniBool(file, section, u"GridRowBGColorEnabled"_s, GridRowBGColorEnabled);
     ReadIniColor(file, section, u"GridCurrRowBGColor"_s, GridCurrRowBGColor);
-    GridCurrRowBGColorEnabled = file.ReadBool(section, u"GridCurrRowBGColorEnabled"_s, GridCurrRowBGColorEnabled);
-    GridIndexBGColorEnabled = file.ReadBool(section, u"GridIndexBGColorEnabled"_s, GridIndexBGColorEnabled);
+    GridCurrRowBGColorEnabled = ReadIniBool(file, section, u"GridCurrRowBGColorEnabled"_s, GridCurrRowBGColorEnabled);
+    GridIndexBGColorEnabled = ReadIniBool(file, section, u"GridIndexBGColorEnabled"_s, GridIndexBGColorEnabled);
     ReadIniColor(file, section, u"GridNullBGColor"_s, GridNullBGColor);
     // As the registry load decides it: a colour of its own means the colour is meant to show.
     if (file.ValueExists(section, u"GridNullBGColorEnabled"_s))
-        GridNullBGColorEnabled = file.ReadBool(section, u"GridNullBGColorEnabled"_s, GridNullBGColorEnabled);
+        GridNullBGColorEnabled = ReadIniBool(file, section, u"GridNullBGColorEnabled"_s, GridNullBGColorEnabled);
     else
         GridNullBGColorEnabled = GridNullBGColor != Colors::clWindow;
-    GridNullText = file.ReadBool(section, u"GridNullText"_s, GridNullText);
-    GridShowMemoContent = file.ReadBool(section, u"GridShowMemoContent"_s, GridShowMemoContent);
-    GridShowBlobContent = file.ReadBool(section, u"GridShowBlobContent"_s, GridShowBlobContent);
+    GridNullText = ReadIniBool(file, section, u"GridNullText"_s, GridNullText);
+    GridShowMemoContent = ReadIniBool(file, section, u"GridShowMemoContent"_s, GridShowMemoContent);
+    GridShowBlobContent = ReadIniBool(file, section, u"GridShowBlobContent"_s, GridShowBlobContent);
     ReadIniFont(file, u"SQL"_s, SQLFont);
     ReadIniFont(file, u"Log"_s, LogFont);
-    LogHighlighting = file.ReadBool(section, u"LogHighlighting"_s, LogHighlighting);
-    LogLinenumbers = file.ReadBool(section, u"LogLinenumbers"_s, LogLinenumbers);
-    LogTime = file.ReadBool(section, u"LogTime"_s, LogTime);
-    LogResult = file.ReadBool(section, u"LogResult"_s, LogResult);
-    LogLineCount = file.ReadInteger(section, u"LogLineCount"_s, LogLineCount);
+    LogHighlighting = ReadIniBool(file, section, u"LogHighlighting"_s, LogHighlighting);
+    LogLinenumbers = ReadIniBool(file, section, u"LogLinenumbers"_s, LogLinenumbers);
+    LogTime = ReadIniBool(file, section, u"LogTime"_s, LogTime);
+    LogResult = ReadIniBool(file, section, u"LogResult"_s, LogResult);
+    LogLineCount = ReadIniInteger(file, section, u"LogLineCount"_s, LogLineCount);
 
     MacroPath = file.ReadString(section, u"MacroPath"_s, MacroPath);
-    UpdateCheck = file.ReadInteger(section, u"UpdateCheck"_s, UpdateCheck);
-    SetUpdateChecked(file.ReadDateTime(section, u"UpdateChecked"_s, UpdateChecked()));
-    WindowBarVisible = file.ReadBool(section, u"WindowBarVisible"_s, WindowBarVisible);
-    StatusBarVisible = file.ReadBool(section, u"StatusBarVisible"_s, StatusBarVisible);
-    SavePasswords = file.ReadBool(section, u"SavePasswords"_s, SavePasswords);
+    UpdateCheck = ReadIniInteger(file, section, u"UpdateCheck"_s, UpdateCheck);
+    const QString checked = file.ReadString(section, u"UpdateChecked"_s, QString());
+    if (!checked.trimmed().isEmpty()) {
+        const QDateTime value = ParseFileDateTime(checked);
+        if (value.isValid())
+            SetUpdateChecked(value);
+        else
+            ReportIniValue(section, u"UpdateChecked"_s, checked, u"a date"_s);
+    }
+    WindowBarVisible = ReadIniBool(file, section, u"WindowBarVisible"_s, WindowBarVisible);
+    StatusBarVisible = ReadIniBool(file, section, u"StatusBarVisible"_s, StatusBarVisible);
+    SavePasswords = ReadIniBool(file, section, u"SavePasswords"_s, SavePasswords);
 }
 
 void TPPreferences::ReadOldIni(const IniFile &file)

@@ -150,6 +150,9 @@ public:
     // A colour value that is no colour keeps the current one and is reported once.
     void ReadColor(Registry &registry, const QString &name, TColor &color);
     void ReadIniColor(const IniFile &file, const QString &section, const QString &key, TColor &color);
+    // The same for numbers and switches of a settings file; an empty value is no value.
+    int ReadIniInteger(const IniFile &file, const QString &section, const QString &key, int current);
+    bool ReadIniBool(const IniFile &file, const QString &section, const QString &key, bool current);
     // One line in Problems() per id.
     void ReportProblem(const QString &id, const QString &message) { Report(id, message); }
 
@@ -240,6 +243,7 @@ private:
     void ReadIniFont(const IniFile &file, const QString &prefix, TPFont &font);
     void WriteIniFont(IniFile &file, const QString &prefix, const TPFont &font) const;
     void OpenSkinFile();
+    void ReportIniValue(const QString &section, const QString &key, const QString &text, const QString &kind);
     void ReadFont(const QString &prefix, TPFont &font);
     void ReadOldKey();
     void ReadMainKey();

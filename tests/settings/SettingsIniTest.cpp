@@ -177,7 +177,7 @@ TEST_F(SettingsIniTest, MissingNullColourSwitchFollowsTheColour)
 TEST_F(SettingsIniTest, DamagedValuesKeepTheCurrentOnesAndTheImportGoesOn)
 {
     const QString fileName = WriteFile(Temp(u"bad.ini"_s), "[Global]\nType=Options\n"
-                                                           "[Editor]\nKeywordForeground=nope\nTabWidth=2\n"
+                                                           "[Editor]\nKeywordForeground=nope\nTabWidth=2\nRightEdge=\n"
                                                            "[Preferences]\nTop=abc\nLeft=$10\n"
                                                            "GridNullBGColor=greenish\nGridFontColor=clred\n"
                                                            "UpdateChecked=someday\nLogLineCount=0x20\n");
@@ -188,6 +188,7 @@ TEST_F(SettingsIniTest, DamagedValuesKeepTheCurrentOnesAndTheImportGoesOn)
     p.ImportFromIni(file);
     EXPECT_EQ(p.Editor->Keyword.Foreground, 0x00804000u);
     EXPECT_EQ(p.Editor->TabWidth, 2);
+    EXPECT_EQ(p.Editor->RightEdge, 80); // empty: no value, nothing to report
     EXPECT_EQ(p.Top, 5);
     EXPECT_EQ(p.Left, 16);
     EXPECT_EQ(p.GridNullBGColor, Colors::clMoneyGreen);
@@ -195,9 +196,11 @@ TEST_F(SettingsIniTest, DamagedValuesKeepTheCurrentOnesAndTheImportGoesOn)
     EXPECT_EQ(p.UpdateChecked(), checked);
     EXPECT_EQ(p.LogLineCount, 32);
     const QStringList problems = p.Problems();
-    ASSERT_EQ(problems.size(), 2) << problems.join(u'\n').toStdString();
+    ASSERT_EQ(problems.size(), 4) << problems.join(u'\n').toStdString();
     EXPECT_TRUE(problems[0].contains(u"nope"_s));
-    EXPECT_TRUE(problems[1].contains(u"greenish"_s));
+    EXPECT_TRUE(problems[1].contains(u"abc"_s));
+    EXPECT_TRUE(problems[2].contains(u"greenish"_s));
+    EXPECT_TRUE(problems[3].contains(u"someday"_s));
 
     // The values read were saved all the same.
     TPPreferences reloaded(setup_);
