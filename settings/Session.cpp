@@ -4,6 +4,7 @@
 #include "settings/Preferences.h"
 #include "settings/Sessions.h"
 #include "settings/URI.h"
+#include "settings/XMLNodeByPath.h"
 
 #include "access/Errors.h"
 
@@ -29,6 +30,12 @@ QString Quoted(const QString &name) { return u'"' + name + u'"'; }
 
 bool IsControl(QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); }
 
+// The element at a backslash path below node, made along the way when missing.
+QDomElement ElementAt(const QDomElement &node, const QString &path)
+{
+    return XMLNodeByPath(node, path, true).toElement();
+}
+
 void RemoveChildren(QDomElement element)
 {
     while (!element.firstChild().isNull())
@@ -44,7 +51,7 @@ void SetText(QDomElement element, const QString &text)
 
 void SetTextAt(const QDomElement &node, const QString &path, const QString &text)
 {
-    SetText(XMLElementByPath(node, path), text);
+    SetText(ElementAt(node, path), text);
 }
 
 const QString kAutostartEscaped = u"AutostartEscaped"_s;
@@ -182,22 +189,6 @@ QString SessionFolderName(const QString &name)
             result += c;
     }
     return result;
-}
-
-QDomElement XMLElementByPath(const QDomElement &node, const QString &path, bool create)
-{
-    QDomElement current = node;
-    for (const QString &name : path.split(u'\\', Qt::SkipEmptyParts)) {
-        QDomElement child = current.firstChildElement(name);
-        if (child.isNull()) {
-            if (!create)
-                return {};
-            child = current.ownerDocument().createElement(name);
-            current.appendChild(child);
-        }
-        current = child;
-    }
-    return current;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -453,7 +444,7 @@ TSBookmark *TSBookmarks::BookmarkByCaption(const QString &caption) const
 
 QDomElement TSBookmarks::GetXMLNode() const
 {
-    return XMLElementByPath(Session()->GetBookmarksNode(), GetXMLNodeName());
+    return ElementAt(Session()->GetBookmarksNode(), GetXMLNodeName());
 }
 
 void TSBookmarks::Changed() { Session()->SendEvent(typeid(TSBookmarks)); }
@@ -802,7 +793,7 @@ void TSWindow::SaveToXML(QDomElement &desktop)
     }
     SetTextAt(desktop, u"toolbar\\refresh"_s, ToolBarRefresh != 0 ? u"All"_s : QString());
     SetTextAt(desktop, u"address"_s, Address);
-    QDomElement mru = XMLElementByPath(desktop, u"addressbar\\mru"_s);
+    QDomElement mru = ElementAt(desktop, u"addressbar\\mru"_s);
     RemoveChildren(mru);
     for (const QString &address : AddressMRU->Values()) {
         QDomElement element = desktop.ownerDocument().createElement(u"address"_s);
@@ -828,7 +819,7 @@ void TSWindow::SaveToXML(QDomElement &desktop)
                           QLatin1StringView(list.columns[size_t(c)]),
                       QString::number(ContentWidths[v][c]));
     }
-    QDomElement files = XMLElementByPath(desktop, u"sqleditor\\mru"_s);
+    QDomElement files = ElementAt(desktop, u"sqleditor\\mru"_s);
     RemoveChildren(files);
     for (const QString &file : FilenameMRU->Values()) {
         QDomElement element = desktop.ownerDocument().createElement(u"filename"_s);
@@ -1118,7 +1109,7 @@ void TSSession::SaveToXML(QDomElement &sessionsNode)
     SetTextAt(element, u"limit"_s, DefaultLimit == 1 ? u"Remember"_s : DefaultLimit == 2 ? u"On"_s : QString());
     SetTextAt(element, u"path"_s, Path);
     SetTextAt(element, u"sorting"_s, BoolText(DefaultSorting));
-    QDomElement connection = XMLElementByPath(element, u"connection"_s);
+    QDomElement connection = ElementAt(element, u"connection"_s);
     Connection->SaveToXML(connection);
 }
 
@@ -1151,8 +1142,8 @@ QDomElement TSSession::GetDesktopNode()
         if (!old.isNull())
             root.removeChild(old);
     } else {
-        const QDomElement databases = XMLElementByPath(root, u"databases"_s);
-        XMLElementByPath(root, u"databrowser"_s).appendChild(databases.cloneNode(true));
+        const QDomElement databases = ElementAt(root, u"databases"_s);
+        ElementAt(root, u"databrowser"_s).appendChild(databases.cloneNode(true));
     }
     root.setAttribute(u"version"_s, u"1.1"_s);
     return root;

@@ -305,7 +305,4 @@ QString SessionFolderName(const QString &name);
 // the new name, or empty when it could not be renamed.
 QString SetFileAside(const QString &fileName);
 
-// The element at a backslash path below node; created along the way when asked, else null.
-QDomElement XMLElementByPath(const QDomElement &node, const QString &path, bool create = true);
-
 } // namespace vx

@@ -2,6 +2,7 @@
 
 #include "settings/PasswordCipher.h"
 #include "settings/Preferences.h"
+#include "settings/XMLNodeByPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -539,11 +540,11 @@ TEST_F(SessionsTest, OlderDesktopMovesItsDatabasesUnderTheDataBrowser)
     WriteFile(a->GetDesktopFilename(), "<?xml version=\"1.0\"?><desktop><databases><database name=\"shop\"/></databases></desktop>");
     QDomElement first = a->GetDesktopNode();
     EXPECT_EQ(first.attribute(u"version"_s), u"1.1"_s);
-    EXPECT_EQ(XMLElementByPath(first, u"databrowser\\databases\\database"_s, false).attribute(u"name"_s), u"shop"_s);
+    EXPECT_EQ(XMLNodeByPath(first, u"databrowser\\databases\\database"_s, false).toElement().attribute(u"name"_s), u"shop"_s);
     EXPECT_FALSE(first.firstChildElement(u"databases"_s).isNull());
     QDomElement second = a->GetDesktopNode();
     EXPECT_TRUE(second.firstChildElement(u"databases"_s).isNull());
-    EXPECT_FALSE(XMLElementByPath(second, u"databrowser\\databases"_s, false).isNull());
+    EXPECT_FALSE(XMLNodeByPath(second, u"databrowser\\databases"_s, false).toElement().isNull());
 }
 
 TEST_F(SessionsTest, DesktopHoldsTheLayout)
@@ -562,7 +563,7 @@ TEST_F(SessionsTest, DesktopHoldsTheLayout)
     const QString fileName = a->GetDesktopFilename();
     Close();
     const QDomElement desktop = ReadXml(fileName).documentElement();
-    const auto at = [&](const QString &path) { return XMLElementByPath(desktop, path, false).text(); };
+    const auto at = [&](const QString &path) { return XMLNodeByPath(desktop, path, false).toElement().text(); };
     EXPECT_EQ(at(u"objectbrowser\\variables\\widths\\name"_s), u"77"_s);
     EXPECT_EQ(at(u"sidebar\\visible"_s), u"Explorer"_s);
     EXPECT_EQ(at(u"address"_s), u"/objects/shop/"_s);
@@ -570,7 +571,7 @@ TEST_F(SessionsTest, DesktopHoldsTheLayout)
     EXPECT_EQ(at(u"toolbar\\refresh"_s), u"All"_s);
     EXPECT_EQ(at(u"addressbar\\visible"_s), u"False"_s);
     QStringList mru;
-    for (QDomElement e = XMLElementByPath(desktop, u"addressbar\\mru"_s, false).firstChildElement(); !e.isNull();
+    for (QDomElement e = XMLNodeByPath(desktop, u"addressbar\\mru"_s, false).toElement().firstChildElement(); !e.isNull();
          e = e.nextSiblingElement())
         mru << e.text();
     EXPECT_EQ(mru, (QStringList{u"//other/objects/"_s, u"/objects/"_s}));
@@ -605,7 +606,7 @@ TEST_F(SessionsTest, BookmarkChangesWriteTheFileAndNotifyOnce)
     s->RegisterEventProc(&marks, [&](std::type_index) { ++listenerCalls; });
     const auto fileCaptions = [&] {
         QStringList captions;
-        const QDomElement standard = XMLElementByPath(ReadXml(s->GetBookmarksFilename()).documentElement(), u"standard"_s, false);
+        const QDomElement standard = XMLNodeByPath(ReadXml(s->GetBookmarksFilename()).documentElement(), u"standard"_s, false).toElement();
         for (QDomElement e = standard.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
             captions << e.firstChildElement(u"caption"_s).text() + u'=' + e.firstChildElement(u"uri"_s).text();
         return captions;
@@ -801,7 +802,7 @@ TEST_F(SessionsTest, SummaryFileHoldsNoPassword)
     EXPECT_EQ(root.attribute(u"version"_s), u"1.0"_s);
     const QDomElement session = root.firstChildElement(u"session"_s);
     EXPECT_EQ(session.attribute(u"name"_s), u"A"_s);
-    const auto at = [&](const QString &path) { return XMLElementByPath(session, path, false).text(); };
+    const auto at = [&](const QString &path) { return XMLNodeByPath(session, path, false).toElement().text(); };
     EXPECT_EQ(at(u"lastlogin"_s), u"45123.5"_s);
     EXPECT_EQ(at(u"limit"_s), u""_s);
     EXPECT_EQ(at(u"sorting"_s), u"True"_s);
@@ -809,7 +810,7 @@ TEST_F(SessionsTest, SummaryFileHoldsNoPassword)
     EXPECT_EQ(at(u"connection\\library\\type"_s), u"File"_s);
     EXPECT_EQ(at(u"connection\\savepassword"_s), u"True"_s);
     EXPECT_EQ(at(u"connection\\port"_s), u"3306"_s);
-    EXPECT_TRUE(XMLElementByPath(session, u"connection\\password"_s, false).isNull());
+    EXPECT_TRUE(XMLNodeByPath(session, u"connection\\password"_s, false).toElement().isNull());
     EXPECT_FALSE(bytes.contains("pw<"));
 
     // A damaged summary is set aside and written anew.
