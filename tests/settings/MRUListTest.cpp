@@ -138,6 +138,24 @@ TEST_F(MRUListRegistryTest, LoadFollowsTheLetterOrderAndSkipsMissingLetters)
     }
 }
 
+TEST_F(MRUListRegistryTest, AListLoadedBeyondItsMaximumKeepsItsEntriesUntilTheNextAdd)
+{
+    Seed([](Registry &r) {
+        QString letters;
+        for (int i = 0; i < 14; ++i) {
+            letters += QChar(u'a' + i);
+            r.WriteString(QString(QChar(u'a' + i)), u"item"_s + QString::number(i));
+        }
+        r.WriteString(u"MRUList"_s, letters);
+    });
+    TMRUList list(10);
+    ASSERT_TRUE(LoadMRUList(*registry_, key_, list));
+    EXPECT_EQ(list.Values(), Numbered(14));
+    list.Add(u"item3"_s);
+    EXPECT_EQ(list.Values(), (QStringList{u"item3"_s, u"item0"_s, u"item1"_s, u"item2"_s, u"item4"_s, u"item5"_s,
+                                          u"item6"_s, u"item7"_s, u"item8"_s, u"item9"_s}));
+}
+
 TEST_F(MRUListRegistryTest, LoadOfAMissingKeyEmptiesTheListAndCreatesNothing)
 {
     TMRUList list = Filled({u"x"_s});
