@@ -159,12 +159,16 @@ QString ListViewStyleToStr(TListViewStyle style)
     }
 }
 
-QString SetFileAside(const QString &fileName)
+QString SetFileAside(const QString &fileName, int errorLine, const QString &error)
 {
     QString target = fileName + u".bad"_s;
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = fileName + u'.' + QString::number(n) + u".bad"_s;
-    return QFile::rename(fileName, target) ? target : QString();
+    const QString problem =
+        u"The file \"%1\" cannot be read (line %2: %3)"_s.arg(fileName, QString::number(errorLine), error);
+    if (!QFile::rename(fileName, target))
+        return problem + u" and cannot be set aside."_s;
+    return problem + u"; it was set aside as \"%1\"."_s.arg(target);
 }
 
 bool IsValidSessionName(const QString &name)
@@ -255,8 +259,9 @@ void TSConnection::LoadFromRegistry(Registry &registry)
         const auto password = session_->DecryptPassword(*stored, MachineKeyNumber());
         Password = password.value_or(QString());
         if (!password)
-            session_->Report(u"The stored password of the session \"%1\" cannot be read on this machine; it will be asked at login."_s
-                                 .arg(session_->Name));
+            session_->Report(
+                u"The stored password of the session \"%1\" cannot be read on this machine; it will be asked at login."_s
+                    .arg(session_->Name));
     }
     if (const auto v = registry.ReadBoolIfPresent(u"SavePassword"_s))
         SavePassword = *v;
@@ -295,7 +300,8 @@ void TSConnection::SaveToRegistry(Registry &registry)
             registry.WriteString(u"Pwd"_s, session_->EncryptPassword(Password, MachineKeyNumber()));
             stored = true;
         } catch (const EPasswordCipherError &e) {
-            session_->Report(u"The password of the session \"%1\" is not stored: %2"_s.arg(session_->Name, e.Message()));
+            session_->Report(
+                u"The password of the session \"%1\" is not stored: %2"_s.arg(session_->Name, e.Message()));
         }
     }
     if (!stored)
@@ -321,8 +327,9 @@ void TSConnection::LoadFromIni(const IniFile &file, const QString &section)
         const auto password = session_->DecryptPassword(file.ReadString(section, u"Pwd"_s, QString()), 0);
         Password = password.value_or(QString());
         if (!password)
-            session_->Report(u"The password of the session \"%1\" in the settings file cannot be read; it will be asked at login."_s
-                                 .arg(session_->Name));
+            session_->Report(
+                u"The password of the session \"%1\" in the settings file cannot be read; it will be asked at login."_s
+                    .arg(session_->Name));
     }
     SavePassword = file.ReadBool(section, u"SavePassword"_s, SavePassword);
     Database = file.ReadString(section, u"Database"_s, Database);
@@ -733,7 +740,8 @@ void TSWindow::LoadFromIni(const IniFile &file, const QString &section)
     FoldersHeight = file.ReadInteger(section, u"FoldersHeight"_s, FoldersHeight);
     Height = file.ReadInteger(section, u"Height"_s, Height);
     Left = file.ReadInteger(section, u"Left"_s, Left);
-    ListViewStyle = IntToListViewStyle(file.ReadInteger(section, u"ListViewStyle"_s, ListViewStyleToInt(ListViewStyle)));
+    ListViewStyle =
+        IntToListViewStyle(file.ReadInteger(section, u"ListViewStyle"_s, ListViewStyleToInt(ListViewStyle)));
     LogHeight = file.ReadInteger(section, u"LogHeight"_s, LogHeight);
     LogVisible = file.ReadBool(section, u"LogVisible"_s, LogVisible);
     NavigatorVisible = file.ReadBool(section, u"NavigatorVisible"_s, NavigatorVisible);
@@ -864,14 +872,6 @@ TSSession::~TSSession()
     }
 }
 
-void TSSession::ReportSetAside(const QString &fileName, int line, const QString &error) const
-{
-    const QString aside = SetFileAside(fileName);
-    Report(aside.isEmpty()
-               ? u"The file \"%1\" cannot be read (line %2: %3) and cannot be set aside."_s.arg(fileName, QString::number(line), error)
-               : u"The file \"%1\" cannot be read (line %2: %3); it was set aside as \"%4\"."_s.arg(fileName, QString::number(line), error, aside));
-}
-
 void TSSession::Report(const QString &message) const
 {
     if (owner_)
@@ -897,7 +897,7 @@ void TSSession::LoadDocument(Document &document, const QString &fileName, const 
                 return;
             }
             document.doc = QDomDocument();
-            ReportSetAside(fileName, line, error);
+            Report(SetFileAside(fileName, line, error));
         } else {
             Report(u"The file \"%1\" cannot be opened: %2"_s.arg(fileName, file.errorString()));
         }
@@ -1226,7 +1226,9 @@ void SaveSessionToIni(TSSession &session, IniFile &file, const QString &section)
     // An INI line cannot hold line breaks: SQL of several lines goes escaped into a key of its
     // own, and the plain key keeps one line for readers that do not know that key.
     if (session.Autostart.contains(u'\n') || session.Autostart.contains(u'\r')) {
-        file.WriteString(section, u"Autostart"_s, QString(session.Autostart).replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ').replace(u'\r', u' '));
+        file.WriteString(
+            section, u"Autostart"_s,
+            QString(session.Autostart).replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ').replace(u'\r', u' '));
         file.WriteString(section, kAutostartEscaped, EscapeLines(session.Autostart));
     } else {
         file.WriteString(section, u"Autostart"_s, session.Autostart);

@@ -256,7 +256,6 @@ public:
     Registry *GetRegistry() const { return registry_; }
     // Damaged files set aside and failed writes go to the list's problems.
     void Report(const QString &message) const;
-    void ReportSetAside(const QString &fileName, int line, const QString &error) const;
 
     int OpenConnections = 0;
     std::unique_ptr<TSWindow> Window;
@@ -301,8 +300,8 @@ bool IsValidSessionName(const QString &name);
 // ("%2F"), and "." and ".." escaped whole, so it always stays inside the sessions folder.
 QString SessionFolderName(const QString &name);
 
-// Renames a file that cannot be parsed to a free name ending in ".bad" (never deletes it);
-// the new name, or empty when it could not be renamed.
-QString SetFileAside(const QString &fileName);
+// Renames a file that cannot be parsed to a free name ending in ".bad" (it is never deleted)
+// and answers the one message that tells the user so.
+QString SetFileAside(const QString &fileName, int errorLine, const QString &error);
 
 } // namespace vx

@@ -316,10 +316,7 @@ QDomElement TSSessions::GetXMLNode()
                 summary_.savedText = summary_.doc.toString(2);
             } else {
                 summary_.doc = QDomDocument();
-                const QString aside = SetFileAside(fileName);
-                Report(aside.isEmpty()
-                           ? u"The file \"%1\" cannot be read (line %2: %3) and cannot be set aside."_s.arg(fileName, QString::number(line), error)
-                           : u"The file \"%1\" cannot be read (line %2: %3); it was set aside as \"%4\"."_s.arg(fileName, QString::number(line), error, aside));
+                Report(SetFileAside(fileName, line, error));
             }
         }
         if (summary_.doc.firstChildElement(u"sessions"_s).isNull() && summary_.doc.firstChild().isNull())
@@ -392,7 +389,8 @@ void TSSessions::ReadIni(const IniFile &file)
         if (name.isEmpty())
             continue;
         if (!IsValidSessionName(name) || SessionByNameIgnoringCase(name)) {
-            Report(u"The session \"%1\" of the settings file is not imported: its name is not allowed or taken."_s.arg(name));
+            Report(u"The session \"%1\" of the settings file is not imported: its name is not allowed or taken."_s.arg(
+                name));
             continue;
         }
         TSSession *session = Append(name);
@@ -410,7 +408,9 @@ void TSSessions::ReadRegFile(const IniFile &file)
         const QString name = section.mid(kServersPrefix.size());
         if (!IsValidSessionName(name) || SessionByNameIgnoringCase(name)) {
             if (!name.isEmpty())
-                Report(u"The session \"%1\" of the settings file is not imported: its name is not allowed or taken."_s.arg(name));
+                Report(
+                    u"The session \"%1\" of the settings file is not imported: its name is not allowed or taken."_s.arg(
+                        name));
             continue;
         }
         TSSession *session = Append(name);

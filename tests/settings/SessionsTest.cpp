@@ -322,8 +322,8 @@ TEST_F(SessionsTest, HostileNamesAreRefused)
 {
     Open();
     ASSERT_NE(Add(u"db"_s), nullptr);
-    for (const QString &name : {u"db"_s, u""_s, u"."_s, u".."_s, u"a/b"_s, u"../x"_s, u"a\\b"_s, u"a\nb"_s, u"tab\there"_s,
-                                u"DB"_s, u"Db"_s}) {
+    for (const QString &name : {u"db"_s, u""_s, u"."_s, u".."_s, u"a/b"_s, u"../x"_s, u"a\\b"_s, u"a\nb"_s,
+                                u"tab\there"_s, u"DB"_s, u"Db"_s}) {
         EXPECT_EQ(Add(name), nullptr) << name.toStdString();
     }
     EXPECT_EQ(list_->Count(), 1);
@@ -537,10 +537,12 @@ TEST_F(SessionsTest, OlderDesktopMovesItsDatabasesUnderTheDataBrowser)
 {
     Open();
     TSSession *a = Add(u"A"_s);
-    WriteFile(a->GetDesktopFilename(), "<?xml version=\"1.0\"?><desktop><databases><database name=\"shop\"/></databases></desktop>");
+    WriteFile(a->GetDesktopFilename(),
+              "<?xml version=\"1.0\"?><desktop><databases><database name=\"shop\"/></databases></desktop>");
     QDomElement first = a->GetDesktopNode();
     EXPECT_EQ(first.attribute(u"version"_s), u"1.1"_s);
-    EXPECT_EQ(XMLNodeByPath(first, u"databrowser\\databases\\database"_s, false).toElement().attribute(u"name"_s), u"shop"_s);
+    EXPECT_EQ(XMLNodeByPath(first, u"databrowser\\databases\\database"_s, false).toElement().attribute(u"name"_s),
+              u"shop"_s);
     EXPECT_FALSE(first.firstChildElement(u"databases"_s).isNull());
     QDomElement second = a->GetDesktopNode();
     EXPECT_TRUE(second.firstChildElement(u"databases"_s).isNull());
@@ -571,8 +573,8 @@ TEST_F(SessionsTest, DesktopHoldsTheLayout)
     EXPECT_EQ(at(u"toolbar\\refresh"_s), u"All"_s);
     EXPECT_EQ(at(u"addressbar\\visible"_s), u"False"_s);
     QStringList mru;
-    for (QDomElement e = XMLNodeByPath(desktop, u"addressbar\\mru"_s, false).toElement().firstChildElement(); !e.isNull();
-         e = e.nextSiblingElement())
+    for (QDomElement e = XMLNodeByPath(desktop, u"addressbar\\mru"_s, false).toElement().firstChildElement();
+         !e.isNull(); e = e.nextSiblingElement())
         mru << e.text();
     EXPECT_EQ(mru, (QStringList{u"//other/objects/"_s, u"/objects/"_s}));
 }
@@ -606,7 +608,8 @@ TEST_F(SessionsTest, BookmarkChangesWriteTheFileAndNotifyOnce)
     s->RegisterEventProc(&marks, [&](std::type_index) { ++listenerCalls; });
     const auto fileCaptions = [&] {
         QStringList captions;
-        const QDomElement standard = XMLNodeByPath(ReadXml(s->GetBookmarksFilename()).documentElement(), u"standard"_s, false).toElement();
+        const QDomElement standard =
+            XMLNodeByPath(ReadXml(s->GetBookmarksFilename()).documentElement(), u"standard"_s, false).toElement();
         for (QDomElement e = standard.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
             captions << e.firstChildElement(u"caption"_s).text() + u'=' + e.firstChildElement(u"uri"_s).text();
         return captions;
@@ -886,7 +889,8 @@ TEST_F(SessionsTest, ExportAndImportRoundTrip)
         list_->ExportToIni(file);
         ASSERT_TRUE(file.UpdateFile());
     }
-    EXPECT_EQ(QFileInfo(fileName).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+    EXPECT_EQ(QFileInfo(fileName).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
     const QByteArray text = ReadFile(fileName);
     EXPECT_FALSE(text.contains("not saved"));
