@@ -237,7 +237,19 @@ QDateTime DayNumberToDateTime(double dayNumber)
 
 const TFormatSettings &FileFormatSettings()
 {
-    static const TFormatSettings settings;
+    static const TFormatSettings settings = [] {
+        TFormatSettings file;
+        file.ThousandSeparator = u',';
+        file.DecimalSeparator = u'.';
+        file.DateSeparator = u'/';
+        file.TimeSeparator = u':';
+        file.ListSeparator = u',';
+        file.ShortDateFormat = u"dd/mm/yy"_s;
+        file.LongDateFormat = u"dd/mm/yyyy"_s;
+        file.ShortTimeFormat = u"hh:mm"_s;
+        file.LongTimeFormat = u"hh:mm:ss"_s;
+        return file;
+    }();
     return settings;
 }
 

@@ -4,6 +4,7 @@
 // QtCore only: fonts and colours are plain data that the GUI layer turns into QFont/QColor.
 
 #include "settings/IniFile.h"
+#include "access/FormatSettings.h"
 #include "settings/Language.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Registry.h"
@@ -65,20 +66,7 @@ qint32 EncodeVersion(int major, int minor, int release, int build);
 double DateTimeToDayNumber(const QDateTime &dateTime);
 QDateTime DayNumberToDateTime(double dayNumber);
 
-// The fixed number and date format of files and server texts, whatever the user's locale.
-struct TFormatSettings {
-    QChar ThousandSeparator = u',';
-    QChar DecimalSeparator = u'.';
-    QChar DateSeparator = u'/';
-    QChar TimeSeparator = u':';
-    QChar ListSeparator = u',';
-    QString ShortDateFormat = QStringLiteral("dd/mm/yy");
-    QString LongDateFormat = QStringLiteral("dd/mm/yyyy");
-    QString TimeAMString = QStringLiteral("AM");
-    QString TimePMString = QStringLiteral("PM");
-    QString ShortTimeFormat = QStringLiteral("hh:mm");
-    QString LongTimeFormat = QStringLiteral("hh:mm:ss");
-};
+// The fixed number and date format of settings files, whatever the user's locale.
 const TFormatSettings &FileFormatSettings();
 // "dd/mm/yyyy hh:mm:ss".
 QString FormatFileDateTime(const QDateTime &dateTime);
