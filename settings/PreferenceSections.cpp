@@ -439,7 +439,32 @@ void TPEditor::SaveToIni(IniFile &file) const
 
 // ---------------------------------------------------------------------------------------------
 
-TPExport::TPExport(TPPreferences *preferences) : TPSection(preferences), CSVSeparator(LocaleListSeparator()) {}
+TPCSVSection::TPCSVSection(TPPreferences *preferences) : TPSection(preferences), CSVSeparator(LocaleListSeparator()) {}
+
+void TPCSVSection::LoadCSV()
+{
+    Registry &r = registry_;
+    Take(r.ReadBoolIfPresent(u"CSVHeadline"_s), CSVHeadline);
+    Take(r.ReadIntegerIfPresent(u"CSVQuote"_s), CSVQuote);
+    TakeFirstChar(r.ReadStringIfPresent(u"CSVQuoteChar"_s), CSVQuoteChar);
+    TakeFirstChar(r.ReadStringIfPresent(u"CSVSeparator"_s), CSVSeparator);
+    if (auto type = r.ReadStringIfPresent(u"CSVSeparatorType"_s))
+        CSVSeparatorType = StrToSeparatorType(*type);
+    Take(r.ReadBoolIfPresent(u"ExcelHeadline"_s), ExcelHeadline);
+}
+
+void TPCSVSection::SaveCSV()
+{
+    Registry &r = registry_;
+    r.WriteBool(u"CSVHeadline"_s, CSVHeadline);
+    r.WriteInteger(u"CSVQuote"_s, CSVQuote);
+    r.WriteString(u"CSVQuoteChar"_s, QString(CSVQuoteChar));
+    r.WriteString(u"CSVSeparator"_s, QString(CSVSeparator));
+    r.WriteString(u"CSVSeparatorType"_s, SeparatorTypeToStr(CSVSeparatorType));
+    r.WriteBool(u"ExcelHeadline"_s, ExcelHeadline);
+}
+
+TPExport::TPExport(TPPreferences *preferences) : TPCSVSection(preferences) {}
 
 QString TPExport::GetKeyName() const { return KeyOf(u"Export"); }
 
@@ -450,13 +475,7 @@ void TPExport::Load()
         r.CloseKey();
         return;
     }
-    Take(r.ReadBoolIfPresent(u"CSVHeadline"_s), CSVHeadline);
-    Take(r.ReadIntegerIfPresent(u"CSVQuote"_s), CSVQuote);
-    TakeFirstChar(r.ReadStringIfPresent(u"CSVQuoteChar"_s), CSVQuoteChar);
-    TakeFirstChar(r.ReadStringIfPresent(u"CSVSeparator"_s), CSVSeparator);
-    if (auto type = r.ReadStringIfPresent(u"CSVSeparatorType"_s))
-        CSVSeparatorType = StrToSeparatorType(*type);
-    Take(r.ReadBoolIfPresent(u"ExcelHeadline"_s), ExcelHeadline);
+    LoadCSV();
     Take(r.ReadBoolIfPresent(u"HTMLData"_s), HTMLData);
     Take(r.ReadBoolIfPresent(u"HTMLObjects"_s), HTMLObjects);
     Take(r.ReadBoolIfPresent(u"SQLCreateDatabase"_s), SQLCreateDatabase);
@@ -476,12 +495,7 @@ void TPExport::Save()
         r.CloseKey();
         return;
     }
-    r.WriteBool(u"CSVHeadline"_s, CSVHeadline);
-    r.WriteInteger(u"CSVQuote"_s, CSVQuote);
-    r.WriteString(u"CSVQuoteChar"_s, QString(CSVQuoteChar));
-    r.WriteString(u"CSVSeparator"_s, QString(CSVSeparator));
-    r.WriteString(u"CSVSeparatorType"_s, SeparatorTypeToStr(CSVSeparatorType));
-    r.WriteBool(u"ExcelHeadline"_s, ExcelHeadline);
+    SaveCSV();
     r.WriteBool(u"HTMLData"_s, HTMLData);
     r.WriteBool(u"HTMLObjects"_s, HTMLObjects);
     r.WriteBool(u"SQLCreateDatabase"_s, SQLCreateDatabase);
@@ -494,7 +508,7 @@ void TPExport::Save()
     r.CloseKey();
 }
 
-TPImport::TPImport(TPPreferences *preferences) : TPSection(preferences), CSVSeparator(LocaleListSeparator()) {}
+TPImport::TPImport(TPPreferences *preferences) : TPCSVSection(preferences) {}
 
 QString TPImport::GetKeyName() const { return KeyOf(u"Import"); }
 
@@ -505,13 +519,7 @@ void TPImport::Load()
         r.CloseKey();
         return;
     }
-    Take(r.ReadBoolIfPresent(u"CSVHeadline"_s), CSVHeadline);
-    Take(r.ReadIntegerIfPresent(u"CSVQuote"_s), CSVQuote);
-    TakeFirstChar(r.ReadStringIfPresent(u"CSVQuoteChar"_s), CSVQuoteChar);
-    TakeFirstChar(r.ReadStringIfPresent(u"CSVSeparator"_s), CSVSeparator);
-    if (auto type = r.ReadStringIfPresent(u"CSVSeparatorType"_s))
-        CSVSeparatorType = StrToSeparatorType(*type);
-    Take(r.ReadBoolIfPresent(u"ExcelHeadline"_s), ExcelHeadline);
+    LoadCSV();
     Take(r.ReadBoolIfPresent(u"LoadDataFile"_s), LoadDataFile);
     Take(r.ReadBoolIfPresent(u"ODBCData"_s), ODBCData);
     Take(r.ReadBoolIfPresent(u"ODBCObjects"_s), ODBCObjects);
@@ -531,12 +539,7 @@ void TPImport::Save()
         r.CloseKey();
         return;
     }
-    r.WriteBool(u"CSVHeadline"_s, CSVHeadline);
-    r.WriteInteger(u"CSVQuote"_s, CSVQuote);
-    r.WriteString(u"CSVQuoteChar"_s, QString(CSVQuoteChar));
-    r.WriteString(u"CSVSeparator"_s, QString(CSVSeparator));
-    r.WriteString(u"CSVSeparatorType"_s, SeparatorTypeToStr(CSVSeparatorType));
-    r.WriteBool(u"ExcelHeadline"_s, ExcelHeadline);
+    SaveCSV();
     r.WriteBool(u"LoadDataFile"_s, LoadDataFile);
     r.WriteBool(u"ODBCData"_s, ODBCData);
     r.WriteBool(u"ODBCObjects"_s, ODBCObjects);

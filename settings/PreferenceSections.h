@@ -255,19 +255,31 @@ public:
 };
 
 // The last options of the export wizard.
-class TPExport : public TPSection {
+// The CSV and Excel options that the export and the import wizards both keep.
+class TPCSVSection : public TPSection {
+public:
+    explicit TPCSVSection(TPPreferences *preferences);
+
+    bool CSVHeadline = true;
+    int CSVQuote = 1; // 0 none, 1 strings, 2 all values (export only)
+    QChar CSVQuoteChar = u'"';
+    QChar CSVSeparator;
+    TSeparatorType CSVSeparatorType = stChar;
+    bool ExcelHeadline = false;
+
+protected:
+    // On the open key.
+    void LoadCSV();
+    void SaveCSV();
+};
+
+class TPExport : public TPCSVSection {
 public:
     explicit TPExport(TPPreferences *preferences);
     virtual QString GetKeyName() const;
     void Load();
     void Save();
 
-    bool CSVHeadline = true;
-    int CSVQuote = 1; // 0 none, 1 strings, 2 all values
-    QChar CSVQuoteChar = u'"';
-    QChar CSVSeparator;
-    TSeparatorType CSVSeparatorType = stChar;
-    bool ExcelHeadline = false;
     bool HTMLData = true;
     bool HTMLObjects = false;
     bool SQLCreateDatabase = false;
@@ -280,19 +292,13 @@ public:
 };
 
 // The last options of the import wizard.
-class TPImport : public TPSection {
+class TPImport : public TPCSVSection {
 public:
     explicit TPImport(TPPreferences *preferences);
     virtual QString GetKeyName() const;
     void Load();
     void Save();
 
-    bool CSVHeadline = true;
-    int CSVQuote = 1; // 0 none, 1 strings
-    QChar CSVQuoteChar = u'"';
-    QChar CSVSeparator;
-    TSeparatorType CSVSeparatorType = stChar;
-    bool ExcelHeadline = false;
     bool LoadDataFile = false;
     bool ODBCData = true;
     bool ODBCObjects = true;
