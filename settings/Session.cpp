@@ -297,7 +297,11 @@ void TSConnection::SaveToRegistry(Registry &registry)
     bool stored = false;
     if (MayStorePassword()) {
         try {
-            registry.WriteString(u"Pwd"_s, session_->EncryptPassword(Password, MachineKeyNumber()));
+            // Without the per-user secret the store would hold a password anyone can read.
+            const quint64 keyNumber = MachineKeyNumber();
+            if (keyNumber == 0)
+                throw EPasswordCipherError(u"the per-user secret is not available"_s);
+            registry.WriteString(u"Pwd"_s, session_->EncryptPassword(Password, keyNumber));
             stored = true;
         } catch (const EPasswordCipherError &e) {
             session_->Report(
@@ -880,11 +884,11 @@ void TSSession::Report(const QString &message) const
         qWarning("%s", qPrintable(message));
 }
 
-void TSSession::LoadDocument(Document &document, const QString &fileName, const QString &encoding)
+void TXMLFile::Load(const QString &fileName, const QString &encoding, const std::function<void(const QString &)> &report)
 {
-    document.loaded = true;
-    document.doc = QDomDocument();
-    document.savedText.clear();
+    loaded = true;
+    doc = QDomDocument();
+    savedText.clear();
     if (!fileName.isEmpty() && QFileInfo::exists(fileName)) {
         QFile file(fileName);
         if (file.open(QIODevice::ReadOnly)) {
@@ -892,35 +896,45 @@ void TSSession::LoadDocument(Document &document, const QString &fileName, const 
             file.close();
             QString error;
             int line = 0;
-            if (document.doc.setContent(bytes, &error, &line)) {
-                document.savedText = document.doc.toString(2);
+            if (doc.setContent(bytes, &error, &line)) {
+                savedText = doc.toString(2);
                 return;
             }
-            document.doc = QDomDocument();
-            Report(SetFileAside(fileName, line, error));
+            doc = QDomDocument();
+            report(SetFileAside(fileName, line, error));
         } else {
-            Report(u"The file \"%1\" cannot be opened: %2"_s.arg(fileName, file.errorString()));
+            report(u"The file \"%1\" cannot be opened: %2"_s.arg(fileName, file.errorString()));
         }
     }
     const QString declaration =
         encoding.isEmpty() ? u"version=\"1.0\""_s : u"version=\"1.0\" encoding=\"%1\""_s.arg(encoding);
-    document.doc.appendChild(document.doc.createProcessingInstruction(u"xml"_s, declaration));
+    doc.appendChild(doc.createProcessingInstruction(u"xml"_s, declaration));
 }
 
-bool TSSession::SaveDocument(Document &document, const QString &fileName)
+bool TXMLFile::Save(const QString &fileName, const std::function<void(const QString &)> &report)
 {
     if (fileName.isEmpty())
-        return true; // no data folder: kept in memory only
-    const QString text = document.doc.toString(2);
-    if (text == document.savedText && QFileInfo::exists(fileName))
+        return true;
+    const QString text = doc.toString(2);
+    if (text == savedText && QFileInfo::exists(fileName))
         return true;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        Report(u"The file \"%1\" cannot be written: %2"_s.arg(fileName, file.errorString()));
+        report(u"The file \"%1\" cannot be written: %2"_s.arg(fileName, file.errorString()));
         return false;
     }
-    document.savedText = text;
+    savedText = text;
     return true;
+}
+
+void TSSession::LoadDocument(TXMLFile &document, const QString &fileName, const QString &encoding)
+{
+    document.Load(fileName, encoding, [this](const QString &message) { Report(message); });
+}
+
+bool TSSession::SaveDocument(TXMLFile &document, const QString &fileName)
+{
+    return document.Save(fileName, [this](const QString &message) { Report(message); });
 }
 
 bool TSSession::SaveBookmarks() { return SaveDocument(bookmarks_, GetBookmarksFilename()); }

@@ -200,6 +200,19 @@ private:
     TSSession *session_;
 };
 
+
+// One of the program's XML files: read once on first use, written atomically and only when its
+// text changed. A file that cannot be parsed is set aside, never deleted.
+struct TXMLFile {
+    QDomDocument doc;
+    QString savedText; // as last read or written; a different text means modified
+    bool loaded = false;
+    // Without a readable file: an empty document with the XML declaration.
+    void Load(const QString &fileName, const QString &encoding, const std::function<void(const QString &)> &report);
+    // An empty file name keeps the document in memory only.
+    bool Save(const QString &fileName, const std::function<void(const QString &)> &report);
+};
+
 // One stored session (registry accessor given) or a temporary one (none), which is never
 // written to the registry.
 class TSSession {
@@ -271,17 +284,12 @@ public:
     QString Path;
 
 private:
-    struct Document {
-        QDomDocument doc;
-        QString savedText; // as last read or written; a different text means modified
-        bool loaded = false;
-    };
-    void LoadDocument(Document &document, const QString &fileName, const QString &encoding);
-    bool SaveDocument(Document &document, const QString &fileName);
+    void LoadDocument(TXMLFile &document, const QString &fileName, const QString &encoding);
+    bool SaveDocument(TXMLFile &document, const QString &fileName);
 
-    Document bookmarks_;
-    Document desktop_;
-    Document history_;
+    TXMLFile bookmarks_;
+    TXMLFile desktop_;
+    TXMLFile history_;
     std::vector<std::pair<const void *, TSSessionEventProc>> listeners_;
     Registry *registry_;
     TSSessions *owner_;

@@ -303,26 +303,8 @@ TSSession *TSSessions::SessionByAddress(const QString &address)
 
 QDomElement TSSessions::GetXMLNode()
 {
-    if (!summary_.loaded) {
-        summary_.loaded = true;
-        const QString fileName = GetXMLFilename();
-        QFile file(fileName);
-        if (QFileInfo::exists(fileName) && file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            file.close();
-            QString error;
-            int line = 0;
-            if (summary_.doc.setContent(bytes, &error, &line)) {
-                summary_.savedText = summary_.doc.toString(2);
-            } else {
-                summary_.doc = QDomDocument();
-                Report(SetFileAside(fileName, line, error));
-            }
-        }
-        if (summary_.doc.firstChildElement(u"sessions"_s).isNull() && summary_.doc.firstChild().isNull())
-            summary_.doc.appendChild(
-                summary_.doc.createProcessingInstruction(u"xml"_s, u"version=\"1.0\" encoding=\"utf-8\""_s));
-    }
+    if (!summary_.loaded)
+        summary_.Load(GetXMLFilename(), u"utf-8"_s, [this](const QString &message) { Report(message); });
     QDomElement root = summary_.doc.firstChildElement(u"sessions"_s);
     if (root.isNull()) {
         root = summary_.doc.createElement(u"sessions"_s);
@@ -339,17 +321,7 @@ bool TSSessions::SaveToXML()
     QDomElement root = GetXMLNode();
     for (const auto &session : sessions_)
         session->SaveToXML(root);
-    const QString text = summary_.doc.toString(2);
-    const QString fileName = GetXMLFilename();
-    if (text == summary_.savedText && QFileInfo::exists(fileName))
-        return true;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        Report(u"The file \"%1\" cannot be written: %2"_s.arg(fileName, file.errorString()));
-        return false;
-    }
-    summary_.savedText = text;
-    return true;
+    return summary_.Save(GetXMLFilename(), [this](const QString &message) { Report(message); });
 }
 
 void TSSessions::ExportToIni(IniFile &file)

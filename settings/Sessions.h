@@ -113,11 +113,7 @@ private:
     TPPreferences &preferences_;
     Registry registry_;
     std::vector<std::unique_ptr<TSSession>> sessions_;
-    struct {
-        QDomDocument doc;
-        QString savedText;
-        bool loaded = false;
-    } summary_;
+    TXMLFile summary_;
     bool migrating_ = false;
     QString dataPath_;
     QStringList problems_;

@@ -229,6 +229,25 @@ TEST_F(SessionsTest, StoredPasswordIsRefusedUnderAnotherSecret)
     EXPECT_EQ(list_->GetSession(0)->Connection->Password, u"secret"_s);
 }
 
+TEST_F(SessionsTest, NoPasswordIsStoredWithoutTheSecret)
+{
+    // A damaged secret file is kept as it is and gives no secret.
+    UseConfigFolder(u"damaged"_s);
+    WriteFile(dir_.filePath(u"damaged/Orvanta/Vellomarix/PasswordSecret"_s), "too short");
+    Open();
+    TSSession *s = Add(u"A"_s);
+    s->Connection->Password = u"secret"_s;
+    s->Connection->SavePassword = true;
+    ASSERT_TRUE(list_->SaveToRegistry());
+    Close();
+
+    QFile registry(setup_.registryFile);
+    ASSERT_TRUE(registry.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(registry.readAll().contains("Pwd"));
+    Open();
+    EXPECT_TRUE(list_->GetSession(0)->Connection->Password.isEmpty());
+}
+
 TEST_F(SessionsTest, PasswordsAreStoredOnlyWhenBothSwitchesAllowIt)
 {
     Open();
