@@ -3,6 +3,8 @@
 // The statements that every provider must answer as the client library does: each test runs
 // them in order on two connections and compares what a caller sees.
 
+#include "access/MySQLLibrary.h"
+
 #include <QByteArray>
 
 #include <vector>
@@ -57,6 +59,68 @@ inline const std::vector<StatementCase> &StatementTable()
         {"big result", "SELECT seq, REPEAT('x', seq % 300) FROM seq_1_to_3000"},
     };
     return cases;
+}
+
+// Everything a caller can see of one statement text: each result's rows and columns, or its
+// affected rows, insert id, warnings and info, or the error. Portable: only what every
+// provider carries (no column types, lengths or warnings; the tunnel has none of them).
+inline QByteArray DumpStatement(const TMySQLLibrary &lib, MYSQL *mysql, const QByteArray &sql, bool streamed = false,
+                                bool portable = false)
+{
+    QByteArray out;
+    const auto error = [&] {
+        out += "error " + QByteArray::number(lib.mysql_errno(mysql)) + " " + lib.mysql_error(mysql) + "\n";
+    };
+    const auto warnings = [&] {
+        return portable ? QByteArray() : " warnings " + QByteArray::number(lib.mysql_warning_count(mysql));
+    };
+    if (lib.mysql_real_query(mysql, sql.constData(), sql.size()) != 0) {
+        error();
+        return out;
+    }
+    for (;;) {
+        MYSQL_RES *result = streamed ? lib.mysql_use_result(mysql) : lib.mysql_store_result(mysql);
+        if (result) {
+            const unsigned int columns = lib.mysql_num_fields(result);
+            out += "columns " + QByteArray::number(columns) + "\n";
+            while (MYSQL_ROW row = lib.mysql_fetch_row(result)) {
+                const unsigned long *lengths = lib.mysql_fetch_lengths(result);
+                out += "row";
+                for (unsigned int c = 0; c < columns; ++c)
+                    out += row[c] ? " '" + QByteArray(row[c], qsizetype(lengths[c])).toHex() + "'" : QByteArray(" NULL");
+                out += "\n";
+            }
+            for (unsigned int c = 0; c < columns; ++c) {
+                MYSQL_FIELD field;
+                lib.NormalizeField(lib.mysql_fetch_field_direct(result, c), field);
+                out += QByteArray("field ") + field.name + " " + field.table;
+                if (!portable)
+                    out += QByteArray(" ") + field.org_name + " " + field.org_table + " " + field.db + " "
+                        + field.catalog + " type " + QByteArray::number(field.type) + " length "
+                        + QByteArray::number(qulonglong(field.length)) + " flags " + QByteArray::number(field.flags)
+                        + " decimals " + QByteArray::number(field.decimals) + " charset "
+                        + QByteArray::number(field.charsetnr)
+                        + (streamed ? QByteArray() : " max " + QByteArray::number(qulonglong(field.max_length)));
+                out += "\n";
+            }
+            out += "rows " + QByteArray::number(lib.mysql_num_rows(result)) + warnings() + "\n";
+            lib.mysql_free_result(result);
+        } else if (lib.mysql_errno(mysql) != 0) {
+            error();
+        } else {
+            const char *info = lib.mysql_info(mysql);
+            out += "ok affected " + QByteArray::number(qlonglong(lib.mysql_affected_rows(mysql))) + " insert id "
+                + QByteArray::number(lib.mysql_insert_id(mysql)) + warnings() + " info " + (info ? info : "-") + "\n";
+        }
+        if (!lib.mysql_more_results(mysql))
+            break;
+        const int next = lib.mysql_next_result(mysql);
+        if (next > 0)
+            error();
+        if (next != 0)
+            break;
+    }
+    return out;
 }
 
 } // namespace vx::test

@@ -38,70 +38,6 @@ std::unique_ptr<TMySQLConnection> Connect(TMySQLLibraryType type, bool compressi
     return connection;
 }
 
-QByteArray Value(const char *value, unsigned long length)
-{
-    return value ? "'" + QByteArray(value, qsizetype(length)).toHex() + "'" : QByteArray("NULL");
-}
-
-// Everything a caller can see of one statement text: each result's columns, rows and
-// lengths, or its affected rows, insert id, warnings and info, or the error.
-QByteArray Dump(TMySQLConnection &connection, const QByteArray &sql, bool streamed)
-{
-    const TMySQLLibrary &lib = *connection.Lib();
-    MYSQL *mysql = connection.GetHandle();
-    QByteArray out;
-    const auto error = [&] {
-        out += "error " + QByteArray::number(lib.mysql_errno(mysql)) + " " + lib.mysql_error(mysql) + "\n";
-    };
-    if (lib.mysql_real_query(mysql, sql.constData(), sql.size()) != 0) {
-        error();
-        return out;
-    }
-    for (;;) {
-        MYSQL_RES *result = streamed ? lib.mysql_use_result(mysql) : lib.mysql_store_result(mysql);
-        if (result) {
-            const unsigned int columns = lib.mysql_num_fields(result);
-            out += "columns " + QByteArray::number(columns) + "\n";
-            while (MYSQL_ROW row = lib.mysql_fetch_row(result)) {
-                const unsigned long *lengths = lib.mysql_fetch_lengths(result);
-                out += "row";
-                for (unsigned int c = 0; c < columns; ++c)
-                    out += " " + Value(row[c], lengths[c]);
-                out += "\n";
-            }
-            for (unsigned int c = 0; c < columns; ++c) {
-                MYSQL_FIELD field;
-                lib.NormalizeField(lib.mysql_fetch_field_direct(result, c), field);
-                out += QByteArray("field ") + field.name + " " + field.org_name + " " + field.table + " "
-                    + field.org_table + " " + field.db + " " + field.catalog + " type "
-                    + QByteArray::number(field.type) + " length " + QByteArray::number(qulonglong(field.length))
-                    + " flags " + QByteArray::number(field.flags) + " decimals "
-                    + QByteArray::number(field.decimals) + " charset " + QByteArray::number(field.charsetnr)
-                    + (streamed ? QByteArray() : " max " + QByteArray::number(qulonglong(field.max_length)))
-                    + "\n";
-            }
-            out += "rows " + QByteArray::number(lib.mysql_num_rows(result)) + " warnings "
-                + QByteArray::number(lib.mysql_warning_count(mysql)) + "\n";
-            lib.mysql_free_result(result);
-        } else if (lib.mysql_errno(mysql) != 0) {
-            error();
-        } else {
-            const char *info = lib.mysql_info(mysql);
-            out += "ok affected " + QByteArray::number(qlonglong(lib.mysql_affected_rows(mysql))) + " insert id "
-                + QByteArray::number(lib.mysql_insert_id(mysql)) + " warnings "
-                + QByteArray::number(lib.mysql_warning_count(mysql)) + " info " + (info ? info : "-") + "\n";
-        }
-        if (!lib.mysql_more_results(mysql))
-            break;
-        const int next = lib.mysql_next_result(mysql);
-        if (next > 0)
-            error();
-        if (next != 0)
-            break;
-    }
-    return out;
-}
-
 class ClientTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
@@ -120,8 +56,8 @@ protected:
     // Runs the statement on both connections and expects the same outcome.
     QByteArray Same(const QByteArray &sql, bool streamed = false)
     {
-        const QByteArray expected = Dump(*library, sql, streamed);
-        const QByteArray actual = Dump(*direct, sql, streamed);
+        const QByteArray expected = DumpStatement(*library->Lib(), library->GetHandle(), sql, streamed);
+        const QByteArray actual = DumpStatement(*direct->Lib(), direct->GetHandle(), sql, streamed);
         EXPECT_EQ(actual.toStdString(), expected.toStdString()) << sql.toStdString();
         return actual;
     }

@@ -713,56 +713,6 @@ TEST_P(TunnelRelay, StatementsResultsAndErrors)
     EXPECT_EQ(QByteArray(escaped, qsizetype(n)), QByteArray("a\\'b\\\"\\\\\\0\\n\\r\x1a"));
 }
 
-// What the tunnel can tell of one statement text: each result's column names and rows, or
-// its affected rows, insert id and info, or the error. Column types, lengths and warnings do
-// not travel through the relay.
-QByteArray PortableDump(const TMySQLLibrary &lib, MYSQL *mysql, const QByteArray &sql)
-{
-    QByteArray out;
-    const auto error = [&] {
-        out += "error " + QByteArray::number(lib.mysql_errno(mysql)) + " " + lib.mysql_error(mysql) + "\n";
-    };
-    if (lib.mysql_real_query(mysql, sql.constData(), sql.size()) != 0) {
-        error();
-        return out;
-    }
-    for (;;) {
-        if (MYSQL_RES *result = lib.mysql_store_result(mysql)) {
-            const unsigned columns = lib.mysql_num_fields(result);
-            out += "columns";
-            for (unsigned c = 0; c < columns; ++c) {
-                MYSQL_FIELD field;
-                lib.NormalizeField(lib.mysql_fetch_field_direct(result, c), field);
-                out += QByteArray(" ") + field.name + "@" + field.table;
-            }
-            out += "\n";
-            while (MYSQL_ROW row = lib.mysql_fetch_row(result)) {
-                const unsigned long *lengths = lib.mysql_fetch_lengths(result);
-                out += "row";
-                for (unsigned c = 0; c < columns; ++c)
-                    out += row[c] ? " '" + QByteArray(row[c], qsizetype(lengths[c])).toHex() + "'" : QByteArray(" NULL");
-                out += "\n";
-            }
-            out += "rows " + QByteArray::number(lib.mysql_num_rows(result)) + "\n";
-            lib.mysql_free_result(result);
-        } else if (lib.mysql_errno(mysql) != 0) {
-            error();
-        } else {
-            const char *info = lib.mysql_info(mysql);
-            out += "ok affected " + QByteArray::number(qlonglong(lib.mysql_affected_rows(mysql))) + " insert id "
-                + QByteArray::number(lib.mysql_insert_id(mysql)) + " info " + (info ? info : "-") + "\n";
-        }
-        if (!lib.mysql_more_results(mysql))
-            break;
-        const int next = lib.mysql_next_result(mysql);
-        if (next > 0)
-            error();
-        if (next != 0)
-            break;
-    }
-    return out;
-}
-
 // The client library's statement table through the relay, as far as the tunnel can tell it.
 TEST_P(TunnelRelay, StatementTableGivesWhatTheClientLibraryGives)
 {
@@ -784,8 +734,8 @@ TEST_P(TunnelRelay, StatementTableGivesWhatTheClientLibraryGives)
         return QString::fromUtf8(dump).replace(near, QStringLiteral(" near ...")).toStdString();
     };
     const auto same = [&](const QByteArray &sql) {
-        const auto expected = portable(PortableDump(*library->Lib(), library->GetHandle(), sql), libraryDb.Name());
-        const auto actual = portable(PortableDump(*tunnel.lib, tunnel.mysql, sql), tunnelDb.Name());
+        const auto expected = portable(vx::test::DumpStatement(*library->Lib(), library->GetHandle(), sql, false, true), libraryDb.Name());
+        const auto actual = portable(vx::test::DumpStatement(*tunnel.lib, tunnel.mysql, sql, false, true), tunnelDb.Name());
         EXPECT_EQ(actual, expected) << sql.toStdString();
     };
     for (const QByteArray &sql : vx::test::StatementTableSetup(false))
