@@ -149,6 +149,9 @@ void ReloadSkinIcons(TPPreferences &preferences)
 void InstallSkinReload(TPPreferences &preferences)
 {
     preferences.SkinReloaded = [&preferences] { ReloadSkinIcons(preferences); };
+    // The preferences loaded their skin in their constructor, before this hook existed.
+    if (preferences.HasSkinFile())
+        ReloadSkinIcons(preferences);
 }
 
 int AppendIcon(const QString &iconFile) { return SmallImages().AddFile(iconFile); }

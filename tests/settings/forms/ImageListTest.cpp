@@ -207,6 +207,34 @@ TEST_F(ImageListTest, PreferencesLoadRefillsTheSharedListFromTheirSkin)
     preferences.SkinReloaded = nullptr;
 }
 
+TEST_F(ImageListTest, ASkinLoadedAtStartFillsTheListWhenTheReloadIsInstalled)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(u"Skins/Icons"_s));
+    Icon(u"Skins/Icons/a.png"_s, {16, 16}, Qt::red);
+    QFile skin(dir_.filePath(u"Skins/Start.ini"_s));
+    ASSERT_TRUE(skin.open(QIODevice::WriteOnly));
+    skin.write("[Global]\nPath=Icons\n[Icons]\n1=a.png\n");
+    skin.close();
+    TPPreferencesSetup setup;
+    setup.programFile = dir_.filePath(u"prog/vellomarix"_s);
+    setup.registryFile = dir_.filePath(u"registry.json"_s);
+    setup.version = u"1.0.0.0"_s;
+    {
+        TPPreferences first(setup);
+        first.SkinPath = dir_.filePath(u"Skins/"_s);
+        first.SkinFile = skin.fileName();
+    } // saved when freed
+
+    // The next start opens the skin in the constructor, before anyone can install the hook.
+    TPPreferences preferences(setup);
+    ASSERT_TRUE(preferences.HasSkinFile());
+    SmallImages().Clear();
+    InstallSkinReload(preferences);
+    ASSERT_EQ(SmallImages().Count(), 2);
+    EXPECT_EQ(Centre(SmallImages().Icon(1)), QColor(Qt::red));
+    preferences.SkinReloaded = nullptr;
+}
+
 TEST_F(ImageListTest, StoredSessionIconsSurviveAPreferencesChange)
 {
     ASSERT_TRUE(QDir(dir_.path()).mkpath(u"Skins/Icons"_s));
