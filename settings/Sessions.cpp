@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace vx {
 
 using namespace Qt::StringLiterals;
@@ -391,18 +393,33 @@ void TSSessions::ReadRegFile(const IniFile &file)
     }
 }
 
+namespace {
+
+// Whether the dynamic loader would find the library, judged without loading it: an imported
+// file must not run code before the user opens the session. A path names a file; a bare name
+// is looked up where the loader looks.
+bool ClientLibraryFound(const QString &name)
+{
+    if (name.isEmpty() || name.endsWith(u".dll"_s, Qt::CaseInsensitive))
+        return false; // a Windows library never loads here
+    if (name.contains(u'/'))
+        return QFileInfo(name).isFile();
+    QStringList folders = qEnvironmentVariable("LD_LIBRARY_PATH").split(u':', Qt::SkipEmptyParts);
+    for (const QString &root : {u"/lib"_s, u"/usr/lib"_s, u"/lib64"_s, u"/usr/lib64"_s, u"/usr/local/lib"_s}) {
+        folders << root;
+        for (const QString &multiarch : QDir(root).entryList({u"*-linux-*"_s}, QDir::Dirs))
+            folders << root + u'/' + multiarch;
+    }
+    return std::any_of(folders.cbegin(), folders.cend(),
+                       [&name](const QString &folder) { return QFileInfo(QDir(folder).filePath(name)).isFile(); });
+}
+
+} // namespace
+
 void TSSessions::CheckClientLibrary(TSSession &session)
 {
     QString &name = session.Connection->LibraryFilename;
-    if (name == DefaultClientLibraryName)
-        return;
-    // A Windows library never loads here; anything else is tried the way a connect would.
-    bool loads = false;
-    if (!name.isEmpty() && !name.endsWith(u".dll"_s, Qt::CaseInsensitive)) {
-        const auto library = TMySQLLibrary::Create(ltDLL, name);
-        loads = library && library->Version != 0;
-    }
-    if (!loads)
+    if (name != DefaultClientLibraryName && !ClientLibraryFound(name))
         name = DefaultClientLibraryName;
 }
 

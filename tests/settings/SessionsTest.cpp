@@ -899,6 +899,13 @@ TEST_F(SessionsTest, ExportAndImportRoundTrip)
     b->Connection->LibraryFilename = u"libMySQL.dll"_s;
     TSSession *c = Add(u"C"_s, u"db3"_s, u"u3"_s);
     c->Connection->LibraryFilename = u"libnothing-here.so.9"_s;
+    // Found where the loader looks, by name or by path: kept.
+    TSSession *d = Add(u"D"_s, u"db4"_s, u"u4"_s);
+    d->Connection->LibraryFilename = u"libz.so.1"_s;
+    const QString ownLibrary = dir_.filePath(u"libown.so"_s);
+    WriteFile(ownLibrary, "not even a library: it is never loaded on import");
+    TSSession *e = Add(u"E"_s, u"db5"_s, u"u5"_s);
+    e->Connection->LibraryFilename = ownLibrary;
     list_->Default = u"B"_s;
     list_->SelectOrder = 3;
     const QString fileName = dir_.filePath(u"export.ini"_s);
@@ -923,7 +930,7 @@ TEST_F(SessionsTest, ExportAndImportRoundTrip)
     list_->ImportFromIni(IniFile(fileName));
     EXPECT_TRUE(list_->Problems().isEmpty()) << list_->Problems().join(u'\n').toStdString();
     Reopen();
-    ASSERT_EQ(list_->Count(), 3);
+    ASSERT_EQ(list_->Count(), 5);
     EXPECT_EQ(list_->GetSession(0)->Name, u"A"_s);
     EXPECT_EQ(list_->GetSession(1)->Name, u"B"_s);
     EXPECT_EQ(list_->Default, u"B"_s);
@@ -940,6 +947,8 @@ TEST_F(SessionsTest, ExportAndImportRoundTrip)
     // Client libraries that do not load here fall back to the system's.
     EXPECT_EQ(list_->SessionByName(u"B"_s)->Connection->LibraryFilename, DefaultClientLibraryName);
     EXPECT_EQ(list_->SessionByName(u"C"_s)->Connection->LibraryFilename, DefaultClientLibraryName);
+    EXPECT_EQ(list_->SessionByName(u"D"_s)->Connection->LibraryFilename, u"libz.so.1"_s);
+    EXPECT_EQ(list_->SessionByName(u"E"_s)->Connection->LibraryFilename, ownLibrary);
 }
 
 TEST_F(SessionsTest, ExportHoldsNoPasswordWhenTheGlobalSwitchIsOff)
