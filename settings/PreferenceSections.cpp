@@ -11,12 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T> void Take(const std::optional<T> &value, T &field)
-{
-    if (value)
-        field = *value;
-}
-
 void WriteColorOrDelete(Registry &r, const QString &name, TColor color)
 {
     if (color == Colors::clNone)

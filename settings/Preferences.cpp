@@ -504,12 +504,6 @@ void ReadWindowState(const std::optional<QString> &text, TWindowState &state)
         state = TWindowState::Normal;
 }
 
-template <typename T> void Take(const std::optional<T> &value, T &field)
-{
-    if (value)
-        field = *value;
-}
-
 } // namespace
 
 void TPPreferences::ReadOldKey()

@@ -14,6 +14,14 @@
 
 namespace vx {
 
+// Sets the field to a value that was read; values are read only when present, so the defaults
+// stand otherwise.
+template <typename T> void Take(const std::optional<T> &value, T &field)
+{
+    if (value)
+        field = *value;
+}
+
 // A read of a value that is missing or of another type, or a key that cannot be opened.
 class ERegistryError : public std::runtime_error {
 public:

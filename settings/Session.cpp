@@ -263,26 +263,17 @@ void TSConnection::LoadFromRegistry(Registry &registry)
                 u"The stored password of the session \"%1\" cannot be read on this machine; it will be asked at login."_s
                     .arg(session_->Name));
     }
-    if (const auto v = registry.ReadBoolIfPresent(u"SavePassword"_s))
-        SavePassword = *v;
-    if (const auto v = registry.ReadStringIfPresent(u"Database"_s))
-        Database = *v;
-    if (const auto v = registry.ReadStringIfPresent(u"Charset"_s))
-        Charset = *v;
-    if (const auto v = registry.ReadIntegerIfPresent(u"Port"_s))
-        Port = *v;
-    if (const auto v = registry.ReadIntegerIfPresent(u"Timeout"_s))
-        Timeout = *v;
+    Take(registry.ReadBoolIfPresent(u"SavePassword"_s), SavePassword);
+    Take(registry.ReadStringIfPresent(u"Database"_s), Database);
+    Take(registry.ReadStringIfPresent(u"Charset"_s), Charset);
+    Take(registry.ReadIntegerIfPresent(u"Port"_s), Port);
+    Take(registry.ReadIntegerIfPresent(u"Timeout"_s), Timeout);
     if (const auto v = registry.ReadIntegerIfPresent(u"Type"_s))
         LibraryType = IntToLibraryType(*v);
-    if (const auto v = registry.ReadStringIfPresent(u"LibraryFilename"_s))
-        LibraryFilename = *v;
-    if (const auto v = registry.ReadStringIfPresent(u"PHPTunnelURI"_s))
-        PHPTunnelURI = *v;
-    if (const auto v = registry.ReadBoolIfPresent(u"Compression"_s))
-        Compression = *v;
-    if (const auto v = registry.ReadBoolIfPresent(u"SSL"_s))
-        SSL = *v;
+    Take(registry.ReadStringIfPresent(u"LibraryFilename"_s), LibraryFilename);
+    Take(registry.ReadStringIfPresent(u"PHPTunnelURI"_s), PHPTunnelURI);
+    Take(registry.ReadBoolIfPresent(u"Compression"_s), Compression);
+    Take(registry.ReadBoolIfPresent(u"SSL"_s), SSL);
     registry.CloseKey();
 }
 
@@ -648,12 +639,10 @@ void TSWindow::LoadFromRegistry(Registry &registry)
     const QString key = GetRegistryKey();
     if (registry.OpenKey(key, false)) {
         const auto readBool = [&](const QString &name, bool &field) {
-            if (const auto v = registry.ReadBoolIfPresent(name))
-                field = *v;
+            Take(registry.ReadBoolIfPresent(name), field);
         };
         const auto readInt = [&](const QString &name, int &field) {
-            if (const auto v = registry.ReadIntegerIfPresent(name))
-                field = *v;
+            Take(registry.ReadIntegerIfPresent(name), field);
         };
         readBool(u"AddressBarVisible"_s, AddressBarVisible);
         readInt(u"BlobHeight"_s, BlobHeight);
@@ -662,8 +651,7 @@ void TSWindow::LoadFromRegistry(Registry &registry)
             for (int c = 0; c < ContentColumns; ++c)
                 readInt(ContentWidthName(v, c), ContentWidths[v][c]);
         readInt(u"DataHeight"_s, DataHeight);
-        if (const auto v = registry.ReadStringIfPresent(u"FilesFilter"_s))
-            FilesFilter = *v;
+        Take(registry.ReadStringIfPresent(u"FilesFilter"_s), FilesFilter);
         readBool(u"FilesVisible"_s, FilesVisible);
         readInt(u"FoldersHeight"_s, FoldersHeight);
         readInt(u"Height"_s, Height);
@@ -1056,18 +1044,13 @@ void TSSession::LoadFromRegistry()
     if (!registry_)
         return;
     if (registry_->OpenKey(GetRegistryKey(), false)) {
-        if (const auto v = registry_->ReadStringIfPresent(u"Path"_s))
-            Path = *v;
-        if (const auto v = registry_->ReadFloatIfPresent(u"LastLogin"_s))
-            LastLogin = *v;
+        Take(registry_->ReadStringIfPresent(u"Path"_s), Path);
+        Take(registry_->ReadFloatIfPresent(u"LastLogin"_s), LastLogin);
         if (const auto v = registry_->ReadIntegerIfPresent(u"DefaultLimit"_s))
             DefaultLimit = quint8(*v);
-        if (const auto v = registry_->ReadBoolIfPresent(u"DefaultSorting"_s))
-            DefaultSorting = *v;
-        if (const auto v = registry_->ReadBoolIfPresent(u"IconFetched"_s))
-            IconFetched = *v;
-        if (const auto v = registry_->ReadStringIfPresent(u"Autostart"_s))
-            Autostart = *v;
+        Take(registry_->ReadBoolIfPresent(u"DefaultSorting"_s), DefaultSorting);
+        Take(registry_->ReadBoolIfPresent(u"IconFetched"_s), IconFetched);
+        Take(registry_->ReadStringIfPresent(u"Autostart"_s), Autostart);
         registry_->CloseKey();
     }
     Connection->LoadFromRegistry(*registry_);

@@ -100,13 +100,11 @@ void TSSessions::LoadFromRegistry()
     Clear();
     if (migrating_) {
         if (registry_.OpenKey(OldKeyName.toString(), false)) {
-            if (const auto v = registry_.ReadStringIfPresent(u"lastcon"_s))
-                Default = *v;
+            Take(registry_.ReadStringIfPresent(u"lastcon"_s), Default);
             registry_.CloseKey();
         }
         if (registry_.OpenKey(OldServersKey.toString(), false)) {
-            if (const auto v = registry_.ReadStringIfPresent(u"lastcon"_s))
-                Default = *v;
+            Take(registry_.ReadStringIfPresent(u"lastcon"_s), Default);
             const QStringList names = registry_.GetKeyNames();
             registry_.CloseKey();
             for (const QString &name : names)
@@ -117,14 +115,10 @@ void TSSessions::LoadFromRegistry()
     }
     if (!registry_.OpenKey(KeyName.toString(), false))
         return;
-    if (const auto v = registry_.ReadStringIfPresent(u"Default"_s))
-        Default = *v;
-    if (const auto v = registry_.ReadIntegerIfPresent(u"SelectOrder"_s))
-        SelectOrder = *v;
-    if (const auto v = registry_.ReadIntegerIfPresent(u"Width"_s))
-        Width = *v;
-    if (const auto v = registry_.ReadIntegerIfPresent(u"Height"_s))
-        Height = *v;
+    Take(registry_.ReadStringIfPresent(u"Default"_s), Default);
+    Take(registry_.ReadIntegerIfPresent(u"SelectOrder"_s), SelectOrder);
+    Take(registry_.ReadIntegerIfPresent(u"Width"_s), Width);
+    Take(registry_.ReadIntegerIfPresent(u"Height"_s), Height);
     const QStringList names = registry_.GetKeyNames();
     registry_.CloseKey();
     for (const QString &name : names)
