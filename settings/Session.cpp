@@ -915,6 +915,16 @@ bool TXMLFile::Save(const QString &fileName, const std::function<void(const QStr
     return true;
 }
 
+QDomElement TXMLFile::Root(const QString &name)
+{
+    QDomElement root = doc.firstChildElement(name);
+    if (root.isNull()) {
+        root = doc.createElement(name);
+        doc.appendChild(root);
+    }
+    return root;
+}
+
 void TSSession::LoadDocument(TXMLFile &document, const QString &fileName, const QString &encoding)
 {
     document.Load(fileName, encoding, [this](const QString &message) { Report(message); });
@@ -1114,26 +1124,14 @@ QDomElement TSSession::GetBookmarksNode()
 {
     if (!bookmarks_.loaded)
         LoadDocument(bookmarks_, GetBookmarksFilename(), QString());
-    QDomElement root = bookmarks_.doc.documentElement();
-    if (root.isNull() || root.tagName() != u"bookmarks"_s) {
-        root = bookmarks_.doc.firstChildElement(u"bookmarks"_s);
-        if (root.isNull()) {
-            root = bookmarks_.doc.createElement(u"bookmarks"_s);
-            bookmarks_.doc.appendChild(root);
-        }
-    }
-    return root;
+    return bookmarks_.Root(u"bookmarks"_s);
 }
 
 QDomElement TSSession::GetDesktopNode()
 {
     if (!desktop_.loaded)
         LoadDocument(desktop_, GetDesktopFilename(), u"utf-8"_s);
-    QDomElement root = desktop_.doc.firstChildElement(u"desktop"_s);
-    if (root.isNull()) {
-        root = desktop_.doc.createElement(u"desktop"_s);
-        desktop_.doc.appendChild(root);
-    }
+    QDomElement root = desktop_.Root(u"desktop"_s);
     if (root.hasAttribute(u"version"_s)) {
         const QDomElement old = root.firstChildElement(u"databases"_s);
         if (!old.isNull())
@@ -1150,11 +1148,7 @@ QDomElement TSSession::GetHistoryNode()
 {
     if (!history_.loaded)
         LoadDocument(history_, GetHistoryFilename(), u"utf-8"_s);
-    QDomElement root = history_.doc.firstChildElement(u"history"_s);
-    if (root.isNull()) {
-        root = history_.doc.createElement(u"history"_s);
-        history_.doc.appendChild(root);
-    }
+    QDomElement root = history_.Root(u"history"_s);
     root.setAttribute(u"version"_s, u"1.0"_s);
     return root;
 }

@@ -211,6 +211,8 @@ struct TXMLFile {
     void Load(const QString &fileName, const QString &encoding, const std::function<void(const QString &)> &report);
     // An empty file name keeps the document in memory only.
     bool Save(const QString &fileName, const std::function<void(const QString &)> &report);
+    // The top element of that name, made when missing.
+    QDomElement Root(const QString &name);
 };
 
 // One stored session (registry accessor given) or a temporary one (none), which is never

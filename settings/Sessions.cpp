@@ -301,11 +301,7 @@ QDomElement TSSessions::GetXMLNode()
 {
     if (!summary_.loaded)
         summary_.Load(GetXMLFilename(), u"utf-8"_s, [this](const QString &message) { Report(message); });
-    QDomElement root = summary_.doc.firstChildElement(u"sessions"_s);
-    if (root.isNull()) {
-        root = summary_.doc.createElement(u"sessions"_s);
-        summary_.doc.appendChild(root);
-    }
+    QDomElement root = summary_.Root(u"sessions"_s);
     root.setAttribute(u"version"_s, u"1.0"_s);
     return root;
 }
