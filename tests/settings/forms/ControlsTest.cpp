@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "tests/settings/forms/DialogDriver.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -27,6 +29,7 @@ static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
 namespace {
 
 using namespace vx;
+using namespace vx::test;
 using namespace Qt::StringLiterals;
 
 QAction *EditAction(const QString &name)
@@ -309,20 +312,6 @@ TEST(UpDownTest, ChangesAreAskedWithTheFullValueAndDirection)
 
 // ---- file dialogs ----------------------------------------------------------------------------
 
-template <class T> void WhenShown(std::function<void(T *)> check)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, check] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            check(dialog);
-        }
-    });
-    timer->start();
-}
-
 TEST(FileDialogTest, EncodingListIsSortedPreselectedAndKeptOnCancel)
 {
     QTemporaryDir dir;
@@ -361,8 +350,7 @@ TEST(FileDialogTest, EncodingListIsSortedPreselectedAndKeptOnCancel)
 
     WhenShown<QFileDialog>([&](QFileDialog *box) {
         box->findChild<QComboBox *>(u"EncodingList"_s)->setCurrentIndex(1);
-        box->selectFile(file.fileName());
-        static_cast<QDialog *>(box)->accept();
+        ChooseAndAccept(box, file.fileName());
     });
     EXPECT_TRUE(dialog.Execute());
     EXPECT_EQ(dialog.FileName, file.fileName());
@@ -381,8 +369,7 @@ TEST(FileDialogTest, WithoutEncodingsNoListIsAdded)
     WhenShown<QFileDialog>([&](QFileDialog *box) {
         hasList = box->findChild<QComboBox *>(u"EncodingList"_s) != nullptr;
         mode = box->acceptMode();
-        box->selectFile(dir.filePath(u"new.csv"_s));
-        static_cast<QDialog *>(box)->accept();
+        ChooseAndAccept(box, dir.filePath(u"new.csv"_s));
     });
     EXPECT_TRUE(dialog.Execute());
     EXPECT_FALSE(hasList);

@@ -20,6 +20,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "tests/settings/forms/DialogDriver.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -31,22 +33,8 @@ static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
 namespace {
 
 using namespace vx;
+using namespace vx::test;
 using namespace Qt::StringLiterals;
-
-// Runs check on the modal dialog of type T as soon as it is open.
-template <class T> void WhenShown(std::function<void(T *)> check)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, check] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            check(dialog);
-        }
-    });
-    timer->start();
-}
 
 // ---- actions -------------------------------------------------------------------------------
 
@@ -198,8 +186,7 @@ TEST(FolderDialogTest, OpensOnTheFolderWithoutItsFinalSeparatorAndReturnsTheChoi
     EXPECT_EQ(dialog.Folder, dir.path() + u"/"_s);
 
     WhenShown<QFileDialog>([&](QFileDialog *box) {
-        box->selectFile(dir.filePath(u"chosen"_s));
-        static_cast<QDialog *>(box)->accept();
+        ChooseAndAccept(box, dir.filePath(u"chosen"_s));
     });
     EXPECT_TRUE(dialog.Execute());
     EXPECT_EQ(dialog.Folder, dir.filePath(u"chosen"_s));

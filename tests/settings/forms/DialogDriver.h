@@ -1,0 +1,51 @@
+#pragma once
+
+// Drives modal dialogs from inside their own event loop, for the widget tests.
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+namespace vx::test {
+
+// Runs check on the modal dialog of type T as soon as it is open.
+template <class T> void WhenShown(std::function<void(T *)> check)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, check] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            check(dialog);
+        }
+    });
+    timer->start();
+}
+
+// Chooses path in an open file dialog and accepts it. selectFile leaves the name field alone
+// while it has the focus (so as not to overwrite typing), and when the focus arrives depends
+// on timing: the name is typed into the field, as a user would, until the dialog holds it.
+inline void ChooseAndAccept(QFileDialog *box, const QString &path)
+{
+    auto *timer = new QTimer(box);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, box, [timer, box, path] {
+        box->selectFile(path);
+        if (box->selectedFiles() != QStringList{path})
+            if (auto *name = box->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(path);
+        if (box->selectedFiles() == QStringList{path}) {
+            timer->stop();
+            static_cast<QDialog *>(box)->accept();
+        }
+    });
+    timer->start();
+}
+
+} // namespace vx::test
