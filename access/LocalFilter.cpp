@@ -280,6 +280,8 @@ Val TextToMoment(QStringView text)
     const QStringView t = text.trimmed();
     try {
         const TMySQLDateTime m = StrToMySQLDateTime(t, ServerFormat());
+        if (m.ZeroParts)
+            return Val::Error(); // no point in time: such values compare as their texts
         const qint64 jd = m.Zero ? ZeroJd : m.Date.toJulianDay();
         if (!t.contains(u':'))
             return Val::OfDate(jd);
@@ -370,7 +372,7 @@ std::optional<qint64> AsInteger(const Val &v)
 // Day counts from 1899-12-30 with the time as fraction, as numbers stand for date-times.
 TMySQLDateTime MomentValue(const Val &v)
 {
-    return {v.I == ZeroJd, v.I == ZeroJd ? QDate() : QDate::fromJulianDay(v.I), v.K == VK::DateTime ? v.Us : 0};
+    return {v.I == ZeroJd, v.I == ZeroJd ? QDate() : QDate::fromJulianDay(v.I), v.K == VK::DateTime ? v.Us : 0, {}};
 }
 
 std::optional<double> DaysOf(const Val &moment)
@@ -1192,6 +1194,8 @@ Val DateByFormat(const QString &text, const QString &picture)
         }
     try {
         const TMySQLDate d = StrToMySQLDate(QStringView(text).trimmed(), settings);
+        if (d.ZeroParts)
+            return Val::Error();
         return Val::OfDate(d.Zero ? ZeroJd : JdOf(d.Date));
     } catch (const EConvertError &) {
         return Val::Error();
