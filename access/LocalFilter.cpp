@@ -1375,7 +1375,8 @@ private:
         explicit Nesting(Parser &parser) : P(parser)
         {
             if (++P.Depth > MaxDepth)
-                P.Fail(QStringLiteral("the expression is nested too deeply (more than %1 levels)").arg(MaxDepth), P.Cur.Pos);
+                P.Fail(QStringLiteral("the expression is nested too deeply (more than %1 levels)").arg(MaxDepth),
+                       P.Cur.Pos);
         }
         ~Nesting() { --P.Depth; }
         Nesting(const Nesting &) = delete;

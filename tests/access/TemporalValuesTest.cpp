@@ -96,7 +96,8 @@ protected:
         QStringList columns;
         for (const auto &c : Cases)
             columns << Utf8(c.column);
-        const auto rows = Side(QStringLiteral("SELECT %1 FROM %2 WHERE id = %3").arg(columns.join(QLatin1Char(',')), table).arg(id));
+        const auto rows =
+            Side(QStringLiteral("SELECT %1 FROM %2 WHERE id = %3").arg(columns.join(QLatin1Char(',')), table).arg(id));
         return rows.size() == 1 ? rows.front() : QStringList();
     }
 
