@@ -280,6 +280,8 @@ Val TextToMoment(QStringView text)
     const QStringView t = text.trimmed();
     try {
         const TMySQLDateTime m = StrToMySQLDateTime(t, ServerFormat());
+        if (m.ZeroParts)
+            return Val::Error(); // no point in time: such values compare as their texts
         const qint64 jd = m.Zero ? ZeroJd : m.Date.toJulianDay();
         if (!t.contains(u':'))
             return Val::OfDate(jd);
@@ -370,7 +372,7 @@ std::optional<qint64> AsInteger(const Val &v)
 // Day counts from 1899-12-30 with the time as fraction, as numbers stand for date-times.
 TMySQLDateTime MomentValue(const Val &v)
 {
-    return {v.I == ZeroJd, v.I == ZeroJd ? QDate() : QDate::fromJulianDay(v.I), v.K == VK::DateTime ? v.Us : 0};
+    return {v.I == ZeroJd, v.I == ZeroJd ? QDate() : QDate::fromJulianDay(v.I), v.K == VK::DateTime ? v.Us : 0, {}};
 }
 
 std::optional<double> DaysOf(const Val &moment)
@@ -902,12 +904,11 @@ struct PartialNode final : Node {
     QString Prefix;
 };
 
+// A run of ANDs or of ORs, folded from the left: a long chain is no nesting.
 struct LogicNode final : Node {
-    LogicNode(bool isAnd, NodePtr a, NodePtr b) : IsAnd(isAnd), A(std::move(a)), B(std::move(b)) {}
-    Val Eval(const Ctx &c) const override
+    LogicNode(bool isAnd, NodePtr first) : IsAnd(isAnd) { Items.push_back(std::move(first)); }
+    static Val Combine(bool isAnd, const Val &a, const Val &b)
     {
-        // Both sides always: an error on either side must reach the root.
-        const Val a = A->Eval(c), b = B->Eval(c);
         if (a.K == VK::Error || b.K == VK::Error)
             return Val::Error();
         if (a.K == VK::Null || b.K == VK::Null)
@@ -915,7 +916,7 @@ struct LogicNode final : Node {
         const bool ai = a.K == VK::Int || a.K == VK::UInt, bi = b.K == VK::Int || b.K == VK::UInt;
         if (ai && bi) {
             const quint64 x = a.K == VK::UInt ? a.U : quint64(a.I), y = b.K == VK::UInt ? b.U : quint64(b.I);
-            const quint64 r = IsAnd ? (x & y) : (x | y);
+            const quint64 r = isAnd ? (x & y) : (x | y);
             if (a.K == VK::UInt || b.K == VK::UInt)
                 return Val::OfUInt(r);
             return Val::OfInt(qint64(r));
@@ -923,16 +924,25 @@ struct LogicNode final : Node {
         const auto x = Truth(a), y = Truth(b);
         if (!x || !y)
             return Val::Error();
-        return Val::OfBool(IsAnd ? (*x && *y) : (*x || *y));
+        return Val::OfBool(isAnd ? (*x && *y) : (*x || *y));
+    }
+    Val Eval(const Ctx &c) const override
+    {
+        // Every operand always: an error anywhere must reach the root.
+        Val result = Items.front()->Eval(c);
+        for (size_t i = 1; i < Items.size(); ++i)
+            result = Combine(IsAnd, result, Items[i]->Eval(c));
+        return result;
     }
     bool IsAnd;
-    NodePtr A, B;
+    std::vector<NodePtr> Items;
 };
 
 enum class ArithOp { Add, Sub, Mul, Div, Mod };
 
+// A run of + and - or of *, / and MOD, folded from the left: a long chain is no nesting.
 struct ArithNode final : Node {
-    ArithNode(ArithOp op, NodePtr a, NodePtr b) : Op(op), A(std::move(a)), B(std::move(b)) {}
+    explicit ArithNode(NodePtr first) : First(std::move(first)) {}
 
     static Val FromInt128(Int128 r)
     {
@@ -966,10 +976,10 @@ struct ArithNode final : Node {
     }
 
     // Days added to or taken from a date; the difference of two dates in days.
-    Val Moments(const Val &a, const Val &b) const
+    static Val Moments(ArithOp op, const Val &a, const Val &b)
     {
         if (IsMoment(a.K) && IsMoment(b.K)) {
-            if (Op != ArithOp::Sub || a.I == ZeroJd || b.I == ZeroJd)
+            if (op != ArithOp::Sub || a.I == ZeroJd || b.I == ZeroJd)
                 return Val::Error();
             const qint64 us = (a.I - b.I) * UsPerDay + (a.K == VK::DateTime ? a.Us : 0) - (b.K == VK::DateTime ? b.Us : 0);
             return us % UsPerDay == 0 ? Val::OfInt(us / UsPerDay) : Val::OfFloat(double(us) / double(UsPerDay));
@@ -979,9 +989,9 @@ struct ArithNode final : Node {
         Val days = momentFirst ? b : a;
         if (IsTextual(days.K))
             days = TextAs(days, VK::Float);
-        if (!IsNumeric(days.K) || moment.I == ZeroJd || (Op != ArithOp::Add && !(Op == ArithOp::Sub && momentFirst)))
+        if (!IsNumeric(days.K) || moment.I == ZeroJd || (op != ArithOp::Add && !(op == ArithOp::Sub && momentFirst)))
             return Val::Error();
-        const double d = Op == ArithOp::Sub ? -AsDouble(days) : AsDouble(days);
+        const double d = op == ArithOp::Sub ? -AsDouble(days) : AsDouble(days);
         if (!std::isfinite(d) || std::abs(d) > 4e6)
             return Val::Error();
         const qint64 shift = qint64(std::llround(d * double(UsPerDay)));
@@ -992,19 +1002,18 @@ struct ArithNode final : Node {
         return Val::OfDateTime(jd, total - jd * UsPerDay);
     }
 
-    Val Eval(const Ctx &c) const override
+    static Val Apply(ArithOp op, Val a, Val b)
     {
-        Val a = A->Eval(c), b = B->Eval(c);
         if (a.K == VK::Error || b.K == VK::Error)
             return Val::Error();
         if (a.K == VK::Null || b.K == VK::Null)
             return {};
-        if (Op == ArithOp::Add && IsTextual(a.K) && IsTextual(b.K))
+        if (op == ArithOp::Add && IsTextual(a.K) && IsTextual(b.K))
             return Val::OfText(TextOf(a) + TextOf(b));
         if (IsMoment(a.K) || IsMoment(b.K))
-            return Moments(a, b);
-        if (a.K == VK::Time && b.K == VK::Time && (Op == ArithOp::Add || Op == ArithOp::Sub))
-            return Val::OfTime(Op == ArithOp::Add ? a.I + b.I : a.I - b.I);
+            return Moments(op, a, b);
+        if (a.K == VK::Time && b.K == VK::Time && (op == ArithOp::Add || op == ArithOp::Sub))
+            return Val::OfTime(op == ArithOp::Add ? a.I + b.I : a.I - b.I);
         if (IsTextual(a.K))
             a = TextAs(a, VK::Float);
         if (IsTextual(b.K))
@@ -1012,10 +1021,10 @@ struct ArithNode final : Node {
         if (!IsNumeric(a.K) || !IsNumeric(b.K))
             return Val::Error();
         const bool exact = a.K != VK::Float && a.K != VK::Decimal && b.K != VK::Float && b.K != VK::Decimal;
-        if (exact && Op != ArithOp::Div)
-            return Integers(Op, a, b);
+        if (exact && op != ArithOp::Div)
+            return Integers(op, a, b);
         const double x = AsDouble(a), y = AsDouble(b);
-        switch (Op) {
+        switch (op) {
         case ArithOp::Add:
             return Val::OfFloat(x + y);
         case ArithOp::Sub:
@@ -1029,8 +1038,15 @@ struct ArithNode final : Node {
         }
         return Val::Error();
     }
-    ArithOp Op;
-    NodePtr A, B;
+    Val Eval(const Ctx &c) const override
+    {
+        Val result = First->Eval(c);
+        for (const auto &[op, operand] : Rest)
+            result = Apply(op, std::move(result), operand->Eval(c));
+        return result;
+    }
+    NodePtr First;
+    std::vector<std::pair<ArithOp, NodePtr>> Rest;
 };
 
 struct LikeNode final : Node {
@@ -1178,6 +1194,8 @@ Val DateByFormat(const QString &text, const QString &picture)
         }
     try {
         const TMySQLDate d = StrToMySQLDate(QStringView(text).trimmed(), settings);
+        if (d.ZeroParts)
+            return Val::Error();
         return Val::OfDate(d.Zero ? ZeroJd : JdOf(d.Date));
     } catch (const EConvertError &) {
         return Val::Error();
@@ -1347,6 +1365,27 @@ public:
     QStringList Fields;
 
 private:
+    // Far more than any filter a person writes, and far below what the stack holds in the
+    // parse, the evaluation and the destruction of the tree, which all recurse once per level.
+    static constexpr int MaxDepth = 256;
+
+    // One level of parentheses, function call, NOT or sign.
+    class Nesting {
+    public:
+        explicit Nesting(Parser &parser) : P(parser)
+        {
+            if (++P.Depth > MaxDepth)
+                P.Fail(QStringLiteral("the expression is nested too deeply (more than %1 levels)").arg(MaxDepth),
+                       P.Cur.Pos);
+        }
+        ~Nesting() { --P.Depth; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        Parser &P;
+    };
+
     [[noreturn]] void Fail(const QString &what, qsizetype pos) const
     {
         throw EDatabaseError(QStringLiteral("Invalid filter expression \"%1\": %2 at position %3")
@@ -1468,29 +1507,26 @@ private:
         Next();
     }
 
-    NodePtr ParseOr()
-    {
-        NodePtr left = ParseAnd();
-        while (IsWord("OR")) {
-            Next();
-            left = std::make_unique<LogicNode>(false, std::move(left), ParseAnd());
-        }
-        return left;
-    }
+    NodePtr ParseOr() { return ParseLogic(false); }
 
-    NodePtr ParseAnd()
+    NodePtr ParseLogic(bool isAnd)
     {
-        NodePtr left = ParseNot();
-        while (IsWord("AND")) {
+        const char *word = isAnd ? "AND" : "OR";
+        NodePtr first = isAnd ? ParseNot() : ParseLogic(true);
+        if (!IsWord(word))
+            return first;
+        auto chain = std::make_unique<LogicNode>(isAnd, std::move(first));
+        while (IsWord(word)) {
             Next();
-            left = std::make_unique<LogicNode>(true, std::move(left), ParseNot());
+            chain->Items.push_back(isAnd ? ParseNot() : ParseLogic(true));
         }
-        return left;
+        return chain;
     }
 
     NodePtr ParseNot()
     {
         if (IsWord("NOT")) {
+            const Nesting nesting(*this);
             Next();
             return std::make_unique<NotNode>(ParseNot());
         }
@@ -1562,42 +1598,50 @@ private:
 
     NodePtr ParseAdditive()
     {
-        NodePtr left = ParseMultiplicative();
+        NodePtr first = ParseMultiplicative();
+        if (Cur.Kind != Tok::Plus && Cur.Kind != Tok::Minus)
+            return first;
+        auto chain = std::make_unique<ArithNode>(std::move(first));
         while (Cur.Kind == Tok::Plus || Cur.Kind == Tok::Minus) {
             const ArithOp op = Cur.Kind == Tok::Plus ? ArithOp::Add : ArithOp::Sub;
             Next();
-            left = std::make_unique<ArithNode>(op, std::move(left), ParseMultiplicative());
+            chain->Rest.emplace_back(op, ParseMultiplicative());
         }
-        return left;
+        return chain;
+    }
+
+    std::optional<ArithOp> MultiplicativeOp() const
+    {
+        if (Cur.Kind == Tok::Star)
+            return ArithOp::Mul;
+        if (Cur.Kind == Tok::Slash)
+            return ArithOp::Div;
+        if (IsWord("MOD"))
+            return ArithOp::Mod;
+        return std::nullopt;
     }
 
     NodePtr ParseMultiplicative()
     {
-        NodePtr left = ParseUnary();
-        for (;;) {
-            ArithOp op;
-            if (Cur.Kind == Tok::Star)
-                op = ArithOp::Mul;
-            else if (Cur.Kind == Tok::Slash)
-                op = ArithOp::Div;
-            else if (IsWord("MOD"))
-                op = ArithOp::Mod;
-            else
-                return left;
+        NodePtr first = ParseUnary();
+        if (!MultiplicativeOp())
+            return first;
+        auto chain = std::make_unique<ArithNode>(std::move(first));
+        while (const auto op = MultiplicativeOp()) {
             Next();
-            left = std::make_unique<ArithNode>(op, std::move(left), ParseUnary());
+            chain->Rest.emplace_back(*op, ParseUnary());
         }
+        return chain;
     }
 
     NodePtr ParseUnary()
     {
-        if (Cur.Kind == Tok::Minus) {
+        if (Cur.Kind == Tok::Minus || Cur.Kind == Tok::Plus) {
+            const Nesting nesting(*this);
+            const bool minus = Cur.Kind == Tok::Minus;
             Next();
-            return std::make_unique<NegNode>(ParseUnary());
-        }
-        if (Cur.Kind == Tok::Plus) {
-            Next();
-            return ParseUnary();
+            NodePtr operand = ParseUnary();
+            return minus ? std::make_unique<NegNode>(std::move(operand)) : std::move(operand);
         }
         return ParsePrimary();
     }
@@ -1639,6 +1683,7 @@ private:
                          name.Pos);
             Fail(QStringLiteral("unknown function %1").arg(name.Text), name.Pos);
         }
+        const Nesting nesting(*this);
         Next(); // (
         std::vector<NodePtr> args;
         if (Cur.Kind != Tok::RParen) {
@@ -1675,6 +1720,7 @@ private:
             AddField(t.Text);
             return std::make_unique<FieldNode>(t.Text);
         case Tok::LParen: {
+            const Nesting nesting(*this);
             Next();
             NodePtr inner = ParseOr();
             Expect(Tok::RParen, "\")\"");
@@ -1708,6 +1754,7 @@ private:
     TFilterOptions Options;
     qsizetype Pos = 0;
     Token Cur;
+    int Depth = 0;
 };
 
 } // namespace

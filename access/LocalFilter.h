@@ -51,7 +51,8 @@ struct TFilterOptions {
 class TLocalFilter {
 public:
     // Raises EDatabaseError naming the problem and its position for a text that does not parse,
-    // an unknown function or a wrong number of arguments.
+    // an unknown function, a wrong number of arguments, or more than 256 levels of parentheses,
+    // function calls, NOTs and signs inside each other.
     TLocalFilter(const QString &expression, TFilterOptions options);
     ~TLocalFilter();
     TLocalFilter(TLocalFilter &&) noexcept;

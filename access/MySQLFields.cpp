@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -181,10 +182,16 @@ std::optional<TMySQLDateTime> TMySQLDateTimeField::AsDateTime(TRecordId record) 
     });
 }
 
+// The column's digits, and more where a value has them: a copied value keeps its microseconds.
+QString TMySQLDateTimeField::Text(const TMySQLDateTime &value) const
+{
+    return MySQLDateTimeToStr(Settings(*this), value, std::max(Decimals, FractionDigits(value.Microseconds)));
+}
+
 QString TMySQLDateTimeField::AsString(TRecordId record) const
 {
     const auto value = AsDateTime(record);
-    return value ? MySQLDateTimeToStr(Settings(*this), *value, Decimals) : QString();
+    return value ? Text(*value) : QString();
 }
 
 // Always with the time of day, also at midnight, so the column reads evenly.
@@ -194,7 +201,7 @@ QString TMySQLDateTimeField::DisplayText(TRecordId record) const
     if (!value)
         return QString();
     const TFormatSettings &settings = Settings(*this);
-    QString text = MySQLDateTimeToStr(settings, *value, Decimals);
+    QString text = Text(*value);
     if (text.size() == ZeroDateStr(settings).size())
         text += QLatin1Char(' ') + MySQLTimeToStr(0, QStringLiteral("%H:%i:%s"), Decimals);
     return text;
@@ -205,8 +212,10 @@ QVariant TMySQLDateTimeField::Value(TRecordId record) const
     const auto value = AsDateTime(record);
     if (!value)
         return QVariant();
-    if (value->Zero)
-        return QVariant(AsString(record));
+    // A QDateTime holds calendar dates and milliseconds: the zero date, zero parts and finer
+    // columns are their text, for every value of such a column alike.
+    if (value->Zero || value->ZeroParts || Decimals > 3 || value->Microseconds % 1000 != 0)
+        return QVariant(Text(*value));
     return QVariant(QDateTime(value->Date, QTime::fromMSecsSinceStartOfDay(int(value->Microseconds / 1000))));
 }
 
@@ -226,7 +235,7 @@ QVariant TMySQLDateField::Value(TRecordId record) const
     const auto value = AsDate(record);
     if (!value)
         return QVariant();
-    return value->Zero ? QVariant(AsString(record)) : QVariant(value->Date);
+    return value->Zero || value->ZeroParts ? QVariant(MySQLDateToStr(Settings(*this), *value)) : QVariant(value->Date);
 }
 
 std::optional<TMySQLTime> TMySQLTimeField::AsTime(TRecordId record) const
@@ -237,7 +246,7 @@ std::optional<TMySQLTime> TMySQLTimeField::AsTime(TRecordId record) const
 QString TMySQLTimeField::AsString(TRecordId record) const
 {
     const auto value = AsTime(record);
-    return value ? MySQLTimeToStr(*value, TimeFormat, Decimals) : QString();
+    return value ? MySQLTimeToStr(*value, TimeFormat, std::max(Decimals, FractionDigits(*value))) : QString();
 }
 
 QVariant TMySQLTimeField::Value(TRecordId record) const

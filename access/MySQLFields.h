@@ -78,10 +78,14 @@ public:
     std::optional<TMySQLDateTime> AsDateTime(TRecordId record = NoRecord) const;
     QString AsString(TRecordId record = NoRecord) const override;
     QString DisplayText(TRecordId record = NoRecord) const override;
+    // A QDateTime where it holds the value exactly, else the value's text.
     QVariant Value(TRecordId record = NoRecord) const override;
 
 protected:
     std::optional<QByteArray> TextToBytes(const QString &text) const override;
+
+private:
+    QString Text(const TMySQLDateTime &value) const;
 };
 
 class TMySQLDateField : public TMySQLField {

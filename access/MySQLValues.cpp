@@ -62,11 +62,6 @@ int ClampDecimals(int decimals) { return std::clamp(decimals, 0, 6); }
 QString InvalidDate(QStringView text) { return QStringLiteral("'%1' is not a valid date").arg(text); }
 QString InvalidDateTime(QStringView text) { return QStringLiteral("'%1' is not a valid date and time").arg(text); }
 QString InvalidTime(QStringView text) { return QStringLiteral("'%1' is not a valid time").arg(text); }
-QString ZeroPart(QStringView text, const TFormatSettings &settings)
-{
-    return QStringLiteral("'%1' is not a valid date: only the zero date %2 may have zero parts")
-        .arg(text, ZeroDateStr(settings));
-}
 
 void CheckDate(const QDate &date)
 {
@@ -75,6 +70,31 @@ void CheckDate(const QDate &date)
     const int year = date.year();
     if (year < 1 || year > 9999)
         Fail(QStringLiteral("The date %1 is outside the years 1 to 9999").arg(date.toString(Qt::ISODate)));
+}
+
+// What the server keeps with zero parts: each part in its range, and a day that the month has
+// (the year 0 is no leap year to the server).
+bool ZeroPartsValid(const TMySQLDateParts &p)
+{
+    if (p.Year < 0 || p.Year > 9999 || p.Month < 0 || p.Month > 12 || p.Day < 0 || p.Day > 31)
+        return false;
+    if (p.Year != 0 && p.Month != 0 && p.Day != 0)
+        return false; // a calendar date, not one with zero parts
+    return p.Month == 0 || p.Day == 0 || QDate(p.Year == 0 ? 1 : p.Year, p.Month, p.Day).isValid();
+}
+
+TMySQLDateParts CheckedDateParts(const TMySQLDateParts &p)
+{
+    if (!ZeroPartsValid(p))
+        Fail(QStringLiteral("%1-%2-%3 is not a valid date").arg(Pad(p.Year, 4), Pad(p.Month, 2), Pad(p.Day, 2)));
+    return p;
+}
+
+TMySQLDateParts PartsOf(const QDate &date)
+{
+    TMySQLDateParts parts;
+    date.getDate(&parts.Year, &parts.Month, &parts.Day);
+    return parts;
 }
 
 void CheckTimeOfDay(qint64 us)
@@ -104,7 +124,8 @@ std::array<char16_t, 3> DateOrder(const QString &picture)
 
 enum class DateRead { Ok, Invalid, ZeroPart };
 
-DateRead ReadDate(QStringView text, qsizetype &pos, const TFormatSettings &settings, QDate &date)
+DateRead ReadDate(QStringView text, qsizetype &pos, const TFormatSettings &settings, QDate &date,
+                  TMySQLDateParts &zeroParts)
 {
     const auto order = DateOrder(settings.ShortDateFormat);
     qint64 year = 0, month = 0, day = 0;
@@ -130,8 +151,10 @@ DateRead ReadDate(QStringView text, qsizetype &pos, const TFormatSettings &setti
     }
     if (yearDigits <= 2)
         year += year >= 70 ? 1900 : 2000;
-    if (year == 0 || month == 0 || day == 0)
-        return DateRead::ZeroPart;
+    if (year == 0 || month == 0 || day == 0) {
+        zeroParts = {int(year), int(month), int(day)};
+        return ZeroPartsValid(zeroParts) ? DateRead::ZeroPart : DateRead::Invalid;
+    }
     date = QDate(int(year), int(month), int(day));
     return date.isValid() ? DateRead::Ok : DateRead::Invalid;
 }
@@ -168,24 +191,22 @@ void PutDigits(char16_t *&at, qint64 value, int digits)
     at += digits;
 }
 
-// Numbers only: longer runs of d and m write numbers as well, not names.
-QString FormatPicture(const QString &picture, const TFormatSettings &settings, const QDate &date, qint64 us,
-                      int decimals)
+// Numbers only: longer runs of d and m write numbers as well, not names. Date parts may be 0.
+QString FormatPicture(const QString &picture, const TFormatSettings &settings, const TMySQLDateParts &date,
+                      qint64 us, int decimals)
 {
     const qint64 seconds = us / UsPerSecond;
     const qint64 hour = seconds / 3600, minute = seconds / 60 % 60, second = seconds % 60;
     // The server's own pictures, written straight into the text: every value of a result
     // goes through here.
-    if (picture == u"yyyy/MM/dd" && date.isValid()) {
-        int year = 0, month = 0, day = 0;
-        date.getDate(&year, &month, &day);
+    if (picture == u"yyyy/MM/dd") {
         QString out(10, Qt::Uninitialized);
         char16_t *at = reinterpret_cast<char16_t *>(out.data());
-        PutDigits(at, year, 4);
+        PutDigits(at, date.Year, 4);
         *at++ = settings.DateSeparator.unicode();
-        PutDigits(at, month, 2);
+        PutDigits(at, date.Month, 2);
         *at++ = settings.DateSeparator.unicode();
-        PutDigits(at, day, 2);
+        PutDigits(at, date.Day, 2);
         return out;
     }
     if (picture == u"hh:mm:ss" && hour < 100) {
@@ -217,13 +238,13 @@ QString FormatPicture(const QString &picture, const TFormatSettings &settings, c
         const auto number = [&](qint64 value) { out += run == 1 ? QString::number(value) : Pad(value, 2); };
         switch (lower.unicode()) {
         case u'y':
-            out += run <= 2 ? Pad(date.year() % 100, 2) : Pad(date.year(), 4);
+            out += run <= 2 ? Pad(date.Year % 100, 2) : Pad(date.Year, 4);
             break;
         case u'm':
-            number(lastLetter == u'h' ? minute : date.month());
+            number(lastLetter == u'h' ? minute : date.Month);
             break;
         case u'd':
-            number(date.day());
+            number(date.Day);
             break;
         case u'h':
             number(hour);
@@ -253,7 +274,7 @@ QString FormatPicture(const QString &picture, const TFormatSettings &settings, c
 
 QString TimeOfDayStr(const TFormatSettings &settings, qint64 us, int decimals)
 {
-    return FormatPicture(settings.LongTimeFormat, settings, QDate(), us, decimals);
+    return FormatPicture(settings.LongTimeFormat, settings, {}, us, decimals);
 }
 
 // A TIME picture: runs of h, m (minutes here) and s, and literal characters.
@@ -314,12 +335,14 @@ QString ZeroDateStr(const TFormatSettings &settings)
 TMySQLDate StrToMySQLDate(QStringView text, const TFormatSettings &settings)
 {
     if (text == ZeroDateStr(settings))
-        return {true, {}};
+        return {true, {}, {}};
     qsizetype pos = 0;
-    QDate date;
-    switch (ReadDate(text, pos, settings, date)) {
+    TMySQLDate result;
+    TMySQLDateParts parts;
+    switch (ReadDate(text, pos, settings, result.Date, parts)) {
     case DateRead::ZeroPart:
-        Fail(ZeroPart(text, settings));
+        result.ZeroParts = parts;
+        break;
     case DateRead::Invalid:
         Fail(InvalidDate(text));
     case DateRead::Ok:
@@ -327,7 +350,7 @@ TMySQLDate StrToMySQLDate(QStringView text, const TFormatSettings &settings)
     }
     if (pos != text.size())
         Fail(InvalidDate(text));
-    return {false, date};
+    return result;
 }
 
 TMySQLDateTime StrToMySQLDateTime(QStringView text, const TFormatSettings &settings)
@@ -339,9 +362,11 @@ TMySQLDateTime StrToMySQLDateTime(QStringView text, const TFormatSettings &setti
         result.Zero = true;
         pos = zero.size();
     } else {
-        switch (ReadDate(text, pos, settings, result.Date)) {
+        TMySQLDateParts parts;
+        switch (ReadDate(text, pos, settings, result.Date, parts)) {
         case DateRead::ZeroPart:
-            Fail(ZeroPart(text, settings));
+            result.ZeroParts = parts;
+            break;
         case DateRead::Invalid:
             Fail(InvalidDateTime(text));
         case DateRead::Ok:
@@ -362,8 +387,10 @@ QString MySQLDateToStr(const TFormatSettings &settings, const TMySQLDate &value)
 {
     if (value.Zero)
         return ZeroDateStr(settings);
+    if (value.ZeroParts)
+        return FormatPicture(settings.ShortDateFormat, settings, CheckedDateParts(*value.ZeroParts), 0, 0);
     CheckDate(value.Date);
-    return FormatPicture(settings.ShortDateFormat, settings, value.Date, 0, 0);
+    return FormatPicture(settings.ShortDateFormat, settings, PartsOf(value.Date), 0, 0);
 }
 
 QString MySQLDateTimeToStr(const TFormatSettings &settings, const TMySQLDateTime &value, int decimals)
@@ -372,11 +399,27 @@ QString MySQLDateTimeToStr(const TFormatSettings &settings, const TMySQLDateTime
     CheckTimeOfDay(value.Microseconds);
     if (value.Zero)
         return ZeroDateStr(settings) + u' ' + TimeOfDayStr(settings, value.Microseconds, decimals);
-    CheckDate(value.Date);
-    QString result = FormatPicture(settings.ShortDateFormat, settings, value.Date, 0, 0);
+    QString result;
+    if (value.ZeroParts) {
+        result = FormatPicture(settings.ShortDateFormat, settings, CheckedDateParts(*value.ZeroParts), 0, 0);
+    } else {
+        CheckDate(value.Date);
+        result = FormatPicture(settings.ShortDateFormat, settings, PartsOf(value.Date), 0, 0);
+    }
     if (value.Microseconds != 0 || decimals > 0)
         result += u' ' + TimeOfDayStr(settings, value.Microseconds, decimals);
     return result;
+}
+
+int FractionDigits(qint64 microseconds)
+{
+    qint64 fraction = std::abs(microseconds % UsPerSecond);
+    if (fraction == 0)
+        return 0;
+    int digits = 6;
+    for (; fraction % 10 == 0; fraction /= 10)
+        --digits;
+    return digits;
 }
 
 TMySQLTime StrToMySQLTime(QStringView text, const QString &format)
@@ -582,6 +625,8 @@ double MySQLDateTimeToDouble(const TMySQLDateTime &value)
     const double fraction = double(value.Microseconds) / double(UsPerDay);
     if (value.Zero)
         return ZeroDateValue - fraction;
+    if (value.ZeroParts)
+        Fail(QStringLiteral("A date with a zero year, month or day has no day count"));
     if (!value.Date.isValid())
         Fail(QStringLiteral("The date is not valid"));
     const double days = double(value.Date.toJulianDay() - JulianDayOfDayZero);

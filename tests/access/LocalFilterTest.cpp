@@ -285,6 +285,50 @@ TEST(LocalFilter, RejectsTextsThatDoNotParse)
     }
 }
 
+QString Repeated(const char *part, int times) { return QString::fromUtf8(part).repeated(times); }
+
+// Nesting is the user's to choose: too deep a text is refused as bad input, never a crash.
+// Long flat chains are no nesting and still work.
+TEST(LocalFilter, DeepNestingIsRefusedLongChainsAreNot)
+{
+    const QString tooDeep[] = {
+        Repeated("(", 10000) + QStringLiteral("A = 1") + Repeated(")", 10000),
+        Repeated("NOT ", 100000) + QStringLiteral("A = 1"),
+        QStringLiteral("A = ") + Repeated("-", 100000) + QStringLiteral("1"),
+        QStringLiteral("A = ") + Repeated("+", 100000) + QStringLiteral("1"),
+        Repeated("UPPER(", 10000) + QStringLiteral("A") + Repeated(")", 10000) + QStringLiteral(" = 'X'"),
+        QStringLiteral("A IN (") + Repeated("(", 10000) + QStringLiteral("1") + Repeated(")", 10000) + QStringLiteral(")"),
+        Repeated("(", 300) + QStringLiteral("A = 1") + Repeated(")", 300),
+    };
+    for (const QString &expression : tooDeep) {
+        SCOPED_TRACE(expression.left(20).toStdString());
+        try {
+            TLocalFilter filter(expression, {});
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("nested too deeply"))) << e.Message().left(200).toStdString();
+        }
+    }
+
+    const Record record = {{"A", I(1)}, {"Name", T("x")}};
+    const std::pair<QString, bool> fine[] = {
+        {Repeated("(", 100) + QStringLiteral("A = 1") + Repeated(")", 100), true},
+        {Repeated("NOT ", 100) + QStringLiteral("A = 1"), true},
+        {QStringLiteral("A = ") + Repeated("-", 100) + QStringLiteral("1"), true},
+        {QStringLiteral("A = 0") + Repeated(" OR A = 0", 20000) + QStringLiteral(" OR A = 1"), true},
+        {QStringLiteral("A = 1") + Repeated(" AND A = 1", 20000) + QStringLiteral(" AND A = 2"), false},
+        {QStringLiteral("A = 0") + Repeated(" + 1", 20000) + QStringLiteral(" - 19999"), true},
+        {QStringLiteral("A = 1") + Repeated(" * 1", 20000), true},
+        {QStringLiteral("A IN (") + Repeated("0, ", 20000) + QStringLiteral("1)"), true},
+        {QStringLiteral("Name") + Repeated(" + 'x'", 5000) + QStringLiteral(" LIKE 'x*'"), true},
+    };
+    for (const auto &[expression, matches] : fine) {
+        SCOPED_TRACE(expression.left(20).toStdString());
+        const TLocalFilter filter(expression, {});
+        EXPECT_EQ(filter.Matches(LookupIn(record)), matches);
+    }
+}
+
 TEST(LocalFilter, ListsFieldNamesOnce)
 {
     const TLocalFilter filter(

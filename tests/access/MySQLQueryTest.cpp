@@ -271,21 +271,26 @@ TEST_F(QueryTest, ForwardOnlyStatementsAndStreaming)
     EXPECT_EQ(after.firstValues, QStringList({QStringLiteral("3")}));
 }
 
-TEST_F(QueryTest, ConversionErrorsGoToTheHook)
+// Dates with zero parts are values the server keeps, not conversion errors: they never reach
+// the hook, which would show them as NULL.
+TEST_F(QueryTest, ZeroPartDatesAreNoConversionErrors)
 {
-    connection->ExecuteSQL(QStringLiteral("CREATE TABLE bad (d DATE); INSERT INTO bad VALUES ('2005-00-00')"));
-    auto query = Query(QStringLiteral("SELECT d FROM bad"));
+    connection->ExecuteSQL(QStringLiteral("SET SESSION sql_mode = ''; CREATE TABLE zp (d DATE, dt DATETIME);"
+                                          "INSERT INTO zp VALUES ('2005-00-00', '0000-00-01 10:20:30')"));
+    QStringList reported;
+    connection->OnConvertError = [&](TField *field, const QString &text, std::exception_ptr) {
+        reported << field->FieldName + QLatin1Char('=') + text;
+    };
+    auto query = Query(QStringLiteral("SELECT d, dt FROM zp"));
     query->Open();
     const TField &d = query->FieldByName(QStringLiteral("d"));
-    EXPECT_THROW(d.AsString(), EConvertError);
-
-    QString reported;
-    connection->OnConvertError = [&](TField *field, const QString &text, std::exception_ptr) {
-        reported = field->FieldName + QLatin1Char('=') + text;
-    };
-    EXPECT_TRUE(d.AsString().isEmpty());
-    EXPECT_FALSE(d.Value().isValid());
-    EXPECT_EQ(reported, QStringLiteral("d=2005-00-00"));
+    const TField &dt = query->FieldByName(QStringLiteral("dt"));
+    EXPECT_EQ(d.AsString(), QStringLiteral("2005-00-00"));
+    EXPECT_EQ(d.Value(), QVariant(QStringLiteral("2005-00-00")));
+    EXPECT_EQ(dt.AsString(), QStringLiteral("0000-00-01 10:20:30"));
+    EXPECT_EQ(dt.DisplayText(), QStringLiteral("0000-00-01 10:20:30"));
+    EXPECT_EQ(dt.Value(), QVariant(QStringLiteral("0000-00-01 10:20:30")));
+    EXPECT_EQ(reported, QStringList());
 }
 
 TEST_F(QueryTest, ConnectionGoingAwayClosesItsQueries)

@@ -25,11 +25,14 @@ QString Clock(qint64 us)
     return QString::asprintf("%02lld:%02lld:%02lld.%06lld", us / Hour, us / (60 * Second) % 60, us / Second % 60,
                              us % Second);
 }
-QString Show(const TMySQLDate &v) { return v.Zero ? S("zero") : v.Date.toString(Qt::ISODate); }
-QString Show(const TMySQLDateTime &v)
+QString ShowDate(bool zero, const QDate &date, const std::optional<TMySQLDateParts> &parts)
 {
-    return (v.Zero ? S("zero") : v.Date.toString(Qt::ISODate)) + u' ' + Clock(v.Microseconds);
+    if (parts)
+        return QString::asprintf("parts %d/%d/%d", parts->Year, parts->Month, parts->Day);
+    return zero ? S("zero") : date.toString(Qt::ISODate);
 }
+QString Show(const TMySQLDate &v) { return ShowDate(v.Zero, v.Date, v.ZeroParts); }
+QString Show(const TMySQLDateTime &v) { return ShowDate(v.Zero, v.Date, v.ZeroParts) + u' ' + Clock(v.Microseconds); }
 QString ShowSeconds(TMySQLTime us)
 {
     QString text = QString::number(us / Second);
@@ -47,8 +50,10 @@ QString Show(const TSQLTimeStamp &s)
     return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", s.Year, s.Month, s.Day, s.Hour, s.Minute, s.Second);
 }
 
-TMySQLDateTime At(int y, int m, int d, qint64 us = 0) { return {false, QDate(y, m, d), us}; }
-TMySQLDateTime ZeroAt(qint64 us) { return {true, QDate(), us}; }
+TMySQLDateTime At(int y, int m, int d, qint64 us = 0) { return {false, QDate(y, m, d), us, {}}; }
+TMySQLDateTime ZeroAt(qint64 us) { return {true, QDate(), us, {}}; }
+TMySQLDate Parts(int y, int m, int d) { return {false, QDate(), TMySQLDateParts{y, m, d}}; }
+TMySQLDateTime PartsAt(int y, int m, int d, qint64 us) { return {false, QDate(), us, TMySQLDateParts{y, m, d}}; }
 TSQLTimeStamp Stamp(int y, int mo, int d, int h, int mi, int s)
 {
     return {qint16(y), quint16(mo), quint16(d), quint16(h), quint16(mi), quint16(s), 0};
@@ -97,19 +102,30 @@ TEST(MySQLValues, Conversions)
         {"0001-01-01 is a real date", ReadDate("0001-01-01"), "0001-01-01"},
         {"date", ReadDate("2005-03-07"), "2005-03-07"},
         {"one-digit parts", ReadDate("2005-3-7"), "2005-03-07"},
-        {"zero month and day", ReadDate("2005-00-00"), "!only the zero date 0000-00-00 may have zero parts"},
-        {"zero day", ReadDate("2005-03-00"), "!zero parts"},
-        {"zero year", ReadDate("0000-03-07"), "!zero parts"},
+        // Zero parts other than the zero date: values the server keeps without NO_ZERO_IN_DATE.
+        {"zero month and day", ReadDate("2005-00-00"), "parts 2005/0/0"},
+        {"zero day", ReadDate("2005-03-00"), "parts 2005/3/0"},
+        {"zero year", ReadDate("0000-03-07"), "parts 0/3/7"},
+        {"zero year and month", ReadDate("0000-00-01"), "parts 0/0/1"},
+        {"zero day of February", ReadDate("2004-02-00"), "parts 2004/2/0"},
+        {"year 0 is no leap year", ReadDate("0000-02-29"), "!'0000-02-29' is not a valid date"},
+        {"zero day, month 13", ReadDate("2005-13-00"), "!not a valid date"},
+        {"zero month, day 32", ReadDate("2005-00-32"), "!not a valid date"},
+        {"zero year, no such day", ReadDate("0000-04-31"), "!not a valid date"},
         {"no such day", ReadDate("2005-02-29"), "!'2005-02-29' is not a valid date"},
         {"date with a time", ReadDate("2005-03-07 10:00:00"), "!not a valid date"},
         {"other separator", ReadDate("2005/03/07"), "!not a valid date"},
         {"five-digit year", ReadDate("20050-03-07"), "!not a valid date"},
         {"empty date", ReadDate(""), "!not a valid date"},
-        {"write zero date", WriteDate({true, {}}), "0000-00-00"},
-        {"write 0001-01-01", WriteDate({false, QDate(1, 1, 1)}), "0001-01-01"},
-        {"write date", WriteDate({false, QDate(2005, 3, 7)}), "2005-03-07"},
-        {"write a year before 1", WriteDate({false, QDate(-1, 12, 31)}), "!outside the years"},
+        {"write zero date", WriteDate({true, {}, {}}), "0000-00-00"},
+        {"write 0001-01-01", WriteDate({false, QDate(1, 1, 1), {}}), "0001-01-01"},
+        {"write date", WriteDate({false, QDate(2005, 3, 7), {}}), "2005-03-07"},
+        {"write a year before 1", WriteDate({false, QDate(-1, 12, 31), {}}), "!outside the years"},
         {"write no date", WriteDate({}), "!not valid"},
+        {"write zero parts", WriteDate(Parts(2001, 0, 0)), "2001-00-00"},
+        {"write zero year", WriteDate(Parts(0, 0, 1)), "0000-00-01"},
+        {"write zero parts with a month 13", WriteDate(Parts(2001, 13, 0)), "!2001-13-00 is not a valid date"},
+        {"write zero parts that are none", WriteDate(Parts(2001, 1, 1)), "!not a valid date"},
 
         {"zero date with a time", ReadDateTime("0000-00-00 10:00:00"), "zero 10:00:00.000000"},
         {"zero date alone", ReadDateTime("0000-00-00"), "zero 00:00:00.000000"},
@@ -123,7 +139,10 @@ TEST(MySQLValues, Conversions)
         {"empty fraction", ReadDateTime("2020-01-02 03:04:05."), "!not a valid date and time"},
         {"hour 24", ReadDateTime("2005-03-07 24:00:00"), "!not a valid date and time"},
         {"blank without a time", ReadDateTime("2005-03-07 "), "!not a valid date and time"},
-        {"partial zero date with a time", ReadDateTime("2005-00-00 10:00:00"), "!zero parts"},
+        {"zero parts with a time", ReadDateTime("0000-00-01 10:20:30"), "parts 0/0/1 10:20:30.000000"},
+        {"zero parts with a fraction", ReadDateTime("2005-00-00 00:00:00.000001"), "parts 2005/0/0 00:00:00.000001"},
+        {"zero parts alone", ReadDateTime("2005-03-00"), "parts 2005/3/0 00:00:00.000000"},
+        {"zero parts, no such day", ReadDateTime("2005-00-32 10:00:00"), "!not a valid date and time"},
         {"empty date-time", ReadDateTime(""), "!not a valid date and time"},
         {"write zero date with a time", WriteDateTime(ZeroAt(10 * Hour)), "0000-00-00 10:00:00"},
         {"write zero date at midnight", WriteDateTime(ZeroAt(0)), "0000-00-00 00:00:00"},
@@ -136,6 +155,11 @@ TEST(MySQLValues, Conversions)
         {"write a fraction with 0", WriteDateTime(At(2020, 1, 2, 3 * Hour + 999999)), "2020-01-02 03:00:00"},
         {"decimals beyond 6", WriteDateTime(At(2020, 1, 2, 3 * Hour + 123456), 31), "2020-01-02 03:00:00.123456"},
         {"write a time beyond the day", WriteDateTime(At(2020, 1, 2, 24 * Hour)), "!no time of day"},
+        {"write zero parts with a time", WriteDateTime(PartsAt(0, 0, 1, 10 * Hour + 20 * 60 * Second + 30 * Second)),
+         "0000-00-01 10:20:30"},
+        {"write zero parts at midnight", WriteDateTime(PartsAt(2001, 0, 0, 0)), "2001-00-00"},
+        {"write zero parts with 6", WriteDateTime(PartsAt(2001, 0, 0, 1), 6), "2001-00-00 00:00:00.000001"},
+        {"write zero parts out of range", WriteDateTime(PartsAt(2001, 0, 32, 0)), "!not a valid date"},
 
         {"TIME", ReadTime("12:30:05"), "45005"},
         {"negative TIME", ReadTime("-12:30:05"), "-45005"},
@@ -202,6 +226,7 @@ TEST(MySQLValues, Conversions)
         {"recent date", ToDays(At(2005, 3, 7, 6 * Hour)), "38418.250000"},
         {"zero date with a time", ToDays(ZeroAt(10 * Hour)), "-693593.416667"},
         {"0001-01-01 as a number", ToDays(At(1, 1, 1)), "-693593.000000"},
+        {"zero parts have no number", ToDays(PartsAt(2001, 0, 0, 0)), "!has no day count"},
         {"from a negative count", FromDays(-1.5), "1899-12-29 12:00:00.000000"},
         {"from a recent count", FromDays(38418.25), "2005-03-07 06:00:00.000000"},
         {"from the zero date with a time", FromDays(-693593.5), "zero 12:00:00.000000"},
@@ -225,6 +250,15 @@ TEST(MySQLValues, Conversions)
     }
 }
 
+TEST(MySQLValues, FractionDigitsNeeded)
+{
+    const std::pair<qint64, int> cases[] = {
+        {0, 0}, {Second, 0}, {1, 6}, {500000, 1}, {120000, 2}, {123456, 6}, {Hour + 100, 4}, {-1, 6}, {-Second / 2, 1},
+    };
+    for (const auto &[us, digits] : cases)
+        EXPECT_EQ(FractionDigits(us), digits) << us;
+}
+
 TEST(MySQLValues, OtherDateFormats)
 {
     TFormatSettings german;
@@ -235,19 +269,21 @@ TEST(MySQLValues, OtherDateFormats)
     EXPECT_TRUE(StrToMySQLDate(u"00.00.00", german).Zero);
     EXPECT_EQ(StrToMySQLDate(u"07.03.69", german).Date, QDate(2069, 3, 7));
     EXPECT_EQ(StrToMySQLDate(u"07.03.70", german).Date, QDate(1970, 3, 7));
-    EXPECT_EQ(MySQLDateToStr(german, {false, QDate(2005, 3, 7)}), S("07.03.05"));
-    EXPECT_THROW(StrToMySQLDate(u"07.00.05", german), EConvertError);
+    EXPECT_EQ(MySQLDateToStr(german, {false, QDate(2005, 3, 7), {}}), S("07.03.05"));
+    EXPECT_EQ(MySQLDateToStr(german, StrToMySQLDate(u"00.03.05", german)), S("00.03.05"));
+    EXPECT_THROW(StrToMySQLDate(u"32.00.05", german), EConvertError);
 }
 
 TEST(MySQLValues, RoundTrips)
 {
-    for (const char *text : {"0000-00-00", "0001-01-01", "2005-03-07", "9999-12-31"})
+    for (const char *text : {"0000-00-00", "0001-01-01", "2005-03-07", "9999-12-31", "2001-00-00", "0000-00-01", "0000-02-28"})
         EXPECT_EQ(MySQLDateToStr(Server, StrToMySQLDate(S(text), Server)), S(text));
 
     const std::vector<std::pair<const char *, int>> dateTimes = {
         {"0000-00-00 00:00:00", 0},        {"0000-00-00 10:00:00", 0},        {"0001-01-01 23:59:59", 0},
         {"2005-03-07", 0},                 {"2005-03-07 14:05:00", 0},        {"2020-01-02 03:04:05.123456", 6},
         {"2020-01-02 03:04:05.120", 3},    {"2020-01-02 00:00:00.000000", 6}, {"0000-00-00 10:00:00.5", 1},
+        {"0000-00-01 10:20:30", 0},        {"2001-00-00", 0},                 {"2001-00-00 00:00:00.000001", 6},
     };
     for (const auto &[text, decimals] : dateTimes)
         EXPECT_EQ(MySQLDateTimeToStr(Server, StrToMySQLDateTime(S(text), Server), decimals), S(text));
