@@ -5,6 +5,7 @@
 #include "access/Errors.h"
 #include "access/MySQLDataSet.h"
 #include "access/SQLUtils.h"
+#include "access/tunnel/TunnelProvider.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -258,6 +259,12 @@ void TMySQLConnection::DoConnect()
     AbandonOuterRequest();
     FinishPendingPing();
     Cancelled = false;
+    // Asked once per connection, not again on a reconnect to the same address.
+    if (libraryType_ == ltPHP && LibraryName != clearTextTunnelAllowed_ && TunnelSendsPasswordInClear(LibraryName)) {
+        if (!AskClearTextTunnel(LibraryName))
+            throw EMySQLError(ClearTextTunnelRefused(LibraryName), 2026, this);
+        clearTextTunnelAllowed_ = LibraryName;
+    }
     if (!lib_) {
         lib_ = LoadMySQLLibrary(this, libraryType_);
         if (!lib_)

@@ -256,6 +256,7 @@ private:
     QTimer *pingWatch_ = nullptr;
     std::shared_ptr<TMySQLPingThread> pendingPing_;
     qint64 pingStarted_ = 0;
+    QString clearTextTunnelAllowed_; // the tunnel address the user let send the password in clear
 };
 
 // A duration for display: seconds with Decimals places below a minute, the locale's time text

@@ -3,12 +3,97 @@
 // MariaDB server and answers in XML (default) or, with "?form=text" in the tunnel address,
 // in the text form. Stateless: every request carries the login and the current database.
 
+// ---- Settings ------------------------------------------------------------------------
+// Each can also be set in the web server's own environment (see README.md), which then
+// replaces the value here.
+$settings = [
+    // The only servers the relay connects to, as "host:port" (an IPv6 address in brackets).
+    // Any other host or port is refused before a connection is tried. mysqli reaches
+    // "localhost" through the local socket.
+    'servers' => ['localhost:3306', '127.0.0.1:3306', '[::1]:3306'],  // VELLOMARIX_TUNNEL_SERVERS
+    // Seconds; 0: the PHP default. The client's own connect time-out applies when shorter.
+    'connect_timeout' => 10,                                          // VELLOMARIX_TUNNEL_CONNECT_TIMEOUT
+    // Seconds one read from, or write to, the server may wait (mysqlnd bounds both with
+    // it); also ends the handshake of a port that accepts and never answers.
+    'read_timeout' => 300,                                            // VELLOMARIX_TUNNEL_READ_TIMEOUT
+    // Bytes of one reply; a larger one ends with an error after the row that passed it.
+    'max_reply_bytes' => 64 * 1024 * 1024,                            // VELLOMARIX_TUNNEL_MAX_REPLY_BYTES
+];
+
 ini_set('display_errors', '0');
 mysqli_report(MYSQLI_REPORT_OFF);
-ob_start();
+header_remove('X-Powered-By');
+header('X-Content-Type-Options: nosniff');
+
+// Values from the web server's environment. Only the process environment is read, never the
+// request's variables, and no name starts with HTTP_, so no request header can set one.
+function environment_settings(array $settings): array
+{
+    $servers = getenv('VELLOMARIX_TUNNEL_SERVERS', true);
+    if (is_string($servers)) {
+        $settings['servers'] = preg_split('/[\s,]+/', trim($servers), -1, PREG_SPLIT_NO_EMPTY);
+    }
+    $numbers = ['connect_timeout' => 'VELLOMARIX_TUNNEL_CONNECT_TIMEOUT',
+        'read_timeout' => 'VELLOMARIX_TUNNEL_READ_TIMEOUT', 'max_reply_bytes' => 'VELLOMARIX_TUNNEL_MAX_REPLY_BYTES'];
+    foreach ($numbers as $key => $name) {
+        $value = getenv($name, true);
+        if (is_string($value) && preg_match('/^\d{1,15}$/', trim($value))) {
+            $settings[$key] = (int)trim($value);
+        }
+    }
+    return $settings;
+}
+$settings = environment_settings($settings);
+
+// A host as the server list and mysqli write it: lower case, an IPv6 address without brackets.
+function plain_host(string $host): string
+{
+    $host = strtolower(trim($host));
+    return preg_match('/^\[(.*)\]$/', $host, $m) ? $m[1] : $host;
+}
+
+function server_allowed(string $host, int $port): bool
+{
+    global $settings;
+    foreach ($settings['servers'] as $entry) {
+        if (preg_match('/^(.+):(\d{1,5})$/', trim((string)$entry), $m)
+            && plain_host($m[1]) === $host && (int)$m[2] === $port) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Answers that are no tunnel reply: the request is not one the client sends.
+function refuse_request(int $status, string $text, array $headers = []): void
+{
+    http_response_code($status);
+    foreach ($headers as $header) {
+        header($header);
+    }
+    header('Content-Type: text/plain; charset=UTF-8');
+    echo $text, "\n";
+    exit;
+}
+
+if (($_SERVER['REQUEST_METHOD'] ?? '') !== 'POST') {
+    refuse_request(405, 'Only POST requests are served.', ['Allow: POST']);
+}
+// A form on another site would post with the visitor's web server login: browsers name
+// that site in Origin. The client sends no Origin.
+if (isset($_SERVER['HTTP_ORIGIN'])) {
+    $https = !empty($_SERVER['HTTPS']) && strtolower((string)$_SERVER['HTTPS']) !== 'off';
+    $self = ($https ? 'https://' : 'http://') . ($_SERVER['HTTP_HOST'] ?? '');
+    if (strcasecmp((string)$_SERVER['HTTP_ORIGIN'], $self) !== 0) {
+        refuse_request(403, 'Cross-site requests are refused.');
+    }
+}
 
 const TUNNEL_VERSION = '2.1.0';
 const CLIENT_FOUND_ROWS = 2;
+// One answer for every server outside the list, so that it tells nothing about the port.
+const SERVER_REFUSED_ERRNO = 2000;
+const SERVER_REFUSED_ERROR = 'This tunnel does not connect to that server';
 
 $textForm = ($_GET['form'] ?? '') === 'text';
 
@@ -46,6 +131,8 @@ function begin_reply(): void
 {
     global $textForm;
     header($textForm ? 'Content-Type: text/plain; charset=ISO-8859-1' : 'Content-Type: text/xml; charset=ISO-8859-1');
+    // Holds the output between flushes: reply_progress measures it before it goes out.
+    ob_start();
     if (!$textForm) {
         echo '<?xml version="1.0" encoding="ISO-8859-1"?>', "\n<mysql>";
     }
@@ -202,6 +289,27 @@ function next_row($res, array $fields): ?array
     return $row;
 }
 
+$replySent = 0;
+
+// After each row and each result: sends what has gathered, and ends the reply with an error
+// once it has grown past the size limit (inside a result's rows, that result is closed first).
+function reply_progress(bool $inRows): void
+{
+    global $settings, $textForm, $replySent;
+    $pending = (int)ob_get_length();
+    if ($replySent + $pending > $settings['max_reply_bytes']) {
+        if ($inRows) {
+            echo $textForm ? "\n" : '</rows></result>';
+        }
+        end_reply(2020, 'The reply is larger than this tunnel allows (' . $settings['max_reply_bytes'] . ' bytes)');
+    }
+    if ($pending >= 8192) {
+        $replySent += $pending;
+        ob_flush();
+        flush();
+    }
+}
+
 function write_result(array $r): void
 {
     global $textForm;
@@ -239,6 +347,7 @@ function write_result(array $r): void
             echo "Rows:\n";
             while (($row = next_row($res, $fields)) !== null) {
                 echo implode(',', array_map('text_row_value', $row)), "\n";
+                reply_progress(true);
             }
         }
         echo "\n";
@@ -264,6 +373,7 @@ function write_result(array $r): void
                     echo $v === null ? '<c null="1"/>' : '<c>' . xml_text($v) . '</c>';
                 }
                 echo '</row>';
+                reply_progress(true);
             }
             echo '</rows>';
         }
@@ -319,9 +429,6 @@ function run_statement(mysqli $m, string $sql): array
 
 begin_reply();
 
-if (($_SERVER['REQUEST_METHOD'] ?? '') !== 'POST') {
-    fail(2000, 'Malformed tunnel request: POST expected', connection_info(null));
-}
 if (!isset($_POST['function']) && (int)($_SERVER['CONTENT_LENGTH'] ?? 0) > 0) {
     fail(2000, 'Malformed tunnel request: the request is larger than the web server accepts (post_max_size)',
         connection_info(null));
@@ -362,14 +469,27 @@ if ($function === 'mysql_real_query') {
     }
 }
 
+$host = plain_host($host === '' ? 'localhost' : $host);
+$port = $port > 0 ? $port : 3306;
+if (!server_allowed($host, $port)) {
+    fail(SERVER_REFUSED_ERRNO, SERVER_REFUSED_ERROR, connection_info(null));
+}
+
 $m = mysqli_init();
 // Never: a server could otherwise read this web server's files.
 mysqli_options($m, MYSQLI_OPT_LOCAL_INFILE, false);
-if ($timeout > 0) {
-    mysqli_options($m, MYSQLI_OPT_CONNECT_TIMEOUT, $timeout);
+$connectTimeout = (int)$settings['connect_timeout'];
+if ($timeout > 0 && ($connectTimeout <= 0 || $timeout < $connectTimeout)) {
+    $connectTimeout = $timeout;
 }
-$connected = @mysqli_real_connect($m, $host === '' ? 'localhost' : $host, $user, $password,
-    $database === '' ? null : $database, $port > 0 ? $port : 3306, null, $flags & CLIENT_FOUND_ROWS);
+if ($connectTimeout > 0) {
+    mysqli_options($m, MYSQLI_OPT_CONNECT_TIMEOUT, $connectTimeout);
+}
+if ((int)$settings['read_timeout'] > 0 && defined('MYSQLI_OPT_READ_TIMEOUT')) {
+    mysqli_options($m, MYSQLI_OPT_READ_TIMEOUT, (int)$settings['read_timeout']);
+}
+$connected = @mysqli_real_connect($m, $host, $user, $password,
+    $database === '' ? null : $database, $port, null, $flags & CLIENT_FOUND_ROWS);
 if (!$connected) {
     $errno = mysqli_connect_errno() ?: mysqli_errno($m) ?: 2003;
     $error = mysqli_connect_error() ?: mysqli_error($m) ?: 'Cannot connect to the server';
@@ -394,6 +514,7 @@ foreach ($queries as $sql) {
     $r = run_statement($m, $sql);
     $last = $r;
     write_result($r);
+    reply_progress(false);
     if ($r['errno'] !== 0) {
         $failure = $r;
         break;

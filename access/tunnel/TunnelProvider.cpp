@@ -4,6 +4,10 @@
 #include "access/SQLUtils.h"
 #include "access/tunnel/TunnelClient.h"
 
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <mutex>
 #include <new>
 
 namespace vx::tunnel {
@@ -703,6 +707,71 @@ namespace vx {
 std::shared_ptr<TMySQLLibrary> CreateTunnelLibrary(const QString &tunnelAddress)
 {
     return std::make_shared<tunnel::TTunnelLibrary>(tunnelAddress);
+}
+
+namespace {
+
+std::mutex clearTextHookLock;
+TClearTextTunnelHook clearTextHook;
+
+// The address as messages may show it: without its user information.
+QString PublicTunnelAddress(const QString &tunnelAddress)
+{
+    tunnel::TTunnelClient client;
+    return client.SetAddress(tunnelAddress.toUtf8()) ? QString::fromUtf8(client.PublicAddress()) : QString();
+}
+
+bool IsLoopbackHost(const QString &host)
+{
+    if (host == QLatin1String("localhost") || host == QLatin1String("::1"))
+        return true;
+    static const QRegularExpression ipv4(QStringLiteral("^127\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+    const auto match = ipv4.match(host);
+    if (!match.hasMatch())
+        return false;
+    for (int i = 1; i <= 3; ++i)
+        if (match.captured(i).toInt() > 255)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool TunnelSendsPasswordInClear(const QString &tunnelAddress)
+{
+    const QString address = PublicTunnelAddress(tunnelAddress);
+    if (address.isEmpty())
+        return false; // never sent: the connect fails on the address
+    const QUrl url(address);
+    return url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 && !IsLoopbackHost(url.host());
+}
+
+void SetClearTextTunnelHook(TClearTextTunnelHook hook)
+{
+    std::lock_guard lock(clearTextHookLock);
+    clearTextHook = std::move(hook);
+}
+
+bool AskClearTextTunnel(const QString &tunnelAddress)
+{
+    TClearTextTunnelHook hook;
+    {
+        std::lock_guard lock(clearTextHookLock);
+        hook = clearTextHook;
+    }
+    if (!hook)
+        return false;
+    return hook(QStringLiteral("The HTTP tunnel %1 is reached over plain http: the database user name, the "
+                               "password and all data travel unencrypted, readable by anyone on the way. An https "
+                               "address avoids this. Connect anyway?")
+                    .arg(PublicTunnelAddress(tunnelAddress)));
+}
+
+QString ClearTextTunnelRefused(const QString &tunnelAddress)
+{
+    return QStringLiteral("Not connected: the HTTP tunnel %1 would send the database password unencrypted "
+                          "(plain http); use an https address")
+        .arg(PublicTunnelAddress(tunnelAddress));
 }
 
 } // namespace vx

@@ -2,6 +2,8 @@
 
 // The relay script served by php -S on a loopback port, for the tunnel tests.
 
+#include "tests/support/TestServer.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +19,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 namespace vx::test {
 
@@ -53,9 +58,30 @@ inline void ClearProxies()
         qunsetenv(name);
 }
 
+// The relay's settings, which php -S hands to the script through its environment.
+struct RelaySettings {
+    // "host:port" entries, comma-separated; empty: the test server only. nullopt leaves the
+    // script's own list.
+    std::optional<QByteArray> Servers = QByteArray();
+    std::optional<int> ConnectTimeout, ReadTimeout;
+    std::optional<qint64> MaxReplyBytes;
+    QByteArray MemoryLimit; // php's memory_limit; empty: php's own
+};
+
+// The test server as the relay's server list names it.
+inline QByteArray TestServerEntries()
+{
+    const auto &server = TestServer();
+    const QByteArray port = ":" + QByteArray::number(server.Port);
+    QByteArray host = server.Host.toUtf8();
+    if (host.contains(':'))
+        host = "[" + host + "]";
+    return host + port + ",127.0.0.1" + port + ",localhost" + port;
+}
+
 class Relay {
 public:
-    Relay()
+    explicit Relay(const RelaySettings &settings = RelaySettings())
     {
         ClearProxies();
         port_ = FreePort();
@@ -65,14 +91,37 @@ public:
         // leave it unable to see the parent's synchronisation afterwards.
         const QByteArray address = "127.0.0.1:" + QByteArray::number(port_);
         const QByteArray folder = QDir::cleanPath(root).toLocal8Bit();
-        char *const argv[] = {const_cast<char *>("php"), const_cast<char *>("-S"), const_cast<char *>(address.constData()),
-                              const_cast<char *>("-t"), const_cast<char *>(folder.constData()), nullptr};
+        const QByteArray memoryLimit = "memory_limit=" + settings.MemoryLimit;
+        std::vector<char *> argv = {const_cast<char *>("php"), const_cast<char *>("-S"), const_cast<char *>(address.constData()),
+                                    const_cast<char *>("-t"), const_cast<char *>(folder.constData())};
+        if (!settings.MemoryLimit.isEmpty()) {
+            argv.push_back(const_cast<char *>("-d"));
+            argv.push_back(const_cast<char *>(memoryLimit.constData()));
+        }
+        argv.push_back(nullptr);
+        // Our environment without the relay's variables, then the settings of this relay.
+        std::vector<QByteArray> variables;
+        for (char **entry = environ; *entry; ++entry)
+            if (std::strncmp(*entry, "VELLOMARIX_TUNNEL_", 18) != 0)
+                variables.emplace_back(*entry);
+        if (settings.Servers)
+            variables.push_back("VELLOMARIX_TUNNEL_SERVERS=" + (settings.Servers->isEmpty() ? TestServerEntries() : *settings.Servers));
+        if (settings.ConnectTimeout)
+            variables.push_back("VELLOMARIX_TUNNEL_CONNECT_TIMEOUT=" + QByteArray::number(*settings.ConnectTimeout));
+        if (settings.ReadTimeout)
+            variables.push_back("VELLOMARIX_TUNNEL_READ_TIMEOUT=" + QByteArray::number(*settings.ReadTimeout));
+        if (settings.MaxReplyBytes)
+            variables.push_back("VELLOMARIX_TUNNEL_MAX_REPLY_BYTES=" + QByteArray::number(*settings.MaxReplyBytes));
+        std::vector<char *> environment;
+        for (auto &variable : variables)
+            environment.push_back(variable.data());
+        environment.push_back(nullptr);
         // The server logs every request; the tests do not need to see that.
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawnp(&pid_, "php", &actions, nullptr, argv, environ) != 0)
+        if (posix_spawnp(&pid_, "php", &actions, nullptr, argv.data(), environment.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         for (int i = 0; pid_ > 0 && i < 200 && !PortAnswers(port_); ++i)
