@@ -532,10 +532,16 @@ int RealQuery(MYSQL *mysql, const char *statement, unsigned long length)
         const QByteArray bytes(statement ? statement : "", statement ? qsizetype(length) : 0);
         const unsigned cp = StatementCodePage(*h, bytes);
         const QString text = cp == CpLatin1 ? QString::fromLatin1(bytes) : CodePage::Decode(bytes, cp);
+        // Under NO_BACKSLASH_ESCAPES a backslash escapes nothing, so the cut must not read
+        // "\'" as an escaped quote: it looks at a copy with the backslashes made plain.
+        QString plain;
+        if (h->NoBackslashEscapes && text.contains(QLatin1Char('\\')))
+            plain = QString(text).replace(QLatin1Char('\\'), QLatin1Char('!'));
+        const QString &scanned = plain.isNull() ? text : plain;
         QByteArray extra;
         std::vector<QByteArray> statements;
         for (qsizetype at = 0; at < text.size();) {
-            const qsizetype size = std::max<qsizetype>(1, SQLFirstStmtLength(QStringView(text).mid(at)));
+            const qsizetype size = std::max<qsizetype>(1, SQLFirstStmtLength(QStringView(scanned).mid(at)));
             const QString body = SQLTrimStmt(text.mid(at, size));
             at += size;
             if (body.isEmpty())
