@@ -4,6 +4,7 @@
 #include "access/Errors.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -161,7 +162,11 @@ public:
         std::vector<QString> seen;
         while (ok_ && reader_.readNextStartElement()) {
             const auto name = reader_.name();
-            if (name != QLatin1String("result") && !FirstOfItsName(seen))
+            static const QStringList once = {
+                QStringLiteral("server_info"), QStringLiteral("host_info"), QStringLiteral("character_set_name"),
+                QStringLiteral("tunnel_info"), QStringLiteral("database"), QStringLiteral("no_backslash_escapes"),
+                QStringLiteral("errno"), QStringLiteral("error")};
+            if (!FirstOfItsName(once, seen))
                 break;
             if (name == QLatin1String("server_info"))
                 reply_.ServerInfo = Text();
@@ -199,11 +204,13 @@ private:
         return false;
     }
 
-    // False, and the reply rejected, when an element of this name came before: a second
-    // section would describe the same result twice, its columns and rows apart.
-    bool FirstOfItsName(std::vector<QString> &seen)
+    // False, and the reply rejected, when the element is one of those that come once and came
+    // before: a second section would describe the same result twice, its columns and rows apart.
+    bool FirstOfItsName(const QStringList &once, std::vector<QString> &seen)
     {
         const QString name = reader_.name().toString();
+        if (!once.contains(name))
+            return true;
         if (std::find(seen.begin(), seen.end(), name) != seen.end())
             return Fail(QStringLiteral("Unknown PHP Tunnel error (the reply repeats the element %1)").arg(name));
         seen.push_back(name);
@@ -254,7 +261,11 @@ private:
         std::vector<QString> seen;
         while (ok_ && reader_.readNextStartElement()) {
             const auto name = reader_.name();
-            if (!FirstOfItsName(seen))
+            static const QStringList once = {QStringLiteral("errno"),     QStringLiteral("error"),
+                                             QStringLiteral("affected_rows"), QStringLiteral("insert_id"),
+                                             QStringLiteral("info"),      QStringLiteral("fields"),
+                                             QStringLiteral("rows")};
+            if (!FirstOfItsName(once, seen))
                 return;
             if (name == QLatin1String("errno")) {
                 result.ErrNo = unsigned(Number(name.toString()));
