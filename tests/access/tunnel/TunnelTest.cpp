@@ -94,8 +94,10 @@ public:
                     while (MYSQL_ROW row = lib->mysql_fetch_row(result)) {
                         const unsigned long *lengths = lib->mysql_fetch_lengths(result);
                         Row values;
-                        for (unsigned i = 0; i < columns; ++i)
-                            values.push_back(row[i] ? Value(QByteArray(row[i], qsizetype(lengths[i]))) : std::nullopt);
+                        for (unsigned i = 0; i < columns; ++i) {
+                            const unsigned long length = lengths[i]; // one per column, NULL or not
+                            values.push_back(row[i] ? Value(QByteArray(row[i], qsizetype(length))) : std::nullopt);
+                        }
                         outcome.Rows.push_back(values);
                     }
                     lib->mysql_free_result(result);
