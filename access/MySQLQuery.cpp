@@ -398,7 +398,9 @@ void TMySQLQuery::InternalInitFieldDefs()
 
         quint16 codePage = 0;
         if (connection.ServerVersion < 40101 || clientVersion < 40101) {
-            if ((column.type == 253 || column.type == 254) && !(column.flags & BINARY_FLAG))
+            // No character set numbers: every text column not marked binary (TEXT too, and
+            // JSON) is in the connection's character set, as the other providers report it.
+            if (column.type >= 249 && column.type <= 254 && !(column.flags & BINARY_FLAG))
                 codePage = quint16(codePage_);
         } else {
             codePage = connection.CharsetNrToCodePage(int(column.charsetnr));

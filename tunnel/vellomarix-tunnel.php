@@ -101,9 +101,10 @@ $textForm = ($_GET['form'] ?? '') === 'text';
 
 // XML element text: the bytes as ISO-8859-1 characters. Control and C1 bytes, which XML
 // cannot carry or would alter, go as the text "&#N;" that the client turns back into byte N.
+// A "&#" of the value itself goes as "&#38;#", so the client never mistakes it for one of those.
 function xml_text(?string $s): string
 {
-    $s = htmlspecialchars((string)$s, ENT_NOQUOTES | ENT_XML1, 'ISO-8859-1');
+    $s = htmlspecialchars(str_replace('&#', '&#38;#', (string)$s), ENT_NOQUOTES | ENT_XML1, 'ISO-8859-1');
     return preg_replace_callback('/[\x00-\x1F\x80-\x9F]/', fn($m) => '&amp;#' . ord($m[0]) . ';', $s);
 }
 
@@ -112,10 +113,11 @@ function xml_element(string $name, $value): string
     return "<$name>" . xml_text($value === null ? '' : (string)$value) . "</$name>";
 }
 
-// Header values and column texts of the text form.
+// Header values and column texts of the text form; a backslash is escaped too, so that a
+// name or message holding one reads back unchanged.
 function text_header_value(?string $s): string
 {
-    return '"' . strtr((string)$s, ["\n" => '\n', "\r" => '\r', "\0" => '\0', '"' => '\"']) . '"';
+    return '"' . strtr((string)$s, ['\\' => '\\\\', "\n" => '\n', "\r" => '\r', "\0" => '\0', '"' => '\"']) . '"';
 }
 
 // A row value of the text form: always quoted, so that only a bare NULL is NULL.
@@ -183,6 +185,7 @@ function text_header_name(string $xmlName): string
         'server_info' => 'Server-Info', 'host_info' => 'Host-Info', 'tunnel_info' => 'Tunnel-Info',
         'character_set_name' => 'Character-Set-Name', 'database' => 'Database',
         'affected_rows' => 'Affected-Rows', 'insert_id' => 'Insert-Id',
+        'no_backslash_escapes' => 'No-Backslash-Escapes',
     ];
     return $names[$xmlName] ?? $xmlName;
 }
@@ -202,8 +205,16 @@ function connection_info(?mysqli $m): array
     ];
     if ($m) {
         $info['character_set_name'] = (string)mysqli_character_set_name($m);
+        $info['no_backslash_escapes'] = no_backslash_escapes($m);
     }
     return $info;
+}
+
+// 1 when the session's sql_mode holds NO_BACKSLASH_ESCAPES: the client quotes values for the
+// next request by it. Read from the server's status flags (through the escaper), no statement.
+function no_backslash_escapes(mysqli $m): int
+{
+    return mysqli_real_escape_string($m, "'") === "''" ? 1 : 0;
 }
 
 // ---- Types and flags the client knows ------------------------------------------------
@@ -338,7 +349,7 @@ function write_result(array $r): void
             foreach ($fields as $i => $f) {
                 $line = 'name=' . text_header_value($f->name) . ',table=' . text_header_value($f->table)
                     . ',length=' . $f->length . ',max_length=' . $max[$i] . ',type=' . type_name($f->type)
-                    . ',decimals=' . $f->decimals;
+                    . ',decimals=' . $f->decimals . ',charsetnr=' . $f->charsetnr;
                 foreach (flag_names($f->flags) as $flag) {
                     $line .= ',Flag=' . $flag;
                 }
@@ -364,7 +375,7 @@ function write_result(array $r): void
                 foreach (flag_names($f->flags) as $flag) {
                     echo xml_element('flag', $flag);
                 }
-                echo '</flags>', xml_element('decimals', $f->decimals), '</field>';
+                echo '</flags>', xml_element('decimals', $f->decimals), xml_element('charsetnr', $f->charsetnr), '</field>';
             }
             echo '</fields><rows>';
             while (($row = next_row($res, $fields)) !== null) {
@@ -503,9 +514,12 @@ if ($charset !== '' && !mysqli_set_charset($m, $charset)) {
 if ($function === 'mysql_real_connect') {
     fail(0, '', connection_info($m));
 }
+// As the session starts: what the next request's statements are quoted for.
+$noBackslashEscapes = no_backslash_escapes($m);
 if ($function === 'mysql_ping') {
     $alive = mysqli_ping($m);
-    fail($alive ? 0 : mysqli_errno($m), $alive ? '' : mysqli_error($m));
+    fail($alive ? 0 : mysqli_errno($m), $alive ? '' : mysqli_error($m),
+        ['no_backslash_escapes' => $noBackslashEscapes]);
 }
 
 $failure = null;
@@ -520,7 +534,7 @@ foreach ($queries as $sql) {
         break;
     }
 }
-$headers = [];
+$headers = [$textForm ? 'No-Backslash-Escapes' : 'no_backslash_escapes' => $noBackslashEscapes];
 if ($textForm && $last) {
     $headers['Affected-Rows'] = (string)$last['affected_rows'];
     $headers['Insert-Id'] = (string)$last['insert_id'];

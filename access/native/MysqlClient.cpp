@@ -1,6 +1,7 @@
 #include "access/native/MysqlClient.h"
 
 #include "access/Collations.h"
+#include "access/SQLQuoting.h"
 #include "access/native/MysqlScramble.h"
 
 #include <cctype>
@@ -137,27 +138,6 @@ void AppendInt(QByteArray &target, quint64 value, int bytes)
 bool IsEndPacket(const QByteArray &packet)
 {
     return !packet.isEmpty() && quint8(packet[0]) == 0xFE && packet.size() < 8;
-}
-
-// Length of the multi-byte character at p in the character sets whose trail bytes can be
-// a backslash or a quote; 0 when p starts no such character.
-int MultiByteLength(const QByteArray &charset, const uchar *p, const uchar *end)
-{
-    if (end - p < 2)
-        return 0;
-    const uchar lead = p[0], trail = p[1];
-    const auto in = [](uchar c, uchar low, uchar high) { return c >= low && c <= high; };
-    if (charset == "sjis" || charset == "cp932") {
-        if ((in(lead, 0x81, 0x9F) || in(lead, 0xE0, 0xFC)) && (in(trail, 0x40, 0x7E) || in(trail, 0x80, 0xFC)))
-            return 2;
-    } else if (charset == "gbk") {
-        if (in(lead, 0x81, 0xFE) && (in(trail, 0x40, 0x7E) || in(trail, 0x80, 0xFE)))
-            return 2;
-    } else if (charset == "big5") {
-        if (in(lead, 0xA1, 0xF9) && (in(trail, 0x40, 0x7E) || in(trail, 0xA1, 0xFE)))
-            return 2;
-    }
-    return 0;
 }
 
 } // namespace
@@ -1023,36 +1003,7 @@ bool TMysqlClient::SetCharacterSet(const QByteArray &name)
 
 unsigned long TMysqlClient::EscapeString(char *target, const char *source, unsigned long length) const
 {
-    const auto *p = reinterpret_cast<const uchar *>(source);
-    const uchar *end = p + length;
-    char *out = target;
-    const bool quoteOnly = ServerStatus & STATUS_NO_BACKSLASH_ESCAPES;
-    while (p < end) {
-        if (const int width = MultiByteLength(CharsetName, p, end)) {
-            // A trail byte of 0x5C or 0x27 is part of the character, not a quote to escape.
-            for (int i = 0; i < width; ++i)
-                *out++ = char(*p++);
-            continue;
-        }
-        const uchar c = *p++;
-        if (quoteOnly) {
-            if (c == '\'')
-                *out++ = '\'';
-            *out++ = char(c);
-            continue;
-        }
-        switch (c) {
-        case '\\': *out++ = '\\'; *out++ = '\\'; break;
-        case '\0': *out++ = '\\'; *out++ = '0'; break;
-        case '\n': *out++ = '\\'; *out++ = 'n'; break;
-        case '\r': *out++ = '\\'; *out++ = 'r'; break;
-        case '\'': *out++ = '\\'; *out++ = '\''; break;
-        case '"': *out++ = '\\'; *out++ = '"'; break;
-        default: *out++ = char(c); break;
-        }
-    }
-    *out = '\0';
-    return static_cast<unsigned long>(out - target);
+    return EscapeStringLiteral(CharsetName, (ServerStatus & STATUS_NO_BACKSLASH_ESCAPES) != 0, target, source, length);
 }
 
 } // namespace vx::native

@@ -1,15 +1,16 @@
 #include "access/tunnel/TunnelClient.h"
 
-#include "access/CSVUtils.h"
 #include "access/CodePage.h"
 #include "access/Errors.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QUrl>
 #include <QXmlStreamReader>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace vx::tunnel {
@@ -81,7 +82,8 @@ QByteArray UnescapeQuoted(QByteArrayView text)
 }
 
 // "&#N;" with N in 0..31 or 128..159 becomes the byte N: how relays carry bytes that XML
-// cannot hold.
+// cannot hold. "&#38;#" is how the relay carries a "&#" of the value itself: it becomes "&#",
+// so that a value's own "&#10;" is never read as a line feed.
 QByteArray DecodeCharacterReferences(QByteArray text)
 {
     if (!text.contains("&#"))
@@ -97,6 +99,11 @@ QByteArray DecodeCharacterReferences(QByteArray text)
             if (j > i + 2 && j < text.size() && text[j] == ';' && ((n >= 0 && n <= 31) || (n >= 128 && n <= 159))) {
                 result += char(n);
                 i = j;
+                continue;
+            }
+            if (j == i + 4 && n == 38 && j + 1 < text.size() && text[j] == ';' && text[j + 1] == '#') {
+                result += '&';
+                i = j; // the '#' after it is the value's own
                 continue;
             }
         }
@@ -152,8 +159,15 @@ public:
             return Fail(QStringLiteral("XML reply in an unknown encoding (%1)").arg(unknownEncoding_));
         if (!reader_.readNextStartElement() || reader_.name() != QLatin1String("mysql"))
             return Fail(QStringLiteral("XML contains not valid content"));
+        std::vector<QString> seen;
         while (ok_ && reader_.readNextStartElement()) {
             const auto name = reader_.name();
+            static const QStringList once = {
+                QStringLiteral("server_info"), QStringLiteral("host_info"), QStringLiteral("character_set_name"),
+                QStringLiteral("tunnel_info"), QStringLiteral("database"), QStringLiteral("no_backslash_escapes"),
+                QStringLiteral("errno"), QStringLiteral("error")};
+            if (!FirstOfItsName(once, seen))
+                break;
             if (name == QLatin1String("server_info"))
                 reply_.ServerInfo = Text();
             else if (name == QLatin1String("host_info"))
@@ -164,6 +178,8 @@ public:
                 reply_.TunnelInfo = Text();
             else if (name == QLatin1String("database"))
                 reply_.Database = Text();
+            else if (name == QLatin1String("no_backslash_escapes"))
+                reply_.NoBackslashEscapes = Number(name.toString()) != 0;
             else if (name == QLatin1String("errno")) {
                 reply_.ErrNo = unsigned(Number(name.toString()));
                 reply_.HasErrNo = true;
@@ -186,6 +202,19 @@ private:
             error_ = message;
         ok_ = false;
         return false;
+    }
+
+    // False, and the reply rejected, when the element is one of those that come once and came
+    // before: a second section would describe the same result twice, its columns and rows apart.
+    bool FirstOfItsName(const QStringList &once, std::vector<QString> &seen)
+    {
+        const QString name = reader_.name().toString();
+        if (!once.contains(name))
+            return true;
+        if (std::find(seen.begin(), seen.end(), name) != seen.end())
+            return Fail(QStringLiteral("Unknown PHP Tunnel error (the reply repeats the element %1)").arg(name));
+        seen.push_back(name);
+        return true;
     }
 
     QByteArray Encode(const QString &text) const
@@ -229,8 +258,15 @@ private:
     void ReadResult()
     {
         TResult result;
+        std::vector<QString> seen;
         while (ok_ && reader_.readNextStartElement()) {
             const auto name = reader_.name();
+            static const QStringList once = {QStringLiteral("errno"),     QStringLiteral("error"),
+                                             QStringLiteral("affected_rows"), QStringLiteral("insert_id"),
+                                             QStringLiteral("info"),      QStringLiteral("fields"),
+                                             QStringLiteral("rows")};
+            if (!FirstOfItsName(once, seen))
+                return;
             if (name == QLatin1String("errno")) {
                 result.ErrNo = unsigned(Number(name.toString()));
                 result.HasErrNo = true;
@@ -252,7 +288,13 @@ private:
             else
                 reader_.skipCurrentElement();
         }
-        reply_.Results.push_back(std::move(result));
+        // Rows are packed by the column count they were read with; it must be the result's.
+        if (ok_ && !result.Rows.Offsets.empty() && result.Rows.Columns != result.Fields.size())
+            Fail(QStringLiteral("Unknown PHP Tunnel error (the rows do not have the result's %1 columns)")
+                     .arg(result.Fields.size()));
+        result.Rows.Columns = result.Fields.size();
+        if (ok_)
+            reply_.Results.push_back(std::move(result));
     }
 
     void ReadFields(TResult &result)
@@ -287,6 +329,8 @@ private:
                     type = Text();
                 } else if (name == QLatin1String("decimals")) {
                     decimals = Number(name.toString());
+                } else if (name == QLatin1String("charsetnr")) {
+                    field.CharsetNr = unsigned(std::clamp<qint64>(Number(name.toString()), 0, 0xFFFF));
                 } else if (name == QLatin1String("flags")) {
                     while (ok_ && reader_.readNextStartElement()) {
                         const QByteArray flag = Text();
@@ -379,13 +423,12 @@ std::vector<Header> SplitHeaders(const std::vector<QByteArrayView> &lines)
 
 bool ReadColumnLine(QByteArrayView line, TField &field, QString &error)
 {
-    TCSVValues values;
-    CSVSplitValues(QString::fromLatin1(line), QStringLiteral(","), QStringLiteral("\\"), QStringLiteral("\""), values,
-                   TCSVMode::Exact);
     QByteArray type;
     std::optional<qint64> decimals;
-    for (const QString &item : values) {
-        const QByteArray bytes = item.toLatin1();
+    // Split as a row line is (quotes and backslash escapes on bytes); each item's value is
+    // decoded once, below.
+    for (const TCSVCell &item : SplitRowLine(line)) {
+        const QByteArray &bytes = item.Value;
         const qsizetype eq = bytes.indexOf('=');
         if (eq < 0)
             continue;
@@ -406,6 +449,8 @@ bool ReadColumnLine(QByteArrayView line, TField &field, QString &error)
             type = value;
         else if (key == "decimals")
             decimals = ToInt64(value);
+        else if (key == "charsetnr")
+            field.CharsetNr = unsigned(std::clamp<qint64>(ToInt64(value).value_or(0), 0, 0xFFFF));
         else if (key == "Flag")
             field.Flags |= FlagBit(value); // unknown flags are ignored in this form
     }
@@ -442,7 +487,17 @@ bool ReadBlock(const std::vector<QByteArrayView> &lines, TResult &result, QStrin
     if (at >= lines.size())
         return true;
     ++at; // "Fields:"
+    const auto isSection = [](QByteArrayView line) {
+        const QByteArrayView text = Trimmed(line);
+        return text == "Fields:" || text == "Rows:";
+    };
+    const auto repeated = [&error] {
+        error = QStringLiteral("Unknown PHP Tunnel error (a result repeats its Fields: or Rows: section)");
+        return false;
+    };
     while (at < lines.size() && Trimmed(lines[at]) != "Rows:") {
+        if (isSection(lines[at]))
+            return repeated();
         TField field;
         if (!ReadColumnLine(lines[at++], field, error))
             return false;
@@ -452,6 +507,8 @@ bool ReadBlock(const std::vector<QByteArrayView> &lines, TResult &result, QStrin
         ++at; // "Rows:"
     result.Rows.Columns = result.Fields.size();
     for (; at < lines.size(); ++at) {
+        if (isSection(lines[at]))
+            return repeated();
         const auto cells = SplitRowLine(lines[at]);
         if (cells.size() != result.Fields.size()) {
             error = QStringLiteral("Unknown PHP Tunnel error (a row has %1 values for %2 columns)")
@@ -501,10 +558,11 @@ QByteArray FormEncode(QByteArrayView value)
 
 std::optional<int> ParseTunnelVersion(QByteArrayView text)
 {
+    // Parts are kept small enough that the sum below cannot overflow; no version is that large.
     const auto number = [](QByteArrayView part) -> std::optional<int> {
         bool ok = false;
         const int value = part.toInt(&ok, 10);
-        if (!ok || part.isEmpty() || part[0] < '0' || part[0] > '9')
+        if (!ok || part.isEmpty() || part[0] < '0' || part[0] > '9' || value > 99999)
             return std::nullopt;
         return value;
     };
@@ -532,16 +590,9 @@ std::optional<int> ParseTunnelVersion(QByteArrayView text)
 
 QByteArray DecodeHeaderValue(QByteArrayView value)
 {
-    QByteArray text;
     if (value.startsWith('"'))
-        text = value.size() >= 2 ? value.sliced(1, value.size() - 2).toByteArray() : QByteArray();
-    else
-        text = value.toByteArray();
-    text.replace("\\n", "\n");
-    text.replace("\\r", "\r");
-    text.replace(QByteArrayView("\\0"), QByteArrayView("\0", 1));
-    text.replace("\\\"", "\"");
-    return text;
+        value = value.size() >= 2 ? value.sliced(1, value.size() - 2) : QByteArrayView();
+    return UnescapeQuoted(value);
 }
 
 std::vector<TCSVCell> SplitRowLine(QByteArrayView line)
@@ -698,6 +749,8 @@ bool ParseTextReply(QByteArrayView body, TReply &reply, QString &error)
         reply.AffectedRows = ToInt64(*v);
     if (const auto v = FindHeader(headers, "Insert-Id"))
         reply.InsertId = ToUInt64(*v);
+    if (const auto v = FindHeader(headers, "No-Backslash-Escapes"))
+        reply.NoBackslashEscapes = ToInt64(*v).value_or(0) != 0;
 
     // Result blocks, separated by empty lines.
     std::vector<QByteArrayView> block;

@@ -36,7 +36,8 @@ QByteArray FormEncode(QByteArrayView value);
 // The script's version a.b.c as a number; nullopt when a part is not a number.
 std::optional<int> ParseTunnelVersion(QByteArrayView text);
 
-// Header values and the texts of column lines of the text form.
+// Header values and the texts of column lines of the text form: without the enclosing
+// quotes, each escape (backslash with backslash, n, r, 0 or double quote) read in one pass.
 QByteArray DecodeHeaderValue(QByteArrayView value);
 
 // One value of a text row line: quoted tells a string from the bare word NULL.
@@ -54,6 +55,7 @@ struct TField {
     int Type = 0;
     unsigned long Length = 0, MaxLength = 0;
     unsigned Flags = 0, Decimals = 0;
+    unsigned CharsetNr = 0; // 0: the relay did not say
 };
 
 // Column type code of a type text (case-insensitive); nullopt for an unknown type.
@@ -90,6 +92,9 @@ struct TReply {
     QByteArray Error;
     bool HasErrNo = false;
     std::optional<QByteArray> ServerInfo, HostInfo, CharacterSetName, TunnelInfo, Database;
+    // Whether the relay's session starts with NO_BACKSLASH_ESCAPES; relays that do not say
+    // leave it empty.
+    std::optional<bool> NoBackslashEscapes;
     // Reply-level values of the text form, for results that carry none of their own.
     std::optional<qint64> AffectedRows;
     std::optional<quint64> InsertId;

@@ -1,6 +1,7 @@
 #include "access/tunnel/TunnelProvider.h"
 
 #include "access/CodePage.h"
+#include "access/SQLQuoting.h"
 #include "access/SQLUtils.h"
 #include "access/tunnel/TunnelClient.h"
 
@@ -32,6 +33,8 @@ struct TunnelHandle {
     QByteArray ReturnedError; // what mysql_error handed out last
 
     QByteArray ServerInfo, HostInfo, CharacterSetName;
+    // The relay's sessions start in this mode; the escaper follows it.
+    bool NoBackslashEscapes = false;
 
     TReply Reply;
     bool HaveReply = false;
@@ -179,6 +182,8 @@ bool SendRequest(TunnelHandle &h, const char *function, const QByteArray &extra 
     }
     h.HaveReply = true;
     const TReply &reply = h.Reply;
+    if (reply.NoBackslashEscapes)
+        h.NoBackslashEscapes = *reply.NoBackslashEscapes;
 
     if (qstrcmp(function, "mysql_real_connect") == 0) {
         if (reply.Xml && !reply.ServerInfo) {
@@ -512,23 +517,13 @@ MYSQL *RealConnect(MYSQL *mysql, const char *host, const char *user, const char 
     });
 }
 
-unsigned long RealEscapeString(MYSQL *, char *to, const char *from, unsigned long length)
+unsigned long RealEscapeString(MYSQL *mysql, char *to, const char *from, unsigned long length)
 {
-    char *out = to;
-    for (unsigned long i = 0; i < length; ++i) {
-        const char c = from[i];
-        switch (c) {
-        case '\\': *out++ = '\\'; *out++ = '\\'; break;
-        case '\0': *out++ = '\\'; *out++ = '0'; break;
-        case '\n': *out++ = '\\'; *out++ = 'n'; break;
-        case '\r': *out++ = '\\'; *out++ = 'r'; break;
-        case '\'': *out++ = '\\'; *out++ = '\''; break;
-        case '"': *out++ = '\\'; *out++ = '"'; break;
-        default: *out++ = c;
-        }
-    }
-    *out = '\0';
-    return static_cast<unsigned long>(out - to);
+    const TunnelHandle *h = H(mysql);
+    // Every request sets the character set option when there is one; else the relay's
+    // sessions keep the one the connect reply named.
+    const QByteArray charset = !h ? QByteArray() : !h->CharsetOption.isEmpty() ? h->CharsetOption : h->CharacterSetName;
+    return EscapeStringLiteral(charset, h && h->NoBackslashEscapes, to, from, length);
 }
 
 int RealQuery(MYSQL *mysql, const char *statement, unsigned long length)
@@ -541,10 +536,16 @@ int RealQuery(MYSQL *mysql, const char *statement, unsigned long length)
         const QByteArray bytes(statement ? statement : "", statement ? qsizetype(length) : 0);
         const unsigned cp = StatementCodePage(*h, bytes);
         const QString text = cp == CpLatin1 ? QString::fromLatin1(bytes) : CodePage::Decode(bytes, cp);
+        // Under NO_BACKSLASH_ESCAPES a backslash escapes nothing, so the cut must not read
+        // "\'" as an escaped quote: it looks at a copy with the backslashes made plain.
+        QString plain;
+        if (h->NoBackslashEscapes && text.contains(QLatin1Char('\\')))
+            plain = QString(text).replace(QLatin1Char('\\'), QLatin1Char('!'));
+        const QString &scanned = plain.isNull() ? text : plain;
         QByteArray extra;
         std::vector<QByteArray> statements;
         for (qsizetype at = 0; at < text.size();) {
-            const qsizetype size = std::max<qsizetype>(1, SQLFirstStmtLength(QStringView(text).mid(at)));
+            const qsizetype size = std::max<qsizetype>(1, SQLFirstStmtLength(QStringView(scanned).mid(at)));
             const QString body = SQLTrimStmt(text.mid(at, size));
             at += size;
             if (body.isEmpty())
@@ -624,6 +625,10 @@ MYSQL_RES *StoreResult(MYSQL *mysql)
             record.length = field.Length;
             record.max_length = field.MaxLength;
             record.flags = field.Flags;
+            // The 3.23 record has no character set: a text column's binary collation must not
+            // make it read as bytes.
+            if (field.CharsetNr != 0 && field.CharsetNr != 63)
+                record.flags &= ~0x80u;
             record.decimals = field.Decimals;
             result->Records.push_back(record);
         }

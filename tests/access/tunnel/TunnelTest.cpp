@@ -3,6 +3,7 @@
 
 #include "access/Errors.h"
 #include "access/MySQLConnection.h"
+#include "access/MySQLQuery.h"
 #include "access/tunnel/TunnelClient.h"
 #include "access/tunnel/TunnelProvider.h"
 #include "tests/access/ConnectionFixture.h"
@@ -93,8 +94,10 @@ public:
                     while (MYSQL_ROW row = lib->mysql_fetch_row(result)) {
                         const unsigned long *lengths = lib->mysql_fetch_lengths(result);
                         Row values;
-                        for (unsigned i = 0; i < columns; ++i)
-                            values.push_back(row[i] ? Value(QByteArray(row[i], qsizetype(lengths[i]))) : std::nullopt);
+                        for (unsigned i = 0; i < columns; ++i) {
+                            const unsigned long length = lengths[i]; // one per column, NULL or not
+                            values.push_back(row[i] ? Value(QByteArray(row[i], qsizetype(length))) : std::nullopt);
+                        }
                         outcome.Rows.push_back(values);
                     }
                     lib->mysql_free_result(result);
@@ -315,6 +318,9 @@ TEST(TunnelRules, VersionsAndEncodings)
 {
     const std::pair<const char *, std::optional<int>> versions[] = {
         {"1.1.15", 10115}, {"2.0.9", 20009}, {"2.0.22-x", 20022}, {"2.1", 20000}, {"3", 30000}, {"x.1.2", std::nullopt},
+        // Numbers no relay writes, which must not overflow.
+        {"99999.99.99", 999999999}, {"2147483647.0.0", std::nullopt}, {"3000000000", std::nullopt},
+        {"1.2147483647.0", std::nullopt},
     };
     for (const auto &[text, number] : versions)
         EXPECT_EQ(ParseTunnelVersion(text), number) << text;
@@ -323,6 +329,8 @@ TEST(TunnelRules, VersionsAndEncodings)
     EXPECT_EQ(FormEncode("host&port=1"), QByteArray("host%26port%3D1"));
     EXPECT_EQ(DecodeHeaderValue("\"a\\nb\\\"c\\0\""), QByteArray("a\nb\"c\0", 6));
     EXPECT_EQ(DecodeHeaderValue("plain\\x"), QByteArray("plain\\x"));
+    // An escaped backslash stays one, whatever follows it.
+    EXPECT_EQ(DecodeHeaderValue(R"("a\\nb\\0c\\\"d\\")"), QByteArray(R"(a\nb\0c\"d\)"));
 }
 
 TEST(TunnelRules, RowLineSplit)
@@ -355,7 +363,8 @@ TEST(TunnelReplies, TextForm)
     const QByteArray data = "Affected-Rows=-1\nInsert-Id=0\nFields:\n"
                             "name=\"id\",table=\"t\",length=11,max_length=1,type=int,decimals=0,Flag=not_null,Flag=primary_key,Flag=odd\n"
                             "name=\"v,w\",table=\"t\",length=12,type=real,decimals=-1\n"
-                            "Rows:\n\"1\",\"abc\"\n\"2\",NULL\n\"3\",\"NULL\"\n\n"
+                            R"(name="LENGTH(\"a\\\"b\"),\\n\\0",table="",length=10,type=int)" "\n"
+                            "Rows:\n\"1\",\"abc\",\"3\"\n\"2\",NULL,\"3\"\n\"3\",\"NULL\",\"3\"\n\n"
                             "Affected-Rows=2\nInsert-Id=7\nInfo=\"Rows matched: 2\"\n\n";
     TReply reply;
     QString error;
@@ -363,14 +372,15 @@ TEST(TunnelReplies, TextForm)
     EXPECT_FALSE(reply.Xml);
     ASSERT_EQ(reply.Results.size(), 2u);
     const TResult &first = reply.Results[0];
-    ASSERT_EQ(first.Fields.size(), 2u);
+    ASSERT_EQ(first.Fields.size(), 3u);
     EXPECT_EQ(first.Fields[0].Type, 8);
     EXPECT_EQ(first.Fields[0].Flags, 0x3u);
     EXPECT_EQ(first.Fields[1].Name, QByteArray("v,w"));
     EXPECT_EQ(first.Fields[1].Decimals, 10u);
+    EXPECT_EQ(first.Fields[2].Name, QByteArray(R"(LENGTH("a\"b"),\n\0)"));
     ASSERT_EQ(first.Rows.Count(), 3u);
-    EXPECT_EQ(first.Rows.Offsets[3], -1);  // NULL
-    EXPECT_GE(first.Rows.Offsets[5], 0);   // the string 'NULL'
+    EXPECT_EQ(first.Rows.Offsets[4], -1);  // NULL
+    EXPECT_GE(first.Rows.Offsets[7], 0);   // the string 'NULL'
     EXPECT_EQ(reply.Results[1].AffectedRows, 2);
     EXPECT_EQ(reply.Results[1].InsertId, 7u);
 
@@ -386,6 +396,10 @@ TEST(TunnelReplies, TextForm)
         {TextReply("Fields:\nname=\"a\",length=1,type=int\nRows:\n\"1\",\"2\"\n\n", "ErrNo=0"), "Unknown PHP Tunnel error"},
         {TextReply("Fields:\nname=\"a\",length=1,type=polygon\nRows:\n\n", "ErrNo=0"), "unknown column type"},
         {TextReply("", "Error=x"), "no error number"},
+        // A section again: the rows would not fit the columns described.
+        {TextReply("Fields:\nname=\"a\",length=1,type=int\nRows:\n\"1\"\nFields:\nname=\"b\",length=1,type=int\n\n", "ErrNo=0"),
+         "repeats"},
+        {TextReply("Fields:\nname=\"a\",length=1,type=int\nRows:\n\"1\"\nRows:\n\"2\"\n\n", "ErrNo=0"), "repeats"},
         {"ErrNo=0\n\nabc\n", "header length"},
         {"<html>oops</html>", "header length"},
     };
@@ -407,7 +421,7 @@ TEST(TunnelReplies, XmlForm)
         "<field><name>v</name><table>t</table><def>d</def><length>65535</length><max_length>3</max_length><type>blob</type>"
         "<decimals>-1</decimals></field></fields>\n"
         " <rows><row><c>1</c><c>a&amp;#0;b&amp;#10;\xfc&amp;#150;</c></row><row><c>2</c><c null=\"1\"/></row>"
-        "<row><c>3</c><c></c></row></rows></result>\n"
+        "<row><c>3</c><c></c></row><row><c>4</c><c>&amp;#38;#10;&amp;#38;#38;#&amp;&amp;#10;&amp;#38;</c></row></rows></result>\n"
         "<result><errno>1146</errno><error>Table 'x' doesn't exist</error></result>\n"
         "<database>db2</database></mysql>";
     TReply reply;
@@ -422,11 +436,14 @@ TEST(TunnelReplies, XmlForm)
     EXPECT_EQ(first.Fields[1].Type, 252);
     EXPECT_EQ(first.Fields[1].Decimals, 65533u);
     EXPECT_TRUE(first.Fields[1].HasDef);
-    ASSERT_EQ(first.Rows.Count(), 3u);
+    ASSERT_EQ(first.Rows.Count(), 4u);
     EXPECT_EQ(QByteArray(first.Rows.Data.constData() + first.Rows.Offsets[1], qsizetype(first.Rows.Lengths[1])),
               QByteArray("a\0b\n\xfc\x96", 6));
     EXPECT_EQ(first.Rows.Offsets[3], -1);
     EXPECT_EQ(first.Rows.Lengths[5], 0u);
+    // The relay's "&#38;#" is a "&#" of the value: only what the relay encoded is decoded.
+    EXPECT_EQ(QByteArray(first.Rows.Data.constData() + first.Rows.Offsets[7], qsizetype(first.Rows.Lengths[7])),
+              QByteArray("&#10;&#38;#&\n&#38;"));
     EXPECT_EQ(reply.Results[1].ErrNo, 1146u);
     EXPECT_EQ(reply.Database, QByteArray("db2"));
 
@@ -449,6 +466,19 @@ TEST(TunnelReplies, XmlForm)
          "Unknown PHP Tunnel error"},
         {head + "<name>a</name><table>t</table><length>x</length><max_length>1</max_length><type>int</type></field></fields></result></mysql>",
          "no number"},
+        // A section again: more columns than the rows were read with, or rows twice.
+        {head + "<name>a</name><table>t</table><length>1</length><max_length>1</max_length><type>int</type></field></fields>"
+                "<rows><row><c>1</c></row></rows><fields><field><name>b</name><table>t</table><length>1</length>"
+                "<max_length>1</max_length><type>int</type></field></fields></result></mysql>",
+         "repeats the element fields"},
+        {head + "<name>a</name><table>t</table><length>1</length><max_length>1</max_length><type>int</type></field></fields>"
+                "<rows><row><c>1</c></row></rows><rows><row><c>2</c></row></rows></result></mysql>",
+         "repeats the element rows"},
+        {"<?xml version=\"1.0\"?><mysql><rows><row><c>1</c></row></rows><result><rows><row/></rows><fields><field>"
+         "<name>a</name><table>t</table><length>1</length><max_length>1</max_length><type>int</type></field></fields>"
+         "<rows><row><c>1</c></row></rows></result></mysql>",
+         "repeats the element rows"},
+        {"<?xml version=\"1.0\"?><mysql><database>a</database><database>b</database></mysql>", "repeats the element database"},
     };
     for (const auto &b : bad) {
         EXPECT_FALSE(ParseReply(b.body, reply, error)) << b.body.constData();
@@ -568,6 +598,30 @@ TEST(TunnelHttp, CancelEndsAWaitingRequest)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// A crafted reply whose rows do not have the width of its columns is refused as a whole:
+// nothing of it is handed out (read past the rows, it overflowed the row buffer).
+TEST(TunnelHttp, ARepliesRowsMustFitItsColumns)
+{
+    ClearProxies();
+    const QByteArray field = "<field><name>a</name><table>t</table><length>1</length><max_length>1</max_length>"
+                             "<type>string</type></field>";
+    const QByteArray xml = "<?xml version=\"1.0\"?><mysql><result><errno>0</errno><fields>" + field
+        + "</fields><rows><row><c>x</c></row><row><c>y</c></row></rows><fields>" + field + field + field
+        + "</fields></result></mysql>";
+    const QByteArray text = TextReply("Fields:\nname=\"a\",length=1,type=string\nRows:\n\"x\"\n\"y\"\n"
+                                      "Fields:\nname=\"b\",length=1,type=string\nname=\"c\",length=1,type=string\n\n",
+                                      "ErrNo=0\nError=");
+    for (const QByteArray &crafted : {xml, text}) {
+        ScriptedPeer peer({ScriptedPeer::Answer(200, XmlConnectReply), ScriptedPeer::Answer(200, crafted)});
+        Tunnel tunnel(peer.Url());
+        ASSERT_TRUE(tunnel.ConnectAnywhere()) << tunnel.Error().constData();
+        EXPECT_TRUE(tunnel.Query("SELECT a FROM t").empty());
+        EXPECT_EQ(tunnel.Errno(), 2000u);
+        EXPECT_TRUE(tunnel.Error().contains("repeat")) << tunnel.Error().constData();
+        EXPECT_EQ(tunnel.lib->mysql_store_result(tunnel.mysql), nullptr);
+    }
+}
+
 // ---- Through the relay to the server ------------------------------------------------------
 
 class TunnelRelay : public ::testing::TestWithParam<const char *> {
@@ -631,6 +685,8 @@ TEST_P(TunnelRelay, Values)
         {"'back\\\\slash\\\\n'", QByteArray("back\\slash\\n")},
         {"'line\\r\\nbreak'", QByteArray("line\r\nbreak")},
         {"'<&>'", QByteArray("<&>")},
+        // Stored markup: the text of a character reference is the value's own.
+        {"'&#10;&#0;&#150;&#38;#&&#'", QByteArray("&#10;&#0;&#150;&#38;#&&#")},
         {"UNHEX('" + all.toHex() + "')", all},
     };
     for (const auto &c : cases) {
@@ -640,6 +696,30 @@ TEST_P(TunnelRelay, Values)
         EXPECT_EQ(outcomes[0].Rows[0][0], c.expected) << c.expression.left(40).constData();
         EXPECT_EQ(outcomes[0].Rows[0][1], Value(QByteArray(""))); // an empty last value is a value
     }
+}
+
+// Column names and messages keep their quotes and backslashes in both forms.
+TEST_P(TunnelRelay, NamesAndMessagesKeepTheirBytes)
+{
+    Tunnel tunnel(Url());
+    ASSERT_TRUE(tunnel.Connect()) << tunnel.Error().constData();
+    const QByteArray sql = R"(SELECT LENGTH("a\"b"), 1 AS `x\ny`, 2 AS `p\0q`, 3 AS `"\\"`)";
+    ASSERT_EQ(tunnel.lib->mysql_real_query(tunnel.mysql, sql.constData(), sql.size()), 0) << tunnel.Error().constData();
+    MYSQL_RES *result = tunnel.lib->mysql_store_result(tunnel.mysql);
+    ASSERT_NE(result, nullptr) << tunnel.Error().constData();
+    const char *expected[] = {R"(LENGTH("a\"b"))", R"(x\ny)", R"(p\0q)", R"("\\")"};
+    ASSERT_EQ(tunnel.lib->mysql_num_fields(result), std::size(expected));
+    for (unsigned i = 0; i < std::size(expected); ++i) {
+        MYSQL_FIELD field;
+        tunnel.lib->NormalizeField(tunnel.lib->mysql_fetch_field_direct(result, i), field);
+        EXPECT_EQ(QByteArray(field.name), QByteArray(expected[i]));
+    }
+    tunnel.lib->mysql_free_result(result);
+
+    const auto outcomes = tunnel.Query(R"(SELECT * FROM mysql.`no\such"\n\0table`)");
+    ASSERT_EQ(outcomes.size(), 1u) << tunnel.Error().constData();
+    EXPECT_EQ(outcomes[0].ErrNo, 1146u);
+    EXPECT_TRUE(outcomes[0].Error.contains(R"(no\such"\n\0table)")) << outcomes[0].Error.constData();
 }
 
 TEST_P(TunnelRelay, StatementsResultsAndErrors)
@@ -799,11 +879,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, TunnelRelay, ::testing::Values("", "?form=text")
 TEST(TunnelConnection, RunsThroughTheConnection)
 {
     const QByteArray url = TheRelay().Url();
-    try {
-        TMySQLLibrary::Create(ltPHP, QString::fromUtf8(url));
-    } catch (const EDatabaseError &) {
-        GTEST_SKIP() << "the connection does not create tunnel tables yet";
-    }
+    ASSERT_NO_THROW(TMySQLLibrary::Create(ltPHP, QString::fromUtf8(url)));
     vx::test::TestDatabase first, second;
     auto connection = vx::test::NewTestConnection();
     connection->SetLibraryType(ltPHP);
@@ -823,4 +899,54 @@ TEST(TunnelConnection, RunsThroughTheConnection)
     connection->SetDatabaseName(first.Name());
     EXPECT_EQ(vx::test::QueryValue(*connection, QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("2"));
     connection->Close();
+}
+
+// Text columns (TEXT, JSON, binary collations) read in the connection's character set through
+// the tunnel as through the other providers, and byte columns stay bytes.
+TEST(TunnelConnection, TextColumnsReadAsTheOtherProvidersReadThem)
+{
+    vx::test::TestDatabase db;
+    vx::test::SideConnection side;
+    side.Query(QStringLiteral("CREATE TABLE `%1`.t (tx TEXT, js JSON, vb VARCHAR(20) COLLATE utf8mb4_bin, "
+                              "tb TEXT COLLATE utf8mb4_bin, vc VARCHAR(20), bin VARBINARY(10), bl BLOB) CHARACTER SET utf8mb4")
+                   .arg(db.Name()));
+    side.Query(QStringLiteral("INSERT INTO `%1`.t VALUES ('\u0416\u0438\u0437\u043D\u044C', '{\"a\": \"\u0416\"}', "
+                              "'\u0416\u0438\u0437\u043D\u044C', '\u0416', '\u0416', x'00FF41', x'0001D0')")
+                   .arg(db.Name()));
+    const QStringList columns = {QStringLiteral("tx"), QStringLiteral("js"), QStringLiteral("vb"), QStringLiteral("tb"),
+                                 QStringLiteral("vc"), QStringLiteral("bin"), QStringLiteral("bl")};
+    // Per provider: each column's type and what it reads as.
+    std::vector<std::vector<std::pair<TFieldType, QString>>> read;
+    for (const TMySQLLibraryType type : {ltDLL, ltDirect, ltPHP}) {
+        auto connection = vx::test::NewTestConnection();
+        connection->SetLibraryType(type);
+        if (type == ltDirect)
+            connection->LibraryName.clear();
+        else if (type == ltPHP)
+            connection->LibraryName = QString::fromUtf8(TheRelay().Url());
+        connection->SetDatabaseName(db.Name());
+        connection->Open();
+        connection->SetCharset(QStringLiteral("utf8mb4"));
+        TMySQLQuery query;
+        query.SetConnection(connection.get());
+        query.SetCommandText(QStringLiteral("SELECT * FROM t"));
+        query.Open();
+        auto &values = read.emplace_back();
+        for (const QString &column : columns) {
+            const vx::TField &field = query.FieldByName(column);
+            values.emplace_back(field.DataType(), field.AsString());
+        }
+        query.Close();
+    }
+    EXPECT_EQ(read[2][0].second, QStringLiteral("\u0416\u0438\u0437\u043D\u044C"));
+    EXPECT_EQ(read[2][1].second, QStringLiteral("{\"a\": \"\u0416\"}"));
+    EXPECT_EQ(read[2][2].second, QStringLiteral("\u0416\u0438\u0437\u043D\u044C"));
+    EXPECT_EQ(read[2][0].first, TFieldType::ftWideString);
+    EXPECT_EQ(read[2][6].first, TFieldType::ftBlob);
+    for (std::size_t provider : {0u, 1u}) {
+        for (int i = 0; i < columns.size(); ++i) {
+            EXPECT_EQ(int(read[2][i].first), int(read[provider][i].first)) << columns[i].toStdString() << " " << provider;
+            EXPECT_EQ(read[2][i].second, read[provider][i].second) << columns[i].toStdString() << " " << provider;
+        }
+    }
 }
