@@ -104,6 +104,7 @@ void TMySQLDataSet::InternalOpen()
     store_.clear();
     records_.clear();
     lengths_.clear();
+    values_.clear();
     fetchQueue_.clear();
     fetchAt_ = 0;
     position_ = -1;
@@ -134,6 +135,7 @@ void TMySQLDataSet::AppendResult(MYSQL_RES *result)
     }
     pending_ = qint64(fetchQueue_.size());
     lengths_.reserve(lengths_.size() + std::size_t(rows) * std::size_t(std::max(FieldCount(), 1)));
+    values_.reserve(lengths_.capacity());
 }
 
 void TMySQLDataSet::InternalClose()
@@ -149,6 +151,7 @@ void TMySQLDataSet::InternalClose()
     store_.clear();
     records_.clear();
     lengths_.clear();
+    values_.clear();
     fetchQueue_.clear();
     fetchAt_ = 0;
     pending_ = 0;
@@ -206,11 +209,13 @@ bool TMySQLDataSet::FetchRecord()
         return false;
     const unsigned long *lengths = lib.mysql_fetch_lengths(result_);
     TCachedRecord &record = store_[std::size_t(fetchQueue_[fetchAt_++])];
-    record.Row = row;
-    record.LengthsAt = qsizetype(lengths_.size());
+    // The value pointers are kept, not the row: a provider may hand out the same row array
+    // for every fetch, while the values it points to stay until the result is freed.
+    record.ValuesAt = qsizetype(lengths_.size());
     const std::size_t count = std::size_t(FieldCount());
     lengths_.resize(lengths_.size() + count);
-    quint32 *at = lengths_.data() + record.LengthsAt;
+    values_.insert(values_.end(), row, row + count);
+    quint32 *at = lengths_.data() + record.ValuesAt;
     for (std::size_t i = 0; i < count; ++i)
         at[i] = quint32(lengths[i]);
     --pending_;
@@ -299,9 +304,12 @@ std::optional<QByteArrayView> TMySQLDataSet::StoredValue(TRecordId record, int c
         const auto &value = (*cached.Values)[std::size_t(column)];
         return value ? std::optional<QByteArrayView>(QByteArrayView(*value)) : std::nullopt;
     }
-    if (!cached.Row || !cached.Row[column])
+    if (cached.ValuesAt < 0)
         return std::nullopt;
-    return QByteArrayView(cached.Row[column], qsizetype(lengths_[std::size_t(cached.LengthsAt + column)]));
+    const std::size_t at = std::size_t(cached.ValuesAt + column);
+    if (!values_[at])
+        return std::nullopt;
+    return QByteArrayView(values_[at], qsizetype(lengths_[at]));
 }
 
 bool TMySQLDataSet::GetFieldData(const TField &field, TRecordId record, QByteArrayView &bytes) const
