@@ -64,7 +64,7 @@ public:
     void Post();
     void Cancel();
     void Delete();
-    // Deletes these records with one statement.
+    // Deletes these records; those whose rows were not deleted stay, and raise "changed".
     void DeleteRecords(const std::vector<TRecordId> &bookmarks);
     bool Modified() const { return modified_; }
     void SetFieldValue(const TField &field, std::optional<QByteArray> bytes) override;
@@ -116,6 +116,8 @@ protected:
     QString SQLWhere(const std::vector<TRecordId> &records);
     // Key-only conditions are safe only with a complete key the result holds.
     void DecideUpdateMode();
+    // Leaves edit mode: posts a changed record, else cancels.
+    void CheckBrowseMode();
 
 private:
     struct TCachedRecord {
@@ -127,6 +129,7 @@ private:
     };
     struct TEditBuffer {
         TRecordId Record = NoRecord; // NoRecord while inserting
+        qint64 InsertAt = 0;         // where an inserted record goes in the visible records
         std::vector<std::optional<QByteArray>> Values;
         std::vector<std::optional<QByteArray>> OldValues;
     };
@@ -140,8 +143,9 @@ private:
     QString RecordCondition(TRecordId record);
     qint32 RunWriteBack(const QString &sql, bool isUpdate);
     void RemoveRecords(const std::vector<TRecordId> &ids);
-    void CheckBrowseMode();
+    std::vector<TRecordId> RecordsGone(const std::vector<TRecordId> &records);
     void ApplyFilter();
+    bool MatchesFilter(TRecordId id) const;
 
     bool autoUpdateMode_ = true;
     std::vector<TCachedRecord> store_;   // by record id
@@ -166,6 +170,7 @@ private:
     QStringList databases_;
     std::vector<QStringList> tables_;
     bool keyOnlySafe_ = false;
+    bool originsKnown_ = true; // the provider names each column's table and column
 };
 
 } // namespace vx

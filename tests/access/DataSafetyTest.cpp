@@ -25,6 +25,8 @@ struct SafetyCase {
     bool changedByOther = false; // the write-back must fail with that error
     QStringList server;          // the table's rows afterwards, sorted
     QStringList shown;           // what the dataset shows afterwards, sorted
+    // Aliased columns: a provider that names no origins (the tunnel) must refuse the edit.
+    bool needsOrigins = false;
 };
 
 const SafetyCase Cases[] = {
@@ -50,9 +52,9 @@ const SafetyCase Cases[] = {
      "SELECT u, name FROM nu2 ORDER BY name", "", Action::Remove, {0, 2}, nullptr, nullptr, false, {"NULL|q"}, {"NULL|q"}},
     // "a" is the column b, "b" the column a.
     {"SwappedAliasesUpdate", "CREATE TABLE sw1 (id INT PRIMARY KEY, a VARCHAR(10), b VARCHAR(10)); INSERT INTO sw1 VALUES (1,'A','B')",
-     "SELECT id, b AS a, a AS b FROM sw1", "", Action::Update, {0}, "a", "Z", false, {"1|A|Z"}, {"1|Z|A"}},
+     "SELECT id, b AS a, a AS b FROM sw1", "", Action::Update, {0}, "a", "Z", false, {"1|A|Z"}, {"1|Z|A"}, true},
     {"SwappedAliasesNoKeyDelete", "CREATE TABLE sw2 (a VARCHAR(10), b VARCHAR(10)); INSERT INTO sw2 VALUES ('A','B'),('B','A')",
-     "SELECT b AS a, a AS b FROM sw2 ORDER BY 1", "", Action::Remove, {0}, nullptr, nullptr, false, {"A|B"}, {"B|A"}},
+     "SELECT b AS a, a AS b FROM sw2 ORDER BY 1", "", Action::Remove, {0}, nullptr, nullptr, false, {"A|B"}, {"B|A"}, true},
     // The row is found, only its value is already the new one: no change by another user.
     {"MatchedButUnchanged", "CREATE TABLE mu1 (id INT PRIMARY KEY, name VARCHAR(10)); INSERT INTO mu1 VALUES (1,'a')",
      "SELECT * FROM mu1", "UPDATE mu1 SET name = 'z' WHERE id = 1", Action::Update, {0}, "name", "z", false, {"1|z"}, {"1|z"}},
@@ -136,8 +138,10 @@ TEST_P(DataSafetyTest, WriteBackTouchesExactlyTheRowsMeant)
         }
         if (*c.meanwhile)
             Exec(QString::fromUtf8(c.meanwhile));
+        const bool refused = c.needsOrigins && GetParam() == ltPHP;
+        const QStringList serverBefore = ServerRows(table), shownBefore = Shown(dataSet);
 
-        bool failed = false;
+        QString error;
         try {
             if (c.action == Action::Update) {
                 dataSet.GotoBookmark(records.front());
@@ -147,12 +151,17 @@ TEST_P(DataSafetyTest, WriteBackTouchesExactlyTheRowsMeant)
             } else {
                 dataSet.DeleteRecords(records);
             }
-        } catch (const EDatabaseError &error) {
-            failed = true;
-            EXPECT_EQ(error.Message(), QStringLiteral("Record not found or changed by another user"));
+        } catch (const EDatabaseError &e) {
+            error = e.Message();
         }
-        EXPECT_EQ(failed, c.changedByOther);
-        if (c.action == Action::Update && failed) {
+        if (refused) {
+            EXPECT_TRUE(error.startsWith(QLatin1String("This result cannot be edited"))) << error.toStdString();
+            EXPECT_EQ(ServerRows(table), serverBefore);
+            EXPECT_EQ(Shown(dataSet), shownBefore);
+            continue;
+        }
+        EXPECT_EQ(error, c.changedByOther ? QStringLiteral("Record not found or changed by another user") : QString());
+        if (c.action == Action::Update && !error.isEmpty()) {
             // The edit stays for the user to correct or cancel.
             EXPECT_EQ(dataSet.State(), dsEdit);
             EXPECT_EQ(dataSet.FieldByName(QString::fromUtf8(c.field)).AsString(), QString::fromUtf8(c.value));
