@@ -497,8 +497,9 @@ qint32 TMySQLDataSet::RunWriteBack(const QString &sql, bool isUpdate)
         throw EAbort(handle ? CodePage::DecodeProviderText(Connection()->Lib()->mysql_error(handle)) : QString());
     }
     if (isUpdate) {
-        // An UPDATE that found its row but changed nothing still found it.
-        static const QRegularExpression matched(QStringLiteral(R"(Rows matched:\s*(\d+))"));
+        // An UPDATE that found its row but changed nothing still found it. The server words
+        // "Rows matched: 1  Changed: 0  Warnings: 0" in its own language, always in that order.
+        static const QRegularExpression matched(QStringLiteral(R"((\d+))"));
         const auto match = matched.match(outcome.Info);
         if (match.hasMatch())
             return match.captured(1).toInt();

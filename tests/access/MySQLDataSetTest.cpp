@@ -496,3 +496,14 @@ TEST_F(DataSetTest, AServerSortPostsTheEditFirst)
     EXPECT_EQ(Rows(QStringLiteral("ss")), QStringList({"1|d", "2|c"}));
     EXPECT_EQ(Names(table), QStringLiteral("c,d"));
 }
+
+TEST_F(DataSetTest, RowsFoundAreReadInTheServersLanguage)
+{
+    Exec(QStringLiteral("CREATE TABLE l (id INT PRIMARY KEY, name VARCHAR(10)); INSERT INTO l VALUES (1, 'a')"));
+    connection->ExecuteSQL(QStringLiteral("SET lc_messages = 'de_DE'"));
+    auto dataSet = Open(QStringLiteral("SELECT * FROM l"));
+    Exec(QStringLiteral("UPDATE l SET name = 'z'"));
+    dataSet->Edit();
+    dataSet->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("z"));
+    EXPECT_NO_THROW(dataSet->Post()); // "Datensätze gefunden: 1  Geändert: 0"
+}
