@@ -578,10 +578,19 @@ void TMySQLDataSet::Delete()
     DeleteRecords({record});
 }
 
-void TMySQLDataSet::DeleteRecords(const std::vector<TRecordId> &bookmarks)
+void TMySQLDataSet::DeleteRecords(const std::vector<TRecordId> &records)
 {
     CheckActive();
     CheckBrowseMode();
+    // Each record once, and only records still here: without a key, a condition sent twice
+    // or built from a deleted record would take another row of equal values.
+    std::vector<TRecordId> bookmarks;
+    for (const TRecordId record : records) {
+        if (IndexOfBookmark(record) < 0)
+            throw EDatabaseError(QStringLiteral("A record to delete is no longer in the dataset"));
+        if (std::find(bookmarks.begin(), bookmarks.end(), record) == bookmarks.end())
+            bookmarks.push_back(record);
+    }
     if (bookmarks.empty())
         return;
     if (!CanModify())

@@ -237,9 +237,16 @@ TEST_F(DataSetTest, DuplicatesWithoutKeyLoseOneRowAtATime)
 {
     Exec(QStringLiteral("CREATE TABLE d (a INT); INSERT INTO d VALUES (1), (1), (2)"));
     auto dataSet = Open(QStringLiteral("SELECT a FROM d ORDER BY a"));
+    const TRecordId first = dataSet->GetBookmark();
     dataSet->Delete();
     EXPECT_EQ(Rows(QStringLiteral("d")), QStringList({"1", "2"}));
     EXPECT_EQ(dataSet->RecordCount(), 2);
+    // A deleted record's values would find the other copy; a record named twice is one row.
+    EXPECT_THROW(dataSet->DeleteRecords({first}), EDatabaseError);
+    const TRecordId second = dataSet->GetBookmark();
+    dataSet->DeleteRecords({second, second});
+    EXPECT_EQ(Rows(QStringLiteral("d")), QStringList({"2"}));
+    EXPECT_EQ(dataSet->RecordCount(), 1);
 }
 
 TEST_F(DataSetTest, ValuesAreCheckedWhenSet)
