@@ -388,7 +388,7 @@ bool TMySQLDataSet::CanModify() const
     static const QRegularExpression plain(
         QStringLiteral(R"(^\s*SELECT\s+(\*|%1(\s*,\s*%1)*)\s+FROM\s+%2(\s*\.\s*%2)?\s*(;?\s*$|(WHERE|ORDER\s+BY|LIMIT)\b))")
             .arg(column, name),
-        QRegularExpression::CaseInsensitiveOption);
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression union_(QStringLiteral(R"(\bUNION\b)"), QRegularExpression::CaseInsensitiveOption);
     const QString text = CommandText();
     return plain.match(text).hasMatch() && !union_.match(text).hasMatch();
@@ -584,13 +584,21 @@ void TMySQLDataSet::DeleteRecords(const std::vector<TRecordId> &records)
     CheckBrowseMode();
     // Each record once, and only records still here: without a key, a condition sent twice
     // or built from a deleted record would take another row of equal values.
+    std::vector<char> visible(store_.size());
+    for (const TRecordId id : records_)
+        visible[std::size_t(id)] = 1;
     std::vector<TRecordId> bookmarks;
     for (const TRecordId record : records) {
-        if (IndexOfBookmark(record) < 0)
+        if (record < 0 || record >= TRecordId(store_.size()) || !visible[std::size_t(record)])
             throw EDatabaseError(QStringLiteral("A record to delete is no longer in the dataset"));
-        if (std::find(bookmarks.begin(), bookmarks.end(), record) == bookmarks.end())
+        if (visible[std::size_t(record)] == 1)
             bookmarks.push_back(record);
+        visible[std::size_t(record)] = 2;
     }
+    // A condition needs the record's values.
+    for (const TRecordId record : bookmarks)
+        if (store_[std::size_t(record)].Unfetched())
+            IndexOfBookmark(record);
     if (bookmarks.empty())
         return;
     if (!CanModify())
