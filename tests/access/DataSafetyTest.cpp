@@ -173,3 +173,29 @@ TEST_P(DataSafetyTest, WriteBackTouchesExactlyTheRowsMeant)
 }
 
 VX_INSTANTIATE_FOR_EVERY_PROVIDER(DataSafetyTest);
+
+// A statement that fails halfway through a delete without a key: the transaction takes back
+// what went before, where there is one; either way the dataset shows what the server holds.
+TEST_P(DataSafetyTest, AFailedDeleteLeavesWhatTheServerHolds)
+{
+    for (const QString &engine : {QStringLiteral("InnoDB"), QStringLiteral("MyISAM")}) {
+        SCOPED_TRACE(engine.toStdString());
+        const QString table = QStringLiteral("fd_") + engine;
+        Exec(QStringLiteral("CREATE TABLE %1 (a INT, b VARCHAR(10)) ENGINE=%2; INSERT INTO %1 VALUES (1,'a'),(2,'b'),(3,'c');"
+                            "CREATE TRIGGER %1_keep BEFORE DELETE ON %1 FOR EACH ROW "
+                            "IF OLD.a = 2 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kept'; END IF")
+                 .arg(table, engine));
+        TMySQLDataSet dataSet;
+        dataSet.SetConnection(connection.get());
+        dataSet.SetCommandText(QStringLiteral("SELECT a, b FROM %1 ORDER BY a").arg(table));
+        dataSet.Open();
+        std::vector<TRecordId> all;
+        for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
+            all.push_back(dataSet.GetBookmark());
+        EXPECT_THROW(dataSet.DeleteRecords(all), EMySQLError);
+        const bool undone = engine == QLatin1String("InnoDB") && GetParam() != ltPHP;
+        EXPECT_EQ(ServerRows(table), undone ? QStringList({"1|a", "2|b", "3|c"}) : QStringList({"2|b", "3|c"}));
+        EXPECT_EQ(Shown(dataSet), ServerRows(table));
+        EXPECT_FALSE(connection->InTransaction());
+    }
+}
