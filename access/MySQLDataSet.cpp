@@ -105,7 +105,7 @@ void TMySQLDataSet::InternalOpen()
     store_.clear();
     records_.clear();
     lengths_.clear();
-    values_.clear();
+    rowCopies_.clear();
     fetchQueue_.clear();
     fetchAt_ = 0;
     position_ = -1;
@@ -140,7 +140,6 @@ void TMySQLDataSet::AppendResult(MYSQL_RES *result)
     }
     pending_ = qint64(fetchQueue_.size());
     lengths_.reserve(lengths_.size() + std::size_t(rows) * std::size_t(std::max(FieldCount(), 1)));
-    values_.reserve(lengths_.capacity());
 }
 
 void TMySQLDataSet::InternalClose()
@@ -156,7 +155,7 @@ void TMySQLDataSet::InternalClose()
     store_.clear();
     records_.clear();
     lengths_.clear();
-    values_.clear();
+    rowCopies_.clear();
     fetchQueue_.clear();
     fetchAt_ = 0;
     pending_ = 0;
@@ -214,13 +213,17 @@ bool TMySQLDataSet::FetchRecord()
         return false;
     const unsigned long *lengths = lib.mysql_fetch_lengths(result_);
     TCachedRecord &record = store_[std::size_t(fetchQueue_[fetchAt_++])];
-    // The value pointers are kept, not the row: a provider may hand out the same row array
-    // for every fetch, while the values it points to stay until the result is freed.
-    record.ValuesAt = qsizetype(lengths_.size());
     const std::size_t count = std::size_t(FieldCount());
+    // The tunnel hands out one row array for every fetch; the values it points to stay until
+    // the result is freed, so a copy of the pointers does. The other providers' rows stay.
+    if (lib.LibraryType == ltPHP) {
+        rowCopies_.emplace_back(row, row + count);
+        row = rowCopies_.back().data();
+    }
+    record.Row = row;
+    record.LengthsAt = qsizetype(lengths_.size());
     lengths_.resize(lengths_.size() + count);
-    values_.insert(values_.end(), row, row + count);
-    quint32 *at = lengths_.data() + record.ValuesAt;
+    quint32 *at = lengths_.data() + record.LengthsAt;
     for (std::size_t i = 0; i < count; ++i)
         at[i] = quint32(lengths[i]);
     --pending_;
@@ -309,12 +312,9 @@ std::optional<QByteArrayView> TMySQLDataSet::StoredValue(TRecordId record, int c
         const auto &value = (*cached.Values)[std::size_t(column)];
         return value ? std::optional<QByteArrayView>(QByteArrayView(*value)) : std::nullopt;
     }
-    if (cached.ValuesAt < 0)
+    if (!cached.Row || !cached.Row[column])
         return std::nullopt;
-    const std::size_t at = std::size_t(cached.ValuesAt + column);
-    if (!values_[at])
-        return std::nullopt;
-    return QByteArrayView(values_[at], qsizetype(lengths_[at]));
+    return QByteArrayView(cached.Row[column], qsizetype(lengths_[std::size_t(cached.LengthsAt + column)]));
 }
 
 bool TMySQLDataSet::GetFieldData(const TField &field, TRecordId record, QByteArrayView &bytes) const

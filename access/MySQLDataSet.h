@@ -8,6 +8,7 @@
 
 #include "access/MySQLQuery.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -121,11 +122,12 @@ protected:
 
 private:
     struct TCachedRecord {
-        qsizetype ValuesAt = -1; // in values_ and lengths_; -1 before the row is read
+        MYSQL_ROW Row = nullptr;
+        qsizetype LengthsAt = -1;
         // Values after an edit or insert was posted; the row's values otherwise.
         std::unique_ptr<std::vector<std::optional<QByteArray>>> Values;
         bool Deleted = false;
-        bool Unfetched() const { return ValuesAt < 0 && !Values && !Deleted; }
+        bool Unfetched() const { return !Row && !Values && !Deleted; }
     };
     struct TEditBuffer {
         TRecordId Record = NoRecord; // NoRecord while inserting
@@ -152,7 +154,7 @@ private:
     std::vector<TRecordId> records_;     // visible order
     std::vector<TRecordId> savedRecords_; // all records while a filter is active
     std::vector<quint32> lengths_;
-    std::vector<const char *> values_; // the fetched rows' value pointers, one per field
+    std::deque<std::vector<char *>> rowCopies_; // rows of a provider that reuses its row array
     std::vector<const TField *> requiredFields_;
     // The slots still to be filled from the result, in result order.
     std::vector<TRecordId> fetchQueue_;
