@@ -66,7 +66,7 @@ public:
     void Cancel();
     void Delete();
     // Deletes these records; those whose rows were not deleted stay, and raise "changed".
-    void DeleteRecords(const std::vector<TRecordId> &bookmarks);
+    void DeleteRecords(const std::vector<TRecordId> &records);
     bool Modified() const { return modified_; }
     void SetFieldValue(const TField &field, std::optional<QByteArray> bytes) override;
 
