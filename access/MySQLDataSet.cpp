@@ -1,5 +1,6 @@
 #include "access/MySQLDataSet.h"
 
+#include "access/Abort.h"
 #include "access/CodePage.h"
 #include "access/LocalFilter.h"
 
@@ -104,6 +105,7 @@ void TMySQLDataSet::InternalOpen()
     store_.clear();
     records_.clear();
     lengths_.clear();
+    rowCopies_.clear();
     fetchQueue_.clear();
     fetchAt_ = 0;
     position_ = -1;
@@ -111,6 +113,10 @@ void TMySQLDataSet::InternalOpen()
     for (const auto &field : Fields())
         if (field->Required)
             requiredFields_.push_back(field.get());
+    // The tunnel's column descriptions name no origin: an alias reads as a column name.
+    originsKnown_ = Connection()->Lib()->LibraryType != ltPHP;
+    for (int column = 0; originsKnown_ && column < FieldCount(); ++column)
+        originsKnown_ = ColumnDescription(column).org_name != nullptr;
     MYSQL_RES *result = std::exchange(result_, nullptr);
     AppendResult(result);
     DecideUpdateMode();
@@ -149,6 +155,7 @@ void TMySQLDataSet::InternalClose()
     store_.clear();
     records_.clear();
     lengths_.clear();
+    rowCopies_.clear();
     fetchQueue_.clear();
     fetchAt_ = 0;
     pending_ = 0;
@@ -206,9 +213,15 @@ bool TMySQLDataSet::FetchRecord()
         return false;
     const unsigned long *lengths = lib.mysql_fetch_lengths(result_);
     TCachedRecord &record = store_[std::size_t(fetchQueue_[fetchAt_++])];
+    const std::size_t count = std::size_t(FieldCount());
+    // The tunnel hands out one row array for every fetch; the values it points to stay until
+    // the result is freed, so a copy of the pointers does. The other providers' rows stay.
+    if (lib.LibraryType == ltPHP) {
+        rowCopies_.emplace_back(row, row + count);
+        row = rowCopies_.back().data();
+    }
     record.Row = row;
     record.LengthsAt = qsizetype(lengths_.size());
-    const std::size_t count = std::size_t(FieldCount());
     lengths_.resize(lengths_.size() + count);
     quint32 *at = lengths_.data() + record.LengthsAt;
     for (std::size_t i = 0; i < count; ++i)
@@ -364,7 +377,21 @@ int TMySQLDataSet::CompareBookmarks(TRecordId a, TRecordId b)
 bool TMySQLDataSet::CanModify() const
 {
     // One table of one database, and its columns known by origin.
-    return TableCount() == 1 && !tables_.empty();
+    if (TableCount() != 1 || tables_.empty())
+        return false;
+    if (originsKnown_)
+        return true;
+    // Without origins only a plain select of columns by their own names from one table names
+    // real columns of a real table: no alias, no expression, no join.
+    static const QString name = QStringLiteral(R"((`[^`]+`|\w+))");
+    static const QString column = name + QStringLiteral(R"((\s*\.\s*)") + name + QStringLiteral("){0,2}");
+    static const QRegularExpression plain(
+        QStringLiteral(R"(^\s*SELECT\s+(\*|%1(\s*,\s*%1)*)\s+FROM\s+%2(\s*\.\s*%2)?\s*(;?\s*$|(WHERE|ORDER\s+BY|LIMIT)\b))")
+            .arg(column, name),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression union_(QStringLiteral(R"(\bUNION\b)"), QRegularExpression::CaseInsensitiveOption);
+    const QString text = CommandText();
+    return plain.match(text).hasMatch() && !union_.match(text).hasMatch();
 }
 
 void TMySQLDataSet::CheckBrowseMode()
@@ -419,6 +446,8 @@ void TMySQLDataSet::Insert()
             }
         }
     buffer.OldValues = buffer.Values; // defaults count as unchanged
+    // At the current record, which moves down one.
+    buffer.InsertAt = std::clamp<qint64>(position_, 0, qint64(records_.size()));
     edit_ = std::move(buffer);
     modified_ = false;
     SetState(dsInsert);
@@ -428,8 +457,10 @@ void TMySQLDataSet::Append()
 {
     CheckActive();
     CheckBrowseMode();
+    FetchAll();
     position_ = qint64(records_.size()) - 1;
     Insert();
+    edit_->InsertAt = qint64(records_.size());
 }
 
 void TMySQLDataSet::SetFieldValue(const TField &field, std::optional<QByteArray> bytes)
@@ -460,10 +491,15 @@ qint32 TMySQLDataSet::RunWriteBack(const QString &sql, bool isUpdate)
     WriteBackOutcome outcome;
     if (!Charset.isEmpty())
         Connection()->SetCharset(Charset);
-    Connection()->ExecuteSQL(sql, &outcome);
+    if (!Connection()->ExecuteSQL(sql, &outcome)) {
+        // The connection has reported the error already; the edit stays as it is.
+        MYSQL *handle = Connection()->GetHandle();
+        throw EAbort(handle ? CodePage::DecodeProviderText(Connection()->Lib()->mysql_error(handle)) : QString());
+    }
     if (isUpdate) {
-        // An UPDATE that found its row but changed nothing still found it.
-        static const QRegularExpression matched(QStringLiteral(R"(Rows matched:\s*(\d+))"));
+        // An UPDATE that found its row but changed nothing still found it. The server words
+        // "Rows matched: 1  Changed: 0  Warnings: 0" in its own language, always in that order.
+        static const QRegularExpression matched(QStringLiteral(R"((\d+))"));
         const auto match = matched.match(outcome.Info);
         if (match.hasMatch())
             return match.captured(1).toInt();
@@ -486,31 +522,48 @@ void TMySQLDataSet::Post()
     if (!inserting && rows <= 0)
         throw EDatabaseError(RecordChanged);
 
+    TRecordId id = edit_->Record;
+    qint64 at = 0;
     if (inserting) {
         const auto &lib = *Connection()->Lib();
         for (const auto &field : Fields())
             if (field->AutoIncrement && !edit_->Values[std::size_t(field->FieldNo - 1)] && Connection()->GetHandle())
                 edit_->Values[std::size_t(field->FieldNo - 1)] =
                     QByteArray::number(qulonglong(lib.mysql_insert_id(Connection()->GetHandle())));
-        const TRecordId id = TRecordId(store_.size());
+        id = TRecordId(store_.size());
         store_.push_back(TCachedRecord());
         store_.back().Values = std::make_unique<std::vector<std::optional<QByteArray>>>(std::move(edit_->Values));
-        const qint64 at = std::clamp<qint64>(position_ + 1, 0, qint64(records_.size()));
+        at = std::clamp<qint64>(edit_->InsertAt, 0, qint64(records_.size()));
         records_.insert(records_.begin() + at, id);
-        if (filtered_)
-            savedRecords_.push_back(id);
+        if (filtered_) {
+            // In the full array directly after the record that precedes it here.
+            auto savedAt = savedRecords_.begin();
+            if (at > 0)
+                savedAt = std::find(savedRecords_.begin(), savedRecords_.end(), records_[std::size_t(at - 1)]) + 1;
+            savedRecords_.insert(savedAt, id);
+        }
         position_ = at;
         edit_.reset();
         modified_ = false;
         SetState(dsBrowse);
+        bof_ = eof_ = false;
         Notify([this, at](TDataSetObserver &o) { o.RowsInserted(*this, at, at); });
     } else {
-        store_[std::size_t(edit_->Record)].Values =
-            std::make_unique<std::vector<std::optional<QByteArray>>>(std::move(edit_->Values));
+        store_[std::size_t(id)].Values = std::make_unique<std::vector<std::optional<QByteArray>>>(std::move(edit_->Values));
+        at = std::find(records_.begin(), records_.end(), id) - records_.begin();
         edit_.reset();
         modified_ = false;
         SetState(dsBrowse);
-        Notify([this](TDataSetObserver &o) { o.RowChanged(*this, position_); });
+        Notify([this, at](TDataSetObserver &o) { o.RowChanged(*this, at); });
+    }
+    // A record the filter no longer lets through leaves the visible records; the full array
+    // keeps it.
+    if (filtered_ && filterEngine_ && at < qint64(records_.size()) && !MatchesFilter(id)) {
+        records_.erase(records_.begin() + at);
+        position_ = std::min(position_, qint64(records_.size()) - 1);
+        bof_ = position_ <= 0;
+        eof_ = records_.empty();
+        Notify([this, at](TDataSetObserver &o) { o.RowsRemoved(*this, at, at); });
     }
 }
 
@@ -525,22 +578,103 @@ void TMySQLDataSet::Delete()
     DeleteRecords({record});
 }
 
-void TMySQLDataSet::DeleteRecords(const std::vector<TRecordId> &bookmarks)
+void TMySQLDataSet::DeleteRecords(const std::vector<TRecordId> &records)
 {
     CheckActive();
     CheckBrowseMode();
+    // Each record once, and only records still here: without a key, a condition sent twice
+    // or built from a deleted record would take another row of equal values.
+    std::vector<char> visible(store_.size());
+    for (const TRecordId id : records_)
+        visible[std::size_t(id)] = 1;
+    std::vector<TRecordId> bookmarks;
+    for (const TRecordId record : records) {
+        if (record < 0 || record >= TRecordId(store_.size()) || !visible[std::size_t(record)])
+            throw EDatabaseError(QStringLiteral("A record to delete is no longer in the dataset"));
+        if (visible[std::size_t(record)] == 1)
+            bookmarks.push_back(record);
+        visible[std::size_t(record)] = 2;
+    }
+    // A condition needs the record's values.
+    for (const TRecordId record : bookmarks)
+        if (store_[std::size_t(record)].Unfetched())
+            IndexOfBookmark(record);
     if (bookmarks.empty())
         return;
     if (!CanModify())
         throw EDatabaseError(QStringLiteral("This result cannot be edited: it does not come from one table"));
     Connection()->Open();
-    QString sql = QStringLiteral("DELETE FROM ") + SQLTableClause() + QLatin1Char(' ') + SQLWhere(bookmarks);
-    if (!keyOnlySafe_)
-        sql += QStringLiteral(" LIMIT %1").arg(bookmarks.size());
-    sql += QLatin1Char(';');
-    if (RunWriteBack(sql, false) <= 0)
+    const QString from = QStringLiteral("DELETE FROM ") + SQLTableClause() + QLatin1Char(' ');
+    std::vector<TRecordId> deleted;
+    bool shortfall = false;
+    if (keyOnlySafe_) {
+        // Each key condition finds one row at most: one statement for all of them. After a
+        // shortfall the records whose rows the server still holds stay.
+        const qint32 rows = RunWriteBack(from + SQLWhere(bookmarks) + QLatin1Char(';'), false);
+        shortfall = rows < qint32(bookmarks.size());
+        if (!shortfall)
+            deleted = bookmarks;
+        else if (rows > 0)
+            deleted = RecordsGone(bookmarks);
+    } else {
+        // Without a key one condition may find several equal rows: one statement per record,
+        // each taking one row, each count checked. The transaction only makes them atomic;
+        // the tunnel has none, and the counts keep the cache right without it.
+        TMySQLConnection &connection = *Connection();
+        const bool own = bookmarks.size() > 1 && !connection.InTransaction();
+        if (own)
+            connection.StartTransaction();
+        try {
+            for (const TRecordId record : bookmarks)
+                if (RunWriteBack(from + SQLWhere({record}) + QStringLiteral(" LIMIT 1;"), false) > 0)
+                    deleted.push_back(record);
+            if (own)
+                connection.CommitTransaction();
+        } catch (...) {
+            if (own && connection.InTransaction()) {
+                try {
+                    connection.RollbackTransaction();
+                    // A warning: tables without transactions kept their deletions.
+                    if (connection.WarningCount <= 0)
+                        deleted.clear();
+                } catch (...) {
+                    // The first error is the one to report; a server whose connection failed
+                    // drops the open transaction itself.
+                    deleted.clear();
+                }
+            }
+            RemoveRecords(deleted);
+            throw;
+        }
+    }
+    RemoveRecords(deleted);
+    if (shortfall || deleted.size() < bookmarks.size())
         throw EDatabaseError(RecordChanged);
-    RemoveRecords(bookmarks);
+}
+
+// The records whose rows the server no longer holds, asked with one statement that numbers
+// the row each record's condition finds.
+std::vector<TRecordId> TMySQLDataSet::RecordsGone(const std::vector<TRecordId> &records)
+{
+    QString cases;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        cases += QStringLiteral(" WHEN ") + RecordCondition(records[i]) + QStringLiteral(" THEN ") + QString::number(i);
+    TMySQLQuery query;
+    query.SetConnection(Connection());
+    query.SetCommandText(QStringLiteral("SELECT CASE") + cases + QStringLiteral(" END FROM ") + SQLTableClause()
+                         + QLatin1Char(' ') + SQLWhere(records) + QLatin1Char(';'));
+    query.Open();
+    std::vector<bool> present(records.size());
+    for (; !query.Eof(); query.Next()) {
+        const qsizetype i = query.Fields().front()->AsString().toLongLong();
+        if (i >= 0 && i < qsizetype(records.size()))
+            present[std::size_t(i)] = true;
+    }
+    std::vector<TRecordId> gone;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (!present[i])
+            gone.push_back(records[i]);
+    return gone;
 }
 
 void TMySQLDataSet::RemoveRecords(const std::vector<TRecordId> &ids)
@@ -862,19 +996,22 @@ void TMySQLDataSet::ReapplyFilter()
     eof_ = records_.empty();
 }
 
+bool TMySQLDataSet::MatchesFilter(TRecordId id) const
+{
+    return filterEngine_->Matches([this, id](const QString &name) -> std::optional<TLocalValue> {
+        const TField *field = FindField(name);
+        if (!field)
+            return std::nullopt;
+        return LocalValue(*field, id);
+    });
+}
+
 void TMySQLDataSet::ApplyFilter()
 {
     std::vector<TRecordId> visible;
-    for (const TRecordId id : savedRecords_) {
-        const bool matches = filterEngine_->Matches([this, id](const QString &name) -> std::optional<TLocalValue> {
-            const TField *field = FindField(name);
-            if (!field)
-                return std::nullopt;
-            return LocalValue(*field, id);
-        });
-        if (matches)
+    for (const TRecordId id : savedRecords_)
+        if (MatchesFilter(id))
             visible.push_back(id);
-    }
     records_ = std::move(visible);
 }
 

@@ -8,6 +8,7 @@
 
 #include "access/MySQLQuery.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -64,8 +65,8 @@ public:
     void Post();
     void Cancel();
     void Delete();
-    // Deletes these records with one statement.
-    void DeleteRecords(const std::vector<TRecordId> &bookmarks);
+    // Deletes these records; those whose rows were not deleted stay, and raise "changed".
+    void DeleteRecords(const std::vector<TRecordId> &records);
     bool Modified() const { return modified_; }
     void SetFieldValue(const TField &field, std::optional<QByteArray> bytes) override;
 
@@ -116,6 +117,8 @@ protected:
     QString SQLWhere(const std::vector<TRecordId> &records);
     // Key-only conditions are safe only with a complete key the result holds.
     void DecideUpdateMode();
+    // Leaves edit mode: posts a changed record, else cancels.
+    void CheckBrowseMode();
 
 private:
     struct TCachedRecord {
@@ -128,6 +131,7 @@ private:
     };
     struct TEditBuffer {
         TRecordId Record = NoRecord; // NoRecord while inserting
+        qint64 InsertAt = 0;         // where an inserted record goes in the visible records
         std::vector<std::optional<QByteArray>> Values;
         std::vector<std::optional<QByteArray>> OldValues;
     };
@@ -141,14 +145,16 @@ private:
     QString RecordCondition(TRecordId record);
     qint32 RunWriteBack(const QString &sql, bool isUpdate);
     void RemoveRecords(const std::vector<TRecordId> &ids);
-    void CheckBrowseMode();
+    std::vector<TRecordId> RecordsGone(const std::vector<TRecordId> &records);
     void ApplyFilter();
+    bool MatchesFilter(TRecordId id) const;
 
     bool autoUpdateMode_ = true;
     std::vector<TCachedRecord> store_;   // by record id
     std::vector<TRecordId> records_;     // visible order
     std::vector<TRecordId> savedRecords_; // all records while a filter is active
     std::vector<quint32> lengths_;
+    std::deque<std::vector<char *>> rowCopies_; // rows of a provider that reuses its row array
     std::vector<const TField *> requiredFields_;
     // The slots still to be filled from the result, in result order.
     std::vector<TRecordId> fetchQueue_;
@@ -166,6 +172,7 @@ private:
     QStringList databases_;
     std::vector<QStringList> tables_;
     bool keyOnlySafe_ = false;
+    bool originsKnown_ = true; // the provider names each column's table and column
 };
 
 } // namespace vx

@@ -156,7 +156,8 @@ void TMySQLTable::Sort(const TMySQLDataSetSortRanks &ranks)
         return;
     }
     // On the server: a character column sorts by its collation, and rows not loaded yet
-    // belong in the order too.
+    // belong in the order too. The reopen drops the records, so an edit is posted first.
+    CheckBrowseMode();
     QStringList names;
     for (const TSortRank &rank : ranks)
         names << Connection()->EscapeIdentifier(rank.Field->FieldName) + (rank.Ascending ? QString() : QStringLiteral(" DESC"));

@@ -237,9 +237,16 @@ TEST_F(DataSetTest, DuplicatesWithoutKeyLoseOneRowAtATime)
 {
     Exec(QStringLiteral("CREATE TABLE d (a INT); INSERT INTO d VALUES (1), (1), (2)"));
     auto dataSet = Open(QStringLiteral("SELECT a FROM d ORDER BY a"));
+    const TRecordId first = dataSet->GetBookmark();
     dataSet->Delete();
     EXPECT_EQ(Rows(QStringLiteral("d")), QStringList({"1", "2"}));
     EXPECT_EQ(dataSet->RecordCount(), 2);
+    // A deleted record's values would find the other copy; a record named twice is one row.
+    EXPECT_THROW(dataSet->DeleteRecords({first}), EDatabaseError);
+    const TRecordId second = dataSet->GetBookmark();
+    dataSet->DeleteRecords({second, second});
+    EXPECT_EQ(Rows(QStringLiteral("d")), QStringList({"2"}));
+    EXPECT_EQ(dataSet->RecordCount(), 1);
 }
 
 TEST_F(DataSetTest, ValuesAreCheckedWhenSet)
@@ -373,4 +380,137 @@ TEST_F(DataSetTest, AFailedBlockLeavesTheLoadedRows)
     table.Next();
     EXPECT_EQ(table.FieldByName(QStringLiteral("id")).AsString(), QStringLiteral("3"));
     EXPECT_EQ(table.RecordCount(), 4);
+}
+
+#include "access/Abort.h"
+
+namespace {
+
+// Reports a failed statement and answers False, as a connection with its own error display does.
+class ReportingConnection : public TMySQLConnection {
+public:
+    QStringList Errors;
+    bool ExecuteSQL(const QString &sql, TMySQLResultReceiver *query = nullptr) override
+    {
+        try {
+            return TMySQLConnection::ExecuteSQL(sql, query);
+        } catch (const EMySQLError &error) {
+            Errors << error.Message();
+            return false;
+        }
+    }
+};
+
+QString Names(TMySQLDataSet &dataSet)
+{
+    QStringList names;
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
+        names << dataSet.FieldByName(QStringLiteral("name")).AsString();
+    return names.join(QLatin1Char(','));
+}
+
+} // namespace
+
+TEST_F(DataSetTest, AFalseAnswerAbortsThePostAndKeepsTheEdit)
+{
+    Exec(QStringLiteral("CREATE TABLE r (id INT PRIMARY KEY, name VARCHAR(10)); INSERT INTO r VALUES (1, 'a'), (2, 'b')"));
+    const auto settings = NewTestConnection();
+    ReportingConnection reporting;
+    reporting.SetLibraryType(settings->LibraryType());
+    reporting.LibraryName = settings->LibraryName;
+    reporting.Host = settings->Host;
+    reporting.Port = settings->Port;
+    reporting.SetUserName(settings->UserName());
+    reporting.Password = settings->Password;
+    reporting.SetDatabaseName(db.Name());
+    reporting.Open();
+    TMySQLDataSet dataSet;
+    dataSet.SetConnection(&reporting);
+    dataSet.SetCommandText(QStringLiteral("SELECT * FROM r ORDER BY id"));
+    dataSet.Open();
+
+    // A duplicate key: the server stores nothing, so the cache gains nothing.
+    dataSet.Append();
+    dataSet.FieldByName(QStringLiteral("id")).SetAsString(QStringLiteral("1"));
+    dataSet.FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("x"));
+    EXPECT_THROW(dataSet.Post(), EAbort);
+    EXPECT_EQ(dataSet.State(), dsInsert);
+    EXPECT_EQ(dataSet.FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("x"));
+    dataSet.Cancel();
+    EXPECT_EQ(dataSet.RecordCount(), 2);
+
+    dataSet.Last();
+    dataSet.Edit();
+    dataSet.FieldByName(QStringLiteral("id")).SetAsString(QStringLiteral("1"));
+    EXPECT_THROW(dataSet.Post(), EAbort);
+    EXPECT_EQ(dataSet.State(), dsEdit);
+    dataSet.Cancel();
+    EXPECT_EQ(reporting.Errors.size(), 2);
+    EXPECT_EQ(Rows(QStringLiteral("r")), QStringList({"1|a", "2|b"}));
+    EXPECT_EQ(Names(dataSet), QStringLiteral("a,b"));
+}
+
+TEST_F(DataSetTest, PostsKeepTheirPlaceAndTheFilter)
+{
+    Exec(QStringLiteral("CREATE TABLE p (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, name VARCHAR(10));"
+                        "INSERT INTO p (name) VALUES ('a1'), ('b1'), ('a2'), ('a3')"));
+    auto dataSet = Open(QStringLiteral("SELECT * FROM p ORDER BY id"));
+    // Inserted at the current record, which moves down.
+    dataSet->First();
+    dataSet->Next();
+    dataSet->Insert();
+    dataSet->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("x"));
+    dataSet->Post();
+    EXPECT_EQ(dataSet->RecNo(), 1);
+    EXPECT_EQ(Names(*dataSet), QStringLiteral("a1,x,b1,a2,a3"));
+
+    dataSet->SetFilter(QStringLiteral("name LIKE 'a*'"));
+    dataSet->SetFiltered(true);
+    EXPECT_EQ(Names(*dataSet), QStringLiteral("a1,a2,a3"));
+    // Into the full array directly after the visible record before it.
+    dataSet->First();
+    dataSet->Next();
+    dataSet->Insert();
+    dataSet->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("a9"));
+    dataSet->Post();
+    EXPECT_EQ(Names(*dataSet), QStringLiteral("a1,a9,a2,a3"));
+    // Records the filter no longer lets through leave the visible ones, not the full array.
+    dataSet->Last();
+    dataSet->Edit();
+    dataSet->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("b3"));
+    dataSet->Post();
+    dataSet->Insert();
+    dataSet->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("z"));
+    dataSet->Post();
+    EXPECT_EQ(dataSet->RecordCount(), 3);
+    EXPECT_EQ(Names(*dataSet), QStringLiteral("a1,a9,a2"));
+    dataSet->SetFiltered(false);
+    EXPECT_EQ(Names(*dataSet), QStringLiteral("a1,a9,z,x,b1,a2,b3"));
+    EXPECT_EQ(Rows(QStringLiteral("p")), QStringList({"1|a1", "2|b1", "3|a2", "4|b3", "5|x", "6|a9", "7|z"}));
+}
+
+TEST_F(DataSetTest, AServerSortPostsTheEditFirst)
+{
+    Exec(QStringLiteral("CREATE TABLE ss (id INT PRIMARY KEY, name VARCHAR(10)); INSERT INTO ss VALUES (1, 'b'), (2, 'c')"));
+    TMySQLTable table;
+    table.SetConnection(connection.get());
+    table.SetCommandText(QStringLiteral("ss"));
+    table.Open();
+    table.Edit();
+    table.FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("d"));
+    table.Sort({{&table.FieldByName(QStringLiteral("name")), true}}); // a text column: on the server
+    EXPECT_EQ(table.State(), dsBrowse);
+    EXPECT_EQ(Rows(QStringLiteral("ss")), QStringList({"1|d", "2|c"}));
+    EXPECT_EQ(Names(table), QStringLiteral("c,d"));
+}
+
+TEST_F(DataSetTest, RowsFoundAreReadInTheServersLanguage)
+{
+    Exec(QStringLiteral("CREATE TABLE l (id INT PRIMARY KEY, name VARCHAR(10)); INSERT INTO l VALUES (1, 'a')"));
+    connection->ExecuteSQL(QStringLiteral("SET lc_messages = 'de_DE'"));
+    auto dataSet = Open(QStringLiteral("SELECT * FROM l"));
+    Exec(QStringLiteral("UPDATE l SET name = 'z'"));
+    dataSet->Edit();
+    dataSet->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("z"));
+    EXPECT_NO_THROW(dataSet->Post()); // "Datensätze gefunden: 1  Geändert: 0"
 }
