@@ -105,7 +105,6 @@ void TMySQLDataSet::InternalOpen()
     store_.clear();
     records_.clear();
     lengths_.clear();
-    rowCopies_.clear();
     fetchQueue_.clear();
     fetchAt_ = 0;
     position_ = -1;
@@ -155,7 +154,6 @@ void TMySQLDataSet::InternalClose()
     store_.clear();
     records_.clear();
     lengths_.clear();
-    rowCopies_.clear();
     fetchQueue_.clear();
     fetchAt_ = 0;
     pending_ = 0;
@@ -214,12 +212,6 @@ bool TMySQLDataSet::FetchRecord()
     const unsigned long *lengths = lib.mysql_fetch_lengths(result_);
     TCachedRecord &record = store_[std::size_t(fetchQueue_[fetchAt_++])];
     const std::size_t count = std::size_t(FieldCount());
-    // The tunnel hands out one row array for every fetch; the values it points to stay until
-    // the result is freed, so a copy of the pointers does. The other providers' rows stay.
-    if (lib.LibraryType == ltPHP) {
-        rowCopies_.emplace_back(row, row + count);
-        row = rowCopies_.back().data();
-    }
     record.Row = row;
     record.LengthsAt = qsizetype(lengths_.size());
     lengths_.resize(lengths_.size() + count);

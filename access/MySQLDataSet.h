@@ -8,7 +8,6 @@
 
 #include "access/MySQLQuery.h"
 
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -154,7 +153,6 @@ private:
     std::vector<TRecordId> records_;     // visible order
     std::vector<TRecordId> savedRecords_; // all records while a filter is active
     std::vector<quint32> lengths_;
-    std::deque<std::vector<char *>> rowCopies_; // rows of a provider that reuses its row array
     std::vector<const TField *> requiredFields_;
     // The slots still to be filled from the result, in result order.
     std::vector<TRecordId> fetchQueue_;

@@ -49,7 +49,9 @@ struct TunnelResult {
     std::size_t FieldCursor = 0;
     std::size_t RowCursor = 0; // the next row to fetch
     bool HasRow = false;
-    std::vector<char *> Row;
+    // Every row's value pointers, made once: a fetched row stays valid until the result is
+    // freed, as a stored result's rows do in the client library.
+    std::vector<char *> Values;
 };
 
 TunnelHandle *H(MYSQL *mysql)
@@ -381,16 +383,16 @@ MYSQL_ROW FetchRow(MYSQL_RES *res)
         r->HasRow = false;
         return nullptr;
     }
-    const std::size_t columns = r->Rows.Columns;
-    const std::size_t first = r->RowCursor * columns;
-    char *data = const_cast<char *>(r->Rows.Data.constData());
-    for (std::size_t i = 0; i < columns; ++i) {
-        const qint64 offset = r->Rows.Offsets[first + i];
-        r->Row[i] = offset < 0 ? nullptr : data + offset;
+    if (r->Values.empty()) {
+        r->Values.reserve(r->Rows.Offsets.size());
+        char *data = r->Rows.Data.data();
+        for (const qint64 offset : r->Rows.Offsets)
+            r->Values.push_back(offset < 0 ? nullptr : data + offset);
     }
+    MYSQL_ROW row = r->Values.data() + r->RowCursor * r->Rows.Columns;
     ++r->RowCursor;
     r->HasRow = true;
-    return r->Row.data();
+    return row;
 }
 
 // Not among the entries the tunnel must fill, but the connection asks it before storing a
@@ -614,7 +616,6 @@ MYSQL_RES *StoreResult(MYSQL *mysql)
         result->Fields = source.Fields; // kept in the reply too: it marks a result set
         result->Rows = std::move(source.Rows);
         source.Rows = TRows();
-        result->Row.resize(result->Fields.size());
         result->Records.reserve(result->Fields.size());
         for (auto &field : result->Fields) {
             MYSQL_FIELD_323 record{};
