@@ -39,6 +39,9 @@ constexpr CharsetAlias CharsetAliases[] = {
     {"latin1_de", "latin1"},
 };
 
+constexpr int AuthPluginRefused = 2059;
+constexpr int ClientPluginNotAllowed = 5010;
+
 bool IsLostConnection(int errorCode)
 {
     return (errorCode >= 2004 && errorCode <= 2006) || errorCode == 2013;
@@ -107,28 +110,6 @@ QString FirstWord(QStringView statement)
 bool IsUseStatement(QStringView statement)
 {
     return FirstWord(statement) == QLatin1String("USE");
-}
-
-// Statements that change nothing may be sent again after the connection broke mid-way.
-bool IsReadOnlyStatement(const QString &body)
-{
-    qsizetype at = 0;
-    int count = 0;
-    while (at < body.size()) {
-        const qsizetype length = std::max<qsizetype>(1, SQLFirstStmtLength(QStringView(body).mid(at)));
-        const QString word = FirstWord(QStringView(body).mid(at, length));
-        if (!word.isEmpty()) {
-            ++count;
-            if (word != QLatin1String("SELECT") && word != QLatin1String("SHOW") && word != QLatin1String("DESCRIBE")
-                && word != QLatin1String("DESC") && word != QLatin1String("EXPLAIN"))
-                return false;
-            const QString upper = body.mid(at, length).toUpper();
-            if (upper.contains(QLatin1String(" INTO ")) || upper.contains(QLatin1String("FOR UPDATE")))
-                return false;
-        }
-        at += length;
-    }
-    return count > 0;
 }
 
 // Trims blanks and control characters at both ends.
@@ -239,7 +220,11 @@ EMySQLError TMySQLConnection::ErrorFromHandle() const
     MYSQL *mysql = GetHandle();
     if (!mysql || !lib_)
         return EMySQLError(QStringLiteral("Not connected"), 2006, const_cast<TMySQLConnection *>(this));
-    const int code = int(lib_->mysql_errno(mysql));
+    int code = int(lib_->mysql_errno(mysql));
+    // The client library's refusal of a plugin outside the permitted list: the number the
+    // built-in client gives for a plugin it will not use.
+    if (code == ClientPluginNotAllowed && lib_->LibraryType == ltDLL)
+        code = AuthPluginRefused;
     return EMySQLError(CodePage::DecodeProviderText(lib_->mysql_error(mysql)), code,
                        const_cast<TMySQLConnection *>(this));
 }
@@ -248,15 +233,61 @@ void TMySQLConnection::RaiseFromHandle()
 {
     EMySQLError error = ErrorFromHandle();
     // Done here, not inside the error's construction, so no event fires half-way.
-    if (IsLostConnection(error.ErrorCode))
+    if (IsLostConnection(error.ErrorCode) || TransportClosed()) {
+        const bool atRisk = SessionAtRisk();
         SetConnected(false);
+        if (atRisk)
+            RaiseTransactionLost(error.ErrorCode, error.Message());
+    }
     throw error;
+}
+
+bool TMySQLConnection::TransportClosed() const
+{
+    MYSQL *mysql = GetHandle();
+    return mysql && lib_ && lib_->mysql_get_socket && libraryType_ != ltPHP && lib_->mysql_get_socket(mysql) < 0;
+}
+
+void TMySQLConnection::RaiseTransactionLost(int code, const QString &cause)
+{
+    ForgetSessionState();
+    throw EMySQLError(QStringLiteral("The connection to the server was lost inside a transaction (%1); "
+                                     "the server has rolled the transaction back. Nothing was sent again.")
+                          .arg(cause),
+                      code, this);
+}
+
+// Read after every statement: the server's flags tell what a lost session takes with it.
+void TMySQLConnection::NoteServerStatus()
+{
+    MYSQL *mysql = GetHandle();
+    if (!mysql || !lib_ || !lib_->mysql_get_server_status)
+        return;
+    const unsigned int status = lib_->mysql_get_server_status(mysql);
+    inTransaction_ = (status & SERVER_STATUS_IN_TRANS) != 0;
+    autocommitOff_ = (status & SERVER_STATUS_AUTOCOMMIT) == 0;
+}
+
+void TMySQLConnection::ForgetSessionState()
+{
+    inTransaction_ = false;
+    autocommitOff_ = false;
+}
+
+void TMySQLConnection::NoteSessionLost()
+{
+    transactionLost_ = transactionLost_ || SessionAtRisk();
+    ForgetSessionState();
 }
 
 void TMySQLConnection::DoConnect()
 {
     AbandonOuterRequest();
     FinishPendingPing();
+    // The statements a connect runs itself must not take the report of a lost transaction
+    // that is meant for the user's next request.
+    const bool lostBefore = std::exchange(transactionLost_, false);
+    ScopeExit keepReport([this, lostBefore] { transactionLost_ = transactionLost_ || lostBefore; });
     Cancelled = false;
     if (!lib_) {
         lib_ = LoadMySQLLibrary(this, libraryType_);
@@ -285,6 +316,13 @@ void TMySQLConnection::DoConnect()
     if (SSL && !lib_->RequireTLS(mysql)) {
         DoDisconnect();
         throw EMySQLError(QStringLiteral("This provider cannot encrypt the connection (SSL)"), 2026, this);
+    }
+    // Without TLS a server must not be able to ask for the password itself.
+    if (!SSL && !lib_->RestrictAuthentication(mysql)) {
+        DoDisconnect();
+        throw EMySQLError(QStringLiteral("This client library cannot be kept from sending the password to the "
+                                         "server; connect with SSL or use another provider"),
+                          AuthPluginRefused, this);
     }
 
     TConnectParams params;
@@ -315,6 +353,8 @@ void TMySQLConnection::DoConnect()
     }
     connected_ = true;
     ThreadId = thread->ThreadId;
+    ForgetSessionState();
+    NoteServerStatus();
     ResetKeepAlive();
 
     ServerVersionStr = CodePage::DecodeProviderText(lib_->mysql_get_server_info(mysql));
@@ -340,6 +380,7 @@ void TMySQLConnection::DoDisconnect()
     }
     handle_.reset(); // the last holder closes it
     connected_ = false;
+    ForgetSessionState();
 }
 
 bool TMySQLConnection::RunThread(const std::shared_ptr<TMySQLThread> &thread, TMySQLCursor cursor)
@@ -383,6 +424,8 @@ int TMySQLConnection::CallOnWorker(TMySQLCallThread::TCall call)
     Cancelled = !notCancelled;
     if (!notCancelled)
         throw EMySQLCancel();
+    if (thread->Answer == 0)
+        NoteServerStatus();
     return thread->Answer;
 }
 
@@ -405,7 +448,7 @@ void TMySQLConnection::CancelRequest()
     const bool wasConnected = connected_;
     connected_ = false;
     Cancelled = true;
-    inTransaction_ = false; // the server rolls back what the dropped session began
+    NoteSessionLost(); // the server rolls back what the dropped session began
     // Unblock the worker at once; it closes the handle when its call returns.
     if (handle && lib_->mariadb_cancel)
         lib_->mariadb_cancel(handle->Mysql);
@@ -519,6 +562,7 @@ void TMySQLConnection::CheckPendingPing()
     // No answer: the connection is dead. A worker still waiting is unblocked and given up.
     if (!ping->Done() && ping->Abandon() && handle_ && lib_->mariadb_cancel)
         lib_->mariadb_cancel(handle_->Mysql);
+    NoteSessionLost();
     DoDisconnect();
     if (keepAlive_)
         keepAlive_->stop();
@@ -684,7 +728,9 @@ void TMySQLConnection::StartTransaction()
 
 void TMySQLConnection::CommitTransaction()
 {
-    if (inTransaction_ && libraryType_ != ltPHP) {
+    // A transaction lost with its session must not end in a quiet success: the statement
+    // reports it.
+    if ((inTransaction_ || transactionLost_) && libraryType_ != ltPHP) {
         ExecuteSQL(QStringLiteral("COMMIT;"));
         inTransaction_ = false;
     }
@@ -692,6 +738,8 @@ void TMySQLConnection::CommitTransaction()
 
 void TMySQLConnection::RollbackTransaction()
 {
+    // A transaction lost with its session was rolled back already, as asked.
+    transactionLost_ = false;
     if (inTransaction_ && libraryType_ != ltPHP) {
         ExecuteSQL(QStringLiteral("ROLLBACK;"));
         inTransaction_ = false;
@@ -757,6 +805,7 @@ bool TMySQLConnection::Ping()
     if (!lib_ || !GetHandle() || !lib_->mysql_ping)
         return false;
     if (CallOnWorker([](const TMySQLLibrary &lib, MYSQL *mysql) { return lib.mysql_ping(mysql); }) != 0) {
+        NoteSessionLost();
         DoDisconnect();
         return false;
     }
@@ -878,6 +927,10 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
     FinishPendingPing();
     ExecutedSQL.clear();
     ErrorSQL.clear();
+    if (std::exchange(transactionLost_, false))
+        throw EMySQLError(QStringLiteral("The connection to the server was lost inside a transaction; the server "
+                                         "has rolled the transaction back. The statement was not sent."),
+                          2006, this);
     ResultSetCount = 0;
     StatementCount = 0;
     RowsAffected = -1;
@@ -943,7 +996,7 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
                 if (prestored.Result)
                     lib_->mysql_free_result(prestored.Result);
             });
-            success = SendSQL(bytes, bodyText, localFiles, time, prestored);
+            success = SendSQL(bytes, localFiles, time, prestored);
 
             qsizetype statementStart = 0;
             bool more = false;
@@ -1030,6 +1083,7 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
                 if (errorCode == 0) {
                     sawUse = sawUse || IsUseStatement(statement);
                     TrackSchemaChange();
+                    NoteServerStatus();
                 }
 
                 more = false;
@@ -1061,9 +1115,9 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
 }
 
 // Sends one piece, connecting first when needed. A lost connection is repaired, and the
-// piece sent again only when it cannot have reached the server, or when it only reads.
-bool TMySQLConnection::SendSQL(const QByteArray &body, const QString &bodyText,
-                               const QList<QByteArray> &localFiles, double &time, TPrestored &prestored)
+// piece sent again only when it cannot have reached the server and no transaction was lost.
+bool TMySQLConnection::SendSQL(const QByteArray &body, const QList<QByteArray> &localFiles, double &time,
+                               TPrestored &prestored)
 {
     AbandonOuterRequest();
     if (!Connected()) {
@@ -1088,17 +1142,14 @@ bool TMySQLConnection::SendSQL(const QByteArray &body, const QString &bodyText,
         const QString cause = noHandle ? QStringLiteral("not connected")
             : foundGone               ? QStringLiteral("the server closed the connection")
                                       : CodePage::DecodeProviderText(lib_->mysql_error(GetHandle()));
+        const bool atRisk = SessionAtRisk();
         DoDisconnect();
-        if (inTransaction_) {
-            inTransaction_ = false;
-            throw EMySQLError(QStringLiteral("The connection to the server was lost inside a transaction (%1); "
-                                             "the server has rolled the transaction back.")
-                                  .arg(cause),
-                              code, this);
-        }
+        if (atRisk)
+            RaiseTransactionLost(code, cause);
+        // Sent again only when it cannot have reached the server: after a lost reply (2013)
+        // it may have run, whatever it looks like.
         const bool notDelivered = noHandle || code == 2006 || code == 2100;
-        const bool resend = attempt == 0 && (notDelivered || (code == 2013 && IsReadOnlyStatement(bodyText)));
-        if (!resend) {
+        if (attempt > 0 || !notDelivered) {
             if (code == 2013)
                 throw EMySQLCancel(QStringLiteral("Lost connection to the server while the statement ran (%1). "
                                                   "It was not sent again, since it may have been executed.")
