@@ -39,6 +39,7 @@ constexpr CharsetAlias CharsetAliases[] = {
     {"latin1_de", "latin1"},
 };
 
+constexpr int SecureAuthRefused = 2049;
 constexpr int AuthPluginRefused = 2059;
 constexpr int ClientPluginNotAllowed = 5010;
 
@@ -220,13 +221,29 @@ EMySQLError TMySQLConnection::ErrorFromHandle() const
     MYSQL *mysql = GetHandle();
     if (!mysql || !lib_)
         return EMySQLError(QStringLiteral("Not connected"), 2006, const_cast<TMySQLConnection *>(this));
-    int code = int(lib_->mysql_errno(mysql));
-    // The client library's refusal of a plugin outside the permitted list: the number the
-    // built-in client gives for a plugin it will not use.
+    const int code = int(lib_->mysql_errno(mysql));
+    const QString text = CodePage::DecodeProviderText(lib_->mysql_error(mysql));
     if (code == ClientPluginNotAllowed && lib_->LibraryType == ltDLL)
-        code = AuthPluginRefused;
-    return EMySQLError(CodePage::DecodeProviderText(lib_->mysql_error(mysql)), code,
-                       const_cast<TMySQLConnection *>(this));
+        return PluginRefused(text);
+    return EMySQLError(text, code, const_cast<TMySQLConnection *>(this));
+}
+
+// The client library's refusal of a plugin outside the permitted list, told as the built-in
+// client tells it: the same numbers, and why.
+EMySQLError TMySQLConnection::PluginRefused(const QString &libraryText) const
+{
+    static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+    const QString plugin = quoted.match(libraryText).captured(1);
+    auto *self = const_cast<TMySQLConnection *>(this);
+    if (plugin == QLatin1String("mysql_old_password"))
+        return EMySQLError(QStringLiteral("The server asked for the old (pre-4.1) password scramble, which is refused"),
+                           SecureAuthRefused, self);
+    if (plugin.isEmpty())
+        return EMySQLError(libraryText, AuthPluginRefused, self);
+    return EMySQLError(QStringLiteral("The server asks for the authentication plugin '%1', which is refused: it "
+                                      "would hand the password to the server. Connect with SSL to allow it.")
+                           .arg(plugin.left(64)),
+                       AuthPluginRefused, self);
 }
 
 void TMySQLConnection::RaiseFromHandle()

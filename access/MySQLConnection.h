@@ -215,6 +215,7 @@ protected:
     [[noreturn]] void RaiseFromHandle();
 
 private:
+    EMySQLError PluginRefused(const QString &libraryText) const;
     void ReadFirstColumn(const QString &sql, QStringList &list);
     // The first result, stored by the worker right after the send.
     struct TPrestored {

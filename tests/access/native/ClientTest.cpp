@@ -542,10 +542,17 @@ const QByteArray OkPacket("\0\0\0\x02\0\0\0", 7);
 
 TEST(ClientProtocol, NoProviderHandsThePasswordToAServerThatAsks)
 {
-    // Plugins that would send the password in clear, or encrypted with a key the server picks.
-    const QByteArray plugins[] = {"mysql_clear_password", "dialog", "sha256_password", "caching_sha2_password"};
+    // Plugins that would send the password in clear, or encrypted with a key the server picks,
+    // and the weak pre-4.1 scramble, which no session allows.
+    const struct {
+        QByteArray plugin;
+        int error;
+    } cases[] = {
+        {"mysql_clear_password", 2059}, {"dialog", 2059}, {"sha256_password", 2059},
+        {"caching_sha2_password", 2059}, {"mysql_old_password", 2049},
+    };
     for (const auto type : {ltDLL, ltDirect}) {
-        for (const QByteArray &plugin : plugins) {
+        for (const auto &[plugin, error] : cases) {
             SCOPED_TRACE(std::string(type == ltDLL ? "library, " : "built-in, ") + plugin.toStdString());
             QList<QByteArray> received;
             FakeServer server([&](FakeServer &s) {
@@ -572,7 +579,8 @@ TEST(ClientProtocol, NoProviderHandsThePasswordToAServerThatAsks)
                 connection->Open();
                 ADD_FAILURE() << "logged in";
             } catch (const EMySQLError &e) {
-                EXPECT_EQ(e.ErrorCode, 2059) << e.what();
+                EXPECT_EQ(e.ErrorCode, error) << e.what();
+                EXPECT_TRUE(e.Message().contains(plugin == "mysql_old_password" ? "old" : plugin)) << e.what();
             }
             EXPECT_FALSE(connection->Connected());
             for (const QByteArray &packet : received) {
