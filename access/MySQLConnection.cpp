@@ -291,6 +291,14 @@ void TMySQLConnection::ForgetSessionState()
     autocommitOff_ = false;
 }
 
+void TMySQLConnection::ReportLostTransaction()
+{
+    if (std::exchange(transactionLost_, false))
+        throw EMySQLError(QStringLiteral("The connection to the server was lost inside a transaction; the server "
+                                         "has rolled the transaction back. The statement was not sent."),
+                          2006, this);
+}
+
 void TMySQLConnection::NoteSessionLost()
 {
     transactionLost_ = transactionLost_ || SessionAtRisk();
@@ -944,10 +952,7 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
     FinishPendingPing();
     ExecutedSQL.clear();
     ErrorSQL.clear();
-    if (std::exchange(transactionLost_, false))
-        throw EMySQLError(QStringLiteral("The connection to the server was lost inside a transaction; the server "
-                                         "has rolled the transaction back. The statement was not sent."),
-                          2006, this);
+    ReportLostTransaction();
     ResultSetCount = 0;
     StatementCount = 0;
     RowsAffected = -1;
@@ -1136,7 +1141,8 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
 bool TMySQLConnection::SendSQL(const QByteArray &body, const QList<QByteArray> &localFiles, double &time,
                                TPrestored &prestored)
 {
-    AbandonOuterRequest();
+    AbandonOuterRequest(); // which may lose the session's transaction
+    ReportLostTransaction();
     if (!Connected()) {
         DoConnect();
         if (!Connected())

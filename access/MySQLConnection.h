@@ -241,6 +241,8 @@ private:
     // The session is gone without a request failing on it now: the next request reports a
     // transaction lost with it.
     void NoteSessionLost();
+    // Raises the report of a transaction lost since the last request, once.
+    void ReportLostTransaction();
     // The provider's transport is closed: the session is gone whatever the error said.
     bool TransportClosed() const;
     [[noreturn]] void RaiseTransactionLost(int code, const QString &cause);

@@ -109,6 +109,30 @@ TEST_F(CancelTest, LongStatementEndsAtOnceAndOnTheServer)
     EXPECT_NE(connection->ThreadId, threadId);
 }
 
+TEST_F(CancelTest, ATransactionCancelledAwayIsReportedOnTheNextStatement)
+{
+    TestDatabase db;
+    SideConnection side;
+    side.Query(QStringLiteral("CREATE TABLE `%1`.t (i INT) ENGINE=InnoDB").arg(db.Name()));
+    const auto rows = [&] { return side.Value(QStringLiteral("SELECT IFNULL(GROUP_CONCAT(i), '') FROM `%1`.t").arg(db.Name())); };
+    auto connection = Connection();
+    connection->SetDatabaseName(db.Name());
+    connection->Open();
+    connection->ExecuteSQL(QStringLiteral("START TRANSACTION"));
+    connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (1)"));
+    QTimer::singleShot(200, [this] { loop.CancelCurrent(); });
+    EXPECT_THROW(connection->ExecuteSQL(QStringLiteral("SELECT SLEEP(5)")), EMySQLCancel);
+    try {
+        connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (2)"));
+        ADD_FAILURE() << "the transaction given up with the session went unnoticed";
+    } catch (const EMySQLError &e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("rolled the transaction back"))) << e.what();
+    }
+    EXPECT_EQ(rows(), QString());
+    connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (3)"));
+    EXPECT_EQ(rows(), QStringLiteral("3"));
+}
+
 TEST_F(CancelTest, RepeatedCancelsLeaveNoConnectionBehind)
 {
     SideConnection side;
