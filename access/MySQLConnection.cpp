@@ -504,7 +504,8 @@ void TMySQLConnection::KillQueryOnServer(unsigned long threadId) const
             lib->SetTimeoutOption(mysql, MYSQL_OPT_READ_TIMEOUT, 5);
             lib->SetTimeoutOption(mysql, MYSQL_OPT_WRITE_TIMEOUT, 5);
             const auto text = [](const QByteArray &bytes) { return bytes.isEmpty() ? nullptr : bytes.constData(); };
-            if ((!ssl || lib->RequireTLS(mysql))
+            // The same guards as the connection's own login: TLS, or no plugin that reveals the password.
+            if ((ssl ? lib->RequireTLS(mysql) : lib->RestrictAuthentication(mysql))
                 && lib->mysql_real_connect(mysql, text(params.Host), text(params.User), text(params.Password),
                                            nullptr, params.Port, nullptr, 0)) {
                 const QByteArray kill = "KILL QUERY " + QByteArray::number(qulonglong(threadId));

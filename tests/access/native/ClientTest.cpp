@@ -319,8 +319,14 @@ public:
     }
     ~FakeServer()
     {
-        thread_.join();
+        Wait();
         ::close(listener_);
+    }
+    // Until every script has run (or waited in vain for its connection).
+    void Wait()
+    {
+        if (thread_.joinable())
+            thread_.join();
     }
     quint16 Port() const { return port_; }
 
@@ -589,6 +595,41 @@ TEST(ClientProtocol, NoProviderHandsThePasswordToAServerThatAsks)
             }
         }
     }
+}
+
+TEST(ClientProtocol, TheSideLoginThatEndsACancelledStatementKeepsThePasswordToo)
+{
+    QList<QByteArray> sideReceived;
+    FakeServer server({[&](FakeServer &s) {
+                           s.GreetAndLogIn();
+                           s.Read(); // the statement, never answered
+                           s.Read(); // until the client gives up
+                       },
+                       [&](FakeServer &s) {
+                           // The short connection that ends the statement on the server.
+                           s.Greet("mysql_clear_password");
+                           while (const auto packet = s.Read()) {
+                               sideReceived << *packet;
+                               s.Send(2, OkPacket);
+                           }
+                       }});
+    auto connection = ToFakeServer(ltDLL, server);
+    connection->OnExecute = [](TMySQLConnection &c, const std::shared_ptr<TMySQLThread> &thread) {
+        thread->Resume();
+        if (dynamic_cast<TMySQLExecuteSQLThread *>(thread.get())) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            c.CancelRequest();
+        } else {
+            thread->WaitFor();
+        }
+        return true;
+    };
+    connection->Open();
+    EXPECT_THROW(connection->ExecuteSQL(QStringLiteral("SELECT SLEEP(10)")), EMySQLCancel);
+    connection.reset();
+    server.Wait();
+    for (const QByteArray &packet : sideReceived)
+        EXPECT_FALSE(packet.contains("secret")) << packet.toStdString();
 }
 
 TEST(ClientProtocol, AStreamGivenUpIsALostConnection)
