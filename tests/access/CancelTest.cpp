@@ -114,7 +114,9 @@ TEST_F(CancelTest, ATransactionCancelledAwayIsReportedOnTheNextStatement)
     TestDatabase db;
     SideConnection side;
     side.Query(QStringLiteral("CREATE TABLE `%1`.t (i INT) ENGINE=InnoDB").arg(db.Name()));
-    const auto rows = [&] { return side.Value(QStringLiteral("SELECT IFNULL(GROUP_CONCAT(i), '') FROM `%1`.t").arg(db.Name())); };
+    const auto rows = [&] {
+        return side.Value(QStringLiteral("SELECT IFNULL(GROUP_CONCAT(i), '') FROM `%1`.t").arg(db.Name()));
+    };
     auto connection = Connection();
     connection->SetDatabaseName(db.Name());
     connection->Open();
@@ -266,7 +268,10 @@ protected:
         side.Query(QStringLiteral("KILL %1").arg(connection->ThreadId));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    QString Rows() { return side.Value(QStringLiteral("SELECT IFNULL(GROUP_CONCAT(i ORDER BY i), '') FROM `%1`.t").arg(db.Name())); }
+    QString Rows()
+    {
+        return side.Value(QStringLiteral("SELECT IFNULL(GROUP_CONCAT(i ORDER BY i), '') FROM `%1`.t").arg(db.Name()));
+    }
 
     TestDatabase db;
     SideConnection side;

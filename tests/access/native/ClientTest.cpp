@@ -528,7 +528,8 @@ TEST(ClientProtocol, MalformedPacketsAreClientErrors)
     }
 }
 
-// A connection of the provider to the fake server, not yet opened.
+// A connection of the provider to the fake server, not yet opened. Synchronous: a transport
+// closed on a worker could leave that worker's TLS error state behind at the test's exit.
 std::unique_ptr<TMySQLConnection> ToFakeServer(TMySQLLibraryType type, const FakeServer &server)
 {
     auto connection = NewTestConnection();
@@ -541,6 +542,7 @@ std::unique_ptr<TMySQLConnection> ToFakeServer(TMySQLLibraryType type, const Fak
     connection->Password = QStringLiteral("secret");
     connection->Compression = false;
     connection->ConnectTimeout = 5;
+    connection->BeginSynchron();
     return connection;
 }
 
@@ -614,6 +616,7 @@ TEST(ClientProtocol, TheSideLoginThatEndsACancelledStatementKeepsThePasswordToo)
                            }
                        }});
     auto connection = ToFakeServer(ltDLL, server);
+    connection->EndSynchron(); // the cancel needs a worker to give up
     connection->OnExecute = [](TMySQLConnection &c, const std::shared_ptr<TMySQLThread> &thread) {
         thread->Resume();
         if (dynamic_cast<TMySQLExecuteSQLThread *>(thread.get())) {
