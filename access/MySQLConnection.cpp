@@ -40,6 +40,10 @@ constexpr CharsetAlias CharsetAliases[] = {
     {"latin1_de", "latin1"},
 };
 
+constexpr int SecureAuthRefused = 2049;
+constexpr int AuthPluginRefused = 2059;
+constexpr int ClientPluginNotAllowed = 5010;
+
 bool IsLostConnection(int errorCode)
 {
     return (errorCode >= 2004 && errorCode <= 2006) || errorCode == 2013;
@@ -108,28 +112,6 @@ QString FirstWord(QStringView statement)
 bool IsUseStatement(QStringView statement)
 {
     return FirstWord(statement) == QLatin1String("USE");
-}
-
-// Statements that change nothing may be sent again after the connection broke mid-way.
-bool IsReadOnlyStatement(const QString &body)
-{
-    qsizetype at = 0;
-    int count = 0;
-    while (at < body.size()) {
-        const qsizetype length = std::max<qsizetype>(1, SQLFirstStmtLength(QStringView(body).mid(at)));
-        const QString word = FirstWord(QStringView(body).mid(at, length));
-        if (!word.isEmpty()) {
-            ++count;
-            if (word != QLatin1String("SELECT") && word != QLatin1String("SHOW") && word != QLatin1String("DESCRIBE")
-                && word != QLatin1String("DESC") && word != QLatin1String("EXPLAIN"))
-                return false;
-            const QString upper = body.mid(at, length).toUpper();
-            if (upper.contains(QLatin1String(" INTO ")) || upper.contains(QLatin1String("FOR UPDATE")))
-                return false;
-        }
-        at += length;
-    }
-    return count > 0;
 }
 
 // Trims blanks and control characters at both ends.
@@ -241,23 +223,97 @@ EMySQLError TMySQLConnection::ErrorFromHandle() const
     if (!mysql || !lib_)
         return EMySQLError(QStringLiteral("Not connected"), 2006, const_cast<TMySQLConnection *>(this));
     const int code = int(lib_->mysql_errno(mysql));
-    return EMySQLError(CodePage::DecodeProviderText(lib_->mysql_error(mysql)), code,
-                       const_cast<TMySQLConnection *>(this));
+    const QString text = CodePage::DecodeProviderText(lib_->mysql_error(mysql));
+    if (code == ClientPluginNotAllowed && lib_->LibraryType == ltDLL)
+        return PluginRefused(text);
+    return EMySQLError(text, code, const_cast<TMySQLConnection *>(this));
+}
+
+// The client library's refusal of a plugin outside the permitted list, told as the built-in
+// client tells it: the same numbers, and why.
+EMySQLError TMySQLConnection::PluginRefused(const QString &libraryText) const
+{
+    static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+    const QString plugin = quoted.match(libraryText).captured(1);
+    auto *self = const_cast<TMySQLConnection *>(this);
+    if (plugin == QLatin1String("mysql_old_password"))
+        return EMySQLError(QStringLiteral("The server asked for the old (pre-4.1) password scramble, which is refused"),
+                           SecureAuthRefused, self);
+    if (plugin.isEmpty())
+        return EMySQLError(libraryText, AuthPluginRefused, self);
+    return EMySQLError(QStringLiteral("The server asks for the authentication plugin '%1', which is refused: it "
+                                      "would hand the password to the server. Connect with SSL to allow it.")
+                           .arg(plugin.left(64)),
+                       AuthPluginRefused, self);
 }
 
 void TMySQLConnection::RaiseFromHandle()
 {
     EMySQLError error = ErrorFromHandle();
     // Done here, not inside the error's construction, so no event fires half-way.
-    if (IsLostConnection(error.ErrorCode))
+    if (IsLostConnection(error.ErrorCode) || TransportClosed()) {
+        const bool atRisk = SessionAtRisk();
         SetConnected(false);
+        if (atRisk)
+            RaiseTransactionLost(error.ErrorCode, error.Message());
+    }
     throw error;
+}
+
+bool TMySQLConnection::TransportClosed() const
+{
+    MYSQL *mysql = GetHandle();
+    return mysql && lib_ && lib_->mysql_get_socket && libraryType_ != ltPHP && lib_->mysql_get_socket(mysql) < 0;
+}
+
+void TMySQLConnection::RaiseTransactionLost(int code, const QString &cause)
+{
+    ForgetSessionState();
+    throw EMySQLError(QStringLiteral("The connection to the server was lost inside a transaction (%1); "
+                                     "the server has rolled the transaction back. Nothing was sent again.")
+                          .arg(cause),
+                      code, this);
+}
+
+// Read after every statement: the server's flags tell what a lost session takes with it.
+void TMySQLConnection::NoteServerStatus()
+{
+    MYSQL *mysql = GetHandle();
+    if (!mysql || !lib_ || !lib_->mysql_get_server_status)
+        return;
+    const unsigned int status = lib_->mysql_get_server_status(mysql);
+    inTransaction_ = (status & SERVER_STATUS_IN_TRANS) != 0;
+    autocommitOff_ = (status & SERVER_STATUS_AUTOCOMMIT) == 0;
+}
+
+void TMySQLConnection::ForgetSessionState()
+{
+    inTransaction_ = false;
+    autocommitOff_ = false;
+}
+
+void TMySQLConnection::ReportLostTransaction()
+{
+    if (std::exchange(transactionLost_, false))
+        throw EMySQLError(QStringLiteral("The connection to the server was lost inside a transaction; the server "
+                                         "has rolled the transaction back. The statement was not sent."),
+                          2006, this);
+}
+
+void TMySQLConnection::NoteSessionLost()
+{
+    transactionLost_ = transactionLost_ || SessionAtRisk();
+    ForgetSessionState();
 }
 
 void TMySQLConnection::DoConnect()
 {
     AbandonOuterRequest();
     FinishPendingPing();
+    // The statements a connect runs itself must not take the report of a lost transaction
+    // that is meant for the user's next request.
+    const bool lostBefore = std::exchange(transactionLost_, false);
+    ScopeExit keepReport([this, lostBefore] { transactionLost_ = transactionLost_ || lostBefore; });
     Cancelled = false;
     // Asked once per connection, not again on a reconnect to the same address.
     if (libraryType_ == ltPHP && LibraryName != clearTextTunnelAllowed_ && TunnelSendsPasswordInClear(LibraryName)) {
@@ -293,6 +349,13 @@ void TMySQLConnection::DoConnect()
         DoDisconnect();
         throw EMySQLError(QStringLiteral("This provider cannot encrypt the connection (SSL)"), 2026, this);
     }
+    // Without TLS a server must not be able to ask for the password itself.
+    if (!SSL && !lib_->RestrictAuthentication(mysql)) {
+        DoDisconnect();
+        throw EMySQLError(QStringLiteral("This client library cannot be kept from sending the password to the "
+                                         "server; connect with SSL or use another provider"),
+                          AuthPluginRefused, this);
+    }
 
     TConnectParams params;
     params.Host = LibEncode(Host);
@@ -322,6 +385,8 @@ void TMySQLConnection::DoConnect()
     }
     connected_ = true;
     ThreadId = thread->ThreadId;
+    ForgetSessionState();
+    NoteServerStatus();
     ResetKeepAlive();
 
     ServerVersionStr = CodePage::DecodeProviderText(lib_->mysql_get_server_info(mysql));
@@ -347,6 +412,7 @@ void TMySQLConnection::DoDisconnect()
     }
     handle_.reset(); // the last holder closes it
     connected_ = false;
+    ForgetSessionState();
 }
 
 bool TMySQLConnection::RunThread(const std::shared_ptr<TMySQLThread> &thread, TMySQLCursor cursor)
@@ -390,6 +456,8 @@ int TMySQLConnection::CallOnWorker(TMySQLCallThread::TCall call)
     Cancelled = !notCancelled;
     if (!notCancelled)
         throw EMySQLCancel();
+    if (thread->Answer == 0)
+        NoteServerStatus();
     return thread->Answer;
 }
 
@@ -412,7 +480,7 @@ void TMySQLConnection::CancelRequest()
     const bool wasConnected = connected_;
     connected_ = false;
     Cancelled = true;
-    inTransaction_ = false; // the server rolls back what the dropped session began
+    NoteSessionLost(); // the server rolls back what the dropped session began
     // Unblock the worker at once; it closes the handle when its call returns.
     if (handle && lib_->mariadb_cancel)
         lib_->mariadb_cancel(handle->Mysql);
@@ -443,7 +511,8 @@ void TMySQLConnection::KillQueryOnServer(unsigned long threadId) const
             lib->SetTimeoutOption(mysql, MYSQL_OPT_READ_TIMEOUT, 5);
             lib->SetTimeoutOption(mysql, MYSQL_OPT_WRITE_TIMEOUT, 5);
             const auto text = [](const QByteArray &bytes) { return bytes.isEmpty() ? nullptr : bytes.constData(); };
-            if ((!ssl || lib->RequireTLS(mysql))
+            // The same guards as the connection's own login: TLS, or no plugin that reveals the password.
+            if ((ssl ? lib->RequireTLS(mysql) : lib->RestrictAuthentication(mysql))
                 && lib->mysql_real_connect(mysql, text(params.Host), text(params.User), text(params.Password),
                                            nullptr, params.Port, nullptr, 0)) {
                 const QByteArray kill = "KILL QUERY " + QByteArray::number(qulonglong(threadId));
@@ -526,6 +595,7 @@ void TMySQLConnection::CheckPendingPing()
     // No answer: the connection is dead. A worker still waiting is unblocked and given up.
     if (!ping->Done() && ping->Abandon() && handle_ && lib_->mariadb_cancel)
         lib_->mariadb_cancel(handle_->Mysql);
+    NoteSessionLost();
     DoDisconnect();
     if (keepAlive_)
         keepAlive_->stop();
@@ -691,7 +761,9 @@ void TMySQLConnection::StartTransaction()
 
 void TMySQLConnection::CommitTransaction()
 {
-    if (inTransaction_ && libraryType_ != ltPHP) {
+    // A transaction lost with its session must not end in a quiet success: the statement
+    // reports it.
+    if ((inTransaction_ || transactionLost_) && libraryType_ != ltPHP) {
         ExecuteSQL(QStringLiteral("COMMIT;"));
         inTransaction_ = false;
     }
@@ -699,6 +771,8 @@ void TMySQLConnection::CommitTransaction()
 
 void TMySQLConnection::RollbackTransaction()
 {
+    // A transaction lost with its session was rolled back already, as asked.
+    transactionLost_ = false;
     if (inTransaction_ && libraryType_ != ltPHP) {
         ExecuteSQL(QStringLiteral("ROLLBACK;"));
         inTransaction_ = false;
@@ -764,6 +838,7 @@ bool TMySQLConnection::Ping()
     if (!lib_ || !GetHandle() || !lib_->mysql_ping)
         return false;
     if (CallOnWorker([](const TMySQLLibrary &lib, MYSQL *mysql) { return lib.mysql_ping(mysql); }) != 0) {
+        NoteSessionLost();
         DoDisconnect();
         return false;
     }
@@ -885,6 +960,7 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
     FinishPendingPing();
     ExecutedSQL.clear();
     ErrorSQL.clear();
+    ReportLostTransaction();
     ResultSetCount = 0;
     StatementCount = 0;
     RowsAffected = -1;
@@ -950,7 +1026,7 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
                 if (prestored.Result)
                     lib_->mysql_free_result(prestored.Result);
             });
-            success = SendSQL(bytes, bodyText, localFiles, time, prestored);
+            success = SendSQL(bytes, localFiles, time, prestored);
 
             qsizetype statementStart = 0;
             bool more = false;
@@ -1037,6 +1113,7 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
                 if (errorCode == 0) {
                     sawUse = sawUse || IsUseStatement(statement);
                     TrackSchemaChange();
+                    NoteServerStatus();
                 }
 
                 more = false;
@@ -1068,11 +1145,12 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
 }
 
 // Sends one piece, connecting first when needed. A lost connection is repaired, and the
-// piece sent again only when it cannot have reached the server, or when it only reads.
-bool TMySQLConnection::SendSQL(const QByteArray &body, const QString &bodyText,
-                               const QList<QByteArray> &localFiles, double &time, TPrestored &prestored)
+// piece sent again only when it cannot have reached the server and no transaction was lost.
+bool TMySQLConnection::SendSQL(const QByteArray &body, const QList<QByteArray> &localFiles, double &time,
+                               TPrestored &prestored)
 {
-    AbandonOuterRequest();
+    AbandonOuterRequest(); // which may lose the session's transaction
+    ReportLostTransaction();
     if (!Connected()) {
         DoConnect();
         if (!Connected())
@@ -1095,17 +1173,14 @@ bool TMySQLConnection::SendSQL(const QByteArray &body, const QString &bodyText,
         const QString cause = noHandle ? QStringLiteral("not connected")
             : foundGone               ? QStringLiteral("the server closed the connection")
                                       : CodePage::DecodeProviderText(lib_->mysql_error(GetHandle()));
+        const bool atRisk = SessionAtRisk();
         DoDisconnect();
-        if (inTransaction_) {
-            inTransaction_ = false;
-            throw EMySQLError(QStringLiteral("The connection to the server was lost inside a transaction (%1); "
-                                             "the server has rolled the transaction back.")
-                                  .arg(cause),
-                              code, this);
-        }
+        if (atRisk)
+            RaiseTransactionLost(code, cause);
+        // Sent again only when it cannot have reached the server: after a lost reply (2013)
+        // it may have run, whatever it looks like.
         const bool notDelivered = noHandle || code == 2006 || code == 2100;
-        const bool resend = attempt == 0 && (notDelivered || (code == 2013 && IsReadOnlyStatement(bodyText)));
-        if (!resend) {
+        if (attempt > 0 || !notDelivered) {
             if (code == 2013)
                 throw EMySQLCancel(QStringLiteral("Lost connection to the server while the statement ran (%1). "
                                                   "It was not sent again, since it may have been executed.")

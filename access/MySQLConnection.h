@@ -112,6 +112,8 @@ public:
     quint16 ServerTimeout() const { return serverTimeout_; }
     // Keep-alive interval; 0 switches keep-alive off. Larger values are clamped to 65535.
     void SetServerTimeout(qint64 seconds);
+    // A transaction is open: started here, or (where the provider reports the server's
+    // status) opened by any statement.
     bool InTransaction() const { return inTransaction_; }
 
     // Events.
@@ -208,9 +210,12 @@ protected:
 
     // An error built from the client handle: its number and its text.
     EMySQLError ErrorFromHandle() const;
+    // Raises the handle's error; a connection found lost is closed first, and a transaction
+    // lost with it is reported as rolled back.
     [[noreturn]] void RaiseFromHandle();
 
 private:
+    EMySQLError PluginRefused(const QString &libraryText) const;
     void ReadFirstColumn(const QString &sql, QStringList &list);
     // The first result, stored by the worker right after the send.
     struct TPrestored {
@@ -218,8 +223,8 @@ private:
         bool Stored = false;
         MYSQL_RES *Result = nullptr;
     };
-    bool SendSQL(const QByteArray &body, const QString &bodyText, const QList<QByteArray> &localFiles,
-                 double &time, TPrestored &prestored);
+    bool SendSQL(const QByteArray &body, const QList<QByteArray> &localFiles, double &time,
+                 TPrestored &prestored);
     bool RealQueryTimed(const QByteArray &body, double &time, unsigned int &errorCode, TPrestored &prestored);
     MYSQL_RES *StoreResultThreaded();
     void DrainResults();
@@ -229,6 +234,18 @@ private:
     // Runs one client API call on the handle's worker; raises EMySQLCancel when given up.
     int CallOnWorker(TMySQLCallThread::TCall call);
     void KillQueryOnServer(unsigned long threadId) const;
+    // The session holds work a new session would not: an open transaction, autocommit off.
+    bool SessionAtRisk() const { return inTransaction_ || autocommitOff_; }
+    void NoteServerStatus();
+    void ForgetSessionState();
+    // The session is gone without a request failing on it now: the next request reports a
+    // transaction lost with it.
+    void NoteSessionLost();
+    // Raises the report of a transaction lost since the last request, once.
+    void ReportLostTransaction();
+    // The provider's transport is closed: the session is gone whatever the error said.
+    bool TransportClosed() const;
+    [[noreturn]] void RaiseTransactionLost(int code, const QString &cause);
     void ResetKeepAlive();
     void KeepAliveTimeout();
     void CheckPendingPing();
@@ -239,6 +256,8 @@ private:
     std::vector<TMySQLConnectionClient *> dataSets_;
     bool connected_ = false;
     bool inTransaction_ = false;
+    bool autocommitOff_ = false;
+    bool transactionLost_ = false; // to be reported by the next request
     QString charset_;
     unsigned int codePage_ = 0;
     QString databaseName_;

@@ -147,6 +147,13 @@ bool TMySQLLibrary::RequireTLS(MYSQL *) const
     return false;
 }
 
+// The built-in client knows no plugin that reveals the password, and the tunnel's relay logs
+// in on its own side: nothing to restrict.
+bool TMySQLLibrary::RestrictAuthentication(MYSQL *) const
+{
+    return true;
+}
+
 int ParseVersionText(const QString &versionText)
 {
     QString text = versionText;

@@ -67,6 +67,12 @@ struct MYSQL_FIELD_410 {
 
 enum TMySQLLibraryType : std::uint8_t { ltDirect = 0, ltDLL = 1, ltPHP = 2 };
 
+// Status flags of the server's session (mysql_get_server_status).
+enum : unsigned int {
+    SERVER_STATUS_IN_TRANS = 0x1,
+    SERVER_STATUS_AUTOCOMMIT = 0x2,
+};
+
 // What mysql_session_track_get_first reports.
 constexpr int SESSION_TRACK_SCHEMA = 1;
 
@@ -76,6 +82,7 @@ enum : int {
     MYSQL_OPT_COMPRESS = 1,
     MYSQL_OPT_READ_TIMEOUT = 11,
     MYSQL_OPT_WRITE_TIMEOUT = 12,
+    MYSQL_OPT_MAX_ALLOWED_PACKET = 39,
     MYSQL_OPT_TUNNEL_URL = 240,
     MYSQL_OPT_TUNNEL_CHARSET = 249,
 };
@@ -96,8 +103,8 @@ using LocalInfileError = int (*)(void *, char *, unsigned int);
 
 // The 63 entries in table order, then the few that a current client library offers beyond
 // them (cancel from another thread, a character set change the escaper follows, the local
-// file gate, the server's report of the current database, thread set-up). Name, result,
-// arguments.
+// file gate, the server's report of the current database, the server's status flags, thread
+// set-up). Name, result, arguments.
 #define VX_MYSQL_ENTRIES(X)                                                                  \
     X(mysql_affected_rows, my_ulonglong, (MYSQL *))                                          \
     X(mysql_change_user, char, (MYSQL *, const char *, const char *, const char *))          \
@@ -173,6 +180,7 @@ using LocalInfileError = int (*)(void *, char *, unsigned int);
       (MYSQL *, LocalInfileInit, LocalInfileRead, LocalInfileEnd, LocalInfileError, void *)) \
     X(mysql_session_track_get_first, int, (MYSQL *, int, const char **, size_t *))          \
     X(mysql_get_socket, int, (MYSQL *))                                                      \
+    X(mysql_get_server_status, unsigned int, (MYSQL *))                                      \
     X(mysql_thread_init, char, ())                                                           \
     X(mysql_thread_end, void, ())
 
@@ -204,6 +212,9 @@ public:
     virtual void SetTimeoutOption(MYSQL *handle, int option, unsigned int seconds) const;
     // Asks for TLS with certificate checks; false when the provider cannot do that.
     virtual bool RequireTLS(MYSQL *handle) const;
+    // Limits the login to the authentication plugins that never hand the password to the
+    // server (asked for on connections without TLS); false when the provider cannot.
+    virtual bool RestrictAuthentication(MYSQL *handle) const;
 
     std::vector<TMySQLConnection *> Clients;
     TMySQLLibraryType LibraryType = ltDirect;

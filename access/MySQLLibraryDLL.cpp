@@ -18,6 +18,10 @@ namespace {
 // newest API the version rules know: the 4.1.1 column record and the two-argument shutdown.
 constexpr int CurrentApiLevel = 50100;
 
+// The plugins that prove the password without handing it to the server, in clear or under a
+// key the server chose. The pre-4.1 scramble is left out: the built-in client refuses it too.
+constexpr const char *SafeAuthPlugins = "mysql_native_password,client_ed25519";
+
 class TMySQLClientLibrary final : public TMySQLLibrary {
 public:
     explicit TMySQLClientLibrary(const QString &libraryName) : TMySQLLibrary(ltDLL, libraryName)
@@ -39,8 +43,8 @@ public:
             return;
         }
 
-        const bool isMariaDBClient = lookup("mariadb_get_infov") != nullptr;
-        if (isMariaDBClient)
+        isMariaDBClient_ = lookup("mariadb_get_infov") != nullptr;
+        if (isMariaDBClient_)
             Version = CurrentApiLevel;
         else
             ComputeVersion();
@@ -48,6 +52,11 @@ public:
             clear();
             return;
         }
+        // This library exports no such call; its handle carries the flags of the last reply.
+        if (!mysql_get_server_status && isMariaDBClient_)
+            mysql_get_server_status = [](MYSQL *handle) {
+                return reinterpret_cast<::MYSQL *>(handle)->server_status;
+            };
 
         void *shutdown = lookup("mysql_shutdown");
         if (UsesOneArgumentShutdown(Version))
@@ -106,7 +115,18 @@ public:
             && mysql_options(handle, ::MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on) == 0;
     }
 
+    bool RestrictAuthentication(MYSQL *handle) const override
+    {
+        // Other client libraries never send the password in clear nor fetch a key unasked;
+        // this one does both unless it is told which plugins it may use.
+        if (!isMariaDBClient_)
+            return true;
+        return mysql_options && mysql_options(handle, ::MARIADB_OPT_RESTRICTED_AUTH, SafeAuthPlugins) == 0;
+    }
+
 private:
+    bool isMariaDBClient_ = false;
+
     void clear()
     {
 #define VX_CLEAR(name, ret, args) name = nullptr;

@@ -629,8 +629,8 @@ bool TMysqlClient::Authenticate(const QByteArray &password)
 int TMysqlClient::SimpleCommand(quint8 command, QByteArrayView argument, bool skipReply)
 {
     if (!IsConnected()) {
-        if (ErrorCode == 0)
-            SetError(err::ServerGone, {});
+        // Whatever closed the transport before, this command finds it gone.
+        SetError(err::ServerGone, {});
         return -1;
     }
     if (Status != TStatus::Ready) {

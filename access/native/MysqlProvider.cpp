@@ -196,6 +196,10 @@ int Options(MYSQL *m, int option, const void *value)
         if (const unsigned int seconds = OptionNumber(value, ok); ok)
             m->ReadTimeout = int(std::min(seconds, 1000000u));
         break;
+    case MYSQL_OPT_MAX_ALLOWED_PACKET:
+        if (const unsigned int bytes = OptionNumber(value, ok); ok && bytes > 0)
+            m->Net().MaxPacketSize = bytes;
+        break;
     case VX_OPT_ALLOW_OLD_AUTH:
         m->AllowOldAuth = !value || OptionNumber(value, ok) != 0;
         break;
@@ -349,6 +353,11 @@ int GetSocket(MYSQL *m)
     return m->Net().Vio().Socket();
 }
 
+unsigned int GetServerStatus(MYSQL *m)
+{
+    return m->ServerStatus;
+}
+
 class TBuiltInLibrary final : public TMySQLLibrary {
 public:
     explicit TBuiltInLibrary(const QString &libraryName) : TMySQLLibrary(ltDirect, libraryName)
@@ -395,6 +404,7 @@ public:
         mysql_set_character_set = SetCharacterSet;
         mysql_set_local_infile_handler = SetLocalInfileHandler;
         mysql_get_socket = GetSocket;
+        mysql_get_server_status = GetServerStatus;
         mysql_session_track_get_first = SessionTrackGetFirst;
         ComputeVersion();
     }

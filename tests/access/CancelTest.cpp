@@ -2,6 +2,7 @@
 #include "access/MySQLConnection.h"
 #include "access/MySQLWaitLoop.h"
 #include "tests/access/ConnectionFixture.h"
+#include "tests/access/ProviderConnection.h"
 #include "tests/support/FaultProxy.h"
 
 #include <QCoreApplication>
@@ -108,6 +109,32 @@ TEST_F(CancelTest, LongStatementEndsAtOnceAndOnTheServer)
     EXPECT_NE(connection->ThreadId, threadId);
 }
 
+TEST_F(CancelTest, ATransactionCancelledAwayIsReportedOnTheNextStatement)
+{
+    TestDatabase db;
+    SideConnection side;
+    side.Query(QStringLiteral("CREATE TABLE `%1`.t (i INT) ENGINE=InnoDB").arg(db.Name()));
+    const auto rows = [&] {
+        return side.Value(QStringLiteral("SELECT IFNULL(GROUP_CONCAT(i), '') FROM `%1`.t").arg(db.Name()));
+    };
+    auto connection = Connection();
+    connection->SetDatabaseName(db.Name());
+    connection->Open();
+    connection->ExecuteSQL(QStringLiteral("START TRANSACTION"));
+    connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (1)"));
+    QTimer::singleShot(200, [this] { loop.CancelCurrent(); });
+    EXPECT_THROW(connection->ExecuteSQL(QStringLiteral("SELECT SLEEP(5)")), EMySQLCancel);
+    try {
+        connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (2)"));
+        ADD_FAILURE() << "the transaction given up with the session went unnoticed";
+    } catch (const EMySQLError &e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("rolled the transaction back"))) << e.what();
+    }
+    EXPECT_EQ(rows(), QString());
+    connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (3)"));
+    EXPECT_EQ(rows(), QStringLiteral("3"));
+}
+
 TEST_F(CancelTest, RepeatedCancelsLeaveNoConnectionBehind)
 {
     SideConnection side;
@@ -205,92 +232,152 @@ TEST_F(CancelTest, SynchronousModeNeverWaitsInTheLoop)
     EXPECT_EQ(cursors.last(), crDefault);
 }
 
-TEST(LostConnection, KilledIdleSessionIsRepairedTransparently)
-{
+// A connection through each of the two providers that keep a session, routed through a fault
+// proxy, with a table of its own that a second connection reads.
+class LostConnection : private Application, public ::testing::TestWithParam<TMySQLLibraryType> {
+protected:
+    void SetUp() override
+    {
+        side.Query(QStringLiteral("CREATE TABLE `%1`.t (i INT) ENGINE=InnoDB").arg(db.Name()));
+        connection = NewProviderConnection(GetParam());
+        connection->Host = QStringLiteral("127.0.0.1");
+        connection->Port = proxy.Port();
+        connection->Compression = false; // so the proxy sees the queries
+        connection->SetDatabaseName(db.Name());
+        // A reconnect after a drop goes through unharmed.
+        connection->OnExecute = [this](TMySQLConnection &, const std::shared_ptr<TMySQLThread> &thread) {
+            if (dynamic_cast<TMySQLExecuteConnectThread *>(thread.get()) && armedAt >= 0
+                && proxy.QueriesSeen() > armedAt)
+                proxy.SetMode(FaultProxy::Mode::Forward);
+            thread->Resume();
+            thread->WaitFor();
+            return true;
+        };
+        connection->Open();
+        ASSERT_EQ(connection->Lib()->LibraryType, GetParam());
+    }
+
+    // The next statement's reply is lost: the server runs it, the client never hears.
+    void LoseNextReply()
+    {
+        armedAt = proxy.QueriesSeen();
+        proxy.SetMode(FaultProxy::Mode::DropAfterQuery);
+    }
+    void KillSession()
+    {
+        side.Query(QStringLiteral("KILL %1").arg(connection->ThreadId));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    QString Rows()
+    {
+        return side.Value(QStringLiteral("SELECT IFNULL(GROUP_CONCAT(i ORDER BY i), '') FROM `%1`.t").arg(db.Name()));
+    }
+
     TestDatabase db;
     SideConnection side;
-    side.Query(QStringLiteral("CREATE TABLE `%1`.t (i INT)").arg(db.Name()));
-    auto connection = NewTestConnection();
-    connection->SetDatabaseName(db.Name());
-    connection->Open();
+    FaultProxy proxy{TestServer().Host, TestServer().Port};
+    std::unique_ptr<TMySQLConnection> connection;
+    int armedAt = -1;
+};
+
+TEST_P(LostConnection, KilledIdleSessionIsRepairedTransparently)
+{
     for (const QString &sql : {QStringLiteral("SELECT 1"), QStringLiteral("INSERT INTO t VALUES (1)")}) {
         const auto before = connection->ThreadId;
-        side.Query(QStringLiteral("KILL %1").arg(before));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        KillSession();
         connection->ExecuteSQL(sql);
         EXPECT_TRUE(connection->Connected());
         EXPECT_NE(connection->ThreadId, before);
     }
-    EXPECT_EQ(side.Value(QStringLiteral("SELECT COUNT(*) FROM `%1`.t").arg(db.Name())), QStringLiteral("1"));
+    EXPECT_EQ(Rows(), QStringLiteral("1"));
 }
 
-TEST(LostConnection, AStatementWhoseReplyIsLostRunsOnce)
+TEST_P(LostConnection, AStatementWhoseReplyIsLostRunsOnce)
 {
-    TestDatabase db;
-    SideConnection side;
-    side.Query(QStringLiteral("CREATE TABLE `%1`.t (i INT)").arg(db.Name()));
-    FaultProxy proxy(TestServer().Host, TestServer().Port);
-    auto connection = ThroughProxy(proxy);
-    connection->SetDatabaseName(db.Name());
-    // A reconnect after the drop goes through unharmed.
-    int armedAt = -1;
-    const auto arm = [&] {
-        armedAt = proxy.QueriesSeen();
-        proxy.SetMode(FaultProxy::Mode::DropAfterQuery);
+    side.Query(QStringLiteral("CREATE FUNCTION `%1`.f() RETURNS INT MODIFIES SQL DATA "
+                              "BEGIN INSERT INTO t VALUES (1); RETURN 1; END")
+                   .arg(db.Name()));
+    const struct {
+        const char *sql;
+        const char *rows;
+    } cases[] = {
+        {"INSERT INTO t VALUES (1)", "1"},
+        {"SELECT f()", "1"},                                        // reads, but writes through f
+        {"/* add */ INSERT INTO t VALUES (1); SELECT 1", "1"},      // a batch behind a comment
+        {"SELECT COUNT(*) FROM t", ""},                             // only reads: still not sent again
     };
-    connection->OnExecute = [&](TMySQLConnection &, const std::shared_ptr<TMySQLThread> &thread) {
-        if (dynamic_cast<TMySQLExecuteConnectThread *>(thread.get()) && armedAt >= 0 && proxy.QueriesSeen() > armedAt)
-            proxy.SetMode(FaultProxy::Mode::Forward);
-        thread->Resume();
-        thread->WaitFor();
-        return true;
-    };
-    connection->Open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        side.Query(QStringLiteral("DELETE FROM `%1`.t").arg(db.Name()));
+        connection->ExecuteSQL(QStringLiteral("DO 1")); // connected before the drop is armed
+        LoseNextReply();
+        const int queries = proxy.QueriesSeen();
+        try {
+            connection->ExecuteSQL(QString::fromUtf8(c.sql));
+            ADD_FAILURE() << "a lost reply was taken for success";
+        } catch (const EMySQLCancel &e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String("may have been executed"))) << e.what();
+        }
+        EXPECT_EQ(proxy.QueriesSeen(), queries + 1);
+        EXPECT_EQ(Rows(), QString::fromUtf8(c.rows));
+    }
+}
 
-    arm();
-    try {
+TEST_P(LostConnection, ATransactionLostWithItsSessionIsReportedRolledBack)
+{
+    enum class Loss { IdleKill, LostReply, Cut, KeepAlivePing };
+    const struct {
+        const char *what;
+        const char *begin; // nullptr: StartTransaction()
+        Loss loss;
+    } cases[] = {
+        {"typed START TRANSACTION, idle kill", "START TRANSACTION", Loss::IdleKill},
+        {"SET autocommit=0, idle kill", "SET autocommit=0", Loss::IdleKill},
+        {"typed START TRANSACTION, lost reply", "START TRANSACTION", Loss::LostReply},
+        {"SET autocommit=0, lost reply", "SET autocommit=0", Loss::LostReply},
+        {"StartTransaction, connection cut", nullptr, Loss::Cut},
+        {"typed BEGIN, found gone by the keep-alive ping", "BEGIN", Loss::KeepAlivePing},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        side.Query(QStringLiteral("DELETE FROM `%1`.t").arg(db.Name()));
+        connection->ExecuteSQL(QStringLiteral("DO 1"));
+        if (c.begin)
+            connection->ExecuteSQL(QString::fromUtf8(c.begin));
+        else
+            connection->StartTransaction();
         connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (1)"));
-        FAIL() << "a lost reply was taken for success";
-    } catch (const EMySQLCancel &e) {
-        EXPECT_TRUE(e.Message().contains(QLatin1String("may have been executed"))) << e.what();
+        switch (c.loss) {
+        case Loss::IdleKill: KillSession(); break;
+        case Loss::LostReply: LoseNextReply(); break;
+        case Loss::Cut: proxy.DropAll(); break;
+        case Loss::KeepAlivePing:
+            KillSession();
+            connection->SetServerTimeout(1);
+            EXPECT_TRUE(Eventually(5000, [&] { return !connection->Connected(); }));
+            connection->SetServerTimeout(0);
+            break;
+        }
+        const int queries = proxy.QueriesSeen();
+        try {
+            connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (2)"));
+            ADD_FAILURE() << "the lost transaction went unnoticed";
+        } catch (const EMySQLError &e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String("rolled the transaction back"))) << e.what();
+        }
+        // Nothing was sent again on a new session.
+        EXPECT_EQ(proxy.QueriesSeen(), queries + (c.loss == Loss::LostReply ? 1 : 0));
+        EXPECT_FALSE(connection->InTransaction());
+        EXPECT_EQ(Rows(), QString());
+        // The next statement runs on a new session of its own, with autocommit on.
+        connection->CommitTransaction();
+        connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (3)"));
+        EXPECT_EQ(Rows(), QStringLiteral("3"));
+        EXPECT_TRUE(connection->Connected());
     }
-    EXPECT_EQ(side.Value(QStringLiteral("SELECT COUNT(*) FROM `%1`.t").arg(db.Name())), QStringLiteral("1"));
-
-    // A statement that only reads is sent again.
-    connection->ExecuteSQL(QStringLiteral("DO 1"));
-    arm();
-    const int queries = proxy.QueriesSeen();
-    Receiver receiver;
-    connection->ExecuteSQL(QStringLiteral("SELECT COUNT(*) FROM t"), &receiver);
-    EXPECT_EQ(receiver.firstValues, QStringList({QStringLiteral("1")}));
-    EXPECT_EQ(proxy.QueriesSeen(), queries + 2);
 }
 
-TEST(LostConnection, ATransactionLostOnTheWayIsReportedRolledBack)
-{
-    TestDatabase db;
-    SideConnection side;
-    side.Query(QStringLiteral("CREATE TABLE `%1`.t (i INT) ENGINE=InnoDB").arg(db.Name()));
-    FaultProxy proxy(TestServer().Host, TestServer().Port);
-    auto connection = ThroughProxy(proxy);
-    connection->SetDatabaseName(db.Name());
-    connection->Open();
-    connection->StartTransaction();
-    connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (1)"));
-    proxy.DropAll();
-    try {
-        connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (2)"));
-        FAIL() << "the lost transaction went unnoticed";
-    } catch (const EMySQLError &e) {
-        EXPECT_TRUE(e.Message().contains(QLatin1String("rolled the transaction back"))) << e.what();
-    }
-    EXPECT_FALSE(connection->InTransaction());
-    EXPECT_EQ(side.Value(QStringLiteral("SELECT COUNT(*) FROM `%1`.t").arg(db.Name())), QStringLiteral("0"));
-    // Nothing to commit: the next statement runs on its own.
-    connection->CommitTransaction();
-    connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (3)"));
-    EXPECT_EQ(side.Value(QStringLiteral("SELECT COUNT(*) FROM `%1`.t").arg(db.Name())), QStringLiteral("1"));
-}
+INSTANTIATE_TEST_SUITE_P(Providers, LostConnection, ::testing::Values(vx::ltDLL, vx::ltDirect), ProviderParamName);
 
 TEST(KeepAlive, IdleConnectionOutlivesTheServerTimeout)
 {

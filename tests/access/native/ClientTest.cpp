@@ -286,12 +286,13 @@ TEST(ClientLogin, ProviderTableAndVersion)
     EXPECT_NE(lib.mysql_thread_id(connection->GetHandle()), 0u);
 }
 
-// A scripted server on loopback for the replies a real server never sends: it greets,
-// then runs the script on the connection.
+// A scripted server on loopback for the replies a real server never sends: it runs one
+// script on each connection it accepts, in turn.
 class FakeServer {
 public:
     using Script = std::function<void(FakeServer &)>;
-    explicit FakeServer(Script script)
+    explicit FakeServer(Script script) : FakeServer(std::vector<Script>{std::move(script)}) {}
+    explicit FakeServer(std::vector<Script> scripts)
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -302,21 +303,30 @@ public:
             || ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
             throw std::runtime_error("fake server: no socket");
         port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this, script = std::move(script)] {
-            pollfd wait{listener_, POLLIN, 0};
-            if (::poll(&wait, 1, 5000) <= 0)
-                return;
-            fd_ = ::accept(listener_, nullptr, nullptr);
-            if (fd_ >= 0)
+        thread_ = std::thread([this, scripts = std::move(scripts)] {
+            for (const Script &script : scripts) {
+                pollfd wait{listener_, POLLIN, 0};
+                if (::poll(&wait, 1, 5000) <= 0)
+                    return;
+                fd_ = ::accept(listener_, nullptr, nullptr);
+                if (fd_ < 0)
+                    return;
                 script(*this);
+                ::close(fd_);
+                fd_ = -1;
+            }
         });
     }
     ~FakeServer()
     {
-        thread_.join();
-        if (fd_ >= 0)
-            ::close(fd_);
+        Wait();
         ::close(listener_);
+    }
+    // Until every script has run (or waited in vain for its connection).
+    void Wait()
+    {
+        if (thread_.joinable())
+            thread_.join();
     }
     quint16 Port() const { return port_; }
 
@@ -342,7 +352,7 @@ public:
         return payload;
     }
     // A MariaDB-like greeting; capabilities without TLS.
-    void Greet()
+    void Greet(const QByteArray &plugin = "mysql_native_password")
     {
         QByteArray greeting("\x0a" "5.5.5-10.11.0-MariaDB", 22);
         greeting.append('\0');
@@ -352,7 +362,7 @@ public:
         greeting.append(10, '\0');
         greeting += "ijklmnopqrst";
         greeting.append('\0');
-        greeting += "mysql_native_password";
+        greeting += plugin;
         greeting.append('\0');
         Send(0, greeting);
     }
@@ -390,6 +400,7 @@ struct Outcome {
     bool connected = false;
     unsigned int error = 0;
     QByteArray text;
+    unsigned int errorAfter = 0; // of the same statement sent once more after a failure
 };
 
 // Connects the built-in client to the fake server, runs the statement when one is given.
@@ -412,6 +423,10 @@ Outcome RunAgainst(FakeServer &server, const QByteArray &sql = {}, bool tls = fa
             lib->mysql_free_result(result);
     outcome.error = lib->mysql_errno(mysql);
     outcome.text = lib->mysql_error(mysql);
+    if (outcome.connected && outcome.error != 0 && !sql.isEmpty()) {
+        lib->mysql_real_query(mysql, sql.constData(), sql.size());
+        outcome.errorAfter = lib->mysql_errno(mysql);
+    }
     lib->mysql_close(mysql);
     return outcome;
 }
@@ -506,6 +521,162 @@ TEST(ClientProtocol, MalformedPacketsAreClientErrors)
         });
         const Outcome outcome = RunAgainst(server, "SELECT 1");
         EXPECT_EQ(outcome.error, 2027u) << outcome.text.toStdString();
+        // The stream was given up with the transport: what comes next finds the server gone.
+        if (c.greeting.isEmpty()) {
+            EXPECT_EQ(outcome.errorAfter, 2006u);
+        }
+    }
+}
+
+// A connection of the provider to the fake server, not yet opened. Synchronous: a transport
+// closed on a worker could leave that worker's TLS error state behind at the test's exit.
+std::unique_ptr<TMySQLConnection> ToFakeServer(TMySQLLibraryType type, const FakeServer &server)
+{
+    auto connection = NewTestConnection();
+    connection->SetLibraryType(type);
+    if (type == ltDirect)
+        connection->LibraryName.clear();
+    connection->Host = QStringLiteral("127.0.0.1");
+    connection->Port = server.Port();
+    connection->SetUserName(QStringLiteral("u"));
+    connection->Password = QStringLiteral("secret");
+    connection->Compression = false;
+    connection->ConnectTimeout = 5;
+    connection->BeginSynchron();
+    return connection;
+}
+
+const QByteArray OkPacket("\0\0\0\x02\0\0\0", 7);
+
+TEST(ClientProtocol, NoProviderHandsThePasswordToAServerThatAsks)
+{
+    // Plugins that would send the password in clear, or encrypted with a key the server picks,
+    // and the weak pre-4.1 scramble, which no session allows.
+    const struct {
+        QByteArray plugin;
+        int error;
+    } cases[] = {
+        {"mysql_clear_password", 2059}, {"dialog", 2059}, {"sha256_password", 2059},
+        {"caching_sha2_password", 2059}, {"mysql_old_password", 2049},
+    };
+    for (const auto type : {ltDLL, ltDirect}) {
+        for (const auto &[plugin, error] : cases) {
+            SCOPED_TRACE(std::string(type == ltDLL ? "library, " : "built-in, ") + plugin.toStdString());
+            QList<QByteArray> received;
+            FakeServer server([&](FakeServer &s) {
+                s.Greet(plugin);
+                const auto login = s.Read();
+                if (!login)
+                    return;
+                received << *login;
+                if (login->contains(plugin + '\0'))
+                    // Logged in with the plugin the greeting named: ask for the full exchange.
+                    s.Send(2, plugin == "caching_sha2_password" ? QByteArray("\x01\x04") : OkPacket);
+                else
+                    s.Send(2, "\xfe" + plugin + '\0' + "ABCDEFGHIJKLMNOPQRST" + '\0');
+                for (quint8 sequence = 4; sequence < 8; sequence += 2) {
+                    const auto answer = s.Read();
+                    if (!answer)
+                        return;
+                    received << *answer;
+                    s.Send(sequence, OkPacket);
+                }
+            });
+            auto connection = ToFakeServer(type, server);
+            try {
+                connection->Open();
+                ADD_FAILURE() << "logged in";
+            } catch (const EMySQLError &e) {
+                EXPECT_EQ(e.ErrorCode, error) << e.what();
+                EXPECT_TRUE(e.Message().contains(plugin == "mysql_old_password" ? "old" : plugin)) << e.what();
+            }
+            EXPECT_FALSE(connection->Connected());
+            for (const QByteArray &packet : received) {
+                EXPECT_FALSE(packet.contains("secret")) << packet.toStdString();
+                EXPECT_NE(packet, QByteArray("\x02")) << "asked for the server's key";
+            }
+        }
+    }
+}
+
+TEST(ClientProtocol, TheSideLoginThatEndsACancelledStatementKeepsThePasswordToo)
+{
+    QList<QByteArray> sideReceived;
+    FakeServer server({[&](FakeServer &s) {
+                           s.GreetAndLogIn();
+                           s.Read(); // the statement, never answered
+                           s.Read(); // until the client gives up
+                       },
+                       [&](FakeServer &s) {
+                           // The short connection that ends the statement on the server.
+                           s.Greet("mysql_clear_password");
+                           while (const auto packet = s.Read()) {
+                               sideReceived << *packet;
+                               s.Send(2, OkPacket);
+                           }
+                       }});
+    auto connection = ToFakeServer(ltDLL, server);
+    connection->EndSynchron(); // the cancel needs a worker to give up
+    connection->OnExecute = [](TMySQLConnection &c, const std::shared_ptr<TMySQLThread> &thread) {
+        thread->Resume();
+        if (dynamic_cast<TMySQLExecuteSQLThread *>(thread.get())) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            c.CancelRequest();
+        } else {
+            thread->WaitFor();
+        }
+        return true;
+    };
+    connection->Open();
+    EXPECT_THROW(connection->ExecuteSQL(QStringLiteral("SELECT SLEEP(10)")), EMySQLCancel);
+    connection.reset();
+    server.Wait();
+    for (const QByteArray &packet : sideReceived)
+        EXPECT_FALSE(packet.contains("secret")) << packet.toStdString();
+}
+
+TEST(ClientProtocol, AStreamGivenUpIsALostConnection)
+{
+    const struct {
+        const char *what;
+        QList<QByteArray> reply;
+        int error;
+    } cases[] = {
+        {"packet over the size limit", {QByteArray(2000, 'x')}, 2020},
+        {"column count past the packet", {QByteArray("\xfc\x01", 2)}, 2027},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<QByteArray> second;
+        FakeServer server({[&](FakeServer &s) {
+                               s.GreetAndLogIn();
+                               s.Read();
+                               quint8 sequence = 1;
+                               for (const QByteArray &packet : c.reply)
+                                   s.Send(sequence++, packet);
+                               s.Read();
+                           },
+                           [&](FakeServer &s) {
+                               s.GreetAndLogIn();
+                               second = s.Read();
+                               s.Send(1, OkPacket);
+                               s.Read();
+                           }});
+        auto connection = ToFakeServer(ltDirect, server);
+        connection->Open();
+        connection->Lib()->mysql_options(connection->GetHandle(), MYSQL_OPT_MAX_ALLOWED_PACKET, "1024");
+        try {
+            connection->ExecuteSQL(QStringLiteral("SELECT 1"));
+            ADD_FAILURE() << "no error";
+        } catch (const EMySQLError &e) {
+            EXPECT_EQ(e.ErrorCode, c.error) << e.what();
+        }
+        EXPECT_FALSE(connection->Connected());
+        // The next statement connects anew instead of failing with the old error.
+        connection->ExecuteSQL(QStringLiteral("DO 2"));
+        EXPECT_TRUE(connection->Connected());
+        ASSERT_TRUE(second.has_value());
+        EXPECT_EQ(*second, QByteArray("\x03" "DO 2"));
     }
 }
 
