@@ -240,7 +240,7 @@ EMySQLError TMySQLConnection::ErrorFromHandle() const
     if (!mysql || !lib_)
         return EMySQLError(QStringLiteral("Not connected"), 2006, const_cast<TMySQLConnection *>(this));
     const int code = int(lib_->mysql_errno(mysql));
-    return EMySQLError(CodePage::DecodeProviderText(lib_->mysql_error(mysql)), code,
+    return EMySQLError(MaskPasswordsInError(ErrorSQL, CodePage::DecodeProviderText(lib_->mysql_error(mysql))), code,
                        const_cast<TMySQLConnection *>(this));
 }
 
@@ -1021,8 +1021,8 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
 
                 WriteMonitor(SQLTrimStmt(statement.toString()), ttQuery);
                 if (errorCode != 0)
-                    WriteMonitor(QStringLiteral("# ERROR %1 (%2)").arg(errorCode).arg(
-                                     CodePage::DecodeProviderText(lib_->mysql_error(GetHandle()))),
+                    WriteMonitor(QStringLiteral("# ERROR %1 (%2)").arg(errorCode).arg(MaskPasswordsInError(
+                                     statement.toString(), CodePage::DecodeProviderText(lib_->mysql_error(GetHandle())))),
                                  ttInfo);
                 else if (!info.isEmpty())
                     WriteMonitor(QStringLiteral("# ") + info, ttInfo);
