@@ -248,6 +248,53 @@ TEST_F(SessionsTest, NoPasswordIsStoredWithoutTheSecret)
     EXPECT_TRUE(list_->GetSession(0)->Connection->Password.isEmpty());
 }
 
+// A password that does not decrypt under the secret at hand is kept through a save, so the
+// right secret, once back, reads it again.
+TEST_F(SessionsTest, UnreadablePasswordsSurviveASave)
+{
+    const struct {
+        const char *folder;
+        const char *secret; // nullptr: a fresh secret is made
+    } cases[] = {{"damaged", "too short"}, {"replaced", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString original = setup_.registryFile;
+        UseConfigFolder(u"config"_s);
+        QFile::remove(setup_.registryFile);
+        Open();
+        for (const QString &name : {u"A"_s, u"B"_s}) {
+            TSSession *s = Add(name);
+            s->Connection->Password = u"pw of "_s + name;
+            s->Connection->SavePassword = true;
+        }
+        ASSERT_TRUE(list_->SaveToRegistry());
+        Close();
+
+        const QString folder = QString::fromUtf8(c.folder);
+        UseConfigFolder(folder);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(setup_.registryFile).absolutePath()));
+        QFile::remove(setup_.registryFile);
+        ASSERT_TRUE(QFile::copy(original, setup_.registryFile));
+        if (c.secret)
+            WriteFile(dir_.filePath(folder + u"/Orvanta/Vellomarix/PasswordSecret"_s), c.secret);
+        Open();
+        EXPECT_TRUE(list_->SessionByName(u"A"_s)->Connection->Password.isEmpty());
+        EXPECT_EQ(list_->Problems().size(), 2) << list_->Problems().join(u'\n').toStdString();
+        ASSERT_TRUE(list_->SaveToRegistry());
+        Close();
+
+        // The secret restored: the file saved under the other one reads as before.
+        QFile::remove(original);
+        ASSERT_TRUE(QFile::copy(setup_.registryFile, original));
+        UseConfigFolder(u"config"_s);
+        Open();
+        EXPECT_EQ(list_->SessionByName(u"A"_s)->Connection->Password, u"pw of A"_s);
+        EXPECT_EQ(list_->SessionByName(u"B"_s)->Connection->Password, u"pw of B"_s);
+        EXPECT_TRUE(list_->Problems().isEmpty());
+        Close();
+    }
+}
+
 TEST_F(SessionsTest, PasswordsAreStoredOnlyWhenBothSwitchesAllowIt)
 {
     Open();
