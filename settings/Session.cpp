@@ -2,6 +2,7 @@
 
 #include "settings/PasswordCipher.h"
 #include "settings/Preferences.h"
+#include "settings/PrivateFolder.h"
 #include "settings/Sessions.h"
 #include "settings/URI.h"
 #include "settings/XMLNodeByPath.h"
@@ -922,7 +923,9 @@ bool TXMLFile::Save(const QString &fileName, const std::function<void(const QStr
     if (text == savedText && QFileInfo::exists(fileName))
         return true;
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    // Bookmarks, layout and the statement history are the user's own: never readable by others.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(text.toUtf8()) < 0 || !file.commit()) {
         report(u"The file \"%1\" cannot be written: %2"_s.arg(fileName, file.errorString()));
         return false;
     }
@@ -1031,7 +1034,7 @@ void TSSession::Assign(const TSSession &other)
     Connection->Assign(*other.Connection);
     const QString folder = GetFolder();
     if (!folder.isEmpty() && !QFileInfo(folder).isDir())
-        QDir().mkpath(folder);
+        MakePrivatePath(folder);
 }
 
 void TSSession::DeleteCache()

@@ -15,6 +15,8 @@
 #include <ostream>
 #include <string_view>
 
+#include <sys/stat.h>
+
 static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
@@ -643,6 +645,43 @@ TEST_F(SessionsTest, DesktopHoldsTheLayout)
          !e.isNull(); e = e.nextSiblingElement())
         mru << e.text();
     EXPECT_EQ(mru, (QStringList{u"//other/objects/"_s, u"/objects/"_s}));
+}
+
+// The session files hold statements, addresses and layout: 0600 files in 0700 folders, also
+// when an older file was readable by others. Folders that exist keep their mode.
+TEST_F(SessionsTest, SessionFilesArePrivate)
+{
+    const auto mode = [](const QString &path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 07777;
+    };
+    const mode_t oldMask = ::umask(022);
+    Open();
+    TSSession *a = Add(u"A"_s, u"db"_s);
+    const QString folder = a->GetFolder();
+    WriteFile(a->GetHistoryFilename(), "<?xml version=\"1.0\"?><history version=\"1.0\"/>");
+    ASSERT_TRUE(QFile::setPermissions(a->GetHistoryFilename(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                                   | QFile::ReadOther));
+    TSBookmark b(a->Window->Bookmarks.get());
+    b.Caption = u"shop"_s;
+    b.SetURI(u"mysql://db/objects/shop/"_s);
+    ASSERT_TRUE(a->Window->Bookmarks->AddBookmark(b));
+    a->GetDesktopNode();
+    QDomElement history = a->GetHistoryNode();
+    history.appendChild(history.ownerDocument().createElement(u"sql"_s));
+    ASSERT_TRUE(list_->SaveToXML());
+    ASSERT_TRUE(list_->SaveToRegistry());
+    Close();
+    ::umask(oldMask);
+
+    for (const char *name : {"Bookmarks.xml", "Desktop.xml", "History.xml"})
+        EXPECT_EQ(mode(folder + QString::fromUtf8(name)), 0600u) << name;
+    EXPECT_EQ(mode(SessionsFolder() + u"Sessions.xml"_s), 0600u);
+    EXPECT_EQ(mode(setup_.registryFile), 0600u);
+    for (const QString &path : {folder, SessionsFolder(), UserData(), dir_.filePath(u"data/Orvanta"_s),
+                                QFileInfo(setup_.registryFile).absolutePath()})
+        EXPECT_EQ(mode(path), 0700u) << path.toStdString();
 }
 
 TEST_F(SessionsTest, WithoutADataFolderNothingIsWritten)
