@@ -115,9 +115,36 @@ std::vector<TToken> Tokens(QStringView s, TReading reading)
     return tokens;
 }
 
+// The value of a quoted token as the server reads it: doubled quotes and, when the reading
+// has them, backslash escapes undone; the closing quote, when there is one, dropped.
+QString QuotedValue(QStringView token, bool backslash)
+{
+    const QChar quote = token.front();
+    bool closed = false;
+    QuotedEnd(token, 0, backslash, &closed);
+    const QStringView text = token.mid(1, token.size() - (closed ? 2 : 1));
+    QString value;
+    value.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (backslash && text[i] == u'\\' && i + 1 < text.size()) {
+            const QChar c = text[++i];
+            value += c == u'n' ? QChar(u'\n') : c == u't' ? QChar(u'\t') : c == u'r' ? QChar(u'\r')
+                   : c == u'0' ? QChar(u'\0') : c == u'Z' ? QChar(u'\x1A') : c == u'b' ? QChar(u'\b') : c;
+        } else {
+            value += text[i];
+            if (text[i] == quote && i + 1 < text.size() && text[i + 1] == quote)
+                ++i;
+        }
+    }
+    return value;
+}
+
+bool MayHoldSecret(QStringView sql);
+std::vector<TSpan> SecretSpans(QStringView sql);
+
 class TSecretFinder {
 public:
-    TSecretFinder(QStringView sql, TReading reading) : s_(sql), t_(Tokens(sql, reading)) {}
+    TSecretFinder(QStringView sql, TReading reading) : s_(sql), t_(Tokens(sql, reading)), reading_(reading) {}
 
     void Find(std::vector<TSpan> &spans)
     {
@@ -142,6 +169,10 @@ public:
                 const qsizetype end = LiteralEnd(i);
                 Mask(i, end);
                 i = end;
+                continue;
+            }
+            if (t_[size_t(i)].Kind == TTokenKind::String && HoldsStatementWithSecret(i)) {
+                Mask(i, i);
                 continue;
             }
             if (t_[size_t(i)].Kind != TTokenKind::Word)
@@ -267,8 +298,19 @@ private:
         }
     }
 
+    // A statement inside a string, for PREPARE, EXECUTE IMMEDIATE or a variable: its secrets
+    // are only known once the string is read, so the whole string goes.
+    bool HoldsStatementWithSecret(qsizetype i) const
+    {
+        const QStringView token = Text(i);
+        if (!MayHoldSecret(token))
+            return false;
+        return !SecretSpans(QuotedValue(token, reading_.Backslash)).empty();
+    }
+
     QStringView s_;
     std::vector<TToken> t_;
+    TReading reading_;
     std::vector<TSpan> *spans_ = nullptr;
 };
 
@@ -280,16 +322,19 @@ bool MayHoldSecret(QStringView sql)
     return false;
 }
 
-constexpr TReading kReadings[] = {{true, true}, {true, false}, {false, true}, {false, false}};
-
-// The secrets under every reading, sorted and merged.
+// The secrets under every reading, sorted and merged. Readings differ only where the text has
+// a backslash or a comment.
 std::vector<TSpan> SecretSpans(QStringView sql)
 {
     std::vector<TSpan> spans;
     if (!MayHoldSecret(sql))
         return spans;
-    for (const TReading reading : kReadings)
-        TSecretFinder(sql, reading).Find(spans);
+    const bool backslash = sql.contains(u'\\');
+    const bool comment = sql.contains(u"/*");
+    for (const bool b : {true, false})
+        for (const bool v : {true, false})
+            if ((b || backslash) && (v || comment))
+                TSecretFinder(sql, {b, v}).Find(spans);
     std::sort(spans.begin(), spans.end(), [](const TSpan &a, const TSpan &b) { return a.Begin < b.Begin; });
     std::vector<TSpan> merged;
     for (const TSpan &span : spans) {
@@ -336,28 +381,14 @@ QStringList SecretForms(QStringView secret)
                     forms.append(text.toString());
                 continue;
             }
-            const QChar quote = text.front();
-            text = text.mid(1);
+            if (token.Kind != TTokenKind::String && token.Kind != TTokenKind::QuotedName)
+                continue;
             bool closed = false;
             QuotedEnd(secret, token.Begin, backslash, &closed);
-            if (closed)
-                text.chop(1);
-            else if (token.Begin != 0)
+            if (!closed && token.Begin != 0)
                 continue; // left open by this reading only
-            forms.append(text.toString());
-            QString value;
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                if (backslash && text[i] == u'\\' && i + 1 < text.size()) {
-                    const QChar c = text[++i];
-                    value += c == u'n' ? QChar(u'\n') : c == u't' ? QChar(u'\t') : c == u'r' ? QChar(u'\r')
-                           : c == u'0' ? QChar(u'\0') : c == u'Z' ? QChar(u'\x1A') : c == u'b' ? QChar(u'\b') : c;
-                } else {
-                    value += text[i];
-                    if (text[i] == quote && i + 1 < text.size() && text[i + 1] == quote)
-                        ++i;
-                }
-            }
-            forms.append(value);
+            forms.append(text.mid(1, text.size() - (closed ? 2 : 1)).toString());
+            forms.append(QuotedValue(text, backslash));
         }
     }
     forms.removeAll(QString());

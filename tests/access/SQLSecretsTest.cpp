@@ -71,6 +71,10 @@ const TMaskCase kMaskCases[] = {
     {"CREATE TABLE f (i INT) ENGINE=FEDERATED CONNECTION='mysql://u:pw@h/db/t'",
      "CREATE TABLE f (i INT) ENGINE=FEDERATED CONNECTION='***'"},
     {"SELECT PASSWORD('pw'), OLD_PASSWORD('pw2')", "SELECT PASSWORD('***'), OLD_PASSWORD('***')"},
+    // a statement inside a string goes whole
+    {"PREPARE s FROM 'CREATE USER u IDENTIFIED BY ''pw'''", "PREPARE s FROM '***'"},
+    {"EXECUTE IMMEDIATE \"SET PASSWORD = 'pw'\"", "EXECUTE IMMEDIATE '***'"},
+    {"SET @s = 'ALTER USER u IDENTIFIED BY \\'pw\\''", "SET @s = '***'"},
     // a batch: every statement on its own
     {"SELECT 1; CREATE USER u IDENTIFIED BY 'a'; SELECT 'b'; ALTER USER v IDENTIFIED BY 'c';",
      "SELECT 1; CREATE USER u IDENTIFIED BY '***'; SELECT 'b'; ALTER USER v IDENTIFIED BY '***';"},
