@@ -165,7 +165,9 @@ public:
             if (IsSymbol(i, u',') && depth == regionDepth && region == Identified)
                 region = None;
 
-            if (region != None && LiteralEnd(i) >= 0) {
+            // Strings only: a number here is a limit (MAX_USER_CONNECTIONS 10); one where the
+            // password goes is taken as the value below.
+            if (region != None && (t_[size_t(i)].Kind == TTokenKind::String || IntroducedString(i))) {
                 const qsizetype end = LiteralEnd(i);
                 Mask(i, end);
                 i = end;

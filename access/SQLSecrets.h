@@ -2,13 +2,14 @@
 
 // Passwords inside SQL texts that leave the server: the SQL log, error texts, the history.
 //
-// A secret is the value after IDENTIFIED ... BY / AS / USING (and every literal up to the end of
-// that clause, REPLACE 'old' included), the arguments of PASSWORD(...) and OLD_PASSWORD(...), the
-// value of SET PASSWORD ... =, of PASSWORD / ..._PASSWORD [=] (CHANGE MASTER, CREATE SERVER
-// OPTIONS, START SLAVE), of REPLACE 'old' and of CONNECTION [=] '...'. Words match in any case
-// with comments between them. The server's sql_mode and version decide how a backslash in a
-// string and a /*!...*/ comment read, so every reading is masked: it may mask a little more,
-// never less.
+// A secret is the value after IDENTIFIED ... BY / AS / USING and every string up to the end of
+// that clause (REPLACE 'old' included); the value after SET PASSWORD ... = and every string up
+// to the end of that statement; the arguments of PASSWORD(...) and OLD_PASSWORD(...); the value
+// of PASSWORD / ..._PASSWORD [=] (CHANGE MASTER, CREATE SERVER OPTIONS, START SLAVE), of
+// REPLACE '...' and of CONNECTION [=] '...'; a string that holds a statement with a secret.
+// Words match in any case with comments between them. The server's sql_mode and version decide
+// how a backslash in a string and a /*!...*/ comment read, so every reading is masked: it may
+// mask a little more, never less.
 
 #include <QString>
 

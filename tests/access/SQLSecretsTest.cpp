@@ -46,6 +46,9 @@ const TMaskCase kMaskCases[] = {
      "ALTER USER u IDENTIFIED BY '***' REPLACE '***' RETAIN CURRENT PASSWORD"},
     {"ALTER USER u IDENTIFIED BY RANDOM PASSWORD", "ALTER USER u IDENTIFIED BY RANDOM PASSWORD"},
     {"GRANT ALL ON *.* TO u IDENTIFIED  BY\n\"pw\"", "GRANT ALL ON *.* TO u IDENTIFIED  BY\n'***'"},
+    {"GRANT USAGE ON *.* TO u IDENTIFIED BY 'p1' WITH MAX_USER_CONNECTIONS 10",
+     "GRANT USAGE ON *.* TO u IDENTIFIED BY '***' WITH MAX_USER_CONNECTIONS 10"},
+    {"SET PASSWORD FOR u = 12345", "SET PASSWORD FOR u = '***'"},
     {"GRANT SELECT ON db.* TO 'a'@'%' IDENTIFIED BY 'p1', 'b'@'%' WITH GRANT OPTION",
      "GRANT SELECT ON db.* TO 'a'@'%' IDENTIFIED BY '***', 'b'@'%' WITH GRANT OPTION"},
     // comments between the words, versioned comments, any case
