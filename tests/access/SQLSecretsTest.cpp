@@ -169,6 +169,8 @@ TEST_P(SecretsOnTheServer, NeitherTheLogNorTheErrorHoldsThePassword)
         QStringLiteral("SET PASSWORD FOR '%1'@'localhost' 'topsecret2'").arg(user),
         QStringLiteral("CREATE USER IDENTIFIED BY 'topsecret3'"),
         QStringLiteral("CHANGE MASTER TO MASTER_PASSWORD='topsecret4%1'").arg(QString(120, u'x')),
+        // the second statement of a batch fails
+        QStringLiteral("SELECT 1; SET PASSWORD FOR '%1'@'localhost' 'topsecret5'; SELECT 2").arg(user),
     };
     for (const QString &sql : failing) {
         try {
