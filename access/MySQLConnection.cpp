@@ -223,7 +223,7 @@ EMySQLError TMySQLConnection::ErrorFromHandle() const
     if (!mysql || !lib_)
         return EMySQLError(QStringLiteral("Not connected"), 2006, const_cast<TMySQLConnection *>(this));
     const int code = int(lib_->mysql_errno(mysql));
-    const QString text = CodePage::DecodeProviderText(lib_->mysql_error(mysql));
+    const QString text = MaskPasswordsInError(ErrorSQL, CodePage::DecodeProviderText(lib_->mysql_error(mysql)));
     if (code == ClientPluginNotAllowed && lib_->LibraryType == ltDLL)
         return PluginRefused(text);
     return EMySQLError(text, code, const_cast<TMySQLConnection *>(this));
@@ -1104,8 +1104,8 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
 
                 WriteMonitor(SQLTrimStmt(statement.toString()), ttQuery);
                 if (errorCode != 0)
-                    WriteMonitor(QStringLiteral("# ERROR %1 (%2)").arg(errorCode).arg(
-                                     CodePage::DecodeProviderText(lib_->mysql_error(GetHandle()))),
+                    WriteMonitor(QStringLiteral("# ERROR %1 (%2)").arg(errorCode).arg(MaskPasswordsInError(
+                                     statement.toString(), CodePage::DecodeProviderText(lib_->mysql_error(GetHandle())))),
                                  ttInfo);
                 else if (!info.isEmpty())
                     WriteMonitor(QStringLiteral("# ") + info, ttInfo);

@@ -2,8 +2,6 @@
 
 #include "access/MySQLConnection.h"
 
-#include <QRegularExpression>
-
 namespace vx {
 
 TMySQLMonitor::TMySQLMonitor(QObject *owner) : QObject(owner) {}
@@ -82,19 +80,6 @@ QString TMySQLMonitor::ExtractCacheText()
     cache_.clear();
     cacheSize_ = 0;
     return text;
-}
-
-QString MaskPasswords(const QString &sql)
-{
-    static const QRegularExpression secret(
-        QStringLiteral(R"((IDENTIFIED\s+(?:VIA\s+\w+\s+USING\s+|WITH\s+\w+\s+(?:USING|AS)\s+)?BY\s+(?:PASSWORD\s+)?|PASSWORD\s*\(\s*)('(?:[^'\\]|\\.|'')*'|"(?:[^"\\]|\\.|"")*"))"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    if (!sql.contains(QLatin1String("IDENTIFIED"), Qt::CaseInsensitive)
-        && !sql.contains(QLatin1String("PASSWORD"), Qt::CaseInsensitive))
-        return sql;
-    QString masked = sql;
-    masked.replace(secret, QStringLiteral("\\1'***'"));
-    return masked;
 }
 
 } // namespace vx

@@ -2,6 +2,8 @@
 
 // A sink of the SQL log: every statement a connection sends, and its outcome.
 
+#include "access/SQLSecrets.h" // the log masks passwords: MaskPasswords
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -55,9 +57,5 @@ private:
     bool useCache_ = false;
     QPointer<TMySQLConnection> connection_;
 };
-
-// The statement as the log shows it: password literals after IDENTIFIED BY and inside
-// PASSWORD(...) masked, so a secret never reaches the log pane. The statement sent is unchanged.
-QString MaskPasswords(const QString &sql);
 
 } // namespace vx

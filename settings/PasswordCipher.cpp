@@ -1,6 +1,7 @@
 #include "settings/PasswordCipher.h"
 
 #include "access/CodePage.h"
+#include "settings/PrivateFolder.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -49,22 +50,6 @@ QString SecretFolder()
 QString SecretFileName() { return SecretFolder() + QStringLiteral("/PasswordSecret"); }
 
 QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-// Every missing folder on the way is made private to the user.
-bool MakePrivateFolders(const QString &folder, QString *why)
-{
-    const QByteArray path = QFile::encodeName(folder);
-    for (qsizetype i = 1; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/')
-            continue;
-        const QByteArray part = path.left(i);
-        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST) {
-            *why = QStringLiteral("the folder \"%1\" cannot be made: %2").arg(QFile::decodeName(part), ErrnoText());
-            return false;
-        }
-    }
-    return true;
-}
 
 // False with *missing set when there is no file yet.
 bool ReadSecretFile(const QByteArray &path, Secret *secret, QString *why, bool *missing = nullptr)
@@ -187,7 +172,7 @@ std::optional<Secret> MixedSecret()
     bool missing = false;
     bool ok = ReadSecretFile(path, &secret, &why, &missing);
     if (!ok && missing) {
-        ok = MakePrivateFolders(SecretFolder(), &why) && CreateSecretFile(path, &why) &&
+        ok = MakePrivatePath(SecretFolder(), &why) && CreateSecretFile(path, &why) &&
              ReadSecretFile(path, &secret, &why);
     }
     if (!ok) {

@@ -1,5 +1,7 @@
 #include "settings/Registry.h"
 
+#include "settings/PrivateFolder.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -160,8 +162,8 @@ public:
             return false;
         }
         const QFileInfo info(fileName_);
-        if (!QDir().mkpath(info.absolutePath()))
-            return SaveFailed(QStringLiteral("its folder cannot be created"));
+        if (QString why; !MakePrivatePath(info.absolutePath(), &why))
+            return SaveFailed(why);
         QSaveFile file(fileName_);
         if (!file.open(QIODevice::WriteOnly))
             return SaveFailed(file.errorString());

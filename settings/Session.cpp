@@ -2,6 +2,7 @@
 
 #include "settings/PasswordCipher.h"
 #include "settings/Preferences.h"
+#include "settings/PrivateFolder.h"
 #include "settings/Sessions.h"
 #include "settings/URI.h"
 #include "settings/XMLNodeByPath.h"
@@ -208,6 +209,7 @@ void TSConnection::Assign(const TSConnection &other)
     User = other.User;
     Password = other.Password;
     SavePassword = other.SavePassword;
+    unreadablePwd_ = other.unreadablePwd_;
     Port = other.Port;
     Timeout = other.Timeout;
     LibraryType = other.LibraryType;
@@ -253,15 +255,18 @@ void TSConnection::LoadFromRegistry(Registry &registry)
     User = registry.ReadStringIfPresent(u"User"_s).value_or(QString());
     if (const auto plain = registry.ReadStringIfPresent(u"Password"_s))
         Password = *plain;
+    unreadablePwd_.clear();
     if (const auto stored = registry.ReadStringIfPresent(u"Pwd"_s)) {
         // A value that does not decrypt here (another machine, another name) is no password:
         // the login is asked rather than garbage sent.
         const auto password = session_->DecryptPassword(*stored, MachineKeyNumber());
         Password = password.value_or(QString());
-        if (!password)
-            session_->Report(
-                u"The stored password of the session \"%1\" cannot be read on this machine; it will be asked at login."_s
-                    .arg(session_->Name));
+        if (!password) {
+            unreadablePwd_ = *stored;
+            session_->Report(u"The stored password of the session \"%1\" cannot be read on this machine; it will be "
+                             u"asked at login, and the stored value is kept."_s
+                                 .arg(session_->Name));
+        }
     }
     Take(registry.ReadBoolIfPresent(u"SavePassword"_s), SavePassword);
     Take(registry.ReadStringIfPresent(u"Database"_s), Database);
@@ -286,7 +291,10 @@ void TSConnection::SaveToRegistry(Registry &registry)
     registry.WriteString(u"Charset"_s, Charset);
     registry.WriteString(u"User"_s, User);
     bool stored = false;
-    if (MayStorePassword()) {
+    if (MayStorePassword() && Password.isEmpty() && !unreadablePwd_.isEmpty()) {
+        registry.WriteString(u"Pwd"_s, unreadablePwd_);
+        stored = true;
+    } else if (MayStorePassword()) {
         try {
             // Without the per-user secret the store would hold a password anyone can read.
             const quint64 keyNumber = MachineKeyNumber();
@@ -294,10 +302,17 @@ void TSConnection::SaveToRegistry(Registry &registry)
                 throw EPasswordCipherError(u"the per-user secret is not available"_s);
             registry.WriteString(u"Pwd"_s, session_->EncryptPassword(Password, keyNumber));
             stored = true;
+            unreadablePwd_.clear();
         } catch (const EPasswordCipherError &e) {
             session_->Report(
                 u"The password of the session \"%1\" is not stored: %2"_s.arg(session_->Name, e.Message()));
+            if (!unreadablePwd_.isEmpty()) {
+                registry.WriteString(u"Pwd"_s, unreadablePwd_);
+                stored = true;
+            }
         }
+    } else {
+        unreadablePwd_.clear(); // the user chose not to keep a password
     }
     if (!stored)
         registry.DeleteValue(u"Pwd"_s);
@@ -363,7 +378,8 @@ void TSConnection::SaveToIni(IniFile &file, const QString &section)
     file.WriteString(section, u"User"_s, User);
     // Key number 0 mixes in no secret: whoever has the file can read the password. So it is
     // exported only when both the session and the global setting allow stored passwords.
-    if (MayStorePassword())
+    // A password that could not be read is not exported as an empty one.
+    if (MayStorePassword() && !(Password.isEmpty() && !unreadablePwd_.isEmpty()))
         file.WriteString(section, u"Pwd"_s, session_->EncryptPassword(Password, 0));
     else
         file.DeleteKey(section, u"Pwd"_s);
@@ -907,7 +923,9 @@ bool TXMLFile::Save(const QString &fileName, const std::function<void(const QStr
     if (text == savedText && QFileInfo::exists(fileName))
         return true;
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    // Bookmarks, layout and the statement history are the user's own: never readable by others.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(text.toUtf8()) < 0 || !file.commit()) {
         report(u"The file \"%1\" cannot be written: %2"_s.arg(fileName, file.errorString()));
         return false;
     }
@@ -1016,7 +1034,7 @@ void TSSession::Assign(const TSSession &other)
     Connection->Assign(*other.Connection);
     const QString folder = GetFolder();
     if (!folder.isEmpty() && !QFileInfo(folder).isDir())
-        QDir().mkpath(folder);
+        MakePrivatePath(folder);
 }
 
 void TSSession::DeleteCache()

@@ -75,6 +75,10 @@ private:
     bool MayStorePassword() const;
 
     TSSession *session_;
+    // A stored password that does not decrypt here (damaged or replaced per-user secret, another
+    // machine): written back as it was until a new password replaces it, so restoring the
+    // secret brings it back.
+    QString unreadablePwd_;
 };
 
 enum TSWindowState { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };

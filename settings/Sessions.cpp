@@ -1,6 +1,7 @@
 #include "settings/Sessions.h"
 
 #include "settings/Preferences.h"
+#include "settings/PrivateFolder.h"
 #include "settings/URI.h"
 
 #include <QDir>
@@ -52,7 +53,7 @@ TSSessions::TSSessions(TPPreferences &preferences, const QString &dataPath, TSel
     // Older versions kept the session folders directly in the data folder.
     const QString sessionsFolder = dataPath_ + kSessionsFolder;
     if (!dataPath_.isEmpty() && !QFileInfo(sessionsFolder).isDir()) {
-        QDir().mkpath(sessionsFolder);
+        MakePrivatePath(sessionsFolder);
         if (QFileInfo(sessionsFolder).isDir())
             for (const auto &session : sessions_) {
                 const QString folderName = SessionFolderName(session->Name);
@@ -240,7 +241,7 @@ bool TSSessions::UpdateSession(TSSession *session, const TSSession &edited)
         QDir().rmdir(newFolder);
         if (!QDir().rename(oldFolder, newFolder)) {
             Report(u"The folder \"%1\" cannot be renamed to \"%2\"."_s.arg(oldFolder, newFolder));
-            QDir().mkpath(newFolder);
+            MakePrivatePath(newFolder);
         }
     }
     session->SaveToRegistry();

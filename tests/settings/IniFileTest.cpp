@@ -334,4 +334,24 @@ TEST_F(IniFileTest, NewFileIsPrivateAndMissingFileReadsEmpty)
     EXPECT_EQ(FileBytes(), QByteArray("\xEF\xBB\xBF[Global]\nType=Options\n"));
 }
 
+// An export over an existing file keeps that file's mode, whatever it is.
+TEST_F(IniFileTest, ExistingFileKeepsItsMode)
+{
+    for (const mode_t existing : {mode_t(0640), mode_t(0604), mode_t(0600)}) {
+        ASSERT_TRUE(QFile::remove(file_) || !QFile::exists(file_));
+        {
+            QFile file(file_);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("[Global]\n");
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(file_).constData(), existing), 0);
+        IniFile ini(file_);
+        ini.WriteString(u"Global"_s, u"Type"_s, u"Options"_s);
+        ASSERT_TRUE(ini.Save());
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(file_).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, existing);
+    }
+}
+
 } // namespace

@@ -15,6 +15,8 @@
 #include <ostream>
 #include <string_view>
 
+#include <sys/stat.h>
+
 static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
@@ -246,6 +248,53 @@ TEST_F(SessionsTest, NoPasswordIsStoredWithoutTheSecret)
     EXPECT_FALSE(registry.readAll().contains("Pwd"));
     Open();
     EXPECT_TRUE(list_->GetSession(0)->Connection->Password.isEmpty());
+}
+
+// A password that does not decrypt under the secret at hand is kept through a save, so the
+// right secret, once back, reads it again.
+TEST_F(SessionsTest, UnreadablePasswordsSurviveASave)
+{
+    const struct {
+        const char *folder;
+        const char *secret; // nullptr: a fresh secret is made
+    } cases[] = {{"damaged", "too short"}, {"replaced", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString original = setup_.registryFile;
+        UseConfigFolder(u"config"_s);
+        QFile::remove(setup_.registryFile);
+        Open();
+        for (const QString &name : {u"A"_s, u"B"_s}) {
+            TSSession *s = Add(name);
+            s->Connection->Password = u"pw of "_s + name;
+            s->Connection->SavePassword = true;
+        }
+        ASSERT_TRUE(list_->SaveToRegistry());
+        Close();
+
+        const QString folder = QString::fromUtf8(c.folder);
+        UseConfigFolder(folder);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(setup_.registryFile).absolutePath()));
+        QFile::remove(setup_.registryFile);
+        ASSERT_TRUE(QFile::copy(original, setup_.registryFile));
+        if (c.secret)
+            WriteFile(dir_.filePath(folder + u"/Orvanta/Vellomarix/PasswordSecret"_s), c.secret);
+        Open();
+        EXPECT_TRUE(list_->SessionByName(u"A"_s)->Connection->Password.isEmpty());
+        EXPECT_EQ(list_->Problems().size(), 2) << list_->Problems().join(u'\n').toStdString();
+        ASSERT_TRUE(list_->SaveToRegistry());
+        Close();
+
+        // The secret restored: the file saved under the other one reads as before.
+        QFile::remove(original);
+        ASSERT_TRUE(QFile::copy(setup_.registryFile, original));
+        UseConfigFolder(u"config"_s);
+        Open();
+        EXPECT_EQ(list_->SessionByName(u"A"_s)->Connection->Password, u"pw of A"_s);
+        EXPECT_EQ(list_->SessionByName(u"B"_s)->Connection->Password, u"pw of B"_s);
+        EXPECT_TRUE(list_->Problems().isEmpty());
+        Close();
+    }
 }
 
 TEST_F(SessionsTest, PasswordsAreStoredOnlyWhenBothSwitchesAllowIt)
@@ -596,6 +645,43 @@ TEST_F(SessionsTest, DesktopHoldsTheLayout)
          !e.isNull(); e = e.nextSiblingElement())
         mru << e.text();
     EXPECT_EQ(mru, (QStringList{u"//other/objects/"_s, u"/objects/"_s}));
+}
+
+// The session files hold statements, addresses and layout: 0600 files in 0700 folders, also
+// when an older file was readable by others. Folders that exist keep their mode.
+TEST_F(SessionsTest, SessionFilesArePrivate)
+{
+    const auto mode = [](const QString &path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 07777;
+    };
+    const mode_t oldMask = ::umask(022);
+    Open();
+    TSSession *a = Add(u"A"_s, u"db"_s);
+    const QString folder = a->GetFolder();
+    WriteFile(a->GetHistoryFilename(), "<?xml version=\"1.0\"?><history version=\"1.0\"/>");
+    ASSERT_TRUE(QFile::setPermissions(a->GetHistoryFilename(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                                   | QFile::ReadOther));
+    TSBookmark b(a->Window->Bookmarks.get());
+    b.Caption = u"shop"_s;
+    b.SetURI(u"mysql://db/objects/shop/"_s);
+    ASSERT_TRUE(a->Window->Bookmarks->AddBookmark(b));
+    a->GetDesktopNode();
+    QDomElement history = a->GetHistoryNode();
+    history.appendChild(history.ownerDocument().createElement(u"sql"_s));
+    ASSERT_TRUE(list_->SaveToXML());
+    ASSERT_TRUE(list_->SaveToRegistry());
+    Close();
+    ::umask(oldMask);
+
+    for (const char *name : {"Bookmarks.xml", "Desktop.xml", "History.xml"})
+        EXPECT_EQ(mode(folder + QString::fromUtf8(name)), 0600u) << name;
+    EXPECT_EQ(mode(SessionsFolder() + u"Sessions.xml"_s), 0600u);
+    EXPECT_EQ(mode(setup_.registryFile), 0600u);
+    for (const QString &path : {folder, SessionsFolder(), UserData(), dir_.filePath(u"data/Orvanta"_s),
+                                QFileInfo(setup_.registryFile).absolutePath()})
+        EXPECT_EQ(mode(path), 0700u) << path.toStdString();
 }
 
 TEST_F(SessionsTest, WithoutADataFolderNothingIsWritten)

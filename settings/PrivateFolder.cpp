@@ -1,0 +1,35 @@
+#include "settings/PrivateFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace vx {
+
+bool MakePrivatePath(const QString &folder, QString *why)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    for (qsizetype i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/')
+            continue;
+        const QByteArray part = path.left(i);
+        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST) {
+            if (why)
+                *why = QStringLiteral("the folder \"%1\" cannot be made: %2")
+                           .arg(QFile::decodeName(part), QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
+    if (!QFileInfo(folder).isDir()) {
+        if (why)
+            *why = QStringLiteral("\"%1\" is not a folder").arg(folder);
+        return false;
+    }
+    return true;
+}
+
+} // namespace vx
