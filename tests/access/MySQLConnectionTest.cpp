@@ -79,11 +79,26 @@ TEST(Connect, SslIsNeverSilentlyDropped)
 {
     // The test server's certificate comes from a CA nobody trusts here: a connection that
     // asks for TLS must fail rather than go on in plain text.
-    auto connection = NewTestConnection();
-    connection->SSL = true;
-    const int code = ConnectError(*connection);
-    EXPECT_NE(code, 0);
-    EXPECT_FALSE(connection->Connected());
+    for (const auto type : {ltDLL, ltDirect}) {
+        SCOPED_TRACE(type == ltDLL ? "client library" : "built-in client");
+        auto connection = NewTestConnection();
+        connection->SetLibraryType(type);
+        if (type == ltDirect)
+            connection->LibraryName.clear();
+        connection->SSL = true;
+        QString message;
+        int code = 0;
+        try {
+            connection->Open();
+        } catch (const EMySQLError &e) {
+            code = e.ErrorCode;
+            message = e.Message();
+        }
+        // The TLS error itself, not some other failure on the way.
+        EXPECT_EQ(code, 2026) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String("certificate"), Qt::CaseInsensitive)) << message.toStdString();
+        EXPECT_FALSE(connection->Connected());
+    }
 }
 
 TEST(Connect, DisconnectAndReconnect)
