@@ -150,6 +150,17 @@ QByteArray ConnectThrough(const QByteArray &url, const QByteArray &host, quint16
     return ok ? QByteArray() : error.isEmpty() ? QByteArray("<no text>") : error;
 }
 
+// A handle logged in to the test server through the relay at url; check mysql_errno.
+MYSQL *OpenOnTestServer(const TMySQLLibrary &lib, const QByteArray &url, const QByteArray &database)
+{
+    MYSQL *mysql = lib.mysql_init(nullptr);
+    lib.mysql_options(mysql, MYSQL_OPT_TUNNEL_URL, url.constData());
+    const auto &server = TestServer();
+    lib.mysql_real_connect(mysql, server.Host.toUtf8().constData(), server.User.toUtf8().constData(),
+                           server.Password.toUtf8().constData(), database.constData(), server.Port, nullptr, 0);
+    return mysql;
+}
+
 TReply ParsedBody(const HttpAnswer &answer)
 {
     TReply reply;
@@ -312,14 +323,8 @@ TEST(RelayLimits, ReplySizeLimit)
         SCOPED_TRACE(form);
         const QByteArray url = relay.Url(form);
         const auto lib = CreateTunnelLibrary(QString::fromUtf8(url));
-        MYSQL *mysql = lib->mysql_init(nullptr);
-        lib->mysql_options(mysql, MYSQL_OPT_TUNNEL_URL, url.constData());
-        const auto &server = TestServer();
-        ASSERT_NE(lib->mysql_real_connect(mysql, server.Host.toUtf8().constData(), server.User.toUtf8().constData(),
-                                          server.Password.toUtf8().constData(), database.constData(), server.Port,
-                                          nullptr, 0),
-                  nullptr)
-            << lib->mysql_error(mysql);
+        MYSQL *mysql = OpenOnTestServer(*lib, url, database);
+        ASSERT_EQ(lib->mysql_errno(mysql), 0u) << lib->mysql_error(mysql);
         for (const QByteArray &sql : {big, spread}) {
             EXPECT_NE(lib->mysql_real_query(mysql, sql.constData(), (unsigned long)(sql.size())), 0) << sql.constData();
             EXPECT_EQ(lib->mysql_errno(mysql), 2020u);
@@ -360,14 +365,8 @@ TEST(RelayLimits, RepliesAreStreamed)
         SCOPED_TRACE(form);
         const QByteArray url = relay.Url(form);
         const auto lib = CreateTunnelLibrary(QString::fromUtf8(url));
-        MYSQL *mysql = lib->mysql_init(nullptr);
-        lib->mysql_options(mysql, MYSQL_OPT_TUNNEL_URL, url.constData());
-        const auto &server = TestServer();
-        ASSERT_NE(lib->mysql_real_connect(mysql, server.Host.toUtf8().constData(), server.User.toUtf8().constData(),
-                                          server.Password.toUtf8().constData(), database.constData(), server.Port,
-                                          nullptr, 0),
-                  nullptr)
-            << lib->mysql_error(mysql);
+        MYSQL *mysql = OpenOnTestServer(*lib, url, database);
+        ASSERT_EQ(lib->mysql_errno(mysql), 0u) << lib->mysql_error(mysql);
         ASSERT_EQ(lib->mysql_real_query(mysql, sql.constData(), (unsigned long)(sql.size())), 0) << lib->mysql_error(mysql);
         int results = 0;
         do {
