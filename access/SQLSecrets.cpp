@@ -22,6 +22,20 @@ struct TSpan {
     qsizetype Begin, End;
 };
 
+// In order, overlapping and touching spans joined.
+std::vector<TSpan> Merged(std::vector<TSpan> spans)
+{
+    std::sort(spans.begin(), spans.end(), [](const TSpan &a, const TSpan &b) { return a.Begin < b.Begin; });
+    std::vector<TSpan> merged;
+    for (const TSpan &span : spans) {
+        if (!merged.empty() && span.Begin <= merged.back().End)
+            merged.back().End = std::max(merged.back().End, span.End);
+        else
+            merged.push_back(span);
+    }
+    return merged;
+}
+
 // How the server may read the text: a backslash escapes in strings unless NO_BACKSLASH_ESCAPES,
 // and a /*!...*/ comment is code unless the server is older than its version number.
 struct TReading {
@@ -337,15 +351,7 @@ std::vector<TSpan> SecretSpans(QStringView sql)
         for (const bool v : {true, false})
             if ((b || backslash) && (v || comment))
                 TSecretFinder(sql, {b, v}).Find(spans);
-    std::sort(spans.begin(), spans.end(), [](const TSpan &a, const TSpan &b) { return a.Begin < b.Begin; });
-    std::vector<TSpan> merged;
-    for (const TSpan &span : spans) {
-        if (!merged.empty() && span.Begin <= merged.back().End)
-            merged.back().End = std::max(merged.back().End, span.End);
-        else
-            merged.push_back(span);
-    }
-    return merged;
+    return Merged(std::move(spans));
 }
 
 const QString kMask = QStringLiteral("'***'");
@@ -458,14 +464,7 @@ QString MaskPasswordsInError(const QString &sql, const QString &message)
                     if (span.End > at && span.Begin < at + excerpt.size())
                         hits.push_back({span.Begin - at, span.End - at});
             }
-            std::sort(hits.begin(), hits.end(), [](const TSpan &a, const TSpan &b) { return a.Begin < b.Begin; });
-            std::vector<TSpan> merged;
-            for (const TSpan &hit : hits) {
-                if (!merged.empty() && hit.Begin <= merged.back().End)
-                    merged.back().End = std::max(merged.back().End, hit.End);
-                else
-                    merged.push_back(hit);
-            }
+            const std::vector<TSpan> merged = Merged(std::move(hits));
             // An excerpt not found in the statement cannot be sorted out: it goes whole.
             excerptMasked = found || excerpt.isEmpty() ? Replaced(excerpt, 0, merged) : QStringLiteral("***");
         } else {
