@@ -37,30 +37,101 @@ bool DashCommentAt(const char16_t *s, qsizetype n, qsizetype i)
 {
     return i + 1 < n && s[i] == u'-' && s[i + 1] == u'-' && (i + 2 >= n || s[i + 2] <= 0x20);
 }
-bool CommentAt(const char16_t *s, qsizetype n, qsizetype i) { return s[i] == u'#' || DashCommentAt(s, n, i); }
 
-void ToggleQuote(char16_t &quote, char16_t c)
+// Version comments ("/*!50003 ...", "/*M!100301 ...") hold SQL the server may run, so quotes
+// count inside them; a plain block comment is skipped whole, like a line comment.
+enum class TComment { None, Line, Block, Version };
+
+TComment CommentAt(const char16_t *s, qsizetype n, qsizetype i)
 {
-    if (IsQuote(c)) {
-        if (!quote)
+    if (s[i] == u'#' || DashCommentAt(s, n, i))
+        return TComment::Line;
+    if (s[i] != u'/' || i + 1 >= n || s[i + 1] != u'*')
+        return TComment::None;
+    if (i + 2 < n && (s[i + 2] == u'!' || (s[i + 2] == u'M' && i + 3 < n && s[i + 3] == u'!')))
+        return TComment::Version;
+    return TComment::Block;
+}
+
+// Past the comment at i; n, with Open set, when it runs to the end of the text. A line
+// comment that reaches the end counts as open too: a ";" in it ends nothing.
+qsizetype SkipComment(const char16_t *s, qsizetype n, qsizetype i, TComment kind, bool &open)
+{
+    if (kind == TComment::Line) {
+        while (i < n && !IsLineBreak(s[i]))
+            ++i;
+        open = i >= n;
+        return i;
+    }
+    if (kind == TComment::Block) {
+        // "/*/" closes nothing: the closing pair starts after the opening one.
+        for (qsizetype k = i + 2; k + 1 < n; ++k)
+            if (s[k] == u'*' && s[k + 1] == u'/')
+                return k + 2;
+        open = true;
+        return n;
+    }
+    char16_t quote = 0;
+    for (qsizetype k = i + (s[i + 2] == u'!' ? 3 : 4); k < n;) {
+        const char16_t c = s[k];
+        if (quote) {
+            if (c == u'\\' && k + 1 < n && IsEscapable(s[k + 1])) {
+                k += 2;
+                continue;
+            }
+            if (c == quote)
+                quote = 0;
+            ++k;
+        } else if (IsQuote(c)) {
             quote = c;
-        else if (quote == c)
-            quote = 0;
+            ++k;
+        } else if (c == u'*' && k + 1 < n && s[k + 1] == u'/') {
+            return k + 2;
+        } else {
+            ++k;
+        }
+    }
+    open = true;
+    return n;
+}
+
+// Past blanks and plain comments from k; LineBreak is set when a line break or a line comment
+// was passed. Stops at an unclosed comment's start, which is no gap.
+qsizetype SkipGap(const char16_t *s, qsizetype n, qsizetype k, bool &lineBreak)
+{
+    for (;;) {
+        while (k < n && IsSpace(s[k])) {
+            lineBreak = lineBreak || IsLineBreak(s[k]);
+            ++k;
+        }
+        if (k >= n)
+            return k;
+        const TComment kind = CommentAt(s, n, k);
+        if (kind != TComment::Line && kind != TComment::Block)
+            return k;
+        bool open = false;
+        const qsizetype next = SkipComment(s, n, k, kind, open);
+        if (open && kind == TComment::Block)
+            return k;
+        lineBreak = lineBreak || kind == TComment::Line;
+        k = next;
     }
 }
 
 struct TScanEnd {
-    qsizetype End; // just past the ";" that ended the statement, else the text's length
-    bool QuoteOpen;
+    qsizetype End;   // just past the ";" that ended the statement, else the text's length
+    bool Terminated; // stopped at a ";"
+    bool Open;       // a quote or a comment runs to the end of the text
 };
 
 enum : unsigned char { kBlock, kCase };
 
-// The forward scan: from From with the quote state Quote to the ";" that ends the statement.
-TScanEnd ScanStatement(const char16_t *s, qsizetype n, qsizetype from, char16_t quote)
+// The forward scan: from From (outside quotes and comments) to the ";" that ends the statement.
+TScanEnd ScanStatement(const char16_t *s, qsizetype n, qsizetype from)
 {
     QVarLengthArray<unsigned char, 16> open; // innermost last
     bool afterBegin = false;
+    char16_t quote = 0;
     qsizetype i = from;
     while (i < n) {
         if (quote) {
@@ -69,7 +140,7 @@ TScanEnd ScanStatement(const char16_t *s, qsizetype n, qsizetype from, char16_t 
                 while (i < n && s[i] != quote && s[i] != u'\\')
                     ++i;
                 if (i >= n)
-                    return {n, true};
+                    return {n, false, true};
                 if (s[i] == u'\\') {
                     i += (i + 1 < n && IsEscapable(s[i + 1])) ? 2 : 1;
                     continue;
@@ -87,6 +158,17 @@ TScanEnd ScanStatement(const char16_t *s, qsizetype n, qsizetype from, char16_t 
             quote = c;
             ++i;
             continue;
+        }
+        if (c == u'#' || c == u'-' || c == u'/') {
+            // Comments end nothing and leave BEGIN waiting for the word after them.
+            const TComment kind = CommentAt(s, n, i);
+            if (kind != TComment::None) {
+                bool commentOpen = false;
+                i = SkipComment(s, n, i, kind, commentOpen);
+                if (commentOpen)
+                    return {n, false, true};
+                continue;
+            }
         }
         if (afterBegin && !IsSpace(c)) {
             afterBegin = false;
@@ -106,12 +188,8 @@ TScanEnd ScanStatement(const char16_t *s, qsizetype n, qsizetype from, char16_t 
             } else if (len == 4 && !open.isEmpty() && WordIs(s + i, 4, "CASE")) {
                 open.append(kCase);
             } else if (len == 3 && !open.isEmpty() && WordIs(s + i, 3, "END")) {
-                qsizetype k = e;
                 bool lineBreak = false;
-                while (k < n && IsSpace(s[k])) {
-                    lineBreak = lineBreak || IsLineBreak(s[k]);
-                    ++k;
-                }
+                const qsizetype k = SkipGap(s, n, e, lineBreak);
                 qsizetype w = k;
                 while (w < n && IsIdent(s[w]))
                     ++w;
@@ -131,13 +209,12 @@ TScanEnd ScanStatement(const char16_t *s, qsizetype n, qsizetype from, char16_t 
                     // A CASE expression ends at any plain END: "END AS c", "END)", "END;".
                     open.removeLast();
                 } else {
-                    bool closes = k >= n || s[k] == u';' || lineBreak || CommentAt(s, n, k);
+                    bool closes = k >= n || s[k] == u';' || lineBreak;
                     if (!closes && wordLen > 0) {
                         // END label;
-                        qsizetype m = w;
-                        while (m < n && (s[m] == u' ' || s[m] == u'\t'))
-                            ++m;
-                        closes = m >= n || s[m] == u';' || IsLineBreak(s[m]) || CommentAt(s, n, m);
+                        bool afterLabel = false;
+                        const qsizetype m = SkipGap(s, n, w, afterLabel);
+                        closes = m >= n || s[m] == u';' || afterLabel;
                     }
                     if (closes)
                         open.removeLast();
@@ -147,38 +224,22 @@ TScanEnd ScanStatement(const char16_t *s, qsizetype n, qsizetype from, char16_t 
             continue;
         }
 
-        switch (c) {
-        case u';':
-            if (open.isEmpty())
-                return {i + 1, false};
-            ++i;
-            break;
-        case u'#':
-        case u'-':
-            if (c == u'#' || DashCommentAt(s, n, i)) {
-                while (i < n && !IsLineBreak(s[i]))
-                    ++i;
-            } else {
-                ++i;
-            }
-            break;
-        default:
-            ++i;
-            break;
-        }
+        if (c == u';' && open.isEmpty())
+            return {i + 1, true, false};
+        ++i;
     }
-    return {n, false};
+    return {n, false, false};
 }
 
 struct TStatementEnd {
     qsizetype End; // past the blanks after the statement
-    bool Complete; // ends with ";" and no quote is left open
+    bool Complete; // ends with ";" and no quote or comment is left open
 };
 
-TStatementEnd FindStatementEnd(const char16_t *s, qsizetype n, qsizetype from, char16_t quote)
+TStatementEnd FindStatementEnd(const char16_t *s, qsizetype n, qsizetype from)
 {
-    const TScanEnd scan = ScanStatement(s, n, from, quote);
-    const bool complete = !scan.QuoteOpen && scan.End >= 1 && s[scan.End - 1] == u';';
+    const TScanEnd scan = ScanStatement(s, n, from);
+    const bool complete = !scan.Open && scan.End >= 1 && s[scan.End - 1] == u';';
     qsizetype i = scan.End;
     while (i < n && IsBlank(s[i]))
         ++i;
@@ -192,36 +253,28 @@ void SQLFindStmt(const QString &text, int position, int &start, QString &stmt, b
     const char16_t *s = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype len = text.size();
     const qsizetype pos = std::clamp<qsizetype>(position, 1, len + 1);
-    char16_t quote = 0;
-    qsizetype first = 1; // 1-based, as the walk below is written
+    qsizetype first = 0; // 0-based
 
     if (pos > 1) {
-        // Quote state at the caret, counted from the line break before the caret's line.
-        qsizetype p = std::min(pos, len);
-        while (p > 1 && !(IsLineBreak(s[p - 1]) && !IsLineBreak(s[p - 2])))
-            --p;
-        if (p > 1 && p < len && IsLineBreak(s[p]))
-            ++p;
-        for (qsizetype k = p; k <= pos - 1; ++k)
-            ToggleQuote(quote, s[k - 1]);
-
-        // Back to the ";" before the statement.
-        first = pos;
-        while (first > 1 && !(s[first - 2] == u';' && !quote)) {
-            --first;
-            ToggleQuote(quote, s[first - 1]);
+        // Statements are walked from the start of the text: only a forward scan knows whether
+        // a ";" before the caret lies in a quote, a comment or a block. The caret belongs to
+        // the statement whose ";" is at or after it.
+        for (;;) {
+            const TScanEnd scan = ScanStatement(s, len, first);
+            if (!scan.Terminated || scan.End > pos - 1)
+                break;
+            first = scan.End;
         }
-        while (first < len && IsBlank(s[first - 1]))
+        while (first < len - 1 && IsBlank(s[first]))
             ++first;
     }
-    start = int(first);
+    start = int(first + 1);
 
-    const qsizetype from = first - 1;
-    const TStatementEnd end = FindStatementEnd(s, len, from, quote);
+    const TStatementEnd end = FindStatementEnd(s, len, first);
     if (mustEnd && !end.Complete)
         stmt.clear();
     else
-        stmt = text.mid(from, end.End - from);
+        stmt = text.mid(first, end.End - first);
 }
 
 void SQLStmtAt(const QString &text, int position, QString &stmt)
@@ -234,7 +287,7 @@ void SQLFirstStmt(const QString &text, QString &stmt) { stmt = text.left(SQLFirs
 
 qsizetype SQLFirstStmtLength(QStringView text)
 {
-    const TStatementEnd end = FindStatementEnd(text.utf16(), text.size(), 0, 0);
+    const TStatementEnd end = FindStatementEnd(text.utf16(), text.size(), 0);
     return end.Complete ? end.End : text.size();
 }
 

@@ -4,9 +4,11 @@
 //
 // The splitter knows the three quote characters (a quote closes only on its own character;
 // inside it a backslash escapes ' " 0 and \), "#" line comments, "--" line comments when a
-// blank, a control character or the end of the text follows, and compound blocks: BEGIN (as a
-// whole word, not followed by ";" or WORK) ... END, with CASE ... END nested inside blocks.
-// A ";" inside a block ends nothing. There are no /* */ comments and no DELIMITER.
+// blank, a control character or the end of the text follows, /* */ block comments (version
+// comments "/*!..." and "/*M!..." with their quotes), and compound blocks: BEGIN (as a whole
+// word, not followed by ";" or WORK) ... END, with CASE ... END nested inside blocks. A ";"
+// inside a quote, a comment or a block ends nothing; comments stay in the statement text.
+// There is no DELIMITER.
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,7 @@
 #include "settings/Preferences.h"
 
+#include "settings/Version.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -211,6 +213,88 @@ qint32 EncodeVersion(int major, int minor, int release, int build)
     return qint32(qint64(major) * 1000000 + qint64(minor) * 10000 + qint64(release) * 100 + build);
 }
 
+namespace {
+
+std::atomic<TInternetProbe> internetProbe{nullptr};
+
+std::optional<QByteArray> ReadSmallFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.read(1 << 20); // /proc files report no size; the route tables are small
+}
+
+constexpr unsigned kRouteUp = 0x0001, kRouteReject = 0x0200; // RTF_UP, RTF_REJECT
+constexpr unsigned kInterfaceUp = 0x1, kInterfaceLoopback = 0x8; // IFF_UP, IFF_LOOPBACK
+
+// Up and no loopback, judged from sysfs; an interface sysfs does not show is taken on the
+// route's word.
+bool InterfaceUsable(const QString &name)
+{
+    if (name.isEmpty() || name.contains(u'/') || name == u"."_s || name == u".."_s)
+        return false;
+    const QString folder = u"/sys/class/net/"_s + name + u'/';
+    if (const auto flags = ReadSmallFile(folder + u"flags"_s)) {
+        bool ok = false;
+        const unsigned value = flags->trimmed().toUInt(&ok, 16);
+        if (ok && (!(value & kInterfaceUp) || (value & kInterfaceLoopback)))
+            return false;
+    }
+    if (const auto state = ReadSmallFile(folder + u"operstate"_s)) {
+        const QByteArray text = state->trimmed();
+        return text == "up" || text == "unknown"; // tunnels report "unknown"
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<bool> HasDefaultRoute(const std::optional<QByteArray> &routes, const std::optional<QByteArray> &routes6,
+                                    const std::function<bool(const QString &)> &usable)
+{
+    if (!routes && !routes6)
+        return std::nullopt;
+    const auto leadsOut = [&](const QByteArray &iface, const QByteArray &flags) {
+        bool ok = false;
+        const unsigned value = flags.toUInt(&ok, 16);
+        return ok && (value & kRouteUp) && !(value & kRouteReject) && iface != "lo" &&
+               usable(QString::fromLatin1(iface));
+    };
+    // Iface Destination Gateway Flags RefCnt Use Metric Mask ..., after a heading line.
+    if (routes) {
+        const QList<QByteArray> lines = routes->split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> f = lines[i].simplified().split(' ');
+            if (f.size() >= 8 && f[1] == "00000000" && f[7] == "00000000" && leadsOut(f[0], f[3]))
+                return true;
+        }
+    }
+    // Destination PrefixLength Source SourcePrefixLength NextHop Metric RefCnt Use Flags Iface.
+    if (routes6) {
+        for (const QByteArray &line : routes6->split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() >= 10 && f[0] == QByteArray(32, '0') && f[1] == "00" && leadsOut(f[9], f[8]))
+                return true;
+        }
+    }
+    return false;
+}
+
+std::optional<bool> DefaultInternetProbe()
+{
+    return HasDefaultRoute(ReadSmallFile(u"/proc/net/route"_s), ReadSmallFile(u"/proc/net/ipv6_route"_s),
+                           InterfaceUsable);
+}
+
+TInternetProbe SetInternetProbe(TInternetProbe probe) { return internetProbe.exchange(probe); }
+
+bool IsInternetConnected()
+{
+    const TInternetProbe probe = internetProbe.load();
+    return (probe ? probe() : DefaultInternetProbe()).value_or(false);
+}
+
 double DateTimeToDayNumber(const QDateTime &dateTime)
 {
     if (!dateTime.isValid())
@@ -314,7 +398,7 @@ TPPreferences::TPPreferences(const TPPreferencesSetup &setup) : registry_(setup.
                                             : WithSlash(QFileInfo(programFile_).absolutePath());
 
     int version[4];
-    if (ParseVersion(setup.version.isEmpty() ? QCoreApplication::applicationVersion() : setup.version, version)) {
+    if (ParseVersion(setup.version.isEmpty() ? QString::fromLatin1(VersionText) : setup.version, version)) {
         VerMajor = version[0];
         VerMinor = version[1];
         VerRelease = version[2];
@@ -407,7 +491,9 @@ bool TPPreferences::GetFileVersion(int &major, int &minor, int &release, int &bu
     minor = VerMinor;
     release = VerRelease;
     build = VerBuild;
-    return major > 0 && minor >= 0 && release >= 0 && build >= 0;
+    // The version is built in, so a major version of 0 is a real one (a pre-release); only a
+    // missing or unreadable version, all -1 or all 0, is none.
+    return major >= 0 && minor >= 0 && release >= 0 && build >= 0 && (major | minor | release | build) != 0;
 }
 
 qint32 TPPreferences::GetVersionNumber() const

@@ -62,6 +62,24 @@ struct TPFont {
 // Major·1000000 + Minor·10000 + Release·100 + Build.
 qint32 EncodeVersion(int major, int minor, int release, int build);
 
+// Whether the machine has a way to the internet; the update action and the start-up update
+// check ask it. What the probe cannot tell counts as offline.
+bool IsInternetConnected();
+// True, false, or nothing when it cannot tell.
+using TInternetProbe = std::optional<bool> (*)();
+// Replaces the process-wide probe (nullptr: the default) and returns the one it replaced, so
+// that a test can answer for the machine and put the old one back.
+TInternetProbe SetInternetProbe(TInternetProbe probe);
+// The default probe: is there a default route (IPv4 or IPv6) through an interface that is up
+// and no loopback? It reads /proc/net/route, /proc/net/ipv6_route and /sys/class/net only, so
+// asking never sends a packet; whether the route really leads out stays unknown, as with the
+// platform's own "connected" state. Nothing when neither table can be read.
+std::optional<bool> DefaultInternetProbe();
+// Its reading of the two tables (nothing: the table could not be read); usable tells whether
+// an interface is up and no loopback.
+std::optional<bool> HasDefaultRoute(const std::optional<QByteArray> &routes, const std::optional<QByteArray> &routes6,
+                                    const std::function<bool(const QString &)> &usable);
+
 // Day numbers: days since 30 December 1899 in local time, fraction = time of day.
 double DateTimeToDayNumber(const QDateTime &dateTime);
 QDateTime DayNumberToDateTime(double dayNumber);
@@ -86,7 +104,7 @@ enum class TWindowState { Normal, Maximized };
 struct TPPreferencesSetup {
     QString programFile;  // empty: QCoreApplication::applicationFilePath()
     QString registryFile; // empty: the registry's default file
-    QString version;      // "major.minor.release.build"; empty: QCoreApplication::applicationVersion()
+    QString version;      // "major.minor.release.build"; empty: the program's own (settings/Version.h)
 };
 
 class TPPreferences {

@@ -95,6 +95,7 @@ struct ContentList {
     const char *name;
     std::vector<const char *> columns;
 };
+static_assert(int(TContentList::Variables) == TSWindow::ContentRows - 1);
 const ContentList kContentLists[TSWindow::ContentRows] = {
     {"server", {"name", "count", "size", "created"}},
     {"database", {"name", "type", "recordcount", "size", "updated", "comment"}},
@@ -479,6 +480,7 @@ bool TSBookmarks::AddBookmark(const TSBookmark &bookmark)
     standard.appendChild(element);
     SetTextAt(element, u"caption"_s, bookmark.Caption);
     SetTextAt(element, u"uri"_s, item->URI);
+    item->element_ = element;
     items_.push_back(std::move(item));
     Session()->SaveBookmarks();
     Changed();
@@ -510,27 +512,39 @@ void TSBookmarks::MoveBookmark(const TSBookmark &bookmark, int newIndex)
     const int index = IndexOf(&bookmark);
     if (index < 0 || index == newIndex)
         return;
+    // Elements go by identity, not by position: "standard" may hold elements that are no item
+    // (a bookmark without an address, a comment), which must stay where they are.
     QDomElement standard = GetXMLNode();
-    const QDomNodeList children = standard.childNodes();
-    if (index < children.size())
-        standard.removeChild(children.at(index));
+    const auto ownElement = [&standard](const TSBookmark &item) {
+        return !item.element_.isNull() && item.element_.parentNode() == standard ? item.element_ : QDomElement();
+    };
     TSBookmark &item = *items_[size_t(index)];
-    QDomElement element = standard.ownerDocument().createElement(u"bookmark"_s);
-    SetTextAt(element, u"caption"_s, item.Caption);
-    SetTextAt(element, u"uri"_s, item.URI);
-    const QDomNodeList after = standard.childNodes();
-    if (newIndex < 0 || newIndex >= after.size())
-        standard.appendChild(element);
-    else
-        standard.insertBefore(element, after.at(newIndex));
-    Session()->SaveBookmarks();
+    QDomElement element = ownElement(item);
+    if (element.isNull()) {
+        element = standard.ownerDocument().createElement(u"bookmark"_s);
+        SetTextAt(element, u"caption"_s, item.Caption);
+        SetTextAt(element, u"uri"_s, item.URI);
+        item.element_ = element;
+    } else {
+        standard.removeChild(element);
+    }
 
     auto moved = std::move(items_[size_t(index)]);
     items_.erase(items_.begin() + index);
-    if (newIndex < 0 || newIndex >= int(items_.size()))
-        items_.push_back(std::move(moved));
+    size_t at = items_.size();
+    if (newIndex >= 0 && newIndex < int(items_.size()))
+        at = size_t(newIndex);
+    items_.insert(items_.begin() + qsizetype(at), std::move(moved));
+
+    // Before the element of the next item that has one; at the end when none follows.
+    QDomElement next;
+    for (size_t k = at + 1; k < items_.size() && next.isNull(); ++k)
+        next = ownElement(*items_[k]);
+    if (next.isNull())
+        standard.appendChild(element);
     else
-        items_.insert(items_.begin() + newIndex, std::move(moved));
+        standard.insertBefore(element, next);
+    Session()->SaveBookmarks();
     Changed();
 }
 
@@ -572,6 +586,7 @@ void TSBookmarks::LoadFromXML(const QDomElement &bookmarksNode)
         auto item = std::make_unique<TSBookmark>(this);
         item->Caption = element.firstChildElement(u"caption"_s).text();
         item->URI = uri.text();
+        item->element_ = element;
         items_.push_back(std::move(item));
     }
 }
@@ -1086,7 +1101,7 @@ void TSSession::LoadFromRegistry()
 
     const QString icon = GetIconFilename();
     IconFile = !GetFolder().isEmpty() && QFileInfo(icon).isFile() ? icon : QString();
-    ImageIndex = NoImage;
+    ImageIndex = StandardImage;
     if (owner_)
         owner_->AppendSessionIcon(*this);
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -109,7 +110,10 @@ public:
     QString URI; // short form, as stored
 
 private:
+    friend class TSBookmarks;
     TSBookmarks *bookmarks_;
+    // The item's own "bookmark" element in Bookmarks.xml; null for a working copy.
+    QDomElement element_;
 };
 
 // The session's bookmarks, kept in step with Bookmarks.xml: every change writes the file and
@@ -149,6 +153,11 @@ private:
     std::vector<std::unique_ptr<TSBookmark>> items_;
 };
 
+// The object lists whose column widths the layout keeps, in their stored order: the row of
+// "ContentWidths_<row>_<column>" and of the lists in Desktop.xml. Note processes, status
+// values, then users.
+enum class TContentList { Server = 0, Database, Table, Hosts, Processes, Stati, Users, Variables };
+
 // The layout of the session's client window.
 class TSWindow {
 public:
@@ -180,7 +189,10 @@ public:
     std::unique_ptr<TMRUList> AddressMRU;
     bool AddressBarVisible = false;
     bool BookmarksVisible = false;
-    int ContentWidths[ContentRows][ContentColumns];
+    int ContentWidths[ContentRows][ContentColumns]; // -1: not set
+    // One list's row of widths; the heights of the data grid and the blob editor are fields of
+    // their own (DataHeight, BlobHeight), never a row of widths.
+    std::span<int, ContentColumns> ContentWidthsOf(TContentList list) { return ContentWidths[int(list)]; }
     int DataHeight = 150;
     int BlobHeight = 100;
     std::unique_ptr<TMRUList> FilenameMRU;
@@ -223,8 +235,8 @@ struct TXMLFile {
 // written to the registry.
 class TSSession {
 public:
-    // The standard session icon is the GUI's business: -1 means "no icon of its own".
-    static constexpr int NoImage = -1;
+    // The skin's standard session icon, for a session without an icon of its own.
+    static constexpr int StandardImage = 39;
 
     TSSession(TSSessions *owner, Registry *registry, const QString &name);
     // Writes the desktop and history documents when they changed (history trimmed first).
@@ -283,7 +295,7 @@ public:
     bool DefaultSorting = true;
     bool IconFetched = false;
     QString Autostart;
-    int ImageIndex = NoImage;
+    int ImageIndex = StandardImage;
     QString IconFile; // the icon file found when the session loaded; empty for none
     double LastLogin = 0; // day number
     QString Name;

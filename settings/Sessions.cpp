@@ -416,9 +416,9 @@ void TSSessions::CheckClientLibrary(TSSession &session)
 
 void TSSessions::AppendSessionIcon(TSSession &session)
 {
-    session.ImageIndex = TSSession::NoImage;
-    if (!session.IconFile.isEmpty() && AppendIcon)
-        session.ImageIndex = AppendIcon(session.IconFile);
+    // An icon file that does not load as an icon gives the standard icon too.
+    const int appended = !session.IconFile.isEmpty() && AppendIcon ? AppendIcon(session.IconFile) : -1;
+    session.ImageIndex = appended >= 0 ? appended : TSSession::StandardImage;
 }
 
 void TSSessions::AppendIcons()

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace vx;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -56,6 +57,39 @@ TEST(CSV, LinesSplitAsTheTunnelAndClipboardExpect)
     // Without quoting, values are taken as they stand.
     EXPECT_TRUE(CSVSplitValues(QStringLiteral("\"a\";b"), QStringLiteral(";"), QString(), QString(), values));
     EXPECT_EQ(values, QStringList({"\"a\"", "b"}));
+}
+
+// The escaper is doubled first, so no value can end in a lone escaper that would take the
+// closing quote with it.
+TEST(CSV, EscapeDoublesTheEscaperFirst)
+{
+    const struct {
+        QString text, escaper, quoter, escaped;
+    } cases[] = {
+        {u"a\\b"_s, Backslash, Quote, u"a\\\\b"_s},
+        {u"x\\"_s, Backslash, Quote, u"x\\\\"_s},
+        {u"\\n"_s, Backslash, Quote, u"\\\\n"_s},               // a backslash and the letter n
+        {u"\\\""_s, Backslash, Quote, u"\\\\\\\""_s},       // a backslash and a quote
+        {u"\r\n"_s, Backslash, Quote, u"\\r\\n"_s},
+        {u"a"_s + QChar(0) + u"b"_s, Backslash, Quote, u"a\\0b"_s},
+        {u"say \"hi\""_s, Backslash, Quote, u"say \\\"hi\\\""_s},
+        {u"a~b'c\n"_s, u"~"_s, u"'"_s, u"a~~b~'c~n"_s}, // the user's characters
+        {u"a\"b"_s, Backslash, QString(), u"a\"b"_s},     // no quoter: quotes stay
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QString escaped, back;
+        CSVEscape(c.text, c.escaper, c.quoter, escaped);
+        EXPECT_EQ(escaped, c.escaped);
+        CSVUnescape(escaped, c.escaper, c.quoter, back);
+        EXPECT_EQ(back, c.text);
+        if (c.quoter.isEmpty())
+            continue;
+        TCSVValues values;
+        const QString line = c.quoter + escaped + c.quoter + u",next"_s;
+        ASSERT_TRUE(CSVSplitValues(line, Comma, c.escaper, c.quoter, values));
+        EXPECT_EQ(values, (QStringList{c.text, u"next"_s}));
+    }
 }
 
 TEST(CSV, EscapedValuesComeBackUnchanged)

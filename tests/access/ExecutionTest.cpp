@@ -194,9 +194,9 @@ TEST(Execute, GluedStatementsLeaveTheConnectionInStep)
     auto connection = NewTestConnection();
     connection->Open();
     connection->BeginSingleStatements();
-    // The quote inside the block comment hides the ";" from the splitter: the server gets
-    // both statements as one text and answers twice.
-    connection->ExecuteSQL(QStringLiteral("SELECT 1 /* it's */; SELECT 2;"));
+    // A column named begin opens a block for the splitter, so the ";" after it ends nothing:
+    // the server gets both statements as one text and answers twice.
+    connection->ExecuteSQL(QStringLiteral("SELECT 1 AS begin, 2; SELECT 2;"));
     Receiver receiver;
     connection->ExecuteSQL(QStringLiteral("SELECT 3"), &receiver);
     EXPECT_EQ(receiver.firstValues, QStringList({QStringLiteral("3")}));

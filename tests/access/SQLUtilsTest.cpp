@@ -73,7 +73,35 @@ TEST(SQLUtils, SplitsScripts)
         {"-- comment hides the ;", "SELECT 1 -- c;\nSELECT 2;", {"SELECT 1 -- c;\nSELECT 2;"}},
         {"-- and a tab", "SELECT 1 --\tc;\nSELECT 2;", {"SELECT 1 --\tc;\nSELECT 2;"}},
         {"# in a string", "SELECT '#'; SELECT 2;", {"SELECT '#'; ", "SELECT 2;"}},
-        {"no block comments", "/* a; */ SELECT 1;", {"/* a; ", "*/ SELECT 1;"}},
+
+        // Block comments: a ";" inside ends nothing, and the comment stays in the text.
+        {"; in a block comment", "SELECT 1 /* a; b */; SELECT 2;", {"SELECT 1 /* a; b */; ", "SELECT 2;"}},
+        {"block comment first", "/* a; */ SELECT 1; SELECT 2;", {"/* a; */ SELECT 1; ", "SELECT 2;"}},
+        {"block comment over lines", "/* a;\n b; */\nSELECT 1;\nSELECT 2;",
+         {"/* a;\n b; */\nSELECT 1;\n", "SELECT 2;"}},
+        {"quote in a block comment", "SELECT 1 /* it's; */; SELECT 2;", {"SELECT 1 /* it's; */; ", "SELECT 2;"}},
+        {"line comment marks in a block comment", "SELECT 1 /* -- a;\n# b; */; SELECT 2;",
+         {"SELECT 1 /* -- a;\n# b; */; ", "SELECT 2;"}},
+        {"/*/ opens without closing", "SELECT 1 /*/ ; */; SELECT 2;", {"SELECT 1 /*/ ; */; ", "SELECT 2;"}},
+        {"unclosed block comment", "SELECT 1 /* a; SELECT 2;", {"SELECT 1 /* a; SELECT 2;"}},
+        {"block comment marks in strings", "SELECT '/*'; SELECT 2; SELECT \"*/;\";",
+         {"SELECT '/*'; ", "SELECT 2; ", "SELECT \"*/;\";"}},
+        {"block comment mark in a line comment", "SELECT 1; -- /* a\nSELECT 2; # b */\nSELECT 3;",
+         {"SELECT 1; ", "-- /* a\nSELECT 2; ", "# b */\nSELECT 3;"}},
+        {"version comments", "/*!40101 SET NAMES utf8 */;\n/*M!100301 SET @a = 1; */;\nSELECT 1;",
+         {"/*!40101 SET NAMES utf8 */;\n", "/*M!100301 SET @a = 1; */;\n", "SELECT 1;"}},
+        {"quote in a version comment", "/*!50003 SELECT '*/;' */; SELECT 2;",
+         {"/*!50003 SELECT '*/;' */; ", "SELECT 2;"}},
+        {"routine in a version comment", "/*!50003 CREATE PROCEDURE p() BEGIN SELECT 1; END */;\nSELECT 2;",
+         {"/*!50003 CREATE PROCEDURE p() BEGIN SELECT 1; END */;\n", "SELECT 2;"}},
+        {"BEGIN, comment, WORK", "BEGIN /* tx */ WORK; SELECT 1;", {"BEGIN /* tx */ WORK; ", "SELECT 1;"}},
+        {"BEGIN, line comment, ;", "BEGIN -- tx\n; SELECT 1;", {"BEGIN -- tx\n; ", "SELECT 1;"}},
+        {"END and a block comment", "CREATE PROCEDURE p() BEGIN SELECT 1; END /* done */;\nSELECT 2;",
+         {"CREATE PROCEDURE p() BEGIN SELECT 1; END /* done */;\n", "SELECT 2;"}},
+        {"END, comment, IF", "CREATE PROCEDURE p() BEGIN IF 1 THEN SELECT 1; END /* c */ IF; SELECT 2; END;\nSELECT 3;",
+         {"CREATE PROCEDURE p() BEGIN IF 1 THEN SELECT 1; END /* c */ IF; SELECT 2; END;\n", "SELECT 3;"}},
+        {"END label and a comment", "CREATE PROCEDURE p() l: BEGIN SELECT 1; END l /* c */;\nSELECT 2;",
+         {"CREATE PROCEDURE p() l: BEGIN SELECT 1; END l /* c */;\n", "SELECT 2;"}},
 
         {"procedure body", "CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END;\nSELECT 3;",
          {"CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END;\n", "SELECT 3;"}},
@@ -148,7 +176,8 @@ TEST(SQLUtils, SplitsScripts)
 TEST(SQLUtils, RandomScriptsStayConsistent)
 {
     const char *tokens[] = {"'", "\"", "`", "\\", ";", " ", "\n", "\r", "\t", "#", "-", "--", "BEGIN",
-                            "begin", "END", "end", "CASE", "IF", "WORK", "x", "é", "lbl"};
+                            "begin", "END", "end", "CASE", "IF", "WORK", "x", "é", "lbl", "/*", "*/", "/*!1",
+                            "/*M!", "/", "*"};
     std::mt19937 random(1106);
     for (int round = 0; round < 2000; ++round) {
         QString text;
@@ -194,6 +223,19 @@ TEST(SQLUtils, FindsTheStatementAtTheCaret)
         {"must end without ;", "SELECT 1; SELECT 2", 14, true, 11, ""},
         {"may end without ;", "SELECT 1; SELECT 2", 14, false, 11, "SELECT 2"},
         {"caret past the end", "SELECT 1; SELECT 2", 19, false, 11, "SELECT 2"},
+        // Only a scan from the start knows what a ";" before the caret stands in.
+        {"caret in a block comment after its ;", "SELECT 1 /* a; b */; SELECT 2;", 16, true, 1,
+         "SELECT 1 /* a; b */; "},
+        {"caret after a block comment holding ;", "SELECT 1 /* a; b */, 2; SELECT 3;", 20, true, 1,
+         "SELECT 1 /* a; b */, 2; "},
+        {"caret after a # comment holding ;", "SELECT 1 # a; b\n, 2; SELECT 3;", 17, true, 1,
+         "SELECT 1 # a; b\n, 2; "},
+        {"caret in a string over lines after its ;", "SELECT 'a\n;b'; SELECT 2;", 12, true, 1,
+         "SELECT 'a\n;b'; "},
+        {"caret in a routine body", "SELECT 0;\nCREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END;\nSELECT 3;", 50,
+         true, 11, "CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END;\n"},
+        {"unclosed block comment is no statement", "SELECT 1 /* a;", 3, true, 1, ""},
+        {"; in a line comment at the end is no end", "SELECT 1 -- a;", 3, true, 1, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -393,7 +393,8 @@ TEST_F(PreferencesTest, VersionNumbers)
     } versions[] = {
         {u"1.2.3.4"_s, 1020304, u"1.2  (Build 3.4)"_s},
         {u"3.1"_s, 3010000, u"3.1  (Build 0.0)"_s},
-        {u"0.1.0"_s, -1, u"???"_s}, // a major version of 0 counts as unreadable
+        {u"0.1.0"_s, 10000, u"0.1  (Build 0.0)"_s}, // a pre-release is a version too
+        {u"0.0.0.0"_s, -1, u"???"_s},
         {u"x.y"_s, -1, u"???"_s},
     };
     for (const VersionCase &c : versions) {
@@ -402,6 +403,75 @@ TEST_F(PreferencesTest, VersionNumbers)
         EXPECT_EQ(p.GetVersionNumber(), c.number) << c.version.toStdString();
         EXPECT_EQ(p.GetVersionStr(), c.text);
     }
+}
+
+// Without a version of the caller's, the program's own: the one project() in CMake gives.
+TEST_F(PreferencesTest, TheProgramsVersionComesFromTheBuild)
+{
+    setup_.version.clear();
+    TPPreferences p(setup_);
+    int parts[4] = {0, 0, 0, 0};
+    const QStringList built = QStringLiteral(VX_PROJECT_VERSION).split(u'.');
+    ASSERT_LE(built.size(), 4);
+    for (int i = 0; i < int(built.size()); ++i)
+        parts[i] = built[i].toInt();
+    EXPECT_EQ(p.GetVersionNumber(), EncodeVersion(parts[0], parts[1], parts[2], parts[3]));
+    EXPECT_EQ(p.GetVersionStr(), u"%1.%2  (Build %3.%4)"_s.arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]));
+}
+
+TEST(InternetConnection, DefaultRouteThroughAUsableInterface)
+{
+    const QByteArray heading = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+    const QByteArray v4Default = heading + "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
+                                           "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+    const QByteArray v4Local = heading + "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+    const QByteArray v4Loopback = heading + "lo\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n";
+    const QByteArray v4Down = heading + "eth0\t00000000\t010200C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n";
+    const QByteArray zeros(32, '0');
+    const QByteArray v6Default = zeros + " 00 " + zeros + " 00 fd000000000000000000000000000001 00000400 "
+                                                          "00000002 00000000 00000003     wlan0\n";
+    const QByteArray v6Unreachable = zeros + " 00 " + zeros + " 00 " + zeros + " ffffffff 00000001 00000000 "
+                                                                              "00200200       lo\n";
+    const QByteArray v6Rejected = zeros + " 00 " + zeros + " 00 " + zeros + " ffffffff 00000001 00000000 "
+                                                                           "00000201     eth1\n";
+    using Table = std::optional<QByteArray>;
+    const auto allUp = [](const QString &) { return true; };
+    const auto wlanDown = [](const QString &name) { return name != u"wlan0"_s; };
+    const struct {
+        const char *name;
+        Table routes, routes6;
+        std::function<bool(const QString &)> usable;
+        std::optional<bool> connected;
+    } cases[] = {
+        {"IPv4 default route", v4Default, Table(), allUp, true},
+        {"only the local network", v4Local, Table(""), allUp, false},
+        {"default route through loopback", v4Loopback, Table(), allUp, false},
+        {"route not up", v4Down, Table(), allUp, false},
+        {"interface down", v4Default, Table(), [](const QString &) { return false; }, false},
+        {"IPv6 default route", v4Local, v6Default, allUp, true},
+        {"IPv6 route's interface down", v4Local, v6Default, wlanDown, false},
+        {"IPv6 unreachable and rejected", Table(), v6Unreachable + v6Rejected, allUp, false},
+        {"empty tables", Table(""), Table(""), allUp, false},
+        {"no table readable", Table(), Table(), allUp, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HasDefaultRoute(c.routes, c.routes6, c.usable), c.connected);
+    }
+}
+
+TEST(InternetConnection, TheProbeDecidesAndUnknownIsOffline)
+{
+    const TInternetProbe before = SetInternetProbe([] { return std::optional<bool>(); });
+    EXPECT_FALSE(IsInternetConnected());
+    SetInternetProbe([] { return std::optional<bool>(true); });
+    EXPECT_TRUE(IsInternetConnected());
+    SetInternetProbe([] { return std::optional<bool>(false); });
+    EXPECT_FALSE(IsInternetConnected());
+    // Back to the machine's own answer, which asks no host and comes back at once.
+    SetInternetProbe(nullptr);
+    EXPECT_EQ(IsInternetConnected(), DefaultInternetProbe().value_or(false));
+    SetInternetProbe(before);
 }
 
 TEST_F(PreferencesTest, DayNumbersAndFileDates)

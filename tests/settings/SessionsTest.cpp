@@ -383,6 +383,67 @@ TEST_F(SessionsTest, WindowGeometryIsStoredOnlyInTheNormalState)
     EXPECT_EQ(WindowStateToStr(wsMinimized), u"Normal"_s);
 }
 
+// The rows of widths go by list, in their stored order; the pane heights are values of their
+// own and no row of widths.
+TEST_F(SessionsTest, ColumnWidthsGoByListInTheStoredOrder)
+{
+    Open();
+    TSSession *a = Add(u"A"_s, u"db"_s);
+    a->GetDesktopNode(); // the desktop is written only once something used it
+    TSWindow &w = *a->Window;
+    const struct {
+        TContentList list;
+        int row;
+        const char *desktopColumn;
+    } cases[] = {
+        {TContentList::Server, 0, "server\\widths\\name"},
+        {TContentList::Database, 1, "database\\widths\\name"},
+        {TContentList::Table, 2, "table\\widths\\name"},
+        {TContentList::Hosts, 3, "hosts\\widths\\host"},
+        {TContentList::Processes, 4, "processes\\widths\\id"},
+        {TContentList::Stati, 5, "stati\\widths\\name"},
+        {TContentList::Users, 6, "users\\widths\\name"},
+        {TContentList::Variables, 7, "variables\\widths\\name"},
+    };
+    for (const auto &c : cases)
+        w.ContentWidthsOf(c.list)[0] = 100 + c.row;
+    w.DataHeight = 210;
+    w.BlobHeight = 220;
+    ASSERT_TRUE(list_->SaveToRegistry());
+    const QString desktopFile = a->GetDesktopFilename();
+    {
+        Registry r(setup_.registryFile);
+        ASSERT_TRUE(r.OpenKey(w.GetRegistryKey(), false));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.row);
+            EXPECT_EQ(r.ReadInteger(u"ContentWidths_%1_0"_s.arg(c.row)), 100 + c.row);
+        }
+        EXPECT_EQ(r.ReadInteger(u"DataHeight"_s), 210);
+        EXPECT_EQ(r.ReadInteger(u"BlobHeight"_s), 220);
+        for (const QString &name : r.GetValueNames())
+            EXPECT_FALSE(name.startsWith(u"ContentWidths_8"_s)) << name.toStdString();
+        // A row 8 someone else stored is read by nobody.
+        r.WriteInteger(u"ContentWidths_8_0"_s, 999);
+        r.WriteInteger(u"ContentWidths_8_1"_s, 998);
+        r.CloseKey();
+        ASSERT_TRUE(r.Save());
+    }
+    Close();
+    const QDomElement browser = ReadXml(desktopFile).documentElement().firstChildElement(u"objectbrowser"_s);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(XMLNodeByPath(browser, QString::fromLatin1(c.desktopColumn), false).toElement().text(),
+                  QString::number(100 + c.row));
+    }
+
+    Open();
+    TSWindow &loaded = *list_->SessionByName(u"A"_s)->Window;
+    for (const auto &c : cases)
+        EXPECT_EQ(loaded.ContentWidthsOf(c.list)[0], 100 + c.row);
+    EXPECT_EQ(loaded.DataHeight, 210);
+    EXPECT_EQ(loaded.BlobHeight, 220);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Names
 
@@ -790,6 +851,74 @@ TEST_F(SessionsTest, BookmarkChangesWriteTheFileAndNotifyOnce)
     EXPECT_FALSE(ReadXml(fileName).documentElement().firstChildElement(u"private"_s).isNull());
 }
 
+// "standard" may hold elements that are no item: moving an item must move its own element and
+// leave those where they are.
+TEST_F(SessionsTest, MovingABookmarkKeepsElementsThatAreNoItems)
+{
+    const struct {
+        const char *name;
+        const char *caption;
+        int newIndex;
+        QStringList list;
+        QStringList file; // the "bookmark" elements' captions, "-" for the one without an address
+    } cases[] = {
+        {"last to first", "C", 0, {"C", "A", "B"}, {"C", "A", "-", "B"}},
+        {"second to first", "B", 0, {"B", "A", "C"}, {"B", "A", "-", "C"}},
+        {"first to last", "A", 2, {"B", "C", "A"}, {"-", "B", "C", "A"}},
+        {"first to the end", "A", -1, {"B", "C", "A"}, {"-", "B", "C", "A"}},
+        {"first to the middle", "A", 1, {"B", "A", "C"}, {"-", "B", "A", "C"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        TSSession *s = Add(u"S"_s);
+        const QString fileName = s->GetBookmarksFilename();
+        Close();
+        WriteFile(fileName, "<?xml version=\"1.0\"?><bookmarks><standard>"
+                            "<bookmark><caption>A</caption><uri>/a/</uri></bookmark>"
+                            "<!-- kept -->"
+                            "<bookmark><caption>no address</caption><note>x</note></bookmark>"
+                            "<bookmark><caption>B</caption><uri>/b/</uri></bookmark>"
+                            "<bookmark><caption>C</caption><uri>/c/</uri></bookmark></standard></bookmarks>");
+        Open();
+        TSBookmarks &marks = *list_->SessionByName(u"S"_s)->Window->Bookmarks;
+        ASSERT_EQ(marks.GetCount(), 3);
+        marks.MoveBookmark(*marks.BookmarkByCaption(QString::fromLatin1(c.caption)), c.newIndex);
+
+        const auto listed = [](const TSBookmarks &bookmarks) {
+            QStringList captions;
+            for (int i = 0; i < bookmarks.GetCount(); ++i)
+                captions << bookmarks[i]->Caption;
+            return captions;
+        };
+        EXPECT_EQ(listed(marks), c.list);
+        const QDomElement standard = ReadXml(fileName).documentElement().firstChildElement(u"standard"_s);
+        QStringList file;
+        for (QDomElement e = standard.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            const bool item = !e.firstChildElement(u"uri"_s).isNull();
+            file << (item ? e.firstChildElement(u"caption"_s).text() + u'=' + e.firstChildElement(u"uri"_s).text()
+                          : u"-"_s);
+            if (!item) {
+                EXPECT_FALSE(e.firstChildElement(u"note"_s).isNull());
+            }
+        }
+        QStringList expected;
+        for (const QString &caption : c.file)
+            expected << (caption == u"-"_s ? caption : caption + u"=/"_s + caption.toLower() + u'/');
+        EXPECT_EQ(file, expected);
+        int comments = 0;
+        for (QDomNode n = standard.firstChild(); !n.isNull(); n = n.nextSibling())
+            comments += n.isComment();
+        EXPECT_EQ(comments, 1);
+
+        Reopen(); // the file gives the same order back
+        EXPECT_EQ(listed(*list_->SessionByName(u"S"_s)->Window->Bookmarks), c.list);
+        Close();
+        QDir(SessionsFolder()).removeRecursively();
+        QFile::remove(setup_.registryFile);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Addresses
 
@@ -953,7 +1082,8 @@ TEST_F(SessionsTest, SessionIconsAreAppendedOnLoadAndAgainAfterASkinReload)
     list_ = std::make_unique<TSSessions>(*prefs_, prefs_->UserPath, nullptr, nullptr, appendIcon);
     EXPECT_EQ(appended, QStringList{list_->SessionByName(u"A"_s)->GetIconFilename()});
     EXPECT_EQ(list_->SessionByName(u"A"_s)->ImageIndex, 40);
-    EXPECT_EQ(list_->SessionByName(u"B"_s)->ImageIndex, TSSession::NoImage);
+    EXPECT_EQ(list_->SessionByName(u"B"_s)->ImageIndex, 39); // the skin's standard session icon
+    EXPECT_EQ(TSSession(list_.get(), nullptr, QString()).ImageIndex, 39);
 
     images = 45; // the image list was rebuilt from another skin
     list_->AppendIcons();
@@ -962,7 +1092,7 @@ TEST_F(SessionsTest, SessionIconsAreAppendedOnLoadAndAgainAfterASkinReload)
 
     list_->AppendIcon = [](const QString &) { return -1; }; // not an icon after all
     list_->AppendIcons();
-    EXPECT_EQ(list_->SessionByName(u"A"_s)->ImageIndex, TSSession::NoImage);
+    EXPECT_EQ(list_->SessionByName(u"A"_s)->ImageIndex, 39);
 }
 
 // ---------------------------------------------------------------------------------------------
