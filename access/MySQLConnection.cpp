@@ -984,7 +984,9 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
         ExecutedSQL += piece.left(split.Leading);
         bool sawUse = false;
 
-        if (!body.isEmpty()) {
+        if (SQLCommentsOnly(body)) {
+            ExecutedSQL += body; // nothing to run: the server would refuse it as empty
+        } else {
             const QString bodyText = body.toString();
             // Refused here, before anything is sent, when the character set cannot carry it.
             const QByteArray bytes = LibEncode(bodyText);

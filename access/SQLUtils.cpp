@@ -328,6 +328,30 @@ TSQLSplit SQLSplitStmtLengths(QStringView text)
     return split;
 }
 
+bool SQLCommentsOnly(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text[i];
+        if (c.isSpace() || c == u';') {
+            ++i;
+        } else if (c == u'#' || (text.mid(i, 2) == u"--" && (i + 2 >= n || text[i + 2].unicode() <= 0x20))) {
+            const qsizetype lf = text.indexOf(u'\n', i);
+            i = lf < 0 ? n : lf + 1;
+        } else if (text.mid(i, 2) == u"/*") {
+            if (text.mid(i + 2, 1) == u"!" || text.mid(i + 2, 2) == u"M!")
+                return false;
+            const qsizetype end = text.indexOf(u"*/", i + 2);
+            if (end < 0)
+                return false; // left for the server to judge
+            i = end + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 void SQLSplitStmt(const QString &text, QString &leading, QString &trailing, QString &body)
 {
     const TSQLSplit split = SQLSplitStmtLengths(text);

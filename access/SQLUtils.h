@@ -37,6 +37,10 @@ struct TSQLSplit {
 // Leading comment lines and blanks, the statement, and the blanks after it.
 TSQLSplit SQLSplitStmtLengths(QStringView text);
 void SQLSplitStmt(const QString &text, QString &leading, QString &trailing, QString &body);
+// Whether the text holds nothing the server would run: blanks, ";" and comments, but no
+// version comment (/*! ... */ and /*M! ... */ run as code). Sent alone, such a text fails
+// with "Query was empty".
+bool SQLCommentsOnly(QStringView text);
 void SQLTrimStmt(const QString &text, QString &body);
 QString SQLTrimStmt(const QString &text);
 

@@ -284,6 +284,29 @@ TEST(SQLUtils, SplitsLeadingBodyTrailing)
     }
 }
 
+TEST(SQLUtils, TellsCommentsOnlyFromStatements)
+{
+    const struct {
+        const char *text;
+        bool commentsOnly;
+    } cases[] = {
+        {"", true},
+        {" ;\r\n", true},
+        {"/* end; */", true},
+        {"/* a */ -- b\n# c\n;", true},
+        {"--\n", true},
+        {"/*!40101 SET NAMES utf8 */;", false}, // runs on the server
+        {"/*M!100301 SET @a = 1 */", false},
+        {"/* unclosed", false},
+        {"--1", false}, // no blank after the dashes: an expression
+        {"/* a */ SELECT 1", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SQLCommentsOnly(Str(c.text)), c.commentsOnly);
+    }
+}
+
 TEST(SQLUtils, FormatsStatements)
 {
     const QStringList view = {"from", "where", "group by", "having", "order by", "limit", "procedure"};
