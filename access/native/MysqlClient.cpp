@@ -322,7 +322,8 @@ bool TMysqlClient::ReadReply(QByteArray &packet)
     }
     packet = std::move(*read);
     if (packet.isEmpty()) {
-        Malformed();
+        // No reply is ever empty: the server broke off.
+        LostConnection();
         return false;
     }
     if (quint8(packet[0]) == 0xFF) {
