@@ -338,12 +338,18 @@ void TMysqlClient::ParseServerError(QByteArrayView packet)
 {
     TReader r(packet);
     r.U8();
+    // Protocol 9 puts the text right after the marker, without a number.
+    if (net_.ProtocolVersion <= 9) {
+        SetError(err::Unknown, r.Rest().toByteArray());
+        return;
+    }
     const auto code = unsigned(r.Int(2));
     if (r.Bad()) {
         Malformed();
         return;
     }
-    if (r.Left() >= 6 && packet[3] == '#')
+    // Only the 4.1 protocol has "#" and a state before the text.
+    if ((ClientFlags & CAP_PROTOCOL_41) && r.Left() >= 6 && packet[3] == '#')
         r.Skip(6);
     SetError(code ? code : err::Unknown, r.Rest().toByteArray());
 }
