@@ -959,6 +959,11 @@ bool TMysqlClient::SendLocalFile(const QByteArray &fileName)
 
 bool TMysqlClient::SelectDb(const QByteArray &name)
 {
+    // The server would answer no name with this error; nothing needs to go out for it.
+    if (name.isEmpty()) {
+        SetError(1046, "No database selected");
+        return false;
+    }
     if (SimpleCommand(COM_INIT_DB, name, false) != 0)
         return false;
     Database = name;
