@@ -1,11 +1,13 @@
 // Many small statements through the connection's worker-thread path against the same loop
-// on bare client library calls.
+// on bare client library calls; then, compressed, the built-in client against the client
+// library, both through that path (the one the datasets use).
 
 #include "access/MySQLConnection.h"
 #include "bench/BenchSupport.h"
 
 #include <mysql.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -24,20 +26,46 @@ struct Discard final : vx::TMySQLResultReceiver {
     void SetStatementInfo(qint32, qint32, const QString &) override {}
 };
 
+constexpr int Statements = 10000;
+
+std::unique_ptr<vx::TMySQLConnection> Open(const vx::bench::Server &server, vx::TMySQLLibraryType type,
+                                           bool compression)
+{
+    auto connection = std::make_unique<vx::TMySQLConnection>();
+    vx::bench::Configure(*connection, server);
+    connection->SetLibraryType(type);
+    if (type == vx::ltDirect)
+        connection->LibraryName.clear();
+    connection->Compression = compression;
+    connection->Open();
+    if (connection->Lib()->LibraryType != type)
+        throw std::runtime_error("not the provider asked for");
+    return connection;
+}
+
+void Loop(vx::TMySQLConnection &connection, const QString &sql)
+{
+    Discard discard;
+    for (int i = 0; i < Statements; ++i)
+        connection.ExecuteSQL(sql, &discard);
+}
+
 } // namespace
 
 int main()
 {
     const auto server = vx::bench::TestServer();
-    constexpr int Statements = 10000;
+    {
+        const auto direct = Open(server, vx::ltDirect, true);
+        const auto library = Open(server, vx::ltDLL, true);
+        // Longer than 50 bytes each way, so that both the statement and its result are packed.
+        const QString sql = QStringLiteral("SELECT 1 AS id, 'a short text value' AS name, 2.5 AS price");
+        vx::bench::Compare(
+            "roundtrip-compressed", 5, [&] { Loop(*direct, sql); }, [&] { Loop(*library, sql); });
+    }
 
-    vx::TMySQLConnection connection;
-    vx::bench::Configure(connection, server);
-    connection.Compression = false;
-    connection.Open();
-    Discard discard;
-    const QString select1 = QStringLiteral("SELECT 1");
-
+    // Last: the line "roundtrip ratio R".
+    const auto connection = Open(server, vx::ltDLL, false);
     MYSQL *mysql = mysql_init(nullptr);
     if (!mysql_real_connect(mysql, server.Host.toUtf8().constData(), server.User.toUtf8().constData(),
                             server.Password.toUtf8().constData(), nullptr, server.Port, nullptr,
@@ -45,11 +73,7 @@ int main()
         throw std::runtime_error(mysql_error(mysql));
 
     vx::bench::Compare(
-        "roundtrip", 5,
-        [&] {
-            for (int i = 0; i < Statements; ++i)
-                connection.ExecuteSQL(select1, &discard);
-        },
+        "roundtrip", 5, [&] { Loop(*connection, QStringLiteral("SELECT 1")); },
         [&] {
             for (int i = 0; i < Statements; ++i) {
                 if (mysql_real_query(mysql, "SELECT 1", 8) != 0)

@@ -135,6 +135,12 @@ void AppendInt(QByteArray &target, quint64 value, int bytes)
         target.append(char((value >> (8 * i)) & 0xFF));
 }
 
+// 4.1.0 servers log in with their own two-round scheme.
+bool IsServer410(const QByteArray &version)
+{
+    return version.startsWith("4.1.0");
+}
+
 bool IsEndPacket(const QByteArray &packet)
 {
     return !packet.isEmpty() && quint8(packet[0]) == 0xFE && packet.size() < 8;
@@ -302,7 +308,8 @@ bool TMysqlClient::ReadReply(QByteArray &packet)
     }
     packet = std::move(*read);
     if (packet.isEmpty()) {
-        Malformed();
+        // No reply is ever empty: the server broke off.
+        LostConnection();
         return false;
     }
     if (quint8(packet[0]) == 0xFF) {
@@ -317,12 +324,18 @@ void TMysqlClient::ParseServerError(QByteArrayView packet)
 {
     TReader r(packet);
     r.U8();
+    // Protocol 9 puts the text right after the marker, without a number.
+    if (net_.ProtocolVersion <= 9) {
+        SetError(err::Unknown, r.Rest().toByteArray());
+        return;
+    }
     const auto code = unsigned(r.Int(2));
     if (r.Bad()) {
         Malformed();
         return;
     }
-    if (r.Left() >= 6 && packet[3] == '#')
+    // Only the 4.1 protocol has "#" and a state before the text.
+    if ((ClientFlags & CAP_PROTOCOL_41) && r.Left() >= 6 && packet[3] == '#')
         r.Skip(6);
     SetError(code ? code : err::Unknown, r.Rest().toByteArray());
 }
@@ -468,8 +481,8 @@ bool TMysqlClient::ReadGreeting()
         SetError(err::Malformed, "Malformed packet (server greeting)");
         return false;
     }
-    // A 4.1 scramble needs the full 20-byte seed.
-    if (seed.size() < 20)
+    // A 4.1 scramble needs the full 20-byte seed; 4.1.0 sends its own seed in a second round.
+    if (seed.size() < 20 && !IsServer410(ServerVersion))
         capabilities &= ~quint32(CAP_SECURE_CONNECTION);
     Seed = seed;
     ServerCapabilities = capabilities;
@@ -554,6 +567,8 @@ bool TMysqlClient::PasswordPart(const QByteArray &password, QByteArray &part)
     part.clear();
     if (password.isEmpty()) {
         part.append('\0');
+    } else if ((ServerCapabilities & CAP_SECURE_CONNECTION) && IsServer410(ServerVersion)) {
+        part = QByteArray("xxxxxxxx", 9); // the proof follows in the second round
     } else if (ServerCapabilities & CAP_SECURE_CONNECTION) {
         const QByteArray scramble = Scramble41(password, QByteArrayView(Seed).first(20));
         part.append(char(scramble.size()));
@@ -579,6 +594,18 @@ bool TMysqlClient::Authenticate(const QByteArray &password)
         const quint8 kind = quint8(packet[0]);
         if (kind == 0x00)
             return ParseOk(packet);
+        // 4.1.0: 4 salt bytes and 20 bytes; "*" first means an account with a pre-4.1 password.
+        if (round == 0 && IsServer410(ServerVersion) && (ServerCapabilities & CAP_SECURE_CONNECTION)
+            && packet.size() == 24) {
+            if (packet[0] == '*' && !AllowOldAuth) {
+                SetError(err::SecureAuth, "The server asked for the old (pre-4.1) password scramble, which is "
+                                         "refused unless old authentication is allowed");
+                return false;
+            }
+            if (!WriteOrLose(Scramble410(password, packet)))
+                return false;
+            continue;
+        }
         if (kind != 0xFE) {
             // Only an OK packet means logged in.
             SetError(err::Handshake, "Unexpected reply of the server during login (packet type 0x"
@@ -932,6 +959,11 @@ bool TMysqlClient::SendLocalFile(const QByteArray &fileName)
 
 bool TMysqlClient::SelectDb(const QByteArray &name)
 {
+    // The server would answer no name with this error; nothing needs to go out for it.
+    if (name.isEmpty()) {
+        SetError(1046, "No database selected");
+        return false;
+    }
     if (SimpleCommand(COM_INIT_DB, name, false) != 0)
         return false;
     Database = name;

@@ -25,6 +25,46 @@ void PutLe24(char *p, quint32 v)
 
 } // namespace
 
+struct TMysqlNet::TZlib {
+    z_stream Deflate{};
+    z_stream Inflate{};
+    bool DeflateReady = false;
+    bool InflateReady = false;
+
+    TZlib() = default;
+    TZlib(const TZlib &) = delete;
+    TZlib &operator=(const TZlib &) = delete;
+    ~TZlib()
+    {
+        if (DeflateReady)
+            deflateEnd(&Deflate);
+        if (InflateReady)
+            inflateEnd(&Inflate);
+    }
+    bool StartDeflate()
+    {
+        if (!DeflateReady)
+            DeflateReady = deflateInit(&Deflate, Z_DEFAULT_COMPRESSION) == Z_OK;
+        return DeflateReady && deflateReset(&Deflate) == Z_OK;
+    }
+    bool StartInflate()
+    {
+        if (!InflateReady)
+            InflateReady = inflateInit(&Inflate) == Z_OK;
+        return InflateReady && inflateReset(&Inflate) == Z_OK;
+    }
+};
+
+TMysqlNet::TMysqlNet() = default;
+TMysqlNet::~TMysqlNet() = default;
+
+TMysqlNet::TZlib *TMysqlNet::Zlib()
+{
+    if (!zlib_)
+        zlib_ = std::make_unique<TZlib>();
+    return zlib_.get();
+}
+
 int TMysqlNet::Connect(TVioKind kind, const QByteArray &host, const QByteArray &socketPath, quint16 port,
                        int timeoutSeconds)
 {
@@ -52,6 +92,9 @@ void TMysqlNet::Close()
     out_ = QByteArray();
     stream_ = QByteArray();
     streamPos_ = 0;
+    frame_ = QByteArray();
+    packed_ = QByteArray();
+    zlib_.reset();
 }
 
 void TMysqlNet::ResetSequence()
@@ -98,7 +141,7 @@ bool TMysqlNet::WriteParts(QByteArrayView head, QByteArrayView body)
         return Fail(ER_NET_PACKET_TOO_LARGE, "Got a packet bigger than 'max_allowed_packet' bytes", false);
     if (!vio_.IsOpen())
         return Fail(CR_SERVER_GONE_ERROR, "MySQL server has gone away", false);
-    out_.clear();
+    out_.resize(0); // keeps its capacity for the next packet
     qint64 offset = 0;
     qint64 chunk;
     // A payload that fills whole chunks ends with an empty packet, so the reader knows it ended.
@@ -151,32 +194,34 @@ bool TMysqlNet::FlushOut()
         return true;
     const bool ok = Compress ? SendFrame(out_.constData(), out_.size())
                              : vio_.Write(out_.constData(), out_.size()) == out_.size();
-    out_.clear();
+    out_.resize(0);
     // Part of a packet may have gone out: the stream cannot be resumed.
     return ok || FailFromVio(CR_SERVER_GONE_ERROR, "MySQL server has gone away", true);
 }
 
 bool TMysqlNet::SendFrame(const char *data, qint64 size)
 {
-    QByteArray frame;
     bool packed = false;
-    if (size >= kMinCompressLength) {
-        uLongf length = compressBound(uLong(size));
-        frame.resize(7 + qsizetype(length));
-        const int rc = compress2(reinterpret_cast<Bytef *>(frame.data() + 7), &length,
-                                 reinterpret_cast<const Bytef *>(data), uLong(size), Z_DEFAULT_COMPRESSION);
-        packed = rc == Z_OK && qint64(length) < size;
+    if (size >= kMinCompressLength && Zlib()->StartDeflate()) {
+        // Room for one byte less than the input: only a strictly shorter result is sent packed.
+        frame_.resize(7 + size - 1);
+        z_stream &z = zlib_->Deflate;
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        z.avail_in = uInt(size);
+        z.next_out = reinterpret_cast<Bytef *>(frame_.data() + 7);
+        z.avail_out = uInt(size - 1);
+        packed = deflate(&z, Z_FINISH) == Z_STREAM_END;
         if (packed)
-            frame.resize(7 + qsizetype(length));
+            frame_.resize(7 + qsizetype(z.total_out));
     }
     if (!packed) {
-        frame.resize(7);
-        frame.append(data, size);
+        frame_.resize(7);
+        frame_.append(data, size);
     }
-    PutLe24(frame.data(), quint32(frame.size() - 7));
-    frame[3] = char(CompressNumber++);
-    PutLe24(frame.data() + 4, packed ? quint32(size) : 0);
-    return vio_.Write(frame.constData(), frame.size()) == frame.size();
+    PutLe24(frame_.data(), quint32(frame_.size() - 7));
+    frame_[3] = char(CompressNumber++);
+    PutLe24(frame_.data() + 4, packed ? quint32(size) : 0);
+    return vio_.Write(frame_.constData(), frame_.size()) == frame_.size();
 }
 
 // ---- reading
@@ -189,7 +234,14 @@ std::optional<QByteArray> TMysqlNet::ReadPacket()
     }
     QByteArray result;
     if (Compress) {
-        if (streamPos_ == stream_.size() || streamPos_ > kMaxFrame) {
+        if (streamPos_ == stream_.size()) {
+            // Small buffers are kept for the next frame, those of large results released.
+            if (stream_.capacity() > 4 * kMaxFrame)
+                stream_ = QByteArray();
+            else
+                stream_.resize(0);
+            streamPos_ = 0;
+        } else if (streamPos_ > kMaxFrame) {
             stream_.remove(0, streamPos_);
             streamPos_ = 0;
         }
@@ -263,14 +315,23 @@ bool TMysqlNet::ReadFrame()
             return FailFromVio(CR_SERVER_LOST, "Lost connection to MySQL server during query", true);
         return true;
     }
-    QByteArray body(bodyLength, Qt::Uninitialized);
-    if (!vio_.ReadExactly(body.data(), bodyLength))
+    packed_.resize(bodyLength);
+    if (!vio_.ReadExactly(packed_.data(), bodyLength))
         return FailFromVio(CR_SERVER_LOST, "Lost connection to MySQL server during query", true);
     stream_.resize(at + plainLength);
-    uLongf produced = uLongf(plainLength);
-    const int rc = uncompress(reinterpret_cast<Bytef *>(stream_.data() + at), &produced,
-                              reinterpret_cast<const Bytef *>(body.constData()), uLong(bodyLength));
-    if (rc != Z_OK || qint64(produced) != plainLength) {
+    bool ok = Zlib()->StartInflate();
+    if (ok) {
+        z_stream &z = zlib_->Inflate;
+        z.next_in = reinterpret_cast<Bytef *>(packed_.data());
+        z.avail_in = uInt(bodyLength);
+        z.next_out = reinterpret_cast<Bytef *>(stream_.data() + at);
+        z.avail_out = uInt(plainLength);
+        ok = inflate(&z, Z_FINISH) == Z_STREAM_END && qint64(z.total_out) == plainLength;
+    }
+    // A frame of a large result leaves no large buffer behind.
+    if (packed_.capacity() > 4 * kMaxFrame)
+        packed_ = QByteArray();
+    if (!ok) {
         stream_.truncate(at);
         return Fail(CR_MALFORMED_PACKET, "Malformed packet", true);
     }
@@ -318,6 +379,8 @@ void TMysqlNet::ShrinkBuffer()
         streamPos_ = 0;
     }
     out_ = QByteArray();
+    frame_ = QByteArray();
+    packed_ = QByteArray();
 }
 
 } // namespace vx::native

@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace vx::native {
@@ -18,6 +19,9 @@ public:
     static constexpr qint64 kMaxChunk = 0xFFFFFF;     // payload bytes of one packet
     static constexpr qint64 kMinCompressLength = 50;  // shorter writes are sent as they are
     static constexpr qint64 kMaxFrame = 64 * 1024;    // uncompressed bytes per frame sent
+
+    TMysqlNet();
+    ~TMysqlNet();
 
     TMysqlVio &Vio() { return vio_; }
 
@@ -61,7 +65,15 @@ private:
     bool NeedStream(qint64 size);
     bool ReadFrame();
 
+    // The deflate and inflate streams live as long as the connection: setting one up costs
+    // a few hundred kilobytes, which per frame meant a large allocation and its release.
+    struct TZlib;
+    TZlib *Zlib();
+
     TMysqlVio vio_;
+    std::unique_ptr<TZlib> zlib_;
+    QByteArray frame_;  // the frame being sent
+    QByteArray packed_; // the compressed body of the frame being read
     QByteArray out_;    // bytes queued for the next write or frame
     QByteArray stream_; // decompressed bytes of received frames
     qint64 streamPos_ = 0;
