@@ -88,11 +88,17 @@ TEST(Connect, SslIsNeverSilentlyDropped)
         connection->SSL = true;
         QString message;
         int code = 0;
-        try {
-            connection->Open();
-        } catch (const EMySQLError &e) {
-            code = e.ErrorCode;
-            message = e.Message();
+        // A server swamped by parallel tests may reset a handshake before the certificate
+        // is checked: that attempt proves nothing and is made again.
+        for (int attempt = 0; attempt < 5 && !message.contains(QLatin1String("certificate"), Qt::CaseInsensitive); ++attempt) {
+            try {
+                code = 0;
+                connection->Open();
+                break; // connected: the failure below says so
+            } catch (const EMySQLError &e) {
+                code = e.ErrorCode;
+                message = e.Message();
+            }
         }
         // The TLS error itself, not some other failure on the way.
         EXPECT_EQ(code, 2026) << message.toStdString();

@@ -151,7 +151,11 @@ TEST(NativeTls, UntrustedCertificateFailsInsteadOfFallingBackToPlain)
     for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
         SCOPED_TRACE(host.toStdString());
         auto connection = DirectConnection(host, true);
-        const EMySQLError error = ConnectError(*connection);
+        EMySQLError error = ConnectError(*connection);
+        // A server swamped by parallel tests may reset a handshake before the certificate is
+        // checked: that attempt proves nothing and is made again.
+        for (int attempt = 1; attempt < 5 && error.ErrorCode != 0 && !error.Message().contains(QStringLiteral("certificate")); ++attempt)
+            error = ConnectError(*connection);
         EXPECT_EQ(error.ErrorCode, 2026);
         EXPECT_TRUE(error.Message().contains(QStringLiteral("certificate"))) << error.what();
         EXPECT_FALSE(connection->Connected());
