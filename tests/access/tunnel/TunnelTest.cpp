@@ -622,6 +622,26 @@ TEST(TunnelHttp, ARepliesRowsMustFitItsColumns)
     }
 }
 
+// A request that failed as a whole leaves nothing to read: the next result is -1, as after
+// any failure in the client library.
+TEST(TunnelHttp, NothingIsLeftAfterAFailedRequest)
+{
+    ClearProxies();
+    const QByteArray answers[] = {
+        ScriptedPeer::Answer(200, TextReply("", "ErrNo=1064\nError=You have an error in your SQL syntax")),
+        ScriptedPeer::Answer(500, "boom"),
+    };
+    for (const QByteArray &answer : answers) {
+        ScriptedPeer peer({ScriptedPeer::Answer(200, XmlConnectReply), answer});
+        Tunnel tunnel(peer.Url());
+        ASSERT_TRUE(tunnel.ConnectAnywhere()) << tunnel.Error().constData();
+        EXPECT_NE(tunnel.lib->mysql_real_query(tunnel.mysql, "SELECT 1; SELECT 2", 18), 0);
+        EXPECT_NE(tunnel.Errno(), 0u);
+        EXPECT_EQ(tunnel.lib->mysql_more_results(tunnel.mysql), 0);
+        EXPECT_EQ(tunnel.lib->mysql_next_result(tunnel.mysql), -1) << answer.left(40).constData();
+    }
+}
+
 // ---- Through the relay to the server ------------------------------------------------------
 
 class TunnelRelay : public ::testing::TestWithParam<const char *> {
