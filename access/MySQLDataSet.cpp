@@ -29,7 +29,6 @@ struct WriteBackOutcome final : TMySQLResultReceiver {
     }
 };
 
-
 TLocalValueKind KindOf(const TField &field)
 {
     switch (field.DataType()) {

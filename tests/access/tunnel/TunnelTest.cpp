@@ -106,7 +106,8 @@ public:
                 outcome.InsertId = lib->mysql_insert_id(mysql);
             }
             outcomes.push_back(outcome);
-            if (outcome.ErrNo != 0 || !lib->mysql_more_results(mysql) || lib->mysql_next_result(mysql) != 0)
+            // A failing statement is answered 1 and read like the others; -1: nothing left.
+            if (outcome.ErrNo != 0 || !lib->mysql_more_results(mysql) || lib->mysql_next_result(mysql) < 0)
                 break;
         }
         return outcomes;
