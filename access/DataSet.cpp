@@ -54,6 +54,14 @@ void TField::SetNull()
     throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(FieldName));
 }
 
+void TField::SetText(const QString &text)
+{
+    if (OnSetText)
+        OnSetText(*this, text);
+    else
+        SetAsString(text);
+}
+
 TDataSet::TDataSet(QObject *owner) : QObject(owner) {}
 
 TDataSet::~TDataSet() = default;
@@ -89,6 +97,13 @@ void TDataSet::Close()
         AfterClose(*this);
 }
 
+void TDataSet::CloseSilently()
+{
+    BeforeClose = nullptr;
+    AfterClose = nullptr;
+    Close();
+}
+
 void TDataSet::CheckActive() const
 {
     if (!Active())
@@ -104,6 +119,7 @@ void TDataSet::CheckBidirectional() const
 void TDataSet::First()
 {
     CheckActive();
+    CheckBrowseMode();
     // A forward-only dataset is at its first record until it has moved.
     if (unidirectional_) {
         if (RecNo() > 0)
@@ -121,6 +137,7 @@ void TDataSet::First()
 void TDataSet::Next()
 {
     CheckActive();
+    CheckBrowseMode();
     if (eof_)
         return;
     if (BeforeScroll)
@@ -138,6 +155,7 @@ void TDataSet::Prior()
 {
     CheckActive();
     CheckBidirectional();
+    CheckBrowseMode();
     if (bof_)
         return;
     if (BeforeScroll)
@@ -155,6 +173,7 @@ void TDataSet::Last()
 {
     CheckActive();
     CheckBidirectional();
+    CheckBrowseMode();
     if (BeforeScroll)
         BeforeScroll(*this);
     const bool found = InternalLast();
@@ -165,18 +184,40 @@ void TDataSet::Last()
 
 qint64 TDataSet::MoveBy(qint64 distance)
 {
+    CheckActive();
+    if (distance < 0)
+        CheckBidirectional();
+    CheckBrowseMode();
+    if ((distance > 0 && eof_) || (distance < 0 && bof_) || distance == 0)
+        return 0;
+    if (BeforeScroll)
+        BeforeScroll(*this);
     qint64 moved = 0;
-    for (; distance > 0 && !eof_; --distance) {
-        Next();
-        if (!eof_)
-            ++moved;
-    }
-    for (; distance < 0 && !bof_; ++distance) {
-        Prior();
-        if (!bof_)
-            --moved;
-    }
+    for (; distance > 0; --distance, ++moved)
+        if (!InternalNext()) {
+            eof_ = true;
+            break;
+        }
+    for (; distance < 0; ++distance, --moved)
+        if (!InternalPrior()) {
+            bof_ = true;
+            break;
+        }
+    if (moved > 0)
+        bof_ = false;
+    else if (moved < 0)
+        eof_ = false;
+    Scrolled(moved != 0);
     return moved;
+}
+
+void TDataSet::SetRecNo(qint64 value)
+{
+    CheckActive();
+    CheckBrowseMode(); // a posted insert may have moved the current record
+    const qint64 current = RecNo();
+    if (value != current)
+        MoveBy(value - current);
 }
 
 bool TDataSet::InternalPrior()

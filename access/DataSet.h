@@ -4,6 +4,7 @@
 // a cursor, events, observers (what a grid binds to) and the disable-controls counter. Rows
 // are not copied here: a dataset reads its values from wherever its rows live.
 
+#include "access/Abort.h"
 #include "access/Errors.h"
 
 #include <QByteArray>
@@ -40,6 +41,9 @@ enum class TFieldType {
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
+// The answer to a failed record operation: raise the error, end silently, or run it again.
+enum TDataAction { daFail, daAbort, daRetry };
+
 // Which generated statements a field takes part in.
 enum TProviderFlag : unsigned { pfInUpdate = 1, pfInWhere = 2, pfInKey = 4 };
 
@@ -62,6 +66,9 @@ struct TFieldDef {
 // its current one; cached datasets keep ids stable across sorts and deletes.
 using TRecordId = qint64;
 constexpr TRecordId NoRecord = -1;
+
+class TField;
+using TFieldSetTextEvent = std::function<void(TField &, const QString &)>;
 
 class TField {
 public:
@@ -104,6 +111,10 @@ public:
     // Writes the value of the record being edited; raises for a text the field cannot hold.
     virtual void SetAsString(const QString &text);
     virtual void SetNull();
+    // A text typed for the field: goes to OnSetText where one is set (which converts it
+    // itself, usually through SetAsString), else through SetAsString.
+    void SetText(const QString &text);
+    TFieldSetTextEvent OnSetText;
 
 protected:
     // The raw bytes of the value, or false for NULL (or no record).
@@ -128,6 +139,8 @@ public:
 };
 
 using TDataSetNotifyEvent = std::function<void(TDataSet &)>;
+// A record operation failed with this error; the handler sets the answer (daFail at first).
+using TDataSetErrorEvent = std::function<void(TDataSet &, const EDatabaseError &, TDataAction &)>;
 
 class TDataSet : public QObject {
     Q_OBJECT
@@ -146,10 +159,13 @@ public:
     void Next();
     void Prior();
     void Last();
+    // Moves over as many records as there are, with one scroll; answers how far it got.
     qint64 MoveBy(qint64 distance);
     bool Bof() const { return bof_; }
     bool Eof() const { return eof_; }
     virtual qint64 RecNo() const = 0;
+    // Moves by the difference to the current record number.
+    void SetRecNo(qint64 value);
     virtual qint64 RecordCount() const = 0;
     bool IsEmpty() const { return bof_ && eof_; }
     bool IsUnidirectional() const { return unidirectional_; }
@@ -165,8 +181,13 @@ public:
     virtual bool GetFieldData(const TField &field, TRecordId record, QByteArrayView &bytes) const = 0;
     virtual TRecordId CurrentRecord() const = 0;
 
+    // Leaves edit mode before the cursor moves: a changed record is posted, else cancelled.
+    virtual void CheckBrowseMode() {}
+
     // Events.
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeScroll, AfterScroll;
+    TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete, AfterDelete;
+    TDataSetErrorEvent OnPostError, OnEditError, OnDeleteError;
 
     void AddObserver(TDataSetObserver *observer);
     void RemoveObserver(TDataSetObserver *observer);
@@ -184,7 +205,28 @@ protected:
     virtual bool InternalLast();
 
     void SetUnidirectional(bool value) { unidirectional_ = value; }
+    // Runs a record operation; a database error it raises goes to the error event, whose
+    // answer decides: daFail raises it, daAbort ends silently (EAbort), daRetry runs it again.
+    template <typename Operation> void CheckOperation(Operation operation, const TDataSetErrorEvent &onError)
+    {
+        for (;;) {
+            try {
+                operation();
+                return;
+            } catch (const EDatabaseError &error) {
+                TDataAction action = daFail;
+                if (onError)
+                    onError(*this, error, action);
+                if (action == daFail)
+                    throw;
+                if (action == daAbort)
+                    throw EAbort(error.Message());
+            }
+        }
+    }
     void SetState(TDataSetState state);
+    // For destructors: closes without calling the handlers, whose owners may be gone already.
+    void CloseSilently();
     void CheckActive() const;
     void CheckBidirectional() const;
 

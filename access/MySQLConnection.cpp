@@ -384,6 +384,7 @@ void TMySQLConnection::DoConnect()
         throw error;
     }
     connected_ = true;
+    LastConnectTime = QDateTime::currentDateTime();
     ThreadId = thread->ThreadId;
     ForgetSessionState();
     NoteServerStatus();

@@ -132,6 +132,8 @@ public:
     bool MultiStatements = false;
     TFormatSettings FormatSettings;
     TMySQLTranslations Translations;
+    // When the last connect that succeeded ended (the status bar's "connected since").
+    QDateTime LastConnectTime;
     QDateTime LastQueryTime;
     bool Cancelled = false;
     QString ExecutedSQL, ErrorSQL;

@@ -29,8 +29,6 @@ struct WriteBackOutcome final : TMySQLResultReceiver {
     }
 };
 
-const QString RecordChanged = QStringLiteral("Record not found or changed by another user");
-
 TLocalValueKind KindOf(const TField &field)
 {
     switch (field.DataType()) {
@@ -83,7 +81,7 @@ TMySQLDataSet::TMySQLDataSet(QObject *owner) : TMySQLQuery(owner)
 TMySQLDataSet::~TMySQLDataSet()
 {
     try {
-        Close();
+        CloseSilently();
     } catch (...) {
         // Closing frees only.
     }
@@ -386,6 +384,11 @@ bool TMySQLDataSet::CanModify() const
     return plain.match(text).hasMatch() && !union_.match(text).hasMatch();
 }
 
+QString TMySQLDataSet::RecordChangedMessage()
+{
+    return QStringLiteral("Record not found or changed by another user");
+}
+
 void TMySQLDataSet::CheckBrowseMode()
 {
     if (State() == dsEdit || State() == dsInsert) {
@@ -403,17 +406,21 @@ void TMySQLDataSet::Edit()
         return;
     if (!CanModify())
         throw EDatabaseError(QStringLiteral("This result cannot be edited: it does not come from one table"));
-    const TRecordId record = CurrentRecord();
-    if (record == NoRecord)
-        throw EDatabaseError(QStringLiteral("There is no record to edit"));
-    TEditBuffer buffer;
-    buffer.Record = record;
-    for (int column = 0; column < FieldCount(); ++column) {
-        const auto value = StoredValue(record, column);
-        buffer.Values.push_back(value ? std::optional<QByteArray>(value->toByteArray()) : std::nullopt);
-    }
-    buffer.OldValues = buffer.Values;
-    edit_ = std::move(buffer);
+    CheckOperation(
+        [this] {
+            const TRecordId record = CurrentRecord();
+            if (record == NoRecord)
+                throw EDatabaseError(QStringLiteral("There is no record to edit"));
+            TEditBuffer buffer;
+            buffer.Record = record;
+            for (int column = 0; column < FieldCount(); ++column) {
+                const auto value = StoredValue(record, column);
+                buffer.Values.push_back(value ? std::optional<QByteArray>(value->toByteArray()) : std::nullopt);
+            }
+            buffer.OldValues = buffer.Values;
+            edit_ = std::move(buffer);
+        },
+        OnEditError);
     modified_ = false;
     SetState(dsEdit);
 }
@@ -472,6 +479,15 @@ void TMySQLDataSet::Cancel()
 {
     if (!edit_)
         return;
+    if (BeforeCancel)
+        BeforeCancel(*this);
+    DiscardEdit();
+    if (AfterCancel)
+        AfterCancel(*this);
+}
+
+void TMySQLDataSet::DiscardEdit()
+{
     edit_.reset();
     modified_ = false;
     SetState(dsBrowse);
@@ -503,16 +519,29 @@ void TMySQLDataSet::Post()
 {
     if (!edit_)
         return;
+    // The handler may still write values (an open editor's text).
+    if (BeforePost)
+        BeforePost(*this);
+    if (!edit_)
+        return;
+    CheckOperation([this] { InternalPost(); }, OnPostError);
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+// Writes the record back; a failure leaves the edit as it was, so it can be sent again.
+void TMySQLDataSet::InternalPost()
+{
     const bool inserting = State() == dsInsert;
     Connection()->Open(); // values are quoted by the server's own rules
     const QString sql = inserting ? SQLInsert() : SQLUpdate();
     if (sql.isEmpty()) {
-        Cancel(); // nothing changed: nothing to send
+        DiscardEdit(); // nothing changed: nothing to send
         return;
     }
     const qint32 rows = RunWriteBack(sql, !inserting);
     if (!inserting && rows <= 0)
-        throw EDatabaseError(RecordChanged);
+        throw EDatabaseError(RecordChangedMessage());
 
     TRecordId id = edit_->Record;
     qint64 at = 0;
@@ -562,6 +591,11 @@ void TMySQLDataSet::Post()
 void TMySQLDataSet::Delete()
 {
     CheckActive();
+    // A record being inserted is not stored yet: the one it stands before is not meant.
+    if (State() == dsInsert) {
+        Cancel();
+        return;
+    }
     if (edit_)
         Cancel();
     const TRecordId record = CurrentRecord();
@@ -595,6 +629,23 @@ void TMySQLDataSet::DeleteRecords(const std::vector<TRecordId> &records)
         return;
     if (!CanModify())
         throw EDatabaseError(QStringLiteral("This result cannot be edited: it does not come from one table"));
+    if (BeforeDelete)
+        BeforeDelete(*this);
+    if (BeforeScroll)
+        BeforeScroll(*this);
+    CheckOperation([this, &bookmarks] { InternalDelete(bookmarks); }, OnDeleteError);
+    if (AfterDelete)
+        AfterDelete(*this);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+// Deletes the rows of these records; records removed by an earlier attempt are left out.
+void TMySQLDataSet::InternalDelete(std::vector<TRecordId> &bookmarks)
+{
+    std::erase_if(bookmarks, [this](TRecordId record) { return store_[std::size_t(record)].Deleted; });
+    if (bookmarks.empty())
+        return;
     Connection()->Open();
     const QString from = QStringLiteral("DELETE FROM ") + SQLTableClause() + QLatin1Char(' ');
     std::vector<TRecordId> deleted;
@@ -641,7 +692,7 @@ void TMySQLDataSet::DeleteRecords(const std::vector<TRecordId> &records)
     }
     RemoveRecords(deleted);
     if (shortfall || deleted.size() < bookmarks.size())
-        throw EDatabaseError(RecordChanged);
+        throw EDatabaseError(RecordChangedMessage());
 }
 
 // The records whose rows the server no longer holds, asked with one statement that numbers
@@ -686,6 +737,9 @@ void TMySQLDataSet::RemoveRecords(const std::vector<TRecordId> &ids)
     }
     if (records_.empty())
         position_ = -1;
+    // The record that became current may not have been read yet.
+    if (position_ >= 0)
+        EnsureFetched(position_);
     bof_ = position_ <= 0;
     eof_ = records_.empty();
 }
@@ -894,18 +948,26 @@ void TMySQLDataSet::DecideUpdateMode()
 
 void TMySQLDataSet::Sort(const TMySQLDataSetSortRanks &ranks)
 {
-    if (ranks.empty() || records_.empty())
+    if (ranks.empty())
+        sortRanks_.clear();
+    if (records_.empty())
         return;
     CheckBrowseMode();
     if (BeforeScroll)
         BeforeScroll(*this);
     sortRanks_ = ranks;
-    FetchAll();
+    if (!ranks.empty())
+        FetchAll();
     const TRecordId current = CurrentRecord();
     const bool wasFirst = position_ == 0, wasLast = position_ == qint64(records_.size()) - 1;
 
     // Keys taken once per record, then a stable sort of the record ids.
     const auto sortIds = [this, &ranks](std::vector<TRecordId> &ids) {
+        if (ranks.empty()) {
+            // Record ids count in the order the rows came.
+            std::sort(ids.begin(), ids.end());
+            return;
+        }
         std::vector<std::vector<TLocalValue>> keys(store_.size());
         for (const TRecordId id : ids) {
             auto &key = keys[std::size_t(id)];

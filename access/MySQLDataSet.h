@@ -56,16 +56,21 @@ public:
     int CompareBookmarks(TRecordId a, TRecordId b);
     qint64 IndexOfBookmark(TRecordId bookmark);
 
-    // Editing.
+    // Editing. Post, Edit and the deletes hand their database errors to OnPostError,
+    // OnEditError and OnDeleteError.
     virtual bool CanModify() const;
     void Edit();
     void Insert();
     void Append();
     void Post();
     void Cancel();
+    // Deletes the current record; while inserting, only drops the new one.
     void Delete();
     // Deletes these records; those whose rows were not deleted stay, and raise "changed".
     void DeleteRecords(const std::vector<TRecordId> &records);
+    void CheckBrowseMode() override;
+    // The message of a post or delete that found its row no longer as it was read.
+    static QString RecordChangedMessage();
     bool Modified() const { return modified_; }
     void SetFieldValue(const TField &field, std::optional<QByteArray> bytes) override;
 
@@ -76,7 +81,8 @@ public:
     QString SQLTableClause() const;
     QString SQLAssignments();
 
-    // Local sort, filter and search.
+    // Local sort, filter and search. Sorting by no ranks restores the fetch order; records
+    // inserted here follow the fetched ones.
     virtual void Sort(const TMySQLDataSetSortRanks &ranks);
     const TMySQLDataSetSortRanks &SortRanks() const { return sortRanks_; }
     QString Filter() const { return filter_; }
@@ -116,8 +122,6 @@ protected:
     QString SQLWhere(const std::vector<TRecordId> &records);
     // Key-only conditions are safe only with a complete key the result holds.
     void DecideUpdateMode();
-    // Leaves edit mode: posts a changed record, else cancels.
-    void CheckBrowseMode();
 
 private:
     struct TCachedRecord {
@@ -143,6 +147,10 @@ private:
     QString QualifiedColumn(const TField &field) const;
     QString RecordCondition(TRecordId record);
     qint32 RunWriteBack(const QString &sql, bool isUpdate);
+    void InternalPost();
+    void InternalDelete(std::vector<TRecordId> &records);
+    // Back to browse state without the edit, and without the cancel events.
+    void DiscardEdit();
     void RemoveRecords(const std::vector<TRecordId> &ids);
     std::vector<TRecordId> RecordsGone(const std::vector<TRecordId> &records);
     void ApplyFilter();

@@ -204,7 +204,7 @@ TMySQLQuery::TMySQLQuery(QObject *owner) : TDataSet(owner)
 TMySQLQuery::~TMySQLQuery()
 {
     try {
-        Close();
+        CloseSilently();
     } catch (...) {
         // Closing only frees; nothing to report from a destructor.
     }

@@ -162,6 +162,8 @@ void TMySQLTable::Sort(const TMySQLDataSetSortRanks &ranks)
     for (const TSortRank &rank : ranks)
         names << Connection()->EscapeIdentifier(rank.Field->FieldName) + (rank.Ascending ? QString() : QStringLiteral(" DESC"));
     indexFieldNames_ = names.join(QStringLiteral(", "));
+    if (ranks.empty())
+        indexName_.clear(); // no order at all: the rows as the server gives them
     KeepDefinitions = true;
     try {
         Close();

@@ -318,7 +318,13 @@ int NextResult(MYSQL *m)
     m->AffectedRows = 0;
     m->InsertId = 0;
     m->WarningCount = 0;
-    return m->ReadQueryResult() == 0 ? 0 : 1;
+    if (m->ReadQueryResult() == 0)
+        return 0;
+    // The batch ends at its first failing statement (and with a lost connection), while the
+    // flag still holds what the result before announced: nothing follows, and reading on
+    // would wait for a reply that never comes.
+    m->ServerStatus &= quint16(~STATUS_MORE_RESULTS);
+    return 1;
 }
 
 int Cancel(MYSQL *m)

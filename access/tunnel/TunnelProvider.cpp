@@ -648,12 +648,12 @@ int NextResult(MYSQL *mysql)
     TunnelHandle *h = H(mysql);
     if (!h)
         return 1;
-    if (h->ErrorCode != 0)
-        return 1;
+    // Also after a request that failed as a whole: nothing is left, as the client library says.
     if (!MoreResults(mysql))
         return -1;
     ++h->Current;
-    return 0;
+    // A statement that failed is answered as the client library answers it.
+    return h->Reply.Results[h->Current].ErrNo != 0 ? 1 : 0;
 }
 
 int Cancel(MYSQL *mysql)

@@ -106,7 +106,8 @@ public:
                 outcome.InsertId = lib->mysql_insert_id(mysql);
             }
             outcomes.push_back(outcome);
-            if (outcome.ErrNo != 0 || !lib->mysql_more_results(mysql) || lib->mysql_next_result(mysql) != 0)
+            // A failing statement is answered 1 and read like the others; -1: nothing left.
+            if (outcome.ErrNo != 0 || !lib->mysql_more_results(mysql) || lib->mysql_next_result(mysql) < 0)
                 break;
         }
         return outcomes;
@@ -619,6 +620,26 @@ TEST(TunnelHttp, ARepliesRowsMustFitItsColumns)
         EXPECT_EQ(tunnel.Errno(), 2000u);
         EXPECT_TRUE(tunnel.Error().contains("repeat")) << tunnel.Error().constData();
         EXPECT_EQ(tunnel.lib->mysql_store_result(tunnel.mysql), nullptr);
+    }
+}
+
+// A request that failed as a whole leaves nothing to read: the next result is -1, as after
+// any failure in the client library.
+TEST(TunnelHttp, NothingIsLeftAfterAFailedRequest)
+{
+    ClearProxies();
+    const QByteArray answers[] = {
+        ScriptedPeer::Answer(200, TextReply("", "ErrNo=1064\nError=You have an error in your SQL syntax")),
+        ScriptedPeer::Answer(500, "boom"),
+    };
+    for (const QByteArray &answer : answers) {
+        ScriptedPeer peer({ScriptedPeer::Answer(200, XmlConnectReply), answer});
+        Tunnel tunnel(peer.Url());
+        ASSERT_TRUE(tunnel.ConnectAnywhere()) << tunnel.Error().constData();
+        EXPECT_NE(tunnel.lib->mysql_real_query(tunnel.mysql, "SELECT 1; SELECT 2", 18), 0);
+        EXPECT_NE(tunnel.Errno(), 0u);
+        EXPECT_EQ(tunnel.lib->mysql_more_results(tunnel.mysql), 0);
+        EXPECT_EQ(tunnel.lib->mysql_next_result(tunnel.mysql), -1) << answer.left(40).constData();
     }
 }
 
