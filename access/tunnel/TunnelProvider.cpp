@@ -578,7 +578,8 @@ int RealQuery(MYSQL *mysql, const char *statement, unsigned long length)
                 if (const auto used = UsedDatabase(statements[i]))
                     h->Database = *used;
         }
-        return 0;
+        // As the client library: a first statement that failed fails the call.
+        return !results.empty() && results.front().ErrNo != 0 ? 1 : 0;
     });
 }
 

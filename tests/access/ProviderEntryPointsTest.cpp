@@ -38,10 +38,9 @@ TEST_P(ProviderEntryPoints, NextResultAnswersMinusOneWhenNothingIsLeft)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(ProviderName(GetParam())) + ": " + c.batch);
         const QByteArray sql(c.batch);
-        // (The tunnel answers 0 when its first statement failed, and tells it by the error.)
-        const bool sent = lib.mysql_real_query(mysql, sql.constData(), (unsigned long)(sql.size())) == 0
-            && lib.mysql_errno(mysql) == 0;
+        const bool sent = lib.mysql_real_query(mysql, sql.constData(), (unsigned long)(sql.size())) == 0;
         EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(lib.mysql_errno(mysql) == 0, c.sent);
         std::vector<int> answers;
         for (int next = 0; sent && next == 0;) {
             if (MYSQL_RES *result = lib.mysql_store_result(mysql))

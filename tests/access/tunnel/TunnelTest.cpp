@@ -81,8 +81,16 @@ public:
     std::vector<Outcome> Query(const QByteArray &sql)
     {
         std::vector<Outcome> outcomes;
-        if (lib->mysql_real_query(mysql, sql.constData(), sql.size()) != 0)
+        if (lib->mysql_real_query(mysql, sql.constData(), sql.size()) != 0) {
+            // A first statement the server refused is an outcome too; a failed request is none.
+            if (lib->mysql_errno(mysql) < 2000) {
+                Outcome refused;
+                refused.ErrNo = lib->mysql_errno(mysql);
+                refused.Error = lib->mysql_error(mysql);
+                outcomes.push_back(refused);
+            }
             return outcomes;
+        }
         for (int guard = 0; guard < 100; ++guard) {
             Outcome outcome;
             outcome.ErrNo = lib->mysql_errno(mysql);
@@ -805,8 +813,8 @@ TEST_P(TunnelRelay, StatementsResultsAndErrors)
 
     // The relay never reads its own files for the server.
     outcomes = tunnel.Query("LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE t");
-    ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_NE(outcomes[0].ErrNo, 0u);
+    EXPECT_TRUE(outcomes.empty() || outcomes[0].ErrNo != 0);
+    EXPECT_NE(tunnel.Errno(), 0u);
 
     // Escaping as the other providers do it.
     char escaped[32];
