@@ -5,6 +5,7 @@
 
 #include "settings/MRUList.h"
 #include "settings/Registry.h"
+#include "settings/SettingsTable.h"
 
 #include <QChar>
 #include <QString>
@@ -60,6 +61,9 @@ public:
 protected:
     // The preferences' main key + "\" + subKey.
     QString KeyOf(QStringView subKey) const;
+    // Opens the key (creating it to save), has the values read or written, closes it.
+    void LoadKey(const QString &key, const std::function<void()> &values);
+    void SaveKey(const QString &key, const std::function<void()> &values);
     // A colour text that is no colour keeps the current value and is reported once.
     void ReadColor(const QString &name, TColor &color);
     Registry registry_;
@@ -74,13 +78,36 @@ public:
     virtual void Load();
     virtual void Save();
 
-    int Height = -1;
-    int Width = -1;
+    static const TSettingsTable<TPWindow> &Settings();
+
+    int Height;
+    int Width;
 
 protected:
-    // Open the section's key for the values of a derived class; the caller closes it.
-    bool OpenForLoad();
-    bool OpenForSave();
+    // On the open key: the size, then a derived class's values.
+    virtual void LoadValues();
+    virtual void SaveValues();
+    // The lists in sub-keys of the section's key.
+    virtual void LoadLists() {}
+    virtual void SaveLists() {}
+};
+
+// A dialog with values of its own, declared in Derived::Settings().
+template <typename Derived> class TPWindowWith : public TPWindow {
+public:
+    using TPWindow::TPWindow;
+
+protected:
+    void LoadValues() override
+    {
+        TPWindow::LoadValues();
+        Derived::Settings().Load(static_cast<Derived &>(*this), registry_);
+    }
+    void SaveValues() override
+    {
+        TPWindow::SaveValues();
+        Derived::Settings().Save(static_cast<const Derived &>(*this), registry_);
+    }
 };
 
 // A dialog that stores its size and nothing else.
@@ -137,74 +164,77 @@ public:
     int Left = -1, Top = -1; // during a run only
 };
 
-class TPFind : public TPWindow {
+class TPFind : public TPWindowWith<TPFind> {
 public:
     explicit TPFind(TPPreferences *preferences);
     QString GetKeyName() const override;
     QString GetSectionName() const override { return QStringLiteral("Find"); }
-    void Load() override;
-    void Save() override;
+    static const TSettingsTable<TPFind> &Settings();
 
     TMRUList FindTextMRU{10};
     int Left = -1, Top = -1; // during a run only
-    TFindOptions Options = foMatchCase;
+    TFindOptions Options;
+
+protected:
+    void LoadLists() override;
+    void SaveLists() override;
 };
 
-class TPReplace : public TPWindow {
+class TPReplace : public TPWindowWith<TPReplace> {
 public:
     explicit TPReplace(TPPreferences *preferences);
     QString GetKeyName() const override;
     QString GetSectionName() const override { return QStringLiteral("Replace"); }
-    void Load() override;
-    void Save() override;
+    static const TSettingsTable<TPReplace> &Settings();
 
     TMRUList FindTextMRU{10};
     TMRUList ReplaceTextMRU{10};
-    bool Backup = true;
+    bool Backup;
     int Left = -1, Top = -1; // during a run only
-    TReplaceOptions Options = roMatchCase;
+    TReplaceOptions Options;
+
+protected:
+    void LoadLists() override;
+    void SaveLists() override;
 };
 
-class TPSynchro : public TPWindow {
+class TPSynchro : public TPWindowWith<TPSynchro> {
 public:
     explicit TPSynchro(TPPreferences *preferences);
     QString GetKeyName() const override;
     QString GetSectionName() const override { return QStringLiteral("Synchronisation"); }
-    void Load() override;
-    void Save() override;
+    static const TSettingsTable<TPSynchro> &Settings();
 
-    bool Backup = true;
-    bool Data = true;
+    bool Backup;
+    bool Data;
     int Left = 0, Top = 0; // during a run only
-    bool Objects = true;
-    bool OneWay = true;
-    TSynchroOptions Options = 0;
+    bool Objects;
+    bool OneWay;
+    TSynchroOptions Options;
 };
 
-class TPTableService : public TPWindow {
+class TPTableService : public TPWindowWith<TPTableService> {
 public:
     explicit TPTableService(TPPreferences *preferences);
     QString GetKeyName() const override;
     QString GetSectionName() const override { return QStringLiteral("TableService"); }
-    void Load() override;
-    void Save() override;
+    static const TSettingsTable<TPTableService> &Settings();
 
-    bool Analyze = false, Check = false, Flush = false, Optimize = false, Repair = false;
+    bool Analyze, Check, Flush, Optimize, Repair;
 };
 
-class TPTransfer : public TPWindow {
+class TPTransfer : public TPWindowWith<TPTransfer> {
 public:
     explicit TPTransfer(TPPreferences *preferences);
     QString GetKeyName() const override;
     QString GetSectionName() const override { return QStringLiteral("Transfer"); }
-    void Load() override;
-    void Save() override;
+    static const TSettingsTable<TPTransfer> &Settings();
 
-    bool Data = true;
+    bool Data;
     int Left = 0, Top = 0; // during a run only
-    bool LoadDataFile = true;
-    bool Objects = true;
-    TTransferOptions Options = 0;
+    bool LoadDataFile;
+    bool Objects;
+    TTransferOptions Options;
 };
 
 // The database picker's placement, during a run only.
@@ -233,23 +263,26 @@ public:
     void LoadFromIni(const IniFile &file);
     void SaveToIni(IniFile &file) const;
 
+    static const TSettingsTable<TPEditor> &Settings();
+
     TPEditorAttribute ConditionalComment, Comment, DataType, Function, Identifier, Keyword, Number, String,
         Symbol, Variable;
-    bool CurrRowBGColorEnabled = false;
+    bool CurrRowBGColorEnabled;
     TColor CurrRowBGColor;
-    bool AutoIndent = true;
-    bool CodeCompletition = true;
-    int CodeCompletitionTime = 1000;
-    bool LineNumbers = true;
-    int RightEdge = 80;
-    bool TabAccepted = true;
-    bool TabToSpaces = true;
-    int TabWidth = 4;
+    bool AutoIndent;
+    bool CodeCompletition;
+    int CodeCompletitionTime;
+    bool LineNumbers;
+    int RightEdge;
+    bool TabAccepted;
+    bool TabToSpaces;
+    int TabWidth;
 
-    // The ten attributes with their value-name prefixes, in stored order.
+    // The ten attributes with their value-name prefixes and defaults, in stored order.
     struct AttributeEntry {
         QStringView Name;
         TPEditorAttribute TPEditor::*Field;
+        TPEditorAttribute Default;
     };
     static const AttributeEntry Attributes[10];
 };
@@ -259,18 +292,14 @@ public:
 class TPCSVSection : public TPSection {
 public:
     explicit TPCSVSection(TPPreferences *preferences);
+    static const TSettingsTable<TPCSVSection> &Settings();
 
-    bool CSVHeadline = true;
-    int CSVQuote = 1; // 0 none, 1 strings, 2 all values (export only)
-    QChar CSVQuoteChar = u'"';
-    QChar CSVSeparator;
-    TSeparatorType CSVSeparatorType = stChar;
-    bool ExcelHeadline = false;
-
-protected:
-    // On the open key.
-    void LoadCSV();
-    void SaveCSV();
+    bool CSVHeadline;
+    int CSVQuote; // 0 none, 1 strings, 2 all values (export only)
+    QChar CSVQuoteChar;
+    QChar CSVSeparator; // by default the list separator of the user's locale
+    TSeparatorType CSVSeparatorType;
+    bool ExcelHeadline;
 };
 
 class TPExport : public TPCSVSection {
@@ -279,16 +308,17 @@ public:
     virtual QString GetKeyName() const;
     void Load();
     void Save();
+    static const TSettingsTable<TPExport> &Settings();
 
-    bool HTMLData = true;
-    bool HTMLObjects = false;
-    bool SQLCreateDatabase = false;
-    bool SQLData = true;
-    bool SQLDropBeforeCreate = true;
-    bool SQLUpdateData = false;
-    bool SQLIncludeComments = true;
-    bool SQLObjects = true;
-    bool SQLUseDatabase = false;
+    bool HTMLData;
+    bool HTMLObjects;
+    bool SQLCreateDatabase;
+    bool SQLData;
+    bool SQLDropBeforeCreate;
+    bool SQLUpdateData;
+    bool SQLIncludeComments;
+    bool SQLObjects;
+    bool SQLUseDatabase;
 };
 
 // The last options of the import wizard.
@@ -298,16 +328,17 @@ public:
     virtual QString GetKeyName() const;
     void Load();
     void Save();
+    static const TSettingsTable<TPImport> &Settings();
 
-    bool LoadDataFile = false;
-    bool ODBCData = true;
-    bool ODBCObjects = true;
-    bool ODBCUpdateData = false;
-    int ODBCRowFormat = 0; // "Fixed", "Dynamic", "Compressed"
-    bool SaveErrors = true;
-    bool ShowErrors = true;
-    bool StopOnError = true;
-    bool UpdateData = false;
+    bool LoadDataFile;
+    bool ODBCData;
+    bool ODBCObjects;
+    bool ODBCUpdateData;
+    int ODBCRowFormat; // "Fixed", "Dynamic", "Compressed"
+    bool SaveErrors;
+    bool ShowErrors;
+    bool StopOnError;
+    bool UpdateData;
 };
 
 // The list separator of the user's locale, as far as Linux has one: ";" where the decimal

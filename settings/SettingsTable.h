@@ -49,6 +49,7 @@ template <typename Owner> struct TSetting {
     QString NotA;
     bool InRegistry = true;
     bool InFile = true;
+    bool ReadFromFile = true;
     QString XmlPath; // empty: not in the XML
     std::function<QVariant(const Owner &)> Get;
     std::function<bool(Owner &, const QVariant &)> Set; // false: not taken, the value is kept
@@ -86,6 +87,12 @@ template <typename Owner> struct TSetting {
     TSetting RegistryOnly() &&
     {
         InFile = false;
+        return std::move(*this);
+    }
+    // Written to the settings file for its other readers, never taken from it.
+    TSetting NotReadFromFile() &&
+    {
+        ReadFromFile = false;
         return std::move(*this);
     }
     TSetting FileOnly() &&
@@ -221,6 +228,7 @@ TSetting<Owner> Within(Part Owner::*part, QStringView prefix, const TSetting<Par
     o.NotA = s.NotA;
     o.InRegistry = s.InRegistry;
     o.InFile = s.InFile;
+    o.ReadFromFile = s.ReadFromFile;
     o.XmlPath = s.XmlPath;
     o.DeleteUnwritten = s.DeleteUnwritten;
     o.Get = [part, get = s.Get](const Owner &owner) { return get(owner.*part); };
@@ -311,7 +319,7 @@ public:
     void Load(Owner &owner, const IniFile &file, const QString &section, const TSettingProblem &problem = {}) const
     {
         for (const Setting &s : settings_) {
-            if (!s.InFile || !file.ValueExists(section, s.Name))
+            if (!s.InFile || !s.ReadFromFile || !file.ValueExists(section, s.Name))
                 continue;
             const QString text = file.ReadString(section, s.Name, QString());
             const auto report = [&](const QString &notA) {
