@@ -77,19 +77,23 @@ TPSection::TPSection(TPPreferences *preferences)
 
 TPSection::~TPSection() = default;
 
-void TPSection::LoadKey(const QString &key, const std::function<void()> &values)
+void TPSection::Load()
 {
-    if (registry_.OpenKey(key, false))
-        values();
+    if (registry_.OpenKey(GetKeyName(), false))
+        LoadValues();
     registry_.CloseKey();
+    LoadLists();
 }
 
-void TPSection::SaveKey(const QString &key, const std::function<void()> &values)
+void TPSection::Save()
 {
-    if (registry_.OpenKey(key, true))
-        values();
+    if (registry_.OpenKey(GetKeyName(), true))
+        SaveValues();
     registry_.CloseKey();
+    SaveLists();
 }
+
+TSettingProblem TPSection::Problem() const { return Preferences->RegistryProblem(); }
 
 
 QString TPSection::KeyOf(QStringView subKey) const
@@ -104,7 +108,7 @@ void TPSection::ReadColor(const QString &name, TColor &color)
 
 // ---------------------------------------------------------------------------------------------
 
-TPWindow::TPWindow(TPPreferences *preferences) : TPSection(preferences) { Settings().Reset(*this); }
+TPWindow::TPWindow(TPPreferences *preferences) : TPSectionWith(preferences) { Settings().Reset(*this); }
 
 const TSettingsTable<TPWindow> &TPWindow::Settings()
 {
@@ -115,22 +119,6 @@ const TSettingsTable<TPWindow> &TPWindow::Settings()
     return table;
 }
 
-void TPWindow::Load()
-{
-    LoadKey(GetKeyName(), [this] { LoadValues(); });
-    LoadLists();
-}
-
-void TPWindow::Save()
-{
-    SaveKey(GetKeyName(), [this] { SaveValues(); });
-    SaveLists();
-}
-
-void TPWindow::LoadValues() { Settings().Load(*this, registry_); }
-
-void TPWindow::SaveValues() { Settings().Save(*this, registry_); }
-
 TPSizeOnlyWindow::TPSizeOnlyWindow(TPPreferences *preferences, QStringView subKey)
     : TPWindow(preferences), subKey_(subKey)
 {
@@ -140,7 +128,7 @@ QString TPSizeOnlyWindow::GetKeyName() const { return KeyOf(subKey_); }
 
 // ---------------------------------------------------------------------------------------------
 
-TPFind::TPFind(TPPreferences *preferences) : TPWindowWith(preferences) { Settings().Reset(*this); }
+TPFind::TPFind(TPPreferences *preferences) : TPSectionWith(preferences) { Settings().Reset(*this); }
 
 QString TPFind::GetKeyName() const { return KeyOf(u"Find"); }
 
@@ -155,7 +143,7 @@ void TPFind::LoadLists() { LoadMRUList(registry_, GetKeyName() + u"\\FindTextMRU
 
 void TPFind::SaveLists() { SaveMRUList(registry_, GetKeyName() + u"\\FindTextMRU"_s, FindTextMRU); }
 
-TPReplace::TPReplace(TPPreferences *preferences) : TPWindowWith(preferences) { Settings().Reset(*this); }
+TPReplace::TPReplace(TPPreferences *preferences) : TPSectionWith(preferences) { Settings().Reset(*this); }
 
 QString TPReplace::GetKeyName() const { return KeyOf(u"Replace"); }
 
@@ -181,7 +169,7 @@ void TPReplace::SaveLists()
     SaveMRUList(registry_, GetKeyName() + u"\\ReplaceTextMRU"_s, ReplaceTextMRU);
 }
 
-TPSynchro::TPSynchro(TPPreferences *preferences) : TPWindowWith(preferences) { Settings().Reset(*this); }
+TPSynchro::TPSynchro(TPPreferences *preferences) : TPSectionWith(preferences) { Settings().Reset(*this); }
 
 QString TPSynchro::GetKeyName() const { return KeyOf(u"Synchronisation"); }
 
@@ -196,7 +184,7 @@ const TSettingsTable<TPSynchro> &TPSynchro::Settings()
     return table;
 }
 
-TPTableService::TPTableService(TPPreferences *preferences) : TPWindowWith(preferences) { Settings().Reset(*this); }
+TPTableService::TPTableService(TPPreferences *preferences) : TPSectionWith(preferences) { Settings().Reset(*this); }
 
 QString TPTableService::GetKeyName() const { return KeyOf(u"TableService"); }
 
@@ -210,7 +198,7 @@ const TSettingsTable<TPTableService> &TPTableService::Settings()
     return table;
 }
 
-TPTransfer::TPTransfer(TPPreferences *preferences) : TPWindowWith(preferences) { Settings().Reset(*this); }
+TPTransfer::TPTransfer(TPPreferences *preferences) : TPSectionWith(preferences) { Settings().Reset(*this); }
 
 QString TPTransfer::GetKeyName() const { return KeyOf(u"Transfer"); }
 
@@ -262,30 +250,26 @@ const TSettingsTable<TPEditor> &TPEditor::Settings()
     return table;
 }
 
-TPEditor::TPEditor(TPPreferences *preferences) : TPSection(preferences) { Settings().Reset(*this); }
+TPEditor::TPEditor(TPPreferences *preferences) : TPSectionWith(preferences) { Settings().Reset(*this); }
 
 QString TPEditor::GetKeyName() const { return KeyOf(u"Editor"); }
 
 void TPEditor::Load()
 {
     if (registry_.KeyExists(GetKeyName())) {
-        LoadKey(GetKeyName(), [this] { Settings().Load(*this, registry_, Preferences->RegistryProblem()); });
+        TPSectionWith::Load();
         return;
     }
     // Only the older version's colours are worth taking over.
-    LoadKey(TPPreferences::OldKeyName.toString(), [this] {
+    if (registry_.OpenKey(TPPreferences::OldKeyName.toString(), false)) {
         ReadColor(u"SQLColCommentAttri"_s, Comment.Foreground);
         ReadColor(u"SQLColDataTypeAttri"_s, DataType.Foreground);
         ReadColor(u"SQLColFunctionAttri"_s, Function.Foreground);
         ReadColor(u"SQLColKeyAttri"_s, Keyword.Foreground);
         ReadColor(u"SQLColNumberAttri"_s, Number.Foreground);
         ReadColor(u"SQLColStringAttri"_s, String.Foreground);
-    });
-}
-
-void TPEditor::Save()
-{
-    SaveKey(GetKeyName(), [this] { Settings().Save(*this, registry_); });
+    }
+    registry_.CloseKey();
 }
 
 void TPEditor::LoadFromIni(const IniFile &file)
@@ -297,7 +281,7 @@ void TPEditor::SaveToIni(IniFile &file) const { Settings().Save(*this, file, Get
 
 // ---------------------------------------------------------------------------------------------
 
-TPCSVSection::TPCSVSection(TPPreferences *preferences) : TPSection(preferences)
+TPCSVSection::TPCSVSection(TPPreferences *preferences) : TPSectionWith(preferences)
 {
     Settings().Reset(*this);
     CSVSeparator = LocaleListSeparator(); // the user's locale of the moment, not of the first section
@@ -318,7 +302,7 @@ const TSettingsTable<TPCSVSection> &TPCSVSection::Settings()
     return table;
 }
 
-TPExport::TPExport(TPPreferences *preferences) : TPCSVSection(preferences) { Settings().Reset(*this); }
+TPExport::TPExport(TPPreferences *preferences) : TPSectionWith(preferences) { Settings().Reset(*this); }
 
 QString TPExport::GetKeyName() const { return KeyOf(u"Export"); }
 
@@ -335,23 +319,7 @@ const TSettingsTable<TPExport> &TPExport::Settings()
     return table;
 }
 
-void TPExport::Load()
-{
-    LoadKey(GetKeyName(), [this] {
-        TPCSVSection::Settings().Load(*this, registry_);
-        Settings().Load(*this, registry_);
-    });
-}
-
-void TPExport::Save()
-{
-    SaveKey(GetKeyName(), [this] {
-        TPCSVSection::Settings().Save(*this, registry_);
-        Settings().Save(*this, registry_);
-    });
-}
-
-TPImport::TPImport(TPPreferences *preferences) : TPCSVSection(preferences) { Settings().Reset(*this); }
+TPImport::TPImport(TPPreferences *preferences) : TPSectionWith(preferences) { Settings().Reset(*this); }
 
 QString TPImport::GetKeyName() const { return KeyOf(u"Import"); }
 
@@ -366,22 +334,6 @@ const TSettingsTable<TPImport> &TPImport::Settings()
         Bool(u"ShowErrors", &I::ShowErrors, true), Bool(u"StopOnError", &I::StopOnError, true),
         Bool(u"UpdateData", &I::UpdateData, false));
     return table;
-}
-
-void TPImport::Load()
-{
-    LoadKey(GetKeyName(), [this] {
-        TPCSVSection::Settings().Load(*this, registry_);
-        Settings().Load(*this, registry_);
-    });
-}
-
-void TPImport::Save()
-{
-    SaveKey(GetKeyName(), [this] {
-        TPCSVSection::Settings().Save(*this, registry_);
-        Settings().Save(*this, registry_);
-    });
 }
 
 } // namespace vx

@@ -49,6 +49,7 @@ TSeparatorType StrToSeparatorType(const QString &text);
 QString SeparatorTypeToStr(TSeparatorType type);
 
 // What the sections share: the back reference and a registry handle on the preferences' store.
+// A section's values are kept in its own key, its lists in sub-keys of that key.
 class TPSection {
 public:
     explicit TPSection(TPPreferences *preferences);
@@ -56,59 +57,57 @@ public:
     TPSection(const TPSection &) = delete;
     TPSection &operator=(const TPSection &) = delete;
 
+    virtual QString GetKeyName() const = 0;
+    virtual void Load();
+    virtual void Save();
+
     TPPreferences *const Preferences;
 
 protected:
     // The preferences' main key + "\" + subKey.
     QString KeyOf(QStringView subKey) const;
-    // Opens the key (creating it to save), has the values read or written, closes it.
-    void LoadKey(const QString &key, const std::function<void()> &values);
-    void SaveKey(const QString &key, const std::function<void()> &values);
+    // On the open key.
+    virtual void LoadValues() {}
+    virtual void SaveValues() {}
+    virtual void LoadLists() {}
+    virtual void SaveLists() {}
     // A colour text that is no colour keeps the current value and is reported once.
     void ReadColor(const QString &name, TColor &color);
+    TSettingProblem Problem() const;
     Registry registry_;
 };
 
+// A section with values of its own, declared in Derived::Settings(), after those of Base.
+template <typename Base, typename Derived> class TPSectionWith : public Base {
+public:
+    using Base::Base;
+
+protected:
+    void LoadValues() override
+    {
+        Base::LoadValues();
+        Derived::Settings().Load(static_cast<Derived &>(*this), this->registry_, this->Problem());
+    }
+    void SaveValues() override
+    {
+        Base::SaveValues();
+        Derived::Settings().Save(static_cast<const Derived &>(*this), this->registry_);
+    }
+};
+
 // The base of the sections of resizable dialogs. -1 means the dialog's design size.
-class TPWindow : public TPSection {
+class TPWindow : public TPSectionWith<TPSection, TPWindow> {
 public:
     explicit TPWindow(TPPreferences *preferences);
-    virtual QString GetKeyName() const = 0;
     virtual QString GetSectionName() const = 0;
-    virtual void Load();
-    virtual void Save();
 
     static const TSettingsTable<TPWindow> &Settings();
 
     int Height;
     int Width;
-
-protected:
-    // On the open key: the size, then a derived class's values.
-    virtual void LoadValues();
-    virtual void SaveValues();
-    // The lists in sub-keys of the section's key.
-    virtual void LoadLists() {}
-    virtual void SaveLists() {}
 };
 
-// A dialog with values of its own, declared in Derived::Settings().
-template <typename Derived> class TPWindowWith : public TPWindow {
-public:
-    using TPWindow::TPWindow;
-
-protected:
-    void LoadValues() override
-    {
-        TPWindow::LoadValues();
-        Derived::Settings().Load(static_cast<Derived &>(*this), registry_);
-    }
-    void SaveValues() override
-    {
-        TPWindow::SaveValues();
-        Derived::Settings().Save(static_cast<const Derived &>(*this), registry_);
-    }
-};
+template <typename Derived> using TPWindowWith = TPSectionWith<TPWindow, Derived>;
 
 // A dialog that stores its size and nothing else.
 class TPSizeOnlyWindow : public TPWindow {
@@ -253,13 +252,13 @@ struct TPEditorAttribute {
 };
 
 // The SQL editor's highlighting and behaviour; also the "Editor" section of a settings file.
-class TPEditor : public TPSection {
+class TPEditor : public TPSectionWith<TPSection, TPEditor> {
 public:
     explicit TPEditor(TPPreferences *preferences);
-    virtual QString GetKeyName() const;
+    QString GetKeyName() const override;
     virtual QString GetSectionName() const { return QStringLiteral("Editor"); }
-    virtual void Load();
-    virtual void Save();
+    // Without a key of its own yet, the older version's colours.
+    void Load() override;
     void LoadFromIni(const IniFile &file);
     void SaveToIni(IniFile &file) const;
 
@@ -289,7 +288,7 @@ public:
 
 // The last options of the export wizard.
 // The CSV and Excel options that the export and the import wizards both keep.
-class TPCSVSection : public TPSection {
+class TPCSVSection : public TPSectionWith<TPSection, TPCSVSection> {
 public:
     explicit TPCSVSection(TPPreferences *preferences);
     static const TSettingsTable<TPCSVSection> &Settings();
@@ -302,12 +301,10 @@ public:
     bool ExcelHeadline;
 };
 
-class TPExport : public TPCSVSection {
+class TPExport : public TPSectionWith<TPCSVSection, TPExport> {
 public:
     explicit TPExport(TPPreferences *preferences);
-    virtual QString GetKeyName() const;
-    void Load();
-    void Save();
+    QString GetKeyName() const override;
     static const TSettingsTable<TPExport> &Settings();
 
     bool HTMLData;
@@ -322,12 +319,10 @@ public:
 };
 
 // The last options of the import wizard.
-class TPImport : public TPCSVSection {
+class TPImport : public TPSectionWith<TPCSVSection, TPImport> {
 public:
     explicit TPImport(TPPreferences *preferences);
-    virtual QString GetKeyName() const;
-    void Load();
-    void Save();
+    QString GetKeyName() const override;
     static const TSettingsTable<TPImport> &Settings();
 
     bool LoadDataFile;
