@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
+
 namespace vx {
 
 class IniFile;
@@ -120,48 +122,35 @@ private:
     QStringView subKey_;
 };
 
-class TPDatabase : public TPSizeOnlyWindow {
-public:
-    explicit TPDatabase(TPPreferences *p) : TPSizeOnlyWindow(p, u"Database") {}
+// A sub-key name as a template argument.
+template <size_t N> struct TSubKeyName {
+    char16_t Text[N];
+    constexpr TSubKeyName(const char16_t (&text)[N]) { std::copy_n(text, N, Text); }
+    constexpr QStringView View() const { return QStringView(Text, qsizetype(N - 1)); }
 };
-class TPEvent : public TPSizeOnlyWindow {
+
+template <TSubKeyName SubKey> class TPSizeOnly : public TPSizeOnlyWindow {
 public:
-    explicit TPEvent(TPPreferences *p) : TPSizeOnlyWindow(p, u"Event") {}
+    explicit TPSizeOnly(TPPreferences *p) : TPSizeOnlyWindow(p, SubKey.View()) {}
 };
-class TPRoutine : public TPSizeOnlyWindow {
+
+// A dialog the program also places, during a run only.
+template <TSubKeyName SubKey> class TPPlacedSizeOnly : public TPSizeOnly<SubKey> {
 public:
-    explicit TPRoutine(TPPreferences *p) : TPSizeOnlyWindow(p, u"Routine") {}
+    using TPSizeOnly<SubKey>::TPSizeOnly;
+    int Left = -1, Top = -1;
 };
-class TPStatement : public TPSizeOnlyWindow {
-public:
-    explicit TPStatement(TPPreferences *p) : TPSizeOnlyWindow(p, u"Statement") {}
-};
-class TPTable : public TPSizeOnlyWindow {
-public:
-    explicit TPTable(TPPreferences *p) : TPSizeOnlyWindow(p, u"Table") {}
-};
-class TPTrigger : public TPSizeOnlyWindow {
-public:
-    explicit TPTrigger(TPPreferences *p) : TPSizeOnlyWindow(p, u"Trigger") {}
-};
-class TPUser : public TPSizeOnlyWindow {
-public:
-    explicit TPUser(TPPreferences *p) : TPSizeOnlyWindow(p, u"User") {}
-};
-class TPView : public TPSizeOnlyWindow {
-public:
-    explicit TPView(TPPreferences *p) : TPSizeOnlyWindow(p, u"View") {}
-};
-class TPODBC : public TPSizeOnlyWindow {
-public:
-    explicit TPODBC(TPPreferences *p) : TPSizeOnlyWindow(p, u"ODBC") {}
-    int Left = -1, Top = -1; // during a run only
-};
-class TPServer : public TPSizeOnlyWindow {
-public:
-    explicit TPServer(TPPreferences *p) : TPSizeOnlyWindow(p, u"Server") {}
-    int Left = -1, Top = -1; // during a run only
-};
+
+using TPDatabase = TPSizeOnly<u"Database">;
+using TPEvent = TPSizeOnly<u"Event">;
+using TPRoutine = TPSizeOnly<u"Routine">;
+using TPStatement = TPSizeOnly<u"Statement">;
+using TPTable = TPSizeOnly<u"Table">;
+using TPTrigger = TPSizeOnly<u"Trigger">;
+using TPUser = TPSizeOnly<u"User">;
+using TPView = TPSizeOnly<u"View">;
+using TPODBC = TPPlacedSizeOnly<u"ODBC">;
+using TPServer = TPPlacedSizeOnly<u"Server">;
 
 class TPFind : public TPWindowWith<TPFind> {
 public:

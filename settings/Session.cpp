@@ -24,8 +24,6 @@ const QString kAllInOne = u"AllInOne"_s;
 const QString kConnection = u"Connection"_s;
 const QString kOldExportRoot = u"HKEY_CURRENT_USER\\Software\\Vellomarix"_s;
 
-QString BoolText(bool value) { return value ? u"True"_s : u"False"_s; }
-
 // The older version's export: value names stand in double quotes.
 QString Quoted(const QString &name) { return u'"' + name + u'"'; }
 
@@ -730,7 +728,8 @@ void TSWindow::SaveToXML(QDomElement &desktop)
 TSSession::TSSession(TSSessions *owner, Registry *registry, const QString &name)
     : registry_(registry), owner_(owner)
 {
-    Path = QDir::currentPath() + u'/';
+    Settings().Reset(*this);
+    Path = QDir::currentPath() + u'/'; // the folder of the moment
     if (!name.isEmpty()) {
         Name = name;
         LoadDocument(bookmarks_, GetBookmarksFilename(), QString());
@@ -754,6 +753,25 @@ TSSession::~TSSession()
             root.removeChild(root.firstChild());
         SaveDocument(history_, GetHistoryFilename());
     }
+}
+
+const TSettingsTable<TSSession> &TSSession::Settings()
+{
+    using namespace setting;
+    using S = TSSession;
+    static const TSettingsTable<S> table(
+        String(u"Path", &S::Path).RegistryOnly().Xml(u"path"),
+        Member(u"LastLogin", &S::LastLogin, 0.0, FloatCodec()).RegistryOnly().Xml(u"lastlogin"),
+        Member(u"DefaultLimit", &S::DefaultLimit, quint8(1),
+               IntCoded<quint8>([](quint8 v) { return int(v); }, [](int v) { return quint8(v); }))
+            .Xml(u"limit", [](const S &s) {
+                return s.DefaultLimit == 1 ? u"Remember"_s : s.DefaultLimit == 2 ? u"On"_s : QString();
+            }),
+        Bool(u"DefaultSorting", &S::DefaultSorting, true).Xml(u"sorting"),
+        Bool(u"IconFetched", &S::IconFetched, false).RegistryOnly().Xml(u"iconfetched"),
+        // The settings file keeps SQL of several lines in a key of its own.
+        String(u"Autostart", &S::Autostart).RegistryOnly().Xml(u"autostart"));
+    return table;
 }
 
 void TSSession::Report(const QString &message) const
@@ -839,36 +857,22 @@ QString TSSession::GetFolder() const
     return dataPath.isEmpty() ? QString() : dataPath + SessionFolderName(Name) + u'/';
 }
 
-QString TSSession::GetBookmarksFilename() const
-{
-    const QString folder = GetFolder();
-    return FolderExists(folder) ? folder + u"Bookmarks.xml"_s : QString();
-}
+QString TSSession::GetBookmarksFilename() const { return InExistingFolder(u"Bookmarks.xml"_s); }
 
-QString TSSession::GetDesktopFilename() const
-{
-    const QString folder = GetFolder();
-    return FolderExists(folder) ? folder + u"Desktop.xml"_s : QString();
-}
+QString TSSession::GetDesktopFilename() const { return InExistingFolder(u"Desktop.xml"_s); }
 
-QString TSSession::GetHistoryFilename() const
-{
-    const QString folder = GetFolder();
-    return FolderExists(folder) ? folder + u"History.xml"_s : QString();
-}
+QString TSSession::GetHistoryFilename() const { return InExistingFolder(u"History.xml"_s); }
 
-QString TSSession::GetCacheFilename() const
-{
-    const QString folder = GetFolder();
-    return FolderExists(folder) ? folder + u"Cache.xml"_s : QString();
-}
+QString TSSession::GetCacheFilename() const { return InExistingFolder(u"Cache.xml"_s); }
 
 QString TSSession::GetIconFilename() const { return GetFolder() + u"favicon.ico"_s; }
 
-QString TSSession::GetMacrosFolder() const
+QString TSSession::GetMacrosFolder() const { return InExistingFolder(u"Macros/"_s); }
+
+QString TSSession::InExistingFolder(const QString &name) const
 {
     const QString folder = GetFolder();
-    return FolderExists(folder) ? folder + u"Macros/"_s : QString();
+    return FolderExists(folder) ? folder + name : QString();
 }
 
 QString TSSession::GetRegistryKey() const { return TSSessions::KeyName.toString() + u'\\' + Name; }
@@ -900,12 +904,7 @@ void TSSession::Assign(const TSSession &other)
     Name = other.Name;
     ImageIndex = other.ImageIndex;
     IconFile = other.IconFile;
-    Path = other.Path;
-    LastLogin = other.LastLogin;
-    DefaultLimit = other.DefaultLimit;
-    DefaultSorting = other.DefaultSorting;
-    IconFetched = other.IconFetched;
-    Autostart = other.Autostart;
+    Settings().Assign(*this, other);
     Window->Assign(*other.Window);
     Connection->Assign(*other.Connection);
     const QString folder = GetFolder();
@@ -948,13 +947,7 @@ void TSSession::LoadFromRegistry()
     if (!registry_)
         return;
     if (registry_->OpenKey(GetRegistryKey(), false)) {
-        Take(registry_->ReadStringIfPresent(u"Path"_s), Path);
-        Take(registry_->ReadFloatIfPresent(u"LastLogin"_s), LastLogin);
-        if (const auto v = registry_->ReadIntegerIfPresent(u"DefaultLimit"_s))
-            DefaultLimit = quint8(*v);
-        Take(registry_->ReadBoolIfPresent(u"DefaultSorting"_s), DefaultSorting);
-        Take(registry_->ReadBoolIfPresent(u"IconFetched"_s), IconFetched);
-        Take(registry_->ReadStringIfPresent(u"Autostart"_s), Autostart);
+        Settings().Load(*this, *registry_);
         registry_->CloseKey();
     }
     Connection->LoadFromRegistry(*registry_);
@@ -975,12 +968,7 @@ void TSSession::SaveToRegistry()
     if (!registry_)
         return;
     if (registry_->OpenKey(GetRegistryKey(), true)) {
-        registry_->WriteString(u"Path"_s, Path);
-        registry_->WriteFloat(u"LastLogin"_s, LastLogin);
-        registry_->WriteInteger(u"DefaultLimit"_s, DefaultLimit);
-        registry_->WriteBool(u"DefaultSorting"_s, DefaultSorting);
-        registry_->WriteBool(u"IconFetched"_s, IconFetched);
-        registry_->WriteString(u"Autostart"_s, Autostart);
+        Settings().Save(*this, *registry_);
         registry_->CloseKey();
     }
     Window->SaveToRegistry(*registry_);
@@ -1003,13 +991,7 @@ void TSSession::SaveToXML(QDomElement &sessionsNode)
         sessionsNode.appendChild(element);
     }
     element.setAttribute(u"name"_s, Name);
-    SetTextAt(element, u"autostart"_s, Autostart);
-    SetTextAt(element, u"iconfetched"_s, BoolText(IconFetched));
-    // Always a decimal point, whatever the locale of the moment.
-    SetTextAt(element, u"lastlogin"_s, QString::number(LastLogin, 'g', 15));
-    SetTextAt(element, u"limit"_s, DefaultLimit == 1 ? u"Remember"_s : DefaultLimit == 2 ? u"On"_s : QString());
-    SetTextAt(element, u"path"_s, Path);
-    SetTextAt(element, u"sorting"_s, BoolText(DefaultSorting));
+    Settings().SaveToXML(*this, [&element](const QString &path, const QString &text) { SetTextAt(element, path, text); });
     QDomElement connection = ElementAt(element, u"connection"_s);
     Connection->SaveToXML(connection);
 }
@@ -1095,8 +1077,7 @@ QString TSSession::FullAddress(const QString &text) const
 
 void LoadSessionFromIni(TSSession &session, const IniFile &file, const QString &section)
 {
-    session.DefaultLimit = quint8(file.ReadInteger(section, u"DefaultLimit"_s, session.DefaultLimit));
-    session.DefaultSorting = file.ReadBool(section, u"DefaultSorting"_s, session.DefaultSorting);
+    TSSession::Settings().Load(session, file, section);
     session.Autostart = file.ReadString(section, u"Autostart"_s, session.Autostart);
     if (file.ValueExists(section, kAutostartEscaped))
         session.Autostart = UnescapeLines(file.ReadString(section, kAutostartEscaped, QString()));
@@ -1106,8 +1087,7 @@ void LoadSessionFromIni(TSSession &session, const IniFile &file, const QString &
 
 void SaveSessionToIni(TSSession &session, IniFile &file, const QString &section)
 {
-    file.WriteInteger(section, u"DefaultLimit"_s, session.DefaultLimit);
-    file.WriteBool(section, u"DefaultSorting"_s, session.DefaultSorting);
+    TSSession::Settings().Save(session, file, section);
     // An INI line cannot hold line breaks: SQL of several lines goes escaped into a key of its
     // own, and the plain key keeps one line for readers that do not know that key.
     if (session.Autostart.contains(u'\n') || session.Autostart.contains(u'\r')) {

@@ -303,17 +303,22 @@ public:
     int OpenConnections = 0;
     std::unique_ptr<TSWindow> Window;
     std::unique_ptr<TSConnection> Connection;
-    quint8 DefaultLimit = 1; // 0 off, 1 remember, 2 on
-    bool DefaultSorting = true;
-    bool IconFetched = false;
+    // The stored values with their names and defaults.
+    static const TSettingsTable<TSSession> &Settings();
+
+    quint8 DefaultLimit; // 0 off, 1 remember, 2 on
+    bool DefaultSorting;
+    bool IconFetched;
     QString Autostart;
     int ImageIndex = StandardImage;
     QString IconFile; // the icon file found when the session loaded; empty for none
-    double LastLogin = 0; // day number
+    double LastLogin; // day number
     QString Name;
     QString Path;
 
 private:
+    // The name in the data folder; empty when the folder does not exist.
+    QString InExistingFolder(const QString &name) const;
     void LoadDocument(TXMLFile &document, const QString &fileName, const QString &encoding);
     bool SaveDocument(TXMLFile &document, const QString &fileName);
 
