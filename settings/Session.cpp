@@ -946,10 +946,7 @@ void TSSession::LoadFromRegistry()
 {
     if (!registry_)
         return;
-    if (registry_->OpenKey(GetRegistryKey(), false)) {
-        Settings().Load(*this, *registry_);
-        registry_->CloseKey();
-    }
+    Settings().LoadKey(*this, *registry_, GetRegistryKey());
     Connection->LoadFromRegistry(*registry_);
     Window->LoadFromRegistry(*registry_);
 
@@ -967,10 +964,7 @@ void TSSession::SaveToRegistry()
 {
     if (!registry_)
         return;
-    if (registry_->OpenKey(GetRegistryKey(), true)) {
-        Settings().Save(*this, *registry_);
-        registry_->CloseKey();
-    }
+    Settings().SaveKey(*this, *registry_, GetRegistryKey());
     Window->SaveToRegistry(*registry_);
     if (desktop_.loaded) {
         QDomElement desktop = GetDesktopNode();

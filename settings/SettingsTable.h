@@ -294,6 +294,22 @@ public:
         }
     }
 
+    // The same on the key of that path, when it exists; the registry's current key is closed after.
+    void LoadKey(Owner &owner, Registry &registry, const QString &key, const TSettingProblem &problem = {}) const
+    {
+        if (registry.OpenKey(key, false))
+            Load(owner, registry, problem);
+        registry.CloseKey();
+    }
+
+    // On the key of that path, made when missing.
+    void SaveKey(const Owner &owner, Registry &registry, const QString &key) const
+    {
+        if (registry.OpenKey(key, true))
+            Save(owner, registry);
+        registry.CloseKey();
+    }
+
     void Save(const Owner &owner, Registry &registry) const
     {
         for (const Setting &s : settings_) {
