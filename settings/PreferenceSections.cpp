@@ -19,8 +19,10 @@ const TSettingsTable<TPEditorAttribute> &AttributeSettings()
     using namespace setting;
     using A = TPEditorAttribute;
     static const TSettingsTable<A> table(
-        Color(u"Foreground", &A::Foreground, Colors::clNone).DeletedUnless([](const A &a) { return IsColor(a.Foreground); }),
-        Color(u"Background", &A::Background, Colors::clNone).DeletedUnless([](const A &a) { return IsColor(a.Background); }),
+        Color(u"Foreground", &A::Foreground, Colors::clNone)
+            .DeletedUnless([](const A &a) { return IsColor(a.Foreground); }),
+        Color(u"Background", &A::Background, Colors::clNone)
+            .DeletedUnless([](const A &a) { return IsColor(a.Background); }),
         FontStyles(u"Style", &A::Style, 0));
     return table;
 }
@@ -134,8 +136,9 @@ QString TPFind::GetKeyName() const { return KeyOf(u"Find"); }
 
 const TSettingsTable<TPFind> &TPFind::Settings()
 {
-    static const TSettingsTable<TPFind> table(setting::Member(
-        u"Options", &TPFind::Options, TFindOptions(foMatchCase), setting::IntCoded(FindOptionsToInt, IntToFindOptions)));
+    using namespace setting;
+    static const TSettingsTable<TPFind> table(Member(u"Options", &TPFind::Options, TFindOptions(foMatchCase),
+                                                     IntCoded(FindOptionsToInt, IntToFindOptions)));
     return table;
 }
 
@@ -235,7 +238,8 @@ const TSettingsTable<TPEditor> &TPEditor::Settings()
     static const TSettingsTable<E> table = [] {
         std::vector<TSetting<E>> attributes;
         for (const AttributeEntry &entry : Attributes)
-            for (TSetting<E> &s : TSettingsTable<E>::Within(entry.Field, entry.Name, AttributeSettings(), entry.Default))
+            for (TSetting<E> &s :
+                 TSettingsTable<E>::Within(entry.Field, entry.Name, AttributeSettings(), entry.Default))
                 attributes.push_back(std::move(s));
         return TSettingsTable<E>(
             std::move(attributes), Bool(u"CurrRowBGColorEnabled", &E::CurrRowBGColorEnabled, false),

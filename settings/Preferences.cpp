@@ -559,7 +559,9 @@ TSettingProblem TPPreferences::RegistryProblem()
 
 TSettingProblem TPPreferences::IniProblem()
 {
-    return [this](const QString &where, const QString &text, const QString &kind) { ReportIniValue(where, text, kind); };
+    return [this](const QString &where, const QString &text, const QString &kind) {
+        ReportIniValue(where, text, kind);
+    };
 }
 
 void TPPreferences::ReadColor(Registry &registry, const QString &name, TColor &color)

@@ -690,7 +690,8 @@ void TSWindow::SaveToIni(IniFile &file, const QString &section)
 
 void TSWindow::SaveToXML(QDomElement &desktop)
 {
-    Settings().SaveToXML(*this, [&desktop](const QString &path, const QString &text) { SetTextAt(desktop, path, text); });
+    Settings().SaveToXML(*this,
+                         [&desktop](const QString &path, const QString &text) { SetTextAt(desktop, path, text); });
     // The lists, the one visible side bar and the widths grid have shapes of their own.
     QDomElement mru = ElementAt(desktop, u"addressbar\\mru"_s);
     RemoveChildren(mru);
@@ -985,7 +986,8 @@ void TSSession::SaveToXML(QDomElement &sessionsNode)
         sessionsNode.appendChild(element);
     }
     element.setAttribute(u"name"_s, Name);
-    Settings().SaveToXML(*this, [&element](const QString &path, const QString &text) { SetTextAt(element, path, text); });
+    Settings().SaveToXML(*this,
+                         [&element](const QString &path, const QString &text) { SetTextAt(element, path, text); });
     QDomElement connection = ElementAt(element, u"connection"_s);
     Connection->SaveToXML(connection);
 }

@@ -164,8 +164,8 @@ inline TSettingCodec<unsigned> FontStylesCodec()
 
 // A value reached through the owner's own get and set functions.
 template <typename Owner, typename T>
-TSetting<Owner> Property(QStringView name, std::function<T(const Owner &)> get, std::function<void(Owner &, const T &)> set,
-                         T defaultValue, const TSettingCodec<T> &codec)
+TSetting<Owner> Property(QStringView name, std::function<T(const Owner &)> get,
+                         std::function<void(Owner &, const T &)> set, T defaultValue, const TSettingCodec<T> &codec)
 {
     TSetting<Owner> s;
     s.Name = name.toString();
@@ -202,7 +202,8 @@ template <typename Owner> TSetting<Owner> Int(QStringView name, int Owner::*memb
     return Member(name, member, defaultValue, IntCodec());
 }
 
-template <typename Owner> TSetting<Owner> String(QStringView name, QString Owner::*member, const QString &defaultValue = {})
+template <typename Owner>
+TSetting<Owner> String(QStringView name, QString Owner::*member, const QString &defaultValue = {})
 {
     return Member(name, member, defaultValue, StringCodec());
 }
@@ -384,7 +385,9 @@ public:
             case TSettingType::Bool: file.WriteBool(section, s.Name, value.toBool()); break;
             case TSettingType::Int: file.WriteInteger(section, s.Name, value.toInt()); break;
             case TSettingType::String: file.WriteString(section, s.Name, value.toString()); break;
-            case TSettingType::Float: file.WriteString(section, s.Name, QString::number(value.toDouble(), 'g', 15)); break;
+            case TSettingType::Float:
+                file.WriteString(section, s.Name, QString::number(value.toDouble(), 'g', 15));
+                break;
             }
         }
     }

@@ -43,7 +43,8 @@ struct TSample {
             String(u"Caption", &TSample::Caption, u"untitled"_s).Xml(u"caption\\text"),
             Color(u"Back", &TSample::Back, Colors::clWindow)
                 .DeletedUnless([](const TSample &s) { return s.Back != Colors::clNone; }),
-            Member(u"Options", &TSample::Options, TFindOptions(foMatchCase), IntCoded(FindOptionsToInt, IntToFindOptions)),
+            Member(u"Options", &TSample::Options, TFindOptions(foMatchCase),
+                   IntCoded(FindOptionsToInt, IntToFindOptions)),
             Member(u"Mode", &TSample::Mode, TMode::Plain,
                    TextCoded<TMode>([](const TMode &m) { return m == TMode::Fancy ? u"Fancy"_s : u"Plain"_s; },
                                     [](const QString &text) -> std::optional<TMode> {
@@ -157,8 +158,9 @@ TEST_F(SettingsTableTest, ADeclaredSectionKeepsItsValuesThroughEveryStore)
     TSample::Settings().SaveToXML(docked, [&xml](const QString &path, const QString &text) {
         xml[path.toStdString()] = text.toStdString();
     });
-    EXPECT_EQ(xml, (std::map<std::string, std::string>{
-                       {"shown", "False"}, {"size", "-3"}, {"caption\\text", changed.Caption.toStdString()}, {"mode", "F"}}));
+    const std::map<std::string, std::string> expectedXml{
+        {"shown", "False"}, {"size", "-3"}, {"caption\\text", changed.Caption.toStdString()}, {"mode", "F"}};
+    EXPECT_EQ(xml, expectedXml);
 }
 
 TEST_F(SettingsTableTest, AStoredValueThatIsNoValueIsSkippedAndToldOnce)
