@@ -5,10 +5,13 @@
 
 #include "settings/MRUList.h"
 #include "settings/Registry.h"
+#include "settings/SettingsTable.h"
 
 #include <QChar>
 #include <QString>
 #include <QStringView>
+
+#include <algorithm>
 
 namespace vx {
 
@@ -48,6 +51,7 @@ TSeparatorType StrToSeparatorType(const QString &text);
 QString SeparatorTypeToStr(TSeparatorType type);
 
 // What the sections share: the back reference and a registry handle on the preferences' store.
+// A section's values are kept in its own key, its lists in sub-keys of that key.
 class TPSection {
 public:
     explicit TPSection(TPPreferences *preferences);
@@ -55,33 +59,57 @@ public:
     TPSection(const TPSection &) = delete;
     TPSection &operator=(const TPSection &) = delete;
 
+    virtual QString GetKeyName() const = 0;
+    virtual void Load();
+    virtual void Save();
+
     TPPreferences *const Preferences;
 
 protected:
     // The preferences' main key + "\" + subKey.
     QString KeyOf(QStringView subKey) const;
+    // On the open key.
+    virtual void LoadValues() {}
+    virtual void SaveValues() {}
+    virtual void LoadLists() {}
+    virtual void SaveLists() {}
     // A colour text that is no colour keeps the current value and is reported once.
     void ReadColor(const QString &name, TColor &color);
+    TSettingProblem Problem() const;
     Registry registry_;
 };
 
-// The base of the sections of resizable dialogs. -1 means the dialog's design size.
-class TPWindow : public TPSection {
+// A section with values of its own, declared in Derived::Settings(), after those of Base.
+template <typename Base, typename Derived> class TPSectionWith : public Base {
 public:
-    explicit TPWindow(TPPreferences *preferences);
-    virtual QString GetKeyName() const = 0;
-    virtual QString GetSectionName() const = 0;
-    virtual void Load();
-    virtual void Save();
-
-    int Height = -1;
-    int Width = -1;
+    using Base::Base;
 
 protected:
-    // Open the section's key for the values of a derived class; the caller closes it.
-    bool OpenForLoad();
-    bool OpenForSave();
+    void LoadValues() override
+    {
+        Base::LoadValues();
+        Derived::Settings().Load(static_cast<Derived &>(*this), this->registry_, this->Problem());
+    }
+    void SaveValues() override
+    {
+        Base::SaveValues();
+        Derived::Settings().Save(static_cast<const Derived &>(*this), this->registry_);
+    }
 };
+
+// The base of the sections of resizable dialogs. -1 means the dialog's design size.
+class TPWindow : public TPSectionWith<TPSection, TPWindow> {
+public:
+    explicit TPWindow(TPPreferences *preferences);
+    virtual QString GetSectionName() const = 0;
+
+    static const TSettingsTable<TPWindow> &Settings();
+
+    int Height;
+    int Width;
+};
+
+template <typename Derived> using TPWindowWith = TPSectionWith<TPWindow, Derived>;
 
 // A dialog that stores its size and nothing else.
 class TPSizeOnlyWindow : public TPWindow {
@@ -94,117 +122,107 @@ private:
     QStringView subKey_;
 };
 
-class TPDatabase : public TPSizeOnlyWindow {
-public:
-    explicit TPDatabase(TPPreferences *p) : TPSizeOnlyWindow(p, u"Database") {}
-};
-class TPEvent : public TPSizeOnlyWindow {
-public:
-    explicit TPEvent(TPPreferences *p) : TPSizeOnlyWindow(p, u"Event") {}
-};
-class TPRoutine : public TPSizeOnlyWindow {
-public:
-    explicit TPRoutine(TPPreferences *p) : TPSizeOnlyWindow(p, u"Routine") {}
-};
-class TPStatement : public TPSizeOnlyWindow {
-public:
-    explicit TPStatement(TPPreferences *p) : TPSizeOnlyWindow(p, u"Statement") {}
-};
-class TPTable : public TPSizeOnlyWindow {
-public:
-    explicit TPTable(TPPreferences *p) : TPSizeOnlyWindow(p, u"Table") {}
-};
-class TPTrigger : public TPSizeOnlyWindow {
-public:
-    explicit TPTrigger(TPPreferences *p) : TPSizeOnlyWindow(p, u"Trigger") {}
-};
-class TPUser : public TPSizeOnlyWindow {
-public:
-    explicit TPUser(TPPreferences *p) : TPSizeOnlyWindow(p, u"User") {}
-};
-class TPView : public TPSizeOnlyWindow {
-public:
-    explicit TPView(TPPreferences *p) : TPSizeOnlyWindow(p, u"View") {}
-};
-class TPODBC : public TPSizeOnlyWindow {
-public:
-    explicit TPODBC(TPPreferences *p) : TPSizeOnlyWindow(p, u"ODBC") {}
-    int Left = -1, Top = -1; // during a run only
-};
-class TPServer : public TPSizeOnlyWindow {
-public:
-    explicit TPServer(TPPreferences *p) : TPSizeOnlyWindow(p, u"Server") {}
-    int Left = -1, Top = -1; // during a run only
+// A sub-key name as a template argument.
+template <size_t N> struct TSubKeyName {
+    char16_t Text[N];
+    constexpr TSubKeyName(const char16_t (&text)[N]) { std::copy_n(text, N, Text); }
+    constexpr QStringView View() const { return QStringView(Text, qsizetype(N - 1)); }
 };
 
-class TPFind : public TPWindow {
+template <TSubKeyName SubKey> class TPSizeOnly : public TPSizeOnlyWindow {
+public:
+    explicit TPSizeOnly(TPPreferences *p) : TPSizeOnlyWindow(p, SubKey.View()) {}
+};
+
+// A dialog the program also places, during a run only.
+template <TSubKeyName SubKey> class TPPlacedSizeOnly : public TPSizeOnly<SubKey> {
+public:
+    using TPSizeOnly<SubKey>::TPSizeOnly;
+    int Left = -1, Top = -1;
+};
+
+using TPDatabase = TPSizeOnly<u"Database">;
+using TPEvent = TPSizeOnly<u"Event">;
+using TPRoutine = TPSizeOnly<u"Routine">;
+using TPStatement = TPSizeOnly<u"Statement">;
+using TPTable = TPSizeOnly<u"Table">;
+using TPTrigger = TPSizeOnly<u"Trigger">;
+using TPUser = TPSizeOnly<u"User">;
+using TPView = TPSizeOnly<u"View">;
+using TPODBC = TPPlacedSizeOnly<u"ODBC">;
+using TPServer = TPPlacedSizeOnly<u"Server">;
+
+class TPFind : public TPWindowWith<TPFind> {
 public:
     explicit TPFind(TPPreferences *preferences);
     QString GetKeyName() const override;
     QString GetSectionName() const override { return QStringLiteral("Find"); }
-    void Load() override;
-    void Save() override;
+    static const TSettingsTable<TPFind> &Settings();
 
     TMRUList FindTextMRU{10};
     int Left = -1, Top = -1; // during a run only
-    TFindOptions Options = foMatchCase;
+    TFindOptions Options;
+
+protected:
+    void LoadLists() override;
+    void SaveLists() override;
 };
 
-class TPReplace : public TPWindow {
+class TPReplace : public TPWindowWith<TPReplace> {
 public:
     explicit TPReplace(TPPreferences *preferences);
     QString GetKeyName() const override;
     QString GetSectionName() const override { return QStringLiteral("Replace"); }
-    void Load() override;
-    void Save() override;
+    static const TSettingsTable<TPReplace> &Settings();
 
     TMRUList FindTextMRU{10};
     TMRUList ReplaceTextMRU{10};
-    bool Backup = true;
+    bool Backup;
     int Left = -1, Top = -1; // during a run only
-    TReplaceOptions Options = roMatchCase;
+    TReplaceOptions Options;
+
+protected:
+    void LoadLists() override;
+    void SaveLists() override;
 };
 
-class TPSynchro : public TPWindow {
+class TPSynchro : public TPWindowWith<TPSynchro> {
 public:
     explicit TPSynchro(TPPreferences *preferences);
     QString GetKeyName() const override;
     QString GetSectionName() const override { return QStringLiteral("Synchronisation"); }
-    void Load() override;
-    void Save() override;
+    static const TSettingsTable<TPSynchro> &Settings();
 
-    bool Backup = true;
-    bool Data = true;
+    bool Backup;
+    bool Data;
     int Left = 0, Top = 0; // during a run only
-    bool Objects = true;
-    bool OneWay = true;
-    TSynchroOptions Options = 0;
+    bool Objects;
+    bool OneWay;
+    TSynchroOptions Options;
 };
 
-class TPTableService : public TPWindow {
+class TPTableService : public TPWindowWith<TPTableService> {
 public:
     explicit TPTableService(TPPreferences *preferences);
     QString GetKeyName() const override;
     QString GetSectionName() const override { return QStringLiteral("TableService"); }
-    void Load() override;
-    void Save() override;
+    static const TSettingsTable<TPTableService> &Settings();
 
-    bool Analyze = false, Check = false, Flush = false, Optimize = false, Repair = false;
+    bool Analyze, Check, Flush, Optimize, Repair;
 };
 
-class TPTransfer : public TPWindow {
+class TPTransfer : public TPWindowWith<TPTransfer> {
 public:
     explicit TPTransfer(TPPreferences *preferences);
     QString GetKeyName() const override;
     QString GetSectionName() const override { return QStringLiteral("Transfer"); }
-    void Load() override;
-    void Save() override;
+    static const TSettingsTable<TPTransfer> &Settings();
 
-    bool Data = true;
+    bool Data;
     int Left = 0, Top = 0; // during a run only
-    bool LoadDataFile = true;
-    bool Objects = true;
-    TTransferOptions Options = 0;
+    bool LoadDataFile;
+    bool Objects;
+    TTransferOptions Options;
 };
 
 // The database picker's placement, during a run only.
@@ -223,91 +241,88 @@ struct TPEditorAttribute {
 };
 
 // The SQL editor's highlighting and behaviour; also the "Editor" section of a settings file.
-class TPEditor : public TPSection {
+class TPEditor : public TPSectionWith<TPSection, TPEditor> {
 public:
     explicit TPEditor(TPPreferences *preferences);
-    virtual QString GetKeyName() const;
+    QString GetKeyName() const override;
     virtual QString GetSectionName() const { return QStringLiteral("Editor"); }
-    virtual void Load();
-    virtual void Save();
+    // Without a key of its own yet, the older version's colours.
+    void Load() override;
     void LoadFromIni(const IniFile &file);
     void SaveToIni(IniFile &file) const;
 
+    static const TSettingsTable<TPEditor> &Settings();
+
     TPEditorAttribute ConditionalComment, Comment, DataType, Function, Identifier, Keyword, Number, String,
         Symbol, Variable;
-    bool CurrRowBGColorEnabled = false;
+    bool CurrRowBGColorEnabled;
     TColor CurrRowBGColor;
-    bool AutoIndent = true;
-    bool CodeCompletition = true;
-    int CodeCompletitionTime = 1000;
-    bool LineNumbers = true;
-    int RightEdge = 80;
-    bool TabAccepted = true;
-    bool TabToSpaces = true;
-    int TabWidth = 4;
+    bool AutoIndent;
+    bool CodeCompletition;
+    int CodeCompletitionTime;
+    bool LineNumbers;
+    int RightEdge;
+    bool TabAccepted;
+    bool TabToSpaces;
+    int TabWidth;
 
-    // The ten attributes with their value-name prefixes, in stored order.
+    // The ten attributes with their value-name prefixes and defaults, in stored order.
     struct AttributeEntry {
         QStringView Name;
         TPEditorAttribute TPEditor::*Field;
+        TPEditorAttribute Default;
     };
     static const AttributeEntry Attributes[10];
 };
 
 // The last options of the export wizard.
 // The CSV and Excel options that the export and the import wizards both keep.
-class TPCSVSection : public TPSection {
+class TPCSVSection : public TPSectionWith<TPSection, TPCSVSection> {
 public:
     explicit TPCSVSection(TPPreferences *preferences);
+    static const TSettingsTable<TPCSVSection> &Settings();
 
-    bool CSVHeadline = true;
-    int CSVQuote = 1; // 0 none, 1 strings, 2 all values (export only)
-    QChar CSVQuoteChar = u'"';
-    QChar CSVSeparator;
-    TSeparatorType CSVSeparatorType = stChar;
-    bool ExcelHeadline = false;
-
-protected:
-    // On the open key.
-    void LoadCSV();
-    void SaveCSV();
+    bool CSVHeadline;
+    int CSVQuote; // 0 none, 1 strings, 2 all values (export only)
+    QChar CSVQuoteChar;
+    QChar CSVSeparator; // by default the list separator of the user's locale
+    TSeparatorType CSVSeparatorType;
+    bool ExcelHeadline;
 };
 
-class TPExport : public TPCSVSection {
+class TPExport : public TPSectionWith<TPCSVSection, TPExport> {
 public:
     explicit TPExport(TPPreferences *preferences);
-    virtual QString GetKeyName() const;
-    void Load();
-    void Save();
+    QString GetKeyName() const override;
+    static const TSettingsTable<TPExport> &Settings();
 
-    bool HTMLData = true;
-    bool HTMLObjects = false;
-    bool SQLCreateDatabase = false;
-    bool SQLData = true;
-    bool SQLDropBeforeCreate = true;
-    bool SQLUpdateData = false;
-    bool SQLIncludeComments = true;
-    bool SQLObjects = true;
-    bool SQLUseDatabase = false;
+    bool HTMLData;
+    bool HTMLObjects;
+    bool SQLCreateDatabase;
+    bool SQLData;
+    bool SQLDropBeforeCreate;
+    bool SQLUpdateData;
+    bool SQLIncludeComments;
+    bool SQLObjects;
+    bool SQLUseDatabase;
 };
 
 // The last options of the import wizard.
-class TPImport : public TPCSVSection {
+class TPImport : public TPSectionWith<TPCSVSection, TPImport> {
 public:
     explicit TPImport(TPPreferences *preferences);
-    virtual QString GetKeyName() const;
-    void Load();
-    void Save();
+    QString GetKeyName() const override;
+    static const TSettingsTable<TPImport> &Settings();
 
-    bool LoadDataFile = false;
-    bool ODBCData = true;
-    bool ODBCObjects = true;
-    bool ODBCUpdateData = false;
-    int ODBCRowFormat = 0; // "Fixed", "Dynamic", "Compressed"
-    bool SaveErrors = true;
-    bool ShowErrors = true;
-    bool StopOnError = true;
-    bool UpdateData = false;
+    bool LoadDataFile;
+    bool ODBCData;
+    bool ODBCObjects;
+    bool ODBCUpdateData;
+    int ODBCRowFormat; // "Fixed", "Dynamic", "Compressed"
+    bool SaveErrors;
+    bool ShowErrors;
+    bool StopOnError;
+    bool UpdateData;
 };
 
 // The list separator of the user's locale, as far as Linux has one: ";" where the decimal

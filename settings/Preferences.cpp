@@ -405,9 +405,7 @@ TPPreferences::TPPreferences(const TPPreferencesSetup &setup) : registry_(setup.
         VerBuild = version[3];
     }
 
-    GridFont.Name = u"Microsoft Sans Serif"_s;
-    SQLFont.Name = u"Courier New"_s;
-    LogFont.Name = u"Courier New"_s;
+    Settings().Reset(*this);
 
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     UserPath = dataHome.isEmpty() ? WithSlash(QDir::currentPath()) : WithSlash(dataHome) + u"Orvanta/Vellomarix/"_s;
@@ -550,44 +548,108 @@ void TPPreferences::RemoveLeftoverSetupProgram()
     SetSetupProgram({});
 }
 
+TSettingProblem TPPreferences::RegistryProblem()
+{
+    return [this](const QString &path, const QString &text, const QString &kind) {
+        Report(u"registry:"_s + path.toUpper(),
+               u"The registry value \"%1\" holds \"%2\", which is not %3; it is skipped and its default kept."_s.arg(
+                   path, text, kind));
+    };
+}
+
+TSettingProblem TPPreferences::IniProblem()
+{
+    return [this](const QString &where, const QString &text, const QString &kind) {
+        ReportIniValue(where, text, kind);
+    };
+}
+
 void TPPreferences::ReadColor(Registry &registry, const QString &name, TColor &color)
 {
     const std::optional<QString> text = registry.ReadStringIfPresent(name);
     if (!text)
         return;
-    if (const std::optional<TColor> value = StringToColor(*text)) {
+    if (const std::optional<TColor> value = StringToColor(*text))
         color = *value;
-        return;
-    }
-    const QString path = registry.CurrentPath() + u'\\' + name;
-    Report(u"color:"_s + path.toUpper(),
-           u"The registry value \"%1\" holds \"%2\", which is not a colour; it is skipped and its default kept."_s
-               .arg(path, *text));
+    else
+        RegistryProblem()(registry.CurrentPath() + u'\\' + name, *text, u"a colour"_s);
 }
 
-void TPPreferences::ReadFont(const QString &prefix, TPFont &font)
+namespace {
+
+// Case does not matter; any other text keeps the state.
+std::optional<TWindowState> StrToWindowState(const QString &text)
 {
-    if (auto name = registry_.ReadStringIfPresent(prefix + u"FontName"_s))
-        font.Name = *name;
-    ReadColor(prefix + u"FontColor"_s, font.Color);
-    if (auto style = registry_.ReadStringIfPresent(prefix + u"FontStyle"_s))
-        font.Style = StrToFontStyles(*style);
-    if (auto size = registry_.ReadIntegerIfPresent(prefix + u"FontSize"_s))
-        font.Size = *size;
-    if (auto charset = registry_.ReadIntegerIfPresent(prefix + u"FontCharset"_s))
-        font.Charset = *charset;
+    if (text.compare(u"Maximized"_s, Qt::CaseInsensitive) == 0)
+        return TWindowState::Maximized;
+    if (text.compare(u"Normal"_s, Qt::CaseInsensitive) == 0)
+        return TWindowState::Normal;
+    return std::nullopt;
+}
+
+const TSettingsTable<TPFont> &FontSettings()
+{
+    using namespace setting;
+    const TPFont font;
+    static const TSettingsTable<TPFont> table(
+        String(u"FontName", &TPFont::Name), Color(u"FontColor", &TPFont::Color, font.Color),
+        FontStyles(u"FontStyle", &TPFont::Style, font.Style), Int(u"FontSize", &TPFont::Size, font.Size),
+        Int(u"FontCharset", &TPFont::Charset, font.Charset));
+    return table;
+}
+
+} // namespace
+
+const TSettingsTable<TPPreferences> &TPPreferences::Settings()
+{
+    using namespace setting;
+    using P = TPPreferences;
+    const auto font = [](TPFont P::*part, QStringView prefix, const QString &name) {
+        TPFont defaultFont;
+        defaultFont.Name = name;
+        return TSettingsTable<P>::Within(part, prefix, FontSettings(), defaultFont);
+    };
+    static const TSettingsTable<P> table(
+        Member(u"WindowState", &P::WindowState, TWindowState::Normal,
+               TextCoded<TWindowState>(
+                   [](const TWindowState &state) {
+                       return state == TWindowState::Maximized ? u"Maximized"_s : u"Normal"_s;
+                   },
+                   StrToWindowState)),
+        Int(u"Top", &P::Top, 0), Int(u"Left", &P::Left, 0), Int(u"Height", &P::Height, 0),
+        Int(u"Width", &P::Width, 0), font(&P::GridFont, u"Grid", u"Microsoft Sans Serif"_s),
+        Int(u"GridMaxColumnWidth", &P::GridMaxColumnWidth, 20),
+        Bool(u"GridRowBGColorEnabled", &P::GridRowBGColorEnabled, true),
+        Color(u"GridCurrRowBGColor", &P::GridCurrRowBGColor, Colors::clInfoBk),
+        Bool(u"GridCurrRowBGColorEnabled", &P::GridCurrRowBGColorEnabled, true),
+        Bool(u"GridIndexBGColorEnabled", &P::GridIndexBGColorEnabled, true),
+        Bool(u"GridNullBGColorEnabled", &P::GridNullBGColorEnabled, false),
+        Color(u"GridNullBGColor", &P::GridNullBGColor, Colors::clMoneyGreen),
+        Bool(u"GridNullText", &P::GridNullText, true), Bool(u"GridShowMemoContent", &P::GridShowMemoContent, false),
+        Bool(u"GridShowBlobContent", &P::GridShowBlobContent, false),
+        font(&P::SQLFont, u"SQL", u"Courier New"_s), font(&P::LogFont, u"Log", u"Courier New"_s),
+        Bool(u"LogHighlighting", &P::LogHighlighting, false), Bool(u"LogLinenumbers", &P::LogLinenumbers, false),
+        Bool(u"LogTime", &P::LogTime, false), Bool(u"LogResult", &P::LogResult, false),
+        Int(u"LogLineCount", &P::LogLineCount, 200), 
+        // The import leaves the navigator's tools as they are.
+        Bool(u"ToolsInNavigator", &P::ToolsInNavigator, true).NotReadFromFile(),
+        Int(u"UpdateCheck", &P::UpdateCheck, 0), Bool(u"WindowBarVisible", &P::WindowBarVisible, true),
+        Bool(u"StatusBarVisible", &P::StatusBarVisible, false), Bool(u"SavePasswords", &P::SavePasswords, true));
+    return table;
+}
+
+void TPPreferences::DeriveGridNullBGColorEnabled(bool stored)
+{
+    if (!stored)
+        GridNullBGColorEnabled = GridNullBGColor != Colors::clWindow;
 }
 
 namespace {
 
 void ReadWindowState(const std::optional<QString> &text, TWindowState &state)
 {
-    if (!text)
-        return;
-    if (text->compare(u"Maximized"_s, Qt::CaseInsensitive) == 0)
-        state = TWindowState::Maximized;
-    else if (text->compare(u"Normal"_s, Qt::CaseInsensitive) == 0)
-        state = TWindowState::Normal;
+    if (text)
+        Take(StrToWindowState(*text), state);
 }
 
 } // namespace
@@ -631,43 +693,14 @@ void TPPreferences::ReadMainKey()
         r.CloseKey();
         return;
     }
-    ReadWindowState(r.ReadStringIfPresent(u"WindowState"_s), WindowState);
-    Take(r.ReadIntegerIfPresent(u"Left"_s), Left);
-    Take(r.ReadIntegerIfPresent(u"Top"_s), Top);
-    Take(r.ReadIntegerIfPresent(u"Width"_s), Width);
-    Take(r.ReadIntegerIfPresent(u"Height"_s), Height);
-    Take(r.ReadBoolIfPresent(u"WindowBarVisible"_s), WindowBarVisible);
-    Take(r.ReadBoolIfPresent(u"StatusBarVisible"_s), StatusBarVisible);
-    ReadFont(u"Grid"_s, GridFont);
-    Take(r.ReadIntegerIfPresent(u"GridMaxColumnWidth"_s), GridMaxColumnWidth);
-    Take(r.ReadBoolIfPresent(u"GridRowBGColorEnabled"_s), GridRowBGColorEnabled);
-    ReadColor(u"GridCurrRowBGColor"_s, GridCurrRowBGColor);
-    Take(r.ReadBoolIfPresent(u"GridCurrRowBGColorEnabled"_s), GridCurrRowBGColorEnabled);
-    Take(r.ReadBoolIfPresent(u"GridIndexBGColorEnabled"_s), GridIndexBGColorEnabled);
-    ReadColor(u"GridNullBGColor"_s, GridNullBGColor);
-    if (r.ValueExists(u"GridNullBGColorEnabled"_s))
-        Take(r.ReadBoolIfPresent(u"GridNullBGColorEnabled"_s), GridNullBGColorEnabled);
-    else
-        GridNullBGColorEnabled = GridNullBGColor != Colors::clWindow;
-    Take(r.ReadBoolIfPresent(u"GridNullText"_s), GridNullText);
-    Take(r.ReadBoolIfPresent(u"GridShowMemoContent"_s), GridShowMemoContent);
-    Take(r.ReadBoolIfPresent(u"GridShowBlobContent"_s), GridShowBlobContent);
-    ReadFont(u"SQL"_s, SQLFont);
-    ReadFont(u"Log"_s, LogFont);
-    Take(r.ReadBoolIfPresent(u"LogHighlighting"_s), LogHighlighting);
-    Take(r.ReadBoolIfPresent(u"LogLinenumbers"_s), LogLinenumbers);
-    Take(r.ReadBoolIfPresent(u"LogTime"_s), LogTime);
-    Take(r.ReadBoolIfPresent(u"LogResult"_s), LogResult);
-    Take(r.ReadIntegerIfPresent(u"LogLineCount"_s), LogLineCount);
-    Take(r.ReadBoolIfPresent(u"ToolsInNavigator"_s), ToolsInNavigator);
-    Take(r.ReadIntegerIfPresent(u"UpdateCheck"_s), UpdateCheck);
+    Settings().Load(*this, r, RegistryProblem());
+    DeriveGridNullBGColorEnabled(r.ValueExists(u"GridNullBGColorEnabled"_s));
     if (auto checked = r.ReadFloatIfPresent(u"UpdateChecked"_s)) {
         if (DayNumberToDateTime(*checked).isValid())
             updateChecked_.store(*checked);
         else
             Report(u"UpdateChecked"_s, u"The registry value \"UpdateChecked\" is not a date; it is skipped."_s);
     }
-    Take(r.ReadBoolIfPresent(u"SavePasswords"_s), SavePasswords);
     r.CloseKey();
 }
 
@@ -762,50 +795,16 @@ void TPPreferences::WriteMainKey()
         r.CloseKey();
         return;
     }
-    const auto writeFont = [&r](const QString &prefix, const TPFont &font) {
-        r.WriteString(prefix + u"FontName"_s, font.Name);
-        r.WriteString(prefix + u"FontColor"_s, ColorToString(font.Color));
-        r.WriteString(prefix + u"FontStyle"_s, FontStylesToStr(font.Style));
-        r.WriteInteger(prefix + u"FontSize"_s, font.Size);
-        r.WriteInteger(prefix + u"FontCharset"_s, font.Charset);
-    };
-    r.WriteString(u"WindowState"_s, WindowState == TWindowState::Maximized ? u"Maximized"_s : u"Normal"_s);
-    r.WriteInteger(u"Top"_s, Top);
-    r.WriteInteger(u"Left"_s, Left);
-    r.WriteInteger(u"Height"_s, Height);
-    r.WriteInteger(u"Width"_s, Width);
+    Settings().Save(*this, r);
     r.WriteString(u"LanguageFile"_s, LanguageFile);
     r.WriteString(u"SkinFile"_s, SkinFile);
-    writeFont(u"Grid"_s, GridFont);
-    r.WriteInteger(u"GridMaxColumnWidth"_s, GridMaxColumnWidth);
-    r.WriteBool(u"GridRowBGColorEnabled"_s, GridRowBGColorEnabled);
-    r.WriteString(u"GridCurrRowBGColor"_s, ColorToString(GridCurrRowBGColor));
-    r.WriteBool(u"GridCurrRowBGColorEnabled"_s, GridCurrRowBGColorEnabled);
-    r.WriteBool(u"GridIndexBGColorEnabled"_s, GridIndexBGColorEnabled);
-    r.WriteBool(u"GridNullBGColorEnabled"_s, GridNullBGColorEnabled);
-    r.WriteString(u"GridNullBGColor"_s, ColorToString(GridNullBGColor));
-    r.WriteBool(u"GridNullText"_s, GridNullText);
-    r.WriteBool(u"GridShowMemoContent"_s, GridShowMemoContent);
-    r.WriteBool(u"GridShowBlobContent"_s, GridShowBlobContent);
-    writeFont(u"SQL"_s, SQLFont);
-    writeFont(u"Log"_s, LogFont);
-    r.WriteBool(u"LogHighlighting"_s, LogHighlighting);
-    r.WriteBool(u"LogLinenumbers"_s, LogLinenumbers);
-    r.WriteBool(u"LogTime"_s, LogTime);
-    r.WriteBool(u"LogResult"_s, LogResult);
-    r.WriteInteger(u"LogLineCount"_s, LogLineCount);
     r.WriteString(u"UserPath"_s, UserPath);
     r.WriteString(u"UserMacroPath"_s, UserMacroPath);
     r.WriteString(u"LanguagePath"_s, LanguagePath);
     r.WriteString(u"SkinPath"_s, SkinPath);
     r.WriteString(u"MySQLMacroPath"_s, MySQLMacroPath);
     r.WriteString(u"MacroPath"_s, MacroPath);
-    r.WriteBool(u"ToolsInNavigator"_s, ToolsInNavigator);
-    r.WriteInteger(u"UpdateCheck"_s, UpdateCheck);
     r.WriteFloat(u"UpdateChecked"_s, updateChecked_.load());
-    r.WriteBool(u"WindowBarVisible"_s, WindowBarVisible);
-    r.WriteBool(u"StatusBarVisible"_s, StatusBarVisible);
-    r.WriteBool(u"SavePasswords"_s, SavePasswords);
     r.CloseKey();
 }
 
@@ -991,128 +990,32 @@ int ReadRegExportDWord(const IniFile &file, const QString &section, const QStrin
     return int(value);
 }
 
-void TPPreferences::ReadIniColor(const IniFile &file, const QString &section, const QString &key, TColor &color)
+void TPPreferences::ReportIniValue(const QString &where, const QString &text, const QString &kind)
 {
-    if (!file.ValueExists(section, key))
-        return;
-    const QString text = file.ReadString(section, key, QString());
-    if (const std::optional<TColor> value = StringToColor(text)) {
-        color = *value;
-        return;
-    }
-    ReportIniValue(section, key, text, u"a colour"_s);
-}
-
-void TPPreferences::ReportIniValue(const QString &section, const QString &key, const QString &text,
-                                   const QString &kind)
-{
-    Report(u"ini:"_s + (section + u'/' + key).toUpper(),
+    Report(u"ini:"_s + where.toUpper(),
            u"The value \"%1\" of \"%2\" in the settings file is not %3; it is skipped and the current value kept."_s
-               .arg(text, section + u'/' + key, kind));
-}
-
-int TPPreferences::ReadIniInteger(const IniFile &file, const QString &section, const QString &key, int current)
-{
-    const QString text = file.ReadString(section, key, QString());
-    if (text.trimmed().isEmpty())
-        return current;
-    // The reader gives its default for text that is no number: two defaults tell it apart.
-    const int value = file.ReadInteger(section, key, 0);
-    if (value == 0 && file.ReadInteger(section, key, 1) == 1) {
-        ReportIniValue(section, key, text, u"a number"_s);
-        return current;
-    }
-    return value;
-}
-
-bool TPPreferences::ReadIniBool(const IniFile &file, const QString &section, const QString &key, bool current)
-{
-    return ReadIniInteger(file, section, key, current ? 1 : 0) != 0;
-}
-
-void TPPreferences::ReadIniFont(const IniFile &file, const QString &prefix, TPFont &font)
-{
-    const QString section = IniSectionName.toString();
-    font.Name = file.ReadString(section, prefix + u"FontName"_s, font.Name);
-    ReadIniColor(file, section, prefix + u"FontColor"_s, font.Color);
-    if (file.ValueExists(section, prefix + u"FontStyle"_s))
-        font.Style = StrToFontStyles(file.ReadString(section, prefix + u"FontStyle"_s, QString()));
-    font.Size = ReadIniInteger(file, section, prefix + u"FontSize"_s, font.Size);
-    font.Charset = ReadIniInteger(file, section, prefix + u"FontCharset"_s, font.Charset);
-}
-
-void TPPreferences::WriteIniFont(IniFile &file, const QString &prefix, const TPFont &font) const
-{
-    const QString section = IniSectionName.toString();
-    file.WriteString(section, prefix + u"FontName"_s, font.Name);
-    file.WriteString(section, prefix + u"FontColor"_s, ColorToString(font.Color));
-    file.WriteString(section, prefix + u"FontStyle"_s, FontStylesToStr(font.Style));
-    file.WriteInteger(section, prefix + u"FontSize"_s, font.Size);
-    file.WriteInteger(section, prefix + u"FontCharset"_s, font.Charset);
+               .arg(text, where, kind));
 }
 
 void TPPreferences::ExportToIni(IniFile &file)
 {
     const QString section = IniSectionName.toString();
-    file.WriteString(section, u"WindowState"_s, WindowState == TWindowState::Maximized ? u"Maximized"_s : u"Normal"_s);
-    file.WriteInteger(section, u"Top"_s, Top);
-    file.WriteInteger(section, u"Left"_s, Left);
-    file.WriteInteger(section, u"Height"_s, Height);
-    file.WriteInteger(section, u"Width"_s, Width);
+    Settings().Save(*this, file, section);
     file.WriteString(section, u"LanguageFile"_s, FileNamePart(LanguageFile));
     file.WriteString(section, u"SkinFile"_s, FileNamePart(SkinFile));
-    WriteIniFont(file, u"Grid"_s, GridFont);
-    file.WriteInteger(section, u"GridMaxColumnWidth"_s, GridMaxColumnWidth);
-    file.WriteBool(section, u"GridRowBGColorEnabled"_s, GridRowBGColorEnabled);
-    file.WriteString(section, u"GridCurrRowBGColor"_s, ColorToString(GridCurrRowBGColor));
-    file.WriteBool(section, u"GridCurrRowBGColorEnabled"_s, GridCurrRowBGColorEnabled);
-    file.WriteBool(section, u"GridIndexBGColorEnabled"_s, GridIndexBGColorEnabled);
-    file.WriteBool(section, u"GridNullBGColorEnabled"_s, GridNullBGColorEnabled);
-    file.WriteString(section, u"GridNullBGColor"_s, ColorToString(GridNullBGColor));
-    file.WriteBool(section, u"GridNullText"_s, GridNullText);
-    file.WriteBool(section, u"GridShowMemoContent"_s, GridShowMemoContent);
-    file.WriteBool(section, u"GridShowBlobContent"_s, GridShowBlobContent);
-    WriteIniFont(file, u"SQL"_s, SQLFont);
-    WriteIniFont(file, u"Log"_s, LogFont);
-    file.WriteBool(section, u"LogHighlighting"_s, LogHighlighting);
-    file.WriteBool(section, u"LogLinenumbers"_s, LogLinenumbers);
-    file.WriteBool(section, u"LogTime"_s, LogTime);
-    file.WriteBool(section, u"LogResult"_s, LogResult);
-    file.WriteInteger(section, u"LogLineCount"_s, LogLineCount);
     file.WriteString(section, u"MacroPath"_s, MacroPath);
-    file.WriteBool(section, u"ToolsInNavigator"_s, ToolsInNavigator);
-    file.WriteInteger(section, u"UpdateCheck"_s, UpdateCheck);
     // The fixed file form, so the file reads back under any locale.
     file.WriteDateTime(section, u"UpdateChecked"_s, UpdateChecked());
-    file.WriteBool(section, u"WindowBarVisible"_s, WindowBarVisible);
-    file.WriteBool(section, u"StatusBarVisible"_s, StatusBarVisible);
-    file.WriteBool(section, u"SavePasswords"_s, SavePasswords);
     Editor->SaveToIni(file);
 }
-
-namespace {
-
-void ReadIniWindowState(const QString &text, TWindowState &state)
-{
-    const QString upper = text.toUpper();
-    if (upper == u"NORMAL"_s)
-        state = TWindowState::Normal;
-    else if (upper == u"MAXIMIZED"_s)
-        state = TWindowState::Maximized;
-}
-
-} // namespace
 
 void TPPreferences::ReadIni(const IniFile &file)
 {
     Editor->LoadFromIni(file);
 
     const QString section = IniSectionName.toString();
-    ReadIniWindowState(file.ReadString(section, u"WindowState"_s, QString()), WindowState);
-    Top = ReadIniInteger(file, section, u"Top"_s, Top);
-    Left = ReadIniInteger(file, section, u"Left"_s, Left);
-    Height = ReadIniInteger(file, section, u"Height"_s, Height);
-    Width = ReadIniInteger(file, section, u"Width"_s, Width);
+    Settings().Load(*this, file, section, IniProblem());
+    DeriveGridNullBGColorEnabled(file.ValueExists(section, u"GridNullBGColorEnabled"_s));
     UserPath = file.ReadString(section, u"UserPath"_s, UserPath);
     UserMacroPath = file.ReadString(section, u"UserMacroPath"_s, UserMacroPath);
 
@@ -1125,49 +1028,22 @@ void TPPreferences::ReadIni(const IniFile &file)
     };
     LanguageFile = file_(u"LanguageFile"_s, LanguageFile, LanguagePath);
     SkinFile = file_(u"SkinFile"_s, SkinFile, SkinPath);
-
-    ReadIniFont(file, u"Grid"_s, GridFont);
-    GridMaxColumnWidth = ReadIniInteger(file, section, u"GridMaxColumnWidth"_s, GridMaxColumnWidth);
-    GridRowBGColorEnabled = ReadIniBool(file, section, u"GridRowBGColorEnabled"_s, GridRowBGColorEnabled);
-    ReadIniColor(file, section, u"GridCurrRowBGColor"_s, GridCurrRowBGColor);
-    GridCurrRowBGColorEnabled = ReadIniBool(file, section, u"GridCurrRowBGColorEnabled"_s, GridCurrRowBGColorEnabled);
-    GridIndexBGColorEnabled = ReadIniBool(file, section, u"GridIndexBGColorEnabled"_s, GridIndexBGColorEnabled);
-    ReadIniColor(file, section, u"GridNullBGColor"_s, GridNullBGColor);
-    // As the registry load decides it: a colour of its own means the colour is meant to show.
-    if (file.ValueExists(section, u"GridNullBGColorEnabled"_s))
-        GridNullBGColorEnabled = ReadIniBool(file, section, u"GridNullBGColorEnabled"_s, GridNullBGColorEnabled);
-    else
-        GridNullBGColorEnabled = GridNullBGColor != Colors::clWindow;
-    GridNullText = ReadIniBool(file, section, u"GridNullText"_s, GridNullText);
-    GridShowMemoContent = ReadIniBool(file, section, u"GridShowMemoContent"_s, GridShowMemoContent);
-    GridShowBlobContent = ReadIniBool(file, section, u"GridShowBlobContent"_s, GridShowBlobContent);
-    ReadIniFont(file, u"SQL"_s, SQLFont);
-    ReadIniFont(file, u"Log"_s, LogFont);
-    LogHighlighting = ReadIniBool(file, section, u"LogHighlighting"_s, LogHighlighting);
-    LogLinenumbers = ReadIniBool(file, section, u"LogLinenumbers"_s, LogLinenumbers);
-    LogTime = ReadIniBool(file, section, u"LogTime"_s, LogTime);
-    LogResult = ReadIniBool(file, section, u"LogResult"_s, LogResult);
-    LogLineCount = ReadIniInteger(file, section, u"LogLineCount"_s, LogLineCount);
-
     MacroPath = file.ReadString(section, u"MacroPath"_s, MacroPath);
-    UpdateCheck = ReadIniInteger(file, section, u"UpdateCheck"_s, UpdateCheck);
     const QString checked = file.ReadString(section, u"UpdateChecked"_s, QString());
     if (!checked.trimmed().isEmpty()) {
         const QDateTime value = ParseFileDateTime(checked);
         if (value.isValid())
             SetUpdateChecked(value);
         else
-            ReportIniValue(section, u"UpdateChecked"_s, checked, u"a date"_s);
+            ReportIniValue(section + u"/UpdateChecked"_s, checked, u"a date"_s);
     }
-    WindowBarVisible = ReadIniBool(file, section, u"WindowBarVisible"_s, WindowBarVisible);
-    StatusBarVisible = ReadIniBool(file, section, u"StatusBarVisible"_s, StatusBarVisible);
-    SavePasswords = ReadIniBool(file, section, u"SavePasswords"_s, SavePasswords);
 }
 
 void TPPreferences::ReadOldIni(const IniFile &file)
 {
     const QString section = OldExportSection.toString();
-    ReadIniWindowState(file.ReadString(section, u"\"windowstate\""_s, QString()), WindowState);
+    if (const auto state = StrToWindowState(file.ReadString(section, u"\"windowstate\""_s, QString())))
+        WindowState = *state;
     Top = ReadRegExportDWord(file, section, u"\"windowtop\""_s, Top);
     Left = ReadRegExportDWord(file, section, u"\"windowleft\""_s, Left);
     Height = ReadRegExportDWord(file, section, u"\"windowheight\""_s, Height);

@@ -155,12 +155,15 @@ public:
 
     // A colour value that is no colour keeps the current one and is reported once.
     void ReadColor(Registry &registry, const QString &name, TColor &color);
-    void ReadIniColor(const IniFile &file, const QString &section, const QString &key, TColor &color);
-    // The same for numbers and switches of a settings file; an empty value is no value.
-    int ReadIniInteger(const IniFile &file, const QString &section, const QString &key, int current);
-    bool ReadIniBool(const IniFile &file, const QString &section, const QString &key, bool current);
     // One line in Problems() per id.
     void ReportProblem(const QString &id, const QString &message) { Report(id, message); }
+    // The reports of a stored value that is no value of its setting, for the settings tables.
+    TSettingProblem RegistryProblem();
+    TSettingProblem IniProblem();
+
+    // The main key's values and the settings file's "Preferences" section with their names and
+    // defaults; the folders, the language and skin files and the update date are stored beside.
+    static const TSettingsTable<TPPreferences> &Settings();
 
     bool GetFileVersion(int &major, int &minor, int &release, int &build) const;
     qint32 GetVersionNumber() const;
@@ -185,29 +188,30 @@ public:
     QString LanguageFile;
     QString SkinFile;
 
-    TWindowState WindowState = TWindowState::Normal;
-    int Left = 0, Top = 0, Width = 0, Height = 0;
+    TWindowState WindowState;
+    int Left, Top, Width, Height;
 
     TPFont GridFont;
-    int GridMaxColumnWidth = 20;
-    bool GridRowBGColorEnabled = true;
-    bool GridCurrRowBGColorEnabled = true;
-    TColor GridCurrRowBGColor = Colors::clInfoBk;
-    bool GridIndexBGColorEnabled = true;
-    bool GridNullBGColorEnabled = false;
-    TColor GridNullBGColor = Colors::clMoneyGreen;
-    bool GridNullText = true;
-    bool GridShowMemoContent = false;
-    bool GridShowBlobContent = false;
+    int GridMaxColumnWidth;
+    bool GridRowBGColorEnabled;
+    bool GridCurrRowBGColorEnabled;
+    TColor GridCurrRowBGColor;
+    bool GridIndexBGColorEnabled;
+    // Without a stored value of its own: on when the colour is no longer the window's.
+    bool GridNullBGColorEnabled;
+    TColor GridNullBGColor;
+    bool GridNullText;
+    bool GridShowMemoContent;
+    bool GridShowBlobContent;
 
     TPFont SQLFont;
     TPFont LogFont;
 
-    bool LogHighlighting = false;
-    bool LogLinenumbers = false;
-    bool LogTime = false;
-    bool LogResult = false;
-    int LogLineCount = 200;
+    bool LogHighlighting;
+    bool LogLinenumbers;
+    bool LogTime;
+    bool LogResult;
+    int LogLineCount;
 
     // Folder texts, each ending in "/".
     QString UserPath, UserMacroPath, LanguagePath, SkinPath, MySQLMacroPath, MacroPath;
@@ -215,12 +219,12 @@ public:
     bool AssociateSQL = false;
     bool AssociateMySQLProtocol = false;
 
-    bool ToolsInNavigator = true;
-    int UpdateCheck = 0; // 0 never, 1 at every start, 2 once a day
+    bool ToolsInNavigator;
+    int UpdateCheck; // 0 never, 1 at every start, 2 once a day
 
-    bool WindowBarVisible = true;
-    bool StatusBarVisible = false;
-    bool SavePasswords = true;
+    bool WindowBarVisible;
+    bool StatusBarVisible;
+    bool SavePasswords;
 
     // The dialogs' sections, created by the constructor.
     std::unique_ptr<TPDatabase> Database;
@@ -246,11 +250,10 @@ public:
 private:
     void Report(const QString &id, const QString &message);
     void ReadColor(const QString &name, TColor &color) { ReadColor(registry_, name, color); }
-    void ReadIniFont(const IniFile &file, const QString &prefix, TPFont &font);
-    void WriteIniFont(IniFile &file, const QString &prefix, const TPFont &font) const;
     void OpenSkinFile();
-    void ReportIniValue(const QString &section, const QString &key, const QString &text, const QString &kind);
-    void ReadFont(const QString &prefix, TPFont &font);
+    void ReportIniValue(const QString &where, const QString &text, const QString &kind);
+    // Without a stored switch of its own, the null colour decides it.
+    void DeriveGridNullBGColorEnabled(bool stored);
     void ReadOldKey();
     void ReadMainKey();
     void ReadPathsAndFiles();

@@ -24,8 +24,6 @@ const QString kAllInOne = u"AllInOne"_s;
 const QString kConnection = u"Connection"_s;
 const QString kOldExportRoot = u"HKEY_CURRENT_USER\\Software\\Vellomarix"_s;
 
-QString BoolText(bool value) { return value ? u"True"_s : u"False"_s; }
-
 // The older version's export: value names stand in double quotes.
 QString Quoted(const QString &name) { return u'"' + name + u'"'; }
 
@@ -200,24 +198,37 @@ QString SessionFolderName(const QString &name)
 // ---------------------------------------------------------------------------------------------
 // TSConnection
 
-TSConnection::TSConnection(TSSession *session) : session_(session) {}
+TSConnection::TSConnection(TSSession *session) : session_(session) { Settings().Reset(*this); }
+
+const TSettingsTable<TSConnection> &TSConnection::Settings()
+{
+    using namespace setting;
+    using C = TSConnection;
+    static const TSettingsTable<C> table(
+        String(u"Host", &C::Host).Xml(u"host"),
+        String(u"Database", &C::Database).Xml(u"database"),
+        String(u"Charset", &C::Charset).Xml(u"character_set"),
+        String(u"User", &C::User).Xml(u"user"),
+        Bool(u"SavePassword", &C::SavePassword, false).Xml(u"savepassword"),
+        Int(u"Port", &C::Port, 3306).Xml(u"port"),
+        Int(u"Timeout", &C::Timeout, 30).Xml(u"timeout"),
+        Member(u"Type", &C::LibraryType, ltDirect, IntCoded(LibraryTypeToInt, IntToLibraryType))
+            .Xml(u"library\\type",
+                 [](const C &c) {
+                     return c.LibraryType == ltDLL ? u"File"_s : c.LibraryType == ltPHP ? u"Tunnel"_s : QString();
+                 }),
+        String(u"LibraryFilename", &C::LibraryFilename, DefaultClientLibraryName).Xml(u"library\\filename"),
+        String(u"PHPTunnelURI", &C::PHPTunnelURI).Xml(u"library\\tunnel_url"),
+        Bool(u"Compression", &C::Compression, true).Xml(u"compression"),
+        Bool(u"SSL", &C::SSL, false));
+    return table;
+}
 
 void TSConnection::Assign(const TSConnection &other)
 {
-    Host = other.Host;
-    Database = other.Database;
-    Charset = other.Charset;
-    User = other.User;
+    Settings().Assign(*this, other);
     Password = other.Password;
-    SavePassword = other.SavePassword;
     unreadablePwd_ = other.unreadablePwd_;
-    Port = other.Port;
-    Timeout = other.Timeout;
-    LibraryType = other.LibraryType;
-    LibraryFilename = other.LibraryFilename;
-    PHPTunnelURI = other.PHPTunnelURI;
-    Compression = other.Compression;
-    SSL = other.SSL;
 }
 
 QString TSConnection::GetRegistryKey() const { return session_->GetRegistryKey() + u'\\' + kConnection; }
@@ -252,8 +263,10 @@ void TSConnection::LoadFromRegistry(Registry &registry)
 
     if (!registry.OpenKey(GetRegistryKey(), false))
         return;
-    Host = registry.ReadStringIfPresent(u"Host"_s).value_or(QString());
-    User = registry.ReadStringIfPresent(u"User"_s).value_or(QString());
+    // A missing host or user reads as empty, not as the value held.
+    Host.clear();
+    User.clear();
+    Settings().Load(*this, registry);
     if (const auto plain = registry.ReadStringIfPresent(u"Password"_s))
         Password = *plain;
     unreadablePwd_.clear();
@@ -269,17 +282,6 @@ void TSConnection::LoadFromRegistry(Registry &registry)
                                  .arg(session_->Name));
         }
     }
-    Take(registry.ReadBoolIfPresent(u"SavePassword"_s), SavePassword);
-    Take(registry.ReadStringIfPresent(u"Database"_s), Database);
-    Take(registry.ReadStringIfPresent(u"Charset"_s), Charset);
-    Take(registry.ReadIntegerIfPresent(u"Port"_s), Port);
-    Take(registry.ReadIntegerIfPresent(u"Timeout"_s), Timeout);
-    if (const auto v = registry.ReadIntegerIfPresent(u"Type"_s))
-        LibraryType = IntToLibraryType(*v);
-    Take(registry.ReadStringIfPresent(u"LibraryFilename"_s), LibraryFilename);
-    Take(registry.ReadStringIfPresent(u"PHPTunnelURI"_s), PHPTunnelURI);
-    Take(registry.ReadBoolIfPresent(u"Compression"_s), Compression);
-    Take(registry.ReadBoolIfPresent(u"SSL"_s), SSL);
     registry.CloseKey();
 }
 
@@ -287,10 +289,7 @@ void TSConnection::SaveToRegistry(Registry &registry)
 {
     if (!registry.OpenKey(GetRegistryKey(), true))
         return;
-    registry.WriteString(u"Host"_s, Host);
-    registry.WriteString(u"Database"_s, Database);
-    registry.WriteString(u"Charset"_s, Charset);
-    registry.WriteString(u"User"_s, User);
+    Settings().Save(*this, registry);
     bool stored = false;
     if (MayStorePassword() && Password.isEmpty() && !unreadablePwd_.isEmpty()) {
         registry.WriteString(u"Pwd"_s, unreadablePwd_);
@@ -318,21 +317,12 @@ void TSConnection::SaveToRegistry(Registry &registry)
     if (!stored)
         registry.DeleteValue(u"Pwd"_s);
     registry.DeleteValue(u"Password"_s);
-    registry.WriteBool(u"SavePassword"_s, SavePassword);
-    registry.WriteInteger(u"Port"_s, Port);
-    registry.WriteInteger(u"Timeout"_s, Timeout);
-    registry.WriteInteger(u"Type"_s, LibraryTypeToInt(LibraryType));
-    registry.WriteString(u"LibraryFilename"_s, LibraryFilename);
-    registry.WriteString(u"PHPTunnelURI"_s, PHPTunnelURI);
-    registry.WriteBool(u"Compression"_s, Compression);
-    registry.WriteBool(u"SSL"_s, SSL);
     registry.CloseKey();
 }
 
 void TSConnection::LoadFromIni(const IniFile &file, const QString &section)
 {
-    Host = file.ReadString(section, u"Host"_s, Host);
-    User = file.ReadString(section, u"User"_s, User);
+    Settings().Load(*this, file, section);
     Password = file.ReadString(section, u"Password"_s, Password);
     if (file.ValueExists(section, u"Pwd"_s)) {
         const auto password = session_->DecryptPassword(file.ReadString(section, u"Pwd"_s, QString()), 0);
@@ -342,16 +332,6 @@ void TSConnection::LoadFromIni(const IniFile &file, const QString &section)
                 u"The password of the session \"%1\" in the settings file cannot be read; it will be asked at login."_s
                     .arg(session_->Name));
     }
-    SavePassword = file.ReadBool(section, u"SavePassword"_s, SavePassword);
-    Database = file.ReadString(section, u"Database"_s, Database);
-    Charset = file.ReadString(section, u"Charset"_s, Charset);
-    Port = file.ReadInteger(section, u"Port"_s, Port);
-    Timeout = file.ReadInteger(section, u"Timeout"_s, Timeout);
-    LibraryType = IntToLibraryType(file.ReadInteger(section, u"Type"_s, LibraryTypeToInt(LibraryType)));
-    LibraryFilename = file.ReadString(section, u"LibraryFilename"_s, LibraryFilename);
-    PHPTunnelURI = file.ReadString(section, u"PHPTunnelURI"_s, PHPTunnelURI);
-    Compression = file.ReadBool(section, u"Compression"_s, Compression);
-    SSL = file.ReadBool(section, u"SSL"_s, SSL);
 }
 
 void TSConnection::LoadFromRegFile(const IniFile &file, const QString &section)
@@ -373,10 +353,7 @@ void TSConnection::LoadFromRegFile(const IniFile &file, const QString &section)
 
 void TSConnection::SaveToIni(IniFile &file, const QString &section)
 {
-    file.WriteString(section, u"Host"_s, Host);
-    file.WriteString(section, u"Database"_s, Database);
-    file.WriteString(section, u"Charset"_s, Charset);
-    file.WriteString(section, u"User"_s, User);
+    Settings().Save(*this, file, section);
     // Key number 0 mixes in no secret: whoever has the file can read the password. So it is
     // exported only when both the session and the global setting allow stored passwords.
     // A password that could not be read is not exported as an empty one.
@@ -384,33 +361,14 @@ void TSConnection::SaveToIni(IniFile &file, const QString &section)
         file.WriteString(section, u"Pwd"_s, session_->EncryptPassword(Password, 0));
     else
         file.DeleteKey(section, u"Pwd"_s);
-    file.WriteBool(section, u"SavePassword"_s, SavePassword);
-    file.WriteInteger(section, u"Port"_s, Port);
-    file.WriteInteger(section, u"Timeout"_s, Timeout);
-    file.WriteInteger(section, u"Type"_s, LibraryTypeToInt(LibraryType));
-    file.WriteString(section, u"LibraryFilename"_s, LibraryFilename);
-    file.WriteString(section, u"PHPTunnelURI"_s, PHPTunnelURI);
-    file.WriteBool(section, u"Compression"_s, Compression);
-    file.WriteBool(section, u"SSL"_s, SSL);
 }
 
 void TSConnection::SaveToXML(QDomElement &node)
 {
-    SetTextAt(node, u"character_set"_s, Charset);
-    SetTextAt(node, u"compression"_s, BoolText(Compression));
-    SetTextAt(node, u"database"_s, Database);
-    SetTextAt(node, u"host"_s, Host);
-    SetTextAt(node, u"library\\type"_s,
-              LibraryType == ltDLL ? u"File"_s : LibraryType == ltPHP ? u"Tunnel"_s : QString());
-    SetTextAt(node, u"library\\filename"_s, LibraryFilename);
-    SetTextAt(node, u"library\\tunnel_url"_s, PHPTunnelURI);
+    Settings().SaveToXML(*this, [&node](const QString &path, const QString &text) { SetTextAt(node, path, text); });
     // The summary file is never read back: a password there would only be a copy to steal.
     for (QDomElement p = node.firstChildElement(u"password"_s); !p.isNull(); p = node.firstChildElement(u"password"_s))
         node.removeChild(p);
-    SetTextAt(node, u"port"_s, QString::number(Port));
-    SetTextAt(node, u"savepassword"_s, BoolText(SavePassword));
-    SetTextAt(node, u"timeout"_s, QString::number(Timeout));
-    SetTextAt(node, u"user"_s, User);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -602,31 +560,51 @@ TSWindow::TSWindow(TSSession *session) : session_(nullptr)
 
 TSWindow::~TSWindow() = default;
 
+const TSettingsTable<TSWindow> &TSWindow::Settings()
+{
+    using namespace setting;
+    using W = TSWindow;
+    // Position and size are those of the normal window: a maximized one leaves them as stored.
+    const auto normal = [](const W &w) { return w.WindowState == wsNormal; };
+    static const TSettingsTable<W> table(
+        Bool(u"AddressBarVisible", &W::AddressBarVisible, false).Xml(u"addressbar\\visible"),
+        Int(u"BlobHeight", &W::BlobHeight, 100).Xml(u"datagrid\\blobeditor\\height"),
+        Bool(u"BookmarksVisible", &W::BookmarksVisible, false),
+        Int(u"DataHeight", &W::DataHeight, 150).Xml(u"datagrid\\height"),
+        String(u"FilesFilter", &W::FilesFilter, u"*.sql"_s).Xml(u"sidebar\\explorer\\files\\filter"),
+        Bool(u"FilesVisible", &W::FilesVisible, false),
+        Int(u"FoldersHeight", &W::FoldersHeight, 100).Xml(u"sidebar\\explorer\\folders\\height"),
+        Int(u"Height", &W::Height, 0).WrittenOnlyIf(normal).Xml(u"height"),
+        Int(u"Left", &W::Left, 0).WrittenOnlyIf(normal).Xml(u"left"),
+        Int(u"NavigatorWidth", &W::NavigatorWidth, 150).Xml(u"sidebar\\width"),
+        Member(u"ListViewStyle", &W::ListViewStyle, vsReport, IntCoded(ListViewStyleToInt, IntToListViewStyle))
+            .Xml(u"objectbrowser\\style", [](const W &w) { return ListViewStyleToStr(w.ListViewStyle); }),
+        Int(u"LogHeight", &W::LogHeight, 80).Xml(u"sqllog\\height"),
+        Bool(u"LogVisible", &W::LogVisible, false).Xml(u"sqllog\\visible"),
+        Bool(u"NavigatorVisible", &W::NavigatorVisible, true),
+        Bool(u"SQLHistoryVisible", &W::SQLHistoryVisible, false),
+        Int(u"ToolBarRefresh", &W::ToolBarRefresh, 1)
+            .Xml(u"toolbar\\refresh", [](const W &w) { return w.ToolBarRefresh != 0 ? u"All"_s : QString(); }),
+        Int(u"Top", &W::Top, 0).WrittenOnlyIf(normal).Xml(u"top"),
+        Int(u"Width", &W::Width, 0).WrittenOnlyIf(normal).Xml(u"width"),
+        // Stored as the full address; the XML keeps the short form.
+        Property<W, QString>(
+            u"URI", [](const W &w) { return w.GetAddress(); }, [](W &w, const QString &v) { w.SetAddress(v); },
+            QString(), StringCodec())
+            .Xml(u"address", [](const W &w) { return w.Address; }),
+        Member(u"WindowState", &W::WindowState, wsNormal,
+               TextCoded<TSWindowState>([](const TSWindowState &v) { return WindowStateToStr(v); },
+                                        [](const QString &text) { return std::optional(StrToWindowState(text)); }))
+            .Xml(u"state"));
+    return table;
+}
+
 void TSWindow::Clear()
 {
-    Address.clear();
-    AddressBarVisible = false;
-    BookmarksVisible = false;
+    Settings().Reset(*this);
     for (auto &row : ContentWidths)
         for (int &width : row)
             width = -1;
-    DataHeight = 150;
-    BlobHeight = 100;
-    FilesVisible = false;
-    Height = 0;
-    Left = 0;
-    ListViewStyle = vsReport;
-    LogHeight = 80;
-    LogVisible = false;
-    FoldersHeight = 100;
-    FilesFilter = u"*.sql"_s;
-    NavigatorVisible = true;
-    NavigatorWidth = 150;
-    SQLHistoryVisible = false;
-    ToolBarRefresh = 1;
-    Top = 0;
-    Width = 0;
-    WindowState = wsNormal;
     AddressMRU = std::make_unique<TMRUList>(10);
     FilenameMRU = std::make_unique<TMRUList>(10);
     Bookmarks = std::make_unique<TSBookmarks>(this);
@@ -634,29 +612,10 @@ void TSWindow::Clear()
 
 void TSWindow::Assign(const TSWindow &other)
 {
-    AddressBarVisible = other.AddressBarVisible;
-    BookmarksVisible = other.BookmarksVisible;
+    Settings().Assign(*this, other);
     for (int v = 0; v < ContentRows; ++v)
         for (int c = 0; c < ContentColumns; ++c)
             ContentWidths[v][c] = other.ContentWidths[v][c];
-    DataHeight = other.DataHeight;
-    BlobHeight = other.BlobHeight;
-    FilesVisible = other.FilesVisible;
-    Height = other.Height;
-    Left = other.Left;
-    ListViewStyle = other.ListViewStyle;
-    LogHeight = other.LogHeight;
-    LogVisible = other.LogVisible;
-    FoldersHeight = other.FoldersHeight;
-    FilesFilter = other.FilesFilter;
-    NavigatorVisible = other.NavigatorVisible;
-    NavigatorWidth = other.NavigatorWidth;
-    SQLHistoryVisible = other.SQLHistoryVisible;
-    ToolBarRefresh = other.ToolBarRefresh;
-    Top = other.Top;
-    Width = other.Width;
-    WindowState = other.WindowState;
-    SetAddress(other.GetAddress());
 }
 
 QString TSWindow::GetRegistryKey() const { return session_->GetRegistryKey() + u'\\' + kAllInOne; }
@@ -665,42 +624,27 @@ QString TSWindow::GetAddress() const { return session_ ? session_->FullAddress(A
 
 void TSWindow::SetAddress(const QString &address) { Address = session_ ? session_->ShortAddress(address) : address; }
 
+// The widths grid: a value per set width (above 0), none for the others.
+void TSWindow::LoadContentWidths(const std::function<std::optional<int>(const QString &)> &read)
+{
+    for (int v = 0; v < ContentRows; ++v)
+        for (int c = 0; c < ContentColumns; ++c)
+            Take(read(ContentWidthName(v, c)), ContentWidths[v][c]);
+}
+
+void TSWindow::SaveContentWidths(const std::function<void(const QString &, std::optional<int>)> &write) const
+{
+    for (int v = 0; v < ContentRows; ++v)
+        for (int c = 0; c < ContentColumns; ++c)
+            write(ContentWidthName(v, c), ContentWidths[v][c] > 0 ? std::optional(ContentWidths[v][c]) : std::nullopt);
+}
+
 void TSWindow::LoadFromRegistry(Registry &registry)
 {
     const QString key = GetRegistryKey();
     if (registry.OpenKey(key, false)) {
-        const auto readBool = [&](const QString &name, bool &field) {
-            Take(registry.ReadBoolIfPresent(name), field);
-        };
-        const auto readInt = [&](const QString &name, int &field) {
-            Take(registry.ReadIntegerIfPresent(name), field);
-        };
-        readBool(u"AddressBarVisible"_s, AddressBarVisible);
-        readInt(u"BlobHeight"_s, BlobHeight);
-        readBool(u"BookmarksVisible"_s, BookmarksVisible);
-        for (int v = 0; v < ContentRows; ++v)
-            for (int c = 0; c < ContentColumns; ++c)
-                readInt(ContentWidthName(v, c), ContentWidths[v][c]);
-        readInt(u"DataHeight"_s, DataHeight);
-        Take(registry.ReadStringIfPresent(u"FilesFilter"_s), FilesFilter);
-        readBool(u"FilesVisible"_s, FilesVisible);
-        readInt(u"FoldersHeight"_s, FoldersHeight);
-        readInt(u"Height"_s, Height);
-        readInt(u"Left"_s, Left);
-        if (const auto v = registry.ReadIntegerIfPresent(u"ListViewStyle"_s))
-            ListViewStyle = IntToListViewStyle(*v);
-        readInt(u"LogHeight"_s, LogHeight);
-        readBool(u"LogVisible"_s, LogVisible);
-        readBool(u"NavigatorVisible"_s, NavigatorVisible);
-        readInt(u"NavigatorWidth"_s, NavigatorWidth);
-        readBool(u"SQLHistoryVisible"_s, SQLHistoryVisible);
-        readInt(u"ToolBarRefresh"_s, ToolBarRefresh);
-        readInt(u"Top"_s, Top);
-        if (const auto v = registry.ReadStringIfPresent(u"URI"_s))
-            SetAddress(*v);
-        readInt(u"Width"_s, Width);
-        if (const auto v = registry.ReadStringIfPresent(u"WindowState"_s))
-            WindowState = StrToWindowState(*v);
+        Settings().Load(*this, registry);
+        LoadContentWidths([&registry](const QString &name) { return registry.ReadIntegerIfPresent(name); });
         registry.CloseKey();
     }
     LoadMRUList(registry, key + u"\\AddressBarMRU"_s, *AddressMRU);
@@ -711,38 +655,13 @@ void TSWindow::SaveToRegistry(Registry &registry)
 {
     const QString key = GetRegistryKey();
     if (registry.OpenKey(key, true)) {
-        const bool normal = WindowState == wsNormal;
-        registry.WriteBool(u"AddressBarVisible"_s, AddressBarVisible);
-        registry.WriteInteger(u"BlobHeight"_s, BlobHeight);
-        registry.WriteBool(u"BookmarksVisible"_s, BookmarksVisible);
-        for (int v = 0; v < ContentRows; ++v)
-            for (int c = 0; c < ContentColumns; ++c) {
-                if (ContentWidths[v][c] > 0)
-                    registry.WriteInteger(ContentWidthName(v, c), ContentWidths[v][c]);
-                else
-                    registry.DeleteValue(ContentWidthName(v, c));
-            }
-        registry.WriteInteger(u"DataHeight"_s, DataHeight);
-        registry.WriteString(u"FilesFilter"_s, FilesFilter);
-        registry.WriteBool(u"FilesVisible"_s, FilesVisible);
-        registry.WriteInteger(u"FoldersHeight"_s, FoldersHeight);
-        if (normal) {
-            registry.WriteInteger(u"Height"_s, Height);
-            registry.WriteInteger(u"Left"_s, Left);
-        }
-        registry.WriteInteger(u"NavigatorWidth"_s, NavigatorWidth);
-        registry.WriteInteger(u"ListViewStyle"_s, ListViewStyleToInt(ListViewStyle));
-        registry.WriteInteger(u"LogHeight"_s, LogHeight);
-        registry.WriteBool(u"LogVisible"_s, LogVisible);
-        registry.WriteBool(u"NavigatorVisible"_s, NavigatorVisible);
-        registry.WriteBool(u"SQLHistoryVisible"_s, SQLHistoryVisible);
-        registry.WriteInteger(u"ToolBarRefresh"_s, ToolBarRefresh);
-        if (normal) {
-            registry.WriteInteger(u"Top"_s, Top);
-            registry.WriteInteger(u"Width"_s, Width);
-        }
-        registry.WriteString(u"URI"_s, GetAddress());
-        registry.WriteString(u"WindowState"_s, WindowStateToStr(WindowState));
+        Settings().Save(*this, registry);
+        SaveContentWidths([&registry](const QString &name, std::optional<int> width) {
+            if (width)
+                registry.WriteInteger(name, *width);
+            else
+                registry.DeleteValue(name);
+        });
         registry.CloseKey();
     }
     SaveMRUList(registry, key + u"\\AddressBarMRU"_s, *AddressMRU);
@@ -751,79 +670,29 @@ void TSWindow::SaveToRegistry(Registry &registry)
 
 void TSWindow::LoadFromIni(const IniFile &file, const QString &section)
 {
-    AddressBarVisible = file.ReadBool(section, u"AddressBarVisible"_s, AddressBarVisible);
-    BlobHeight = file.ReadInteger(section, u"BlobHeight"_s, BlobHeight);
-    BookmarksVisible = file.ReadBool(section, u"BookmarksVisible"_s, BookmarksVisible);
-    for (int v = 0; v < ContentRows; ++v)
-        for (int c = 0; c < ContentColumns; ++c)
-            ContentWidths[v][c] = file.ReadInteger(section, ContentWidthName(v, c), ContentWidths[v][c]);
-    DataHeight = file.ReadInteger(section, u"DataHeight"_s, DataHeight);
-    FilesFilter = file.ReadString(section, u"FilesFilter"_s, FilesFilter);
-    FilesVisible = file.ReadBool(section, u"FilesVisible"_s, FilesVisible);
-    FoldersHeight = file.ReadInteger(section, u"FoldersHeight"_s, FoldersHeight);
-    Height = file.ReadInteger(section, u"Height"_s, Height);
-    Left = file.ReadInteger(section, u"Left"_s, Left);
-    ListViewStyle =
-        IntToListViewStyle(file.ReadInteger(section, u"ListViewStyle"_s, ListViewStyleToInt(ListViewStyle)));
-    LogHeight = file.ReadInteger(section, u"LogHeight"_s, LogHeight);
-    LogVisible = file.ReadBool(section, u"LogVisible"_s, LogVisible);
-    NavigatorVisible = file.ReadBool(section, u"NavigatorVisible"_s, NavigatorVisible);
-    NavigatorWidth = file.ReadInteger(section, u"NavigatorWidth"_s, NavigatorWidth);
-    SQLHistoryVisible = file.ReadBool(section, u"SQLHistoryVisible"_s, SQLHistoryVisible);
-    ToolBarRefresh = file.ReadInteger(section, u"ToolBarRefresh"_s, ToolBarRefresh);
-    Top = file.ReadInteger(section, u"Top"_s, Top);
-    SetAddress(file.ReadString(section, u"URI"_s, GetAddress()));
-    Width = file.ReadInteger(section, u"Width"_s, Width);
-    WindowState = StrToWindowState(file.ReadString(section, u"WindowState"_s, QString()));
+    Settings().Load(*this, file, section);
+    LoadContentWidths([&](const QString &name) {
+        const int width = file.ReadInteger(section, name, 0);
+        return width == 0 && file.ReadInteger(section, name, 1) == 1 ? std::nullopt : std::optional(width);
+    });
 }
 
 void TSWindow::SaveToIni(IniFile &file, const QString &section)
 {
-    const bool normal = WindowState == wsNormal;
-    file.WriteBool(section, u"AddressBarVisible"_s, AddressBarVisible);
-    file.WriteInteger(section, u"BlobHeight"_s, BlobHeight);
-    file.WriteBool(section, u"BookmarksVisible"_s, BookmarksVisible);
-    for (int v = 0; v < ContentRows; ++v)
-        for (int c = 0; c < ContentColumns; ++c) {
-            if (ContentWidths[v][c] >= 1)
-                file.WriteInteger(section, ContentWidthName(v, c), ContentWidths[v][c]);
-            else
-                file.DeleteKey(section, ContentWidthName(v, c));
-        }
-    file.WriteInteger(section, u"DataHeight"_s, DataHeight);
-    file.WriteString(section, u"FilesFilter"_s, FilesFilter);
-    file.WriteBool(section, u"FilesVisible"_s, FilesVisible);
-    file.WriteInteger(section, u"FoldersHeight"_s, FoldersHeight);
-    if (normal) {
-        file.WriteInteger(section, u"Height"_s, Height);
-        file.WriteInteger(section, u"Left"_s, Left);
-    }
-    file.WriteInteger(section, u"NavigatorWidth"_s, NavigatorWidth);
-    file.WriteInteger(section, u"ListViewStyle"_s, ListViewStyleToInt(ListViewStyle));
-    file.WriteInteger(section, u"LogHeight"_s, LogHeight);
-    file.WriteBool(section, u"LogVisible"_s, LogVisible);
-    file.WriteBool(section, u"NavigatorVisible"_s, NavigatorVisible);
-    file.WriteBool(section, u"SQLHistoryVisible"_s, SQLHistoryVisible);
-    file.WriteInteger(section, u"ToolBarRefresh"_s, ToolBarRefresh);
-    if (normal) {
-        file.WriteInteger(section, u"Top"_s, Top);
-        file.WriteInteger(section, u"Width"_s, Width);
-    }
-    file.WriteString(section, u"URI"_s, GetAddress());
-    file.WriteString(section, u"WindowState"_s, WindowStateToStr(WindowState));
+    Settings().Save(*this, file, section);
+    SaveContentWidths([&](const QString &name, std::optional<int> width) {
+        if (width)
+            file.WriteInteger(section, name, *width);
+        else
+            file.DeleteKey(section, name);
+    });
 }
 
 void TSWindow::SaveToXML(QDomElement &desktop)
 {
-    SetTextAt(desktop, u"state"_s, WindowStateToStr(WindowState));
-    if (WindowState == wsNormal) {
-        SetTextAt(desktop, u"height"_s, QString::number(Height));
-        SetTextAt(desktop, u"left"_s, QString::number(Left));
-        SetTextAt(desktop, u"top"_s, QString::number(Top));
-        SetTextAt(desktop, u"width"_s, QString::number(Width));
-    }
-    SetTextAt(desktop, u"toolbar\\refresh"_s, ToolBarRefresh != 0 ? u"All"_s : QString());
-    SetTextAt(desktop, u"address"_s, Address);
+    Settings().SaveToXML(*this,
+                         [&desktop](const QString &path, const QString &text) { SetTextAt(desktop, path, text); });
+    // The lists, the one visible side bar and the widths grid have shapes of their own.
     QDomElement mru = ElementAt(desktop, u"addressbar\\mru"_s);
     RemoveChildren(mru);
     for (const QString &address : AddressMRU->Values()) {
@@ -831,17 +700,12 @@ void TSWindow::SaveToXML(QDomElement &desktop)
         mru.appendChild(element);
         SetText(element, session_ ? session_->ShortAddress(address) : address);
     }
-    SetTextAt(desktop, u"addressbar\\visible"_s, BoolText(AddressBarVisible));
-    SetTextAt(desktop, u"sidebar\\explorer\\folders\\height"_s, QString::number(FoldersHeight));
-    SetTextAt(desktop, u"sidebar\\explorer\\files\\filter"_s, FilesFilter);
-    SetTextAt(desktop, u"sidebar\\width"_s, QString::number(NavigatorWidth));
     SetTextAt(desktop, u"sidebar\\visible"_s,
               NavigatorVisible    ? u"Navigator"_s
               : BookmarksVisible  ? u"Bookmarks"_s
               : FilesVisible      ? u"Explorer"_s
               : SQLHistoryVisible ? u"SQL History"_s
                                   : u"False"_s);
-    SetTextAt(desktop, u"objectbrowser\\style"_s, ListViewStyleToStr(ListViewStyle));
     for (int v = 0; v < ContentRows; ++v) {
         const ContentList &list = kContentLists[v];
         for (int c = 0; c < int(list.columns.size()); ++c)
@@ -857,10 +721,6 @@ void TSWindow::SaveToXML(QDomElement &desktop)
         files.appendChild(element);
         SetText(element, file);
     }
-    SetTextAt(desktop, u"datagrid\\height"_s, QString::number(DataHeight));
-    SetTextAt(desktop, u"datagrid\\blobeditor\\height"_s, QString::number(BlobHeight));
-    SetTextAt(desktop, u"sqllog\\height"_s, QString::number(LogHeight));
-    SetTextAt(desktop, u"sqllog\\visible"_s, BoolText(LogVisible));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -869,7 +729,8 @@ void TSWindow::SaveToXML(QDomElement &desktop)
 TSSession::TSSession(TSSessions *owner, Registry *registry, const QString &name)
     : registry_(registry), owner_(owner)
 {
-    Path = QDir::currentPath() + u'/';
+    Settings().Reset(*this);
+    Path = QDir::currentPath() + u'/'; // the folder of the moment
     if (!name.isEmpty()) {
         Name = name;
         LoadDocument(bookmarks_, GetBookmarksFilename(), QString());
@@ -893,6 +754,25 @@ TSSession::~TSSession()
             root.removeChild(root.firstChild());
         SaveDocument(history_, GetHistoryFilename());
     }
+}
+
+const TSettingsTable<TSSession> &TSSession::Settings()
+{
+    using namespace setting;
+    using S = TSSession;
+    static const TSettingsTable<S> table(
+        String(u"Path", &S::Path).RegistryOnly().Xml(u"path"),
+        Member(u"LastLogin", &S::LastLogin, 0.0, FloatCodec()).RegistryOnly().Xml(u"lastlogin"),
+        Member(u"DefaultLimit", &S::DefaultLimit, quint8(1),
+               IntCoded<quint8>([](quint8 v) { return int(v); }, [](int v) { return quint8(v); }))
+            .Xml(u"limit", [](const S &s) {
+                return s.DefaultLimit == 1 ? u"Remember"_s : s.DefaultLimit == 2 ? u"On"_s : QString();
+            }),
+        Bool(u"DefaultSorting", &S::DefaultSorting, true).Xml(u"sorting"),
+        Bool(u"IconFetched", &S::IconFetched, false).RegistryOnly().Xml(u"iconfetched"),
+        // The settings file keeps SQL of several lines in a key of its own.
+        String(u"Autostart", &S::Autostart).RegistryOnly().Xml(u"autostart"));
+    return table;
 }
 
 void TSSession::Report(const QString &message) const
@@ -978,36 +858,22 @@ QString TSSession::GetFolder() const
     return dataPath.isEmpty() ? QString() : dataPath + SessionFolderName(Name) + u'/';
 }
 
-QString TSSession::GetBookmarksFilename() const
-{
-    const QString folder = GetFolder();
-    return FolderExists(folder) ? folder + u"Bookmarks.xml"_s : QString();
-}
+QString TSSession::GetBookmarksFilename() const { return InExistingFolder(u"Bookmarks.xml"_s); }
 
-QString TSSession::GetDesktopFilename() const
-{
-    const QString folder = GetFolder();
-    return FolderExists(folder) ? folder + u"Desktop.xml"_s : QString();
-}
+QString TSSession::GetDesktopFilename() const { return InExistingFolder(u"Desktop.xml"_s); }
 
-QString TSSession::GetHistoryFilename() const
-{
-    const QString folder = GetFolder();
-    return FolderExists(folder) ? folder + u"History.xml"_s : QString();
-}
+QString TSSession::GetHistoryFilename() const { return InExistingFolder(u"History.xml"_s); }
 
-QString TSSession::GetCacheFilename() const
-{
-    const QString folder = GetFolder();
-    return FolderExists(folder) ? folder + u"Cache.xml"_s : QString();
-}
+QString TSSession::GetCacheFilename() const { return InExistingFolder(u"Cache.xml"_s); }
 
 QString TSSession::GetIconFilename() const { return GetFolder() + u"favicon.ico"_s; }
 
-QString TSSession::GetMacrosFolder() const
+QString TSSession::GetMacrosFolder() const { return InExistingFolder(u"Macros/"_s); }
+
+QString TSSession::InExistingFolder(const QString &name) const
 {
     const QString folder = GetFolder();
-    return FolderExists(folder) ? folder + u"Macros/"_s : QString();
+    return FolderExists(folder) ? folder + name : QString();
 }
 
 QString TSSession::GetRegistryKey() const { return TSSessions::KeyName.toString() + u'\\' + Name; }
@@ -1039,12 +905,7 @@ void TSSession::Assign(const TSSession &other)
     Name = other.Name;
     ImageIndex = other.ImageIndex;
     IconFile = other.IconFile;
-    Path = other.Path;
-    LastLogin = other.LastLogin;
-    DefaultLimit = other.DefaultLimit;
-    DefaultSorting = other.DefaultSorting;
-    IconFetched = other.IconFetched;
-    Autostart = other.Autostart;
+    Settings().Assign(*this, other);
     Window->Assign(*other.Window);
     Connection->Assign(*other.Connection);
     const QString folder = GetFolder();
@@ -1086,16 +947,7 @@ void TSSession::LoadFromRegistry()
 {
     if (!registry_)
         return;
-    if (registry_->OpenKey(GetRegistryKey(), false)) {
-        Take(registry_->ReadStringIfPresent(u"Path"_s), Path);
-        Take(registry_->ReadFloatIfPresent(u"LastLogin"_s), LastLogin);
-        if (const auto v = registry_->ReadIntegerIfPresent(u"DefaultLimit"_s))
-            DefaultLimit = quint8(*v);
-        Take(registry_->ReadBoolIfPresent(u"DefaultSorting"_s), DefaultSorting);
-        Take(registry_->ReadBoolIfPresent(u"IconFetched"_s), IconFetched);
-        Take(registry_->ReadStringIfPresent(u"Autostart"_s), Autostart);
-        registry_->CloseKey();
-    }
+    Settings().LoadKey(*this, *registry_, GetRegistryKey());
     Connection->LoadFromRegistry(*registry_);
     Window->LoadFromRegistry(*registry_);
 
@@ -1113,15 +965,7 @@ void TSSession::SaveToRegistry()
 {
     if (!registry_)
         return;
-    if (registry_->OpenKey(GetRegistryKey(), true)) {
-        registry_->WriteString(u"Path"_s, Path);
-        registry_->WriteFloat(u"LastLogin"_s, LastLogin);
-        registry_->WriteInteger(u"DefaultLimit"_s, DefaultLimit);
-        registry_->WriteBool(u"DefaultSorting"_s, DefaultSorting);
-        registry_->WriteBool(u"IconFetched"_s, IconFetched);
-        registry_->WriteString(u"Autostart"_s, Autostart);
-        registry_->CloseKey();
-    }
+    Settings().SaveKey(*this, *registry_, GetRegistryKey());
     Window->SaveToRegistry(*registry_);
     if (desktop_.loaded) {
         QDomElement desktop = GetDesktopNode();
@@ -1142,13 +986,8 @@ void TSSession::SaveToXML(QDomElement &sessionsNode)
         sessionsNode.appendChild(element);
     }
     element.setAttribute(u"name"_s, Name);
-    SetTextAt(element, u"autostart"_s, Autostart);
-    SetTextAt(element, u"iconfetched"_s, BoolText(IconFetched));
-    // Always a decimal point, whatever the locale of the moment.
-    SetTextAt(element, u"lastlogin"_s, QString::number(LastLogin, 'g', 15));
-    SetTextAt(element, u"limit"_s, DefaultLimit == 1 ? u"Remember"_s : DefaultLimit == 2 ? u"On"_s : QString());
-    SetTextAt(element, u"path"_s, Path);
-    SetTextAt(element, u"sorting"_s, BoolText(DefaultSorting));
+    Settings().SaveToXML(*this,
+                         [&element](const QString &path, const QString &text) { SetTextAt(element, path, text); });
     QDomElement connection = ElementAt(element, u"connection"_s);
     Connection->SaveToXML(connection);
 }
@@ -1234,8 +1073,7 @@ QString TSSession::FullAddress(const QString &text) const
 
 void LoadSessionFromIni(TSSession &session, const IniFile &file, const QString &section)
 {
-    session.DefaultLimit = quint8(file.ReadInteger(section, u"DefaultLimit"_s, session.DefaultLimit));
-    session.DefaultSorting = file.ReadBool(section, u"DefaultSorting"_s, session.DefaultSorting);
+    TSSession::Settings().Load(session, file, section);
     session.Autostart = file.ReadString(section, u"Autostart"_s, session.Autostart);
     if (file.ValueExists(section, kAutostartEscaped))
         session.Autostart = UnescapeLines(file.ReadString(section, kAutostartEscaped, QString()));
@@ -1245,8 +1083,7 @@ void LoadSessionFromIni(TSSession &session, const IniFile &file, const QString &
 
 void SaveSessionToIni(TSSession &session, IniFile &file, const QString &section)
 {
-    file.WriteInteger(section, u"DefaultLimit"_s, session.DefaultLimit);
-    file.WriteBool(section, u"DefaultSorting"_s, session.DefaultSorting);
+    TSSession::Settings().Save(session, file, section);
     // An INI line cannot hold line breaks: SQL of several lines goes escaped into a key of its
     // own, and the plain key keeps one line for readers that do not know that key.
     if (session.Autostart.contains(u'\n') || session.Autostart.contains(u'\r')) {

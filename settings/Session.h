@@ -7,6 +7,7 @@
 #include "settings/IniFile.h"
 #include "settings/MRUList.h"
 #include "settings/Registry.h"
+#include "settings/SettingsTable.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -57,19 +58,22 @@ public:
     QString GetRegistryKey() const;
     TSSession *Session() const { return session_; }
 
+    // The stored values with their names and defaults; the password is stored beside them.
+    static const TSettingsTable<TSConnection> &Settings();
+
     QString Host;
     QString Database; // the databases to show, separated by ","; empty: all
     QString Charset;
     QString User;
     QString Password; // in the clear, memory only
-    bool SavePassword = false;
-    int Port = 3306;
-    int Timeout = 30;
-    TMySQLLibraryType LibraryType = ltDirect;
-    QString LibraryFilename = DefaultClientLibraryName;
+    bool SavePassword;
+    int Port;
+    int Timeout;
+    TMySQLLibraryType LibraryType;
+    QString LibraryFilename;
     QString PHPTunnelURI;
-    bool Compression = true;
-    bool SSL = false;
+    bool Compression;
+    bool SSL;
 
 private:
     // Both the session's wish and the global preference.
@@ -184,35 +188,43 @@ public:
     void SetAddress(const QString &address);
     TSSession *Session() const { return session_; }
 
+    // The stored values with their names and defaults; the widths grid and the lists are
+    // stored beside them.
+    static const TSettingsTable<TSWindow> &Settings();
+
     std::unique_ptr<TSBookmarks> Bookmarks;
     QString Address; // short form
     std::unique_ptr<TMRUList> AddressMRU;
-    bool AddressBarVisible = false;
-    bool BookmarksVisible = false;
+    bool AddressBarVisible;
+    bool BookmarksVisible;
     int ContentWidths[ContentRows][ContentColumns]; // -1: not set
     // One list's row of widths; the heights of the data grid and the blob editor are fields of
     // their own (DataHeight, BlobHeight), never a row of widths.
     std::span<int, ContentColumns> ContentWidthsOf(TContentList list) { return ContentWidths[int(list)]; }
-    int DataHeight = 150;
-    int BlobHeight = 100;
+    int DataHeight;
+    int BlobHeight;
     std::unique_ptr<TMRUList> FilenameMRU;
-    bool FilesVisible = false;
-    int Height = 0;
-    int Left = 0;
-    TListViewStyle ListViewStyle = vsReport;
-    int LogHeight = 80;
-    bool LogVisible = false;
-    int FoldersHeight = 100;
-    QString FilesFilter = QStringLiteral("*.sql");
-    bool NavigatorVisible = true;
-    int NavigatorWidth = 150;
-    bool SQLHistoryVisible = false;
-    int ToolBarRefresh = 1;
-    int Top = 0;
-    int Width = 0;
-    TSWindowState WindowState = wsNormal;
+    bool FilesVisible;
+    int Height;
+    int Left;
+    TListViewStyle ListViewStyle;
+    int LogHeight;
+    bool LogVisible;
+    int FoldersHeight;
+    QString FilesFilter;
+    bool NavigatorVisible;
+    int NavigatorWidth;
+    bool SQLHistoryVisible;
+    int ToolBarRefresh;
+    int Top;
+    int Width;
+    TSWindowState WindowState;
 
 private:
+    void LoadContentWidths(const std::function<std::optional<int>(const QString &)> &read);
+    // A width of 0 or less goes as nothing: no value is kept for it.
+    void SaveContentWidths(const std::function<void(const QString &, std::optional<int>)> &write) const;
+
     TSSession *session_;
 };
 
@@ -291,17 +303,22 @@ public:
     int OpenConnections = 0;
     std::unique_ptr<TSWindow> Window;
     std::unique_ptr<TSConnection> Connection;
-    quint8 DefaultLimit = 1; // 0 off, 1 remember, 2 on
-    bool DefaultSorting = true;
-    bool IconFetched = false;
+    // The stored values with their names and defaults.
+    static const TSettingsTable<TSSession> &Settings();
+
+    quint8 DefaultLimit; // 0 off, 1 remember, 2 on
+    bool DefaultSorting;
+    bool IconFetched;
     QString Autostart;
     int ImageIndex = StandardImage;
     QString IconFile; // the icon file found when the session loaded; empty for none
-    double LastLogin = 0; // day number
+    double LastLogin; // day number
     QString Name;
     QString Path;
 
 private:
+    // The name in the data folder; empty when the folder does not exist.
+    QString InExistingFolder(const QString &name) const;
     void LoadDocument(TXMLFile &document, const QString &fileName, const QString &encoding);
     bool SaveDocument(TXMLFile &document, const QString &fileName);
 
