@@ -26,13 +26,19 @@ inline TPPreferencesSetup PreferencesSetupIn(const QString &folder)
     return setup;
 }
 
+// The per-user config and data folders below folder, so no test touches the user's own.
+inline void UseXdgFoldersIn(const QString &folder)
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder + QStringLiteral("/data")));
+}
+
 class PreferencesFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("config"))));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("data"))));
+        UseXdgFoldersIn(dir_.path());
         ASSERT_TRUE(QDir().mkpath(dir_.filePath(QStringLiteral("prog/Languages"))));
         ASSERT_TRUE(QDir().mkpath(dir_.filePath(QStringLiteral("prog/Skins"))));
         setup_ = PreferencesSetupIn(dir_.path());
