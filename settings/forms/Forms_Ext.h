@@ -4,7 +4,7 @@
 // status bars with the status font, and each reloads its texts and looks when the preferences
 // change (CM_CHANGEPREFERENCES).
 
-#include "settings/forms/Messages.h"
+#include "settings/Messages.h"
 
 #include <QDialog>
 #include <QEvent>

@@ -2,7 +2,7 @@
 
 #include "access/Errors.h"
 #include "settings/Language.h"
-#include "settings/forms/Messages.h"
+#include "settings/Messages.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <stdexcept>
@@ -20,7 +21,6 @@
 class QMdiArea;
 class QMenu;
 class QToolBar;
-class QWidget;
 
 namespace vx {
 

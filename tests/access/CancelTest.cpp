@@ -88,7 +88,20 @@ TEST_F(CancelTest, LongStatementEndsAtOnceAndOnTheServer)
     auto connection = Connection();
     connection->Open();
     const auto threadId = connection->ThreadId;
-    QTimer::singleShot(200, [this] { loop.CancelCurrent(); });
+    const auto running = [&] {
+        return side.Value(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE 'SELECT SLEEP%'")
+                              .arg(threadId))
+            != QLatin1String("0");
+    };
+    // Cancelled once the server runs it, so the cancel has a statement on the server to end.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (running()) {
+            poll.stop();
+            loop.CancelCurrent();
+        }
+    });
+    poll.start(20);
     QElapsedTimer timer;
     timer.start();
     EXPECT_THROW(connection->ExecuteSQL(QStringLiteral("SELECT SLEEP(10)")), EMySQLCancel);
@@ -97,11 +110,7 @@ TEST_F(CancelTest, LongStatementEndsAtOnceAndOnTheServer)
     EXPECT_TRUE(connection->Cancelled);
     EXPECT_FALSE(loop.CanCancel());
 
-    EXPECT_TRUE(Eventually(2000, [&] {
-        return side.Value(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE 'SELECT SLEEP%'")
-                              .arg(threadId))
-            == QLatin1String("0");
-    })) << "the statement still runs on the server";
+    EXPECT_TRUE(Eventually(2000, [&] { return !running(); })) << "the statement still runs on the server";
 
     // The next request connects again.
     connection->ExecuteSQL(QStringLiteral("DO 1"));

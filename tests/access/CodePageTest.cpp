@@ -1,5 +1,6 @@
 #include "access/CodePage.h"
 #include "access/Errors.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 
 using namespace std::literals;
 
-static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 static void PrintTo(const QByteArray &bytes, std::ostream *os) { *os << bytes.toHex(' ').toStdString(); }
 
 namespace {

@@ -1,12 +1,10 @@
 #include "access/SQLUtils.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <random>
 #include <vector>
-
-static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "settings/IniFile.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,12 +8,9 @@
 
 #include <climits>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-
-static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

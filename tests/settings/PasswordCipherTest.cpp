@@ -1,4 +1,5 @@
 #include "settings/PasswordCipher.h"
+#include "tests/support/TestSupport.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -9,11 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <set>
 #include <sys/stat.h>
-
-static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "settings/Preferences.h"
 
 #include "resources/BuiltInTexts.h"
+#include "tests/support/PreferencesFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,14 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string_view>
-
-static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
 using namespace vx;
+using namespace vx::test;
 using namespace Qt::StringLiterals;
 
 // Every stored field, so whole objects can be compared.
@@ -53,44 +52,7 @@ void ExpectFields(const QVariantMap &actual, const QVariantMap &expected)
         EXPECT_EQ(actual.value(it.key()), it.value()) << it.key().toStdString();
 }
 
-class PreferencesTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(u"config"_s)));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath(u"data"_s)));
-        ASSERT_TRUE(QDir().mkpath(dir_.filePath(u"prog/Languages"_s)));
-        setup_.programFile = dir_.filePath(u"prog/vellomarix"_s);
-        setup_.registryFile = dir_.filePath(u"config/Orvanta/Vellomarix/registry.json"_s);
-        setup_.version = u"1.2.3.4"_s;
-    }
-
-    QString Prog(const QString &name = {}) const { return dir_.filePath(u"prog/"_s) + name; }
-    QString UserData() const { return dir_.filePath(u"data/Orvanta/Vellomarix/"_s); }
-
-    // Values written into a key before any preferences object reads it.
-    template <typename Fill> void Seed(const QString &key, Fill fill)
-    {
-        Registry registry(setup_.registryFile);
-        ASSERT_TRUE(registry.OpenKey(key, true));
-        fill(registry);
-        registry.CloseKey();
-        ASSERT_TRUE(registry.Save());
-    }
-
-    QString WriteFile(const QString &path, std::string_view bytes) const
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes.data(), qsizetype(bytes.size()));
-        return path;
-    }
-
-    QTemporaryDir dir_;
-    TPPreferencesSetup setup_;
-};
+using PreferencesTest = PreferencesFixture;
 
 TEST_F(PreferencesTest, DefaultsOnAnEmptyStore)
 {

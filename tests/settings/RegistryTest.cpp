@@ -1,4 +1,5 @@
 #include "settings/Registry.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,10 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <ostream>
 #include <sys/stat.h>
-
-static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

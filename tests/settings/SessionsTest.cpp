@@ -3,6 +3,7 @@
 #include "settings/PasswordCipher.h"
 #include "settings/Preferences.h"
 #include "settings/XMLNodeByPath.h"
+#include "tests/support/PreferencesFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,29 +13,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
 #include <string_view>
 
 #include <sys/stat.h>
 
-static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-
 namespace {
 
 using namespace vx;
+using namespace vx::test;
 using namespace Qt::StringLiterals;
 
-class SessionsTest : public ::testing::Test {
+class SessionsTest : public PreferencesFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        UseConfigFolder(u"config"_s);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath(u"data"_s)));
-        ASSERT_TRUE(QDir().mkpath(dir_.filePath(u"prog/Languages"_s)));
-        setup_.programFile = dir_.filePath(u"prog/vellomarix"_s);
-        setup_.version = u"1.2.3.4"_s;
-    }
     void TearDown() override { Close(); }
 
     // The registry file and the per-user secret of the stored passwords live here.
@@ -61,7 +51,6 @@ protected:
         Open();
     }
 
-    QString UserData() const { return dir_.filePath(u"data/Orvanta/Vellomarix/"_s); }
     QString SessionsFolder() const { return UserData() + u"Sessions/"_s; }
 
     TSSession *Add(const QString &name, const QString &host = u"db"_s, const QString &user = u"root"_s)
@@ -73,13 +62,6 @@ protected:
         return list_->AddSession(draft);
     }
 
-    static void WriteFile(const QString &path, std::string_view bytes)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes.data(), qsizetype(bytes.size()));
-    }
     static QByteArray ReadFile(const QString &path)
     {
         QFile file(path);
@@ -92,8 +74,6 @@ protected:
         return doc;
     }
 
-    QTemporaryDir dir_;
-    TPPreferencesSetup setup_;
     std::unique_ptr<TPPreferences> prefs_;
     std::unique_ptr<TSSessions> list_;
 };

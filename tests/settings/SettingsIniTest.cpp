@@ -1,4 +1,4 @@
-#include "PreferencesFixture.h"
+#include "tests/support/PreferencesFixture.h"
 
 #include <QLocale>
 #include <QStringDecoder>

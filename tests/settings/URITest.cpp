@@ -1,14 +1,11 @@
 #include "settings/URI.h"
 
 #include "access/Errors.h"
+#include "tests/support/TestSupport.h"
 
 #include <QList>
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

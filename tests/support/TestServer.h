@@ -3,17 +3,12 @@
 // Where the tests find their server: the VX_TEST_* variables of the environment, else the
 // file that the server fixture wrote (VX_TEST_SERVER_ENV).
 
+#include "tests/support/TestSupport.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <ostream>
 #include <vector>
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace vx::test {
 

@@ -597,7 +597,9 @@ TEST(TunnelHttp, CancelEndsAWaitingRequest)
     ASSERT_NE(tunnel.lib->mariadb_cancel, nullptr);
     bool connected = true;
     std::thread worker([&] { connected = tunnel.ConnectAnywhere(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Cancelled once the client has reached the peer, which never answers.
+    pollfd pending{silent, POLLIN, 0};
+    EXPECT_EQ(::poll(&pending, 1, 10000), 1);
     const auto start = std::chrono::steady_clock::now();
     tunnel.lib->mariadb_cancel(tunnel.mysql);
     worker.join();

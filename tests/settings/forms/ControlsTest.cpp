@@ -1,6 +1,7 @@
 #include "settings/forms/ComCtrls_Ext.h"
 #include "settings/forms/Dialogs_Ext.h"
 #include "settings/forms/StdCtrls_Ext.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,15 +17,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "tests/settings/forms/DialogDriver.h"
+#include "tests/support/DialogDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <vector>
-
-static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

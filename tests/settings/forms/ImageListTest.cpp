@@ -3,6 +3,8 @@
 #include "settings/Preferences.h"
 #include "settings/Session.h"
 #include "settings/Sessions.h"
+#include "tests/support/HookGuards.h"
+#include "tests/support/PreferencesFixture.h"
 
 #include <QColor>
 #include <QDir>
@@ -17,6 +19,7 @@
 namespace {
 
 using namespace vx;
+using namespace vx::test;
 using namespace Qt::StringLiterals;
 
 QImage Pixels(const QIcon &icon)
@@ -124,32 +127,31 @@ TEST_F(ImageListTest, SessionIconsComeBackAfterEverySkinReload)
     const QString skinIcon = Icon(u"skin.png"_s, {16, 16}, Qt::cyan);
     int sessionIndex = AppendIcon(sessionIcon);
     ASSERT_GT(sessionIndex, 0);
-    const int handler = AddSkinReloadHandler([&] { sessionIndex = AppendIcon(sessionIcon); });
-
     int notifications = 0;
-    const auto connection = QObject::connect(&SmallImages(), &TImageList::Changed, [&] { ++notifications; });
-    for (int skinCount : {3, 9}) {
-        ReloadSkinIcons(SmallImages(), skinCount, [&](int) { return skinIcon; });
-        EXPECT_EQ(sessionIndex, skinCount + 1);
-        EXPECT_EQ(SmallImages().Count(), skinCount + 2);
-        EXPECT_EQ(Centre(SmallImages().Icon(sessionIndex)), QColor(Qt::magenta));
-        EXPECT_EQ(Centre(SmallImages().Icon(skinCount)), QColor(Qt::cyan));
+    QObject receiver; // disconnects however the test ends
+    QObject::connect(&SmallImages(), &TImageList::Changed, &receiver, [&] { ++notifications; });
+    {
+        SkinReloadHandlerGuard handler([&] { sessionIndex = AppendIcon(sessionIcon); });
+        for (int skinCount : {3, 9}) {
+            ReloadSkinIcons(SmallImages(), skinCount, [&](int) { return skinIcon; });
+            EXPECT_EQ(sessionIndex, skinCount + 1);
+            EXPECT_EQ(SmallImages().Count(), skinCount + 2);
+            EXPECT_EQ(Centre(SmallImages().Icon(sessionIndex)), QColor(Qt::magenta));
+            EXPECT_EQ(Centre(SmallImages().Icon(skinCount)), QColor(Qt::cyan));
+        }
+        EXPECT_EQ(notifications, 2);
     }
-    EXPECT_EQ(notifications, 2);
 
-    RemoveSkinReloadHandler(handler);
     ReloadSkinIcons(SmallImages(), 2, [&](int) { return skinIcon; });
     EXPECT_EQ(SmallImages().Count(), 3);
-    QObject::disconnect(connection);
 }
 
 TEST_F(ImageListTest, OtherListsDoNotRunTheSessionHandlers)
 {
     int runs = 0;
-    const int handler = AddSkinReloadHandler([&] { ++runs; });
+    SkinReloadHandlerGuard handler([&] { ++runs; });
     TImageList other;
     ReloadSkinIcons(other, 1, [](int) { return QString(); });
-    RemoveSkinReloadHandler(handler);
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(other.Count(), 2);
 }
@@ -168,21 +170,18 @@ TEST_F(ImageListTest, PreferencesLoadRefillsTheSharedListFromTheirSkin)
     skin.write("[Global]\nPath=Small\n[Icons]\n1=one.png\n2=two.png\n7=seven.ico\n[MediumIcons]\n2=two24.png\n");
     skin.close();
 
-    TPPreferencesSetup setup;
-    setup.programFile = dir_.filePath(u"prog/vellomarix"_s);
-    setup.registryFile = dir_.filePath(u"registry.json"_s);
-    setup.version = u"1.0.0.0"_s;
-    TPPreferences preferences(setup);
+    TPPreferences preferences(PreferencesSetupIn(dir_.path()));
     preferences.SkinPath = dir_.filePath(u"Skins/"_s);
     preferences.SkinFile = skin.fileName();
     preferences.Save();
 
     const QString sessionIcon = Icon(u"favicon.ico"_s, {16, 16}, Qt::magenta);
     int sessionIndex = -1;
-    const int handler = AddSkinReloadHandler([&] { sessionIndex = AppendIcon(sessionIcon); });
+    SkinReloadHandlerGuard handler([&] { sessionIndex = AppendIcon(sessionIcon); });
     int notifications = 0;
-    const auto connection = QObject::connect(&SmallImages(), &TImageList::Changed, [&] { ++notifications; });
-    InstallSkinReload(preferences);
+    QObject receiver;
+    QObject::connect(&SmallImages(), &TImageList::Changed, &receiver, [&] { ++notifications; });
+    SkinReloadGuard reload(preferences);
     preferences.Load();
 
     EXPECT_EQ(notifications, 1);
@@ -201,10 +200,6 @@ TEST_F(ImageListTest, PreferencesLoadRefillsTheSharedListFromTheirSkin)
     preferences.Load();
     EXPECT_EQ(notifications, 1);
     EXPECT_EQ(SmallImages().Count(), 9);
-
-    RemoveSkinReloadHandler(handler);
-    QObject::disconnect(connection);
-    preferences.SkinReloaded = nullptr;
 }
 
 TEST_F(ImageListTest, ASkinLoadedAtStartFillsTheListWhenTheReloadIsInstalled)
@@ -215,10 +210,7 @@ TEST_F(ImageListTest, ASkinLoadedAtStartFillsTheListWhenTheReloadIsInstalled)
     ASSERT_TRUE(skin.open(QIODevice::WriteOnly));
     skin.write("[Global]\nPath=Icons\n[Icons]\n1=a.png\n");
     skin.close();
-    TPPreferencesSetup setup;
-    setup.programFile = dir_.filePath(u"prog/vellomarix"_s);
-    setup.registryFile = dir_.filePath(u"registry.json"_s);
-    setup.version = u"1.0.0.0"_s;
+    const TPPreferencesSetup setup = PreferencesSetupIn(dir_.path());
     {
         TPPreferences first(setup);
         first.SkinPath = dir_.filePath(u"Skins/"_s);
@@ -229,10 +221,9 @@ TEST_F(ImageListTest, ASkinLoadedAtStartFillsTheListWhenTheReloadIsInstalled)
     TPPreferences preferences(setup);
     ASSERT_TRUE(preferences.HasSkinFile());
     SmallImages().Clear();
-    InstallSkinReload(preferences);
+    SkinReloadGuard reload(preferences);
     ASSERT_EQ(SmallImages().Count(), 2);
     EXPECT_EQ(Centre(SmallImages().Icon(1)), QColor(Qt::red));
-    preferences.SkinReloaded = nullptr;
 }
 
 TEST_F(ImageListTest, StoredSessionIconsSurviveAPreferencesChange)
@@ -246,17 +237,13 @@ TEST_F(ImageListTest, StoredSessionIconsSurviveAPreferencesChange)
     };
     writeSkin("1=a.png\n2=a.png\n");
 
-    TPPreferencesSetup setup;
-    setup.programFile = dir_.filePath(u"prog/vellomarix"_s);
-    setup.registryFile = dir_.filePath(u"registry.json"_s);
-    setup.version = u"1.0.0.0"_s;
-    TPPreferences preferences(setup);
+    TPPreferences preferences(PreferencesSetupIn(dir_.path()));
     preferences.UserPath = dir_.filePath(u"data/"_s);
     ASSERT_TRUE(QDir().mkpath(preferences.UserPath));
     preferences.SkinPath = dir_.filePath(u"Skins/"_s);
     preferences.SkinFile = dir_.filePath(u"Skins/Skin.ini"_s);
     preferences.Save();
-    InstallSkinReload(preferences);
+    SkinReloadGuard reload(preferences);
     preferences.Load();
     ASSERT_EQ(SmallImages().Count(), 3);
 
@@ -273,7 +260,7 @@ TEST_F(ImageListTest, StoredSessionIconsSurviveAPreferencesChange)
         ASSERT_TRUE(icon.save(session->GetIconFilename(), "ICO"));
     }
     auto sessions = std::make_unique<TSSessions>(preferences, preferences.UserPath, nullptr, nullptr, AppendIcon);
-    const int handler = AddSkinReloadHandler([&] { sessions->AppendIcons(); });
+    SkinReloadHandlerGuard handler([&] { sessions->AppendIcons(); });
     TSSession *session = sessions->SessionByName(u"with icon"_s);
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->ImageIndex, 3);
@@ -284,10 +271,6 @@ TEST_F(ImageListTest, StoredSessionIconsSurviveAPreferencesChange)
     EXPECT_EQ(session->ImageIndex, 6);
     ASSERT_EQ(SmallImages().Count(), 7);
     EXPECT_EQ(Centre(SmallImages().Icon(session->ImageIndex)), QColor(Qt::magenta));
-
-    RemoveSkinReloadHandler(handler);
-    preferences.SkinReloaded = nullptr;
-    sessions.reset();
 }
 
 } // namespace

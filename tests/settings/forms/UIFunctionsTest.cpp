@@ -2,6 +2,8 @@
 
 #include "access/Errors.h"
 #include "settings/forms/Forms_Ext.h"
+#include "tests/support/HookGuards.h"
+#include "tests/support/PreferencesFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,15 +22,12 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "tests/settings/forms/DialogDriver.h"
+#include "tests/support/DialogDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <vector>
-
-static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -83,13 +82,14 @@ TEST(MsgBoxTest, HookAnswersAndSeesTheStyle)
         int style;
     };
     std::vector<Call> seen;
-    TMsgBoxHook previous = SetMsgBoxHook([&](const QString &text, const QString &caption, int style) {
-        seen.push_back({text, caption, style});
-        return IDNO;
-    });
-    EXPECT_EQ(MsgBox(u"Delete it?"_s, u"Confirmation"_s, 35), IDNO);
-    EXPECT_EQ(MsgBox(u"Help?"_s, u"Info"_s, 64, 7), IDNO);
-    SetMsgBoxHook(previous);
+    {
+        MsgBoxHookGuard hook([&](const QString &text, const QString &caption, int style) {
+            seen.push_back({text, caption, style});
+            return IDNO;
+        });
+        EXPECT_EQ(MsgBox(u"Delete it?"_s, u"Confirmation"_s, 35), IDNO);
+        EXPECT_EQ(MsgBox(u"Help?"_s, u"Info"_s, 64, 7), IDNO);
+    }
 
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].text, u"Delete it?"_s);
@@ -147,10 +147,12 @@ TEST(MsgBoxTest, RealBoxMapsStyleToButtonsIconAndIds)
 TEST(BeepTest, HookRecordsEveryBeep)
 {
     int beeps = 0;
-    TBeepHook previous = SetBeepHook([&] { ++beeps; });
-    Beep();
-    Beep();
-    SetBeepHook(previous);
+    {
+        BeepHookGuard hook([&] { ++beeps; });
+        Beep();
+        Beep();
+    }
+    Beep(); // the hook is gone
     EXPECT_EQ(beeps, 2);
 }
 
@@ -377,11 +379,7 @@ TEST(FileTypeTest, LanguageTextsComeThroughThePreferences)
     ASSERT_TRUE(language.open(QIODevice::WriteOnly));
     language.write("[Font]\nCodePage=65001\n[Strings]\n184=SQL-Skript\n695=MS &Access-Datei\n");
     language.close();
-    TPPreferencesSetup setup;
-    setup.programFile = dir.filePath(u"prog/vellomarix"_s);
-    setup.registryFile = dir.filePath(u"registry.json"_s);
-    setup.version = u"1.0.0.0"_s;
-    TPPreferences preferences(setup);
+    TPPreferences preferences(PreferencesSetupIn(dir.path()));
     preferences.LanguageFile = language.fileName();
 
     SetFileTypeLookup(false);

@@ -1,12 +1,23 @@
 // Widgets need an application object; it runs offscreen, and every settings path points into a
 // temporary folder so no test touches the user's own files.
 
+#include "tests/support/DialogDriver.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// What a failed test left waiting for a dialog must not act in the next one.
+class DropWhenShown : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override { vx::test::DropPendingWhenShown(); }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -19,5 +30,6 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DropWhenShown);
     return RUN_ALL_TESTS();
 }

@@ -13,10 +13,14 @@
 
 namespace vx::test {
 
-// Runs check on the modal dialog of type T as soon as it is open.
+inline const QString WhenShownName = QStringLiteral("vxWhenShown");
+
+// Runs check on the modal dialog of type T as soon as it is open. One whose dialog never
+// opens goes when its test ends (DropPendingWhenShown, called by the widget tests' main).
 template <class T> void WhenShown(std::function<void(T *)> check)
 {
-    auto *timer = new QTimer;
+    auto *timer = new QTimer(QCoreApplication::instance());
+    timer->setObjectName(WhenShownName);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, check] {
         if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
@@ -26,6 +30,11 @@ template <class T> void WhenShown(std::function<void(T *)> check)
         }
     });
     timer->start();
+}
+
+inline void DropPendingWhenShown()
+{
+    qDeleteAll(QCoreApplication::instance()->findChildren<QTimer *>(WhenShownName, Qt::FindDirectChildrenOnly));
 }
 
 // Chooses path in an open file dialog and accepts it. selectFile leaves the name field alone

@@ -1,0 +1,55 @@
+#pragma once
+
+// Runs a dialog the way a window does: the caller hands it a working copy and calls its
+// Execute; the test fills the open dialog as a user would and presses OK or Cancel; then it
+// checks the working copy and, through a SideConnection, what reached the server.
+
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vx::test {
+
+enum class Press { Ok, Cancel };
+
+// Presses the dialog's FBOk or FBCancel button, else accepts or rejects it.
+void PressButton(QDialog *dialog, Press press);
+
+// Sets the input field name of the form as typing or choosing would: the text of a line edit,
+// the number of a spin box, checked for a check or radio button, the item of that text in a
+// combo box. A field that is missing or of another kind fails the test.
+void SetField(QWidget *form, const QString &name, const QVariant &value);
+
+// Calls execute, which opens a modal Dialog; once it is open, fill sees it, then press ends
+// it. Answers what execute answered. When fill fails fatally the dialog is cancelled, so the
+// test goes on to report it; a dialog that never opens fails the test.
+template <class Dialog, class Execute>
+bool RunDialog(Execute execute, const std::function<void(Dialog *)> &fill, Press press = Press::Ok)
+{
+    bool shown = false;
+    QTimer poll; // stops with the call, whatever happens
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = dynamic_cast<Dialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        shown = true;
+        fill(dialog);
+        PressButton(dialog, ::testing::Test::HasFatalFailure() ? Press::Cancel : press);
+    });
+    poll.start();
+    const bool result = execute();
+    EXPECT_TRUE(shown) << "the dialog did not open";
+    return result;
+}
+
+} // namespace vx::test

@@ -1,0 +1,130 @@
+// The dialog harness on a small editor dialog of the kind the windows will have: it shows a
+// working copy, and its OK stores the copy on the server.
+
+#include "tests/support/DialogHarness.h"
+
+#include "settings/forms/Forms_Ext.h"
+#include "tests/access/ConnectionFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vx;
+using namespace vx::test;
+using namespace Qt::StringLiterals;
+
+struct Item {
+    QString Name;
+    int Amount = 0;
+    bool Fresh = false;
+    QString Kind;
+};
+
+class TDItem : public TDialogForm_Ext {
+public:
+    TDItem(TMySQLConnection &connection, QString table) : connection_(connection), table_(std::move(table))
+    {
+        auto *layout = new QVBoxLayout(this);
+        FName->setObjectName(u"FName"_s);
+        FAmount->setObjectName(u"FAmount"_s);
+        FAmount->setRange(0, 1000);
+        FFresh->setObjectName(u"FFresh"_s);
+        FKind->setObjectName(u"FKind"_s);
+        FKind->addItems({u"fruit"_s, u"grain"_s});
+        FBOk->setObjectName(u"FBOk"_s);
+        FBCancel->setObjectName(u"FBCancel"_s);
+        for (QWidget *w : std::initializer_list<QWidget *>{FName, FAmount, FFresh, FKind, FBOk, FBCancel})
+            layout->addWidget(w);
+        connect(FBOk, &QPushButton::clicked, this, &TDItem::Store);
+        connect(FBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    }
+
+    Item *Copy = nullptr;
+
+    bool Execute()
+    {
+        FName->setText(Copy->Name);
+        FAmount->setValue(Copy->Amount);
+        FFresh->setChecked(Copy->Fresh);
+        FKind->setCurrentText(Copy->Kind);
+        return exec() == QDialog::Accepted;
+    }
+
+private:
+    void Store()
+    {
+        Copy->Name = FName->text();
+        Copy->Amount = FAmount->value();
+        Copy->Fresh = FFresh->isChecked();
+        Copy->Kind = FKind->currentText();
+        connection_.ExecuteSQL(u"INSERT INTO %1 VALUES (%2, %3, %4, %5)"_s.arg(
+            connection_.EscapeIdentifier(table_), connection_.EscapeString(Copy->Name), QString::number(Copy->Amount),
+            Copy->Fresh ? u"1"_s : u"0"_s, connection_.EscapeString(Copy->Kind)));
+        accept();
+    }
+
+    TMySQLConnection &connection_;
+    QString table_;
+    QLineEdit *FName = new QLineEdit(this);
+    QSpinBox *FAmount = new QSpinBox(this);
+    QCheckBox *FFresh = new QCheckBox(this);
+    QComboBox *FKind = new QComboBox(this);
+    QPushButton *FBOk = new QPushButton(u"OK"_s, this);
+    QPushButton *FBCancel = new QPushButton(u"Cancel"_s, this);
+};
+
+class DialogHarnessTest : public DatabaseFixture {
+protected:
+    void SetUp() override
+    {
+        DatabaseFixture::SetUp();
+        side.Query(u"CREATE TABLE `%1`.items (name VARCHAR(20), amount INT, fresh BOOL, kind VARCHAR(10))"_s.arg(db.Name()));
+    }
+    SideConnection side;
+};
+
+TEST_F(DialogHarnessTest, OkStoresTheFilledCopyOnTheServer)
+{
+    Item item{u"apple"_s, 1, false, u"fruit"_s};
+    TDItem dialog(*connection, u"items"_s);
+    dialog.Copy = &item;
+    QString shownName;
+    const bool ok = RunDialog<TDItem>([&] { return dialog.Execute(); }, [&](TDItem *open) {
+        shownName = open->findChild<QLineEdit *>(u"FName"_s)->text();
+        SetField(open, u"FName"_s, u"O'Brien's oats"_s);
+        SetField(open, u"FAmount"_s, 7);
+        SetField(open, u"FFresh"_s, true);
+        SetField(open, u"FKind"_s, u"grain"_s);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(shownName, u"apple"_s);
+    EXPECT_EQ(item.Name, u"O'Brien's oats"_s);
+    EXPECT_EQ(item.Amount, 7);
+    EXPECT_TRUE(item.Fresh);
+    EXPECT_EQ(item.Kind, u"grain"_s);
+    const auto rows = side.Query(u"SELECT name, amount, fresh, kind FROM `%1`.items"_s.arg(db.Name()));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (QStringList{u"O'Brien's oats"_s, u"7"_s, u"1"_s, u"grain"_s}));
+}
+
+TEST_F(DialogHarnessTest, CancelLeavesTheCopyAndTheServerAlone)
+{
+    Item item{u"apple"_s, 1, false, u"fruit"_s};
+    TDItem dialog(*connection, u"items"_s);
+    dialog.Copy = &item;
+    const bool ok = RunDialog<TDItem>(
+        [&] { return dialog.Execute(); }, [&](TDItem *open) { SetField(open, u"FName"_s, u"pear"_s); }, Press::Cancel);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(item.Name, u"apple"_s);
+    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM `%1`.items"_s.arg(db.Name())), u"0"_s);
+}
+
+} // namespace

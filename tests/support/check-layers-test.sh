@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The layer check on a small tree holding one of each fault: it must fail and name exactly
+# those includes, and leave alone what the layers allow (widgets in settings/forms, QtXml in
+# settings, the lower layers from the model).
+set -u
+check=$1 layers=$2 qt=$3 tree=$4
+out=$("$check" --source "$tree" --layers "$layers" --qt-include "$qt")
+status=$?
+printf '%s\n' "$out"
+expected='access/UsesSettings.h:2
+access/native/Widget.cpp:2
+model/Window.h:3
+model/Window.h:4
+model/Window.h:5
+resources/Icons.h:1
+settings/Colour.h:3'
+got=$(printf '%s\n' "$out" | sed -n 's/^\([^ :]*:[0-9]*\): .*/\1/p' | sort)
+if [ "$status" -ne 1 ]; then
+    echo "expected exit status 1, got $status"
+    exit 1
+fi
+if [ "$got" != "$expected" ]; then
+    printf 'expected:\n%s\ngot:\n%s\n' "$expected" "$got"
+    exit 1
+fi

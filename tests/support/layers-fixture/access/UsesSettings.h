@@ -1,0 +1,3 @@
+#include "access/Errors.h"
+#include "settings/Preferences.h"
+#include <QString>

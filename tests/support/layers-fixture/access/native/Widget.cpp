@@ -1,0 +1,2 @@
+#include <QByteArray>
+#include <QWidget>

@@ -1,0 +1,3 @@
+#include "resources/BuiltInTexts.h"
+#include <QDomDocument>
+#include <QtGui/QColor>
