@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config python3
   qt6-base-dev
   libmariadb3 libmariadb-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
   php-cli php-mysql
