@@ -8,12 +8,18 @@ class QObject;
 
 namespace vx {
 
-// Root of the errors a database request can raise; carries its text as UTF-8.
-class EDatabaseError : public std::runtime_error {
+// Root of every error the program raises itself, so one handler can catch them all;
+// carries its text as UTF-8. Catch EAbort first where it must stay silent.
+class EVxError : public std::runtime_error {
 public:
-    explicit EDatabaseError(const QString &message)
-        : std::runtime_error(message.toStdString()) {}
+    explicit EVxError(const QString &message) : std::runtime_error(message.toStdString()) {}
     QString Message() const { return QString::fromUtf8(what()); }
+};
+
+// Root of the errors a database request can raise.
+class EDatabaseError : public EVxError {
+public:
+    explicit EDatabaseError(const QString &message) : EVxError(message) {}
 };
 
 // A server or client error with its number.
@@ -27,11 +33,10 @@ public:
 
 // A request that ended without a server answer. Deliberately not an EDatabaseError:
 // handlers of database errors must not swallow a cancel.
-class EMySQLCancel : public std::runtime_error {
+class EMySQLCancel : public EVxError {
 public:
     explicit EMySQLCancel(const QString &message = QStringLiteral("User cancelation"))
-        : std::runtime_error(message.toStdString()) {}
-    QString Message() const { return QString::fromUtf8(what()); }
+        : EVxError(message) {}
 };
 
 // A text that the target code page cannot hold. Sending it with a stand-in character
@@ -49,10 +54,9 @@ public:
 namespace vx {
 
 // A text that does not hold the number or date it should.
-class EConvertError : public std::runtime_error {
+class EConvertError : public EVxError {
 public:
-    explicit EConvertError(const QString &message) : std::runtime_error(message.toStdString()) {}
-    QString Message() const { return QString::fromUtf8(what()); }
+    explicit EConvertError(const QString &message) : EVxError(message) {}
 };
 
 } // namespace vx

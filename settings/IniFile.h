@@ -14,21 +14,21 @@
 // keys to their section and new sections to the file, and saves atomically as UTF-8 with a
 // byte order mark, with no limit on the length of a value.
 
+#include "access/Errors.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace vx {
 
 // A name or value an INI file cannot hold (a line break, "=" in a key, "]" in a section).
-class EIniFileError : public std::runtime_error {
+class EIniFileError : public EVxError {
 public:
-    explicit EIniFileError(const QString &message) : std::runtime_error(message.toStdString()) {}
-    QString Message() const { return QString::fromUtf8(what()); }
+    explicit EIniFileError(const QString &message) : EVxError(message) {}
 };
 
 class IniFile {

@@ -3,6 +3,7 @@
 #include "access/CodePage.h"
 #include "resources/BuiltInTexts.h"
 #include "settings/IniFile.h"
+#include "settings/ProblemLog.h"
 
 #include <QFile>
 
@@ -192,7 +193,7 @@ QString TPLanguage::LoadStr(int number) const
 void TPLanguage::Report(const QString &message)
 {
     problems_.append(message);
-    qWarning("%s", qUtf8Printable(message));
+    TProblemLog::Shared().Add(QStringLiteral("Language"), message);
 }
 
 QString LoadStr(const TPLanguage *language, int number, const QString &p1, const QString &p2, const QString &p3)

@@ -6,18 +6,18 @@
 // key number it also comes from a random per-user secret (see MachineKeyNumber), so the
 // number alone opens nothing.
 
+#include "access/Errors.h"
+
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 
 namespace vx {
 
 // The cipher could not run (no random numbers, no per-user secret for a non-zero key number).
-class EPasswordCipherError : public std::runtime_error {
+class EPasswordCipherError : public EVxError {
 public:
-    explicit EPasswordCipherError(const QString &message) : std::runtime_error(message.toStdString()) {}
-    QString Message() const { return QString::fromUtf8(what()); }
+    explicit EPasswordCipherError(const QString &message) : EVxError(message) {}
 };
 
 // The registry store's key number: fixed per user and machine, never 0 unless it cannot be made.

@@ -1,5 +1,6 @@
 #include "settings/Preferences.h"
 
+#include "settings/ProblemLog.h"
 #include "settings/Version.h"
 
 #include <QCoreApplication>
@@ -463,7 +464,7 @@ void TPPreferences::Report(const QString &id, const QString &message)
         return;
     reported_.insert(id);
     problems_.append(message);
-    qWarning("%s", qUtf8Printable(message));
+    TProblemLog::Shared().Add(u"Preferences"_s, message);
 }
 
 QStringList TPPreferences::Problems() const

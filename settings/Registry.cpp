@@ -1,6 +1,7 @@
 #include "settings/Registry.h"
 
 #include "settings/PrivateFolder.h"
+#include "settings/ProblemLog.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -148,7 +149,7 @@ public:
             return;
         reported_.insert(id);
         problems_.append(message);
-        qWarning("%s", qUtf8Printable(message));
+        TProblemLog::Shared().Add(QStringLiteral("Registry"), message);
     }
 
     QStringList Problems() const { return problems_; }

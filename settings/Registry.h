@@ -4,13 +4,14 @@
 // file. Keys are addressed by backslash paths; key and value names match without regard to
 // case and keep the spelling they were created with. Writes stay in memory until Save().
 
+#include "access/Errors.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace vx {
 
@@ -23,10 +24,9 @@ template <typename T> void Take(const std::optional<T> &value, T &field)
 }
 
 // A read of a value that is missing or of another type, or a key that cannot be opened.
-class ERegistryError : public std::runtime_error {
+class ERegistryError : public EVxError {
 public:
-    explicit ERegistryError(const QString &message) : std::runtime_error(message.toStdString()) {}
-    QString Message() const { return QString::fromUtf8(what()); }
+    explicit ERegistryError(const QString &message) : EVxError(message) {}
 };
 
 enum class TRegDataType { Unknown, String, Integer, Binary };

@@ -2,6 +2,7 @@
 
 #include "settings/Preferences.h"
 #include "settings/PrivateFolder.h"
+#include "settings/ProblemLog.h"
 #include "settings/URI.h"
 
 #include <QDir>
@@ -74,7 +75,7 @@ void TSSessions::Report(const QString &message)
 {
     if (!problems_.contains(message)) {
         problems_.append(message);
-        qWarning("%s", qPrintable(message));
+        TProblemLog::Shared().Add(u"Sessions"_s, message);
     }
 }
 

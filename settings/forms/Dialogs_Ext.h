@@ -3,12 +3,13 @@
 // File dialogs with a choice of text encoding, and a print dialog that keeps every page range
 // the user gave.
 
+#include "access/Errors.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <array>
-#include <stdexcept>
 #include <utility>
 
 class QComboBox;
@@ -18,10 +19,9 @@ class QWidget;
 
 namespace vx {
 
-class ERangeError : public std::out_of_range {
+class ERangeError : public EVxError {
 public:
-    explicit ERangeError(const QString &message) : std::out_of_range(message.toStdString()) {}
-    QString Message() const { return QString::fromUtf8(what()); }
+    explicit ERangeError(const QString &message) : EVxError(message) {}
 };
 
 // The descriptions of every code page the program can convert, joined by "|".

@@ -4,6 +4,7 @@
 // box, the folder chooser, menu and tool-bar housekeeping, file-type descriptions, integer
 // input with digit grouping and the caption broadcast among client windows.
 
+#include "access/Errors.h"
 #include "settings/Preferences.h"
 
 #include <QAction>
@@ -15,7 +16,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <stdexcept>
 #include <utility>
 
 class QMdiArea;
@@ -25,10 +25,9 @@ class QToolBar;
 namespace vx {
 
 // A reference that names nothing that exists.
-class EAccessViolation : public std::runtime_error {
+class EAccessViolation : public EVxError {
 public:
-    explicit EAccessViolation(const QString &message) : std::runtime_error(message.toStdString()) {}
-    QString Message() const { return QString::fromUtf8(what()); }
+    explicit EAccessViolation(const QString &message) : EVxError(message) {}
 };
 
 // Every program action in one list; the objectName of an action is its component name. The
