@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace vx {
 namespace {
 
@@ -28,6 +30,8 @@ TEST_F(ProblemLogTest, EveryPartReportsIntoTheSharedLog)
     const qsizetype before = log.Problems().size();
     int changes = 0;
     log.SetOnChange([&changes] { ++changes; });
+    // A failed assertion must not leave the callback pointing at this frame.
+    const std::unique_ptr<TProblemLog, void (*)(TProblemLog *)> unhook(&log, [](TProblemLog *l) { l->SetOnChange({}); });
 
     Seed(TPPreferences::KeyName.toString(), [](Registry &r) {
         r.WriteInteger(u"Top"_s, 5); // not a first run
@@ -48,7 +52,6 @@ TEST_F(ProblemLogTest, EveryPartReportsIntoTheSharedLog)
     sessions.GetXMLNode();
     ASSERT_EQ(sessions.Problems().size(), 1);
 
-    log.SetOnChange({});
     const QStringList sources = SourcesSince(before);
     for (const QString &source : {u"Language"_s, u"Registry"_s, u"Preferences"_s, u"Sessions"_s})
         EXPECT_TRUE(sources.contains(source)) << source.toStdString() << " in " << sources.join(u',').toStdString();
