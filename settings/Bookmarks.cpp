@@ -32,10 +32,7 @@ TSBookmark *TSBookmarks::BookmarkByCaption(const QString &caption) const
     return index < 0 ? nullptr : items_[size_t(index)].get();
 }
 
-QDomElement TSBookmarks::GetXMLNode() const
-{
-    return ElementAt(Session()->GetBookmarksNode(), GetXMLNodeName());
-}
+QDomElement TSBookmarks::GetXMLNode() const { return ElementAt(Session()->GetBookmarksNode(), GetXMLNodeName()); }
 
 void TSBookmarks::Changed() { Session()->SendEvent(typeid(TSBookmarks)); }
 

@@ -30,7 +30,6 @@ TMySQLLibraryType IntToLibraryType(int value)
 
 int LibraryTypeToInt(TMySQLLibraryType value) { return int(value); }
 
-
 TSConnection::TSConnection(TSSession *session) : session_(session) { Settings().Reset(*this); }
 
 const TSettingsTable<TSConnection> &TSConnection::Settings()

@@ -147,14 +147,15 @@ bool TDesktopAssociation::IsAssociated(const QString &mimeType) const
 void TDesktopAssociation::Write(const QString &mimeType, bool on, const TReport &report) const
 {
     if (on) {
-        const QString entry = u"[Desktop Entry]\n"
-                              "Type=Application\n"
-                              "Name=Vellomarix\n"
-                              "Exec="_s + DesktopExecLine(programFile_) +
-                              u"\nTerminal=false\n"
-                              "MimeType=%1;%2;\n"
-                              "Categories=Development;Database;\n"_s.arg(TPPreferences::SqlMimeType,
-                                                                         TPPreferences::MySQLSchemeMimeType);
+        const QString entry =
+            u"[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=Vellomarix\n"
+            "Exec="_s +
+            DesktopExecLine(programFile_) +
+            u"\nTerminal=false\n"
+            "MimeType=%1;%2;\n"
+            "Categories=Development;Database;\n"_s.arg(TPPreferences::SqlMimeType, TPPreferences::MySQLSchemeMimeType);
         if (!WriteText(DesktopFilePath(), entry)) {
             report(u"desktop-entry"_s, u"The desktop entry \"%1\" cannot be written."_s.arg(DesktopFilePath()));
             return;

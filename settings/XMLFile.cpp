@@ -45,7 +45,8 @@ QString SetFileAside(const QString &fileName, int errorLine, const QString &erro
     return problem + u"; it was set aside as \"%1\"."_s.arg(target);
 }
 
-void TXMLFile::Load(const QString &fileName, const QString &encoding, const std::function<void(const QString &)> &report)
+void TXMLFile::Load(const QString &fileName, const QString &encoding,
+                    const std::function<void(const QString &)> &report)
 {
     loaded = true;
     doc = QDomDocument();
@@ -81,8 +82,8 @@ bool TXMLFile::Save(const QString &fileName, const std::function<void(const QStr
         return true;
     QSaveFile file(fileName);
     // Bookmarks, layout and the statement history are the user's own: never readable by others.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(text.toUtf8()) < 0 || !file.commit()) {
         report(u"The file \"%1\" cannot be written: %2"_s.arg(fileName, file.errorString()));
         return false;
     }
