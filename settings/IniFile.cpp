@@ -12,6 +12,8 @@
 
 namespace vx {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr unsigned kCodePageLatin1 = 28591;
@@ -19,11 +21,11 @@ constexpr unsigned kCodePageWindows1252 = 1252;
 constexpr unsigned kCodePageUtf16LE = 1200;
 constexpr unsigned kCodePageUtf16BE = 1201;
 
-const QString kDateTimeFormat = QStringLiteral("dd/MM/yyyy hh:mm:ss");
+const QString kDateTimeFormat = u"dd/MM/yyyy hh:mm:ss"_s;
 
 // The profile functions trim blanks and tabs only; other white space (U+3000 in Japanese
 // texts, for one) is part of the text.
-bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x1A); }
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == QChar(0x1A); }
 
 QString TrimBlanks(QStringView text)
 {
@@ -38,7 +40,7 @@ QString TrimBlanks(QStringView text)
 
 bool SameName(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
 
-bool IsQuote(QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); }
+bool IsQuote(QChar c) { return c == u'"' || c == u'\''; }
 
 bool EnclosedInQuotes(const QString &value)
 {
@@ -49,7 +51,7 @@ QString Unquote(const QString &value) { return EnclosedInQuotes(value) ? value.m
 
 bool HasLineBreak(const QString &text)
 {
-    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    return text.contains(u'\n') || text.contains(u'\r');
 }
 
 // Decimal, "$" hex or "0x" hex with an optional sign, as the platform's StrToInt reads them.
@@ -57,15 +59,15 @@ std::optional<int> ParseInteger(const QString &text)
 {
     QStringView digits(text);
     bool negative = false;
-    if (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+'))) {
-        negative = digits.front() == QLatin1Char('-');
+    if (digits.startsWith(u'-') || digits.startsWith(u'+')) {
+        negative = digits.front() == u'-';
         digits = digits.mid(1);
     }
     int base = 10;
-    if (digits.startsWith(QLatin1Char('$'))) {
+    if (digits.startsWith(u'$')) {
         base = 16;
         digits = digits.mid(1);
-    } else if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+    } else if (digits.startsWith(u"0x"_s, Qt::CaseInsensitive)) {
         base = 16;
         digits = digits.mid(2);
     }
@@ -119,7 +121,7 @@ IniFile::IniFile(const QString &fileName, unsigned codePage) : fileName_(fileNam
     existed_ = true;
     if (!file.open(QIODevice::ReadOnly)) {
         readFailed_ = true;
-        error_ = QStringLiteral("The file \"%1\" cannot be read: %2").arg(fileName, file.errorString());
+        error_ = u"The file \"%1\" cannot be read: %2"_s.arg(fileName, file.errorString());
         return;
     }
     Parse(Decode(file.readAll(), codePage, codePage_));
@@ -139,12 +141,12 @@ void IniFile::Parse(const QString &text)
     bool firstBreak = true;
     while (start < text.size()) {
         qsizetype end = start;
-        while (end < text.size() && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r'))
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
             ++end;
         Line line;
         line.text = text.mid(start, end - start);
         if (end < text.size()) {
-            const bool pair = text[end] == QLatin1Char('\r') && end + 1 < text.size() && text[end + 1] == QLatin1Char('\n');
+            const bool pair = text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n';
             if (firstBreak)
                 crlf_ = pair;
             firstBreak = false;
@@ -153,8 +155,8 @@ void IniFile::Parse(const QString &text)
         start = end;
 
         const QString trimmed = TrimBlanks(line.text);
-        if (trimmed.startsWith(QLatin1Char('['))) {
-            qsizetype close = trimmed.indexOf(QLatin1Char(']'));
+        if (trimmed.startsWith(u'[')) {
+            qsizetype close = trimmed.indexOf(u']');
             if (close < 0)
                 close = trimmed.size();
             Section section;
@@ -163,8 +165,8 @@ void IniFile::Parse(const QString &text)
             sections_.push_back(std::move(section));
             continue;
         }
-        if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char(';'))) {
-            const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
+        if (!trimmed.isEmpty() && !trimmed.startsWith(u';')) {
+            const qsizetype equals = trimmed.indexOf(u'=');
             line.isKey = true;
             line.key = equals < 0 ? trimmed : TrimBlanks(QStringView(trimmed).left(equals));
             line.value = equals < 0 ? QString() : TrimBlanks(QStringView(trimmed).mid(equals + 1));
@@ -242,7 +244,7 @@ QDateTime IniFile::ReadDateTime(const QString &section, const QString &key, cons
         return defaultValue;
     QDateTime value = QDateTime::fromString(text, kDateTimeFormat);
     if (!value.isValid())
-        value = QDateTime(QDate::fromString(text, QStringLiteral("dd/MM/yyyy")), QTime(0, 0));
+        value = QDateTime(QDate::fromString(text, u"dd/MM/yyyy"_s), QTime(0, 0));
     if (!value.isValid())
         value = QLocale().toDateTime(text, QLocale::ShortFormat);
     if (!value.isValid())
@@ -300,7 +302,7 @@ IniFile::Line IniFile::KeyLine(const QString &key, const QString &value)
     line.isKey = true;
     line.key = key;
     line.value = value;
-    line.text = key + QLatin1Char('=') + value;
+    line.text = key + u'=' + value;
     return line;
 }
 
@@ -308,19 +310,19 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
 {
     const QString sectionName = TrimBlanks(section);
     const QString keyName = TrimBlanks(key);
-    if (sectionName.isEmpty() || sectionName.contains(QLatin1Char(']')) || HasLineBreak(sectionName))
-        throw EIniFileError(QStringLiteral("\"%1\" cannot be the name of a section in the file \"%2\".").arg(section, fileName_));
-    if (keyName.isEmpty() || keyName.contains(QLatin1Char('=')) || keyName.startsWith(QLatin1Char(';')) ||
-        keyName.startsWith(QLatin1Char('[')) || HasLineBreak(keyName))
-        throw EIniFileError(QStringLiteral("\"%1\" cannot be the name of a key in the file \"%2\".").arg(key, fileName_));
+    if (sectionName.isEmpty() || sectionName.contains(u']') || HasLineBreak(sectionName))
+        throw EIniFileError(u"\"%1\" cannot be the name of a section in the file \"%2\"."_s.arg(section, fileName_));
+    if (keyName.isEmpty() || keyName.contains(u'=') || keyName.startsWith(u';') ||
+        keyName.startsWith(u'[') || HasLineBreak(keyName))
+        throw EIniFileError(u"\"%1\" cannot be the name of a key in the file \"%2\"."_s.arg(key, fileName_));
     if (HasLineBreak(value))
-        throw EIniFileError(QStringLiteral("The value of \"%1\" in section \"%2\" holds a line break, which an INI file "
-                                           "cannot store; it was not written.")
+        throw EIniFileError(u"The value of \"%1\" in section \"%2\" holds a line break, which an INI file "
+                                           "cannot store; it was not written."_s
                                 .arg(keyName, sectionName));
 
     // Reading trims blanks and drops one pair of enclosing quotes: protect such values.
     const QString stored = EnclosedInQuotes(value) || TrimBlanks(value) != value
-                               ? QLatin1Char('"') + value + QLatin1Char('"')
+                               ? u'"' + value + u'"'
                                : value;
 
     for (Section &candidate : sections_) {
@@ -347,7 +349,7 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
             last.lines.emplace_back();
         Section added;
         added.name = sectionName;
-        added.header = QLatin1Char('[') + sectionName + QLatin1Char(']');
+        added.header = u'[' + sectionName + u']';
         sections_.push_back(std::move(added));
         target = &sections_.back();
     }
@@ -372,7 +374,7 @@ void IniFile::WriteInteger(const QString &section, const QString &key, int value
 
 void IniFile::WriteBool(const QString &section, const QString &key, bool value)
 {
-    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteString(section, key, value ? u"1"_s : u"0"_s);
 }
 
 void IniFile::WriteDateTime(const QString &section, const QString &key, const QDateTime &value)
@@ -406,10 +408,10 @@ bool IniFile::UpdateFile()
     if (!modified_)
         return true;
     if (readFailed_) {
-        error_ = QStringLiteral("The file \"%1\" could not be read, so it is not overwritten.").arg(fileName_);
+        error_ = u"The file \"%1\" could not be read, so it is not overwritten."_s.arg(fileName_);
         return false;
     }
-    const QString eol = crlf_ ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    const QString eol = crlf_ ? u"\r\n"_s : u"\n"_s;
     QString text;
     for (const Section &section : sections_) {
         if (!section.header.isNull())
@@ -422,13 +424,13 @@ bool IniFile::UpdateFile()
     const bool isNew = !QFileInfo::exists(fileName_);
     QSaveFile file(fileName_);
     if (!file.open(QIODevice::WriteOnly)) {
-        error_ = QStringLiteral("The file \"%1\" cannot be written: %2").arg(fileName_, file.errorString());
+        error_ = u"The file \"%1\" cannot be written: %2"_s.arg(fileName_, file.errorString());
         return false;
     }
     if (isNew)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error_ = QStringLiteral("The file \"%1\" cannot be written: %2").arg(fileName_, file.errorString());
+        error_ = u"The file \"%1\" cannot be written: %2"_s.arg(fileName_, file.errorString());
         return false;
     }
     error_.clear();

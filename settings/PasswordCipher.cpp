@@ -31,6 +31,8 @@
 
 namespace vx {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr char kVersion = 0x02;
@@ -44,10 +46,10 @@ using Secret = std::array<unsigned char, kSecretSize>;
 QString SecretFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Orvanta/Vellomarix");
+           u"/Orvanta/Vellomarix"_s;
 }
 
-QString SecretFileName() { return SecretFolder() + QStringLiteral("/PasswordSecret"); }
+QString SecretFileName() { return SecretFolder() + u"/PasswordSecret"_s; }
 
 QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -75,7 +77,7 @@ bool ReadSecretFile(const QByteArray &path, Secret *secret, QString *why, bool *
     }
     ::close(fd);
     if (!ok || got != kSecretSize) {
-        *why = QStringLiteral("it is not a file of %1 bytes").arg(kSecretSize);
+        *why = u"it is not a file of %1 bytes"_s.arg(kSecretSize);
         return false;
     }
     std::memcpy(secret->data(), buffer, kSecretSize);
@@ -103,7 +105,7 @@ bool CreateSecretFile(const QByteArray &path, QString *why)
 {
     Secret fresh;
     if (RAND_bytes(fresh.data(), kSecretSize) != 1) {
-        *why = QStringLiteral("no random numbers");
+        *why = u"no random numbers"_s;
         return false;
     }
     QByteArray tmp = path + ".XXXXXX";
@@ -261,7 +263,7 @@ QString EncryptPassword(const QString &sessionName, const QString &password, qui
 {
     std::optional<Key> key = DeriveKey(sessionName, keyNumber);
     if (!key)
-        throw EPasswordCipherError(QStringLiteral("The password of the session \"%1\" cannot be encrypted.").arg(sessionName));
+        throw EPasswordCipherError(u"The password of the session \"%1\" cannot be encrypted."_s.arg(sessionName));
     QByteArray plain = password.toUtf8();
     QByteArray out(1 + kNonceSize + plain.size() + kTagSize, '\0');
     auto *bytes = reinterpret_cast<unsigned char *>(out.data());
@@ -284,7 +286,7 @@ QString EncryptPassword(const QString &sessionName, const QString &password, qui
     OPENSSL_cleanse(plain.data(), size_t(plain.size()));
     OPENSSL_cleanse(key->data(), key->size());
     if (!ok)
-        throw EPasswordCipherError(QStringLiteral("The password of the session \"%1\" cannot be encrypted.").arg(sessionName));
+        throw EPasswordCipherError(u"The password of the session \"%1\" cannot be encrypted."_s.arg(sessionName));
     return QString::fromLatin1(out.toBase64());
 }
 

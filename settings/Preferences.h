@@ -3,6 +3,7 @@
 // The program's global settings, kept in the registry's main key "\Software\Orvanta\Vellomarix".
 // QtCore only: fonts and colours are plain data that the GUI layer turns into QFont/QColor.
 
+#include "settings/DesktopAssociation.h"
 #include "settings/IniFile.h"
 #include "access/FormatSettings.h"
 #include "settings/Language.h"
@@ -90,10 +91,6 @@ const TFormatSettings &FileFormatSettings();
 QString FormatFileDateTime(const QDateTime &dateTime);
 // The file format first, then the user's locale, then ISO 8601; an invalid QDateTime otherwise.
 QDateTime ParseFileDateTime(const QString &text);
-
-// The Exec line of our desktop entry: the program quoted and escaped as the Desktop Entry
-// rules require, then the field code of the address or file to open.
-QString DesktopExecLine(const QString &programFile);
 
 // An integer value of a registry export read as an INI file: "dword:" and hex digits up to the
 // first other character (none: 0); an empty value or any other text gives defaultValue.
@@ -260,8 +257,6 @@ private:
     void WriteMainKey();
     void RemoveLeftoverSetupProgram();
 
-    QString DesktopFilePath() const;
-    QString MimeAppsListPath() const;
     bool IsAssociated(const QString &mimeType) const;
     void WriteAssociation(const QString &mimeType, bool on);
 

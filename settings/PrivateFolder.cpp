@@ -10,6 +10,8 @@
 
 namespace vx {
 
+using namespace Qt::StringLiterals;
+
 bool MakePrivatePath(const QString &folder, QString *why)
 {
     const QByteArray path = QFile::encodeName(folder);
@@ -19,14 +21,14 @@ bool MakePrivatePath(const QString &folder, QString *why)
         const QByteArray part = path.left(i);
         if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST) {
             if (why)
-                *why = QStringLiteral("the folder \"%1\" cannot be made: %2")
+                *why = u"the folder \"%1\" cannot be made: %2"_s
                            .arg(QFile::decodeName(part), QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
     }
     if (!QFileInfo(folder).isDir()) {
         if (why)
-            *why = QStringLiteral("\"%1\" is not a folder").arg(folder);
+            *why = u"\"%1\" is not a folder"_s.arg(folder);
         return false;
     }
     return true;

@@ -8,9 +8,9 @@ namespace vx {
 
 namespace {
 
-QList<TFormExt *> &Forms()
+QList<TForm_ExtBase *> &Forms()
 {
-    static QList<TFormExt *> forms;
+    static QList<TForm_ExtBase *> forms;
     return forms;
 }
 
@@ -48,11 +48,11 @@ void SetStatusBarFont(QWidget *control, const QFont &description)
     }
 }
 
-TFormExt::TFormExt(QWidget *widget) : widget_(widget) { Forms().append(this); }
+TForm_ExtBase::TForm_ExtBase(QWidget *widget) : widget_(widget) { Forms().append(this); }
 
-TFormExt::~TFormExt() { Forms().removeOne(this); }
+TForm_ExtBase::~TForm_ExtBase() { Forms().removeOne(this); }
 
-void TFormExt::CMSysFontChanged()
+void TForm_ExtBase::CMSysFontChanged()
 {
     QFont font = widget_->font();
     LogFontToFont(font, QApplication::font());
@@ -60,7 +60,7 @@ void TFormExt::CMSysFontChanged()
     SetStatusBarFont(widget_, QApplication::font("QStatusBar"));
 }
 
-bool TFormExt::HandleFormEvent(QEvent *event)
+bool TForm_ExtBase::HandleFormEvent(QEvent *event)
 {
     if (IsMessage(event, CM_CHANGEPREFERENCES)) {
         CMChangePreferences();
@@ -89,7 +89,7 @@ bool TFormExt::HandleFormEvent(QEvent *event)
 QList<QWidget *> AllForms()
 {
     QList<QWidget *> result;
-    for (TFormExt *form : Forms())
+    for (TForm_ExtBase *form : Forms())
         result.append(form->FormWidget());
     return result;
 }

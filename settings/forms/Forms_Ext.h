@@ -25,10 +25,10 @@ void LogFontToFont(QFont &font, const QFont &description);
 void SetStatusBarFont(QWidget *control, const QFont &description);
 
 // What every form shares, whatever Qt widget class it is built on.
-class TFormExt {
+class TForm_ExtBase {
 public:
-    TFormExt(const TFormExt &) = delete;
-    TFormExt &operator=(const TFormExt &) = delete;
+    TForm_ExtBase(const TForm_ExtBase &) = delete;
+    TForm_ExtBase &operator=(const TForm_ExtBase &) = delete;
 
     QWidget *FormWidget() const { return widget_; }
 
@@ -38,8 +38,8 @@ public:
     virtual void Deactivate() {}
 
 protected:
-    explicit TFormExt(QWidget *widget);
-    virtual ~TFormExt();
+    explicit TForm_ExtBase(QWidget *widget);
+    virtual ~TForm_ExtBase();
 
     // Reload every text from the language and apply fonts, colours and options.
     virtual void CMChangePreferences() {}
@@ -58,10 +58,10 @@ QList<QWidget *> AllForms();
 // Sends CM_CHANGEPREFERENCES to first (when it is a form), then to every other form.
 void BroadcastChangePreferences(QWidget *first = nullptr);
 
-template <class Base> class TForm_ExtOf : public Base, public TFormExt {
+template <class Base> class TForm_ExtOf : public Base, public TForm_ExtBase {
 public:
     explicit TForm_ExtOf(QWidget *parent = nullptr, Qt::WindowFlags flags = {})
-        : Base(parent, flags), TFormExt(this)
+        : Base(parent, flags), TForm_ExtBase(this)
     {
         // Posted, so it arrives once the derived form is complete.
         PostMessage(this, CM_SYSFONTCHANGED);

@@ -24,7 +24,7 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         // Never the user's own settings.
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path()));
-        file_ = dir_.filePath(QStringLiteral("test.ini"));
+        file_ = dir_.filePath(u"test.ini"_s);
     }
 
     void WriteFile(std::string_view bytes) const
@@ -196,7 +196,7 @@ TEST_F(IniFileTest, WrittenValuesReadBackUnchanged)
         u"[not a section]"_s,
         u"C:\\path\\with,commas"_s,
         u"Jürgen 表 \u3000"_s,
-        QString(100000, QLatin1Char('x')), // no 2047-character limit
+        QString(100000, u'x'), // no 2047-character limit
     };
     {
         IniFile ini(file_);

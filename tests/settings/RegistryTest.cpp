@@ -13,6 +13,7 @@
 namespace {
 
 using namespace vx;
+using namespace Qt::StringLiterals;
 
 unsigned Mode(const QString &fileName)
 {
@@ -20,7 +21,7 @@ unsigned Mode(const QString &fileName)
     return ::stat(QFile::encodeName(fileName).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
 }
 
-const QString kMain = QStringLiteral("\\Software\\Orvanta\\Vellomarix");
+const QString kMain = u"\\Software\\Orvanta\\Vellomarix"_s;
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -29,7 +30,7 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         // Never the user's own settings.
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path()));
-        file_ = dir_.filePath(QStringLiteral("registry.json"));
+        file_ = dir_.filePath(u"registry.json"_s);
     }
 
     QByteArray FileBytes() const
@@ -52,7 +53,7 @@ protected:
 TEST_F(RegistryTest, DefaultFileFollowsXdgConfigHome)
 {
     const Registry registry;
-    EXPECT_EQ(registry.FileName(), dir_.filePath(QStringLiteral("Orvanta/Vellomarix/registry.json")));
+    EXPECT_EQ(registry.FileName(), dir_.filePath(u"Orvanta/Vellomarix/registry.json"_s));
 }
 
 TEST_F(RegistryTest, EmptyStoreKeepsDefaults)
@@ -60,12 +61,12 @@ TEST_F(RegistryTest, EmptyStoreKeepsDefaults)
     Registry registry(file_);
     EXPECT_FALSE(registry.OpenKey(kMain, false));
     EXPECT_FALSE(registry.KeyExists(kMain));
-    EXPECT_FALSE(registry.ReadIntegerIfPresent(QStringLiteral("Top")));
-    EXPECT_FALSE(registry.ReadStringIfPresent(QStringLiteral("WindowState")));
-    EXPECT_FALSE(registry.ReadBoolIfPresent(QStringLiteral("UpdateCheck")));
-    EXPECT_FALSE(registry.ReadFloatIfPresent(QStringLiteral("UpdateChecked")));
-    EXPECT_EQ(registry.ReadString(QStringLiteral("WindowState")), QString());
-    EXPECT_THROW(registry.ReadInteger(QStringLiteral("Top")), ERegistryError);
+    EXPECT_FALSE(registry.ReadIntegerIfPresent(u"Top"_s));
+    EXPECT_FALSE(registry.ReadStringIfPresent(u"WindowState"_s));
+    EXPECT_FALSE(registry.ReadBoolIfPresent(u"UpdateCheck"_s));
+    EXPECT_FALSE(registry.ReadFloatIfPresent(u"UpdateChecked"_s));
+    EXPECT_EQ(registry.ReadString(u"WindowState"_s), QString());
+    EXPECT_THROW(registry.ReadInteger(u"Top"_s), ERegistryError);
     EXPECT_TRUE(registry.GetKeyNames().isEmpty());
     EXPECT_TRUE(registry.Problems().isEmpty());
     // Nothing changed: nothing is written.
@@ -78,18 +79,18 @@ TEST_F(RegistryTest, SaveAndLoadRoundTrip)
     const QByteArray binary("\x00\x01\xFF\x7F", 4);
     {
         Registry registry(file_);
-        ASSERT_TRUE(registry.OpenKey(kMain + QStringLiteral("\\Sessions\\db (root)\\Connection"), true));
-        registry.WriteString(QStringLiteral("Host"), QStringLiteral("db.example"));
-        registry.WriteString(QStringLiteral("User"), QStringLiteral("Jürgen \"ü\" \\ 表"));
-        registry.WriteString(QStringLiteral("Empty"), QString());
-        registry.WriteInteger(QStringLiteral("Port"), 3306);
-        registry.WriteInteger(QStringLiteral("Min"), INT_MIN);
-        registry.WriteInteger(QStringLiteral("Max"), INT_MAX);
-        registry.WriteBool(QStringLiteral("SavePassword"), true);
-        registry.WriteInteger(QStringLiteral("Compression"), 2);
-        registry.WriteBinaryData(QStringLiteral("Blob"), binary);
-        registry.WriteFloat(QStringLiteral("LastLogin"), 45123.5);
-        ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\Software\\Orvanta\\Vellomarix\\Empty Key"), true));
+        ASSERT_TRUE(registry.OpenKey(kMain + u"\\Sessions\\db (root)\\Connection"_s, true));
+        registry.WriteString(u"Host"_s, u"db.example"_s);
+        registry.WriteString(u"User"_s, u"Jürgen \"ü\" \\ 表"_s);
+        registry.WriteString(u"Empty"_s, QString());
+        registry.WriteInteger(u"Port"_s, 3306);
+        registry.WriteInteger(u"Min"_s, INT_MIN);
+        registry.WriteInteger(u"Max"_s, INT_MAX);
+        registry.WriteBool(u"SavePassword"_s, true);
+        registry.WriteInteger(u"Compression"_s, 2);
+        registry.WriteBinaryData(u"Blob"_s, binary);
+        registry.WriteFloat(u"LastLogin"_s, 45123.5);
+        ASSERT_TRUE(registry.OpenKey(u"\\Software\\Orvanta\\Vellomarix\\Empty Key"_s, true));
         EXPECT_TRUE(registry.IsModified());
         ASSERT_TRUE(registry.Save());
         EXPECT_FALSE(registry.IsModified());
@@ -99,19 +100,19 @@ TEST_F(RegistryTest, SaveAndLoadRoundTrip)
 
     // The last handle is gone, so this one loads the file afresh.
     Registry registry(file_);
-    EXPECT_TRUE(registry.KeyExists(kMain + QStringLiteral("\\Empty Key")));
-    ASSERT_TRUE(registry.OpenKey(kMain + QStringLiteral("\\Sessions\\db (root)\\Connection"), false));
-    EXPECT_EQ(registry.ReadString(QStringLiteral("Host")), QStringLiteral("db.example"));
-    EXPECT_EQ(registry.ReadString(QStringLiteral("User")), QStringLiteral("Jürgen \"ü\" \\ 表"));
-    EXPECT_EQ(registry.ReadStringIfPresent(QStringLiteral("Empty")), QString());
-    EXPECT_EQ(registry.ReadInteger(QStringLiteral("Port")), 3306);
-    EXPECT_EQ(registry.ReadInteger(QStringLiteral("Min")), INT_MIN);
-    EXPECT_EQ(registry.ReadInteger(QStringLiteral("Max")), INT_MAX);
-    EXPECT_EQ(registry.ReadBoolIfPresent(QStringLiteral("SavePassword")), true);
-    EXPECT_TRUE(registry.ReadBool(QStringLiteral("Compression"))); // any non-zero number
-    EXPECT_EQ(registry.ReadBinaryData(QStringLiteral("Blob")), binary);
-    EXPECT_EQ(registry.ReadFloat(QStringLiteral("LastLogin")), 45123.5);
-    EXPECT_EQ(registry.GetDataType(QStringLiteral("Port")), TRegDataType::Integer);
+    EXPECT_TRUE(registry.KeyExists(kMain + u"\\Empty Key"_s));
+    ASSERT_TRUE(registry.OpenKey(kMain + u"\\Sessions\\db (root)\\Connection"_s, false));
+    EXPECT_EQ(registry.ReadString(u"Host"_s), u"db.example"_s);
+    EXPECT_EQ(registry.ReadString(u"User"_s), u"Jürgen \"ü\" \\ 表"_s);
+    EXPECT_EQ(registry.ReadStringIfPresent(u"Empty"_s), QString());
+    EXPECT_EQ(registry.ReadInteger(u"Port"_s), 3306);
+    EXPECT_EQ(registry.ReadInteger(u"Min"_s), INT_MIN);
+    EXPECT_EQ(registry.ReadInteger(u"Max"_s), INT_MAX);
+    EXPECT_EQ(registry.ReadBoolIfPresent(u"SavePassword"_s), true);
+    EXPECT_TRUE(registry.ReadBool(u"Compression"_s)); // any non-zero number
+    EXPECT_EQ(registry.ReadBinaryData(u"Blob"_s), binary);
+    EXPECT_EQ(registry.ReadFloat(u"LastLogin"_s), 45123.5);
+    EXPECT_EQ(registry.GetDataType(u"Port"_s), TRegDataType::Integer);
     EXPECT_EQ(registry.GetValueNames(),
               QStringList({"Host", "User", "Empty", "Port", "Min", "Max", "SavePassword", "Compression", "Blob", "LastLogin"}));
     EXPECT_TRUE(registry.Problems().isEmpty());
@@ -120,17 +121,17 @@ TEST_F(RegistryTest, SaveAndLoadRoundTrip)
 TEST_F(RegistryTest, NamesMatchWithoutCaseAndKeepTheirSpelling)
 {
     Registry registry(file_);
-    ASSERT_TRUE(registry.OpenKey(kMain + QStringLiteral("\\Sessions\\My DB"), true));
-    registry.WriteInteger(QStringLiteral("Top"), 1);
-    registry.WriteInteger(QStringLiteral("TOP"), 2);
+    ASSERT_TRUE(registry.OpenKey(kMain + u"\\Sessions\\My DB"_s, true));
+    registry.WriteInteger(u"Top"_s, 1);
+    registry.WriteInteger(u"TOP"_s, 2);
     EXPECT_EQ(registry.GetValueNames(), QStringList{"Top"});
-    EXPECT_EQ(registry.ReadInteger(QStringLiteral("tOp")), 2);
+    EXPECT_EQ(registry.ReadInteger(u"tOp"_s), 2);
 
     registry.CloseKey();
-    ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\SOFTWARE\\orvanta\\VELLOMARIX\\sessions\\my db"), false));
-    EXPECT_EQ(registry.CurrentPath(), QStringLiteral("Software\\Orvanta\\Vellomarix\\Sessions\\My DB"));
-    ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\software\\ORVANTA\\vellomarix\\SESSIONS\\MY DB"), true));
-    ASSERT_TRUE(registry.OpenKey(kMain + QStringLiteral("\\Sessions"), false));
+    ASSERT_TRUE(registry.OpenKey(u"\\SOFTWARE\\orvanta\\VELLOMARIX\\sessions\\my db"_s, false));
+    EXPECT_EQ(registry.CurrentPath(), u"Software\\Orvanta\\Vellomarix\\Sessions\\My DB"_s);
+    ASSERT_TRUE(registry.OpenKey(u"\\software\\ORVANTA\\vellomarix\\SESSIONS\\MY DB"_s, true));
+    ASSERT_TRUE(registry.OpenKey(kMain + u"\\Sessions"_s, false));
     EXPECT_EQ(registry.GetKeyNames(), QStringList{"My DB"});
 }
 
@@ -138,21 +139,21 @@ TEST_F(RegistryTest, PathsAreRelativeToTheCurrentKeyUnlessRooted)
 {
     Registry registry(file_);
     ASSERT_TRUE(registry.OpenKey(kMain, true));
-    ASSERT_TRUE(registry.OpenKey(QStringLiteral("Sessions\\a\\"), true));
-    EXPECT_EQ(registry.CurrentPath(), QStringLiteral("Software\\Orvanta\\Vellomarix\\Sessions\\a"));
-    EXPECT_TRUE(registry.KeyExists(kMain + QStringLiteral("\\Sessions\\A")));
-    EXPECT_FALSE(registry.KeyExists(QStringLiteral("Sessions")));
-    ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\Software"), false));
-    EXPECT_TRUE(registry.KeyExists(QStringLiteral("Orvanta\\Vellomarix\\Sessions")));
+    ASSERT_TRUE(registry.OpenKey(u"Sessions\\a\\"_s, true));
+    EXPECT_EQ(registry.CurrentPath(), u"Software\\Orvanta\\Vellomarix\\Sessions\\a"_s);
+    EXPECT_TRUE(registry.KeyExists(kMain + u"\\Sessions\\A"_s));
+    EXPECT_FALSE(registry.KeyExists(u"Sessions"_s));
+    ASSERT_TRUE(registry.OpenKey(u"\\Software"_s, false));
+    EXPECT_TRUE(registry.KeyExists(u"Orvanta\\Vellomarix\\Sessions"_s));
 }
 
 TEST_F(RegistryTest, SubKeysAreListedInCaseInsensitiveOrder)
 {
     Registry registry(file_);
-    ASSERT_TRUE(registry.OpenKey(kMain + QStringLiteral("\\Sessions"), true));
+    ASSERT_TRUE(registry.OpenKey(kMain + u"\\Sessions"_s, true));
     for (const char *name : {"gamma", "Beta", "delta 2", "ALPHA", "Delta", "10", "2"})
-        ASSERT_TRUE(registry.OpenKey(kMain + QStringLiteral("\\Sessions\\") + QLatin1String(name), true));
-    ASSERT_TRUE(registry.OpenKey(kMain + QStringLiteral("\\Sessions"), false));
+        ASSERT_TRUE(registry.OpenKey(kMain + u"\\Sessions\\"_s + QLatin1String(name), true));
+    ASSERT_TRUE(registry.OpenKey(kMain + u"\\Sessions"_s, false));
     EXPECT_EQ(registry.GetKeyNames(), QStringList({"10", "2", "ALPHA", "Beta", "Delta", "delta 2", "gamma"}));
     EXPECT_TRUE(registry.HasSubKeys());
 }
@@ -160,40 +161,40 @@ TEST_F(RegistryTest, SubKeysAreListedInCaseInsensitiveOrder)
 TEST_F(RegistryTest, DeletesKeysRecursivelyAndValues)
 {
     Registry registry(file_);
-    ASSERT_TRUE(registry.OpenKey(kMain + QStringLiteral("\\Sessions\\db\\AllInOne\\FilenameMRU"), true));
-    registry.WriteString(QStringLiteral("a"), QStringLiteral("/tmp/x.sql"));
-    ASSERT_TRUE(registry.OpenKey(kMain + QStringLiteral("\\Sessions\\db"), false));
-    registry.WriteString(QStringLiteral("Path"), QStringLiteral("/tmp/"));
-    EXPECT_TRUE(registry.DeleteValue(QStringLiteral("PATH")));
-    EXPECT_FALSE(registry.ValueExists(QStringLiteral("Path")));
-    EXPECT_FALSE(registry.DeleteValue(QStringLiteral("Path")));
+    ASSERT_TRUE(registry.OpenKey(kMain + u"\\Sessions\\db\\AllInOne\\FilenameMRU"_s, true));
+    registry.WriteString(u"a"_s, u"/tmp/x.sql"_s);
+    ASSERT_TRUE(registry.OpenKey(kMain + u"\\Sessions\\db"_s, false));
+    registry.WriteString(u"Path"_s, u"/tmp/"_s);
+    EXPECT_TRUE(registry.DeleteValue(u"PATH"_s));
+    EXPECT_FALSE(registry.ValueExists(u"Path"_s));
+    EXPECT_FALSE(registry.DeleteValue(u"Path"_s));
 
-    ASSERT_TRUE(registry.OpenKey(kMain + QStringLiteral("\\Sessions"), false));
-    EXPECT_TRUE(registry.DeleteKey(QStringLiteral("DB")));
-    EXPECT_FALSE(registry.KeyExists(kMain + QStringLiteral("\\Sessions\\db\\AllInOne\\FilenameMRU")));
-    EXPECT_FALSE(registry.KeyExists(QStringLiteral("db")));
-    EXPECT_FALSE(registry.DeleteKey(QStringLiteral("db")));
-    EXPECT_FALSE(registry.DeleteKey(QStringLiteral("\\")));
+    ASSERT_TRUE(registry.OpenKey(kMain + u"\\Sessions"_s, false));
+    EXPECT_TRUE(registry.DeleteKey(u"DB"_s));
+    EXPECT_FALSE(registry.KeyExists(kMain + u"\\Sessions\\db\\AllInOne\\FilenameMRU"_s));
+    EXPECT_FALSE(registry.KeyExists(u"db"_s));
+    EXPECT_FALSE(registry.DeleteKey(u"db"_s));
+    EXPECT_FALSE(registry.DeleteKey(u"\\"_s));
 }
 
 TEST_F(RegistryTest, MovesKeysWithTheirSubKeys)
 {
     Registry registry(file_);
-    ASSERT_TRUE(registry.OpenKey(kMain + QStringLiteral("\\Sessions\\old\\Connection"), true));
-    registry.WriteString(QStringLiteral("Host"), QStringLiteral("h"));
-    ASSERT_TRUE(registry.OpenKey(kMain + QStringLiteral("\\Sessions\\other"), true));
-    ASSERT_TRUE(registry.OpenKey(kMain + QStringLiteral("\\Sessions"), false));
+    ASSERT_TRUE(registry.OpenKey(kMain + u"\\Sessions\\old\\Connection"_s, true));
+    registry.WriteString(u"Host"_s, u"h"_s);
+    ASSERT_TRUE(registry.OpenKey(kMain + u"\\Sessions\\other"_s, true));
+    ASSERT_TRUE(registry.OpenKey(kMain + u"\\Sessions"_s, false));
 
-    EXPECT_FALSE(registry.MoveKey(QStringLiteral("old"), QStringLiteral("OTHER")));
-    EXPECT_FALSE(registry.MoveKey(QStringLiteral("missing"), QStringLiteral("new")));
-    EXPECT_FALSE(registry.MoveKey(QStringLiteral("old"), QStringLiteral("old\\inside")));
-    ASSERT_TRUE(registry.MoveKey(QStringLiteral("old"), QStringLiteral("new")));
+    EXPECT_FALSE(registry.MoveKey(u"old"_s, u"OTHER"_s));
+    EXPECT_FALSE(registry.MoveKey(u"missing"_s, u"new"_s));
+    EXPECT_FALSE(registry.MoveKey(u"old"_s, u"old\\inside"_s));
+    ASSERT_TRUE(registry.MoveKey(u"old"_s, u"new"_s));
     EXPECT_EQ(registry.GetKeyNames(), QStringList({"new", "other"}));
     // Only the letter case differs: the key is respelled.
-    ASSERT_TRUE(registry.MoveKey(QStringLiteral("new"), QStringLiteral("New")));
+    ASSERT_TRUE(registry.MoveKey(u"new"_s, u"New"_s));
     EXPECT_EQ(registry.GetKeyNames(), QStringList({"New", "other"}));
-    ASSERT_TRUE(registry.OpenKey(QStringLiteral("New\\Connection"), false));
-    EXPECT_EQ(registry.ReadString(QStringLiteral("Host")), QStringLiteral("h"));
+    ASSERT_TRUE(registry.OpenKey(u"New\\Connection"_s, false));
+    EXPECT_EQ(registry.ReadString(u"Host"_s), u"h"_s);
 }
 
 TEST_F(RegistryTest, ValueOfTheWrongTypeIsSkippedAndReportedOnce)
@@ -201,9 +202,9 @@ TEST_F(RegistryTest, ValueOfTheWrongTypeIsSkippedAndReportedOnce)
     {
         Registry registry(file_);
         ASSERT_TRUE(registry.OpenKey(kMain, true));
-        registry.WriteString(QStringLiteral("Top"), QStringLiteral("120"));
-        registry.WriteInteger(QStringLiteral("WindowState"), 2);
-        registry.WriteBinaryData(QStringLiteral("UpdateChecked"), QByteArray(4, '\0'));
+        registry.WriteString(u"Top"_s, u"120"_s);
+        registry.WriteInteger(u"WindowState"_s, 2);
+        registry.WriteBinaryData(u"UpdateChecked"_s, QByteArray(4, '\0'));
         ASSERT_TRUE(registry.Save());
     }
     Registry registry(file_);
@@ -226,17 +227,17 @@ TEST_F(RegistryTest, ValueOfTheWrongTypeIsSkippedAndReportedOnce)
         EXPECT_EQ(defaultKept, 7);
     }
     // Read again: still skipped, but not reported again.
-    EXPECT_FALSE(registry.ReadIntegerIfPresent(QStringLiteral("TOP")));
+    EXPECT_FALSE(registry.ReadIntegerIfPresent(u"TOP"_s));
     const QStringList problems = registry.Problems();
-    ASSERT_EQ(problems.size(), 3) << problems.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(problems[0].contains(QStringLiteral("Vellomarix\\Top")));
-    EXPECT_TRUE(problems[1].contains(QStringLiteral("WindowState")));
-    EXPECT_TRUE(problems[2].contains(QStringLiteral("UpdateChecked")));
+    ASSERT_EQ(problems.size(), 3) << problems.join(u'\n').toStdString();
+    EXPECT_TRUE(problems[0].contains(u"Vellomarix\\Top"_s));
+    EXPECT_TRUE(problems[1].contains(u"WindowState"_s));
+    EXPECT_TRUE(problems[2].contains(u"UpdateChecked"_s));
     // The strict reads fail as the platform's do.
-    EXPECT_THROW(registry.ReadInteger(QStringLiteral("Top")), ERegistryError);
-    EXPECT_THROW(registry.ReadString(QStringLiteral("WindowState")), ERegistryError);
-    EXPECT_THROW(registry.ReadFloat(QStringLiteral("UpdateChecked")), ERegistryError);
-    EXPECT_EQ(registry.ReadBinaryData(QStringLiteral("UpdateChecked")), QByteArray(4, '\0'));
+    EXPECT_THROW(registry.ReadInteger(u"Top"_s), ERegistryError);
+    EXPECT_THROW(registry.ReadString(u"WindowState"_s), ERegistryError);
+    EXPECT_THROW(registry.ReadFloat(u"UpdateChecked"_s), ERegistryError);
+    EXPECT_EQ(registry.ReadBinaryData(u"UpdateChecked"_s), QByteArray(4, '\0'));
 }
 
 TEST_F(RegistryTest, DamagedValuesInTheFileAreSkippedAndReported)
@@ -253,9 +254,9 @@ TEST_F(RegistryTest, DamagedValuesInTheFileAreSkippedAndReported)
     Registry registry(file_);
     ASSERT_TRUE(registry.OpenKey(kMain, false));
     EXPECT_EQ(registry.GetValueNames(), QStringList({"Width", "Height"}));
-    EXPECT_EQ(registry.ReadInteger(QStringLiteral("Width")), -1);
-    EXPECT_EQ(registry.ReadInteger(QStringLiteral("Height")), 600);
-    EXPECT_EQ(registry.Problems().size(), 5) << registry.Problems().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(registry.ReadInteger(u"Width"_s), -1);
+    EXPECT_EQ(registry.ReadInteger(u"Height"_s), 600);
+    EXPECT_EQ(registry.Problems().size(), 5) << registry.Problems().join(u'\n').toStdString();
     EXPECT_TRUE(QFile::exists(file_));
 }
 
@@ -266,10 +267,10 @@ TEST_F(RegistryTest, DamagedFileIsRenamedAsideAndTheStartGoesOn)
     {
         Registry registry(file_);
         ASSERT_EQ(registry.Problems().size(), 1);
-        EXPECT_TRUE(registry.Problems()[0].contains(QStringLiteral("damaged")));
+        EXPECT_TRUE(registry.Problems()[0].contains(u"damaged"_s));
         EXPECT_FALSE(QFile::exists(file_));
         const QStringList aside =
-            QDir(dir_.path()).entryList({QStringLiteral("registry.json.damaged-*")}, QDir::Files);
+            QDir(dir_.path()).entryList({u"registry.json.damaged-*"_s}, QDir::Files);
         ASSERT_EQ(aside.size(), 1);
         QFile kept(dir_.filePath(aside[0]));
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -277,13 +278,13 @@ TEST_F(RegistryTest, DamagedFileIsRenamedAsideAndTheStartGoesOn)
 
         EXPECT_FALSE(registry.KeyExists(kMain));
         ASSERT_TRUE(registry.OpenKey(kMain, true));
-        registry.WriteInteger(QStringLiteral("Top"), 5);
+        registry.WriteInteger(u"Top"_s, 5);
         ASSERT_TRUE(registry.Save());
     }
     Registry registry(file_);
     EXPECT_TRUE(registry.Problems().isEmpty());
     ASSERT_TRUE(registry.OpenKey(kMain, false));
-    EXPECT_EQ(registry.ReadIntegerIfPresent(QStringLiteral("Top")), 5);
+    EXPECT_EQ(registry.ReadIntegerIfPresent(u"Top"_s), 5);
 }
 
 TEST_F(RegistryTest, JsonThatIsNotARegistryIsSetAside)
@@ -300,19 +301,19 @@ TEST_F(RegistryTest, HandlesShareOneStoreAndTheLastOneSaves)
         Registry first(file_);
         Registry second(file_);
         ASSERT_TRUE(first.OpenKey(kMain, true));
-        first.WriteInteger(QStringLiteral("Top"), 9);
+        first.WriteInteger(u"Top"_s, 9);
         ASSERT_TRUE(second.OpenKey(kMain, false));
-        EXPECT_EQ(second.ReadInteger(QStringLiteral("Top")), 9);
+        EXPECT_EQ(second.ReadInteger(u"Top"_s), 9);
         // Another handle deleted the current key: writes fail, reads find nothing.
-        ASSERT_TRUE(first.OpenKey(QStringLiteral("Sub"), true));
-        EXPECT_TRUE(second.DeleteKey(QStringLiteral("Sub")));
-        EXPECT_THROW(first.WriteInteger(QStringLiteral("x"), 1), ERegistryError);
-        EXPECT_FALSE(first.ValueExists(QStringLiteral("x")));
+        ASSERT_TRUE(first.OpenKey(u"Sub"_s, true));
+        EXPECT_TRUE(second.DeleteKey(u"Sub"_s));
+        EXPECT_THROW(first.WriteInteger(u"x"_s, 1), ERegistryError);
+        EXPECT_FALSE(first.ValueExists(u"x"_s));
         EXPECT_FALSE(QFile::exists(file_));
     }
     Registry registry(file_);
     ASSERT_TRUE(registry.OpenKey(kMain, false));
-    EXPECT_EQ(registry.ReadInteger(QStringLiteral("Top")), 9);
+    EXPECT_EQ(registry.ReadInteger(u"Top"_s), 9);
 }
 
 TEST_F(RegistryTest, ExistingFileGetsMode0600OnSave)
