@@ -3,6 +3,7 @@
 #include "settings/PasswordCipher.h"
 #include "settings/Preferences.h"
 #include "settings/PrivateFolder.h"
+#include "settings/ProblemLog.h"
 #include "settings/Sessions.h"
 #include "settings/URI.h"
 #include "settings/XMLFile.h"
@@ -141,7 +142,7 @@ void TSSession::Report(const QString &message) const
     if (owner_)
         owner_->Report(message);
     else
-        qWarning("%s", qPrintable(message));
+        TProblemLog::Shared().Add(u"Sessions"_s, message);
 }
 
 void TSSession::LoadDocument(TXMLFile &document, const QString &fileName, const QString &encoding)
