@@ -936,9 +936,9 @@ void TMySQLConnection::DoAfterExecuteSQL(const QString &sql)
         AfterExecuteSQL(*this, sql);
 }
 
-TMySQLResultReceiver *TMySQLConnection::CreateDataSet()
+std::unique_ptr<TMySQLResultReceiver> TMySQLConnection::CreateDataSet()
 {
-    auto *dataSet = new TMySQLDataSet();
+    auto dataSet = std::make_unique<TMySQLDataSet>();
     dataSet->SetConnection(this);
     return dataSet;
 }
@@ -948,11 +948,12 @@ bool TMySQLConnection::ExecuteSQL(const QString &sql, TMySQLResultReceiver *quer
     TMySQLQueries queries;
     if (query)
         queries.push_back(query);
-    return ExecuteSQLs(sql, queries, false);
+    return ExecuteSQLs(sql, queries);
 }
 
-bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, bool createDataSets)
+bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, TMySQLCreatedDataSets *createdDataSets)
 {
+    const bool createDataSets = createdDataSets != nullptr;
     DoBeforeExecuteSQL(sql);
     ScopeExit after([this, &sql] {
         ResetKeepAlive();
@@ -1047,9 +1048,11 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
                 bool buffered = true;
                 if (success) {
                     if (!target && createDataSets && queries.size() == resultIndex) {
-                        target = CreateDataSet();
-                        if (target)
+                        if (auto created = CreateDataSet()) {
+                            target = created.get();
+                            createdDataSets->push_back(std::move(created));
                             queries.push_back(target);
+                        }
                     }
                     if (target && !target->IsOpen())
                         target->AttachConnection(*this, databaseName_);

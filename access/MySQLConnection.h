@@ -59,7 +59,10 @@ public:
     virtual void SetPendingResult(MYSQL_RES *result, bool buffered) = 0;
     virtual void SetStatementInfo(qint32 rowsAffected, qint32 warningCount, const QString &info) = 0;
 };
+// The receivers of ExecuteSQLs in result order; the caller keeps them.
 using TMySQLQueries = std::vector<TMySQLResultReceiver *>;
+// The datasets ExecuteSQLs creates for results nobody asked for; the caller owns them.
+using TMySQLCreatedDataSets = std::vector<std::unique_ptr<TMySQLResultReceiver>>;
 
 // Screen cursors the connection asks for in synchronous mode.
 enum TMySQLCursor { crDefault = 0, crHourGlass = -11, crSQLWait = -17 };
@@ -156,7 +159,10 @@ public:
     virtual void ChangeDatabase(const QString &name);
     virtual void DoConvertError(TField *sender, const QString &text, std::exception_ptr error);
     virtual bool ExecuteSQL(const QString &sql, TMySQLResultReceiver *query = nullptr);
-    virtual bool ExecuteSQLs(const QString &sql, TMySQLQueries &queries, bool createDataSets);
+    // With createdDataSets, a result beyond the given receivers gets a new cached dataset:
+    // appended to queries and owned by createdDataSets.
+    virtual bool ExecuteSQLs(const QString &sql, TMySQLQueries &queries,
+                             TMySQLCreatedDataSets *createdDataSets = nullptr);
     virtual QString GetConnectionCharset() const;
     virtual bool DataFileAllowed() const;
     virtual QString GetDatabaseName() const { return databaseName_; }
@@ -206,9 +212,8 @@ protected:
     virtual void DoAfterExecuteSQL(const QString &sql);
     // Runs one worker to its end; false when it was given up. Cursor: what synchronous mode shows.
     virtual bool RunThread(const std::shared_ptr<TMySQLThread> &thread, TMySQLCursor cursor = crSQLWait);
-    // Creates a cached dataset for a result nobody asked for (CreateDataSets); the caller
-    // owns it.
-    virtual TMySQLResultReceiver *CreateDataSet();
+    // Creates a cached dataset for a result nobody asked for.
+    virtual std::unique_ptr<TMySQLResultReceiver> CreateDataSet();
 
     // An error built from the client handle: its number and its text.
     EMySQLError ErrorFromHandle() const;

@@ -150,7 +150,7 @@ TEST(Execute, ResultsGoToTheirReceivers)
     // its receiver nothing but its counts.
     Receiver first, second, third;
     TMySQLQueries queries{&first, &second, &third};
-    connection->ExecuteSQLs(QStringLiteral("SELECT 'a'; DO 1; SELECT 'c';"), queries, false);
+    connection->ExecuteSQLs(QStringLiteral("SELECT 'a'; DO 1; SELECT 'c';"), queries);
     EXPECT_EQ(first.firstValues, QStringList({QStringLiteral("a")}));
     EXPECT_EQ(second.firstValues, QStringList({QString()}));
     EXPECT_EQ(third.firstValues, QStringList({QStringLiteral("c")}));
