@@ -305,7 +305,7 @@ private:
                 reader_.skipCurrentElement();
                 continue;
             }
-            TField field;
+            TTunnelField field;
             bool hasName = false, hasTable = false, hasLength = false, hasMaxLength = false;
             QByteArray type;
             std::optional<qint64> decimals;
@@ -422,7 +422,7 @@ std::vector<Header> SplitHeaders(const std::vector<QByteArrayView> &lines)
     return headers;
 }
 
-bool ReadColumnLine(QByteArrayView line, TField &field, QString &error)
+bool ReadColumnLine(QByteArrayView line, TTunnelField &field, QString &error)
 {
     QByteArray type;
     std::optional<qint64> decimals;
@@ -499,7 +499,7 @@ bool ReadBlock(const std::vector<QByteArrayView> &lines, TResult &result, QStrin
     while (at < lines.size() && Trimmed(lines[at]) != "Rows:") {
         if (isSection(lines[at]))
             return repeated();
-        TField field;
+        TTunnelField field;
         if (!ReadColumnLine(lines[at++], field, error))
             return false;
         result.Fields.push_back(std::move(field));

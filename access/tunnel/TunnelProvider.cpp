@@ -43,7 +43,7 @@ struct TunnelHandle {
 };
 
 struct TunnelResult {
-    std::vector<TField> Fields;
+    std::vector<TTunnelField> Fields;
     std::vector<MYSQL_FIELD_323> Records;
     TRows Rows;
     std::size_t FieldCursor = 0;
