@@ -6,6 +6,7 @@
 
 #include "access/Errors.h"
 #include "access/FormatSettings.h"
+#include "access/MySQLExecution.h"
 #include "access/MySQLLibrary.h"
 #include "access/MySQLMonitor.h"
 #include "access/MySQLThread.h"
@@ -139,11 +140,8 @@ public:
     QDateTime LastConnectTime;
     QDateTime LastQueryTime;
     bool Cancelled = false;
-    QString ExecutedSQL, ErrorSQL;
-    double ExecutionTime = 0; // seconds
-    qint32 RowsAffected = -1;
-    qint32 WarningCount = -1;
-    qint32 StatementCount = 0, ResultSetCount = 0;
+    // What the last request ran.
+    const TMySQLExecution &LastExecution() const { return execution_; }
     // How long a keep-alive ping may take before the connection counts as dead.
     int PingTimeoutMs = 5000;
 
@@ -230,6 +228,35 @@ private:
         bool Stored = false;
         MYSQL_RES *Result = nullptr;
     };
+    // One piece of an ExecuteSQLs call on its way: where its results go and what it counted.
+    struct TPieceRun {
+        TPieceRun(TMySQLQueries &queries, TMySQLCreatedDataSets *created, std::size_t &resultIndex, bool batch)
+            : Queries(queries), Created(created), ResultIndex(resultIndex), Batch(batch)
+        {
+        }
+        TMySQLQueries &Queries;
+        TMySQLCreatedDataSets *Created;
+        std::size_t &ResultIndex;
+        const bool Batch;
+        bool SingleStatement = false;
+        TPrestored Prestored;
+        int Statements = 0, ResultSets = 0;
+        qint64 Affected = -1, Warnings = -1;
+        double Time = 0;
+        bool SawUse = false;
+    };
+    // Sends one piece and takes each of its results to its receiver.
+    bool RunPiece(QStringView body, TPieceRun &run);
+    // Send step: connects when needed and sends, the first result stored at once unless it streams.
+    bool SendPiece(const QByteArray &bytes, const QList<QByteArray> &localFiles, QStringView body, TPieceRun &run);
+    // Collect step: the current statement's result to its receiver, and its counts.
+    bool CollectResult(bool success, TPieceRun &run, unsigned int &errorCode, QString &info);
+    // Log step: the statement into the outcome and the monitor, and what it changed.
+    void LogStatement(QStringView statement, unsigned int errorCode, const QString &info, TPieceRun &run);
+    // The receiver of the run's current result: a lone plain query takes every result.
+    static TMySQLResultReceiver *ReceiverFor(const TPieceRun &run);
+    // Streaming only to a lone plain query of a lone statement.
+    bool Streams(const TPieceRun &run, const TMySQLResultReceiver *target) const;
     bool SendSQL(const QByteArray &body, const QList<QByteArray> &localFiles, double &time,
                  TPrestored &prestored);
     bool RealQueryTimed(const QByteArray &body, double &time, unsigned int &errorCode, TPrestored &prestored);
@@ -258,6 +285,7 @@ private:
     void CheckPendingPing();
     void FinishPendingPing();
 
+    TMySQLExecution execution_;
     std::shared_ptr<TMySQLLibrary> lib_;
     std::shared_ptr<TMySQLHandle> handle_;
     std::vector<TMySQLConnectionClient *> dataSets_;
