@@ -214,6 +214,24 @@ using LocalInfileError = int (*)(void *, char *, unsigned int);
     X(mysql_thread_init, char, ())                                                           \
     X(mysql_thread_end, void, ())
 
+// What a provider does not offer. A provider names its functions as the entries, in a
+// namespace that uses this one, and fills its table with VX_FILL_ENTRIES from there: an entry
+// it lacks stays empty.
+namespace no_entry {
+#define VX_NO_ENTRY(name, ret, args) inline constexpr std::nullptr_t name = nullptr;
+VX_MYSQL_ENTRIES(VX_NO_ENTRY)
+VX_MYSQL_EXTRA_ENTRIES(VX_NO_ENTRY)
+#undef VX_NO_ENTRY
+} // namespace no_entry
+
+#define VX_FILL_ENTRY(name, ret, args) name = from::name;
+#define VX_FILL_ENTRIES(from_namespace)                                                      \
+    do {                                                                                     \
+        namespace from = from_namespace;                                                     \
+        VX_MYSQL_ENTRIES(VX_FILL_ENTRY)                                                      \
+        VX_MYSQL_EXTRA_ENTRIES(VX_FILL_ENTRY)                                                \
+    } while (false)
+
 class TMySQLConnection;
 
 class TMySQLLibrary {
