@@ -223,7 +223,7 @@ EMySQLError TMySQLConnection::ErrorFromHandle() const
     if (!mysql || !lib_)
         return EMySQLError(QStringLiteral("Not connected"), 2006, const_cast<TMySQLConnection *>(this));
     const int code = int(lib_->mysql_errno(mysql));
-    const QString text = MaskPasswordsInError(ErrorSQL, CodePage::DecodeProviderText(lib_->mysql_error(mysql)));
+    const QString text = MaskPasswordsInError(execution_.ErrorSQL, CodePage::DecodeProviderText(lib_->mysql_error(mysql)));
     if (code == ClientPluginNotAllowed && lib_->LibraryType == ltDLL)
         return PluginRefused(text);
     return EMySQLError(text, code, const_cast<TMySQLConnection *>(this));
@@ -373,7 +373,7 @@ void TMySQLConnection::DoConnect()
     timer.start();
     auto thread = std::make_shared<TMySQLExecuteConnectThread>(std::move(params));
     Cancelled = !RunThread(thread, crSQLWait);
-    ExecutionTime = double(timer.nsecsElapsed()) / 1e9;
+    execution_.ExecutionTime = double(timer.nsecsElapsed()) / 1e9;
 
     if (Cancelled || !handle_)
         return; // given up: the next request connects again
@@ -649,7 +649,7 @@ void TMySQLConnection::SetCharset(const QString &name)
             if (CallOnWorker([latin](const TMySQLLibrary &lib, MYSQL *mysql) {
                     return lib.mysql_set_character_set(mysql, latin.constData());
                 }) != 0) {
-                ErrorSQL = sql;
+                execution_.ErrorSQL = sql;
                 RaiseFromHandle();
             }
         } else {
@@ -790,10 +790,10 @@ void TMySQLConnection::ChangeDatabase(const QString &name)
     if (!GetHandle()
         || CallOnWorker([bytes](const TMySQLLibrary &lib, MYSQL *mysql) { return lib.mysql_select_db(mysql, bytes.constData()); })
             != 0) {
-        ErrorSQL = sql;
+        execution_.ErrorSQL = sql;
         RaiseFromHandle();
     }
-    ErrorSQL.clear();
+    execution_.ErrorSQL.clear();
     databaseName_ = name;
     if (AfterChangeDatabase)
         AfterChangeDatabase(*this);
@@ -936,9 +936,9 @@ void TMySQLConnection::DoAfterExecuteSQL(const QString &sql)
         AfterExecuteSQL(*this, sql);
 }
 
-TMySQLResultReceiver *TMySQLConnection::CreateDataSet()
+std::unique_ptr<TMySQLResultReceiver> TMySQLConnection::CreateDataSet()
 {
-    auto *dataSet = new TMySQLDataSet();
+    auto dataSet = std::make_unique<TMySQLDataSet>();
     dataSet->SetConnection(this);
     return dataSet;
 }
@@ -948,10 +948,10 @@ bool TMySQLConnection::ExecuteSQL(const QString &sql, TMySQLResultReceiver *quer
     TMySQLQueries queries;
     if (query)
         queries.push_back(query);
-    return ExecuteSQLs(sql, queries, false);
+    return ExecuteSQLs(sql, queries);
 }
 
-bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, bool createDataSets)
+bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, TMySQLCreatedDataSets *createdDataSets)
 {
     DoBeforeExecuteSQL(sql);
     ScopeExit after([this, &sql] {
@@ -959,192 +959,212 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, b
         DoAfterExecuteSQL(sql);
     });
     FinishPendingPing();
-    ExecutedSQL.clear();
-    ErrorSQL.clear();
+    execution_.ExecutedSQL.clear();
+    execution_.ErrorSQL.clear();
     ReportLostTransaction();
-    ResultSetCount = 0;
-    StatementCount = 0;
-    RowsAffected = -1;
-    WarningCount = -1;
-    ExecutionTime = 0;
+    execution_.ResultSetCount = 0;
+    execution_.StatementCount = 0;
+    execution_.RowsAffected = -1;
+    execution_.WarningCount = -1;
+    execution_.ExecutionTime = 0;
 
     const QStringView text(sql);
     qsizetype rest = 0;
     std::size_t resultIndex = 0;
     bool success = true;
     while (success && rest < text.size()) {
-        int statements = 0, resultSets = 0;
-        qint64 affected = -1, warnings = -1;
-        double time = 0;
         const bool batch = MultiStatements && singleStatementCount_ == 0;
         const qsizetype pieceLength = batch ? text.size() - rest : SQLFirstStmtLength(text.mid(rest));
         const QStringView piece = text.mid(rest, pieceLength);
         rest += pieceLength;
         const TSQLSplit split = SQLSplitStmtLengths(piece);
         const QStringView body = piece.mid(split.Leading, split.Body);
-        ExecutedSQL += piece.left(split.Leading);
-        bool sawUse = false;
+        TPieceRun run(queries, createdDataSets, resultIndex, batch);
 
-        if (SQLCommentsOnly(body)) {
-            ExecutedSQL += body; // nothing to run: the server would refuse it as empty
-        } else {
-            const QString bodyText = body.toString();
-            // Refused here, before anything is sent, when the character set cannot carry it.
-            const QByteArray bytes = LibEncode(bodyText);
-            QList<QByteArray> localFiles;
-            if (DataFileAllowed())
-                for (qsizetype at = 0; at < body.size();) {
-                    const qsizetype length = std::max<qsizetype>(1, SQLFirstStmtLength(body.mid(at)));
-                    if (const auto name = LocalInfileName(SQLTrimStmt(body.mid(at, length).toString())))
-                        localFiles.append(LibEncode(*name));
-                    at += length;
-                }
-            ScopeExit forbid([this, any = !localFiles.isEmpty()] {
-                if (any && handle_)
-                    handle_->PermitLocalFiles({});
-            });
-            // Connected before anything asks the provider what it can do.
-            if (!Connected()) {
-                AbandonOuterRequest();
-                DoConnect();
-                if (!Connected())
-                    throw EMySQLCancel();
-            }
-            const bool singleStatement = SQLFirstStmtLength(body) == body.size();
-            const auto firstTarget = [&]() -> TMySQLResultReceiver * {
-                if (!createDataSets && queries.size() == 1)
-                    return queries.front();
-                return resultIndex < queries.size() ? queries[resultIndex] : nullptr;
-            };
-            // Streaming only to a lone plain query of a lone statement: a batch must be read
-            // to its end before the next result, and an unwanted result is stored on the
-            // worker rather than drained row by row here.
-            const auto streams = [&](TMySQLResultReceiver *target) {
-                return target && lib_->mysql_use_result && !target->WantsStoredResult() && queries.size() <= 1
-                    && singleStatement;
-            };
-            TPrestored prestored;
-            prestored.Wanted = !streams(firstTarget());
-            ScopeExit dropUnused([this, &prestored] {
-                if (prestored.Result)
-                    lib_->mysql_free_result(prestored.Result);
-            });
-            success = SendSQL(bytes, localFiles, time, prestored);
-
-            qsizetype statementStart = 0;
-            bool more = false;
-            do {
-                TMySQLResultReceiver *target = nullptr;
-                if (!createDataSets && queries.size() == 1)
-                    target = queries.front();
-                else if (resultIndex < queries.size())
-                    target = queries[resultIndex];
-                if (target)
-                    target->ReleasePendingResult();
-                success = success && lib_->mysql_errno(GetHandle()) == 0;
-
-                MYSQL_RES *result = nullptr;
-                bool buffered = true;
-                if (success) {
-                    if (!target && createDataSets && queries.size() == resultIndex) {
-                        target = CreateDataSet();
-                        if (target)
-                            queries.push_back(target);
-                    }
-                    if (target && !target->IsOpen())
-                        target->AttachConnection(*this, databaseName_);
-                    if (prestored.Stored) {
-                        result = std::exchange(prestored.Result, nullptr);
-                    } else if (streams(target)) {
-                        result = lib_->mysql_use_result(GetHandle());
-                        buffered = false;
-                    } else if (lib_->mysql_field_count && lib_->mysql_field_count(GetHandle()) == 0) {
-                        result = nullptr; // no result set: nothing to wait for
-                    } else {
-                        result = StoreResultThreaded();
-                    }
-                    success = lib_->mysql_errno(GetHandle()) == 0;
-                }
-                prestored = TPrestored();
-                const bool hadResult = result != nullptr;
-                if (!success && result) {
-                    lib_->mysql_free_result(result);
-                    result = nullptr;
-                }
-                if (success && target && (queries.size() > 1 || result))
-                    target->SetPendingResult(result, buffered);
-                else if (result)
-                    lib_->mysql_free_result(result);
-
-                ++statements;
-                qint32 targetRowsAffected = -1;
-                if (hadResult && success) {
-                    ++resultSets;
-                } else {
-                    affected = std::max<qint64>(affected, 0);
-                    const my_ulonglong rows = lib_->mysql_affected_rows(GetHandle());
-                    if (qint64(rows) >= 0)
-                        affected += qint32(rows);
-                    targetRowsAffected = qint32(rows);
-                }
-                if (ServerVersion > 40100 && lib_->mysql_warning_count)
-                    warnings = std::max<qint64>(warnings, 0) + lib_->mysql_warning_count(GetHandle());
-                const unsigned int errorCode = lib_->mysql_errno(GetHandle());
-                const QString info = success && errorCode == 0 ? LibDecode(lib_->mysql_info(GetHandle())) : QString();
-                if (target)
-                    target->SetStatementInfo(targetRowsAffected, qint32(warnings), info);
-
-                QStringView statement = body;
-                if (batch) {
-                    const qsizetype length = SQLFirstStmtLength(body.mid(statementStart));
-                    statement = body.mid(statementStart, length);
-                    statementStart += length;
-                }
-                if (errorCode == 0)
-                    ExecutedSQL += statement;
-                else if (ErrorSQL.isEmpty())
-                    ErrorSQL = statement.toString();
-
-                WriteMonitor(SQLTrimStmt(statement.toString()), ttQuery);
-                if (errorCode != 0)
-                    WriteMonitor(QStringLiteral("# ERROR %1 (%2)").arg(errorCode).arg(MaskPasswordsInError(
-                                     statement.toString(), CodePage::DecodeProviderText(lib_->mysql_error(GetHandle())))),
-                                 ttInfo);
-                else if (!info.isEmpty())
-                    WriteMonitor(QStringLiteral("# ") + info, ttInfo);
-
-                if (errorCode == 0) {
-                    sawUse = sawUse || IsUseStatement(statement);
-                    TrackSchemaChange();
-                    NoteServerStatus();
-                }
-
-                more = false;
-                if (success && batch && lib_->mysql_more_results(GetHandle())) {
-                    const int next = lib_->mysql_next_result(GetHandle());
-                    success = next <= 0;
-                    more = next >= 0;
-                }
-                ++resultIndex;
-            } while (ErrorSQL.isEmpty() && more);
-
-            if (success && !batch)
-                DrainResults();
-        }
-        ExecutedSQL += piece.mid(split.Leading + split.Body);
-        StatementCount += statements;
-        ExecutionTime += time;
-        if (sawUse && !lib_->mysql_session_track_get_first)
+        execution_.ExecutedSQL += piece.left(split.Leading);
+        if (SQLCommentsOnly(body))
+            execution_.ExecutedSQL += body; // nothing to run: the server would refuse it as empty
+        else
+            success = RunPiece(body, run);
+        execution_.ExecutedSQL += piece.mid(split.Leading + split.Body);
+        execution_.StatementCount += run.Statements;
+        execution_.ExecutionTime += run.Time;
+        if (run.SawUse && !lib_->mysql_session_track_get_first)
             QueryCurrentDatabase();
         if (!success)
             RaiseFromHandle();
-        ResultSetCount += resultSets;
-        if (affected >= 0)
-            RowsAffected = qint32(std::max<qint64>(RowsAffected, 0) + affected);
-        if (warnings >= 0)
-            WarningCount = qint32(std::max<qint64>(WarningCount, 0) + warnings);
+        execution_.ResultSetCount += run.ResultSets;
+        if (run.Affected >= 0)
+            execution_.RowsAffected = qint32(std::max<qint64>(execution_.RowsAffected, 0) + run.Affected);
+        if (run.Warnings >= 0)
+            execution_.WarningCount = qint32(std::max<qint64>(execution_.WarningCount, 0) + run.Warnings);
     }
     return success;
+}
+
+TMySQLResultReceiver *TMySQLConnection::ReceiverFor(const TPieceRun &run)
+{
+    if (!run.Created && run.Queries.size() == 1)
+        return run.Queries.front();
+    return run.ResultIndex < run.Queries.size() ? run.Queries[run.ResultIndex] : nullptr;
+}
+
+bool TMySQLConnection::Streams(const TPieceRun &run, const TMySQLResultReceiver *target) const
+{
+    // A batch must be read to its end before the next result, and an unwanted result is
+    // stored on the worker rather than drained row by row here.
+    return target && lib_->mysql_use_result && !target->WantsStoredResult() && run.Queries.size() <= 1
+        && run.SingleStatement;
+}
+
+bool TMySQLConnection::RunPiece(QStringView body, TPieceRun &run)
+{
+    // Refused here, before anything is sent, when the character set cannot carry it.
+    const QByteArray bytes = LibEncode(body.toString());
+    QList<QByteArray> localFiles;
+    if (DataFileAllowed())
+        for (qsizetype at = 0; at < body.size();) {
+            const qsizetype length = std::max<qsizetype>(1, SQLFirstStmtLength(body.mid(at)));
+            if (const auto name = LocalInfileName(SQLTrimStmt(body.mid(at, length).toString())))
+                localFiles.append(LibEncode(*name));
+            at += length;
+        }
+    ScopeExit forbid([this, any = !localFiles.isEmpty()] {
+        if (any && handle_)
+            handle_->PermitLocalFiles({});
+    });
+    ScopeExit dropUnused([this, &run] {
+        if (run.Prestored.Result)
+            lib_->mysql_free_result(run.Prestored.Result);
+    });
+    bool success = SendPiece(bytes, localFiles, body, run);
+
+    qsizetype statementStart = 0;
+    bool more = false;
+    do {
+        unsigned int errorCode = 0;
+        QString info;
+        success = CollectResult(success, run, errorCode, info);
+
+        QStringView statement = body;
+        if (run.Batch) {
+            const qsizetype length = SQLFirstStmtLength(body.mid(statementStart));
+            statement = body.mid(statementStart, length);
+            statementStart += length;
+        }
+        LogStatement(statement, errorCode, info, run);
+
+        more = false;
+        if (success && run.Batch && lib_->mysql_more_results(GetHandle())) {
+            const int next = lib_->mysql_next_result(GetHandle());
+            success = next <= 0;
+            more = next >= 0;
+        }
+        ++run.ResultIndex;
+    } while (execution_.ErrorSQL.isEmpty() && more);
+
+    if (success && !run.Batch)
+        DrainResults();
+    return success;
+}
+
+bool TMySQLConnection::SendPiece(const QByteArray &bytes, const QList<QByteArray> &localFiles, QStringView body,
+                                 TPieceRun &run)
+{
+    // Connected before anything asks the provider what it can do.
+    if (!Connected()) {
+        AbandonOuterRequest();
+        DoConnect();
+        if (!Connected())
+            throw EMySQLCancel();
+    }
+    run.SingleStatement = SQLFirstStmtLength(body) == body.size();
+    run.Prestored.Wanted = !Streams(run, ReceiverFor(run));
+    return SendSQL(bytes, localFiles, run.Time, run.Prestored);
+}
+
+bool TMySQLConnection::CollectResult(bool success, TPieceRun &run, unsigned int &errorCode, QString &info)
+{
+    TMySQLResultReceiver *target = ReceiverFor(run);
+    if (target)
+        target->ReleasePendingResult();
+    success = success && lib_->mysql_errno(GetHandle()) == 0;
+
+    MYSQL_RES *result = nullptr;
+    bool buffered = true;
+    if (success) {
+        if (!target && run.Created && run.Queries.size() == run.ResultIndex) {
+            if (auto created = CreateDataSet()) {
+                target = created.get();
+                run.Created->push_back(std::move(created));
+                run.Queries.push_back(target);
+            }
+        }
+        if (target && !target->IsOpen())
+            target->AttachConnection(*this, databaseName_);
+        if (run.Prestored.Stored) {
+            result = std::exchange(run.Prestored.Result, nullptr);
+        } else if (Streams(run, target)) {
+            result = lib_->mysql_use_result(GetHandle());
+            buffered = false;
+        } else if (lib_->mysql_field_count && lib_->mysql_field_count(GetHandle()) == 0) {
+            result = nullptr; // no result set: nothing to wait for
+        } else {
+            result = StoreResultThreaded();
+        }
+        success = lib_->mysql_errno(GetHandle()) == 0;
+    }
+    run.Prestored = TPrestored();
+    const bool hadResult = result != nullptr;
+    if (!success && result) {
+        lib_->mysql_free_result(result);
+        result = nullptr;
+    }
+    if (success && target && (run.Queries.size() > 1 || result))
+        target->SetPendingResult(result, buffered);
+    else if (result)
+        lib_->mysql_free_result(result);
+
+    ++run.Statements;
+    qint32 targetRowsAffected = -1;
+    if (hadResult && success) {
+        ++run.ResultSets;
+    } else {
+        run.Affected = std::max<qint64>(run.Affected, 0);
+        const my_ulonglong rows = lib_->mysql_affected_rows(GetHandle());
+        if (qint64(rows) >= 0)
+            run.Affected += qint32(rows);
+        targetRowsAffected = qint32(rows);
+    }
+    if (ServerVersion > 40100 && lib_->mysql_warning_count)
+        run.Warnings = std::max<qint64>(run.Warnings, 0) + lib_->mysql_warning_count(GetHandle());
+    errorCode = lib_->mysql_errno(GetHandle());
+    info = success && errorCode == 0 ? LibDecode(lib_->mysql_info(GetHandle())) : QString();
+    if (target)
+        target->SetStatementInfo(targetRowsAffected, qint32(run.Warnings), info);
+    return success;
+}
+
+void TMySQLConnection::LogStatement(QStringView statement, unsigned int errorCode, const QString &info, TPieceRun &run)
+{
+    if (errorCode == 0)
+        execution_.ExecutedSQL += statement;
+    else if (execution_.ErrorSQL.isEmpty())
+        execution_.ErrorSQL = statement.toString();
+
+    WriteMonitor(SQLTrimStmt(statement.toString()), ttQuery);
+    if (errorCode != 0)
+        WriteMonitor(QStringLiteral("# ERROR %1 (%2)").arg(errorCode).arg(MaskPasswordsInError(
+                         statement.toString(), CodePage::DecodeProviderText(lib_->mysql_error(GetHandle())))),
+                     ttInfo);
+    else if (!info.isEmpty())
+        WriteMonitor(QStringLiteral("# ") + info, ttInfo);
+
+    if (errorCode == 0) {
+        run.SawUse = run.SawUse || IsUseStatement(statement);
+        TrackSchemaChange();
+        NoteServerStatus();
+    }
 }
 
 // Sends one piece, connecting first when needed. A lost connection is repaired, and the

@@ -6,6 +6,7 @@
 
 #include "access/Errors.h"
 #include "access/FormatSettings.h"
+#include "access/MySQLExecution.h"
 #include "access/MySQLLibrary.h"
 #include "access/MySQLMonitor.h"
 #include "access/MySQLThread.h"
@@ -59,7 +60,10 @@ public:
     virtual void SetPendingResult(MYSQL_RES *result, bool buffered) = 0;
     virtual void SetStatementInfo(qint32 rowsAffected, qint32 warningCount, const QString &info) = 0;
 };
+// The receivers of ExecuteSQLs in result order; the caller keeps them.
 using TMySQLQueries = std::vector<TMySQLResultReceiver *>;
+// The datasets ExecuteSQLs creates for results nobody asked for; the caller owns them.
+using TMySQLCreatedDataSets = std::vector<std::unique_ptr<TMySQLResultReceiver>>;
 
 // Screen cursors the connection asks for in synchronous mode.
 enum TMySQLCursor { crDefault = 0, crHourGlass = -11, crSQLWait = -17 };
@@ -136,11 +140,8 @@ public:
     QDateTime LastConnectTime;
     QDateTime LastQueryTime;
     bool Cancelled = false;
-    QString ExecutedSQL, ErrorSQL;
-    double ExecutionTime = 0; // seconds
-    qint32 RowsAffected = -1;
-    qint32 WarningCount = -1;
-    qint32 StatementCount = 0, ResultSetCount = 0;
+    // What the last request ran.
+    const TMySQLExecution &LastExecution() const { return execution_; }
     // How long a keep-alive ping may take before the connection counts as dead.
     int PingTimeoutMs = 5000;
 
@@ -156,7 +157,10 @@ public:
     virtual void ChangeDatabase(const QString &name);
     virtual void DoConvertError(TField *sender, const QString &text, std::exception_ptr error);
     virtual bool ExecuteSQL(const QString &sql, TMySQLResultReceiver *query = nullptr);
-    virtual bool ExecuteSQLs(const QString &sql, TMySQLQueries &queries, bool createDataSets);
+    // With createdDataSets, a result beyond the given receivers gets a new cached dataset:
+    // appended to queries and owned by createdDataSets.
+    virtual bool ExecuteSQLs(const QString &sql, TMySQLQueries &queries,
+                             TMySQLCreatedDataSets *createdDataSets = nullptr);
     virtual QString GetConnectionCharset() const;
     virtual bool DataFileAllowed() const;
     virtual QString GetDatabaseName() const { return databaseName_; }
@@ -206,9 +210,8 @@ protected:
     virtual void DoAfterExecuteSQL(const QString &sql);
     // Runs one worker to its end; false when it was given up. Cursor: what synchronous mode shows.
     virtual bool RunThread(const std::shared_ptr<TMySQLThread> &thread, TMySQLCursor cursor = crSQLWait);
-    // Creates a cached dataset for a result nobody asked for (CreateDataSets); the caller
-    // owns it.
-    virtual TMySQLResultReceiver *CreateDataSet();
+    // Creates a cached dataset for a result nobody asked for.
+    virtual std::unique_ptr<TMySQLResultReceiver> CreateDataSet();
 
     // An error built from the client handle: its number and its text.
     EMySQLError ErrorFromHandle() const;
@@ -225,6 +228,35 @@ private:
         bool Stored = false;
         MYSQL_RES *Result = nullptr;
     };
+    // One piece of an ExecuteSQLs call on its way: where its results go and what it counted.
+    struct TPieceRun {
+        TPieceRun(TMySQLQueries &queries, TMySQLCreatedDataSets *created, std::size_t &resultIndex, bool batch)
+            : Queries(queries), Created(created), ResultIndex(resultIndex), Batch(batch)
+        {
+        }
+        TMySQLQueries &Queries;
+        TMySQLCreatedDataSets *Created;
+        std::size_t &ResultIndex;
+        const bool Batch;
+        bool SingleStatement = false;
+        TPrestored Prestored;
+        int Statements = 0, ResultSets = 0;
+        qint64 Affected = -1, Warnings = -1;
+        double Time = 0;
+        bool SawUse = false;
+    };
+    // Sends one piece and takes each of its results to its receiver.
+    bool RunPiece(QStringView body, TPieceRun &run);
+    // Send step: connects when needed and sends, the first result stored at once unless it streams.
+    bool SendPiece(const QByteArray &bytes, const QList<QByteArray> &localFiles, QStringView body, TPieceRun &run);
+    // Collect step: the current statement's result to its receiver, and its counts.
+    bool CollectResult(bool success, TPieceRun &run, unsigned int &errorCode, QString &info);
+    // Log step: the statement into the outcome and the monitor, and what it changed.
+    void LogStatement(QStringView statement, unsigned int errorCode, const QString &info, TPieceRun &run);
+    // The receiver of the run's current result: a lone plain query takes every result.
+    static TMySQLResultReceiver *ReceiverFor(const TPieceRun &run);
+    // Streaming only to a lone plain query of a lone statement.
+    bool Streams(const TPieceRun &run, const TMySQLResultReceiver *target) const;
     bool SendSQL(const QByteArray &body, const QList<QByteArray> &localFiles, double &time,
                  TPrestored &prestored);
     bool RealQueryTimed(const QByteArray &body, double &time, unsigned int &errorCode, TPrestored &prestored);
@@ -253,6 +285,7 @@ private:
     void CheckPendingPing();
     void FinishPendingPing();
 
+    TMySQLExecution execution_;
     std::shared_ptr<TMySQLLibrary> lib_;
     std::shared_ptr<TMySQLHandle> handle_;
     std::vector<TMySQLConnectionClient *> dataSets_;

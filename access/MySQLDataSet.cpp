@@ -678,7 +678,7 @@ void TMySQLDataSet::InternalDelete(std::vector<TRecordId> &bookmarks)
                 try {
                     connection.RollbackTransaction();
                     // A warning: tables without transactions kept their deletions.
-                    if (connection.WarningCount <= 0)
+                    if (connection.LastExecution().WarningCount <= 0)
                         deleted.clear();
                 } catch (...) {
                     // The first error is the one to report; a server whose connection failed

@@ -3,16 +3,10 @@
 #include "access/CodePage.h"
 #include "access/Errors.h"
 #include "access/MySQLConnection.h"
-#include "access/tunnel/TunnelProvider.h"
 
 #include <algorithm>
 
 namespace vx {
-
-std::shared_ptr<TMySQLLibrary> CreateClientLibrary(const QString &libraryName); // MySQLLibraryDLL.cpp
-namespace native {
-std::shared_ptr<TMySQLLibrary> CreateBuiltInLibrary(const QString &libraryName); // native/MysqlProvider.cpp
-}
 
 namespace {
 
@@ -40,22 +34,6 @@ TMySQLLibrary::TMySQLLibrary(TMySQLLibraryType libraryType, const QString &libra
 }
 
 TMySQLLibrary::~TMySQLLibrary() = default;
-
-std::shared_ptr<TMySQLLibrary> TMySQLLibrary::Create(TMySQLLibraryType libraryType,
-                                                     const QString &libraryName)
-{
-    switch (libraryType) {
-    case ltDLL:
-        if (libraryName.isEmpty())
-            throw EDatabaseError(QStringLiteral("The client library's file name must not be empty"));
-        return CreateClientLibrary(libraryName);
-    case ltDirect:
-        return native::CreateBuiltInLibrary(libraryName);
-    case ltPHP:
-        return CreateTunnelLibrary(libraryName);
-    }
-    throw EDatabaseError(QStringLiteral("Unknown provider kind %1").arg(int(libraryType)));
-}
 
 void TMySQLLibrary::ComputeVersion()
 {

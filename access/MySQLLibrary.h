@@ -44,6 +44,36 @@ struct MYSQL_FIELD {
     std::uint8_t type = 0;
 };
 
+// Column types as the wire and MYSQL_FIELD::type carry them (the client library's
+// enum_field_types); the field keeps the C API's plain integer.
+enum TColumnType : std::uint8_t {
+    MYSQL_TYPE_DECIMAL = 0,
+    MYSQL_TYPE_TINY = 1,
+    MYSQL_TYPE_SHORT = 2,
+    MYSQL_TYPE_LONG = 3,
+    MYSQL_TYPE_FLOAT = 4,
+    MYSQL_TYPE_DOUBLE = 5,
+    MYSQL_TYPE_NULL = 6,
+    MYSQL_TYPE_TIMESTAMP = 7,
+    MYSQL_TYPE_LONGLONG = 8,
+    MYSQL_TYPE_INT24 = 9,
+    MYSQL_TYPE_DATE = 10,
+    MYSQL_TYPE_TIME = 11,
+    MYSQL_TYPE_DATETIME = 12,
+    MYSQL_TYPE_YEAR = 13,
+    MYSQL_TYPE_BIT = 16,
+    MYSQL_TYPE_NEWDECIMAL = 246,
+    MYSQL_TYPE_ENUM = 247,
+    MYSQL_TYPE_SET = 248,
+    MYSQL_TYPE_TINY_BLOB = 249,
+    MYSQL_TYPE_MEDIUM_BLOB = 250,
+    MYSQL_TYPE_LONG_BLOB = 251,
+    MYSQL_TYPE_BLOB = 252,
+    MYSQL_TYPE_VAR_STRING = 253,
+    MYSQL_TYPE_STRING = 254,
+    MYSQL_TYPE_GEOMETRY = 255,
+};
+
 // Column descriptions of older client versions, as a provider that speaks them fills them.
 struct MYSQL_FIELD_323 {
     char *name, *table, *def;
@@ -183,6 +213,24 @@ using LocalInfileError = int (*)(void *, char *, unsigned int);
     X(mysql_get_server_status, unsigned int, (MYSQL *))                                      \
     X(mysql_thread_init, char, ())                                                           \
     X(mysql_thread_end, void, ())
+
+// What a provider does not offer. A provider names its functions as the entries, in a
+// namespace that uses this one, and fills its table with VX_FILL_ENTRIES from there: an entry
+// it lacks stays empty.
+namespace no_entry {
+#define VX_NO_ENTRY(name, ret, args) inline constexpr std::nullptr_t name = nullptr;
+VX_MYSQL_ENTRIES(VX_NO_ENTRY)
+VX_MYSQL_EXTRA_ENTRIES(VX_NO_ENTRY)
+#undef VX_NO_ENTRY
+} // namespace no_entry
+
+#define VX_FILL_ENTRY(name, ret, args) name = from::name;
+#define VX_FILL_ENTRIES(from_namespace)                                                      \
+    do {                                                                                     \
+        namespace from = from_namespace;                                                     \
+        VX_MYSQL_ENTRIES(VX_FILL_ENTRY)                                                      \
+        VX_MYSQL_EXTRA_ENTRIES(VX_FILL_ENTRY)                                                \
+    } while (false)
 
 class TMySQLConnection;
 

@@ -78,32 +78,32 @@ TColumnMapping MapColumn(const MYSQL_FIELD &column, quint16 codePage, int size, 
         m.Unsigned = isUnsignedValue;
     };
     switch (column.type) {
-    case 0:
-    case 246:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
         m.Class = C::Decimal;
         m.DataType = TFieldType::ftDecimal;
         break;
-    case 1:
+    case MYSQL_TYPE_TINY:
         isUnsigned ? integer(TFieldType::ftWord, 0, 255) : integer(TFieldType::ftSmallint, -128, 127);
         break;
-    case 2:
+    case MYSQL_TYPE_SHORT:
         isUnsigned ? integer(TFieldType::ftWord, 0, 65535) : integer(TFieldType::ftSmallint, -32768, 32767);
         break;
-    case 3:
+    case MYSQL_TYPE_LONG:
         isUnsigned ? largeint(0, 4294967295LL, false) : integer(TFieldType::ftInteger, std::nullopt, std::nullopt);
         break;
-    case 9:
+    case MYSQL_TYPE_INT24:
         isUnsigned ? largeint(0, 16777215, false) : integer(TFieldType::ftInteger, -8388608, 8388607);
         break;
-    case 4:
-    case 5:
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
         m.Class = C::Float;
         m.DataType = TFieldType::ftFloat;
         break;
-    case 6:
+    case MYSQL_TYPE_NULL:
         m.Class = C::Null;
         break;
-    case 7:
+    case MYSQL_TYPE_TIMESTAMP:
         m.TimeStampFormat = TimeStampFormatForSize(size);
         if (!m.TimeStampFormat.isEmpty()) {
             m.Class = C::TimeStamp;
@@ -113,50 +113,50 @@ TColumnMapping MapColumn(const MYSQL_FIELD &column, quint16 codePage, int size, 
             m.DataType = TFieldType::ftDateTime;
         }
         break;
-    case 8:
+    case MYSQL_TYPE_LONGLONG:
         largeint(std::nullopt, std::nullopt, isUnsigned);
         break;
-    case 10:
+    case MYSQL_TYPE_DATE:
         m.Class = C::Date;
         m.DataType = TFieldType::ftDate;
         break;
-    case 11:
+    case MYSQL_TYPE_TIME:
         m.Class = C::Time;
         m.DataType = TFieldType::ftTime;
         break;
-    case 12:
+    case MYSQL_TYPE_DATETIME:
         m.Class = C::DateTime;
         m.DataType = TFieldType::ftDateTime;
         break;
-    case 13:
+    case MYSQL_TYPE_YEAR:
         size == 2 ? integer(TFieldType::ftSmallint, 0, 99) : integer(TFieldType::ftSmallint, std::nullopt, std::nullopt);
         break;
-    case 16:
+    case MYSQL_TYPE_BIT:
         m.Class = C::Blob;
         m.DataType = TFieldType::ftBlob;
         m.Size = size;
         m.KindBit = ffBitField;
         break;
-    case 247:
-    case 248:
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
         m.Class = codePage ? C::WideString : C::String;
         m.DataType = codePage ? TFieldType::ftWideString : TFieldType::ftString;
         m.Size = size;
         break;
-    case 255:
+    case MYSQL_TYPE_GEOMETRY:
         m.Class = C::Blob;
         m.DataType = TFieldType::ftBlob;
         m.Size = size <= MaxBlobSize ? size : 0;
         m.KindBit = ffGeometryField;
         break;
-    case 249:
-    case 250:
-    case 251:
-    case 252:
-    case 253:
-    case 254: {
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING: {
         const int limited = std::min(size, MaxBlobSize);
-        const bool isShort = (column.type == 253 || column.type == 254) && limited < 256;
+        const bool isShort = (column.type == MYSQL_TYPE_VAR_STRING || column.type == MYSQL_TYPE_STRING) && limited < 256;
         if (binary && !isEnum) {
             if (isShort) {
                 m.Class = C::String;
@@ -183,7 +183,7 @@ TColumnMapping MapColumn(const MYSQL_FIELD &column, quint16 codePage, int size, 
             m.Class = C::WideString;
             m.DataType = TFieldType::ftWideString;
             m.Size = limited;
-            const bool plain = (column.type == 253 || column.type == 254)
+            const bool plain = (column.type == MYSQL_TYPE_VAR_STRING || column.type == MYSQL_TYPE_STRING)
                 && (limited < 256 || (limited <= 65535 && serverVersion >= 50000));
             if (!plain && !isEnum)
                 m.KindBit = ffTextField;
@@ -400,7 +400,7 @@ void TMySQLQuery::InternalInitFieldDefs()
         if (connection.ServerVersion < 40101 || clientVersion < 40101) {
             // No character set numbers: every text column not marked binary (TEXT too, and
             // JSON) is in the connection's character set, as the other providers report it.
-            if (column.type >= 249 && column.type <= 254 && !(column.flags & BINARY_FLAG))
+            if (column.type >= MYSQL_TYPE_TINY_BLOB && column.type <= MYSQL_TYPE_STRING && !(column.flags & BINARY_FLAG))
                 codePage = quint16(codePage_);
         } else {
             codePage = connection.CharsetNrToCodePage(int(column.charsetnr));

@@ -1,8 +1,9 @@
 #pragma once
 
-// Worker threads for the requests that may block on the network: connect, send, store.
-// A worker writes only into its own object; the connection copies the outputs once the
-// worker is Done. The state settles once, by compare-and-swap, so exactly one side cleans
+// Requests that may block on the network (connect, send, store) and the worker that runs
+// them: one detached thread per client handle, serving its requests one at a time.
+// A request writes only into its own object; the connection copies the outputs once the
+// request is Done. The state settles once, by compare-and-swap, so exactly one side cleans
 // up after a request that was given up.
 
 #include "access/MySQLLibrary.h"
@@ -78,7 +79,7 @@ public:
     // request on the connection was given up); none: the request fails as not connected.
     void Bind(std::shared_ptr<TMySQLHandle> handle) { Handle = std::move(handle); }
 
-    // Starts the worker (a detached thread holding this object until it returns).
+    // Hands the request to its handle's worker, which holds this object until it returns.
     void Resume();
     // Runs the request on the calling thread (synchronous mode).
     void RunHere();

@@ -38,7 +38,7 @@ int main()
         [&] {
             connection.ExecuteSQL(create);
             connection.ExecuteSQL(script);
-            if (connection.StatementCount != Statements)
+            if (connection.LastExecution().StatementCount != Statements)
                 throw std::runtime_error("not every statement ran");
         },
         [&] {

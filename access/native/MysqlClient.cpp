@@ -804,7 +804,8 @@ bool TMysqlClient::ReadFields(unsigned int count)
             return false;
         }
         const unsigned type = field.type;
-        if ((type <= 9 && (type != 7 || field.length == 14 || field.length == 8)) || type == 13 || type == 246)
+        if ((type <= MYSQL_TYPE_INT24 && (type != MYSQL_TYPE_TIMESTAMP || field.length == 14 || field.length == 8))
+            || type == MYSQL_TYPE_YEAR || type == MYSQL_TYPE_NEWDECIMAL)
             field.flags |= 0x8000;
     }
     QByteArray end;

@@ -22,6 +22,10 @@ namespace native {
 
 namespace {
 
+// The entries, named as the table names them.
+namespace entry {
+using namespace vx::no_entry;
+
 unsigned int OptionNumber(const void *value, bool &ok)
 {
     ok = false;
@@ -43,24 +47,24 @@ QByteArray ServerInfoOf(const QByteArray &version)
     return version;
 }
 
-my_ulonglong AffectedRows(MYSQL *m)
+my_ulonglong mysql_affected_rows(MYSQL *m)
 {
     if (m->HasColumns && !(m->ClientFlags & CAP_FOUND_ROWS))
         return ~my_ulonglong(0);
     return m->AffectedRows;
 }
 
-char ChangeUser(MYSQL *m, const char *user, const char *password, const char *database)
+char mysql_change_user(MYSQL *m, const char *user, const char *password, const char *database)
 {
     return m->ChangeUser(Text(user), Text(password), Text(database)) ? 0 : 1;
 }
 
-const char *CharacterSetName(MYSQL *m)
+const char *mysql_character_set_name(MYSQL *m)
 {
     return m->CharsetName.isEmpty() ? "latin1" : m->CharsetName.constData();
 }
 
-void Close(MYSQL *m)
+void mysql_close(MYSQL *m)
 {
     if (!m)
         return;
@@ -68,18 +72,18 @@ void Close(MYSQL *m)
     delete m;
 }
 
-void DataSeek(MYSQL_RES *r, my_ulonglong offset)
+void mysql_data_seek(MYSQL_RES *r, my_ulonglong offset)
 {
     if (r)
         r->Result->Seek(offset);
 }
 
-unsigned int Errno(MYSQL *m)
+unsigned int mysql_errno(MYSQL *m)
 {
     return m ? m->ErrNo() : 0;
 }
 
-const char *Error(MYSQL *m)
+const char *mysql_error(MYSQL *m)
 {
     if (!m)
         return "";
@@ -87,7 +91,7 @@ const char *Error(MYSQL *m)
     return m->ErrorCopy.constData();
 }
 
-void *FetchField(MYSQL_RES *r)
+void *mysql_fetch_field(MYSQL_RES *r)
 {
     const MYSQL_FIELD *field = r->Result->FieldByIndex(r->FieldCursor);
     if (field)
@@ -95,46 +99,46 @@ void *FetchField(MYSQL_RES *r)
     return const_cast<MYSQL_FIELD *>(field);
 }
 
-void *FetchFieldDirect(MYSQL_RES *r, unsigned int index)
+void *mysql_fetch_field_direct(MYSQL_RES *r, unsigned int index)
 {
     // An index above INT_MAX is a negative one of the caller.
     return const_cast<MYSQL_FIELD *>(r->Result->FieldByIndex(qint64(int(index))));
 }
 
-unsigned long *FetchLengths(MYSQL_RES *r)
+unsigned long *mysql_fetch_lengths(MYSQL_RES *r)
 {
     const TMysqlResult::TRow *row = r->Result->Current();
     return row ? const_cast<unsigned long *>(row->Lengths.data()) : nullptr;
 }
 
-MYSQL_ROW FetchRow(MYSQL_RES *r)
+MYSQL_ROW mysql_fetch_row(MYSQL_RES *r)
 {
     const TMysqlResult::TRow *row = r->Result->Next();
     return row ? const_cast<MYSQL_ROW>(row->Values.data()) : nullptr;
 }
 
-unsigned int FieldCount(MYSQL *m)
+unsigned int mysql_field_count(MYSQL *m)
 {
     return m->FieldCount;
 }
 
-void FreeResult(MYSQL_RES *r)
+void mysql_free_result(MYSQL_RES *r)
 {
     delete r;
 }
 
-const char *ClientVersionText()
+const char *mysql_get_client_info()
 {
     return "4.1.1";
 }
 
-const char *GetServerInfo(MYSQL *m)
+const char *mysql_get_server_info(MYSQL *m)
 {
     m->ServerInfo = ServerInfoOf(m->ServerVersion);
     return m->ServerInfo.constData();
 }
 
-unsigned long GetServerVersion(MYSQL *m)
+unsigned long mysql_get_server_version(MYSQL *m)
 {
     const QList<QByteArray> parts = ServerInfoOf(m->ServerVersion).split('.');
     if (parts.size() < 3)
@@ -151,37 +155,37 @@ unsigned long GetServerVersion(MYSQL *m)
     return leadingNumber(parts[0]) * 10000 + leadingNumber(parts[1]) * 100 + leadingNumber(parts[2]);
 }
 
-const char *Info(MYSQL *m)
+const char *mysql_info(MYSQL *m)
 {
     return m->Info.isEmpty() ? nullptr : m->Info.constData();
 }
 
-MYSQL *Init(MYSQL *m)
+MYSQL *mysql_init(MYSQL *m)
 {
     return m ? m : new MYSQL;
 }
 
-my_ulonglong InsertId(MYSQL *m)
+my_ulonglong mysql_insert_id(MYSQL *m)
 {
     return m->InsertId;
 }
 
-int Kill(MYSQL *m, unsigned long threadId)
+int mysql_kill(MYSQL *m, unsigned long threadId)
 {
     return m->Kill(quint32(threadId)) ? 0 : int(m->ErrNo());
 }
 
-unsigned int NumFields(MYSQL_RES *r)
+unsigned int mysql_num_fields(MYSQL_RES *r)
 {
     return r->Result->FieldCount();
 }
 
-my_ulonglong NumRows(MYSQL_RES *r)
+my_ulonglong mysql_num_rows(MYSQL_RES *r)
 {
     return r->Result->RowCount();
 }
 
-int Options(MYSQL *m, int option, const void *value)
+int mysql_options(MYSQL *m, int option, const void *value)
 {
     bool ok = false;
     switch (option) {
@@ -209,12 +213,12 @@ int Options(MYSQL *m, int option, const void *value)
     return 0;
 }
 
-int Ping(MYSQL *m)
+int mysql_ping(MYSQL *m)
 {
     return m->Ping() ? 0 : int(m->ErrNo());
 }
 
-MYSQL *RealConnect(MYSQL *m, const char *host, const char *user, const char *password, const char *database,
+MYSQL *mysql_real_connect(MYSQL *m, const char *host, const char *user, const char *password, const char *database,
                    unsigned int port, const char *socket, unsigned long clientFlags)
 {
     return m->RealConnect(Text(host), Text(user), Text(password), Text(database), port, Text(socket),
@@ -223,18 +227,18 @@ MYSQL *RealConnect(MYSQL *m, const char *host, const char *user, const char *pas
         : nullptr;
 }
 
-unsigned long RealEscapeString(MYSQL *m, char *target, const char *source, unsigned long length)
+unsigned long mysql_real_escape_string(MYSQL *m, char *target, const char *source, unsigned long length)
 {
     return m->EscapeString(target, source, length);
 }
 
-int RealQuery(MYSQL *m, const char *statement, unsigned long length)
+int mysql_real_query(MYSQL *m, const char *statement, unsigned long length)
 {
     // Exactly length bytes: a zero byte inside the statement is sent too.
     return m->Query(QByteArrayView(statement, qsizetype(length))) ? 0 : 1;
 }
 
-void *RowSeek(MYSQL_RES *r, void *token)
+void *mysql_row_seek(MYSQL_RES *r, void *token)
 {
     void *current = nullptr;
     const quint64 position = r->Result->Position();
@@ -246,7 +250,7 @@ void *RowSeek(MYSQL_RES *r, void *token)
     return current;
 }
 
-void *RowTell(MYSQL_RES *r)
+void *mysql_row_tell(MYSQL_RES *r)
 {
     const quint64 position = r->Result->Position();
     if (r->Positions.back() != position)
@@ -254,17 +258,17 @@ void *RowTell(MYSQL_RES *r)
     return &r->Positions.back();
 }
 
-int SelectDb(MYSQL *m, const char *name)
+int mysql_select_db(MYSQL *m, const char *name)
 {
     return m->SelectDb(Text(name)) ? 0 : int(m->ErrNo());
 }
 
-int Shutdown(MYSQL *m)
+int mysql_shutdown_1(MYSQL *m)
 {
     return m->Shutdown() ? 0 : int(m->ErrNo());
 }
 
-int SslSet(MYSQL *m, const char *key, const char *certificate, const char *caFile, const char *caPath,
+int mysql_ssl_set(MYSQL *m, const char *key, const char *certificate, const char *caFile, const char *caPath,
            const char *)
 {
     m->SslKey = Text(key);
@@ -283,34 +287,34 @@ MYSQL_RES *MakeResult(std::unique_ptr<TMysqlResult> result)
     return handle;
 }
 
-MYSQL_RES *StoreResult(MYSQL *m)
+MYSQL_RES *mysql_store_result(MYSQL *m)
 {
     return MakeResult(m->StoreResult());
 }
 
-unsigned long ThreadId(MYSQL *m)
+unsigned long mysql_thread_id(MYSQL *m)
 {
     return m->ThreadId;
 }
 
-MYSQL_RES *UseResult(MYSQL *m)
+MYSQL_RES *mysql_use_result(MYSQL *m)
 {
     return MakeResult(m->UseResult());
 }
 
-unsigned int WarningCount(MYSQL *m)
+unsigned int mysql_warning_count(MYSQL *m)
 {
     return m->WarningCount;
 }
 
-char MoreResults(MYSQL *m)
+char mysql_more_results(MYSQL *m)
 {
     return m && m->MultiResultsEnabled() && m->MoreResultsExist() ? 1 : 0;
 }
 
-int NextResult(MYSQL *m)
+int mysql_next_result(MYSQL *m)
 {
-    if (!MoreResults(m))
+    if (!mysql_more_results(m))
         return -1;
     m->ClearError();
     m->Info.clear();
@@ -327,25 +331,25 @@ int NextResult(MYSQL *m)
     return 1;
 }
 
-int Cancel(MYSQL *m)
+int mariadb_cancel(MYSQL *m)
 {
     // From another thread: makes the blocked read or write of the worker fail at once.
     m->Net().Vio().Shutdown();
     return 0;
 }
 
-int SetCharacterSet(MYSQL *m, const char *name)
+int mysql_set_character_set(MYSQL *m, const char *name)
 {
     return m->SetCharacterSet(Text(name)) ? 0 : int(m->ErrNo());
 }
 
-void SetLocalInfileHandler(MYSQL *m, LocalInfileInit init, LocalInfileRead read, LocalInfileEnd end,
+void mysql_set_local_infile_handler(MYSQL *m, LocalInfileInit init, LocalInfileRead read, LocalInfileEnd end,
                            LocalInfileError error, void *userData)
 {
     m->LocalInfile = TLocalInfileHandler{init, read, end, error, userData};
 }
 
-int SessionTrackGetFirst(MYSQL *m, int type, const char **data, size_t *length)
+int mysql_session_track_get_first(MYSQL *m, int type, const char **data, size_t *length)
 {
     if (type != SESSION_TRACK_SCHEMA || !m->SchemaTracked)
         return 1;
@@ -354,64 +358,24 @@ int SessionTrackGetFirst(MYSQL *m, int type, const char **data, size_t *length)
     return 0;
 }
 
-int GetSocket(MYSQL *m)
+int mysql_get_socket(MYSQL *m)
 {
     return m->Net().Vio().Socket();
 }
 
-unsigned int GetServerStatus(MYSQL *m)
+unsigned int mysql_get_server_status(MYSQL *m)
 {
     return m->ServerStatus;
 }
+
+} // namespace entry
+using namespace entry;
 
 class TBuiltInLibrary final : public TMySQLLibrary {
 public:
     explicit TBuiltInLibrary(const QString &libraryName) : TMySQLLibrary(ltDirect, libraryName)
     {
-        mysql_affected_rows = AffectedRows;
-        mysql_change_user = ChangeUser;
-        mysql_character_set_name = CharacterSetName;
-        mysql_close = Close;
-        mysql_data_seek = DataSeek;
-        mysql_errno = Errno;
-        mysql_error = Error;
-        mysql_fetch_field = FetchField;
-        mysql_fetch_field_direct = FetchFieldDirect;
-        mysql_fetch_lengths = FetchLengths;
-        mysql_fetch_row = FetchRow;
-        mysql_field_count = FieldCount;
-        mysql_free_result = FreeResult;
-        mysql_get_client_info = ClientVersionText;
-        mysql_get_server_info = GetServerInfo;
-        mysql_get_server_version = GetServerVersion;
-        mysql_info = Info;
-        mysql_init = Init;
-        mysql_insert_id = InsertId;
-        mysql_kill = Kill;
-        mysql_num_fields = NumFields;
-        mysql_num_rows = NumRows;
-        mysql_options = Options;
-        mysql_ping = Ping;
-        mysql_real_connect = RealConnect;
-        mysql_real_escape_string = RealEscapeString;
-        mysql_real_query = RealQuery;
-        mysql_row_seek = RowSeek;
-        mysql_row_tell = RowTell;
-        mysql_select_db = SelectDb;
-        mysql_shutdown_1 = Shutdown;
-        mysql_ssl_set = SslSet;
-        mysql_store_result = StoreResult;
-        mysql_thread_id = ThreadId;
-        mysql_use_result = UseResult;
-        mysql_warning_count = WarningCount;
-        mysql_more_results = MoreResults;
-        mysql_next_result = NextResult;
-        mariadb_cancel = Cancel;
-        mysql_set_character_set = SetCharacterSet;
-        mysql_set_local_infile_handler = SetLocalInfileHandler;
-        mysql_get_socket = GetSocket;
-        mysql_get_server_status = GetServerStatus;
-        mysql_session_track_get_first = SessionTrackGetFirst;
+        VX_FILL_ENTRIES(entry);
         ComputeVersion();
     }
 

@@ -2,6 +2,7 @@
 
 #include "access/CodePage.h"
 #include "access/Errors.h"
+#include "access/MySQLLibrary.h"
 
 #include <QFile>
 #include <QStringList>
@@ -304,7 +305,7 @@ private:
                 reader_.skipCurrentElement();
                 continue;
             }
-            TField field;
+            TTunnelField field;
             bool hasName = false, hasTable = false, hasLength = false, hasMaxLength = false;
             QByteArray type;
             std::optional<qint64> decimals;
@@ -421,7 +422,7 @@ std::vector<Header> SplitHeaders(const std::vector<QByteArrayView> &lines)
     return headers;
 }
 
-bool ReadColumnLine(QByteArrayView line, TField &field, QString &error)
+bool ReadColumnLine(QByteArrayView line, TTunnelField &field, QString &error)
 {
     QByteArray type;
     std::optional<qint64> decimals;
@@ -498,7 +499,7 @@ bool ReadBlock(const std::vector<QByteArrayView> &lines, TResult &result, QStrin
     while (at < lines.size() && Trimmed(lines[at]) != "Rows:") {
         if (isSection(lines[at]))
             return repeated();
-        TField field;
+        TTunnelField field;
         if (!ReadColumnLine(lines[at++], field, error))
             return false;
         result.Fields.push_back(std::move(field));
@@ -632,26 +633,33 @@ std::optional<int> TypeCode(QByteArrayView type, unsigned long length, unsigned 
 {
     const QByteArray t = type.toByteArray().toLower();
     if (t == "real")
-        return 0;
+        return MYSQL_TYPE_DECIMAL;
     if (t == "timestamp")
-        return 7;
+        return MYSQL_TYPE_TIMESTAMP;
     if (t == "int") {
         // The width table as written: length 11 (a signed INT) gives a 64-bit type.
         const unsigned long width = std::max(length, maxLength);
-        return width < 3 ? 1 : width < 5 ? 2 : width < 7 ? 9 : width < 10 ? 3 : 8;
+        return width < 3 ? MYSQL_TYPE_TINY
+            : width < 5  ? MYSQL_TYPE_SHORT
+            : width < 7  ? MYSQL_TYPE_INT24
+            : width < 10 ? MYSQL_TYPE_LONG
+                         : MYSQL_TYPE_LONGLONG;
     }
     if (t == "date")
-        return 10;
+        return MYSQL_TYPE_DATE;
     if (t == "time")
-        return 11;
+        return MYSQL_TYPE_TIME;
     if (t == "datetime")
-        return 12;
+        return MYSQL_TYPE_DATETIME;
     if (t == "year")
-        return 13;
+        return MYSQL_TYPE_YEAR;
     if (t == "blob")
-        return length <= 255 ? 249 : length <= 65535 ? 252 : length <= 16777215 ? 250 : 251;
+        return length <= 255 ? MYSQL_TYPE_TINY_BLOB
+            : length <= 65535 ? MYSQL_TYPE_BLOB
+            : length <= 16777215 ? MYSQL_TYPE_MEDIUM_BLOB
+                                 : MYSQL_TYPE_LONG_BLOB;
     if (t == "string")
-        return 254;
+        return MYSQL_TYPE_STRING;
     return std::nullopt;
 }
 

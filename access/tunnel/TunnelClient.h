@@ -49,7 +49,7 @@ struct TCSVCell {
 // general split it reports quoting and keeps an empty last value.
 std::vector<TCSVCell> SplitRowLine(QByteArrayView line);
 
-struct TField {
+struct TTunnelField {
     QByteArray Name, Table, Def;
     bool HasDef = false;
     int Type = 0;
@@ -81,7 +81,7 @@ struct TResult {
     std::optional<qint64> AffectedRows;
     std::optional<quint64> InsertId;
     std::optional<QByteArray> Info;
-    std::vector<TField> Fields;
+    std::vector<TTunnelField> Fields;
     TRows Rows;
     bool Stored = false; // the rows were handed to a result handle
 };

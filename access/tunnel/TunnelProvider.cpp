@@ -15,6 +15,10 @@ namespace vx::tunnel {
 
 namespace {
 
+// The entries, named as the table names them.
+namespace entry {
+using namespace vx::no_entry;
+
 constexpr int ClientVersion = 32358;
 constexpr const char *ClientInfo = "3.23.58";
 constexpr unsigned CpLatin1 = 28591;
@@ -43,7 +47,7 @@ struct TunnelHandle {
 };
 
 struct TunnelResult {
-    std::vector<TField> Fields;
+    std::vector<TTunnelField> Fields;
     std::vector<MYSQL_FIELD_323> Records;
     TRows Rows;
     std::size_t FieldCursor = 0;
@@ -266,7 +270,7 @@ QByteArray EncodeStatement(QStringView text, unsigned cp)
 
 // ---- The table's entries -------------------------------------------------------------
 
-my_ulonglong AffectedRows(MYSQL *mysql)
+my_ulonglong mysql_affected_rows(MYSQL *mysql)
 {
     TunnelHandle *h = H(mysql);
     if (!h || !h->HaveReply)
@@ -287,7 +291,7 @@ bool Connect(TunnelHandle &h)
     return SendRequest(h, "mysql_real_connect");
 }
 
-char ChangeUser(MYSQL *mysql, const char *user, const char *password, const char *db)
+char mysql_change_user(MYSQL *mysql, const char *user, const char *password, const char *db)
 {
     TunnelHandle *h = H(mysql);
     if (!h)
@@ -306,17 +310,17 @@ char ChangeUser(MYSQL *mysql, const char *user, const char *password, const char
     });
 }
 
-const char *CharacterSetName(MYSQL *mysql)
+const char *mysql_character_set_name(MYSQL *mysql)
 {
     return H(mysql) ? H(mysql)->CharacterSetName.constData() : "";
 }
 
-void Close(MYSQL *mysql)
+void mysql_close(MYSQL *mysql)
 {
     delete H(mysql);
 }
 
-void DataSeek(MYSQL_RES *res, my_ulonglong offset)
+void mysql_data_seek(MYSQL_RES *res, my_ulonglong offset)
 {
     if (TunnelResult *r = R(res)) {
         r->RowCursor = std::size_t(std::min<my_ulonglong>(offset, r->Rows.Count()));
@@ -324,7 +328,7 @@ void DataSeek(MYSQL_RES *res, my_ulonglong offset)
     }
 }
 
-unsigned int Errno(MYSQL *mysql)
+unsigned int mysql_errno(MYSQL *mysql)
 {
     const TunnelHandle *h = H(mysql);
     if (!h)
@@ -336,7 +340,7 @@ unsigned int Errno(MYSQL *mysql)
     return 0;
 }
 
-const char *Error(MYSQL *mysql)
+const char *mysql_error(MYSQL *mysql)
 {
     TunnelHandle *h = H(mysql);
     if (!h)
@@ -350,7 +354,7 @@ const char *Error(MYSQL *mysql)
     return h->ReturnedError.constData();
 }
 
-void *FetchField(MYSQL_RES *res)
+void *mysql_fetch_field(MYSQL_RES *res)
 {
     TunnelResult *r = R(res);
     if (!r || r->FieldCursor >= r->Records.size())
@@ -358,7 +362,7 @@ void *FetchField(MYSQL_RES *res)
     return &r->Records[r->FieldCursor++];
 }
 
-void *FetchFieldDirect(MYSQL_RES *res, unsigned int index)
+void *mysql_fetch_field_direct(MYSQL_RES *res, unsigned int index)
 {
     TunnelResult *r = R(res);
     if (!r || index >= r->Records.size())
@@ -366,7 +370,7 @@ void *FetchFieldDirect(MYSQL_RES *res, unsigned int index)
     return &r->Records[index];
 }
 
-unsigned long *FetchLengths(MYSQL_RES *res)
+unsigned long *mysql_fetch_lengths(MYSQL_RES *res)
 {
     TunnelResult *r = R(res);
     if (!r || !r->HasRow)
@@ -374,7 +378,7 @@ unsigned long *FetchLengths(MYSQL_RES *res)
     return r->Rows.Lengths.data() + (r->RowCursor - 1) * r->Rows.Columns;
 }
 
-MYSQL_ROW FetchRow(MYSQL_RES *res)
+MYSQL_ROW mysql_fetch_row(MYSQL_RES *res)
 {
     TunnelResult *r = R(res);
     if (!r)
@@ -397,7 +401,7 @@ MYSQL_ROW FetchRow(MYSQL_RES *res)
 
 // Not among the entries the tunnel must fill, but the connection asks it before storing a
 // result (also for its own SELECT DATABASE() after a USE).
-unsigned int FieldCount(MYSQL *mysql)
+unsigned int mysql_field_count(MYSQL *mysql)
 {
     const TunnelHandle *h = H(mysql);
     if (!h || h->ErrorCode != 0 || !h->HaveReply || h->Current >= h->Reply.Results.size())
@@ -405,32 +409,32 @@ unsigned int FieldCount(MYSQL *mysql)
     return unsigned(h->Reply.Results[h->Current].Fields.size());
 }
 
-void FreeResult(MYSQL_RES *res)
+void mysql_free_result(MYSQL_RES *res)
 {
     delete R(res);
 }
 
-const char *ClientInfoEntry()
+const char *mysql_get_client_info()
 {
     return ClientInfo;
 }
 
-unsigned long GetClientVersion()
+unsigned long mysql_get_client_version()
 {
     return ClientVersion;
 }
 
-const char *GetHostInfo(MYSQL *mysql)
+const char *mysql_get_host_info(MYSQL *mysql)
 {
     return H(mysql) ? H(mysql)->HostInfo.constData() : "";
 }
 
-const char *GetServerInfo(MYSQL *mysql)
+const char *mysql_get_server_info(MYSQL *mysql)
 {
     return H(mysql) ? H(mysql)->ServerInfo.constData() : "";
 }
 
-const char *Info(MYSQL *mysql)
+const char *mysql_info(MYSQL *mysql)
 {
     const TunnelHandle *h = H(mysql);
     if (!h || !h->HaveReply || h->Current >= h->Reply.Results.size())
@@ -440,14 +444,14 @@ const char *Info(MYSQL *mysql)
     return info && !info->isEmpty() ? info->constData() : nullptr;
 }
 
-MYSQL *Init(MYSQL *mysql)
+MYSQL *mysql_init(MYSQL *mysql)
 {
     if (mysql)
         return mysql;
     return reinterpret_cast<MYSQL *>(new (std::nothrow) TunnelHandle);
 }
 
-my_ulonglong InsertId(MYSQL *mysql)
+my_ulonglong mysql_insert_id(MYSQL *mysql)
 {
     const TunnelHandle *h = H(mysql);
     if (!h || !h->HaveReply)
@@ -457,17 +461,17 @@ my_ulonglong InsertId(MYSQL *mysql)
     return h->Reply.InsertId.value_or(0);
 }
 
-unsigned int NumFields(MYSQL_RES *res)
+unsigned int mysql_num_fields(MYSQL_RES *res)
 {
     return R(res) ? unsigned(R(res)->Records.size()) : 0;
 }
 
-my_ulonglong NumRows(MYSQL_RES *res)
+my_ulonglong mysql_num_rows(MYSQL_RES *res)
 {
     return R(res) ? my_ulonglong(R(res)->Rows.Count()) : 0;
 }
 
-int Options(MYSQL *mysql, int option, const void *value)
+int mysql_options(MYSQL *mysql, int option, const void *value)
 {
     TunnelHandle *h = H(mysql);
     if (!h)
@@ -494,7 +498,7 @@ int Options(MYSQL *mysql, int option, const void *value)
     });
 }
 
-int Ping(MYSQL *mysql)
+int mysql_ping(MYSQL *mysql)
 {
     TunnelHandle *h = H(mysql);
     if (!h)
@@ -502,7 +506,7 @@ int Ping(MYSQL *mysql)
     return Guarded(h, 1, [&] { return SendRequest(*h, "mysql_ping") ? 0 : 1; });
 }
 
-MYSQL *RealConnect(MYSQL *mysql, const char *host, const char *user, const char *password, const char *db,
+MYSQL *mysql_real_connect(MYSQL *mysql, const char *host, const char *user, const char *password, const char *db,
                    unsigned int port, const char *, unsigned long clientFlags)
 {
     TunnelHandle *h = H(mysql);
@@ -519,7 +523,7 @@ MYSQL *RealConnect(MYSQL *mysql, const char *host, const char *user, const char 
     });
 }
 
-unsigned long RealEscapeString(MYSQL *mysql, char *to, const char *from, unsigned long length)
+unsigned long mysql_real_escape_string(MYSQL *mysql, char *to, const char *from, unsigned long length)
 {
     const TunnelHandle *h = H(mysql);
     // Every request sets the character set option when there is one; else the relay's
@@ -528,7 +532,7 @@ unsigned long RealEscapeString(MYSQL *mysql, char *to, const char *from, unsigne
     return EscapeStringLiteral(charset, h && h->NoBackslashEscapes, to, from, length);
 }
 
-int RealQuery(MYSQL *mysql, const char *statement, unsigned long length)
+int mysql_real_query(MYSQL *mysql, const char *statement, unsigned long length)
 {
     TunnelHandle *h = H(mysql);
     if (!h)
@@ -583,7 +587,7 @@ int RealQuery(MYSQL *mysql, const char *statement, unsigned long length)
     });
 }
 
-int SelectDb(MYSQL *mysql, const char *db)
+int mysql_select_db(MYSQL *mysql, const char *db)
 {
     TunnelHandle *h = H(mysql);
     if (!h)
@@ -593,11 +597,11 @@ int SelectDb(MYSQL *mysql, const char *db)
         h->Database = db ? db : "";
         if (!Connect(*h))
             h->Database = old; // a failed change must not break every later request
-        return int(Errno(mysql));
+        return int(mysql_errno(mysql));
     });
 }
 
-MYSQL_RES *StoreResult(MYSQL *mysql)
+MYSQL_RES *mysql_store_result(MYSQL *mysql)
 {
     TunnelHandle *h = H(mysql);
     if (!h)
@@ -638,69 +642,41 @@ MYSQL_RES *StoreResult(MYSQL *mysql)
     });
 }
 
-char MoreResults(MYSQL *mysql)
+char mysql_more_results(MYSQL *mysql)
 {
     const TunnelHandle *h = H(mysql);
     return h && h->ErrorCode == 0 && h->HaveReply && h->Current + 1 < h->Reply.Results.size() ? 1 : 0;
 }
 
-int NextResult(MYSQL *mysql)
+int mysql_next_result(MYSQL *mysql)
 {
     TunnelHandle *h = H(mysql);
     if (!h)
         return 1;
     // Also after a request that failed as a whole: nothing is left, as the client library says.
-    if (!MoreResults(mysql))
+    if (!mysql_more_results(mysql))
         return -1;
     ++h->Current;
     // A statement that failed is answered as the client library answers it.
     return h->Reply.Results[h->Current].ErrNo != 0 ? 1 : 0;
 }
 
-int Cancel(MYSQL *mysql)
+int mariadb_cancel(MYSQL *mysql)
 {
     if (TunnelHandle *h = H(mysql))
         h->Client.Cancel();
     return 0;
 }
 
+} // namespace entry
+using namespace entry;
+
 class TTunnelLibrary final : public TMySQLLibrary {
 public:
     explicit TTunnelLibrary(const QString &address) : TMySQLLibrary(ltPHP, address)
     {
-        mysql_affected_rows = AffectedRows;
-        mysql_change_user = ChangeUser;
-        mysql_character_set_name = CharacterSetName;
-        mysql_close = Close;
-        mysql_data_seek = DataSeek;
-        mysql_errno = Errno;
-        mysql_error = Error;
-        mysql_fetch_field = FetchField;
-        mysql_fetch_field_direct = FetchFieldDirect;
-        mysql_fetch_lengths = FetchLengths;
-        mysql_fetch_row = FetchRow;
-        mysql_field_count = FieldCount;
-        mysql_free_result = FreeResult;
-        mysql_get_client_info = ClientInfoEntry;
-        mysql_get_client_version = GetClientVersion;
-        mysql_get_host_info = GetHostInfo;
-        mysql_get_server_info = GetServerInfo;
-        mysql_info = Info;
-        mysql_init = Init;
-        mysql_insert_id = InsertId;
-        mysql_num_fields = NumFields;
-        mysql_num_rows = NumRows;
-        mysql_options = Options;
-        mysql_ping = Ping;
-        mysql_real_connect = RealConnect;
-        mysql_real_escape_string = RealEscapeString;
-        mysql_real_query = RealQuery;
-        mysql_select_db = SelectDb;
-        mysql_store_result = StoreResult;
-        mysql_more_results = MoreResults;
-        mysql_next_result = NextResult;
-        // Lets a given-up request end at once instead of after the relay's answer.
-        mariadb_cancel = Cancel;
+        // mariadb_cancel among them: a given-up request ends at once, not after the relay's answer.
+        VX_FILL_ENTRIES(entry);
         ComputeVersion();
     }
 };

@@ -59,11 +59,11 @@ TEST(Execute, ScriptsAsBatchAndOneByOne)
             connection->BeginSingleStatements();
         LogRecorder log(*connection);
         EXPECT_EQ(CountSends(*connection, script), single ? 3 : 1);
-        EXPECT_EQ(connection->StatementCount, 3);
-        EXPECT_EQ(connection->ResultSetCount, 1);
-        EXPECT_EQ(connection->RowsAffected, 3);
-        EXPECT_EQ(connection->ExecutedSQL, script);
-        EXPECT_TRUE(connection->ErrorSQL.isEmpty());
+        EXPECT_EQ(connection->LastExecution().StatementCount, 3);
+        EXPECT_EQ(connection->LastExecution().ResultSetCount, 1);
+        EXPECT_EQ(connection->LastExecution().RowsAffected, 3);
+        EXPECT_EQ(connection->LastExecution().ExecutedSQL, script);
+        EXPECT_TRUE(connection->LastExecution().ErrorSQL.isEmpty());
         const QStringList expected = {
             QStringLiteral("INSERT INTO t VALUES (1);"),
             QStringLiteral("INSERT INTO t VALUES (2), (3);"),
@@ -94,8 +94,8 @@ TEST(Execute, FailingSecondStatementStopsTheScript)
         } catch (const EMySQLError &e) {
             EXPECT_EQ(e.ErrorCode, 1064);
         }
-        EXPECT_EQ(connection->ErrorSQL.trimmed(), QStringLiteral("SELEC 2;"));
-        EXPECT_EQ(connection->ExecutedSQL.trimmed(), QStringLiteral("INSERT INTO t VALUES (1);"));
+        EXPECT_EQ(connection->LastExecution().ErrorSQL.trimmed(), QStringLiteral("SELEC 2;"));
+        EXPECT_EQ(connection->LastExecution().ExecutedSQL.trimmed(), QStringLiteral("INSERT INTO t VALUES (1);"));
         ASSERT_EQ(log.lines.size(), 3) << log.lines.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(log.lines[0], QStringLiteral("INSERT INTO t VALUES (1);"));
         EXPECT_EQ(log.lines[1], QStringLiteral("SELEC 2;"));
@@ -115,15 +115,15 @@ TEST(Execute, CommentsOnlyAndWhatTheServerSays)
     connection->Open();
     const QString comments = QStringLiteral("# nothing\n-- here\n");
     EXPECT_EQ(CountSends(*connection, comments), 0);
-    EXPECT_EQ(connection->ExecutedSQL, comments);
-    EXPECT_EQ(connection->StatementCount, 0);
+    EXPECT_EQ(connection->LastExecution().ExecutedSQL, comments);
+    EXPECT_EQ(connection->LastExecution().StatementCount, 0);
 
     Receiver receiver;
     connection->ExecuteSQL(QStringLiteral("SELECT CAST('1x' AS INT)"), &receiver);
     EXPECT_EQ(receiver.firstValues, QStringList({QStringLiteral("1")}));
-    EXPECT_EQ(connection->WarningCount, 1);
+    EXPECT_EQ(connection->LastExecution().WarningCount, 1);
     EXPECT_EQ(receiver.warnings, 1);
-    EXPECT_EQ(connection->RowsAffected, -1);
+    EXPECT_EQ(connection->LastExecution().RowsAffected, -1);
 }
 
 TEST(Execute, ResultsGoToTheirReceivers)
@@ -150,12 +150,12 @@ TEST(Execute, ResultsGoToTheirReceivers)
     // its receiver nothing but its counts.
     Receiver first, second, third;
     TMySQLQueries queries{&first, &second, &third};
-    connection->ExecuteSQLs(QStringLiteral("SELECT 'a'; DO 1; SELECT 'c';"), queries, false);
+    connection->ExecuteSQLs(QStringLiteral("SELECT 'a'; DO 1; SELECT 'c';"), queries);
     EXPECT_EQ(first.firstValues, QStringList({QStringLiteral("a")}));
     EXPECT_EQ(second.firstValues, QStringList({QString()}));
     EXPECT_EQ(third.firstValues, QStringList({QStringLiteral("c")}));
-    EXPECT_EQ(connection->ResultSetCount, 2);
-    EXPECT_EQ(connection->StatementCount, 3);
+    EXPECT_EQ(connection->LastExecution().ResultSetCount, 2);
+    EXPECT_EQ(connection->LastExecution().StatementCount, 3);
 }
 
 TEST(Execute, UseStatementsAreFollowed)

@@ -353,7 +353,7 @@ TEST(Database, ChangeToExistingAndMissingDatabases)
     EXPECT_EQ(connection->DatabaseName(), db.Name());
     EXPECT_EQ(QueryValue(*connection, QStringLiteral("SELECT DATABASE()")), db.Name());
     EXPECT_EQ(events, QStringList({QStringLiteral("before"), db.Name()}));
-    EXPECT_TRUE(connection->ErrorSQL.isEmpty());
+    EXPECT_TRUE(connection->LastExecution().ErrorSQL.isEmpty());
 
     events.clear();
     try {
@@ -363,7 +363,7 @@ TEST(Database, ChangeToExistingAndMissingDatabases)
         EXPECT_EQ(e.ErrorCode, 1049);
     }
     EXPECT_EQ(connection->DatabaseName(), db.Name());
-    EXPECT_EQ(connection->ErrorSQL, QStringLiteral("USE `vx_missing_database`;"));
+    EXPECT_EQ(connection->LastExecution().ErrorSQL, QStringLiteral("USE `vx_missing_database`;"));
     EXPECT_EQ(events, QStringList({QStringLiteral("before")}));
     EXPECT_TRUE(connection->Connected());
 
@@ -420,7 +420,7 @@ TEST(Transactions, CommitAndRollback)
 
     connection->StartTransaction();
     connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (2)"));
-    EXPECT_EQ(connection->RowsAffected, 1);
+    EXPECT_EQ(connection->LastExecution().RowsAffected, 1);
     connection->CommitTransaction();
     EXPECT_EQ(count(), QStringLiteral("1"));
     // Nothing to end: nothing is sent.
@@ -443,7 +443,7 @@ TEST(LocalFiles, OnlyTheFileTheStatementNamesIsSent)
     connection->Open();
     connection->ExecuteSQL(QStringLiteral("CREATE TABLE t (i INT)"));
     connection->ExecuteSQL(QStringLiteral("LOAD DATA LOCAL INFILE ") + connection->EscapeString(path) + QStringLiteral(" INTO TABLE t"));
-    EXPECT_EQ(connection->RowsAffected, 3);
+    EXPECT_EQ(connection->LastExecution().RowsAffected, 3);
 
     TMySQLHandle handle(connection->Lib(), nullptr);
     EXPECT_FALSE(handle.LocalFilePermitted("/etc/passwd"));

@@ -347,11 +347,15 @@ TEST_F(DataSetTest, TableInAnotherDatabaseIsNamedWithIt)
 TEST_F(DataSetTest, ResultsNobodyAskedForBecomeDataSets)
 {
     TMySQLQueries queries;
-    connection->ExecuteSQLs(QStringLiteral("SELECT 1 AS a; SELECT 'x' AS b, 'y' AS c;"), queries, true);
+    TMySQLCreatedDataSets created;
+    connection->ExecuteSQLs(QStringLiteral("SELECT 1 AS a; SELECT 'x' AS b, 'y' AS c;"), queries, &created);
     ASSERT_EQ(queries.size(), 2u);
-    std::vector<std::unique_ptr<TMySQLDataSet>> owned;
-    for (TMySQLResultReceiver *receiver : queries)
-        owned.emplace_back(dynamic_cast<TMySQLDataSet *>(receiver));
+    ASSERT_EQ(created.size(), 2u);
+    std::vector<TMySQLDataSet *> owned;
+    for (std::size_t i = 0; i < created.size(); ++i) {
+        EXPECT_EQ(queries[i], created[i].get());
+        owned.push_back(dynamic_cast<TMySQLDataSet *>(created[i].get()));
+    }
     ASSERT_TRUE(owned[0] && owned[1]);
     owned[1]->Open();
     EXPECT_EQ(owned[1]->FieldCount(), 2);

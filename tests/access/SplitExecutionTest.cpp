@@ -35,9 +35,9 @@ TEST_P(SplitExecutionTest, CommentsHoldingSemicolonsCutNoStatement)
             ASSERT_NO_THROW(connection->ExecuteSQL(QString::fromUtf8(c.script), &receiver));
             EXPECT_EQ(receiver.firstValues, c.values);
             if (c.countsTwo || single) {
-                EXPECT_EQ(connection->StatementCount, 2);
+                EXPECT_EQ(connection->LastExecution().StatementCount, 2);
             }
-            EXPECT_TRUE(connection->ErrorSQL.isEmpty());
+            EXPECT_TRUE(connection->LastExecution().ErrorSQL.isEmpty());
         }
         if (single)
             connection->EndSingleStatements();

@@ -94,7 +94,7 @@ TEST_P(ClientTest, StatementInformationThroughTheConnection)
         EXPECT_EQ(b.rowsAffected, a.rowsAffected) << sql.toStdString();
         EXPECT_EQ(b.warnings, a.warnings) << sql.toStdString();
         EXPECT_EQ(b.info, a.info) << sql.toStdString();
-        EXPECT_EQ(direct->RowsAffected, library->RowsAffected) << sql.toStdString();
+        EXPECT_EQ(direct->LastExecution().RowsAffected, library->LastExecution().RowsAffected) << sql.toStdString();
     }
 
     for (auto *connection : {library.get(), direct.get()}) {

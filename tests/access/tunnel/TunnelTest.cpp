@@ -919,7 +919,7 @@ TEST(TunnelConnection, RunsThroughTheConnection)
     connection->Open();
     ASSERT_TRUE(connection->Connected());
     connection->ExecuteSQL(QStringLiteral("CREATE TABLE t (a INT); INSERT INTO t VALUES (1), (2)"));
-    EXPECT_EQ(connection->RowsAffected, 2);
+    EXPECT_EQ(connection->LastExecution().RowsAffected, 2);
     connection->ExecuteSQL(QStringLiteral("USE `%1`").arg(second.Name()));
     EXPECT_EQ(connection->DatabaseName(), second.Name());
     EXPECT_EQ(vx::test::QueryValue(*connection, QStringLiteral("SELECT DATABASE()")), second.Name());
