@@ -1,5 +1,5 @@
 #include "access/MySQLDataSet.h"
-#include "tests/access/ConnectionFixture.h"
+#include "tests/access/DataSetFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,33 +8,7 @@ using namespace vx::test;
 
 namespace {
 
-class DataSetTest : public DatabaseFixture {
-protected:
-    SideConnection side;
-
-    std::unique_ptr<TMySQLDataSet> Open(const QString &sql)
-    {
-        auto dataSet = std::make_unique<TMySQLDataSet>();
-        dataSet->SetConnection(connection.get());
-        dataSet->SetCommandText(sql);
-        dataSet->Open();
-        return dataSet;
-    }
-    // The table's rows as the server holds them, "a|b" per row, sorted.
-    QStringList Rows(const QString &table)
-    {
-        QStringList rows;
-        for (const QStringList &row : side.Query(QStringLiteral("SELECT * FROM `%1`.`%2`").arg(db.Name(), table))) {
-            QStringList values;
-            for (const QString &value : row)
-                values << (value.isNull() ? QStringLiteral("NULL") : value);
-            rows << values.join(QLatin1Char('|'));
-        }
-        rows.sort();
-        return rows;
-    }
-    void Exec(const QString &sql) { side.Query(QStringLiteral("USE `%1`; ").arg(db.Name()) + sql); }
-};
+class DataSetTest : public DataSetFixture {};
 
 } // namespace
 
