@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 namespace vx::bench {
@@ -30,6 +31,23 @@ void Configure(TMySQLConnection &connection, const Server &server)
     connection.Port = quint16(server.Port);
     connection.SetUserName(server.User);
     connection.Password = server.Password;
+}
+
+std::unique_ptr<TMySQLConnection> OpenConnection(const Server &server, TMySQLLibraryType type, bool compression,
+                                                 const QString &database)
+{
+    auto connection = std::make_unique<TMySQLConnection>();
+    Configure(*connection, server);
+    connection->SetLibraryType(type);
+    if (type == ltDirect)
+        connection->LibraryName.clear();
+    connection->Compression = compression;
+    if (!database.isEmpty())
+        connection->SetDatabaseName(database);
+    connection->Open();
+    if (connection->Lib()->LibraryType != type)
+        throw std::runtime_error("not the provider asked for");
+    return connection;
 }
 
 namespace {

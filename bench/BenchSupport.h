@@ -3,6 +3,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+#include "access/MySQLLibrary.h"
 
 namespace vx {
 class TMySQLConnection;
@@ -18,6 +21,9 @@ struct Server {
 Server TestServer();
 // Points a connection at that server through the client library.
 void Configure(TMySQLConnection &connection, const Server &server);
+// A connection to that server, open, through this provider (raises when another answers).
+std::unique_ptr<TMySQLConnection> OpenConnection(const Server &server, TMySQLLibraryType type, bool compression,
+                                                 const QString &database = QString());
 
 // Runs ours and the peer alternately Rounds times and prints the median seconds of each,
 // then whatever Report prints, then the line "Name ratio R".

@@ -27,15 +27,8 @@ constexpr qint64 Rows = 1000000;
 std::unique_ptr<vx::TMySQLConnection> Open(const vx::bench::Server &server, vx::TMySQLLibraryType type,
                                            bool compression)
 {
-    auto connection = std::make_unique<vx::TMySQLConnection>();
-    vx::bench::Configure(*connection, server);
-    connection->SetLibraryType(type);
-    if (type == vx::ltDirect)
-        connection->LibraryName.clear();
-    connection->Compression = compression;
-    connection->SetDatabaseName(QStringLiteral("mysql")); // any database serves the sequence tables
-    connection->Open();
-    return connection;
+    // any database serves the sequence tables
+    return vx::bench::OpenConnection(server, type, compression, QStringLiteral("mysql"));
 }
 
 qint64 Walk(vx::TMySQLConnection &connection)

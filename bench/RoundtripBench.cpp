@@ -31,16 +31,7 @@ constexpr int Statements = 10000;
 std::unique_ptr<vx::TMySQLConnection> Open(const vx::bench::Server &server, vx::TMySQLLibraryType type,
                                            bool compression)
 {
-    auto connection = std::make_unique<vx::TMySQLConnection>();
-    vx::bench::Configure(*connection, server);
-    connection->SetLibraryType(type);
-    if (type == vx::ltDirect)
-        connection->LibraryName.clear();
-    connection->Compression = compression;
-    connection->Open();
-    if (connection->Lib()->LibraryType != type)
-        throw std::runtime_error("not the provider asked for");
-    return connection;
+    return vx::bench::OpenConnection(server, type, compression);
 }
 
 void Loop(vx::TMySQLConnection &connection, const QString &sql)
