@@ -959,14 +959,8 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, T
         DoAfterExecuteSQL(sql);
     });
     FinishPendingPing();
-    execution_.ExecutedSQL.clear();
-    execution_.ErrorSQL.clear();
+    execution_ = TMySQLExecution();
     ReportLostTransaction();
-    execution_.ResultSetCount = 0;
-    execution_.StatementCount = 0;
-    execution_.RowsAffected = -1;
-    execution_.WarningCount = -1;
-    execution_.ExecutionTime = 0;
 
     const QStringView text(sql);
     qsizetype rest = 0;

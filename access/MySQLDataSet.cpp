@@ -110,8 +110,9 @@ void TMySQLDataSet::InternalOpen()
     for (const auto &field : Fields())
         if (field->Required)
             requiredFields_.push_back(field.get());
-    // The tunnel's column descriptions name no origin: an alias reads as a column name.
-    originsKnown_ = Connection()->Lib()->LibraryType != ltPHP;
+    // Descriptions in the older layouts (the tunnel's among them) name no origin: an alias
+    // reads as a column name.
+    originsKnown_ = true;
     for (int column = 0; originsKnown_ && column < FieldCount(); ++column)
         originsKnown_ = ColumnDescription(column).org_name != nullptr;
     MYSQL_RES *result = std::exchange(result_, nullptr);
