@@ -544,7 +544,9 @@ const TSettingsTable<TPPreferences> &TPPreferences::Settings()
         // The import leaves the navigator's tools as they are.
         Bool(u"ToolsInNavigator", &P::ToolsInNavigator, true).NotReadFromFile(),
         Int(u"UpdateCheck", &P::UpdateCheck, 0), Bool(u"WindowBarVisible", &P::WindowBarVisible, true),
-        Bool(u"StatusBarVisible", &P::StatusBarVisible, false), Bool(u"SavePasswords", &P::SavePasswords, true));
+        Bool(u"StatusBarVisible", &P::StatusBarVisible, false), Bool(u"SavePasswords", &P::SavePasswords, true),
+        // Asks a stored session's server host for its icon once, over plain HTTP.
+        Bool(u"FetchServerIcon", &P::FetchServerIcon, true));
     return table;
 }
 

@@ -222,6 +222,7 @@ public:
     bool WindowBarVisible;
     bool StatusBarVisible;
     bool SavePasswords;
+    bool FetchServerIcon;
 
     // The dialogs' sections, created by the constructor.
     std::unique_ptr<TPDatabase> Database;

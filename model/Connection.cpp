@@ -1,0 +1,616 @@
+#include "model/Connection.h"
+
+#include "access/MySQLQuery.h"
+#include "model/Charsets.h"
+#include "model/Collations.h"
+#include "model/Databases.h"
+#include "model/IconFetch.h"
+#include "model/LocalHost.h"
+#include "model/ScriptCutter.h"
+#include "model/Variables.h"
+#include "settings/Preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace vx {
+
+namespace {
+
+TCConnection::TExceptionHandler &ExceptionHandler()
+{
+    static TCConnection::TExceptionHandler handler;
+    return handler;
+}
+
+// The character set names of servers before 4.1, by number.
+constexpr const char *LegacyCharsetNames[] = {
+    "big5",   "czech",   "dec8",   "dos",       "german1",  "hp8",    "koi8_ru", "latin1",
+    "latin2", "swe7",    "usa7",   "ujis",      "sjis",     "cp1251", "danish",  "hebrew",
+    "win1251", "tis620", "euc_kr", "estonia",   "hungarian", "koi8_ukr", "win1251ukr", "gb2312",
+    "greek",  "win1250", "croat",  "gbk",       "cp1257",   "latin5", "latin1_de",
+};
+
+bool IsOn(const QString &value)
+{
+    return value.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void NotifyListCleared(TCConnection *connection, const std::type_info &listClass)
+{
+    if (connection)
+        connection->Notify(std::type_index(listClass), ceItemsChanged, nullptr, nullptr);
+}
+
+quint16 TCConnection::IconFetchPort = 80;
+
+TCConnection::TExceptionHandler TCConnection::SetExceptionHandler(TExceptionHandler handler)
+{
+    std::swap(ExceptionHandler(), handler);
+    return handler;
+}
+
+TCConnection::TCConnection(TSessionLoginEvent onDBLogin) : OnDBLogin(std::move(onDBLogin))
+{
+    Charsets = std::make_unique<TCCharsets>(this);
+    Init();
+}
+
+TCConnection::TCConnection(TSSession *session, TSessionLoginEvent onDBLogin)
+    : OnDBLogin(std::move(onDBLogin)), session_(session)
+{
+    Monitor = std::make_unique<TMySQLMonitor>();
+    Monitor->SetConnection(this);
+    Monitor->SetUseCache(true);
+    if (session_ && session_->Owner()) {
+        const TPPreferences &preferences = session_->Owner()->Preferences();
+        if (preferences.LogResult)
+            Monitor->TraceTypes |= TraceBit(ttInfo);
+        if (preferences.LogTime)
+            Monitor->TraceTypes |= TraceBit(ttTime);
+    }
+    Monitor->Active = true;
+    Init();
+}
+
+void TCConnection::Init()
+{
+    Databases = std::make_unique<TCDatabases>(this);
+    Variables = std::make_unique<TCVariables>(this);
+    Invalidate();
+}
+
+TCConnection::~TCConnection()
+{
+    // The lists must go while the connection is whole; they tell nobody any more.
+    eventClients_.clear();
+    eventQueue_.clear();
+    Databases.reset();
+    Collations.reset();
+    Charsets.reset();
+    Variables.reset();
+    if (Monitor)
+        Monitor->SetConnection(nullptr);
+}
+
+bool TCConnection::IsMariaDB() const
+{
+    return ServerVersionStr.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connecting
+
+bool TCConnection::Connect(const QString &databaseName, bool &cancelled)
+{
+    cancelled = false;
+    bool firstAttempt = true;
+    bool proceed = true;
+    const QString firstName = databaseName.section(QLatin1Char(','), 0, 0);
+    TSConnection *settings = session_ ? session_->Connection.get() : nullptr;
+
+    do {
+        const bool storesPassword = !settings || settings->SavePassword || !settings->Password.isEmpty();
+        if (proceed && (!storesPassword || !firstAttempt) && OnDBLogin && session_) {
+            proceed = OnDBLogin(*session_, firstAttempt);
+            cancelled = !proceed;
+        }
+        firstAttempt = false;
+        if (proceed) {
+            SetConnected(false);
+            if (settings) {
+                Host = settings->Host;
+                SetUserName(settings->User);
+                Password = settings->Password;
+                Port = quint16(settings->Port);
+                Compression = settings->Compression;
+                SSL = settings->SSL;
+                ConnectTimeout = quint16(std::clamp(settings->Timeout, 0, 65535));
+                SetLibraryType(settings->LibraryType);
+                switch (settings->LibraryType) {
+                case ltDLL:
+                    LibraryName = settings->LibraryFilename;
+                    break;
+                case ltPHP:
+                    LibraryName = settings->PHPTunnelURI;
+                    break;
+                default:
+                    LibraryName.clear();
+                }
+            }
+            SetDatabaseName(firstName);
+            Autostart = session_ ? session_->Autostart : QString();
+            Open();
+            proceed = Connected();
+            if (!proceed && TMySQLConnection::Cancelled)
+                cancelled = true; // the user gave the connect up: no login prompt after it
+            if (proceed && !firstName.isEmpty() && !DatabaseByName(firstName))
+                throw EMySQLError(QStringLiteral("Unknown database '%1'").arg(firstName), 1049, this);
+        }
+    } while (proceed && !Connected());
+
+    if (!(proceed && Connected()))
+        return false;
+    AfterConnect();
+    return true;
+}
+
+void TCConnection::AfterConnect()
+{
+    if (!Charsets)
+        Charsets = std::make_unique<TCCharsets>(this);
+    if (!Collations)
+        Collations = std::make_unique<TCCollations>(this);
+
+    if (const TCVariable *timeout = VariableByName(QStringLiteral("wait_timeout"))) {
+        bool ok = false;
+        const qint64 seconds = timeout->Value.toLongLong(&ok);
+        if (ok && seconds >= 4)
+            SetServerTimeout(seconds - 3);
+        else if (ok && seconds >= 2)
+            SetServerTimeout(seconds - 1);
+    }
+
+    if (session_) {
+        FetchIcon();
+        session_->IconFetched = true;
+        session_->LastLogin = DateTimeToDayNumber(QDateTime::currentDateTime());
+    }
+
+    if (ServerVersion < 40100) {
+        int number = 1;
+        for (const char *name : LegacyCharsetNames)
+            AddCharset(QString::fromLatin1(name), number++, 1);
+    } else {
+        const int count = Collations->Count();
+        for (int i = 0; i < count; ++i) {
+            const TCCollation *collation = Collations->Item(i);
+            if (collation->Charset) // MariaDB's collations for any character set have none
+                AddCharset(collation->Charset->Name, collation->Id, collation->Charset->MaxLength);
+        }
+    }
+
+    if (SessionFixesCharset())
+        SetCharset(session_->Connection->Charset);
+    CharsetAtConnect = Charset();
+    CollationAtConnect = GetConnectionCollation();
+}
+
+void TCConnection::FetchIcon()
+{
+    const QString host = Host.toLower();
+    if (session_->IconFetched || QFileInfo::exists(session_->GetIconFilename()) || host == QLatin1String("localhost")
+        || host == QLatin1String("."))
+        return;
+    // A temporary session is never stored, and the user may have switched the fetch off.
+    if (!session_->GetRegistry() || !session_->Owner() || !session_->Owner()->Preferences().FetchServerIcon)
+        return;
+    TSSession *session = session_;
+    TCIconFetch::Start(Host, this, [this, session](const QByteArray &icon) {
+        if (session_ != session)
+            return;
+        const QString fileName = session->GetIconFilename();
+        if (fileName.isEmpty() || !QDir().mkpath(QFileInfo(fileName).absolutePath()))
+            return;
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly) || file.write(icon) != icon.size() || !file.commit())
+            return;
+        const int index = session->Owner() && session->Owner()->AppendIcon ? session->Owner()->AppendIcon(fileName) : -1;
+        if (index < 0) {
+            QFile::remove(fileName); // not an icon: the next start must not try it again
+            return;
+        }
+        session->IconFile = fileName;
+        session->ImageIndex = index;
+    }, IconFetchPort);
+}
+
+bool TCConnection::ConnectWith(int libraryType, const QString &libraryName, const QString &host,
+                               const QString &userName, const QString &password, const QString &databaseName,
+                               quint16 port, quint16 connectTimeout, bool compression, bool ssl)
+{
+    Close();
+    if (libraryType >= ltDirect && libraryType <= ltPHP)
+        SetLibraryType(TMySQLLibraryType(libraryType));
+    LibraryName = libraryName;
+    Host = host;
+    SetUserName(userName);
+    Password = password;
+    SetDatabaseName(databaseName);
+    Port = port;
+    ConnectTimeout = connectTimeout;
+    Compression = compression;
+    SSL = ssl;
+    Open();
+    return Connected();
+}
+
+void TCConnection::DoConnect()
+{
+    Variables->Clear();
+    TMySQLConnection::DoConnect();
+    // From 4.1.1 on one character set serves the whole connection, so that everything is
+    // escaped in the character set the server reads it in.
+    if (Connected() && !SwitchesCharsets())
+        TMySQLConnection::SetCharset(WantedCharset());
+}
+
+QString TCConnection::WantedCharset() const
+{
+    if (SessionFixesCharset())
+        return session_->Connection->Charset;
+    return ServerVersion >= 50503 ? QStringLiteral("utf8mb4") : QStringLiteral("utf8");
+}
+
+bool TCConnection::SessionFixesCharset() const
+{
+    return session_ && session_->Connection && !session_->Connection->Charset.isEmpty();
+}
+
+void TCConnection::ResetCharset()
+{
+    if (SwitchesCharsets() && !SessionFixesCharset())
+        SetCharset(CharsetAtConnect);
+}
+
+void TCConnection::Invalidate()
+{
+    BeginUpdate();
+    struct End {
+        TCConnection &connection;
+        ~End() { connection.EndUpdate(); }
+    } end{*this};
+    Databases->Clear();
+    Variables->Clear();
+    if (Connected())
+        Variables->Count();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statements
+
+template <class Request> bool TCConnection::Recorded(Request &&request)
+{
+    try {
+        request();
+    } catch (const EMySQLCancel &error) {
+        LastError = 1;
+        LastErrorMessage = error.Message();
+    } catch (const EMySQLError &error) {
+        LastError = error.ErrorCode;
+        LastErrorMessage = error.Message();
+        if (SilentCount == 0) {
+            if (!ExceptionHandler())
+                throw;
+            ExceptionHandler()(*this, error);
+        }
+    }
+    return GetHandle() && LastError == 0;
+}
+
+bool TCConnection::ExecuteSQL(const QString &sql, TMySQLResultReceiver *query)
+{
+    LastError = 0;
+    LastErrorMessage.clear();
+    TCScriptCutter cutter(sql, MaxAllowedPacket, CodePage());
+    QStringView piece;
+    bool result = true;
+    while (result && cutter.Next(piece)) {
+        const QString text = piece.toString();
+        result = Recorded([&] {
+            TMySQLQueries queries;
+            if (query)
+                queries.push_back(query);
+            TMySQLConnection::ExecuteSQLs(text, queries);
+        });
+    }
+    return result;
+}
+
+bool TCConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, TMySQLCreatedDataSets *createdDataSets)
+{
+    LastError = 0;
+    LastErrorMessage.clear();
+    return Recorded([&] { TMySQLConnection::ExecuteSQLs(sql, queries, createdDataSets); });
+}
+
+bool TCConnection::RunSQL(TMySQLQuery *dataSet, const QString &sql)
+{
+    if (dataSet) {
+        dataSet->Close();
+        dataSet->SetConnection(this);
+        dataSet->SetCommandText(sql);
+        dataSet->Open();
+    } else {
+        ExecuteSQL(sql, nullptr);
+    }
+    return GetHandle() && LastError == 0;
+}
+
+bool TCConnection::SelectDatabase(const QString &name)
+{
+    SetDatabaseName(name);
+    if (DatabaseName() != name)
+        return false;
+    if (!name.isEmpty() && SwitchesCharsets())
+        if (TCDatabase *database = Databases->DatabaseByName(name))
+            SetCharset(database->GetDefaultCharset());
+    return true;
+}
+
+void TCConnection::DoBeforeExecuteSQL(const QString &sql)
+{
+    if (UpdateCount == 0)
+        TMySQLConnection::DoBeforeExecuteSQL(sql);
+}
+
+void TCConnection::DoAfterExecuteSQL(const QString &sql)
+{
+    if (UpdateCount == 0)
+        TMySQLConnection::DoAfterExecuteSQL(sql);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Look-ups
+
+TCCharset *TCConnection::CharsetByName(const QString &name)
+{
+    return Charsets ? Charsets->ByName(name) : nullptr;
+}
+
+TCCharset *TCConnection::CharsetByCodePage(unsigned int codePage)
+{
+    for (auto it = Translations.rbegin(); it != Translations.rend(); ++it)
+        if (it->CodePage == codePage)
+            return CharsetByName(it->Name);
+    return nullptr;
+}
+
+TCCharset *TCConnection::CharsetByCollation(const QString &collation)
+{
+    if (!Collations)
+        return nullptr;
+    Collations->Count();
+    for (auto it = Collations->Items().rbegin(); it != Collations->Items().rend(); ++it)
+        if ((*it)->Name == collation)
+            return (*it)->Charset;
+    return nullptr;
+}
+
+TCCollation *TCConnection::CollationByName(const QString &name)
+{
+    return Collations ? Collations->ByName(name) : nullptr;
+}
+
+TCDatabase *TCConnection::DatabaseByName(const QString &name)
+{
+    return Databases->DatabaseByName(name);
+}
+
+TCVariable *TCConnection::VariableByName(const QString &name)
+{
+    return Variables->ByName(name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Derived from the variables
+
+bool TCConnection::GetAutoCommit()
+{
+    const TCVariable *variable = VariableByName(QStringLiteral("autocommit"));
+    return !variable || variable->GetAsBoolean();
+}
+
+QString TCConnection::GetDefaultCollation()
+{
+    const TCVariable *variable = VariableByName(QStringLiteral("collation_server"));
+    return variable ? variable->Value : QString();
+}
+
+QString TCConnection::GetConnectionCollation()
+{
+    const TCVariable *variable = VariableByName(QStringLiteral("collation_connection"));
+    return variable ? variable->Value : QString();
+}
+
+QString TCConnection::GetDefaultCharset()
+{
+    const TCVariable *variable = VariableByName(
+        ServerVersion >= 40101 ? QStringLiteral("character_set_server") : QStringLiteral("character_set"));
+    return variable ? variable->Value : QString();
+}
+
+QString TCConnection::GetInitConnect()
+{
+    if (ServerVersion < 40102)
+        return QString();
+    const TCVariable *variable = VariableByName(QStringLiteral("init_connect"));
+    return variable ? variable->Value : QString();
+}
+
+QDateTime TCConnection::GetServerDateTime() const
+{
+    if (ServerTimeOffsetMs == 0)
+        return QDateTime();
+    return QDateTime::currentDateTime().addMSecs(ServerTimeOffsetMs);
+}
+
+QString TCConnection::GetErrorLogFile()
+{
+    if (!IsLocalHost(Host))
+        return QString();
+    const TCVariable *dataDir = VariableByName(QStringLiteral("datadir"));
+    const TCVariable *logError = VariableByName(QStringLiteral("log_error"));
+    if (!dataDir || !logError || logError->Value.isEmpty())
+        return QString();
+    // An absolute path stands as it is; a relative one lies in the data folder.
+    const QString path = QDir::isAbsolutePath(logError->Value) ? logError->Value
+                                                               : QDir(dataDir->Value).filePath(logError->Value);
+    const QFileInfo info(path);
+    return info.isFile() ? info.absoluteFilePath() : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Overrides
+
+QString TCConnection::GetConnectionCharset() const
+{
+    if (Variables && Variables->Loaded() && !Variables->Items().empty()) {
+        const TCVariable *variable = Variables->Find(QStringLiteral("character_set_connection"));
+        if (!variable)
+            variable = Variables->Find(QStringLiteral("character_set"));
+        if (variable && !variable->Value.isEmpty())
+            return variable->Value;
+    }
+    return TMySQLConnection::GetConnectionCharset();
+}
+
+bool TCConnection::DataFileAllowed() const
+{
+    if (!TMySQLConnection::DataFileAllowed())
+        return false;
+    if (ServerVersion < 40003)
+        return true;
+    // Never read the variables from here: this runs inside every statement.
+    const TCVariable *variable = Variables && Variables->Loaded() ? Variables->Find(QStringLiteral("local_infile")) : nullptr;
+    return variable && IsOn(variable->Value);
+}
+
+void TCConnection::SetCharset(const QString &name)
+{
+    if (name.isEmpty() || name == Charset())
+        return;
+    TMySQLConnection::SetCharset(name);
+    if (!Variables)
+        return;
+    TCVariable *variable = Variables->Find(QStringLiteral("character_set"));
+    if (!variable)
+        variable = Variables->Find(QStringLiteral("character_set_connection"));
+    if (variable)
+        variable->Value = Charset().toLower();
+}
+
+void TCConnection::StartTransaction()
+{
+    if (GetAutoCommit())
+        TMySQLConnection::StartTransaction();
+}
+
+void TCConnection::RollbackTransaction()
+{
+    TMySQLConnection::RollbackTransaction();
+}
+
+QString TCConnection::UnescapeString(const QString &text) const
+{
+    // Value texts come with the model's text conversions.
+    return TMySQLConnection::UnescapeString(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Change notification
+
+void TCConnection::Notify(std::type_index itemClass, TCClientEventType eventType, TCDatabase *data, const void *item)
+{
+    const TCClientEvent event{itemClass, eventType, this, data, item};
+    if (UpdateCount == 0) {
+        SendEvent(event);
+        return;
+    }
+    // A later event replaces the queued ones it covers.
+    std::erase_if(eventQueue_, [&](const TCClientEvent &queued) {
+        return queued.ItemClass == itemClass && queued.EventType == eventType && queued.Data == data
+            && (queued.Item == item || !item || !data);
+    });
+    eventQueue_.push_back(event);
+}
+
+void TCConnection::EndUpdate()
+{
+    if (UpdateCount > 0)
+        --UpdateCount;
+    if (UpdateCount != 0)
+        return;
+    // Events that arise while these go out are sent at once (the count is 0 now).
+    const std::vector<TCClientEvent> queue = std::exchange(eventQueue_, {});
+    for (const TCClientEvent &event : queue)
+        SendEvent(event);
+}
+
+void TCConnection::SendEvent(const TCClientEvent &event)
+{
+    // A client may register or unregister while it hears of the event.
+    const auto clients = eventClients_;
+    for (const auto &client : clients)
+        if (!client->Removed && client->EventProc)
+            client->EventProc(event);
+}
+
+void TCConnection::BeginSilent(bool pauseMonitor)
+{
+    ++SilentCount;
+    if (pauseMonitor && Monitor)
+        Monitor->Active = false;
+}
+
+void TCConnection::EndSilent()
+{
+    if (SilentCount > 0)
+        --SilentCount;
+    if (SilentCount == 0 && Monitor)
+        Monitor->Active = true;
+}
+
+void TCConnection::RegisterEventClient(const void *client, TCClientEventProc clientEventProc,
+                                       TSSessionEventProc sessionEventProc)
+{
+    if (!session_)
+        return;
+    eventClients_.push_back(std::make_shared<TCEventClient>(TCEventClient{client, std::move(clientEventProc)}));
+    session_->RegisterEventProc(client, std::move(sessionEventProc));
+}
+
+void TCConnection::UnRegisterEventClient(const void *client)
+{
+    if (session_)
+        session_->UnRegisterEventProc(client);
+    std::erase_if(eventClients_, [client](const std::shared_ptr<TCEventClient> &entry) {
+        if (entry->Client != client)
+            return false;
+        entry->Removed = true; // a send in progress skips it
+        return true;
+    });
+}
+
+int TCConnection::EventClientCount() const
+{
+    return int(eventClients_.size());
+}
+
+} // namespace vx

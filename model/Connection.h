@@ -1,0 +1,182 @@
+#pragma once
+
+// The connection of one open session and the root of the cached model of its server: connect
+// with the session's settings and a login prompt, the server-level lists, statement execution
+// that cuts long scripts to the server's packet limit and records the last error, and the
+// change notification of the session's client windows.
+
+#include "access/MySQLConnection.h"
+#include "model/ClientEvent.h"
+#include "settings/Session.h"
+#include "settings/Sessions.h"
+
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <vector>
+
+namespace vx {
+
+struct TCCharset;
+class TCCharsets;
+struct TCCollation;
+class TCCollations;
+class TCDatabase;
+class TCDatabases;
+struct TCVariable;
+class TCVariables;
+class TMySQLQuery;
+
+class TCConnection : public TMySQLConnection {
+    Q_OBJECT
+public:
+    // Where server errors outside silent sections go: the program's one error display.
+    using TExceptionHandler = std::function<void(TCConnection &sender, const std::exception &error)>;
+    // Replaces the process-wide handler and returns the one it replaced. Without one, the
+    // errors are raised to the caller.
+    static TExceptionHandler SetExceptionHandler(TExceptionHandler handler);
+    // The port the session icon is asked for on; tests point it at a local peer.
+    static quint16 IconFetchPort;
+
+    // A temporary connection without session and SQL log (the session dialog's tests).
+    explicit TCConnection(TSessionLoginEvent onDBLogin = {});
+    // The session's connection.
+    TCConnection(TSSession *session, TSessionLoginEvent onDBLogin);
+    ~TCConnection() override;
+
+    TSSession *Session() const { return session_; }
+    TSessionLoginEvent OnDBLogin;
+
+    std::unique_ptr<TCDatabases> Databases;
+    std::unique_ptr<TCVariables> Variables;
+    std::unique_ptr<TCCharsets> Charsets;
+    std::unique_ptr<TCCollations> Collations;
+    // One of Databases, or a separate object the database list owns.
+    TCDatabase *InformationSchema = nullptr;
+    std::unique_ptr<TMySQLMonitor> Monitor;
+
+    // 0 none, 1 the request ended without an answer (cancelled, connection lost), else the
+    // error number of the last failing statement.
+    int LastError = 0;
+    QString LastErrorMessage;
+    QString CharsetAtConnect;
+    QString CollationAtConnect;
+    bool LowerCaseTableNames = false;
+    qint64 MaxAllowedPacket = 0; // 0 unknown
+    qint64 ServerTimeOffsetMs = 0; // server clock minus ours; 0 unknown
+    bool DetailsShown = false;
+    // The user's own number and time formats (value texts of decimals and times).
+    TFormatSettings LocaleFormat;
+
+    // Connecting.
+    bool Connect(const QString &databaseName, bool &cancelled);
+    bool ConnectWith(int libraryType, const QString &libraryName, const QString &host, const QString &userName,
+                     const QString &password, const QString &databaseName, quint16 port, quint16 connectTimeout,
+                     bool compression, bool ssl);
+    // Clears the server-level lists; the variables are read again at once when connected.
+    virtual void Invalidate();
+    // The server is MariaDB (told by its version text).
+    bool IsMariaDB() const;
+
+    // Statements. False when the connection has no handle afterwards or a statement failed.
+    bool ExecuteSQL(const QString &sql, TMySQLResultReceiver *query = nullptr) override;
+    bool ExecuteSQLs(const QString &sql, TMySQLQueries &queries,
+                     TMySQLCreatedDataSets *createdDataSets = nullptr) override;
+    // With a dataset: runs SQL into it (closed first, then opened).
+    virtual bool RunSQL(TMySQLQuery *dataSet, const QString &sql);
+    virtual bool SelectDatabase(const QString &name);
+
+    // Look-ups; the last match wins.
+    virtual TCCharset *CharsetByName(const QString &name);
+    virtual TCCharset *CharsetByCodePage(unsigned int codePage);
+    virtual TCCharset *CharsetByCollation(const QString &collation);
+    virtual TCCollation *CollationByName(const QString &name);
+    virtual TCDatabase *DatabaseByName(const QString &name);
+    virtual TCVariable *VariableByName(const QString &name);
+
+    // Derived from the variables.
+    bool GetAutoCommit();
+    QString GetDefaultCollation();
+    QString GetConnectionCollation();
+    QString GetDefaultCharset();
+    QString GetInitConnect();
+    // Invalid while the offset is unknown.
+    QDateTime GetServerDateTime() const;
+    QString GetErrorLogFile();
+    bool PrefetchSources() const { return DetailsShown && MultiStatements; }
+
+    // Change notification.
+    virtual void Notify(std::type_index itemClass, TCClientEventType eventType, TCDatabase *data, const void *item);
+    virtual void BeginUpdate() { ++UpdateCount; }
+    virtual void EndUpdate();
+    virtual void BeginSilent(bool pauseMonitor);
+    virtual void EndSilent();
+    // Only connections with a session take clients; the session hears of the client too.
+    virtual void RegisterEventClient(const void *client, TCClientEventProc clientEventProc,
+                                     TSSessionEventProc sessionEventProc);
+    virtual void UnRegisterEventClient(const void *client);
+    virtual int EventClientCount() const;
+    void SendEvent(const TCClientEvent &event);
+    int SilentCount = 0;
+    int UpdateCount = 0;
+    const std::vector<TCClientEvent> &EventQueue() const { return eventQueue_; }
+
+    // Overrides.
+    QString GetConnectionCharset() const override;
+    bool DataFileAllowed() const override;
+    void SetCharset(const QString &name) override;
+    void StartTransaction() override;
+    void RollbackTransaction() override;
+    QString UnescapeString(const QString &text) const override;
+
+    // The one character set text is sent in from 4.1.1 on: the session's, else the widest.
+    QString WantedCharset() const;
+    // Before 4.1.1 the lists and databases switch the connection's character set.
+    bool SwitchesCharsets() const { return ServerVersion < 40101; }
+    // Readers of server lists: back to the character set of the connect.
+    void ResetCharset();
+    // The session fixes a character set.
+    bool SessionFixesCharset() const;
+
+protected:
+    void DoConnect() override;
+    void DoBeforeExecuteSQL(const QString &sql) override;
+    void DoAfterExecuteSQL(const QString &sql) override;
+
+private:
+    struct TCEventClient {
+        const void *Client;
+        TCClientEventProc EventProc;
+        bool Removed = false;
+    };
+    void Init();
+    // Runs one request, recording its error; false when it failed.
+    template <class Request> bool Recorded(Request &&request);
+    void AfterConnect();
+    void FetchIcon();
+
+    TSSession *session_ = nullptr;
+    std::vector<std::shared_ptr<TCEventClient>> eventClients_;
+    std::vector<TCClientEvent> eventQueue_;
+};
+
+// Opens the statements of one silent section: errors are recorded, not shown.
+class TCSilentSection {
+public:
+    TCSilentSection(TCConnection &connection, bool pauseMonitor) : connection_(connection)
+    {
+        connection_.BeginSilent(pauseMonitor);
+    }
+    ~TCSilentSection() { connection_.EndSilent(); }
+    TCSilentSection(const TCSilentSection &) = delete;
+    TCSilentSection &operator=(const TCSilentSection &) = delete;
+
+private:
+    TCConnection &connection_;
+};
+
+} // namespace vx
