@@ -9,14 +9,13 @@
 
 namespace vx {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // -- Version comments -----------------------------------------------------------------------
 
-bool IsQuote(QChar c)
-{
-    return c == u'\'' || c == u'"' || c == u'`';
-}
+bool IsQuote(QChar c) { return c == u'\'' || c == u'"' || c == u'`'; }
 
 // The position behind the quoted text that starts at begin, or -1 when it never closes.
 // Backslashes escape in string quotes only, as the server reads them.
@@ -53,81 +52,59 @@ qsizetype CommentEnd(const QString &sql, qsizetype from, bool skipQuotes)
     return -1;
 }
 
-bool IsBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 // -- Numbers --------------------------------------------------------------------------------
 
-[[noreturn]] void ConvertFail(const QString &message)
-{
-    throw EConvertError(message);
-}
+[[noreturn]] void ConvertFail(const QString &message) { throw EConvertError(message); }
 
 // Digits only, no sign, no blanks: the platform conversion would take more, the server
 // never writes more.
 quint64 Digits(QStringView text, quint64 max)
 {
     if (text.isEmpty())
-        ConvertFail(QStringLiteral("'' is not a valid integer value"));
+        ConvertFail(u"'' is not a valid integer value"_s);
     quint64 value = 0;
     for (const QChar c : text) {
         if (c < u'0' || c > u'9')
-            ConvertFail(QStringLiteral("'%1' is not a valid integer value").arg(text));
+            ConvertFail(u"'%1' is not a valid integer value"_s.arg(text));
         value = value * 10 + (c.unicode() - u'0');
         if (value > max)
-            ConvertFail(QStringLiteral("'%1' is out of range").arg(text));
+            ConvertFail(u"'%1' is out of range"_s.arg(text));
     }
     return value;
 }
 
-quint16 Part(QStringView text)
-{
-    return quint16(Digits(text, std::numeric_limits<quint16>::max()));
-}
+quint16 Part(QStringView text) { return quint16(Digits(text, std::numeric_limits<quint16>::max())); }
 
 // -- Date texts -----------------------------------------------------------------------------
 
 QString CompactTimeStamp(const QString &r)
 {
     const auto at = [&](qsizetype pos, qsizetype n) { return r.mid(pos, n); };
-    const QString zero = QStringLiteral("0000-00-00 00:00:00");
+    const QString zero = u"0000-00-00 00:00:00"_s;
     switch (r.size()) {
-    case 2:
-        return r == u"00" ? zero : r + QStringLiteral("-01-01 00:00:00");
-    case 4:
-        return r == u"0000" ? zero : at(0, 2) + u'-' + at(2, 2) + QStringLiteral("-01 00:00:00");
-    case 6:
-        return r == u"000000" ? zero : at(0, 2) + u'-' + at(2, 2) + u'-' + at(4, 2) + QStringLiteral(" 00:00:00");
-    case 10:
-        return at(0, 2) + u'-' + at(2, 2) + u'-' + at(4, 2) + u' ' + at(6, 2) + u':' + at(8, 2);
-    case 12:
-        return at(0, 2) + u'-' + at(2, 2) + u'-' + at(4, 2) + u' ' + at(6, 2) + u':' + at(8, 2) + u':' + at(10, 2);
+    case 2: return r == u"00" ? zero : r + u"-01-01 00:00:00"_s;
+    case 4: return r == u"0000" ? zero : at(0, 2) + u'-' + at(2, 2) + u"-01 00:00:00"_s;
+    case 6: return r == u"000000" ? zero : at(0, 2) + u'-' + at(2, 2) + u'-' + at(4, 2) + u" 00:00:00"_s;
+    case 10: return at(0, 2) + u'-' + at(2, 2) + u'-' + at(4, 2) + u' ' + at(6, 2) + u':' + at(8, 2);
+    case 12: return at(0, 2) + u'-' + at(2, 2) + u'-' + at(4, 2) + u' ' + at(6, 2) + u':' + at(8, 2) + u':' + at(10, 2);
     case 14:
         return at(0, 4) + u'-' + at(4, 2) + u'-' + at(6, 2) + u' ' + at(8, 2) + u':' + at(10, 2) + u':' + at(12, 2);
-    default:
-        return r;
+    default: return r;
     }
 }
 
 QString TimeStampPicture(qsizetype length)
 {
     switch (length) {
-    case 2:
-        return QStringLiteral("yy");
-    case 4:
-        return QStringLiteral("yymm");
-    case 6:
-        return QStringLiteral("yymmdd");
-    case 10:
-        return QStringLiteral("yymmddhhmm");
-    case 12:
-        return QStringLiteral("yymmddhhmmss");
-    case 14:
-        return QStringLiteral("yyyymmddhhmmss");
-    default:
-        return {};
+    case 2: return u"yy"_s;
+    case 4: return u"yymm"_s;
+    case 6: return u"yymmdd"_s;
+    case 10: return u"yymmddhhmm"_s;
+    case 12: return u"yymmddhhmmss"_s;
+    case 14: return u"yyyymmddhhmmss"_s;
+    default: return {};
     }
 }
 
@@ -138,10 +115,10 @@ qint64 Fraction(const QString &text, qsizetype pos, int &digits)
     if (pos >= text.size())
         return 0;
     if (text[pos] != u'.')
-        ConvertFail(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        ConvertFail(u"'%1' is not a valid date and time"_s.arg(text));
     const QStringView f = QStringView(text).mid(pos + 1);
     if (f.size() > 6)
-        ConvertFail(QStringLiteral("'%1' has more than six fraction digits").arg(text));
+        ConvertFail(u"'%1' has more than six fraction digits"_s.arg(text));
     qint64 us = qint64(Digits(f, 999999));
     digits = int(f.size());
     for (int i = digits; i < 6; ++i)
@@ -161,20 +138,20 @@ QString DateText(TCMySQLFieldType type, const QString &r, const TFormatSettings 
 
     // A TIME beyond a day, or negative, has no time of day: the server's own form stays.
     if (type == mfTime && !(r.size() >= 5 && r[2] == u':' && r[0].isDigit() && r[1].isDigit())) {
-        const QString format = QStringLiteral("%H:%i:%s");
+        const QString format = u"%H:%i:%s"_s;
         const TMySQLTime value = StrToMySQLTime(r, format);
         return MySQLTimeToStr(value, format, FractionDigits(value));
     }
 
     QString s = timeStamp ? CompactTimeStamp(r) : r;
     if (type == mfDate)
-        s += QStringLiteral(" 00:00:00");
+        s += u" 00:00:00"_s;
     else if (type == mfTime)
-        s.prepend(QStringLiteral("0000-00-00 "));
+        s.prepend(u"0000-00-00 "_s);
     if (s.indexOf(u'-') == 2)
-        s.prepend(Digits(QStringView(s).left(2), 99) >= 70 ? QStringLiteral("19") : QStringLiteral("20"));
+        s.prepend(Digits(QStringView(s).left(2), 99) >= 70 ? u"19"_s : u"20"_s);
     if (s.size() == 16)
-        s += QStringLiteral(":00");
+        s += u":00"_s;
 
     const auto number = [&](qsizetype pos, qsizetype n) { return int(Digits(QStringView(s).mid(pos, n), 9999)); };
     const bool zeroDate = s.left(10) == u"0000-00-00";
@@ -182,9 +159,9 @@ QString DateText(TCMySQLFieldType type, const QString &r, const TFormatSettings 
     if (!zeroDate)
         date = {number(0, 4), number(5, 2), number(8, 2)};
     const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-    if (s.size() < 19 || s[4] != u'-' || s[7] != u'-' || s[10] != u' ' || s[13] != u':' || s[16] != u':'
-        || minute > 59 || second > 59 || hour > 23)
-        ConvertFail(QStringLiteral("'%1' is not a valid date and time").arg(r));
+    if (s.size() < 19 || s[4] != u'-' || s[7] != u'-' || s[10] != u' ' || s[13] != u':' || s[16] != u':' ||
+        minute > 59 || second > 59 || hour > 23)
+        ConvertFail(u"'%1' is not a valid date and time"_s.arg(r));
     int decimals = 0;
     const qint64 us = (hour * 3600LL + minute * 60 + second) * 1'000'000 + Fraction(s, 19, decimals);
 
@@ -208,15 +185,13 @@ QString DateText(TCMySQLFieldType type, const QString &r, const TFormatSettings 
         value.Date = QDate(date.Year, date.Month, date.Day);
         if (!value.Date.isValid()) {
             if (date.Year != 0 && date.Month != 0 && date.Day != 0)
-                ConvertFail(QStringLiteral("'%1' is not a valid date").arg(r));
+                ConvertFail(u"'%1' is not a valid date"_s.arg(r));
             value.ZeroParts = date; // as the server keeps it without NO_ZERO_IN_DATE
         }
     }
     switch (type) {
-    case mfDate:
-        return MySQLDateToStr(connection, TMySQLDate{value.Zero, value.Date, value.ZeroParts});
-    case mfDateTime:
-        return MySQLDateTimeToStr(connection, value, decimals);
+    case mfDate: return MySQLDateToStr(connection, TMySQLDate{value.Zero, value.Date, value.ZeroParts});
+    case mfDateTime: return MySQLDateTimeToStr(connection, value, decimals);
     default: {
         // The time alone: the zero date with an empty date picture always writes the time.
         TFormatSettings timeOnly = locale;
@@ -237,28 +212,17 @@ QString Unescaped(const QString &r)
         }
         const QChar next = r[++i];
         switch (next.unicode()) {
-        case u'0':
-            break;
-        case u'b':
-            out += QChar(8);
-            break;
-        case u't':
-            out += u'\t';
-            break;
-        case u'n':
-            out += u'\n';
-            break;
-        case u'r':
-            out += u'\r';
-            break;
+        case u'0': break;
+        case u'b': out += QChar(8); break;
+        case u't': out += u'\t'; break;
+        case u'n': out += u'\n'; break;
+        case u'r': out += u'\r'; break;
         case u'Z': // the server writes Ctrl-Z so in its definitions
             out += QChar(26);
             break;
         case u'\'':
         case u'"':
-        case u'\\':
-            out += next;
-            break;
+        case u'\\': out += next; break;
         default:
             out += u'\\';
             out += next;
@@ -275,14 +239,14 @@ std::pair<QStringView, QStringView> Split(QStringView text, QChar separator)
 {
     const qsizetype at = text.indexOf(separator);
     if (at < 0)
-        ConvertFail(QStringLiteral("'%1' lacks the separator '%2'").arg(text, QString(separator)));
+        ConvertFail(u"'%1' lacks the separator '%2'"_s.arg(text, QString(separator)));
     return {text.left(at), text.mid(at + 1)};
 }
 
 void ReadFraction(QStringView text, TCIntervalParts &parts)
 {
     if (text.size() > 9)
-        ConvertFail(QStringLiteral("'%1' has too many fraction digits").arg(text));
+        ConvertFail(u"'%1' has too many fraction digits"_s.arg(text));
     parts.MSec = quint32(Digits(text, 999'999'999));
     parts.MSecDigits = quint8(text.size());
 }
@@ -315,10 +279,7 @@ void ReadHours(QStringView text, bool fraction, TCIntervalParts &parts)
     ReadMinutes(rest, fraction, parts);
 }
 
-QString Fraction(const TCIntervalParts &p)
-{
-    return QStringLiteral("%1").arg(p.MSec, p.MSecDigits, 10, QLatin1Char('0'));
-}
+QString Fraction(const TCIntervalParts &p) { return u"%1"_s.arg(p.MSec, int(p.MSecDigits), 10, QChar(u'0')); }
 
 } // namespace
 
@@ -392,14 +353,11 @@ QString UnescapeValue(TCMySQLFieldType type, const QString &value, const TFormat
     switch (type) {
     case mfFloat:
     case mfDouble:
-    case mfDecimal:
-        r.replace(u'.', locale.DecimalSeparator);
-        return r;
+    case mfDecimal: r.replace(u'.', locale.DecimalSeparator); return r;
     case mfDate:
     case mfDateTime:
     case mfTimeStamp:
-    case mfTime:
-        return DateText(type, r, connection, locale);
+    case mfTime: return DateText(type, r, connection, locale);
     default:
         // Texts arrive decoded with their own character set: no code page pass.
         return Unescaped(r);
@@ -413,35 +371,16 @@ void DecodeInterval(const QString &value, TCIntervalType type, TCIntervalParts &
     if (text.size() > 1 && text.front() == u'\'' && text.back() == u'\'')
         text = text.mid(1, text.size() - 2);
     switch (type) {
-    case itUnknown:
-        break;
-    case itYear:
-        parts.Year = Part(text);
-        break;
-    case itQuarter:
-        parts.Quarter = Part(text);
-        break;
-    case itMonth:
-        parts.Month = Part(text);
-        break;
-    case itDay:
-        parts.Day = Part(text);
-        break;
-    case itHour:
-        parts.Hour = Part(text);
-        break;
-    case itMinute:
-        parts.Minute = Part(text);
-        break;
-    case itWeek:
-        parts.Week = Part(text);
-        break;
-    case itSecond:
-        parts.Second = Part(text);
-        break;
-    case itMicrosecond:
-        parts.MSec = quint32(Digits(text, std::numeric_limits<quint32>::max()));
-        break;
+    case itUnknown: break;
+    case itYear: parts.Year = Part(text); break;
+    case itQuarter: parts.Quarter = Part(text); break;
+    case itMonth: parts.Month = Part(text); break;
+    case itDay: parts.Day = Part(text); break;
+    case itHour: parts.Hour = Part(text); break;
+    case itMinute: parts.Minute = Part(text); break;
+    case itWeek: parts.Week = Part(text); break;
+    case itSecond: parts.Second = Part(text); break;
+    case itMicrosecond: parts.MSec = quint32(Digits(text, std::numeric_limits<quint32>::max())); break;
     case itYearMonth: {
         const auto [year, month] = Split(text, u'-');
         parts.Year = Part(year);
@@ -476,18 +415,11 @@ void DecodeInterval(const QString &value, TCIntervalType type, TCIntervalParts &
         break;
     }
     case itHourSecond:
-    case itHourMicrosecond:
-        ReadHours(text, type == itHourMicrosecond, parts);
-        break;
+    case itHourMicrosecond: ReadHours(text, type == itHourMicrosecond, parts); break;
     case itMinuteSecond:
-    case itMinuteMicrosecond:
-        ReadMinutes(text, type == itMinuteMicrosecond, parts);
-        break;
-    case itSecondMicrosecond:
-        ReadSeconds(text, true, parts);
-        break;
-    default:
-        ConvertFail(QStringLiteral("Unknown interval unit %1").arg(int(type)));
+    case itMinuteMicrosecond: ReadMinutes(text, type == itMinuteMicrosecond, parts); break;
+    case itSecondMicrosecond: ReadSeconds(text, true, parts); break;
+    default: ConvertFail(u"Unknown interval unit %1"_s.arg(int(type)));
     }
 }
 
@@ -496,9 +428,9 @@ bool EncodeInterval(const TCIntervalParts &p, QString &value, TCIntervalType &ty
     const auto n = [](quint32 v) { return QString::number(v); };
     // Which parts are set, as bits in the order Year Month Day Quarter Week Hour Minute Second MSec.
     constexpr unsigned Y = 1, Mo = 2, D = 4, Q = 8, W = 16, H = 32, Mi = 64, S = 128, F = 256;
-    const unsigned set = (p.Year ? Y : 0u) | (p.Month ? Mo : 0u) | (p.Day ? D : 0u) | (p.Quarter ? Q : 0u)
-                         | (p.Week ? W : 0u) | (p.Hour ? H : 0u) | (p.Minute ? Mi : 0u) | (p.Second ? S : 0u)
-                         | (p.MSec ? F : 0u);
+    const unsigned set = (p.Year ? Y : 0u) | (p.Month ? Mo : 0u) | (p.Day ? D : 0u) | (p.Quarter ? Q : 0u) |
+                         (p.Week ? W : 0u) | (p.Hour ? H : 0u) | (p.Minute ? Mi : 0u) | (p.Second ? S : 0u) |
+                         (p.MSec ? F : 0u);
     // The unit holds when the required parts are set and no part outside the allowed ones is.
     const auto fits = [set](unsigned required, unsigned allowed) {
         return (set & required) == required && (set & ~(required | allowed)) == 0;
@@ -535,66 +467,26 @@ bool EncodeInterval(const TCIntervalParts &p, QString &value, TCIntervalType &ty
         type = unit.Type;
         const QString hms = n(p.Hour) + u':' + n(p.Minute) + u':' + n(p.Second);
         switch (type) {
-        case itYear:
-            value = n(p.Year);
-            break;
-        case itQuarter:
-            value = n(p.Quarter);
-            break;
-        case itMonth:
-            value = n(p.Month);
-            break;
-        case itDay:
-            value = n(p.Day);
-            break;
-        case itHour:
-            value = n(p.Hour);
-            break;
-        case itMinute:
-            value = n(p.Minute);
-            break;
-        case itWeek:
-            value = n(p.Week);
-            break;
-        case itSecond:
-            value = n(p.Second);
-            break;
-        case itMicrosecond:
-            value = n(p.MSec);
-            break;
-        case itYearMonth:
-            value = n(p.Year) + u'-' + n(p.Month);
-            break;
-        case itDayHour:
-            value = n(p.Day) + u' ' + n(p.Hour);
-            break;
-        case itDayMinute:
-            value = n(p.Day) + u' ' + n(p.Hour) + u':' + n(p.Minute);
-            break;
-        case itDaySecond:
-            value = n(p.Day) + u' ' + hms;
-            break;
-        case itHourMinute:
-            value = n(p.Hour) + u':' + n(p.Minute);
-            break;
-        case itHourSecond:
-            value = hms;
-            break;
-        case itMinuteSecond:
-            value = n(p.Minute) + u':' + n(p.Second);
-            break;
-        case itDayMicrosecond:
-            value = n(p.Day) + u' ' + hms + u'.' + Fraction(p);
-            break;
-        case itHourMicrosecond:
-            value = hms + u'.' + Fraction(p);
-            break;
-        case itMinuteMicrosecond:
-            value = n(p.Minute) + u':' + n(p.Second) + u'.' + Fraction(p);
-            break;
-        default:
-            value = n(p.Second) + u'.' + Fraction(p);
-            break;
+        case itYear: value = n(p.Year); break;
+        case itQuarter: value = n(p.Quarter); break;
+        case itMonth: value = n(p.Month); break;
+        case itDay: value = n(p.Day); break;
+        case itHour: value = n(p.Hour); break;
+        case itMinute: value = n(p.Minute); break;
+        case itWeek: value = n(p.Week); break;
+        case itSecond: value = n(p.Second); break;
+        case itMicrosecond: value = n(p.MSec); break;
+        case itYearMonth: value = n(p.Year) + u'-' + n(p.Month); break;
+        case itDayHour: value = n(p.Day) + u' ' + n(p.Hour); break;
+        case itDayMinute: value = n(p.Day) + u' ' + n(p.Hour) + u':' + n(p.Minute); break;
+        case itDaySecond: value = n(p.Day) + u' ' + hms; break;
+        case itHourMinute: value = n(p.Hour) + u':' + n(p.Minute); break;
+        case itHourSecond: value = hms; break;
+        case itMinuteSecond: value = n(p.Minute) + u':' + n(p.Second); break;
+        case itDayMicrosecond: value = n(p.Day) + u' ' + hms + u'.' + Fraction(p); break;
+        case itHourMicrosecond: value = hms + u'.' + Fraction(p); break;
+        case itMinuteMicrosecond: value = n(p.Minute) + u':' + n(p.Second) + u'.' + Fraction(p); break;
+        default: value = n(p.Second) + u'.' + Fraction(p); break;
         }
         return true;
     }

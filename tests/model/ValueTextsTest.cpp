@@ -1,9 +1,9 @@
 // Version comments, quoted values and event intervals: the texts the model reads from a server
 // and writes back, checked against the rules and, where a server decides, against the server.
 
+#include "model/ValueTexts.h"
 #include "access/Errors.h"
 #include "access/SQLQuoting.h"
-#include "model/ValueTexts.h"
 #include "tests/support/TestServer.h"
 
 #include <QRegularExpression>
@@ -17,16 +17,18 @@ using vx::test::TestDatabase;
 namespace vx {
 void PrintTo(const TCIntervalParts &p, std::ostream *os)
 {
-    *os << "{Y" << p.Year << " Mo" << p.Month << " D" << p.Day << " Q" << p.Quarter << " W" << p.Week << " H"
-        << p.Hour << " Mi" << p.Minute << " S" << p.Second << " F" << p.MSec << "/" << int(p.MSecDigits) << "}";
+    *os << "{Y" << p.Year << " Mo" << p.Month << " D" << p.Day << " Q" << p.Quarter << " W" << p.Week << " H" << p.Hour
+        << " Mi" << p.Minute << " S" << p.Second << " F" << p.MSec << "/" << int(p.MSecDigits) << "}";
 }
 } // namespace vx
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 int ServerVersionOf(SideConnection &side)
 {
-    const auto m = QRegularExpression(QStringLiteral("^(\\d+)\\.(\\d+)\\.(\\d+)")).match(side.Value("SELECT VERSION()"));
+    const auto m = QRegularExpression(u"^(\\d+)\\.(\\d+)\\.(\\d+)"_s).match(side.Value("SELECT VERSION()"));
     return m.captured(1).toInt() * 10000 + m.captured(2).toInt() * 100 + m.captured(3).toInt();
 }
 
@@ -98,7 +100,7 @@ TEST(VersionComments, AgreeWithTheServer)
         "SELECT 1 /*!80000 +1 */",
         "SELECT 1 /*!99999 +1 */",
         "SELECT 1 /*M!50700 +1 */",
-        "SELECT 5 - /*!9999991*/ 0",    // six digits, not five
+        "SELECT 5 - /*!9999991*/ 0", // six digits, not five
         "SELECT 5 - /*M!9999991*/ 0",
         "SELECT 5 - /*!1000002*/",
         "SELECT 1 /*!100000 + LENGTH('*/') */",
@@ -128,7 +130,7 @@ TFormatSettings DottedDates()
 {
     TFormatSettings s;
     s.DateSeparator = u'.';
-    s.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+    s.ShortDateFormat = u"dd/mm/yyyy"_s;
     return s;
 }
 
@@ -142,51 +144,51 @@ TEST(UnescapeValue, TextsDecimalsAndDates)
         const TFormatSettings &connection, &locale;
     } cases[] = {
         // Escapes, one pass from the left.
-        {mfVarChar, QStringLiteral("'a\\\\nb'"), QStringLiteral("a\\nb"), server, server},
-        {mfVarChar, QStringLiteral("'a\\nb'"), QStringLiteral("a\nb"), server, server},
-        {mfVarChar, QStringLiteral("\\0\\b\\t\\r\\Z"), QString::fromLatin1("\b\t\r\x1A"), server, server},
-        {mfText, QStringLiteral("'\\'\\\"\\\\\\\\'"), QStringLiteral("'\"\\\\"), server, server},
-        {mfVarChar, QStringLiteral("'50\\% a\\_b\\q'"), QStringLiteral("50\\% a\\_b\\q"), server, server},
-        {mfVarChar, QStringLiteral("'a\\'"), QStringLiteral("a\\"), server, server},
-        {mfVarChar, QStringLiteral("''x''"), QStringLiteral("'x'"), server, server}, // one pair only
-        {mfVarChar, QStringLiteral("'"), QStringLiteral("'"), server, server},
-        {mfVarChar, QStringLiteral("'\u00E4\u4E2D\\n'"), QStringLiteral("\u00E4\u4E2D\n"), server, server},
-        {mfEnum, QStringLiteral("a\\tb"), QStringLiteral("a\tb"), server, server},
+        {mfVarChar, u"'a\\\\nb'"_s, u"a\\nb"_s, server, server},
+        {mfVarChar, u"'a\\nb'"_s, u"a\nb"_s, server, server},
+        {mfVarChar, u"\\0\\b\\t\\r\\Z"_s, QString::fromLatin1("\b\t\r\x1A"), server, server},
+        {mfText, u"'\\'\\\"\\\\\\\\'"_s, u"'\"\\\\"_s, server, server},
+        {mfVarChar, u"'50\\% a\\_b\\q'"_s, u"50\\% a\\_b\\q"_s, server, server},
+        {mfVarChar, u"'a\\'"_s, u"a\\"_s, server, server},
+        {mfVarChar, u"''x''"_s, u"'x'"_s, server, server}, // one pair only
+        {mfVarChar, u"'"_s, u"'"_s, server, server},
+        {mfVarChar, u"'\u00E4\u4E2D\\n'"_s, u"\u00E4\u4E2D\n"_s, server, server},
+        {mfEnum, u"a\\tb"_s, u"a\tb"_s, server, server},
         // Decimals take the locale's separator.
-        {mfDecimal, QStringLiteral("'1234.50'"), QStringLiteral("1234,50"), server, comma},
-        {mfFloat, QStringLiteral("-1.5e3"), QStringLiteral("-1,5e3"), server, comma},
-        {mfDouble, QStringLiteral("0.25"), QStringLiteral("0.25"), server, server},
+        {mfDecimal, u"'1234.50'"_s, u"1234,50"_s, server, comma},
+        {mfFloat, u"-1.5e3"_s, u"-1,5e3"_s, server, comma},
+        {mfDouble, u"0.25"_s, u"0.25"_s, server, server},
         // Dates in the connection's format.
-        {mfDate, QStringLiteral("'2024-02-29'"), QStringLiteral("2024-02-29"), server, comma},
-        {mfDate, QStringLiteral("'2024-02-29'"), QStringLiteral("29.02.2024"), dotted, server},
-        {mfDate, QStringLiteral("0000-00-00"), QStringLiteral("0000-00-00"), server, server},
-        {mfDate, QStringLiteral("2001-00-00"), QStringLiteral("2001-00-00"), server, server},
-        {mfDate, QStringLiteral("99-12-31"), QStringLiteral("1999-12-31"), server, server},
-        {mfDate, QStringLiteral("69-12-31"), QStringLiteral("2069-12-31"), server, server},
-        {mfDateTime, QStringLiteral("'2024-01-02 03:04:05'"), QStringLiteral("02.01.2024 03:04:05"), dotted, server},
-        {mfDateTime, QStringLiteral("2024-01-02 03:04"), QStringLiteral("2024-01-02 03:04:00"), server, server},
-        {mfDateTime, QStringLiteral("70-01-02 03:04:05"), QStringLiteral("1970-01-02 03:04:05"), server, server},
-        {mfDateTime, QStringLiteral("2024-01-02 03:04:05.120"), QStringLiteral("2024-01-02 03:04:05.120"), server, server},
-        {mfDateTime, QStringLiteral("0000-00-00 00:00:00"), QStringLiteral("0000-00-00 00:00:00"), server, server},
+        {mfDate, u"'2024-02-29'"_s, u"2024-02-29"_s, server, comma},
+        {mfDate, u"'2024-02-29'"_s, u"29.02.2024"_s, dotted, server},
+        {mfDate, u"0000-00-00"_s, u"0000-00-00"_s, server, server},
+        {mfDate, u"2001-00-00"_s, u"2001-00-00"_s, server, server},
+        {mfDate, u"99-12-31"_s, u"1999-12-31"_s, server, server},
+        {mfDate, u"69-12-31"_s, u"2069-12-31"_s, server, server},
+        {mfDateTime, u"'2024-01-02 03:04:05'"_s, u"02.01.2024 03:04:05"_s, dotted, server},
+        {mfDateTime, u"2024-01-02 03:04"_s, u"2024-01-02 03:04:00"_s, server, server},
+        {mfDateTime, u"70-01-02 03:04:05"_s, u"1970-01-02 03:04:05"_s, server, server},
+        {mfDateTime, u"2024-01-02 03:04:05.120"_s, u"2024-01-02 03:04:05.120"_s, server, server},
+        {mfDateTime, u"0000-00-00 00:00:00"_s, u"0000-00-00 00:00:00"_s, server, server},
         // Times of day in the locale's long time format; beyond a day in the server's form.
-        {mfTime, QStringLiteral("'12:34:56'"), QStringLiteral("12.34.56"), server, comma},
-        {mfTime, QStringLiteral("12:34:56.5"), QStringLiteral("12:34:56.5"), server, server},
-        {mfTime, QStringLiteral("'100:00:01'"), QStringLiteral("100:00:01"), server, comma},
-        {mfTime, QStringLiteral("-01:30:00"), QStringLiteral("-01:30:00"), server, comma},
+        {mfTime, u"'12:34:56'"_s, u"12.34.56"_s, server, comma},
+        {mfTime, u"12:34:56.5"_s, u"12:34:56.5"_s, server, server},
+        {mfTime, u"'100:00:01'"_s, u"100:00:01"_s, server, comma},
+        {mfTime, u"-01:30:00"_s, u"-01:30:00"_s, server, comma},
         // The compact time stamps of old servers keep their digits.
-        {mfTimeStamp, QStringLiteral("000229"), QStringLiteral("000229"), server, server},
-        {mfTimeStamp, QStringLiteral("'20240102030405'"), QStringLiteral("20240102030405"), dotted, server},
-        {mfTimeStamp, QStringLiteral("00000000000000"), QStringLiteral("00000000000000"), server, server},
-        {mfTimeStamp, QStringLiteral("000000000000"), QStringLiteral("000000000000"), server, server},
-        {mfTimeStamp, QStringLiteral("00"), QStringLiteral("00"), server, server},
-        {mfTimeStamp, QStringLiteral("99"), QStringLiteral("99"), server, server},
-        {mfTimeStamp, QStringLiteral("0000"), QStringLiteral("0000"), server, server},
-        {mfTimeStamp, QStringLiteral("9912"), QStringLiteral("9912"), server, server},
-        {mfTimeStamp, QStringLiteral("7001021530"), QStringLiteral("7001021530"), server, server},
-        {mfTimeStamp, QStringLiteral("991231235959"), QStringLiteral("991231235959"), server, server},
+        {mfTimeStamp, u"000229"_s, u"000229"_s, server, server},
+        {mfTimeStamp, u"'20240102030405'"_s, u"20240102030405"_s, dotted, server},
+        {mfTimeStamp, u"00000000000000"_s, u"00000000000000"_s, server, server},
+        {mfTimeStamp, u"000000000000"_s, u"000000000000"_s, server, server},
+        {mfTimeStamp, u"00"_s, u"00"_s, server, server},
+        {mfTimeStamp, u"99"_s, u"99"_s, server, server},
+        {mfTimeStamp, u"0000"_s, u"0000"_s, server, server},
+        {mfTimeStamp, u"9912"_s, u"9912"_s, server, server},
+        {mfTimeStamp, u"7001021530"_s, u"7001021530"_s, server, server},
+        {mfTimeStamp, u"991231235959"_s, u"991231235959"_s, server, server},
         // Other lengths are no compact stamps and stay as they are.
-        {mfTimeStamp, QStringLiteral("'2024-01-02 03:04:05'"), QStringLiteral("2024-01-02 03:04:05"), dotted, server},
-        {mfTimeStamp, QStringLiteral("CURRENT_TIMESTAMP"), QStringLiteral("CURRENT_TIMESTAMP"), server, server},
+        {mfTimeStamp, u"'2024-01-02 03:04:05'"_s, u"2024-01-02 03:04:05"_s, dotted, server},
+        {mfTimeStamp, u"CURRENT_TIMESTAMP"_s, u"CURRENT_TIMESTAMP"_s, server, server},
     };
     for (const auto &c : cases) {
         try {
@@ -204,9 +206,17 @@ TEST(UnescapeValue, DatesThatAreNoNumbersRaise)
         TCMySQLFieldType type;
         const char *value;
     } cases[] = {
-        {mfDate, "20x4-01-01"}, {mfDate, "2024-1-01"},  {mfDate, "2001-02-30"}, {mfDate, "2024-01"},
-        {mfDate, ""},           {mfDateTime, "2024-01-02 0a:00:00"},          {mfDateTime, "2024-01-02T03:04:05"},
-        {mfTime, "12:3x:00"},   {mfTime, "ab"},         {mfTimeStamp, "0002x9"}, {mfTimeStamp, "99123123595 "},
+        {mfDate, "20x4-01-01"},
+        {mfDate, "2024-1-01"},
+        {mfDate, "2001-02-30"},
+        {mfDate, "2024-01"},
+        {mfDate, ""},
+        {mfDateTime, "2024-01-02 0a:00:00"},
+        {mfDateTime, "2024-01-02T03:04:05"},
+        {mfTime, "12:3x:00"},
+        {mfTime, "ab"},
+        {mfTimeStamp, "0002x9"},
+        {mfTimeStamp, "99123123595 "},
     };
     for (const auto &c : cases)
         EXPECT_THROW(UnescapeValue(c.type, QString::fromUtf8(c.value), server, server), EConvertError) << c.value;
@@ -269,7 +279,7 @@ TEST(Intervals, EncodeChoosesTheUnitAndDecodeReadsItBack)
         EXPECT_TRUE(EncodeInterval(c.parts, text, type)) << c.text;
         EXPECT_EQ(type, c.type) << c.text;
         EXPECT_EQ(text, QString::fromUtf8(c.text));
-        for (const QString &form : {text, QLatin1Char('\'') + text + QLatin1Char('\'')}) {
+        for (const QString &form : {text, u'\'' + text + u'\''}) {
             TCIntervalParts back = Parts({{'Y', 9}});
             DecodeInterval(form, c.type, back);
             EXPECT_EQ(back, c.parts) << form.toStdString();
@@ -302,7 +312,7 @@ TEST(Intervals, CombinationsNoUnitExpresses)
         Parts({{'M', 1}, {'S', 1}, {'H', 0}, {'O', 1}}),
     };
     for (const auto &parts : cases) {
-        QString text = QStringLiteral("old");
+        QString text = u"old"_s;
         TCIntervalType type = itDay;
         EXPECT_FALSE(EncodeInterval(parts, text, type)) << ::testing::PrintToString(parts);
         EXPECT_TRUE(text.isEmpty());
@@ -341,10 +351,20 @@ TEST(Intervals, DecodeRaisesOnTextThatIsNotTheUnitsForm)
         const char *text;
         TCIntervalType type;
     } cases[] = {
-        {"'1:x'", itHourMinute},  {"'130'", itHourMinute},   {"-1", itDay},      {"1.5", itDay},
-        {"65536", itSecond},      {"", itYear},              {"''", itYear},     {"' 5'", itMinute},
-        {"'1-'", itYearMonth},    {"'1 2:3'", itDaySecond},  {"'5'", itSecondMicrosecond},
-        {"'5.'", itSecondMicrosecond}, {"'5.1234567890'", itSecondMicrosecond}, {"'1:2:3:4'", itHourSecond},
+        {"'1:x'", itHourMinute},
+        {"'130'", itHourMinute},
+        {"-1", itDay},
+        {"1.5", itDay},
+        {"65536", itSecond},
+        {"", itYear},
+        {"''", itYear},
+        {"' 5'", itMinute},
+        {"'1-'", itYearMonth},
+        {"'1 2:3'", itDaySecond},
+        {"'5'", itSecondMicrosecond},
+        {"'5.'", itSecondMicrosecond},
+        {"'5.1234567890'", itSecondMicrosecond},
+        {"'1:2:3:4'", itHourSecond},
         {"1", TCIntervalType(21)},
     };
     for (const auto &c : cases) {
@@ -358,23 +378,25 @@ TEST(Intervals, DecodeRaisesOnTextThatIsNotTheUnitsForm)
 TEST(Intervals, ServerAcceptsAndGivesBackTheSameParts)
 {
     static const char *const keywords[] = {
-        "",         "YEAR",       "QUARTER",    "MONTH",         "DAY",         "HOUR",
-        "MINUTE",   "WEEK",       "SECOND",     "MICROSECOND",   "YEAR_MONTH",  "DAY_HOUR",
+        "",           "YEAR",       "QUARTER",     "MONTH",       "DAY",           "HOUR",
+        "MINUTE",     "WEEK",       "SECOND",      "MICROSECOND", "YEAR_MONTH",    "DAY_HOUR",
         "DAY_MINUTE", "DAY_SECOND", "HOUR_MINUTE", "HOUR_SECOND", "MINUTE_SECOND",
     };
     const auto quoted = [](const QString &text) {
         const QByteArray bytes = text.toUtf8();
         QByteArray target(bytes.size() * 2 + 1, '\0');
         const unsigned long n = EscapeStringLiteral("utf8mb4", false, target.data(), bytes.constData(), bytes.size());
-        return QLatin1Char('\'') + QString::fromUtf8(target.constData(), qsizetype(n)) + QLatin1Char('\'');
+        return u'\'' + QString::fromUtf8(target.constData(), qsizetype(n)) + u'\'';
     };
     TestDatabase db;
     SideConnection side;
     const TCIntervalParts cases[] = {
-        Parts({{'Y', 1}, {'O', 2}}),          Parts({{'D', 1}, {'H', 2}}),  Parts({{'D', 1}, {'M', 5}}),
-        Parts({{'D', 2}, {'H', 3}, {'M', 4}, {'S', 5}}), Parts({{'H', 1}, {'M', 30}}), Parts({{'H', 36}, {'S', 1}}),
-        Parts({{'M', 5}, {'S', 7}}),          Parts({{'W', 3}}),            Parts({{'M', 90}}),
-        Parts({{'Q', 1}}),                    Parts({{'S', 59}}),           Parts({{'Y', 2}}),
+        Parts({{'Y', 1}, {'O', 2}}),  Parts({{'D', 1}, {'H', 2}}),
+        Parts({{'D', 1}, {'M', 5}}),  Parts({{'D', 2}, {'H', 3}, {'M', 4}, {'S', 5}}),
+        Parts({{'H', 1}, {'M', 30}}), Parts({{'H', 36}, {'S', 1}}),
+        Parts({{'M', 5}, {'S', 7}}),  Parts({{'W', 3}}),
+        Parts({{'M', 90}}),           Parts({{'Q', 1}}),
+        Parts({{'S', 59}}),           Parts({{'Y', 2}}),
     };
     int n = 0;
     for (const auto &parts : cases) {
@@ -382,25 +404,23 @@ TEST(Intervals, ServerAcceptsAndGivesBackTheSameParts)
         TCIntervalType type;
         ASSERT_TRUE(EncodeInterval(parts, text, type));
         const bool plain = type <= itMicrosecond;
-        const QString name = QStringLiteral("e%1").arg(n++);
-        side.Query(QStringLiteral("CREATE EVENT `%1`.`%2` ON SCHEDULE EVERY %3 %4 DO SELECT 1")
-                       .arg(db.Name(), name, plain ? text : quoted(text), QLatin1String(keywords[type])));
-        const auto rows = side.Query(QStringLiteral("SELECT INTERVAL_VALUE, INTERVAL_FIELD FROM information_schema.EVENTS "
-                                                    "WHERE EVENT_SCHEMA = '%1' AND EVENT_NAME = '%2'")
-                                         .arg(db.Name(), name));
+        const QString name = u"e%1"_s.arg(n++);
+        side.Query(u"CREATE EVENT `%1`.`%2` ON SCHEDULE EVERY %3 %4 DO SELECT 1"_s.arg(
+            db.Name(), name, plain ? text : quoted(text), QString::fromLatin1(keywords[type])));
+        const auto rows = side.Query(u"SELECT INTERVAL_VALUE, INTERVAL_FIELD FROM information_schema.EVENTS "
+                                     "WHERE EVENT_SCHEMA = '%1' AND EVENT_NAME = '%2'"_s.arg(db.Name(), name));
         ASSERT_EQ(rows.size(), 1u) << text.toStdString();
-        EXPECT_EQ(rows[0][1], QLatin1String(keywords[type]));
+        EXPECT_EQ(rows[0][1], QString::fromLatin1(keywords[type]));
         TCIntervalParts back;
         DecodeInterval(rows[0][0], type, back);
         EXPECT_EQ(back, parts) << text.toStdString() << " read back as " << rows[0][0].toStdString();
     }
 
     // The server keeps hours beyond a day as they were given.
-    side.Query(QStringLiteral("CREATE EVENT `%1`.`long` ON SCHEDULE EVERY '36:0:0' HOUR_SECOND DO SELECT 1").arg(db.Name()));
+    side.Query(u"CREATE EVENT `%1`.`long` ON SCHEDULE EVERY '36:0:0' HOUR_SECOND DO SELECT 1"_s.arg(db.Name()));
     TCIntervalParts back;
-    DecodeInterval(side.Value(QStringLiteral("SELECT INTERVAL_VALUE FROM information_schema.EVENTS WHERE EVENT_SCHEMA = "
-                                             "'%1' AND EVENT_NAME = 'long'")
-                                  .arg(db.Name())),
+    DecodeInterval(side.Value(u"SELECT INTERVAL_VALUE FROM information_schema.EVENTS WHERE EVENT_SCHEMA = "
+                              "'%1' AND EVENT_NAME = 'long'"_s.arg(db.Name())),
                    itHourSecond, back);
     EXPECT_EQ(back, Parts({{'H', 36}}));
 }
