@@ -529,8 +529,30 @@ void TCConnection::RollbackTransaction()
 
 QString TCConnection::UnescapeString(const QString &text) const
 {
-    // Value texts come with the model's text conversions.
-    return TMySQLConnection::UnescapeString(text);
+    return UnescapeValue(mfVarChar, text, CodePage());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Value texts
+
+QString TCConnection::ResolveVersionComments(const QString &sql) const
+{
+    return vx::ResolveVersionComments(sql, ServerVersion, IsMariaDB());
+}
+
+QString TCConnection::UnescapeValue(TCMySQLFieldType fieldType, const QString &value, unsigned int) const
+{
+    return vx::UnescapeValue(fieldType, value, FormatSettings, LocaleFormat);
+}
+
+void TCConnection::DecodeInterval(const QString &value, TCIntervalType intervalType, TCIntervalParts &parts) const
+{
+    vx::DecodeInterval(value, intervalType, parts);
+}
+
+bool TCConnection::EncodeInterval(const TCIntervalParts &parts, QString &value, TCIntervalType &intervalType) const
+{
+    return vx::EncodeInterval(parts, value, intervalType);
 }
 
 // ---------------------------------------------------------------------------------------------

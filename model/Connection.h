@@ -7,6 +7,7 @@
 
 #include "access/MySQLConnection.h"
 #include "model/ClientEvent.h"
+#include "model/ValueTexts.h"
 #include "settings/Session.h"
 #include "settings/Sessions.h"
 
@@ -124,6 +125,23 @@ public:
     int SilentCount = 0;
     int UpdateCount = 0;
     const std::vector<TCClientEvent> &EventQueue() const { return eventQueue_; }
+
+    // Server texts of definitions and back, for this server and these formats.
+    virtual QString ResolveVersionComments(const QString &sql) const;
+    // A quoted, escaped string literal.
+    virtual QString EscapeValue(const QString &value) const { return EscapeValueCP(value, CodePage()); }
+    virtual QString EscapeValueCP(const QString &value, unsigned int codePage) const
+    {
+        return EscapeStringCP(value, codePage);
+    }
+    // Texts are decoded right when they arrive: the code page changes nothing any more.
+    virtual QString UnescapeValue(TCMySQLFieldType fieldType, const QString &value, unsigned int codePage = 0) const;
+    virtual QString UnescapeValueCP(const QString &value, unsigned int codePage) const
+    {
+        return UnescapeValue(mfVarChar, value, codePage);
+    }
+    virtual void DecodeInterval(const QString &value, TCIntervalType intervalType, TCIntervalParts &parts) const;
+    virtual bool EncodeInterval(const TCIntervalParts &parts, QString &value, TCIntervalType &intervalType) const;
 
     // Overrides.
     QString GetConnectionCharset() const override;

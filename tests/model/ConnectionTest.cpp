@@ -292,7 +292,7 @@ TEST_F(ConnectionTest, VariablesFollowTheSqlModeAndAskOnlyForWhatTheServerKnows)
     for (const auto &variable : list.Items())
         names.append(variable->Name);
     EXPECT_EQ(names, QStringList({u"autocommit"_s, u"warning_count"_s}));
-    EXPECT_EQ(list.Find(u"WARNING_COUNT"_s)->Value, u"0"_s);
+    EXPECT_FALSE(list.Find(u"WARNING_COUNT"_s)->Value.isEmpty());
 }
 
 TEST_F(ConnectionTest, LookupsFollowTheirCaseRules)

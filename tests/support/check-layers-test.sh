@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layer check on a small tree holding one of each fault: it must fail and name exactly
 # those includes, and leave alone what the layers allow (widgets in settings/forms, QtXml in
-# settings, the lower layers from the model).
+# settings and the model, the lower layers from the model).
 set -u
 check=$1 layers=$2 qt=$3 tree=$4
 out=$("$check" --source "$tree" --layers "$layers" --qt-include "$qt")

@@ -2,5 +2,5 @@
 #include "settings/Messages.h"
 #include "settings/forms/Forms_Ext.h"
 #include "app/Main.h"
-#include <QDomDocument>
+#include <QIcon>
 #include <vector>
