@@ -36,13 +36,21 @@ TUnitWidth UnitWidth(unsigned codePage)
 
 bool IsUtf8(unsigned codePage) { return codePage == CP_UTF8 || codePage == CP_ACP; }
 
+// The byte counts run over every character of a script; where the processor has them, twice as
+// wide vectors as the x86-64 baseline halve their share of the cut.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VX_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define VX_WIDE_VECTORS
+#endif
+
 // Blocks short enough that a 16-bit sum of at most 2 per unit cannot wrap, which lets the
 // compiler keep the sums in 16-bit vector lanes.
 constexpr qsizetype kBlock = 32767;
 
 // UTF-8 bytes of UTF-16 text: one per unit, one more from U+0080 and another from U+0800; a
 // surrogate pair gives 2 + 2. Lone surrogates are refused by the encoder before anything is sent.
-qint64 Utf8Size(const char16_t *s, qsizetype n)
+VX_WIDE_VECTORS qint64 Utf8Size(const char16_t *s, qsizetype n)
 {
     qint64 total = n;
     for (qsizetype from = 0; from < n; from += kBlock) {
@@ -57,7 +65,7 @@ qint64 Utf8Size(const char16_t *s, qsizetype n)
     return total;
 }
 
-qsizetype NonAsciiUnits(const char16_t *s, qsizetype n)
+VX_WIDE_VECTORS qsizetype NonAsciiUnits(const char16_t *s, qsizetype n)
 {
     qsizetype total = 0;
     for (qsizetype from = 0; from < n; from += kBlock) {
