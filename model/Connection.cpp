@@ -183,23 +183,30 @@ void TCConnection::AfterConnect()
         session_->LastLogin = DateTimeToDayNumber(QDateTime::currentDateTime());
     }
 
-    if (ServerVersion < 40100) {
-        int number = 1;
-        for (const char *name : LegacyCharsetNames)
-            AddCharset(QString::fromLatin1(name), number++, 1);
-    } else {
-        const int count = Collations->Count();
-        for (int i = 0; i < count; ++i) {
-            const TCCollation *collation = Collations->Item(i);
-            if (collation->Charset) // MariaDB's collations for any character set have none
-                AddCharset(collation->Charset->Name, collation->Id, collation->Charset->MaxLength);
-        }
-    }
+    RegisterCharsets();
 
     if (SessionFixesCharset())
         SetCharset(session_->Connection->Charset);
     CharsetAtConnect = Charset();
     CollationAtConnect = GetConnectionCollation();
+}
+
+void TCConnection::RegisterCharsets()
+{
+    if (ServerVersion < 40100) {
+        int number = 1;
+        for (const char *name : LegacyCharsetNames)
+            AddCharset(QString::fromLatin1(name), number++, 1);
+        return;
+    }
+    if (!Collations)
+        return;
+    const int count = Collations->Count();
+    for (int i = 0; i < count; ++i) {
+        const TCCollation *collation = Collations->Item(i);
+        if (collation->Charset) // MariaDB's collations for any character set have none
+            AddCharset(collation->Charset->Name, collation->Id, collation->Charset->MaxLength);
+    }
 }
 
 void TCConnection::FetchIcon()
@@ -467,11 +474,16 @@ QString TCConnection::GetErrorLogFile()
         return QString();
     const TCVariable *dataDir = VariableByName(QStringLiteral("datadir"));
     const TCVariable *logError = VariableByName(QStringLiteral("log_error"));
-    if (!dataDir || !logError || logError->Value.isEmpty())
+    return dataDir && logError ? ErrorLogFile(dataDir->Value, logError->Value) : QString();
+}
+
+QString TCConnection::ErrorLogFile(const QString &dataDir, const QString &logError)
+{
+    if (logError.isEmpty())
         return QString();
-    // An absolute path stands as it is; a relative one lies in the data folder.
-    const QString path = QDir::isAbsolutePath(logError->Value) ? logError->Value
-                                                               : QDir(dataDir->Value).filePath(logError->Value);
+    // The server writes an absolute path when it was given one; joined to the data folder it
+    // would name nothing.
+    const QString path = QDir::isAbsolutePath(logError) ? logError : QDir(dataDir).filePath(logError);
     const QFileInfo info(path);
     return info.isFile() ? info.absoluteFilePath() : QString();
 }

@@ -155,6 +155,12 @@ public:
     QString WantedCharset() const;
     // Before 4.1.1 the lists and databases switch the connection's character set.
     bool SwitchesCharsets() const { return ServerVersion < 40101; }
+    // The character set translations of the server: its collations, or before 4.1 the
+    // legacy names by number.
+    void RegisterCharsets();
+    // An error log the server names: absolute as it is, relative in the data folder; only a
+    // file that exists.
+    static QString ErrorLogFile(const QString &dataDir, const QString &logError);
     // Readers of server lists: back to the character set of the connect.
     void ResetCharset();
     // The session fixes a character set.
