@@ -233,7 +233,7 @@ TEST(IconFetchTest, DeliversOnlyA200BodyWithinTheCapFromTheSameHost)
         if (fetch.Delivered->has_value() && c.icon) {
             EXPECT_TRUE(**fetch.Delivered == *c.icon) << "the body changed on the way: " << (*fetch.Delivered)->size() << " bytes";
         }
-        EXPECT_EQ(peer.Requests(), c.requests);
+        EXPECT_EQ(peer.Requests().join('\n').toStdString(), c.requests.join('\n').toStdString());
     }
 }
 
@@ -257,7 +257,7 @@ TEST(IconFetchTest, AHostThatIsNotAPlainNameSendsNoRequest)
         Fetch fetch(host, peer.Port());
         ASSERT_TRUE(fetch.Finish());
         EXPECT_FALSE(fetch.Delivered->has_value());
-        EXPECT_TRUE(peer.Requests().isEmpty()) << peer.Requests().join(", ").toStdString();
+        EXPECT_EQ(peer.Requests().join('\n').toStdString(), "");
     }
 }
 
