@@ -20,13 +20,17 @@ namespace {
 
 std::once_flag curlInit;
 
-// What the worker shares with the context's thread. The context pointer is only read under
-// the lock, and the context's destruction clears it under the same lock, so the worker never
-// posts to a dead object.
-struct Job {
+// Whether the context still lives. Its destruction clears the pointer under the lock, and the
+// worker posts only under the same lock, so nothing is ever posted to a dead object.
+struct ContextGuard {
     std::mutex lock;
     QObject *context = nullptr;
-    QMetaObject::Connection watch;
+};
+
+// One fetch, owned by its worker thread.
+struct Job {
+    std::shared_ptr<ContextGuard> guard;
+    QMetaObject::Connection watch; // the context's destroyed signal
     std::function<void(QByteArray)> done;
     QUrl url;
 };
@@ -90,6 +94,8 @@ std::optional<QByteArray> Fetch(QUrl url)
     // Redirects are followed below, one checked hop at a time.
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Vellomarix");
+    // No proxy option: libcurl takes the system's proxy from the environment (http_proxy,
+    // no_proxy), which is where a Linux desktop keeps it.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(TCIconFetch::MaxIconBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Write);
@@ -111,8 +117,10 @@ std::optional<QByteArray> Fetch(QUrl url)
             return std::nullopt;
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        if (status == 200)
+        if (status == 200) {
+            body.squeeze();
             return body;
+        }
         char *location = nullptr;
         if (!IsRedirect(status) || curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
             return std::nullopt;
@@ -124,23 +132,30 @@ std::optional<QByteArray> Fetch(QUrl url)
     return std::nullopt;
 }
 
-void Run(const std::shared_ptr<Job> &job)
+void Run(Job job)
 {
     std::optional<QByteArray> icon;
     try {
-        icon = Fetch(job->url);
+        icon = Fetch(job.url);
     } catch (const std::bad_alloc &) {
         // Out of memory costs only the icon, which fails silently like any other fetch.
     }
     {
-        const std::lock_guard guard(job->lock);
-        if (icon && job->context)
+        const std::lock_guard guard(job.guard->lock);
+        if (icon && job.guard->context) {
+            // The watch stays until the answer runs, so that a context destroyed before then
+            // takes the lock again: the answer it discards is then ordered after this post.
             QMetaObject::invokeMethod(
-                job->context, [done = std::move(job->done), icon = std::move(*icon)] { done(icon); }, Qt::QueuedConnection);
-        // Whatever done holds goes now, not when the context goes.
-        job->done = nullptr;
+                job.guard->context,
+                [done = std::move(job.done), icon = std::move(*icon), watch = job.watch] {
+                    QObject::disconnect(watch);
+                    done(icon);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
     }
-    QObject::disconnect(job->watch);
+    QObject::disconnect(job.watch);
 }
 
 } // namespace
@@ -154,21 +169,21 @@ void TCIconFetch::Start(const QString &host, QObject *context, std::function<voi
         return;
     std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
-    auto job = std::make_shared<Job>();
-    job->context = context;
-    job->done = std::move(done);
-    job->url = std::move(*url);
-    job->watch = QObject::connect(context, &QObject::destroyed, [weak = std::weak_ptr<Job>(job)] {
-        if (const auto alive = weak.lock()) {
-            const std::lock_guard guard(alive->lock);
-            alive->context = nullptr;
-        }
+    Job job;
+    job.guard = std::make_shared<ContextGuard>();
+    job.guard->context = context;
+    job.done = std::move(done);
+    job.url = std::move(*url);
+    job.watch = QObject::connect(context, &QObject::destroyed, [guard = job.guard] {
+        const std::lock_guard lock(guard->lock);
+        guard->context = nullptr;
     });
+    const QMetaObject::Connection watch = job.watch;
     try {
-        std::thread([job] { Run(job); }).detach();
+        std::thread(&Run, std::move(job)).detach();
     } catch (const std::system_error &) {
         // Without a thread there is no fetch; the icon is only missed, as on any failure.
-        QObject::disconnect(job->watch);
+        QObject::disconnect(watch);
     }
 }
 
