@@ -57,8 +57,8 @@ std::optional<QUrl> IconUrl(const QString &host, quint16 port)
 std::optional<QUrl> RedirectTarget(const QUrl &from, const char *location)
 {
     const QUrl to(QString::fromUtf8(location), QUrl::StrictMode);
-    if (!to.isValid() || to.scheme() != QLatin1String("http") || to.host() != from.host() || to.port(80) != from.port(80)
-        || !to.userInfo().isEmpty())
+    if (!to.isValid() || to.scheme() != QLatin1String("http") || to.host() != from.host() ||
+        to.port(80) != from.port(80) || !to.userInfo().isEmpty())
         return std::nullopt;
     return to.adjusted(QUrl::RemoveFragment);
 }

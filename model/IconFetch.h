@@ -23,7 +23,8 @@ public:
     // Fetches http://host[:port]/favicon.ico. Only a 200 answer calls done, on context's
     // thread and only while context lives; any failure ends the fetch silently, and a host
     // that is not a plain host name or address sends no request at all.
-    static void Start(const QString &host, QObject *context, std::function<void(QByteArray icon)> done, quint16 port = 80);
+    static void Start(const QString &host, QObject *context, std::function<void(QByteArray icon)> done,
+                      quint16 port = 80);
 };
 
 } // namespace vx

@@ -6,7 +6,6 @@
 #include "tests/access/tunnel/RelayServer.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
@@ -121,9 +120,13 @@ public:
         const QByteArray address = "127.0.0.1:" + QByteArray::number(port_);
         const QByteArray root = folder_.path().toLocal8Bit();
         const QByteArray router = folder_.filePath("router.php").toLocal8Bit();
-        char *argv[] = {const_cast<char *>("php"),           const_cast<char *>("-S"), const_cast<char *>(address.constData()),
-                        const_cast<char *>("-t"),            const_cast<char *>(root.constData()),
-                        const_cast<char *>(router.constData()), nullptr};
+        char *argv[] = {const_cast<char *>("php"),
+                        const_cast<char *>("-S"),
+                        const_cast<char *>(address.constData()),
+                        const_cast<char *>("-t"),
+                        const_cast<char *>(root.constData()),
+                        const_cast<char *>(router.constData()),
+                        nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -195,10 +198,14 @@ struct Fetch {
         auto token = std::make_shared<int>();
         Pending = token;
         TCIconFetch::Start(
-            host, Context.get(), [delivered = Delivered, token](QByteArray icon) { *delivered = std::move(icon); }, port);
+            host, Context.get(), [delivered = Delivered, token](QByteArray icon) { *delivered = std::move(icon); },
+            port);
     }
     bool Over() const { return Pending.expired(); }
-    bool Finish() { return WaitUntil([this] { return Over(); }); }
+    bool Finish()
+    {
+        return WaitUntil([this] { return Over(); });
+    }
 };
 
 TEST(IconFetchTest, DeliversOnlyA200BodyWithinTheCapFromTheSameHost)
@@ -231,7 +238,8 @@ TEST(IconFetchTest, DeliversOnlyA200BodyWithinTheCapFromTheSameHost)
         ASSERT_TRUE(fetch.Finish());
         EXPECT_EQ(fetch.Delivered->has_value(), c.icon.has_value());
         if (fetch.Delivered->has_value() && c.icon) {
-            EXPECT_TRUE(**fetch.Delivered == *c.icon) << "the body changed on the way: " << (*fetch.Delivered)->size() << " bytes";
+            EXPECT_TRUE(**fetch.Delivered == *c.icon)
+                << "the body changed on the way: " << (*fetch.Delivered)->size() << " bytes";
         }
         EXPECT_EQ(peer.Requests().join('\n').toStdString(), c.requests.join('\n').toStdString());
     }
