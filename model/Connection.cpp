@@ -209,14 +209,19 @@ void TCConnection::RegisterCharsets()
     }
 }
 
+bool TCConnection::IconWanted(const TSSession &session, const QString &host)
+{
+    const QString lower = host.toLower();
+    if (session.IconFetched || QFileInfo::exists(session.GetIconFilename()) || lower == QLatin1String("localhost")
+        || lower == QLatin1String("."))
+        return false;
+    // A temporary session is never stored, and the user may have switched the fetch off.
+    return session.GetRegistry() && session.Owner() && session.Owner()->Preferences().FetchServerIcon;
+}
+
 void TCConnection::FetchIcon()
 {
-    const QString host = Host.toLower();
-    if (session_->IconFetched || QFileInfo::exists(session_->GetIconFilename()) || host == QLatin1String("localhost")
-        || host == QLatin1String("."))
-        return;
-    // A temporary session is never stored, and the user may have switched the fetch off.
-    if (!session_->GetRegistry() || !session_->Owner() || !session_->Owner()->Preferences().FetchServerIcon)
+    if (!IconWanted(*session_, Host))
         return;
     TSSession *session = session_;
     TCIconFetch::Start(Host, this, [this, session](const QByteArray &icon) {

@@ -40,6 +40,9 @@ public:
     // Replaces the process-wide handler and returns the one it replaced. Without one, the
     // errors are raised to the caller.
     static TExceptionHandler SetExceptionHandler(TExceptionHandler handler);
+    // Whether a connect asks the session's server host for its icon: once per stored session,
+    // never for this machine's socket names, only when the user lets it.
+    static bool IconWanted(const TSSession &session, const QString &host);
     // The port the session icon is asked for on; tests point it at a local peer.
     static quint16 IconFetchPort;
 

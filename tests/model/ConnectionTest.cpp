@@ -4,6 +4,7 @@
 #include "model/Collations.h"
 #include "model/Databases.h"
 #include "model/Variables.h"
+#include "tests/model/IconPeer.h"
 #include "tests/model/ModelFixture.h"
 
 #include <QDir>
@@ -340,6 +341,141 @@ TEST_F(ConnectionTest, AFixedDatabaseListIsTakenAsWritten)
     connection->Databases->Count();
     ASSERT_NE(connection->InformationSchema, nullptr);
     EXPECT_EQ(connection->Databases->IndexByName(u"information_schema"_s), -1) << "kept apart";
+}
+
+} // namespace
+
+namespace {
+
+using namespace vx;
+using namespace vx::test;
+using namespace Qt::StringLiterals;
+
+TEST_F(ConnectionTest, TheSessionIconIsAskedForOnceAndOnlyWhereItMayBe)
+{
+    TSSession temporary(sessions_.get(), nullptr, u"temporary"_s);
+    struct Case {
+        const char *name;
+        TSSession *session;
+        QString host;
+        bool iconFetched, preference, wanted;
+    };
+    const Case cases[] = {
+        {"a server host", session_, u"db.example"_s, false, true, true},
+        {"loopback address", session_, u"127.0.0.1"_s, false, true, true},
+        {"localhost", session_, u"LocalHost"_s, false, true, false},
+        {"the local socket", session_, u"."_s, false, true, false},
+        {"fetched before", session_, u"db.example"_s, true, true, false},
+        {"switched off", session_, u"db.example"_s, false, false, false},
+        {"a temporary session", &temporary, u"db.example"_s, false, true, false},
+    };
+    for (const Case &c : cases) {
+        c.session->IconFetched = c.iconFetched;
+        preferences_->FetchServerIcon = c.preference;
+        EXPECT_EQ(TCConnection::IconWanted(*c.session, c.host), c.wanted) << c.name;
+    }
+    session_->IconFetched = false;
+    preferences_->FetchServerIcon = true;
+
+    // From the server host's web server, once: the raw bytes become the session's icon.
+    IconPeer peer;
+    const quint16 port = TCConnection::IconFetchPort;
+    TCConnection::IconFetchPort = peer.Port();
+    struct Restore {
+        quint16 port;
+        ~Restore() { TCConnection::IconFetchPort = port; }
+    } restore{port};
+    ASSERT_EQ(TestServer().Host, u"127.0.0.1"_s);
+    {
+        auto connection = SessionConnection();
+        bool cancelled = false;
+        ASSERT_TRUE(connection->Connect(QString(), cancelled));
+        EXPECT_TRUE(session_->IconFetched);
+        ASSERT_TRUE(Eventually(20000, [this] { return !appendedIcons_.isEmpty(); }));
+    }
+    EXPECT_EQ(peer.Requests().size(), 1);
+    QFile icon(session_->GetIconFilename());
+    ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
+    EXPECT_EQ(icon.readAll(), IconPeer::Icon());
+    EXPECT_EQ(appendedIcons_, QStringList({session_->GetIconFilename()}));
+    EXPECT_EQ(session_->ImageIndex, 101);
+
+    peer.Answer("icon");
+    auto again = SessionConnection();
+    bool cancelled = false;
+    ASSERT_TRUE(again->Connect(QString(), cancelled));
+    Eventually(300, [] { return false; });
+    EXPECT_TRUE(peer.Requests().isEmpty());
+}
+
+TEST_F(ConnectionTest, RulesForOldServersFollowTheVersion)
+{
+    TCConnection connection(session_, {});
+    struct Case {
+        int version;
+        bool switches;
+        const char *wanted;
+        int sessionValues;
+    };
+    const Case cases[] = {
+        {40002, true, "utf8", 0}, {40003, true, "utf8", 8}, {40015, true, "utf8", 15},
+        {40101, false, "utf8", 15}, {50499, false, "utf8", 15}, {50502, false, "utf8", 14}, {50503, false, "utf8mb4", 14},
+        {101100, false, "utf8mb4", 14},
+    };
+    for (const Case &c : cases) {
+        connection.ServerVersion = c.version;
+        EXPECT_EQ(connection.SwitchesCharsets(), c.switches) << c.version;
+        EXPECT_EQ(connection.WantedCharset(), QString::fromLatin1(c.wanted)) << c.version;
+        EXPECT_EQ(TCVariables::SessionValueNames(c.version).size(), c.sessionValues) << c.version;
+    }
+    session_->Connection->Charset = u"latin1"_s;
+    EXPECT_EQ(connection.WantedCharset(), u"latin1"_s);
+
+    // Before 4.1 the character sets are known by number.
+    connection.ServerVersion = 40020;
+    connection.RegisterCharsets();
+    ASSERT_EQ(connection.Translations.size(), 31u);
+    EXPECT_EQ(connection.Translations[7].Name, u"latin1"_s);
+    EXPECT_EQ(connection.CharsetNrToCodePage(8), 1252);
+    EXPECT_EQ(connection.Translations[30].Name, u"latin1_de"_s);
+}
+
+TEST(ErrorLog, AnAbsolutePathStandsARelativeOneLiesInTheDataFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(u"server.err"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString data = dir.path() + u'/';
+    const QString absolute = QFileInfo(file).absoluteFilePath();
+    EXPECT_EQ(TCConnection::ErrorLogFile(u"/elsewhere/"_s, absolute), absolute);
+    EXPECT_EQ(TCConnection::ErrorLogFile(data, u"server.err"_s), absolute);
+    EXPECT_EQ(TCConnection::ErrorLogFile(data, u"./server.err"_s), absolute);
+    EXPECT_EQ(TCConnection::ErrorLogFile(data, u"missing.err"_s), QString());
+    EXPECT_EQ(TCConnection::ErrorLogFile(data, QString()), QString()) << "the data folder itself is no log";
+    EXPECT_EQ(TCConnection::ErrorLogFile(data, u"."_s), QString());
+}
+
+TEST_F(ConnectionTest, UpdateSectionsKeepTheStatusQuietAndTheServerNamesItsLog)
+{
+    auto connection = SessionConnection();
+    bool cancelled = false;
+    ASSERT_TRUE(connection->Connect(QString(), cancelled));
+    int statusEvents = 0;
+    connection->BeforeExecuteSQL = [&](TMySQLConnection &, const QString &) { ++statusEvents; };
+    connection->AfterExecuteSQL = [&](TMySQLConnection &, const QString &) { ++statusEvents; };
+    connection->BeginUpdate();
+    EXPECT_TRUE(connection->RunSQL(nullptr, u"DO 1"_s));
+    connection->EndUpdate();
+    EXPECT_EQ(statusEvents, 0);
+    EXPECT_TRUE(connection->RunSQL(nullptr, u"DO 1"_s));
+    EXPECT_EQ(statusEvents, 2);
+
+    // The test server writes its log where it was told: an absolute path.
+    const QString logError = connection->VariableByName(u"log_error"_s)->Value;
+    ASSERT_TRUE(QDir::isAbsolutePath(logError)) << logError.toStdString();
+    EXPECT_EQ(connection->GetErrorLogFile(), QFileInfo(logError).absoluteFilePath());
 }
 
 } // namespace
