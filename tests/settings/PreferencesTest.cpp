@@ -43,6 +43,7 @@ QVariantMap Snapshot(const TPPreferences &p)
         {u"AssociateSQL"_s, p.AssociateSQL}, {u"AssociateMySQLProtocol"_s, p.AssociateMySQLProtocol},
         {u"ToolsInNavigator"_s, p.ToolsInNavigator}, {u"UpdateCheck"_s, p.UpdateCheck},
         {u"UpdateChecked"_s, p.UpdateChecked()}, {u"SavePasswords"_s, p.SavePasswords},
+        {u"FetchServerIcon"_s, p.FetchServerIcon},
     };
 }
 
@@ -77,7 +78,7 @@ TEST_F(PreferencesTest, DefaultsOnAnEmptyStore)
                                   {u"LanguageFile"_s, Prog(u"Languages/English.ini"_s)},
                                   {u"SkinFile"_s, Prog(u"Skins/Smoothie.ini"_s)}, {u"AssociateSQL"_s, false},
                                   {u"AssociateMySQLProtocol"_s, false}, {u"ToolsInNavigator"_s, true},
-                                  {u"UpdateCheck"_s, 0}, {u"SavePasswords"_s, true},
+                                  {u"UpdateCheck"_s, 0}, {u"SavePasswords"_s, true}, {u"FetchServerIcon"_s, true},
                               });
     EXPECT_LE(qAbs(p.UpdateChecked().secsTo(QDateTime::currentDateTime())), 5);
     EXPECT_TRUE(p.NavigationSound.isEmpty());
@@ -88,7 +89,7 @@ TEST_F(PreferencesTest, DefaultsOnAnEmptyStore)
     Registry registry(setup_.registryFile);
     ASSERT_TRUE(registry.OpenKey(TPPreferences::KeyName.toString(), false));
     const QStringList names = registry.GetValueNames();
-    EXPECT_EQ(names.size(), 49);
+    EXPECT_EQ(names.size(), 50);
     for (const QString &name : {u"Top"_s, u"GridNullBGColorEnabled"_s, u"LogFontCharset"_s, u"UpdateChecked"_s})
         EXPECT_TRUE(names.contains(name)) << name.toStdString();
     EXPECT_FALSE(names.contains(u"Path"_s));
