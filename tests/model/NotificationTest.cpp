@@ -198,3 +198,34 @@ TEST_F(NotificationTest, SilentSectionsPauseTheLogOnlyWhenAsked)
 }
 
 } // namespace
+
+namespace {
+
+using namespace vx;
+using namespace Qt::StringLiterals;
+
+TEST(ServerVersion, TheVersionTextGivesNumberAndFlavour)
+{
+    struct Case {
+        QString text;
+        int number;
+        bool mariaDB;
+    };
+    const Case cases[] = {
+        {u"10.11.19-MariaDB-0+deb12u1"_s, 101119, true},
+        {u"5.5.5-10.11.6-MariaDB-log"_s, 101106, true},
+        {u"5.5.68-MariaDB"_s, 50568, true},
+        {u"5.1.73-log"_s, 50173, false},
+        {u"8.0.36"_s, 80036, false},
+        {u"4.0.27-standard"_s, 40027, false},
+        {u"3.23.58"_s, 32358, false},
+    };
+    TCConnection connection;
+    for (const Case &c : cases) {
+        connection.ServerVersionStr = c.text;
+        EXPECT_EQ(ParseVersionText(c.text), c.number) << c.text.toStdString();
+        EXPECT_EQ(connection.IsMariaDB(), c.mariaDB) << c.text.toStdString();
+    }
+}
+
+} // namespace
