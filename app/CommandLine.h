@@ -1,0 +1,36 @@
+#pragma once
+
+// The program's parameters: the first scan (the execute switch, the folder change for
+// addresses) and what one parameter opens.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace vx {
+
+class TSSession;
+class TSSessions;
+
+struct TCommandLineScan {
+    bool Execute = false;          // "/EXECUTE" in any letter case
+    bool ChangeDirectory = false;  // a parameter beginning exactly with "mysql://"
+};
+
+TCommandLineScan ScanParameters(const QStringList &parameters);
+
+// Opens what one parameter names: a stored session's address, an address the user agrees to
+// store, or anything else through the session chooser.
+class TParamHandler {
+public:
+    TSSessions *Sessions = nullptr;
+    // Opens a client window: the session (nullptr: ask with the session chooser) and the
+    // parameter it navigates to or loads. True when a window opened.
+    std::function<bool(TSSession *session, const QString &param)> OpenSessionWindow;
+
+    // False for parameters beginning with "/", and when nothing opened.
+    bool HandleParam(const QString &param);
+};
+
+} // namespace vx
