@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace vx {
 
 class TSSession;
@@ -32,5 +34,10 @@ public:
     // False for parameters beginning with "/", and when nothing opened.
     bool HandleParam(const QString &param);
 };
+
+// A text handed over by another start: brings the main window forward (restored when
+// minimised); while a modal dialog is open it beeps and drops the text, otherwise it hands the
+// text to handleParam.
+void ReceiveHandOver(QWidget *mainWindow, const QString &text, const std::function<void(const QString &)> &handleParam);
 
 } // namespace vx
