@@ -23,6 +23,10 @@ set +a
 
 if [ "$name" = sort ]; then
   "$build/bench/bench_cache" sort
+elif [ "$name" = startup ]; then
+  # Both programs under one virtual X server; the screen of a small desktop.
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$build/bench/bench_startup" "$build/bin/vellomarix" "$build/bench/bench_bare_window"
 else
   "$build/bench/bench_$name"
 fi
