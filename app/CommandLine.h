@@ -31,8 +31,13 @@ public:
     // parameter it navigates to or loads. True when a window opened.
     std::function<bool(TSSession *session, const QString &param)> OpenSessionWindow;
 
-    // False for parameters beginning with "/", and when nothing opened.
+    // False for parameters beginning with "/" (switches; an existing file is no switch), and
+    // when nothing opened. An address that no stored session matches is stored, without its
+    // password, only when the user agrees.
     bool HandleParam(const QString &param);
+    // The second scan: the session chooser when there are no parameters, otherwise each
+    // parameter in order.
+    void HandleParameters(const QStringList &parameters);
 };
 
 // A text handed over by another start: brings the main window forward (restored when

@@ -9,6 +9,9 @@
 
 #include <functional>
 
+class QLocalServer;
+class QLocalSocket;
+
 namespace vx {
 
 class TSingleInstance : public QObject {
@@ -17,12 +20,18 @@ public:
     explicit TSingleInstance(QObject *parent = nullptr);
     ~TSingleInstance() override;
 
-    // The socket name of this user's instance; the environment variable VX_INSTANCE_NAME
-    // replaces it (tests run side by side).
+    // The socket path of this user's instance: in $XDG_RUNTIME_DIR when that is a folder of
+    // this user, else in the temporary folder with the uid in its name. The environment
+    // variable VX_INSTANCE_NAME replaces the name (an absolute path: the whole path), so
+    // tests run side by side.
     static QString DefaultServerName();
 
+    // The most UTF-8 bytes one hand-over carries.
+    static constexpr int MaxTextBytes = 64 * 1024;
+
     // Sends text to the running instance and returns once it has been handled; false when no
-    // instance runs (the caller then runs as one).
+    // instance runs (the caller then runs as one), or when it went away before answering. Text
+    // longer than MaxTextBytes throws EConvertError.
     static bool HandOver(const QString &text, const QString &serverName = DefaultServerName());
 
     // Starts listening; false when another instance listens already.
@@ -31,6 +40,17 @@ public:
     // Called on the GUI thread, queued, for each text received from a sender of this user;
     // the sender is answered when it returns.
     std::function<void(const QString &text)> OnReceived;
+
+    // The socket path a name stands for: an absolute path as it is, any other name in the
+    // folder of DefaultServerName.
+    static QString ServerPath(const QString &serverName);
+
+private:
+    void Accept(QLocalSocket *socket);
+    void Read(QLocalSocket *socket, QByteArray &frame);
+    void Handle(QLocalSocket *socket, const QString &text);
+
+    QLocalServer *server_ = nullptr;
 };
 
 } // namespace vx

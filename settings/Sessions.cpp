@@ -263,28 +263,30 @@ TSSession *TSSessions::SelectSession(const QString &caption, bool openMode, QStr
     return session;
 }
 
-TSSession *TSSessions::SessionByAddress(const QString &address)
+bool TSSessions::IsAddress(const QString &text) { return text.left(8).compare(u"mysql://"_s, Qt::CaseInsensitive) == 0; }
+
+std::vector<TSSession *> TSSessions::FindSessionsByAddress(const QString &address) const
 {
-    if (!address.left(8).toLower().startsWith(u"mysql://"_s))
-        return nullptr;
+    std::vector<TSSession *> found;
+    if (!IsAddress(address))
+        return found;
     // The address parser takes only the lower-case scheme.
     const TUURI uri(u"mysql://"_s + address.mid(8));
-
-    TSSession *found = nullptr;
-    int matches = 0;
     for (const auto &session : sessions_) {
         if (session->Connection->Host != uri.Host)
             continue;
         if (!uri.Username.isEmpty() && session->Connection->User.compare(uri.Username, Qt::CaseInsensitive) != 0)
             continue;
-        found = session.get();
-        ++matches;
+        found.push_back(session.get());
     }
-    if (matches == 1)
-        return found;
-    if (matches > 1)
-        return nullptr;
+    return found;
+}
 
+TSSession *TSSessions::AddSessionByAddress(const QString &address, bool withPassword)
+{
+    if (!IsAddress(address))
+        return nullptr;
+    const TUURI uri(u"mysql://"_s + address.mid(8));
     const QString base = SafeNamePart(uri.Host) + u" ("_s + SafeNamePart(uri.Username) + u')';
     QString name = base;
     for (int n = 2; SessionByNameIgnoringCase(name) || !IsValidSessionName(name); ++n)
@@ -294,9 +296,20 @@ TSSession *TSSessions::SessionByAddress(const QString &address)
     newSession.Connection->Host = uri.Host;
     newSession.Connection->Port = uri.Port;
     newSession.Connection->User = uri.Username;
-    newSession.Connection->Password = uri.Password;
+    if (withPassword)
+        newSession.Connection->Password = uri.Password;
     newSession.Connection->Database = uri.Database;
     return AddSession(newSession);
+}
+
+TSSession *TSSessions::SessionByAddress(const QString &address)
+{
+    const std::vector<TSSession *> found = FindSessionsByAddress(address);
+    if (found.size() == 1)
+        return found.front();
+    if (!found.empty() || !IsAddress(address))
+        return nullptr;
+    return AddSessionByAddress(address, true);
 }
 
 QDomElement TSSessions::GetXMLNode()

@@ -62,6 +62,15 @@ public:
     // new stored session when none matches; nullptr for other text and for several matches.
     // An address whose parts cannot be split throws EConvertError.
     virtual TSSession *SessionByAddress(const QString &address);
+    // True for text that begins with "mysql://" in any letter case.
+    static bool IsAddress(const QString &text);
+    // The stored sessions a mysql:// address names, by the rule of SessionByAddress; adds
+    // nothing. Empty for other text; EConvertError as SessionByAddress.
+    std::vector<TSSession *> FindSessionsByAddress(const QString &address) const;
+    // Stores a new session for a mysql:// address, named host + " (" + user + ")" (numbered
+    // when the name is taken), with its host, port, user and database; its password only when
+    // withPassword. nullptr for other text.
+    TSSession *AddSessionByAddress(const QString &address, bool withPassword);
     // Applies an edited copy: renames key, summary element and folder when the name changed.
     // False for a name that is not allowed or that another session has.
     virtual bool UpdateSession(TSSession *session, const TSSession &edited);

@@ -1,5 +1,6 @@
 #include "settings/Sessions.h"
 
+#include "access/Errors.h"
 #include "settings/PasswordCipher.h"
 #include "settings/Preferences.h"
 #include "settings/XMLNodeByPath.h"
@@ -995,6 +996,46 @@ TEST_F(SessionsTest, SessionByAddress)
     EXPECT_TRUE(IsValidSessionName(odd->Name)) << odd->Name.toStdString();
     EXPECT_TRUE(odd->GetFolder().startsWith(SessionsFolder()));
     EXPECT_TRUE(QFileInfo(odd->GetFolder()).isDir());
+}
+
+TEST_F(SessionsTest, FindSessionsByAddressAddsNothing)
+{
+    Open();
+    TSSession *a = Add(u"A"_s, u"db"_s, u"root"_s);
+    TSSession *b = Add(u"B"_s, u"db"_s, u"admin"_s);
+    const struct {
+        QString address;
+        std::vector<TSSession *> found;
+    } cases[] = {
+        {u"mysql://db/"_s, {a, b}},         {u"mysql://ROOT@db/"_s, {a}}, {u"MYSQL://admin:pw@db:3310/shop/"_s, {b}},
+        {u"mysql://nobody@db/"_s, {}},      {u"mysql://Db/"_s, {}},       {u"mysql://elsewhere/"_s, {}},
+        {u"http://db/"_s, {}},              {u"db"_s, {}},                {u""_s, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(list_->FindSessionsByAddress(c.address), c.found) << c.address.toStdString();
+    EXPECT_EQ(list_->Count(), 2);
+    EXPECT_TRUE(TSSessions::IsAddress(u"MySQL://x"_s));
+    EXPECT_FALSE(TSSessions::IsAddress(u"mysql:/x"_s));
+    EXPECT_THROW(list_->FindSessionsByAddress(u"mysql://db:99999/"_s), EConvertError);
+}
+
+TEST_F(SessionsTest, AddSessionByAddressLeavesThePasswordOut)
+{
+    Open();
+    TSSession *made = list_->AddSessionByAddress(u"MYSQL://u:secret@h:3310/shop/"_s, false);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Name, u"h (u)"_s);
+    EXPECT_EQ(made->Connection->Port, 3310);
+    EXPECT_EQ(made->Connection->User, u"u"_s);
+    EXPECT_EQ(made->Connection->Database, u"shop"_s);
+    EXPECT_TRUE(made->Connection->Password.isEmpty());
+    EXPECT_EQ(list_->AddSessionByAddress(u"http://h/"_s, false), nullptr);
+
+    Reopen();
+    ASSERT_EQ(list_->Count(), 1);
+    EXPECT_EQ(list_->GetSession(0)->Name, u"h (u)"_s);
+    EXPECT_EQ(list_->GetSession(0)->Connection->Host, u"h"_s);
+    EXPECT_TRUE(list_->GetSession(0)->Connection->Password.isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------------
