@@ -98,7 +98,7 @@ JOIN (SELECT order_id, SUM(quantity * price) AS total FROM order_lines GROUP BY 
 SET o.total = t.total;
 
 CREATE VIEW order_summary AS
-SELECT o.id, o.ordered, o.status, c.name AS customer, c.city, COUNT(l.line) AS lines, o.total
+SELECT o.id, o.ordered, o.status, c.name AS customer, c.city, COUNT(l.line) AS line_count, o.total
 FROM orders o
 JOIN customers c ON c.id = o.customer_id
 LEFT JOIN order_lines l ON l.order_id = o.id
