@@ -2,6 +2,8 @@
 -- lines; keys, foreign keys, a view, a procedure, a trigger and an event; some thousand rows
 -- made by the server itself (MariaDB's SEQUENCE engine).
 
+SET NAMES utf8mb4;
+
 CREATE DATABASE IF NOT EXISTS sample CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
 USE sample;
 
