@@ -63,7 +63,7 @@ int main(int argc, char **argv)
     TWMain main(setup);
     BroadcastChangePreferences(&main);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    main.setGeometry(screen.left(), screen.top(), std::min(screen.width(), 900), std::min(screen.height(), 620));
+    main.setGeometry(screen);
     main.show();
     bool ok = Grab(output + QStringLiteral("/mainwindow.png"));
 
