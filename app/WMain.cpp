@@ -83,6 +83,9 @@ TWMain::TWMain(const TPPreferencesSetup &setup, const QStringList &parameters)
 
     TApplication::SetExceptionHandler(
         [this](QObject *sender, const std::exception &error) { ApplicationException(sender, error); });
+    // Server errors of the model's own statements are shown, not raised.
+    previousModelHandler_ = TCConnection::SetExceptionHandler(
+        [this](TCConnection &sender, const std::exception &error) { ApplicationException(&sender, error); });
 
     preferences_ = std::make_unique<TPPreferences>(setup);
     // The skin's icons first: the sessions append theirs behind them.
@@ -127,6 +130,7 @@ TWMain::~TWMain()
         delete window;
     FreeDialogs();
     TApplication::SetExceptionHandler({});
+    TCConnection::SetExceptionHandler(previousModelHandler_);
     SetMainActionList(nullptr);
     sessions_.reset();
     preferences_.reset();
@@ -651,9 +655,11 @@ bool TWMain::OpenConnection(TCConnection &connection, const QString &databaseNam
 {
     cancelled = false;
     try {
-        connection.OnExecute = [this](TMySQLConnection &sender, const std::shared_ptr<TMySQLThread> &thread) {
-            return ConnectionExecute(sender, thread);
-        };
+        // Statements wait through the main window's loop unless the opener chose otherwise.
+        if (!connection.OnExecute)
+            connection.OnExecute = [this](TMySQLConnection &sender, const std::shared_ptr<TMySQLThread> &thread) {
+                return ConnectionExecute(sender, thread);
+            };
         connection.Connect(databaseName, cancelled);
     } catch (const std::exception &error) {
         cancelled = false;

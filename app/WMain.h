@@ -5,6 +5,7 @@
 // show them, and of the callbacks the model and the dialogs are given.
 
 #include "access/MySQLWaitLoop.h"
+#include "model/Connection.h"
 #include "settings/forms/Forms_Ext.h"
 #include "settings/forms/UIFunctions.h"
 
@@ -22,7 +23,6 @@ class QToolBar;
 
 namespace vx {
 
-class TCConnection;
 class TCConnections;
 class TMainAction;
 class TMainHighlighter;
@@ -132,6 +132,7 @@ private:
     bool everShown_ = false;
     bool postShown_ = false;
     bool stateStored_ = false;
+    TCConnection::TExceptionHandler previousModelHandler_;
     // The form that gave the actions up when a modal loop began.
     QPointer<QWidget> modalDeactivated_;
 };
