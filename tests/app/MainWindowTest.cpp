@@ -11,10 +11,13 @@
 #include "tests/support/PreferencesFixture.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QScreen>
@@ -413,6 +416,50 @@ TEST_F(MainWindowTest, AnExceptionInAnActionEndsInOneBox)
     TApplication::HandleException(main.get(), std::make_exception_ptr(EMySQLError(u"Gone away"_s, 2006, nullptr)));
     ASSERT_EQ(boxes_.size(), 2);
     EXPECT_TRUE(boxes_[1].text.contains(u"2006"_s));
+}
+
+// A client window's close query: it refuses while told to.
+class RefusingClient : public QWidget {
+public:
+    bool Refuse = false;
+
+protected:
+    void closeEvent(QCloseEvent *event) override { Refuse ? event->ignore() : event->accept(); }
+};
+
+TEST_F(MainWindowTest, ClientWindowsStopCloseAllTheExitAndTheImport)
+{
+    auto boxes = RecordBoxes();
+    auto main = NewMain();
+    main->show();
+    QList<QPointer<RefusingClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.append(new RefusingClient);
+        main->MdiArea()->addSubWindow(clients.last())->show();
+    }
+    clients[1]->Refuse = true;
+    main->FormActivate();
+    EXPECT_TRUE(main->Action(u"aFCloseAll"_s)->isEnabled());
+    EXPECT_FALSE(main->Action(u"aOLoad"_s)->isEnabled());
+
+    // Close all stops at the window that refuses; the one before it is gone.
+    main->Action(u"aFCloseAll"_s)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(clients[0].isNull());
+    EXPECT_FALSE(clients[1].isNull());
+    EXPECT_FALSE(clients[2].isNull());
+
+    // The import does nothing while a client window is open, not even for an invalid file.
+    main->ImportSettings(WriteFile(Temp(u"other.ini"_s), "[Other]\nx=1\n"));
+    EXPECT_TRUE(boxes_.isEmpty());
+
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
+    clients[1]->Refuse = false;
+    EXPECT_TRUE(main->close());
+    main->FormActivate();
+    EXPECT_FALSE(main->Action(u"aFCloseAll"_s)->isEnabled());
+    EXPECT_TRUE(main->Action(u"aOLoad"_s)->isEnabled());
 }
 
 TEST_F(MainWindowTest, PostShowHandsEveryParameterOn)
