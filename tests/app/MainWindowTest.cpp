@@ -244,6 +244,21 @@ TEST_F(MainWindowTest, AMovedKeyLeavesItsSourceFirst)
     EXPECT_EQ(record->shortcuts(), QList<QKeySequence>{key});
 }
 
+TEST_F(MainWindowTest, KeyNamesAndCaptionsComeFromTheLanguage)
+{
+    const QString language = WriteFile(Prog(u"Languages/Test.ini"_s), "[Strings]\n427=Verbindung\n549=Entf\n"
+                                                                      "551=Strg\n537=Escape key of the keyboard\n");
+    StorePreferences([&](TPPreferences &p) { p.LanguageFile = language; });
+    auto main = NewMain();
+    EXPECT_EQ(main->Action(u"aFConnect"_s)->text(), u"Verbindung..."_s);
+    EXPECT_EQ(main->Action(u"aEDelete"_s)->shortcut().toString(QKeySequence::NativeText), u"Strg+Entf"_s);
+    // Each name is cut to 10 characters.
+    EXPECT_EQ(main->Action(u"aVCancel"_s)->shortcut().toString(QKeySequence::NativeText), u"Escape key"_s);
+    // Gone with its window: the next one starts from Qt's own names again.
+    main.reset();
+    EXPECT_EQ(QKeySequence(u"Ctrl+Del"_s).toString(QKeySequence::NativeText), u"Ctrl+Del"_s);
+}
+
 TEST_F(MainWindowTest, StoredPlacementAgainstTheAvailableScreen)
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
