@@ -7,6 +7,7 @@
 #include "settings/IniFile.h"
 #include "settings/Preferences.h"
 #include "settings/Sessions.h"
+#include "tests/support/DialogDriver.h"
 #include "tests/support/HookGuards.h"
 #include "tests/support/PreferencesFixture.h"
 
@@ -475,6 +476,38 @@ TEST_F(MainWindowTest, ClientWindowsStopCloseAllTheExitAndTheImport)
     main->FormActivate();
     EXPECT_FALSE(main->Action(u"aFCloseAll"_s)->isEnabled());
     EXPECT_TRUE(main->Action(u"aOLoad"_s)->isEnabled());
+}
+
+// A client window that holds the main actions while it is active.
+class ActionHoldingClient : public TForm_Ext {
+public:
+    void Activate() override { HoldsActions = true; }
+    void Deactivate() override { HoldsActions = false; }
+    bool HoldsActions = false;
+};
+
+TEST_F(MainWindowTest, AModalDialogTakesTheActionsFromTheActiveClientForItsTime)
+{
+    auto main = NewMain();
+    main->show();
+    main->activateWindow();
+    auto *client = new ActionHoldingClient;
+    QMdiSubWindow *window = main->MdiArea()->addSubWindow(client);
+    window->show();
+    main->MdiArea()->setActiveSubWindow(window);
+    client->Activate();
+    ASSERT_EQ(main->MdiArea()->activeSubWindow(), window);
+
+    std::optional<bool> heldWhileShown;
+    test::WhenShown<QDialog>([&](QDialog *dialog) {
+        heldWhileShown = client->HoldsActions;
+        dialog->accept();
+    });
+    QDialog dialog(main.get());
+    dialog.exec();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heldWhileShown, std::optional<bool>(false));
+    EXPECT_TRUE(client->HoldsActions);
 }
 
 TEST_F(MainWindowTest, PostShowHandsEveryParameterOn)
