@@ -1,9 +1,29 @@
 #include "app/Program.h"
 
+#include "app/Application.h"
+#include "app/SingleInstance.h"
+#include "app/WMain.h"
+#include "settings/Preferences.h"
+
 namespace vx {
 
-int RunProgram(int, char **)
+int RunProgram(int argc, char **argv)
 {
+    // A start without parameters only brings the running instance forward.
+    if (argc <= 1 && TSingleInstance::HandOver(QString()))
+        return 0;
+
+    TApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Vellomarix"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Vellomarix"));
+
+    TWMain main(TPPreferencesSetup{}, QCoreApplication::arguments().mid(1));
+    TSingleInstance instance;
+    instance.OnReceived = [&main](const QString &text) { main.WMCopyData(text); };
+    instance.Listen();
+    BroadcastChangePreferences(&main);
+    main.show();
+    QApplication::exec();
     return 0;
 }
 

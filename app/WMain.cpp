@@ -1,0 +1,767 @@
+#include "app/WMain.h"
+
+#include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/DialogRegistry.h"
+#include "app/MainAction.h"
+#include "app/MainActions.h"
+#include "app/MainHighlighter.h"
+#include "app/ShortcutNames.h"
+#include "model/Connections.h"
+#include "settings/IniFile.h"
+#include "settings/Preferences.h"
+#include "settings/PreferenceSections.h"
+#include "settings/Sessions.h"
+#include "settings/forms/Dialogs_Ext.h"
+#include "settings/forms/ImageList.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+namespace vx {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TWMain *mainWindow = nullptr;
+
+// Addresses the help actions open.
+constexpr auto HomepageUrl = "https://vellomarix.org/"_L1;
+constexpr auto ForumUrl = "https://vellomarix.org/forum/"_L1;
+constexpr auto ManualUrl = "https://mariadb.com/kb/en/documentation/"_L1;
+
+const QKeySequence CtrlDel(u"Ctrl+Del"_s);
+
+// The hourglass for as long as it lives, whatever leaves the scope.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+};
+
+} // namespace
+
+TWMain *MainWindow()
+{
+    return mainWindow;
+}
+
+QToolBar *MainWindowBar()
+{
+    return mainWindow ? mainWindow->WindowBar() : nullptr;
+}
+
+TMainHighlighter *MainHighlighter()
+{
+    return mainWindow ? mainWindow->Highlighter() : nullptr;
+}
+
+TWMain::TWMain(const TPPreferencesSetup &setup, const QStringList &parameters)
+    : parameters_(parameters)
+{
+    setObjectName(u"WMain"_s);
+    setMinimumSize(520, 400);
+    resize(780, 560);
+    mainWindow = this;
+
+    TApplication::SetExceptionHandler(
+        [this](QObject *sender, const std::exception &error) { ApplicationException(sender, error); });
+    // Server errors of the model's own statements are shown, not raised.
+    previousModelHandler_ = TCConnection::SetExceptionHandler(
+        [this](TCConnection &sender, const std::exception &error) { ApplicationException(&sender, error); });
+
+    preferences_ = std::make_unique<TPPreferences>(setup);
+    // The skin's icons first: the sessions append theirs behind them.
+    InstallSkinReload(*preferences_);
+    ReloadSkinIcons(*preferences_);
+    sessions_ = std::make_unique<TSSessions>(
+        *preferences_, preferences_->UserPath,
+        [this](TSSessions &, const QString &caption, bool openMode, QString &database) {
+            return SelectSession(caption, openMode, database);
+        },
+        [this](TSSession &session, bool firstAttempt) { return DBLogin(session, firstAttempt); },
+        [](const QString &iconFile) { return AppendIcon(iconFile); });
+    connections_ = std::make_unique<TCConnections>(
+        [this](TCConnection &connection, const QString &databaseName, bool &cancelled) {
+            return OpenConnection(connection, databaseName, cancelled);
+        });
+
+    shortcutNames_ = new TShortcutNames(this);
+    waitLoop_ = new TMySQLWaitLoop(this);
+    highlighter_ = new TMainHighlighter(this);
+    highlighter_->setObjectName(u"Highlighter"_s);
+
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setObjectName(u"MdiArea"_s);
+    mdiArea_->setBackground(palette().brush(QPalette::Dark));
+    setCentralWidget(mdiArea_);
+
+    CreateActions();
+    CreateMenus();
+    CreateBars();
+    BindOwnHandlers();
+    UpdateDialogActions();
+
+    waitLoop_->CancelEnabledChanged = [this](bool enabled) { Action(u"aVCancel"_s)->setEnabled(enabled); };
+}
+
+TWMain::~TWMain()
+{
+    FormHide();
+    // Client windows and dialogs go while the globals they use still exist.
+    for (QMdiSubWindow *window : mdiArea_->subWindowList())
+        delete window;
+    FreeDialogs();
+    TApplication::SetExceptionHandler({});
+    TCConnection::SetExceptionHandler(previousModelHandler_);
+    SetMainActionList(nullptr);
+    sessions_.reset();
+    preferences_.reset();
+    connections_.reset();
+    if (mainWindow == this)
+        mainWindow = nullptr;
+}
+
+TMainAction *TWMain::Action(const QString &name) const
+{
+    for (TMainAction *action : actions_)
+        if (action->objectName() == name)
+            return action;
+    throw EAccessViolation(u"There is no action \"%1\"."_s.arg(name));
+}
+
+QMenu *TWMain::Menu(const QString &name) const
+{
+    for (QMenu *menu : menus_)
+        if (menu->objectName() == name)
+            return menu;
+    return nullptr;
+}
+
+void TWMain::CreateActions()
+{
+    actionList_ = new TActionList(u"ActionList"_s, this);
+    QHash<QString, QActionGroup *> groups;
+    for (const TMainActionEntry &entry : MainActionEntries()) {
+        auto *action = new TMainAction(QString::fromLatin1(entry.Name), this);
+        action->CaptionText = entry.Caption;
+        action->Ellipsis = entry.Ellipsis;
+        action->ImageIndex = entry.ImageIndex;
+        QList<QKeySequence> keys;
+        if (entry.Shortcut)
+            keys.append(QKeySequence(QString::fromLatin1(entry.Shortcut)));
+        if (entry.Shortcut2)
+            keys.append(QKeySequence(QString::fromLatin1(entry.Shortcut2)));
+        action->setShortcuts(keys);
+        action->setCheckable(entry.Kind != TActionKind::Plain);
+        if (entry.Kind == TActionKind::Radio) {
+            const QString group = QString::fromLatin1(entry.Group);
+            if (!groups.contains(group))
+                groups.insert(group, new QActionGroup(this));
+            groups.value(group)->addAction(action);
+        }
+        action->setEnabled(entry.InitiallyEnabled);
+        if (entry.ImageIndex >= 0)
+            action->setIcon(SmallImages().Icon(entry.ImageIndex));
+        // Keys work wherever the focus is inside the main window and its children.
+        addAction(action);
+        actionList_->Add(action);
+        actions_.append(action);
+    }
+    SetMainActionList(actionList_);
+}
+
+void TWMain::CreateMenus()
+{
+    for (const TMainMenuEntry &entry : MainMenuEntries()) {
+        auto *menu = new QMenu(this);
+        menu->setObjectName(QString::fromLatin1(entry.Name));
+        menu->setProperty("CaptionText", entry.Caption);
+        menus_.append(menu);
+        if (!entry.Parent)
+            menuBar()->addMenu(menu);
+    }
+    QSet<QMenu *> placed;
+    for (const TMainActionEntry &entry : MainActionEntries()) {
+        if (!entry.Menu)
+            continue;
+        QMenu *menu = Menu(QString::fromLatin1(entry.Menu));
+        // A sub-menu takes its place where its first action comes.
+        for (const TMainMenuEntry &sub : MainMenuEntries())
+            if (sub.Parent && menu->objectName() == QLatin1String(sub.Name) && !placed.contains(menu)) {
+                Menu(QString::fromLatin1(sub.Parent))->addMenu(menu);
+                placed.insert(menu);
+            }
+        if (entry.SeparatorBefore && !menu->isEmpty())
+            menu->addSeparator();
+        TMainAction *action = Action(QString::fromLatin1(entry.Name));
+        auto *item = new TMenuItem(u"mi"_s + action->objectName().mid(1), action, menu);
+        menu->addAction(item);
+    }
+    // The export to Excel is not offered.
+    FindMenuItem(Menu(u"miFile"_s), u"miFExportExcel"_s)->setVisible(false);
+    QAction *separator = Menu(u"miWindow"_s)->addSeparator();
+    separator->setObjectName(u"miWSeparator"_s);
+}
+
+void TWMain::CreateBars()
+{
+    toolBar_ = addToolBar(u"ToolBar"_s);
+    toolBar_->setObjectName(u"ToolBar"_s);
+    toolBar_->setMovable(false);
+    const struct {
+        const char *button;
+        const char *action;
+    } buttons[] = {
+        {"tbFConnect", "aFConnect"}, {"tbClose", "aFClose"},       {nullptr, nullptr},
+        {"tbECut", "aECut"},         {"tbECopy", "aECopy"},        {"tbEPaste", "aEPaste"},
+        {"tbEDelete", "aEDelete"},   {nullptr, nullptr},           {"tbCancel", "aVCancel"},
+        {nullptr, nullptr},          {"tbWCascade", "aWCascade"},  {"tbWTileHorizontal", "aWTileHorizontal"},
+        {"tbWTileVertical", "aWTileVertical"},
+    };
+    for (const auto &button : buttons) {
+        if (!button.button) {
+            toolBar_->addSeparator();
+            continue;
+        }
+        QAction *action = Action(QString::fromLatin1(button.action));
+        toolBar_->addAction(action);
+        if (QWidget *widget = toolBar_->widgetForAction(action))
+            widget->setObjectName(QString::fromLatin1(button.button));
+    }
+
+    windowBar_ = new QToolBar(u"WindowBar"_s, this);
+    windowBar_->setObjectName(u"WindowBar"_s);
+    windowBar_->setMovable(false);
+    windowBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    addToolBar(Qt::BottomToolBarArea, windowBar_);
+
+    statusBar()->setObjectName(u"StatusBar"_s);
+}
+
+void TWMain::BindOwnHandlers()
+{
+    const auto bind = [this](const char *name, std::function<void()> handler) {
+        Action(QString::fromLatin1(name))->OnExecute = std::move(handler);
+    };
+    bind("aFConnect", [this] { OpenSessionWindow(nullptr, {}); });
+    bind("aFClose", [this] { mdiArea_->closeActiveSubWindow(); });
+    bind("aFCloseAll", [this] { CloseAll(); });
+    bind("aFExit", [this] { close(); });
+    bind("aVWindowBar", [this] { ApplyBars(); });
+    bind("aVStatusBar", [this] { ApplyBars(); });
+    bind("aVCancel", [this] { waitLoop_->CancelCurrent(); });
+    bind("aOGlobals", [this] {
+        if (auto *dialog = Dialog(u"DOptions"_s); dialog && dialog->exec() == QDialog::Accepted) {
+            TWaitCursor wait;
+            QCoreApplication::processEvents();
+            BroadcastChangePreferences(this);
+        }
+    });
+    bind("aOSessions", [this] {
+        QString database;
+        sessions_->SelectSession(preferences_->LoadStr(2), false, database);
+    });
+    bind("aOSave", [this] { SaveSettings(); });
+    bind("aOLoad", [this] { LoadSettings(); });
+    bind("aTFind", [this] { RunDialog(u"DSearch"_s); });
+    bind("aTReplace", [this] { RunDialog(u"DSearch"_s); });
+    bind("aTTransfer", [this] { RunDialog(u"DTransfer"_s); });
+    bind("aTSynchro", [this] { RunDialog(u"DTransfer"_s); });
+    bind("aTTableService", [this] { RunDialog(u"DTableService"_s); });
+    bind("aHIndex", [this] { OpenHelp(); });
+    bind("aHHomepage", [] { QDesktopServices::openUrl(QUrl(HomepageUrl)); });
+    bind("aHForum", [] { QDesktopServices::openUrl(QUrl(ForumUrl)); });
+    bind("aHMySQLManual", [] { QDesktopServices::openUrl(QUrl(ManualUrl)); });
+    bind("aHUpdate", [this] {
+        if (!mdiArea_->subWindowList().isEmpty()) {
+            if (MsgBox(preferences_->LoadStr(667), preferences_->LoadStr(47), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+                return;
+            CloseAll();
+        }
+        if (mdiArea_->subWindowList().isEmpty())
+            RunDialog(u"DInstallUpdate"_s);
+    });
+    bind("aHAbout", [this] { RunDialog(u"DSplash"_s); });
+
+    // Window actions work on the MDI children.
+    bind("aWCascade", [this] { mdiArea_->cascadeSubWindows(); });
+    bind("aWTileHorizontal", [this] { mdiArea_->tileSubWindows(); });
+    bind("aWTileVertical", [this] { mdiArea_->tileSubWindows(); });
+    bind("aWMinimizeAll", [this] {
+        for (QMdiSubWindow *window : mdiArea_->subWindowList())
+            window->showMinimized();
+    });
+    bind("aWArrangeAll", [this] {
+        int x = 0;
+        for (QMdiSubWindow *window : mdiArea_->subWindowList())
+            if (window->isMinimized()) {
+                window->move(x, mdiArea_->viewport()->height() - window->height());
+                x += window->width();
+            }
+    });
+
+    // The edit actions work on the focused control.
+    const auto onFocused = [](const char *slot) {
+        return [slot] {
+            if (QWidget *focused = QApplication::focusWidget())
+                QMetaObject::invokeMethod(focused, slot);
+        };
+    };
+    bind("aEUndo", onFocused("undo"));
+    bind("aERedo", onFocused("redo"));
+    bind("aECut", onFocused("cut"));
+    bind("aECopy", onFocused("copy"));
+    bind("aEPaste", onFocused("paste"));
+    bind("aESelectAll", onFocused("selectAll"));
+}
+
+void TWMain::UpdateDialogActions()
+{
+    // What a dialog not (yet) built would open stays off.
+    const struct {
+        const char *action;
+        const char *dialog;
+    } needs[] = {
+        {"aOGlobals", "DOptions"},       {"aOSessions", "DSessions"},    {"aHAbout", "DSplash"},
+        {"aHUpdate", "DInstallUpdate"},  {"aTFind", "DSearch"},          {"aTReplace", "DSearch"},
+        {"aTTransfer", "DTransfer"},     {"aTSynchro", "DTransfer"},     {"aTTableService", "DTableService"},
+    };
+    for (const auto &need : needs)
+        if (!DialogRegistered(QString::fromLatin1(need.dialog)))
+            Action(QString::fromLatin1(need.action))->setEnabled(false);
+    if (HelpFile().isEmpty())
+        Action(u"aHIndex"_s)->setEnabled(false);
+}
+
+void TWMain::RunDialog(const QString &name)
+{
+    if (QDialog *dialog = Dialog(name))
+        dialog->exec();
+}
+
+QString TWMain::HelpFile() const
+{
+    const QFileInfo program(preferences_->ProgramFile());
+    const QString file = program.absolutePath() + u'/' + program.completeBaseName() + u".html"_s;
+    return QFileInfo::exists(file) ? file : QString();
+}
+
+void TWMain::OpenHelp()
+{
+    const QString file = HelpFile();
+    if (!file.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+bool TWMain::StoredPositionFits(const QRect &stored, const QRect &available)
+{
+    return stored.top() + stored.height() < available.top() + available.height() &&
+           stored.left() + stored.width() < available.left() + available.width();
+}
+
+void TWMain::CMChangePreferences()
+{
+    TPPreferences &prefs = *preferences_;
+    if (!everShown_) {
+        QGuiApplication::setApplicationDisplayName(u"Vellomarix"_s);
+        if (prefs.Height > 0 && prefs.Width > 0) {
+            const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+            const QRect available = screen ? screen->availableGeometry() : QRect();
+            const QRect stored(prefs.Left, prefs.Top, prefs.Width, prefs.Height);
+            if (StoredPositionFits(stored, available))
+                move(stored.topLeft());
+            resize(stored.size());
+        }
+        if (prefs.WindowState == TWindowState::Maximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    setWindowTitle(u"Vellomarix"_s);
+
+    // Reinstalled so every shown key text is made again with the new names.
+    QCoreApplication::removeTranslator(shortcutNames_);
+    shortcutNames_->Load(prefs);
+    QCoreApplication::installTranslator(shortcutNames_);
+
+    for (QMenu *menu : menus_)
+        menu->setTitle(prefs.LoadStr(menu->property("CaptionText").toInt()));
+    for (TMainAction *action : actions_)
+        if (action->CaptionText)
+            action->setText(prefs.LoadStr(action->CaptionText) + (action->Ellipsis ? u"..."_s : QString()));
+
+    Action(u"aHUpdate"_s)->setEnabled(IsInternetConnected() && DialogRegistered(u"DInstallUpdate"_s));
+    UpdateDialogActions();
+
+    const int iconSize = prefs.GetSkinIconSize();
+    toolBar_->setIconSize(QSize(iconSize, iconSize));
+    windowBar_->setIconSize(QSize(iconSize, iconSize));
+    for (TMainAction *action : actions_)
+        if (action->ImageIndex >= 0)
+            action->setIcon(SmallImages().Icon(action->ImageIndex));
+
+    highlighter_->ApplyEditor(*prefs.Editor);
+    SetToolBarHints(toolBar_);
+}
+
+bool TWMain::event(QEvent *event)
+{
+    if (IsMessage(event, CM_POSTSHOW)) {
+        CMPostShow();
+        return true;
+    }
+    if (IsMessage(event, CM_CLIENTCLOSED)) {
+        FormActivate();
+        return true;
+    }
+    switch (event->type()) {
+    case QEvent::WindowBlocked:
+        ModalBegin();
+        break;
+    case QEvent::WindowUnblocked:
+        ModalEnd();
+        break;
+    default:
+        break;
+    }
+    return TMainForm_Ext::event(event);
+}
+
+void TWMain::showEvent(QShowEvent *event)
+{
+    TMainForm_Ext::showEvent(event);
+    if (!everShown_ && !event->spontaneous())
+        FormShow();
+}
+
+void TWMain::FormShow()
+{
+    everShown_ = true;
+    Action(u"aVWindowBar"_s)->setChecked(preferences_->WindowBarVisible);
+    Action(u"aVStatusBar"_s)->setChecked(preferences_->StatusBarVisible);
+    ApplyBars();
+    PostMessage(this, CM_POSTSHOW);
+}
+
+void TWMain::ApplyBars()
+{
+    windowBar_->setVisible(Action(u"aVWindowBar"_s)->isChecked());
+    statusBar()->setVisible(Action(u"aVStatusBar"_s)->isChecked());
+}
+
+void TWMain::CMPostShow()
+{
+    if (postShown_)
+        return;
+    postShown_ = true;
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { ApplicationStateChanged(state); });
+    QCoreApplication::processEvents();
+
+    const TCommandLineScan scan = ScanParameters(parameters_);
+    executeSwitch_ = scan.Execute;
+    if (scan.ChangeDirectory)
+        QDir::setCurrent(QCoreApplication::applicationDirPath());
+
+    if (parameters_.isEmpty())
+        OpenSessionWindow(nullptr, {});
+    else
+        for (const QString &param : parameters_)
+            HandleParam(param);
+    QCoreApplication::processEvents();
+
+    // Runs only the SQL of exactly one client window.
+    const QList<QMdiSubWindow *> windows = mdiArea_->subWindowList();
+    if (executeSwitch_ && windows.size() == 1 && windows.first()->widget() &&
+        windows.first()->widget()->inherits("vx::TWClient")) {
+        Action(u"aDRun"_s)->trigger();
+        close();
+    }
+}
+
+bool TWMain::HandleParam(const QString &param)
+{
+    TParamHandler handler;
+    handler.Sessions = sessions_.get();
+    handler.OpenSessionWindow = [this](TSSession *session, const QString &text) {
+        return OpenSessionWindow(session, text);
+    };
+    return handler.HandleParam(param);
+}
+
+void TWMain::WMCopyData(const QString &text)
+{
+    ReceiveHandOver(this, text, [this](const QString &param) { HandleParam(param); });
+}
+
+void TWMain::ApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (ErrorBoxVisible)
+        return;
+    QMdiSubWindow *active = mdiArea_->activeSubWindow();
+    auto *form = active ? dynamic_cast<TForm_ExtBase *>(active->widget()) : nullptr;
+    if (state == Qt::ApplicationActive)
+        form ? form->Activate() : FormActivate();
+    else
+        form ? form->Deactivate() : FormDeactivate();
+}
+
+void TWMain::ModalBegin()
+{
+    if (ErrorBoxVisible)
+        return;
+    QMdiSubWindow *active = mdiArea_->activeSubWindow();
+    if (auto *form = active ? dynamic_cast<TForm_ExtBase *>(active->widget()) : nullptr) {
+        form->Deactivate();
+        modalDeactivated_ = active->widget();
+    } else {
+        modalDeactivated_ = nullptr;
+    }
+}
+
+void TWMain::ModalEnd()
+{
+    if (auto *form = dynamic_cast<TForm_ExtBase *>(modalDeactivated_.data()))
+        form->Activate();
+    modalDeactivated_ = nullptr;
+}
+
+void TWMain::FormActivate()
+{
+    const bool clients = !mdiArea_->subWindowList().isEmpty();
+    Action(u"aFCloseAll"_s)->setEnabled(clients);
+    Action(u"aOLoad"_s)->setEnabled(!clients);
+}
+
+void TWMain::FormDeactivate()
+{
+    Action(u"aOLoad"_s)->setEnabled(false);
+}
+
+void TWMain::CloseAll()
+{
+    while (!mdiArea_->subWindowList().isEmpty()) {
+        QMdiSubWindow *first = mdiArea_->subWindowList().first();
+        if (!first->close())
+            return;
+        delete first;
+    }
+}
+
+void TWMain::closeEvent(QCloseEvent *event)
+{
+    // Every client window first; one refusal keeps everything open.
+    for (QMdiSubWindow *window : mdiArea_->subWindowList())
+        if (!window->close()) {
+            event->ignore();
+            return;
+        }
+    FormHide();
+    TMainForm_Ext::closeEvent(event);
+}
+
+void TWMain::FormHide()
+{
+    if (stateStored_ || !everShown_)
+        return;
+    stateStored_ = true;
+    TPPreferences &prefs = *preferences_;
+    const Qt::WindowStates state = windowState();
+    prefs.WindowState = state & Qt::WindowMaximized ? TWindowState::Maximized : TWindowState::Normal;
+    // Bounds only from a normal window: the maximised or minimised ones are not the user's.
+    if (!(state & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+        prefs.Left = pos().x();
+        prefs.Top = pos().y();
+        prefs.Width = width();
+        prefs.Height = height();
+    }
+    prefs.WindowBarVisible = Action(u"aVWindowBar"_s)->isChecked();
+    prefs.StatusBarVisible = Action(u"aVStatusBar"_s)->isChecked();
+}
+
+void TWMain::MoveShortcut(const QKeySequence &key, QAction *from, QAction *to)
+{
+    QList<QKeySequence> source = from->shortcuts();
+    if (!source.removeAll(key))
+        return;
+    // Never two owners, not even for a moment.
+    from->setShortcuts(source);
+    QList<QKeySequence> target = to->shortcuts();
+    target.append(key);
+    to->setShortcuts(target);
+}
+
+void TWMain::SetGridFocused(bool focused)
+{
+    if (focused)
+        MoveShortcut(CtrlDel, Action(u"aEDelete"_s), Action(u"aDDeleteRecord"_s));
+    else
+        MoveShortcut(CtrlDel, Action(u"aDDeleteRecord"_s), Action(u"aEDelete"_s));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Callbacks
+
+void TWMain::ApplicationException(QObject *, const std::exception &error)
+{
+    const bool wasVisible = ErrorBoxVisible;
+    ErrorBoxVisible = true;
+    QString text = QString::fromUtf8(error.what());
+    if (const auto *mysql = dynamic_cast<const EMySQLError *>(&error); mysql && mysql->ErrorCode)
+        text = u"#%1 - %2"_s.arg(mysql->ErrorCode).arg(text);
+    try {
+        MsgBox(text, preferences_->LoadStr(45), MB_OK | MB_ICONERROR);
+    } catch (...) {
+        ErrorBoxVisible = wasVisible;
+        throw;
+    }
+    ErrorBoxVisible = wasVisible;
+}
+
+bool TWMain::OpenSessionWindow(TSSession *, const QString &)
+{
+    // The client window comes with the session dialogs.
+    return false;
+}
+
+bool TWMain::ConnectionExecute(TMySQLConnection &connection, const std::shared_ptr<TMySQLThread> &thread)
+{
+    return waitLoop_->Execute(connection, thread);
+}
+
+TSSession *TWMain::SelectSession(const QString &, bool, QString &)
+{
+    // No session chooser yet.
+    return nullptr;
+}
+
+bool TWMain::OpenConnection(TCConnection &connection, const QString &databaseName, bool &cancelled)
+{
+    cancelled = false;
+    try {
+        // Statements wait through the main window's loop unless the opener chose otherwise.
+        if (!connection.OnExecute)
+            connection.OnExecute = [this](TMySQLConnection &sender, const std::shared_ptr<TMySQLThread> &thread) {
+                return ConnectionExecute(sender, thread);
+            };
+        connection.Connect(databaseName, cancelled);
+    } catch (const std::exception &error) {
+        cancelled = false;
+        ApplicationException(&connection, error);
+        return false;
+    }
+    if (!connection.Connected())
+        return false;
+    if (connection.ServerVersion <= 32319) {
+        MsgBox(preferences_->LoadStr(696, u"3.23.20"_s), preferences_->LoadStr(45), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+bool TWMain::DBLogin(TSSession &, bool)
+{
+    // No login dialog yet.
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings export and import
+
+QString TWMain::SettingsFileName() const
+{
+    return QFileInfo(preferences_->ProgramFile()).completeBaseName() + u".ini"_s;
+}
+
+void TWMain::SaveSettings()
+{
+    QString fileName;
+    if (ChooseSettingsFile) {
+        fileName = ChooseSettingsFile(true);
+    } else {
+        TSaveDialog_Ext dialog(this);
+        dialog.Title = preferences_->LoadStr(185);
+        dialog.InitialDir = QDir::currentPath();
+        dialog.Filter = GetFileTypeDescription(u"ini"_s, preferences_.get()) + u" (*.ini)|*.ini"_s;
+        dialog.DefaultExt = u"ini"_s;
+        dialog.FileName = SettingsFileName();
+        if (dialog.Execute())
+            fileName = dialog.FileName;
+    }
+    if (!fileName.isEmpty())
+        ExportSettings(fileName);
+}
+
+void TWMain::ExportSettings(const QString &fileName)
+{
+    TWaitCursor wait;
+    // The old file stays whole until the new one is complete (written beside it, then renamed).
+    IniFile file(fileName);
+    for (const QString &section : file.ReadSections())
+        file.EraseSection(section);
+    file.WriteString(u"Global"_s, u"Type"_s, u"Options"_s);
+    preferences_->ExportToIni(file);
+    sessions_->ExportToIni(file);
+    // Exports may hold passwords: owner only, also for a file that was there before.
+    if (file.FileExisted())
+        QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!file.Save())
+        throw EVxError(file.ErrorString());
+}
+
+void TWMain::LoadSettings()
+{
+    if (!mdiArea_->subWindowList().isEmpty())
+        return;
+    QString fileName;
+    if (ChooseSettingsFile) {
+        fileName = ChooseSettingsFile(false);
+    } else {
+        TOpenDialog_Ext dialog(this);
+        dialog.Title = preferences_->LoadStr(115).remove(u'&');
+        dialog.InitialDir = QDir::currentPath();
+        dialog.Filter = GetFileTypeDescription(u"ini"_s, preferences_.get()) + u" (*.ini)|*.ini|"_s +
+                        GetFileTypeDescription(u"reg"_s, preferences_.get()) + u" (*.reg)|*.reg"_s;
+        dialog.DefaultExt = u"ini"_s;
+        dialog.FileName = SettingsFileName();
+        if (dialog.Execute())
+            fileName = dialog.FileName;
+    }
+    if (!fileName.isEmpty())
+        ImportSettings(fileName);
+}
+
+void TWMain::ImportSettings(const QString &fileName)
+{
+    if (!mdiArea_->subWindowList().isEmpty())
+        return;
+    IniFile file(fileName);
+    if (file.ReadString(u"Global"_s, u"Type"_s, {}) != u"Options"_s &&
+        !file.SectionExists(TPPreferences::OldExportSection.toString())) {
+        MsgBox(preferences_->LoadStr(451, fileName), preferences_->LoadStr(45), MB_OK | MB_ICONERROR);
+        return;
+    }
+    TWaitCursor wait;
+    QCoreApplication::processEvents();
+    preferences_->ImportFromIni(file);
+    sessions_->ImportFromIni(file);
+    BroadcastChangePreferences(this);
+}
+
+} // namespace vx

@@ -1,0 +1,145 @@
+#pragma once
+
+// The main window: the MDI frame around the client windows, the owner of the preferences,
+// the sessions and the connections, of every program action with the menus and bars that
+// show them, and of the callbacks the model and the dialogs are given.
+
+#include "access/MySQLWaitLoop.h"
+#include "model/Connection.h"
+#include "settings/forms/Forms_Ext.h"
+#include "settings/forms/UIFunctions.h"
+
+#include <QKeySequence>
+#include <QPointer>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+namespace vx {
+
+class TCConnections;
+class TMainAction;
+class TMainHighlighter;
+class TPPreferences;
+class TSSession;
+class TSSessions;
+class TShortcutNames;
+struct TPPreferencesSetup;
+
+class TWMain : public TMainForm_Ext {
+    Q_OBJECT
+public:
+    // parameters: the program's command line without the program itself.
+    explicit TWMain(const TPPreferencesSetup &setup, const QStringList &parameters = {});
+    ~TWMain() override;
+
+    TPPreferences &Preferences() const { return *preferences_; }
+    TSSessions &Sessions() const { return *sessions_; }
+    TCConnections &Connections() const { return *connections_; }
+    TActionList &ActionList() const { return *actionList_; }
+    QToolBar *ToolBar() const { return toolBar_; }
+    QToolBar *WindowBar() const { return windowBar_; }
+    TMainHighlighter *Highlighter() const { return highlighter_; }
+    QMdiArea *MdiArea() const { return mdiArea_; }
+    // The action of that name; EAccessViolation when there is none.
+    TMainAction *Action(const QString &name) const;
+    QMenu *Menu(const QString &name) const;
+    // True while the error box is shown.
+    bool ErrorBoxVisible = false;
+    bool ExecuteSwitch() const { return executeSwitch_; }
+
+    // The callbacks.
+    virtual void ApplicationException(QObject *sender, const std::exception &error);
+    virtual bool OpenSessionWindow(TSSession *session, const QString &param);
+    virtual bool ConnectionExecute(TMySQLConnection &connection, const std::shared_ptr<TMySQLThread> &thread);
+    virtual TSSession *SelectSession(const QString &caption, bool openMode, QString &database);
+    virtual bool OpenConnection(TCConnection &connection, const QString &databaseName, bool &cancelled);
+    virtual bool DBLogin(TSSession &session, bool firstAttempt);
+
+    // Opens what one parameter names; true when a client window opened.
+    bool HandleParam(const QString &param);
+    // A text another start handed over.
+    void WMCopyData(const QString &text);
+
+    // A key has one owner at a time: it leaves from before it reaches to.
+    static void MoveShortcut(const QKeySequence &key, QAction *from, QAction *to);
+    // The grid takes Ctrl+Del from the edit action while it has the focus.
+    void SetGridFocused(bool focused);
+
+    // The settings export and import with a given file (the actions ask for it first).
+    void ExportSettings(const QString &fileName);
+    void ImportSettings(const QString &fileName);
+    // Answers the file the settings go to (forSaving) or come from; empty: cancelled. Unset:
+    // the file dialog.
+    std::function<QString(bool forSaving)> ChooseSettingsFile;
+
+    void Activate() override { FormActivate(); }
+    void Deactivate() override { FormDeactivate(); }
+    void FormActivate();
+    void FormDeactivate();
+
+    // Whether a stored position is used: only when the window fits into available with it.
+    static bool StoredPositionFits(const QRect &stored, const QRect &available);
+
+protected:
+    void CMChangePreferences() override;
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    QMenu *createPopupMenu() override { return nullptr; }
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateBars();
+    void BindOwnHandlers();
+    void UpdateDialogActions();
+    void FormShow();
+    void FormHide();
+    void CMPostShow();
+    void ApplyBars();
+    void ApplicationStateChanged(Qt::ApplicationState state);
+    void ModalBegin();
+    void ModalEnd();
+    void CloseAll();
+    void SaveSettings();
+    void LoadSettings();
+    void OpenHelp();
+    void RunDialog(const QString &name);
+    QString SettingsFileName() const;
+    QString HelpFile() const;
+
+    std::unique_ptr<TPPreferences> preferences_;
+    std::unique_ptr<TSSessions> sessions_;
+    std::unique_ptr<TCConnections> connections_;
+    TActionList *actionList_ = nullptr;
+    QToolBar *toolBar_ = nullptr;
+    QToolBar *windowBar_ = nullptr;
+    QMdiArea *mdiArea_ = nullptr;
+    TMainHighlighter *highlighter_ = nullptr;
+    TShortcutNames *shortcutNames_ = nullptr;
+    TMySQLWaitLoop *waitLoop_ = nullptr;
+    QList<TMainAction *> actions_;
+    QList<QMenu *> menus_;
+    QStringList parameters_;
+    bool executeSwitch_ = false;
+    bool everShown_ = false;
+    bool postShown_ = false;
+    bool stateStored_ = false;
+    TCConnection::TExceptionHandler previousModelHandler_;
+    // The form that gave the actions up when a modal loop began.
+    QPointer<QWidget> modalDeactivated_;
+};
+
+// The globals of the running main window; null without one.
+TWMain *MainWindow();
+QToolBar *MainWindowBar();
+TMainHighlighter *MainHighlighter();
+
+} // namespace vx

@@ -1,0 +1,93 @@
+// Shows the main window under a display of its own (Xvfb) and grabs pictures of it: the
+// window, its File and Database menus opened, and the box of an invalid settings file.
+//   vx_screenshot_driver <output folder> <program file (its folder holds the skins)>
+
+#include "app/Application.h"
+#include "app/WMain.h"
+#include "settings/Preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace vx;
+
+namespace {
+
+void Wait(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool Grab(const QString &file)
+{
+    Wait(300);
+    const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(0);
+    if (picture.isNull() || !picture.save(file)) {
+        std::fprintf(stderr, "cannot grab %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <output folder> <program file>\n", argv[0]);
+        return 2;
+    }
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+
+    TApplication application(argc, argv);
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(output);
+
+    TPPreferencesSetup setup;
+    setup.programFile = QString::fromLocal8Bit(argv[2]);
+    TWMain main(setup);
+    BroadcastChangePreferences(&main);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    main.setGeometry(screen);
+    main.show();
+    bool ok = Grab(output + QStringLiteral("/mainwindow.png"));
+
+    for (const char *name : {"miFile", "miDatabase"}) {
+        QMenu *menu = main.Menu(QString::fromLatin1(name));
+        main.menuBar()->setActiveAction(menu->menuAction());
+        ok = Grab(output + QStringLiteral("/menu-%1.png").arg(QString::fromLatin1(name).mid(2).toLower())) && ok;
+        menu->close();
+        main.menuBar()->setActiveAction(nullptr);
+        Wait(100);
+    }
+
+    const QString invalid = home.filePath(QStringLiteral("invalid.ini"));
+    QFile file(invalid);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("[Something]\nElse=1\n");
+    file.close();
+    QTimer::singleShot(200, [&] {
+        ok = Grab(output + QStringLiteral("/invalid-settings-file.png")) && ok;
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    main.ImportSettings(invalid);
+
+    main.close();
+    return ok ? 0 : 1;
+}
