@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/Application.h"
+#include "app/FirstPaintProbe.h"
 #include "app/SingleInstance.h"
 #include "app/WMain.h"
 #include "settings/Preferences.h"
@@ -22,6 +23,7 @@ int RunProgram(int argc, char **argv)
     instance.OnReceived = [&main](const QString &text) { main.WMCopyData(text); };
     instance.Listen();
     BroadcastChangePreferences(&main);
+    TFirstPaintProbe::Install(&main);
     main.show();
     QApplication::exec();
     return 0;
