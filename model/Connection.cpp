@@ -231,7 +231,7 @@ void TCConnection::FetchIcon()
         if (fileName.isEmpty() || !QDir().mkpath(QFileInfo(fileName).absolutePath()))
             return;
         QSaveFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly) || file.write(icon) != icon.size() || !file.commit())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(icon) != icon.size() || !file.commit())
             return;
         const int index = session->Owner() && session->Owner()->AppendIcon ? session->Owner()->AppendIcon(fileName) : -1;
         if (index < 0) {

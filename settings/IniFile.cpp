@@ -423,7 +423,9 @@ bool IniFile::UpdateFile()
 
     const bool isNew = !QFileInfo::exists(fileName_);
     QSaveFile file(fileName_);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a short write (disk full, size limit) shows in write()'s count
+    // instead of being lost in a flush that commit() does not report.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         error_ = u"The file \"%1\" cannot be written: %2"_s.arg(fileName_, file.errorString());
         return false;
     }

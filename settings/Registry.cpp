@@ -166,7 +166,7 @@ public:
         if (QString why; !MakePrivatePath(info.absolutePath(), &why))
             return SaveFailed(why);
         QSaveFile file(fileName_);
-        if (!file.open(QIODevice::WriteOnly))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return SaveFailed(file.errorString());
         // Stored passwords live here: never readable by other users, not even for a moment.
         if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))

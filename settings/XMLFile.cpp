@@ -82,8 +82,11 @@ bool TXMLFile::Save(const QString &fileName, const std::function<void(const QStr
         return true;
     QSaveFile file(fileName);
     // Bookmarks, layout and the statement history are the user's own: never readable by others.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(text.toUtf8()) < 0 || !file.commit()) {
+    // Unbuffered, so that a short write shows in write()'s count.
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) != bytes.size()
+        || !file.commit()) {
         report(u"The file \"%1\" cannot be written: %2"_s.arg(fileName, file.errorString()));
         return false;
     }

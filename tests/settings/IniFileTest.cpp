@@ -353,3 +353,49 @@ TEST_F(IniFileTest, ExistingFileKeepsItsMode)
 }
 
 } // namespace
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A write the disk cannot take (here: a file size limit) fails the save and keeps the old
+// file; it must never be reported as saved with half the file.
+TEST(IniFileDiskFull, AShortWriteFailsTheSaveAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("settings.ini"));
+    {
+        vx::IniFile old(name);
+        old.WriteString(QStringLiteral("Global"), QStringLiteral("Type"), QStringLiteral("Options"));
+        ASSERT_TRUE(old.Save());
+    }
+    QFile before(name);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray original = before.readAll();
+    before.close();
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        vx::IniFile file(name);
+        for (int i = 0; i < 100; ++i)
+            file.WriteString(QStringLiteral("Global"), QStringLiteral("Key%1").arg(i), QStringLiteral("value"));
+        _exit(file.Save() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "reported as saved";
+    QFile after(name);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), original);
+}
+
+} // namespace
