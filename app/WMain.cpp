@@ -303,8 +303,8 @@ void TWMain::BindOwnHandlers()
 
     // Window actions work on the MDI children.
     bind("aWCascade", [this] { mdiArea_->cascadeSubWindows(); });
-    bind("aWTileHorizontal", [this] { mdiArea_->tileSubWindows(); });
-    bind("aWTileVertical", [this] { mdiArea_->tileSubWindows(); });
+    bind("aWTileHorizontal", [this] { TileSubWindows(Qt::Horizontal); });
+    bind("aWTileVertical", [this] { TileSubWindows(Qt::Vertical); });
     bind("aWMinimizeAll", [this] {
         for (QMdiSubWindow *window : mdiArea_->subWindowList())
             window->showMinimized();
@@ -762,6 +762,31 @@ void TWMain::ImportSettings(const QString &fileName)
     preferences_->ImportFromIni(file);
     sessions_->ImportFromIni(file);
     BroadcastChangePreferences(this);
+}
+
+void TWMain::TileSubWindows(Qt::Orientation orientation)
+{
+    // Horizontally: one above the other, each as wide as the frame; vertically: side by side.
+    QList<QMdiSubWindow *> windows;
+    for (QMdiSubWindow *window : mdiArea_->subWindowList())
+        if (window->isVisible() && !window->isMinimized())
+            windows.append(window);
+    if (windows.isEmpty())
+        return;
+    const QRect area = mdiArea_->viewport()->rect();
+    const int count = int(windows.size());
+    for (int i = 0; i < count; ++i) {
+        QMdiSubWindow *window = windows[i];
+        if (window->isMaximized())
+            window->showNormal();
+        if (orientation == Qt::Horizontal) {
+            const int top = area.height() * i / count, bottom = area.height() * (i + 1) / count;
+            window->setGeometry(0, top, area.width(), bottom - top);
+        } else {
+            const int left = area.width() * i / count, right = area.width() * (i + 1) / count;
+            window->setGeometry(left, 0, right - left, area.height());
+        }
+    }
 }
 
 } // namespace vx

@@ -47,6 +47,8 @@ public:
     QToolBar *WindowBar() const { return windowBar_; }
     TMainHighlighter *Highlighter() const { return highlighter_; }
     QMdiArea *MdiArea() const { return mdiArea_; }
+    // The client windows one above the other (Qt::Horizontal) or side by side (Qt::Vertical).
+    void TileSubWindows(Qt::Orientation orientation);
     // The action of that name; EAccessViolation when there is none.
     TMainAction *Action(const QString &name) const;
     QMenu *Menu(const QString &name) const;

@@ -544,3 +544,37 @@ TEST_F(MainWindowTest, PostShowHandsEveryParameterOn)
 
 } // namespace
 } // namespace vx
+
+namespace vx {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST_F(MainWindowTest, TilingPutsTheClientsAboveEachOtherOrSideBySide)
+{
+    auto main = NewMain();
+    main->resize(800, 600);
+    main->show();
+    for (int i = 0; i < 3; ++i)
+        main->MdiArea()->addSubWindow(new QWidget)->show();
+    main->MdiArea()->subWindowList().first()->showMaximized();
+    const QRect area = main->MdiArea()->viewport()->rect();
+    struct Case {
+        const char *action;
+        bool fullWidth;
+    };
+    for (const Case c : {Case{"aWTileHorizontal", true}, Case{"aWTileVertical", false}}) {
+        main->Action(QString::fromLatin1(c.action))->trigger();
+        int covered = 0;
+        for (QMdiSubWindow *window : main->MdiArea()->subWindowList()) {
+            EXPECT_FALSE(window->isMaximized());
+            const QRect r = window->geometry();
+            EXPECT_EQ(c.fullWidth ? r.width() : r.height(), c.fullWidth ? area.width() : area.height()) << c.action;
+            covered += c.fullWidth ? r.height() : r.width();
+        }
+        EXPECT_EQ(covered, c.fullWidth ? area.height() : area.width()) << c.action;
+    }
+}
+
+} // namespace
+} // namespace vx
