@@ -566,12 +566,18 @@ void TWMain::CloseAll()
 
 void TWMain::closeEvent(QCloseEvent *event)
 {
-    // Every client window first; one refusal keeps everything open.
-    for (QMdiSubWindow *window : mdiArea_->subWindowList())
-        if (!window->close()) {
+    // Every client window is asked first; one refusal keeps them all open. Once all agreed
+    // they go without being asked again.
+    const QList<QMdiSubWindow *> windows = mdiArea_->subWindowList();
+    for (QMdiSubWindow *window : windows) {
+        auto *form = dynamic_cast<TForm_ExtBase *>(window->widget());
+        if (form ? !form->CloseQuery() : !window->widget()->close()) {
             event->ignore();
             return;
         }
+    }
+    for (QMdiSubWindow *window : windows)
+        delete window;
     FormHide();
     TMainForm_Ext::closeEvent(event);
 }

@@ -6,6 +6,7 @@
 
 #include "settings/Messages.h"
 
+#include <QCloseEvent>
 #include <QDialog>
 #include <QEvent>
 #include <QFont>
@@ -36,6 +37,9 @@ public:
     // as well around modal dialogs.
     virtual void Activate() {}
     virtual void Deactivate() {}
+    // Whether the form may close now; asked before it closes, and by the main window of every
+    // client window before any of them closes.
+    virtual bool CloseQuery() { return true; }
 
 protected:
     explicit TForm_ExtBase(QWidget *widget);
@@ -73,6 +77,14 @@ protected:
         if (HandleFormEvent(event))
             return true;
         return Base::event(event);
+    }
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (!CloseQuery()) {
+            event->ignore();
+            return;
+        }
+        Base::closeEvent(event);
     }
 };
 

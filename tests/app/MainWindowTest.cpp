@@ -435,12 +435,10 @@ TEST_F(MainWindowTest, AnExceptionInAnActionEndsInOneBox)
 }
 
 // A client window's close query: it refuses while told to.
-class RefusingClient : public QWidget {
+class RefusingClient : public TForm_Ext {
 public:
     bool Refuse = false;
-
-protected:
-    void closeEvent(QCloseEvent *event) override { Refuse ? event->ignore() : event->accept(); }
+    bool CloseQuery() override { return !Refuse; }
 };
 
 TEST_F(MainWindowTest, ClientWindowsStopCloseAllTheExitAndTheImport)
@@ -469,10 +467,16 @@ TEST_F(MainWindowTest, ClientWindowsStopCloseAllTheExitAndTheImport)
     main->ImportSettings(WriteFile(Temp(u"other.ini"_s), "[Other]\nx=1\n"));
     EXPECT_TRUE(boxes_.isEmpty());
 
+    // The exit asks every window before any closes: one refusal keeps them all.
+    clients[1]->Refuse = false;
+    clients[2]->Refuse = true;
     EXPECT_FALSE(main->close());
     EXPECT_TRUE(main->isVisible());
-    clients[1]->Refuse = false;
+    EXPECT_FALSE(clients[1].isNull());
+    EXPECT_FALSE(clients[2].isNull());
+    clients[2]->Refuse = false;
     EXPECT_TRUE(main->close());
+    EXPECT_TRUE(clients[1].isNull());
     main->FormActivate();
     EXPECT_FALSE(main->Action(u"aFCloseAll"_s)->isEnabled());
     EXPECT_TRUE(main->Action(u"aOLoad"_s)->isEnabled());
