@@ -514,7 +514,7 @@ void TWMain::ApplicationStateChanged(Qt::ApplicationState state)
 {
     if (ErrorBoxVisible)
         return;
-    QMdiSubWindow *active = mdiArea_->activeSubWindow();
+    QMdiSubWindow *active = mdiArea_->currentSubWindow();
     auto *form = active ? dynamic_cast<TForm_ExtBase *>(active->widget()) : nullptr;
     if (state == Qt::ApplicationActive)
         form ? form->Activate() : FormActivate();
@@ -526,7 +526,8 @@ void TWMain::ModalBegin()
 {
     if (ErrorBoxVisible)
         return;
-    QMdiSubWindow *active = mdiArea_->activeSubWindow();
+    // The last active one: by the time the block arrives the dialog may hold the activation.
+    QMdiSubWindow *active = mdiArea_->currentSubWindow();
     if (auto *form = active ? dynamic_cast<TForm_ExtBase *>(active->widget()) : nullptr) {
         form->Deactivate();
         modalDeactivated_ = active->widget();

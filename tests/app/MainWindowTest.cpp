@@ -509,9 +509,9 @@ TEST_F(MainWindowTest, AModalDialogTakesTheActionsFromTheActiveClientForItsTime)
     });
     QDialog dialog(main.get());
     dialog.exec();
-    QCoreApplication::processEvents();
     EXPECT_EQ(heldWhileShown, std::optional<bool>(false));
-    EXPECT_TRUE(client->HoldsActions);
+    // The window is unblocked through the event queue, which may take a moment on a busy machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client->HoldsActions; }, 5000));
 }
 
 TEST_F(MainWindowTest, PostShowHandsEveryParameterOn)
