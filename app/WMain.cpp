@@ -3,10 +3,12 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/DialogRegistry.h"
+#include "app/ErrorTexts.h"
 #include "app/MainAction.h"
 #include "app/MainActions.h"
 #include "app/MainHighlighter.h"
 #include "app/ShortcutNames.h"
+#include "access/Abort.h"
 #include "model/Connections.h"
 #include "settings/IniFile.h"
 #include "settings/Preferences.h"
@@ -46,6 +48,20 @@ constexpr auto ForumUrl = "https://vellomarix.org/forum/"_L1;
 constexpr auto ManualUrl = "https://mariadb.com/kb/en/documentation/"_L1;
 
 const QKeySequence CtrlDel(u"Ctrl+Del"_s);
+
+// Whether the exception in flight is that very object (not a copy).
+bool IsException(const std::exception_ptr &inFlight, const std::exception &error)
+{
+    if (!inFlight)
+        return false;
+    try {
+        std::rethrow_exception(inFlight);
+    } catch (const std::exception &thrown) {
+        return &thrown == &error;
+    } catch (...) {
+        return false;
+    }
+}
 
 // The hourglass for as long as it lives, whatever leaves the scope.
 class TWaitCursor {
@@ -627,11 +643,19 @@ void TWMain::SetGridFocused(bool focused)
 
 void TWMain::ApplicationException(QObject *, const std::exception &error)
 {
+    if (dynamic_cast<const EAbort *>(&error))
+        return; // reported before it was raised
+    std::exception_ptr held = std::current_exception();
+    if (!IsException(held, error))
+        held = nullptr;
+    if (held && held == lastShownError_)
+        return; // a caller let an error go on that a box already showed
+    lastShownError_ = held;
+    const QString text = ErrorBoxText(error, preferences_->ProgramFolder(), [this](int number) {
+        return preferences_->LoadStr(number, u"%1"_s, u"%2"_s, u"%3"_s);
+    });
     const bool wasVisible = ErrorBoxVisible;
     ErrorBoxVisible = true;
-    QString text = QString::fromUtf8(error.what());
-    if (const auto *mysql = dynamic_cast<const EMySQLError *>(&error); mysql && mysql->ErrorCode)
-        text = u"#%1 - %2"_s.arg(mysql->ErrorCode).arg(text);
     try {
         MsgBox(text, preferences_->LoadStr(45), MB_OK | MB_ICONERROR);
     } catch (...) {

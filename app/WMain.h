@@ -56,7 +56,8 @@ public:
     bool ErrorBoxVisible = false;
     bool ExecuteSwitch() const { return executeSwitch_; }
 
-    // The callbacks.
+    // The callbacks. The error box: an exception it showed once (the same object, rethrown
+    // with "throw;") and EAbort show nothing.
     virtual void ApplicationException(QObject *sender, const std::exception &error);
     virtual bool OpenSessionWindow(TSSession *session, const QString &param);
     virtual bool ConnectionExecute(TMySQLConnection &connection, const std::shared_ptr<TMySQLThread> &thread);
@@ -135,6 +136,8 @@ private:
     bool postShown_ = false;
     bool stateStored_ = false;
     TCConnection::TExceptionHandler previousModelHandler_;
+    // The exception the error box showed last, held so a rethrow of it is known.
+    std::exception_ptr lastShownError_;
     // The form that gave the actions up when a modal loop began.
     QPointer<QWidget> modalDeactivated_;
 };
