@@ -431,7 +431,8 @@ TEST_F(MainWindowTest, AnExceptionInAnActionEndsInOneBox)
     // The same for an exception that leaves any other event handler.
     TApplication::HandleException(main.get(), std::make_exception_ptr(EMySQLError(u"Gone away"_s, 2006, nullptr)));
     ASSERT_EQ(boxes_.size(), 2);
-    EXPECT_TRUE(boxes_[1].text.contains(u"2006"_s));
+    // In the program's words; without a connection there is no host to name.
+    EXPECT_EQ(boxes_[1].text, main->Preferences().LoadStr(495, QString()));
 }
 
 // A client window's close query: it refuses while told to.
