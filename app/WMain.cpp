@@ -1,5 +1,6 @@
 #include "app/WMain.h"
 
+#include "access/Abort.h"
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/DialogRegistry.h"
@@ -8,7 +9,6 @@
 #include "app/MainActions.h"
 #include "app/MainHighlighter.h"
 #include "app/ShortcutNames.h"
-#include "access/Abort.h"
 #include "model/Connections.h"
 #include "settings/IniFile.h"
 #include "settings/Preferences.h"
