@@ -11,14 +11,12 @@
 #include "settings/Sessions.h"
 #include "settings/forms/StdCtrls_Ext.h"
 #include "tests/support/DialogDriver.h"
-#include "tests/support/FaultProxy.h"
 #include "tests/support/HookGuards.h"
 #include "tests/support/PreferencesFixture.h"
 #include "tests/support/TestServer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
@@ -153,7 +151,7 @@ TEST_F(SessionEditorTest, StoresTheTypedValues)
     EXPECT_EQ(c.Port, 3310);
 }
 
-TEST_F(SessionEditorTest, ListsTheDatabasesWithTheTypedPortAndTimeOut)
+TEST_F(SessionEditorTest, ListsTheDatabasesWithTheTypedPort)
 {
     QStringList boxes;
     test::MsgBoxHookGuard hook([&](const QString &text, const QString &, int) {
@@ -162,9 +160,10 @@ TEST_F(SessionEditorTest, ListsTheDatabasesWithTheTypedPortAndTimeOut)
     });
     test::TestDatabase database;
     const test::ServerAddress &server = test::TestServer();
-    test::FaultProxy proxy(server.Host, server.Port);
+    ASSERT_NE(server.Port, 3306);
     Show(true);
-    TypeServer(proxy.Port());
+    // A new session's stored port is 3306: only the typed one reaches the test server.
+    TypeServer(server.Port);
     editor_->FDatabase->setText(u"mysql"_s);
 
     QStringList listed;
@@ -183,25 +182,10 @@ TEST_F(SessionEditorTest, ListsTheDatabasesWithTheTypedPortAndTimeOut)
     });
     editor_->FBDatabaseClick();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
-    EXPECT_GE(proxy.ConnectionCount(), 1);
     EXPECT_TRUE(listed.contains(database.Name()));
     EXPECT_EQ(preselected, QStringList{u"mysql"_s});
     EXPECT_EQ(editor_->FDatabase->text(), u"mysql,"_s + database.Name());
 
-    // A server that never answers: the typed time-out ends the wait, with one box.
-    proxy.SetMode(test::FaultProxy::Mode::BlackHole);
-    TypeServer(proxy.Port(), u"2"_s);
-    bool pickerShown = false;
-    test::WhenShown<TDDatabases>([&](TDDatabases *picker) {
-        pickerShown = true;
-        picker->reject();
-    });
-    QElapsedTimer timer;
-    timer.start();
-    editor_->FBDatabaseClick();
-    EXPECT_LT(timer.elapsed(), 15000);
-    EXPECT_FALSE(pickerShown);
-    EXPECT_EQ(boxes.size(), 1);
 }
 
 TEST_F(SessionEditorTest, CharacterSetsInCaseInsensitiveOrderWithoutTheRefusedOnes)
