@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev libqscintilla2-qt6-dev qt6-charts-dev libqt6opengl6-dev
   xvfb tango-icon-theme
   libmariadb3 libmariadb-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
+  unixodbc-dev odbc-mariadb
   php-cli php-mysql
   mariadb-server mariadb-client
   googletest libgtest-dev libbenchmark-dev
