@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, InitialEnabledSet)
         "aBAdd"_L1, "aBDelete"_L1, "aBEdit"_L1, "aVObjectBrowser"_L1, "aVDataBrowser"_L1, "aVSQLEditor"_L1,
         "aVWindowBar"_L1, "aVStatusBar"_L1, "aVRefresh"_L1, "aVRefreshAll"_L1, "aWCascade"_L1,
         "aWTileVertical"_L1, "aWTileHorizontal"_L1, "aWMinimizeAll"_L1, "aWArrangeAll"_L1, "aOLoad"_L1,
-        "aOSave"_L1, "aHHomepage"_L1, "aHForum"_L1, "aHMySQLManual"_L1,
+        "aOSave"_L1, "aOSessions"_L1, "aHHomepage"_L1, "aHForum"_L1, "aHMySQLManual"_L1,
     };
     {
         // No dialog registered, no help file, offline: what they would open stays off.
