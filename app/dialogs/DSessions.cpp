@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -188,6 +189,22 @@ void TDSessions::showEvent(QShowEvent *event)
             if (isVisible() && model_->rowCount() == 0)
                 NewSession();
         });
+}
+
+void TDSessions::keyPressEvent(QKeyEvent *event)
+{
+    // Enter is aOpen, also when the key arrives without the shortcut (the dialog's default
+    // button would be Close in manage mode).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        aOpen->trigger();
+        return;
+    }
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+        aEdit->trigger();
+        return;
+    }
+    TDialogForm_Ext::keyPressEvent(event);
 }
 
 void TDSessions::FillList(const TSSession *select)

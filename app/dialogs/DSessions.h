@@ -54,6 +54,7 @@ protected:
     void CMChangePreferences() override;
     void CMSysFontChanged() override;
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void done(int result) override;
 
 private:
