@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace vx {
@@ -137,6 +138,19 @@ struct Boxes {
     }};
 };
 
+// Answers every login dialog until the test ends: the first with answer, every later one
+// with Cancel, so a failing connect ends the opening instead of waiting for ever.
+void AnswerLogins(int &count, std::function<void(TDDBLogin *)> answer)
+{
+    test::WhenShown<TDDBLogin>([&count, answer](TDDBLogin *dialog) {
+        if (++count == 1)
+            answer(dialog);
+        else
+            dialog->reject();
+        AnswerLogins(count, answer);
+    });
+}
+
 TEST_F(OpenSessionTest, ACancelledChooserOpensNothing)
 {
     ASSERT_NE(AddServerSession(u"Test"_s), nullptr);
@@ -183,8 +197,7 @@ TEST_F(OpenSessionTest, WithoutAStoredPasswordTheLoginComesFirst)
     TSSession *session = AddSession(u"Ask"_s, test::TestServer().User, {}, false);
     ASSERT_NE(session, nullptr);
     int logins = 0;
-    test::WhenShown<TDDBLogin>([&](TDDBLogin *dialog) {
-        ++logins;
+    AnswerLogins(logins, [&](TDDBLogin *dialog) {
         // Nothing was tried without the password yet.
         EXPECT_TRUE(boxes.texts.isEmpty());
         EXPECT_EQ(dialog->FUser->text(), test::TestServer().User);
@@ -207,8 +220,7 @@ TEST_F(OpenSessionTest, AWrongPasswordGivesOneBoxThenTheLoginThenTheWindow)
     ASSERT_NE(session, nullptr);
     int logins = 0;
     int boxesBeforeLogin = -1;
-    test::WhenShown<TDDBLogin>([&](TDDBLogin *dialog) {
-        ++logins;
+    AnswerLogins(logins, [&](TDDBLogin *dialog) {
         boxesBeforeLogin = int(boxes.texts.size());
         dialog->FPassword->setText(test::TestServer().Password);
         dialog->FBOk->click();
@@ -268,13 +280,15 @@ TEST_F(OpenSessionTest, APasswordWithOuterBlanksAnd300CharactersIsTakenAndStored
     main_->Preferences().SavePasswords = true;
     TSSession *session = AddSession(u"Blanks"_s, account.Name(), {}, false);
     ASSERT_NE(session, nullptr);
-    test::WhenShown<TDDBLogin>([&](TDDBLogin *dialog) {
+    int logins = 0;
+    AnswerLogins(logins, [&](TDDBLogin *dialog) {
         EXPECT_TRUE(dialog->FSavePassword->isVisible());
         dialog->FPassword->setText(password);
         dialog->FSavePassword->setChecked(true);
         dialog->FBOk->click();
     });
     ASSERT_TRUE(main_->OpenSessionWindow(session, {})) << boxes.texts.join(u'\n').toStdString();
+    EXPECT_EQ(logins, 1);
     EXPECT_EQ(account.Threads(), 1);
     EXPECT_EQ(DDBLogin()->Password, password);
     EXPECT_EQ(session->Connection->Password, password);
