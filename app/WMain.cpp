@@ -511,7 +511,10 @@ bool TWMain::HandleParam(const QString &param)
 
 void TWMain::WMCopyData(const QString &text)
 {
-    ReceiveHandOver(this, text, [this](const QString &param) { HandleParam(param); });
+    ReceiveHandOver(this, text, [this](const QString &param) {
+        // Queued: the sending start waits for the answer, and opening may run the chooser.
+        QMetaObject::invokeMethod(this, [this, param] { HandleParam(param); }, Qt::QueuedConnection);
+    });
 }
 
 void TWMain::ApplicationStateChanged(Qt::ApplicationState state)

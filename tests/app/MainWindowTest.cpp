@@ -86,8 +86,9 @@ protected:
         boxes_.clear();
     }
 
-    // A main window as the program entry makes it: created, then its texts.
-    template <class T = TWMain> std::unique_ptr<T> NewMain(const QStringList &parameters = {})
+    // A main window as the program entry makes it: created, then its texts. Opening only
+    // records, so a start without parameters does not wait in the session chooser.
+    template <class T = RecordingMain> std::unique_ptr<T> NewMain(const QStringList &parameters = {})
     {
         auto main = std::make_unique<T>(setup_, parameters);
         SendMessage(main.get(), CM_CHANGEPREFERENCES);
