@@ -223,6 +223,8 @@ void TDSessions::ColumnWidths()
     for (int row = 0; row < model_->rowCount(); ++row)
         width = std::max(width, metrics.horizontalAdvance(model_->index(row, 1).data().toString()));
     width = model_->rowCount() == 0 ? FSessions->viewport()->width() / 2 : width + 20;
+    // Never narrower than its own heading.
+    width = std::max(width, FSessions->header()->sectionSizeHint(1));
     FSessions->header()->resizeSection(1, width);
 }
 
