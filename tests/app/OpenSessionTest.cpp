@@ -213,6 +213,27 @@ TEST_F(OpenSessionTest, WithoutAStoredPasswordTheLoginComesFirst)
     EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
+TEST_F(OpenSessionTest, TheLoginWithoutASessionAsksUserAndPasswordOnly)
+{
+    main_->Preferences().SavePasswords = true;
+    TDDBLogin *login = DDBLogin();
+    ASSERT_NE(login, nullptr);
+    login->Session = nullptr;
+    test::WhenShown<TDDBLogin>([](TDDBLogin *dialog) {
+        EXPECT_EQ(dialog->FUser->text(), u"Admin"_s);
+        EXPECT_FALSE(dialog->FUser->isReadOnly());
+        EXPECT_TRUE(dialog->FPassword->text().isEmpty());
+        EXPECT_FALSE(dialog->FSavePassword->isVisible());
+        EXPECT_FALSE(dialog->FBSettings->isVisible());
+        dialog->FUser->setText(u"  reader  "_s);
+        dialog->FPassword->setText(u" pass "_s);
+        dialog->FBOk->click();
+    });
+    ASSERT_TRUE(login->Execute());
+    EXPECT_EQ(login->UserName, u"reader"_s);
+    EXPECT_EQ(login->Password, u" pass "_s);
+}
+
 TEST_F(OpenSessionTest, AWrongPasswordGivesOneBoxThenTheLoginThenTheWindow)
 {
     Boxes boxes;
