@@ -9,6 +9,10 @@
 #include "app/MainActions.h"
 #include "app/MainHighlighter.h"
 #include "app/ShortcutNames.h"
+#include "app/WClient.h"
+#include "app/dialogs/DDBLogin.h"
+#include "app/dialogs/DOpenConnection.h"
+#include "app/dialogs/DSessions.h"
 #include "model/Connections.h"
 #include "settings/IniFile.h"
 #include "settings/Preferences.h"
@@ -356,7 +360,7 @@ void TWMain::UpdateDialogActions()
         const char *action;
         const char *dialog;
     } needs[] = {
-        {"aOGlobals", "DOptions"},       {"aOSessions", "DSessions"},    {"aHAbout", "DSplash"},
+        {"aOGlobals", "DOptions"},       {"aHAbout", "DSplash"},
         {"aHUpdate", "DInstallUpdate"},  {"aTFind", "DSearch"},          {"aTReplace", "DSearch"},
         {"aTTransfer", "DTransfer"},     {"aTSynchro", "DTransfer"},     {"aTTableService", "DTableService"},
     };
@@ -523,7 +527,10 @@ bool TWMain::HandleParam(const QString &param)
 
 void TWMain::WMCopyData(const QString &text)
 {
-    ReceiveHandOver(this, text, [this](const QString &param) { HandleParam(param); });
+    ReceiveHandOver(this, text, [this](const QString &param) {
+        // Queued: the sending start waits for the answer, and opening may run the chooser.
+        QMetaObject::invokeMethod(this, [this, param] { HandleParam(param); }, Qt::QueuedConnection);
+    });
 }
 
 void TWMain::ApplicationStateChanged(Qt::ApplicationState state)
@@ -665,10 +672,36 @@ void TWMain::ApplicationException(QObject *, const std::exception &error)
     ErrorBoxVisible = wasVisible;
 }
 
-bool TWMain::OpenSessionWindow(TSSession *, const QString &)
+bool TWMain::OpenSessionWindow(TSSession *session, const QString &param)
 {
-    // The client window comes with the session dialogs.
-    return false;
+    const TSessionLoginEvent login = [this](TSSession &which, bool firstAttempt) { return DBLogin(which, firstAttempt); };
+    const TMySQLExecuteThreadEvent execute = [this](TMySQLConnection &connection,
+                                                    const std::shared_ptr<TMySQLThread> &thread) {
+        return ConnectionExecute(connection, thread);
+    };
+    TSSession *chosen = session;
+    TCConnection *connection = nullptr;
+    bool cancelled = false;
+    do {
+        QString database;
+        if (session)
+            database = session->GetDatabase();
+        else
+            chosen = sessions_->SelectSession(preferences_->LoadStr(1), true, database);
+        if (!chosen)
+            break;
+        connection = connections_->Open(chosen, database, true, login, execute, cancelled);
+    } while (!connection && !cancelled && !session);
+    if (!connection)
+        return false;
+
+    auto *client = new TWClient(nullptr, chosen->ImageIndex, param, connection);
+    client->setWindowIcon(SmallImages().Icon(chosen->ImageIndex));
+    QMdiSubWindow *window = mdiArea_->addSubWindow(client);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    client->show();
+    Action(u"aFCloseAll"_s)->setEnabled(true);
+    return true;
 }
 
 bool TWMain::ConnectionExecute(TMySQLConnection &connection, const std::shared_ptr<TMySQLThread> &thread)
@@ -676,40 +709,36 @@ bool TWMain::ConnectionExecute(TMySQLConnection &connection, const std::shared_p
     return waitLoop_->Execute(connection, thread);
 }
 
-TSSession *TWMain::SelectSession(const QString &, bool, QString &)
+TSSession *TWMain::SelectSession(const QString &caption, bool openMode, QString &)
 {
-    // No session chooser yet.
-    return nullptr;
+    TDSessions *dialog = DSessions();
+    dialog->setWindowTitle(caption);
+    dialog->OpenMode = openMode;
+    return dialog->Execute() ? dialog->Session : nullptr;
 }
 
 bool TWMain::OpenConnection(TCConnection &connection, const QString &databaseName, bool &cancelled)
 {
     cancelled = false;
-    try {
-        // Statements wait through the main window's loop unless the opener chose otherwise.
-        if (!connection.OnExecute)
-            connection.OnExecute = [this](TMySQLConnection &sender, const std::shared_ptr<TMySQLThread> &thread) {
-                return ConnectionExecute(sender, thread);
-            };
-        connection.Connect(databaseName, cancelled);
-    } catch (const std::exception &error) {
-        cancelled = false;
-        ApplicationException(&connection, error);
-        return false;
-    }
-    if (!connection.Connected())
-        return false;
-    if (connection.ServerVersion <= 32319) {
-        MsgBox(preferences_->LoadStr(696, u"3.23.20"_s), preferences_->LoadStr(45), MB_OK | MB_ICONERROR);
-        return false;
-    }
-    return true;
+    // Statements wait through the main window's loop unless the opener chose otherwise.
+    if (!connection.OnExecute)
+        connection.OnExecute = [this](TMySQLConnection &sender, const std::shared_ptr<TMySQLThread> &thread) {
+            return ConnectionExecute(sender, thread);
+        };
+    TDOpenConnection *dialog = DOpenConnection();
+    dialog->Connection = &connection;
+    dialog->DatabaseName = databaseName;
+    const bool connected = dialog->Execute();
+    cancelled = dialog->Cancelled;
+    dialog->Connection = nullptr;
+    return connected;
 }
 
-bool TWMain::DBLogin(TSSession &, bool)
+bool TWMain::DBLogin(TSSession &session, bool)
 {
-    // No login dialog yet.
-    return false;
+    TDDBLogin *dialog = DDBLogin();
+    dialog->Session = &session;
+    return dialog->Execute();
 }
 
 // ---------------------------------------------------------------------------------------------

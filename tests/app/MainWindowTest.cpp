@@ -86,8 +86,9 @@ protected:
         boxes_.clear();
     }
 
-    // A main window as the program entry makes it: created, then its texts.
-    template <class T = TWMain> std::unique_ptr<T> NewMain(const QStringList &parameters = {})
+    // A main window as the program entry makes it: created, then its texts. Opening only
+    // records, so a start without parameters does not wait in the session chooser.
+    template <class T = RecordingMain> std::unique_ptr<T> NewMain(const QStringList &parameters = {})
     {
         auto main = std::make_unique<T>(setup_, parameters);
         SendMessage(main.get(), CM_CHANGEPREFERENCES);
@@ -171,7 +172,7 @@ TEST_F(MainWindowTest, InitialEnabledSet)
         "aBAdd"_L1, "aBDelete"_L1, "aBEdit"_L1, "aVObjectBrowser"_L1, "aVDataBrowser"_L1, "aVSQLEditor"_L1,
         "aVWindowBar"_L1, "aVStatusBar"_L1, "aVRefresh"_L1, "aVRefreshAll"_L1, "aWCascade"_L1,
         "aWTileVertical"_L1, "aWTileHorizontal"_L1, "aWMinimizeAll"_L1, "aWArrangeAll"_L1, "aOLoad"_L1,
-        "aOSave"_L1, "aHHomepage"_L1, "aHForum"_L1, "aHMySQLManual"_L1,
+        "aOSave"_L1, "aOSessions"_L1, "aHHomepage"_L1, "aHForum"_L1, "aHMySQLManual"_L1,
     };
     {
         // No dialog registered, no help file, offline: what they would open stays off.

@@ -1,10 +1,13 @@
 // Shows the main window under a display of its own (Xvfb) and grabs pictures of it: the
-// window, its File and Database menus opened, and the box of an invalid settings file.
+// window, the session chooser, its File and Database menus opened, and the box of an
+// invalid settings file.
 //   vx_screenshot_driver <output folder> <program file (its folder holds the skins)>
 
 #include "app/Application.h"
 #include "app/WMain.h"
+#include "app/dialogs/DSessions.h"
 #include "settings/Preferences.h"
+#include "settings/Sessions.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,8 +67,25 @@ int main(int argc, char **argv)
     BroadcastChangePreferences(&main);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     main.setGeometry(screen);
+
+    // A start without parameters asks for the session: the chooser with a sample session.
+    TSSession sample(&main.Sessions(), nullptr, QStringLiteral("Sample"));
+    sample.Connection->Host = QStringLiteral("localhost");
+    sample.Connection->User = QStringLiteral("root");
+    main.Sessions().AddSession(sample);
+    bool ok = true;
+    QTimer chooser;
+    chooser.setInterval(50);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<TDSessions *>(QApplication::activeModalWidget())) {
+            chooser.stop();
+            ok = Grab(output + QStringLiteral("/session-chooser.png")) && ok;
+            dialog->reject();
+        }
+    });
+    chooser.start();
     main.show();
-    bool ok = Grab(output + QStringLiteral("/mainwindow.png"));
+    ok = Grab(output + QStringLiteral("/mainwindow.png")) && ok;
 
     for (const char *name : {"miFile", "miDatabase"}) {
         QMenu *menu = main.Menu(QString::fromLatin1(name));
