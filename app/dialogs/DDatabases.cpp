@@ -1,5 +1,7 @@
 #include "app/dialogs/DDatabases.h"
 
+#include "app/dialogs/DDBLogin.h"
+
 #include "app/WMain.h"
 #include "app/dialogs/ODBCConnection.h"
 #include "access/Errors.h"
@@ -183,6 +185,16 @@ TDDatabases *DDatabases()
         if (!main)
             throw EVxError(u"The database picker needs the main window."_s);
         instance = new TDDatabases(main->Preferences(), main);
+        // An ODBC source asks user and password in the login dialog without a session.
+        instance->OnLogin = [](QString &user, QString &password) {
+            TDDBLogin *login = DDBLogin();
+            login->Session = nullptr;
+            if (!login->Execute())
+                return false;
+            user = login->UserName;
+            password = login->Password;
+            return true;
+        };
         SendMessage(instance, CM_CHANGEPREFERENCES);
     }
     return instance;

@@ -516,6 +516,7 @@ TDSession *DSession()
         if (!main)
             throw EVxError(u"The session editor needs the main window."_s);
         instance = new TDSession(main->Preferences(), main->Sessions(), main);
+        instance->OnDBLogin = [main](TSSession &session, bool firstAttempt) { return main->DBLogin(session, firstAttempt); };
         SendMessage(instance, CM_CHANGEPREFERENCES);
     }
     return instance;
