@@ -1,5 +1,7 @@
 #include "app/MainHighlighter.h"
 
+#include "settings/forms/UIFunctions.h"
+
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
 
@@ -80,25 +82,6 @@ const char *const Functions =
 const char *const ProcedureKeywords = "begin end declare cursor handler open close fetch loop repeat until while "
                                       "leave iterate return returns signal resignal elseif then do";
 
-QColor ToQColor(TColor color, QPalette::ColorRole systemRole)
-{
-    if (color == Colors::clNone || color == Colors::clDefault)
-        return {};
-    if ((color & Colors::clSystemColor) == Colors::clSystemColor) {
-        const QPalette palette = QApplication::palette();
-        switch (color) {
-        case Colors::clWindow:
-            return palette.color(QPalette::Base);
-        case Colors::clWindowText:
-            return palette.color(QPalette::Text);
-        case Colors::clHighlight:
-            return palette.color(QPalette::Highlight);
-        default:
-            return palette.color(systemRole);
-        }
-    }
-    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
-}
 
 } // namespace
 

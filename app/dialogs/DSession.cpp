@@ -1,5 +1,7 @@
 #include "app/dialogs/DSession.h"
 
+#include "app/SQLMemo.h"
+
 #include "app/Application.h"
 #include "app/WMain.h"
 #include "app/dialogs/DDatabases.h"
@@ -139,8 +141,7 @@ TDSession::TDSession(TPPreferences &preferences, TSSessions &sessions, QWidget *
 
     // Autostart.
     PageAutostart = new QWidget(PageControl);
-    FAutostart = new TMemo_Ext(PageAutostart);
-    FAutostart->setLineWrapMode(QPlainTextEdit::NoWrap);
+    FAutostart = new TSQLMemo(PageAutostart);
     (new QVBoxLayout(PageAutostart))->addWidget(FAutostart);
 
     // Data Browser.
@@ -196,6 +197,7 @@ void TDSession::CMChangePreferences()
     PageControl->setTabText(2, p.LoadStr(487));
     PageControl->setTabText(3, p.LoadStr(805));
     PageControl->setTabText(4, p.LoadStr(17));
+    FAutostart->ApplyPreferences(p);
     FConnectionType->setItemText(ltDirect, p.LoadStr(649));
     FConnectionType->setItemText(ltDLL, p.LoadStr(650));
     FConnectionType->setItemText(ltPHP, p.LoadStr(651));
@@ -253,7 +255,7 @@ void TDSession::FormShow()
     FPassword->setText(c.Password);
     FSavePassword->setChecked(c.SavePassword);
     FDatabase->setText(c.Database);
-    FAutostart->setPlainText(session.Autostart);
+    FAutostart->setText(session.Autostart);
     FLimitOff->setChecked(session.DefaultLimit == 0);
     FLimitRemember->setChecked(session.DefaultLimit == 1);
     FLimitOn->setChecked(session.DefaultLimit == 2);
@@ -493,7 +495,7 @@ void TDSession::FormHide()
     // Blanks belong to a password: it is kept exactly as typed.
     c.Password = c.SavePassword ? FPassword->text() : QString();
     c.Database = FDatabase->text().trimmed().replace(u';', u',');
-    session.Autostart = FAutostart->toPlainText().trimmed();
+    session.Autostart = FAutostart->text().trimmed();
     session.DefaultLimit = FLimitOff->isChecked() ? 0 : FLimitOn->isChecked() ? 2 : 1;
     session.DefaultSorting = FDefaultSorting->isChecked();
 }

@@ -22,6 +22,8 @@ class QToolButton;
 
 namespace vx {
 
+class TSQLMemo;
+
 class TCConnection;
 class TComboBox_Ext;
 class TPPreferences;
@@ -69,7 +71,7 @@ public:
     QCheckBox *FSavePassword = nullptr;
     QLineEdit *FDatabase = nullptr;
     QToolButton *FBDatabase = nullptr;
-    QPlainTextEdit *FAutostart = nullptr;
+    TSQLMemo *FAutostart = nullptr;
     QRadioButton *FLimitOff = nullptr, *FLimitRemember = nullptr, *FLimitOn = nullptr;
     QCheckBox *FDefaultSorting = nullptr;
     QDialogButtonBox *Buttons = nullptr;

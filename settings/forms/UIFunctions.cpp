@@ -1,5 +1,9 @@
 #include "settings/forms/UIFunctions.h"
 
+#include <QColor>
+
+#include <QPalette>
+
 #include "access/Errors.h"
 #include "settings/Language.h"
 #include "settings/Messages.h"
@@ -565,6 +569,26 @@ void BroadcastToOtherClients(QWidget *client)
             return;
         }
     }
+}
+
+QColor ToQColor(TColor color, QPalette::ColorRole systemRole)
+{
+    if (color == Colors::clNone || color == Colors::clDefault)
+        return {};
+    if ((color & Colors::clSystemColor) == Colors::clSystemColor) {
+        const QPalette palette = QApplication::palette();
+        switch (color) {
+        case Colors::clWindow:
+            return palette.color(QPalette::Base);
+        case Colors::clWindowText:
+            return palette.color(QPalette::Text);
+        case Colors::clHighlight:
+            return palette.color(QPalette::Highlight);
+        default:
+            return palette.color(systemRole);
+        }
+    }
+    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
 
 } // namespace vx

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QColor>
+#include <QPalette>
+
 // Functions every window and dialog shares: the main window's actions by name, the message
 // box, the folder chooser, menu and tool-bar housekeeping, file-type descriptions, integer
 // input with digit grouping and the caption broadcast among client windows.
@@ -152,5 +155,9 @@ bool TryStrToIntGrouped(const QString &text, int &value, const TFormatSettings &
 // order. The first form finds the area client lives in.
 void BroadcastToOtherClients(QWidget *client);
 void BroadcastToOtherClients(QMdiArea *area, QWidget *client);
+
+// A stored colour as Qt's: the system colours from the palette (systemRole for the others),
+// an invalid colour for none and the default.
+QColor ToQColor(TColor color, QPalette::ColorRole systemRole);
 
 } // namespace vx

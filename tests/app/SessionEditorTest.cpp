@@ -3,6 +3,11 @@
 #include "app/WMain.h"
 #include "app/dialogs/DDatabases.h"
 #include "app/dialogs/DSession.h"
+#include "app/SQLMemo.h"
+
+#include <Qsci/qscilexer.h>
+
+#include "settings/PreferenceSections.h"
 #include "app/dialogs/ODBCConnection.h"
 #include "access/MySQLLibrary.h"
 #include "settings/Connection.h"
@@ -149,6 +154,34 @@ TEST_F(SessionEditorTest, StoresTheTypedValues)
     EXPECT_EQ(c.Password, u"  secret with blanks  "_s);
     EXPECT_EQ(c.Host, u"127.0.0.1"_s);
     EXPECT_EQ(c.Port, 3310);
+}
+
+TEST_F(SessionEditorTest, TheAutostartIsAnSQLFieldWithTheEditorsSettings)
+{
+    TPEditor &settings = *main_->Preferences().Editor;
+    settings.LineNumbers = false;
+    settings.TabWidth = 3;
+    settings.TabToSpaces = true;
+    settings.RightEdge = 0;
+    SendMessage(editor_, CM_CHANGEPREFERENCES);
+    Show(false);
+    ASSERT_NE(editor_->FAutostart->lexer(), nullptr);
+    EXPECT_STREQ(editor_->FAutostart->lexer()->lexer(), "mysql");
+    EXPECT_EQ(editor_->FAutostart->marginWidth(0), 0);
+    EXPECT_EQ(editor_->FAutostart->tabWidth(), 3);
+    EXPECT_FALSE(editor_->FAutostart->indentationsUseTabs());
+    EXPECT_EQ(editor_->FAutostart->edgeMode(), QsciScintilla::EdgeNone);
+
+    settings.LineNumbers = true;
+    settings.RightEdge = 80;
+    SendMessage(editor_, CM_CHANGEPREFERENCES);
+    EXPECT_GT(editor_->FAutostart->marginWidth(0), 0);
+    EXPECT_EQ(editor_->FAutostart->edgeColumn(), 80);
+
+    // What is typed there is stored trimmed.
+    editor_->FAutostart->setText(u"  SET NAMES utf8mb4;\n"_s);
+    editor_->accept();
+    EXPECT_EQ(editor_->Session()->Autostart, u"SET NAMES utf8mb4;"_s);
 }
 
 TEST_F(SessionEditorTest, ListsTheDatabasesWithTheTypedPort)
