@@ -180,6 +180,21 @@ TDSession::TDSession(TPPreferences &preferences, TSSessions &sessions, QWidget *
     });
     connect(FBDatabase, &QToolButton::clicked, this, &TDSession::FBDatabaseClick);
     connect(FBIcon, &QToolButton::clicked, this, &TDSession::FBIconClick);
+
+    // A label's "&" names the key that reaches its field.
+    for (QFormLayout *form : findChildren<QFormLayout *>())
+        for (int row = 0; row < form->rowCount(); ++row) {
+            auto *caption = qobject_cast<QLabel *>(
+                form->itemAt(row, QFormLayout::LabelRole) ? form->itemAt(row, QFormLayout::LabelRole)->widget() : nullptr);
+            QLayoutItem *field = form->itemAt(row, QFormLayout::FieldRole);
+            QWidget *target = field ? field->widget() : nullptr;
+            if (!target && field && field->layout() && field->layout()->count() > 0)
+                target = field->layout()->itemAt(0)->widget();
+            if (caption && target)
+                caption->setBuddy(target);
+        }
+    // Wide enough for every page's tab.
+    setMinimumWidth(460);
 }
 
 TDSession::~TDSession() = default;

@@ -5,7 +5,11 @@
 
 #include "app/Application.h"
 #include "app/WMain.h"
+#include "app/dialogs/DDBLogin.h"
+#include "app/dialogs/DOpenConnection.h"
+#include "app/dialogs/DSession.h"
 #include "app/dialogs/DSessions.h"
+#include "access/Errors.h"
 #include "settings/Preferences.h"
 #include "settings/Sessions.h"
 
@@ -14,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -72,7 +77,7 @@ int main(int argc, char **argv)
     TSSession sample(&main.Sessions(), nullptr, QStringLiteral("Sample"));
     sample.Connection->Host = QStringLiteral("localhost");
     sample.Connection->User = QStringLiteral("root");
-    main.Sessions().AddSession(sample);
+    TSSession *stored = main.Sessions().AddSession(sample);
     bool ok = true;
     QTimer chooser;
     chooser.setInterval(50);
@@ -107,6 +112,44 @@ int main(int argc, char **argv)
             box->close();
     });
     main.ImportSettings(invalid);
+
+    // The login dialog of the sample session.
+    QTimer::singleShot(200, [&] {
+        ok = Grab(output + QStringLiteral("/login.png")) && ok;
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    TDDBLogin *login = DDBLogin();
+    login->Session = stored;
+    login->Execute();
+
+    // The connect dialog as it waits for a server.
+    TDOpenConnection *connecting = DOpenConnection();
+    connecting->setWindowTitle(stored ? stored->Name : QString());
+    connecting->show();
+    ok = Grab(output + QStringLiteral("/connect.png")) && ok;
+    connecting->hide();
+
+    // The error box of a refused login.
+    QTimer::singleShot(200, [&] {
+        ok = Grab(output + QStringLiteral("/error-1045.png")) && ok;
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    main.ApplicationException(nullptr, EMySQLError(QStringLiteral("Access denied for user 'root'@'localhost' "
+                                                                  "(using password: YES)"),
+                                                   1045));
+
+    // The session editor on its Connection page.
+    TDSession *editor = DSession();
+    editor->IsNew = false;
+    if (stored)
+        editor->Session()->Assign(*stored);
+    editor->show();
+    if (auto *pages = editor->findChild<QTabWidget *>())
+        pages->setCurrentIndex(1);
+    ok = Grab(output + QStringLiteral("/session-editor-connection.png")) && ok;
+    editor->hide();
 
     main.close();
     return ok ? 0 : 1;
