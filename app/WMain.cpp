@@ -38,6 +38,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace vx {
 
 using namespace Qt::StringLiterals;
@@ -568,7 +570,11 @@ void TWMain::ModalEnd()
 
 void TWMain::FormActivate()
 {
-    const bool clients = !mdiArea_->subWindowList().isEmpty();
+    // A closed window may wait for its deferred deletion still: it is hidden by then.
+    const QList<QMdiSubWindow *> windows = mdiArea_->subWindowList();
+    const bool clients = std::any_of(windows.cbegin(), windows.cend(), [](const QMdiSubWindow *window) {
+        return !window->isHidden();
+    });
     Action(u"aFCloseAll"_s)->setEnabled(clients);
     Action(u"aOLoad"_s)->setEnabled(!clients);
 }
