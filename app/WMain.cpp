@@ -703,8 +703,11 @@ bool TWMain::OpenSessionWindow(TSSession *session, const QString &param)
 
     auto *client = new TWClient(nullptr, chosen->ImageIndex, param, connection);
     client->setWindowIcon(SmallImages().Icon(chosen->ImageIndex));
+    const QSize size = client->size();
     QMdiSubWindow *window = mdiArea_->addSubWindow(client);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // The frame around the window's own size, not around its (empty) size hint.
+    window->resize(window->sizeHint().expandedTo(size + (window->size() - window->contentsRect().size())));
     client->show();
     Action(u"aFCloseAll"_s)->setEnabled(true);
     return true;

@@ -174,6 +174,9 @@ TEST_F(OpenSessionTest, TheSameSessionTwiceSharesOneServerThreadUntilBothWindows
     ASSERT_EQ(clients.size(), 2);
     EXPECT_EQ(clients[0]->Connection(), clients[1]->Connection());
     EXPECT_EQ(clients[0]->windowTitle(), u"Twice"_s);
+    // A window of its own size, not a bare title bar.
+    EXPECT_GE(clients[0]->width(), 400);
+    EXPECT_GE(clients[0]->height(), 200);
     EXPECT_EQ(account.Threads(), 1);
     EXPECT_EQ(session->OpenConnections, 2);
     EXPECT_TRUE(main_->Action(u"aFCloseAll"_s)->isEnabled());
