@@ -5,13 +5,35 @@
 #include "access/native/MysqlProvider.h"
 #include "access/tunnel/TunnelProvider.h"
 
+#include <openssl/ssl.h>
+
+#include <mutex>
+
 namespace vx {
+
+namespace {
+
+// OpenSSL sets itself up on first use, on whichever thread that is, and tears itself down when
+// the process exits; a worker still running then (workers end on their own) crashes in it. So
+// it is set up once here, on the thread that makes the first provider table, and left to the
+// end of the process.
+void InitOpenSSL()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS,
+                         nullptr);
+    });
+}
+
+} // namespace
 
 std::shared_ptr<TMySQLLibrary> CreateClientLibrary(const QString &libraryName); // MySQLLibraryDLL.cpp
 
 std::shared_ptr<TMySQLLibrary> TMySQLLibrary::Create(TMySQLLibraryType libraryType,
                                                      const QString &libraryName)
 {
+    InitOpenSSL();
     switch (libraryType) {
     case ltDLL:
         if (libraryName.isEmpty())
