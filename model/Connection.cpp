@@ -539,11 +539,6 @@ void TCConnection::StartTransaction()
         TMySQLConnection::StartTransaction();
 }
 
-void TCConnection::RollbackTransaction()
-{
-    TMySQLConnection::RollbackTransaction();
-}
-
 QString TCConnection::UnescapeString(const QString &text) const
 {
     return UnescapeValue(mfVarChar, text, CodePage());

@@ -151,7 +151,6 @@ public:
     bool DataFileAllowed() const override;
     void SetCharset(const QString &name) override;
     void StartTransaction() override;
-    void RollbackTransaction() override;
     QString UnescapeString(const QString &text) const override;
 
     // The one character set text is sent in from 4.1.1 on: the session's, else the widest.

@@ -35,18 +35,6 @@ void RunEvents(int milliseconds)
     loop.exec();
 }
 
-// Polls a condition while events run, for at most Milliseconds.
-bool Eventually(int milliseconds, const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        RunEvents(50);
-    }
-    return true;
-}
 
 int ThreadsConnected(SideConnection &side)
 {

@@ -85,19 +85,6 @@ bool Runs(test::SideConnection &side, unsigned long threadId, const QString &pre
         != u"0"_s;
 }
 
-bool Eventually(int milliseconds, const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 TEST_F(ErrorBoxTest, TextsByErrorNumber)
 {
@@ -275,7 +262,7 @@ TEST_F(ErrorBoxTest, CancelEndsTheStatementOnTheServer)
     EXPECT_EQ(connection->LastErrorMessage, u"User cancelation"_s);
     EXPECT_TRUE(enabledDuringWait);
     EXPECT_FALSE(cancel->isEnabled());
-    EXPECT_TRUE(Eventually(2000, [&] { return !Runs(side, threadId, u"SELECT SLEEP"_s); }))
+    EXPECT_TRUE(test::Eventually(2000, [&] { return !Runs(side, threadId, u"SELECT SLEEP"_s); }))
         << "the statement still runs on the server";
 
     // The next statement connects again.
@@ -317,7 +304,7 @@ TEST_F(ErrorBoxTest, CancelReachesTheOuterRequestAfterAnInnerOneEnded)
     EXPECT_EQ(outer->LastError, 1);
     EXPECT_FALSE(cancel->isEnabled());
     test::SideConnection side;
-    EXPECT_TRUE(Eventually(2000, [&] { return !Runs(side, outerId, u"SELECT SLEEP"_s); }));
+    EXPECT_TRUE(test::Eventually(2000, [&] { return !Runs(side, outerId, u"SELECT SLEEP"_s); }));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }
 

@@ -10,8 +10,6 @@
 #include "tests/support/PreferencesFixture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -31,20 +29,6 @@ inline void EnsureApplication()
     (void)app;
 }
 
-// Runs events until the condition holds, for at most milliseconds.
-inline bool Eventually(int milliseconds, const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 // Fills a session's connection settings for the test server through a provider.
 inline void PointAtTestServer(TSSession &session, TMySQLLibraryType type, const QString &database)
