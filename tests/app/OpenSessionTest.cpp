@@ -185,7 +185,9 @@ TEST_F(OpenSessionTest, TheSameSessionTwiceSharesOneServerThreadUntilBothWindows
     main_->MdiArea()->closeAllSubWindows();
     QElapsedTimer clock;
     clock.start();
-    while ((account.Threads() != 0 || main_->Connections().Count() != 0) && clock.elapsed() < 5000)
+    // The main window hears of closed windows through a posted message: wait for it as well.
+    while ((account.Threads() != 0 || main_->Connections().Count() != 0 || main_->Action(u"aFCloseAll"_s)->isEnabled())
+           && clock.elapsed() < 5000)
         QTest::qWait(50);
     EXPECT_EQ(main_->Connections().Count(), 0);
     EXPECT_EQ(session->OpenConnections, 0);
