@@ -1,34 +1,1052 @@
 #include "app/WClient.h"
-#include "app/WMain.h"
-#include "model/Connections.h"
-#include "settings/Session.h"
 
+#include "access/MySQLDataSet.h"
+#include "app/ClientStatusBar.h"
+#include "app/ClientWindowEntry.h"
+#include "app/ExportDialog.h"
+#include "app/LogMemo.h"
+#include "app/MainAction.h"
+#include "app/ObjectKinds.h"
+#include "app/SQLMemo.h"
+#include "app/WMain.h"
+#include "model/Connection.h"
+#include "model/Connections.h"
+#include "settings/Preferences.h"
+#include "settings/Session.h"
+#include "settings/URI.h"
+#include "settings/forms/ImageList.h"
+#include "settings/forms/UIFunctions.h"
+
+#include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
 
 namespace vx {
 
-TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConnection *connection)
-    : TForm_Ext(parent), connection_(connection), param_(param), imageIndex_(imageIndex)
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Minimum sizes of the panes: no splitter drags one below them.
+constexpr int SideBarMinWidth = 80;
+constexpr int ContentMinWidth = 160;
+constexpr int ContentMinHeight = 120;
+constexpr int LogMinHeight = 40;
+constexpr int ListMinHeight = 40;
+constexpr int EditorMinHeight = 40;
+constexpr int ResultMinHeight = 40;
+constexpr int GridMinHeight = 30;
+constexpr int BlobMinHeight = 30;
+constexpr int FilesMinHeight = 40;
+constexpr int FoldersMinHeight = 40;
+
+// The actions of the client window itself: name, text, key.
+struct TClientActionEntry {
+    const char *Name;
+    int Caption;
+    const char *Shortcut;
+};
+constexpr TClientActionEntry ClientActionEntries[] = {
+    {"aVList", 670, nullptr},         {"aVReport", 671, nullptr},        {"aVRefresh", 41, nullptr},
+    {"aVRefreshAll", 623, nullptr},   {"aVPrev", 0, nullptr},            {"aVNext", 0, nullptr},
+    {"aPExpand", 150, nullptr},       {"aPCollapse", 151, nullptr},      {"aPOpenInNewWindow", 760, nullptr},
+    {"aPPrevious", 512, nullptr},     {"aPNext", 513, nullptr},          {"aEInsert", 0, "Ins"},
+    {"aEDelete", 559, "Del"},         {"aEPasteFrom", 0, nullptr},       {"aEClearAll", 0, nullptr},
+    {"aVSortAsc", 673, nullptr},      {"aVSortDesc", 674, nullptr},      {"aDInsert", 0, nullptr},
+    {"aDDelete", 0, nullptr},         {"DataSetFirst", 514, nullptr},    {"DataSetLast", 515, nullptr},
+    {"DataSetPost", 516, nullptr},    {"DataSetCancel", 517, nullptr},   {"DataSetDelete", 0, nullptr},
+};
+
+// Pop-up menus: the menu, then its items and the main actions they show.
+struct TMenuBinding {
+    const char *Item;
+    const char *Action;
+};
+QWidget *Panel(const QString &name, QWidget *parent)
 {
-    setObjectName(QStringLiteral("WClient"));
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(name);
+    return panel;
+}
+
+QVBoxLayout *Column(QWidget *panel)
+{
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// Gives one pane of a splitter its size; the first other visible pane takes up the difference.
+void SetSplitterSize(QSplitter *splitter, int index, int size)
+{
+    QList<int> sizes = splitter->sizes();
+    if (index >= sizes.size() || size <= 0)
+        return;
+    int total = 0;
+    for (int value : sizes)
+        total += value;
+    for (int other = 0; other < sizes.size(); ++other)
+        if (other != index && !splitter->widget(other)->isHidden()) {
+            const int wanted = qMin(size, total);
+            sizes[other] = qMax(0, sizes[other] + sizes[index] - wanted);
+            sizes[index] = wanted;
+            splitter->setSizes(sizes);
+            return;
+        }
+}
+
+} // namespace
+
+TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConnection *connection)
+    : TMainForm_Ext(parent), connection_(connection), param_(param), imageIndex_(imageIndex)
+{
+    setObjectName(u"WClient"_s);
     setAttribute(Qt::WA_DeleteOnClose);
-    if (connection_) {
+    resize(640, 440);
+
+    resultDataSet_ = std::make_unique<TMySQLDataSet>();
+    resultDataSet_->setObjectName(u"SQLPlainSQL"_s);
+    if (connection_)
+        resultDataSet_->SetConnection(connection_);
+
+    CreateActions();
+    CreateControls();
+    CreateMenus();
+    CreateToolBars();
+
+    if (connection_)
         connection_->RegisterEventClient(
-            this, [this](const TCClientEvent &event) { ClientEvent(event); }, [](std::type_index) {});
-        if (const TSSession *session = connection_->Session())
-            setWindowTitle(session->Name);
-    }
-    resize(480, 320);
+            this, [this](const TCClientEvent &event) { ClientEvent(event); },
+            [this](std::type_index changedClass) { SessionEvent(changedClass); });
+
+    // The Window-menu entry and the window-bar button; the frame is known once shown.
+    TWMain *main = MainWindow();
+    windowEntry_ = std::make_unique<TClientWindowEntry>(nullptr, SmallImages().Icon(imageIndex_),
+                                                        main ? main->Menu(u"miWindow"_s) : nullptr,
+                                                        main ? main->WindowBar() : nullptr);
+    if (main)
+        windowEntry_->ArrangeIcons = [main] {
+            if (main->Action(u"aWArrangeAll"_s)->OnExecute)
+                main->Action(u"aWArrangeAll"_s)->OnExecute();
+        };
+    BroadcastToOtherClients(main ? main->MdiArea() : nullptr, this);
+
+    FormCreate();
+    SendMessage(this, CM_CHANGEPREFERENCES);
 }
 
 TWClient::~TWClient()
 {
-    Release();
+    FormDestroy();
 }
 
-void TWClient::ClientEvent(const TCClientEvent &)
+TSSession *TWClient::Session() const
 {
-    // Nothing shows the objects yet.
+    return connection_ ? connection_->Session() : nullptr;
+}
+
+QMdiSubWindow *TWClient::SubWindow() const
+{
+    return qobject_cast<QMdiSubWindow *>(parentWidget());
+}
+
+TMainAction *TWClient::ClientAction(const QString &name) const
+{
+    for (TMainAction *action : clientActions_)
+        if (action->objectName() == name)
+            return action;
+    throw EAccessViolation(u"There is no action \"%1\"."_s.arg(name));
+}
+
+QMenu *TWClient::PopupMenu(const QString &name) const
+{
+    return menus_.value(name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+void TWClient::CreateActions()
+{
+    for (const TClientActionEntry &entry : ClientActionEntries) {
+        auto *action = new TMainAction(QString::fromLatin1(entry.Name), this);
+        action->CaptionText = entry.Caption;
+        if (entry.Shortcut) {
+            action->setShortcut(QKeySequence(QString::fromLatin1(entry.Shortcut)));
+            // Only inside this window, never in another one.
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        }
+        addAction(action);
+        clientActions_.append(action);
+    }
+    ClientAction(u"aVList"_s)->setCheckable(true);
+    ClientAction(u"aVReport"_s)->setCheckable(true);
+    auto *styles = new QActionGroup(this);
+    styles->addAction(ClientAction(u"aVList"_s));
+    styles->addAction(ClientAction(u"aVReport"_s));
+    ClientAction(u"aVReport"_s)->setChecked(true);
+
+    ClientAction(u"aVList"_s)->OnExecute = [this] { SetListStyle(false); };
+    ClientAction(u"aVReport"_s)->OnExecute = [this] { SetListStyle(true); };
+    ClientAction(u"aVRefresh"_s)->OnExecute = [this] { RefreshContent(this); };
+    ClientAction(u"aVRefreshAll"_s)->OnExecute = [this] {
+        if (connection_)
+            connection_->Invalidate();
+        RefreshContent(this);
+    };
+    ClientAction(u"aEDelete"_s)->OnExecute = [this] { aEDeleteExecute(); };
+    ClientAction(u"aEInsert"_s)->OnExecute = [this] { aEInsertExecute(); };
+    ClientAction(u"aEClearAll"_s)->OnExecute = [this] { aEClearAllExecute(); };
+    ClientAction(u"aVPrev"_s)->setEnabled(false);
+    ClientAction(u"aVNext"_s)->setEnabled(false);
+}
+
+void TWClient::CreateControls()
+{
+    auto *central = Panel(u"PClient"_s, this);
+    QVBoxLayout *rows = Column(central);
+    setCentralWidget(central);
+
+    // Address bar.
+    pAddressBar_ = Panel(u"PAddressBar"_s, central);
+    tbAddressBar_ = new QToolBar(u"TBAddressBar"_s, pAddressBar_);
+    tbAddressBar_->setObjectName(u"TBAddressBar"_s);
+    tbAddressBar_->addAction(ClientAction(u"aVPrev"_s));
+    tbAddressBar_->addAction(ClientAction(u"aVNext"_s));
+    if (QWidget *button = tbAddressBar_->widgetForAction(ClientAction(u"aVPrev"_s)))
+        button->setObjectName(u"tbPrev"_s);
+    if (QWidget *button = tbAddressBar_->widgetForAction(ClientAction(u"aVNext"_s)))
+        button->setObjectName(u"tbNext"_s);
+    fAddress_ = new QComboBox(tbAddressBar_);
+    fAddress_->setObjectName(u"FAddress"_s);
+    fAddress_->setEditable(true);
+    fAddress_->setInsertPolicy(QComboBox::NoInsert);
+    fAddress_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    tbAddressBar_->addWidget(fAddress_);
+    auto *apply = tbAddressBar_->addAction(u"Go"_s);
+    apply->setObjectName(u"FAddressApply"_s);
+    connect(apply, &QAction::triggered, this, [this] {
+        const QString text = fAddress_->currentText().trimmed();
+        if (!text.startsWith(u"mysql://"_s)) {
+            Beep();
+            return;
+        }
+        const QString before = GetAddress();
+        SetAddress(text);
+        const QString after = GetAddress();
+        if (after != before) {
+            const int existing = fAddress_->findText(after);
+            if (existing >= 0)
+                fAddress_->removeItem(existing);
+            fAddress_->insertItem(0, after);
+            fAddress_->setCurrentIndex(0);
+        }
+    });
+    Column(pAddressBar_)->addWidget(tbAddressBar_);
+    rows->addWidget(pAddressBar_);
+
+    // The tool bars of the views.
+    pToolBar_ = Panel(u"PToolBar"_s, central);
+    auto *bars = new QHBoxLayout(pToolBar_);
+    bars->setContentsMargins(0, 0, 0, 0);
+    bars->setSpacing(0);
+    tbDefinitions_ = new QToolBar(u"TBDefinitions"_s, pToolBar_);
+    tbDefinitions_->setObjectName(u"TBDefinitions"_s);
+    tbBrowser_ = new QToolBar(u"TBBrowser"_s, pToolBar_);
+    tbBrowser_->setObjectName(u"TBBrowser"_s);
+    tbPlainSQL_ = new QToolBar(u"TBPlainSQL"_s, pToolBar_);
+    tbPlainSQL_->setObjectName(u"TBPlainSQL"_s);
+    for (QToolBar *bar : {tbDefinitions_, tbBrowser_, tbPlainSQL_}) {
+        bar->setIconSize(QSize(16, 16));
+        bars->addWidget(bar);
+    }
+    bars->addStretch();
+    rows->addWidget(pToolBar_);
+
+    // The window's body: side bar and content above the log.
+    pWindow_ = Panel(u"PWindow"_s, central);
+    QVBoxLayout *body = Column(pWindow_);
+    sLog_ = new QSplitter(Qt::Vertical, pWindow_);
+    sLog_->setObjectName(u"SLog"_s);
+    sLog_->setChildrenCollapsible(false);
+    body->addWidget(sLog_);
+    rows->addWidget(pWindow_, 1);
+
+    sSideBar_ = new QSplitter(Qt::Horizontal, sLog_);
+    sSideBar_->setObjectName(u"SSideBar"_s);
+    sSideBar_->setChildrenCollapsible(false);
+
+    // Side bar: header with the pane chooser and "X", then one of four panes.
+    pSideBar_ = Panel(u"PSideBar"_s, sSideBar_);
+    pSideBar_->setMinimumWidth(SideBarMinWidth);
+    QVBoxLayout *side = Column(pSideBar_);
+    auto *header = Panel(u"PSideBarHeader"_s, pSideBar_);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(2, 1, 2, 1);
+    bSideBar_ = new QToolButton(header);
+    bSideBar_->setObjectName(u"BSideBar"_s);
+    bSideBar_->setPopupMode(QToolButton::InstantPopup);
+    bSideBar_->setAutoRaise(true);
+    headerRow->addWidget(bSideBar_);
+    headerRow->addStretch();
+    fbCloseSelector_ = new QToolButton(header);
+    fbCloseSelector_->setObjectName(u"FBCloseSelector"_s);
+    fbCloseSelector_->setText(u"X"_s);
+    fbCloseSelector_->setAutoRaise(true);
+    connect(fbCloseSelector_, &QToolButton::clicked, this, [] {
+        for (const char *name : {"aVNavigator", "aVBookmarks", "aVExplorer", "aVSQLHistory"})
+            if (QAction *action = FindAction(QString::fromLatin1(name)); action->isChecked()) {
+                action->trigger();
+                return;
+            }
+    });
+    headerRow->addWidget(fbCloseSelector_);
+    side->addWidget(header);
+
+    pNavigator_ = Panel(u"PNavigator"_s, pSideBar_);
+    fNavigator_ = new QTreeView(pNavigator_);
+    fNavigator_->setObjectName(u"FNavigator"_s);
+    fNavigator_->setHeaderHidden(true);
+    Column(pNavigator_)->addWidget(fNavigator_);
+    pBookmarks_ = Panel(u"PBookmarks"_s, pSideBar_);
+    fBookmarks_ = new QListView(pBookmarks_);
+    fBookmarks_->setObjectName(u"FBookmarks"_s);
+    Column(pBookmarks_)->addWidget(fBookmarks_);
+    pExplorer_ = Panel(u"PExplorer"_s, pSideBar_);
+    sFolders_ = new QSplitter(Qt::Vertical, pExplorer_);
+    sFolders_->setObjectName(u"SExplorer"_s);
+    sFolders_->setChildrenCollapsible(false);
+    fFolders_ = new QTreeView(sFolders_);
+    fFolders_->setObjectName(u"FFolders"_s);
+    fFolders_->setMinimumHeight(FoldersMinHeight);
+    fFiles_ = new QTreeView(sFolders_);
+    fFiles_->setObjectName(u"FFiles"_s);
+    fFiles_->setMinimumHeight(FilesMinHeight);
+    Column(pExplorer_)->addWidget(sFolders_);
+    pSQLHistory_ = Panel(u"PSQLHistory"_s, pSideBar_);
+    fSQLHistory_ = new QTreeView(pSQLHistory_);
+    fSQLHistory_->setObjectName(u"FSQLHistory"_s);
+    fSQLHistory_->setHeaderHidden(true);
+    Column(pSQLHistory_)->addWidget(fSQLHistory_);
+    for (QWidget *pane : {pNavigator_, pBookmarks_, pExplorer_, pSQLHistory_})
+        side->addWidget(pane, 1);
+
+    // Content: view buttons, object list, SQL editor, result area, result status.
+    pContent_ = Panel(u"PContent"_s, sSideBar_);
+    pContent_->setMinimumSize(ContentMinWidth, ContentMinHeight);
+    QVBoxLayout *content = Column(pContent_);
+    tbContent_ = new QToolBar(u"TBContent"_s, pContent_);
+    tbContent_->setObjectName(u"TBContent"_s);
+    tbContent_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const auto viewButton = [this](const char *name, quint8 view) {
+        auto *button = new QToolButton(tbContent_);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        connect(button, &QToolButton::clicked, this, [this, view] { ViewActionExecute(view); });
+        tbContent_->addWidget(button);
+        return button;
+    };
+    bObjectBrowser_ = viewButton("BObjectBrowser", vwObjectBrowser);
+    bDataBrowser_ = viewButton("BDataBrowser", vwDataBrowser);
+    bSQLEditor_ = viewButton("BSQLEditor", vwSQLEditor);
+    content->addWidget(tbContent_);
+
+    sResult_ = new QSplitter(Qt::Vertical, pContent_);
+    sResult_->setObjectName(u"SResult"_s);
+    sResult_->setChildrenCollapsible(false);
+    pList_ = Panel(u"PList"_s, sResult_);
+    pList_->setMinimumHeight(ListMinHeight);
+    fList_ = new QTreeView(pList_);
+    fList_->setObjectName(u"FList"_s);
+    fList_->setRootIsDecorated(false);
+    fList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Column(pList_)->addWidget(fList_);
+    pQuery_ = Panel(u"PQuery"_s, sResult_);
+    pQuery_->setMinimumHeight(EditorMinHeight);
+    fQuery_ = new TSQLMemo(pQuery_);
+    fQuery_->setObjectName(u"FQuery"_s);
+    Column(pQuery_)->addWidget(fQuery_);
+    pResult_ = Panel(u"PResult"_s, sResult_);
+    pResult_->setMinimumHeight(ResultMinHeight);
+    sBlob_ = new QSplitter(Qt::Vertical, pResult_);
+    sBlob_->setObjectName(u"SBlob"_s);
+    sBlob_->setChildrenCollapsible(false);
+    auto *pGrid = Panel(u"PGrid"_s, sBlob_);
+    pGrid->setMinimumHeight(GridMinHeight);
+    fGrid_ = new QTableView(pGrid);
+    fGrid_->setObjectName(u"FGrid"_s);
+    fGrid_->verticalHeader()->hide();
+    Column(pGrid)->addWidget(fGrid_);
+    pBlob_ = Panel(u"PBlob"_s, sBlob_);
+    pBlob_->setMinimumHeight(BlobMinHeight);
+    pBlob_->hide();
+    Column(pResult_)->addWidget(sBlob_);
+    for (int i = 0; i < 3; ++i)
+        sResult_->setStretchFactor(i, i == 2 ? 0 : 1);
+    content->addWidget(sResult_, 1);
+    sbResult_ = new QStatusBar(pContent_);
+    sbResult_->setObjectName(u"SBResult"_s);
+    sbResult_->setSizeGripEnabled(false);
+    sbResult_->hide();
+    content->addWidget(sbResult_);
+
+    sSideBar_->setStretchFactor(0, 0);
+    sSideBar_->setStretchFactor(1, 1);
+
+    // The log.
+    pLog_ = Panel(u"PLog"_s, sLog_);
+    pLog_->setMinimumHeight(LogMinHeight);
+    auto *logRow = new QHBoxLayout(pLog_);
+    logRow->setContentsMargins(0, 0, 0, 0);
+    logRow->setSpacing(0);
+    log_ = new TLogMemo(pLog_);
+    log_->setObjectName(u"FLog"_s);
+    logRow->addWidget(log_, 1);
+    auto *closeLog = Panel(u"PCloseLog"_s, pLog_);
+    auto *closeColumn = Column(closeLog);
+    fbCloseLog_ = new QToolButton(closeLog);
+    fbCloseLog_->setObjectName(u"FBCloseLog"_s);
+    fbCloseLog_->setText(u"X"_s);
+    fbCloseLog_->setAutoRaise(true);
+    connect(fbCloseLog_, &QToolButton::clicked, this, [] { FindAction(u"aVSQLLog"_s)->trigger(); });
+    closeColumn->addWidget(fbCloseLog_);
+    closeColumn->addStretch();
+    logRow->addWidget(closeLog);
+    connect(log_, &QsciScintilla::selectionChanged, this, [this] { FLogStatusChange(); });
+    sLog_->setStretchFactor(0, 1);
+    sLog_->setStretchFactor(1, 0);
+
+    statusBar_ = new TClientStatusBar(this);
+    statusBar_->setObjectName(u"StatusBar"_s);
+    setStatusBar(statusBar_);
+    statusBar_->SetConnection(connection_);
+    statusBar_->OnMessageTimeout = [this] { UpdateStatusBar(); };
+
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
+                               [this](QWidget *old, QWidget *now) { FocusChanged(old, now); });
+}
+
+void TWClient::CreateMenus()
+{
+    const auto menu = [this](const char *name) {
+        auto *popup = new QMenu(this);
+        popup->setObjectName(QString::fromLatin1(name));
+        menus_.insert(popup->objectName(), popup);
+        return popup;
+    };
+    const auto bind = [](QMenu *popup, const QString &item, const QString &action) {
+        popup->addAction(new TMenuItem(item, FindAction(action), popup));
+    };
+    const auto bindAll = [&bind](QMenu *popup, std::initializer_list<TMenuBinding> items) {
+        for (const TMenuBinding &binding : items) {
+            if (!binding.Item)
+                popup->addSeparator();
+            else
+                bind(popup, QString::fromLatin1(binding.Item), QString::fromLatin1(binding.Action));
+        }
+    };
+
+    QMenu *sideBar = menu("MSideBar");
+    bindAll(sideBar, {{"miSNavigator", "aVNavigator"},
+                      {"miSBookmarks", "aVBookmarks"},
+                      {"miSExplorer", "aVExplorer"},
+                      {"miSSQLHistory", "aVSQLHistory"}});
+    bSideBar_->setMenu(sideBar);
+
+    // The navigator and the object list offer the same entries under their own prefixes.
+    const char *const imports[] = {"ImportSQL", "ImportCSV", "ImportAccess", "ImportExcel", "ImportODBC"};
+    const char *const exports[] = {"ExportSQL", "ExportCSV", "ExportHTML", "ExportXML", "ExportExcel", "ExportChart"};
+    const char *const creates[] = {"CreateDatabase", "CreateTable", "CreateView",  "CreateRoutine",
+                                   "CreateIndex",    "CreateField", "CreateConstraint", "CreateTrigger",
+                                   "CreateEvent",    "CreateUser",  "CreateHost"};
+    const auto objectMenu = [&](const char *name, const QString &prefix, const QString &filePrefix,
+                                const QString &dataPrefix) {
+        QMenu *popup = menu(name);
+        for (const char *item : imports)
+            bind(popup, filePrefix + QLatin1String(item), u"aF"_s + QLatin1String(item));
+        popup->addSeparator();
+        for (const char *item : exports)
+            bind(popup, filePrefix + QLatin1String(item), u"aF"_s + QLatin1String(item));
+        popup->addSeparator();
+        bind(popup, prefix + u"ECopy"_s, u"aECopy"_s);
+        bind(popup, prefix + u"EPaste"_s, u"aEPaste"_s);
+        bind(popup, prefix + u"ERename"_s, u"aERename"_s);
+        popup->addSeparator();
+        for (const char *item : creates)
+            bind(popup, dataPrefix + QLatin1String(item), u"aD"_s + QLatin1String(item));
+        auto *remove = new TMenuItem(dataPrefix + u"Delete"_s, ClientAction(u"aEDelete"_s), popup);
+        popup->addAction(remove);
+        bind(popup, dataPrefix + u"Empty"_s, u"aDEmpty"_s);
+        return popup;
+    };
+    objectMenu("MNavigator", u"miN"_s, u"miN"_s, u"miN"_s);
+    objectMenu("MList", u"ml"_s, u"mlF"_s, u"mlD"_s);
+
+    bindAll(menu("MBookmarks"), {{"mbBAdd", "aBAdd"}, {"mbBDelete", "aBDelete"}, {"mbBEdit", "aBEdit"}});
+    bindAll(menu("MSQLHistory"), {{"miHCopy", "aECopy"}});
+    QMenu *query = menu("MQuery");
+    bindAll(query, {{"mpECut", "aECut"},
+                    {"mpECopy", "aECopy"},
+                    {"mpEPaste", "aEPaste"},
+                    {"mpEDelete", "aEDelete"},
+                    {nullptr, nullptr},
+                    {"mpESelectAll", "aESelectAll"},
+                    {nullptr, nullptr},
+                    {"mpECopyTo", "aECopyTo"},
+                    {"mpEPasteFrom", "aEPasteFrom"},
+                    {nullptr, nullptr},
+                    {"mpDRun", "aDRun"},
+                    {"mpDRunSelection", "aDRunSelection"}});
+    QMenu *grid = menu("MGrid");
+    bindAll(grid, {{"gmECut", "aECut"},
+                   {"gmECopy", "aECopy"},
+                   {"gmEPaste", "aEPaste"},
+                   {"gmEDelete", "aEDelete"},
+                   {nullptr, nullptr},
+                   {"gmECopyTo", "aECopyTo"},
+                   {"gmEPasteFrom", "aEPasteFrom"},
+                   {nullptr, nullptr}});
+    for (const char *item : exports)
+        bind(grid, u"gm"_s + u'F' + QLatin1String(item), u"aF"_s + QLatin1String(item));
+    grid->addSeparator();
+    bindAll(grid, {{"gmDInsertRecord", "aDInsertRecord"},
+                   {"gmDDeleteRecord", "aDDeleteRecord"},
+                   {"gmDEditRecord", "aDEditRecord"},
+                   {"gmDEmpty", "aDEmpty"}});
+    bindAll(menu("MText"), {{"tmECut", "aECut"},
+                            {"tmECopy", "aECopy"},
+                            {"tmEPaste", "aEPaste"},
+                            {"tmEDelete", "aEDelete"},
+                            {"tmECopyTo", "aECopyTo"},
+                            {"tmEPasteFrom", "aEPasteFrom"}});
+
+    QMenu *log = menu("MLog");
+    bind(log, u"smECopy"_s, u"aECopy"_s);
+    auto *empty = log->addAction(QString());
+    empty->setObjectName(u"smEEmpty"_s);
+    connect(empty, &QAction::triggered, this, [this] { smEEmptyClick(); });
+    log->addSeparator();
+    bind(log, u"smECopyTo"_s, u"aECopyTo"_s);
+    log_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(log_, &QWidget::customContextMenuRequested, this,
+            [this, log](const QPoint &at) { log->popup(log_->mapToGlobal(at)); });
+
+    QMenu *refresh = menu("MRefresh");
+    auto *mrRefresh = refresh->addAction(QString());
+    mrRefresh->setObjectName(u"mrRefresh"_s);
+    connect(mrRefresh, &QAction::triggered, this, [this] { RefreshDefault(false, true); });
+    auto *mrRefreshAll = refresh->addAction(QString());
+    mrRefreshAll->setObjectName(u"mrRefreshAll"_s);
+    connect(mrRefreshAll, &QAction::triggered, this, [this] { RefreshDefault(true, true); });
+
+    QMenu *styles = menu("ListViewStyleMenu");
+    styles->addAction(ClientAction(u"aVList"_s));
+    styles->addAction(ClientAction(u"aVReport"_s));
+}
+
+void TWClient::CreateToolBars()
+{
+    const auto button = [](QToolBar *bar, const char *name, const QString &action) {
+        QAction *main = FindAction(action);
+        bar->addAction(main);
+        if (QWidget *widget = bar->widgetForAction(main))
+            widget->setObjectName(QString::fromLatin1(name));
+    };
+    const auto refreshButton = [this](QToolBar *bar, const char *name) {
+        auto *refresh = new QToolButton(bar);
+        refresh->setObjectName(QString::fromLatin1(name));
+        refresh->setPopupMode(QToolButton::MenuButtonPopup);
+        refresh->setMenu(menus_.value(u"MRefresh"_s));
+        refresh->setDefaultAction(ClientAction(u"aVRefresh"_s));
+        bar->addWidget(refresh);
+        refreshButtons_.append(refresh);
+    };
+
+    refreshButton(tbDefinitions_, "tbRefresh1");
+    tbDefinitions_->addSeparator();
+    for (const char *object : {"Database", "Table", "Index", "Field", "Constraint"}) {
+        button(tbDefinitions_, QByteArray("tbCreate").append(object).constData(), u"aDCreate"_s + QLatin1String(object));
+        button(tbDefinitions_, QByteArray("tbDelete").append(object).constData(), u"aDDelete"_s + QLatin1String(object));
+        tbDefinitions_->addSeparator();
+    }
+    button(tbDefinitions_, "tbDEmpty", u"aDEmpty"_s);
+    tbDefinitions_->addSeparator();
+    tbListViewStyle_ = new QToolButton(tbDefinitions_);
+    tbListViewStyle_->setObjectName(u"tbListViewStyle"_s);
+    tbListViewStyle_->setPopupMode(QToolButton::InstantPopup);
+    tbListViewStyle_->setMenu(menus_.value(u"ListViewStyleMenu"_s));
+    tbDefinitions_->addWidget(tbListViewStyle_);
+
+    refreshButton(tbBrowser_, "tbRefresh2");
+    tbBrowser_->addSeparator();
+    fLimitEnabled_ = new QCheckBox(tbBrowser_);
+    fLimitEnabled_->setObjectName(u"FLimitEnabled"_s);
+    tbBrowser_->addWidget(fLimitEnabled_);
+    auto *offset = new QSpinBox(tbBrowser_);
+    offset->setObjectName(u"FOffset"_s);
+    offset->setRange(0, INT_MAX);
+    tbBrowser_->addWidget(offset);
+    auto *limit = new QSpinBox(tbBrowser_);
+    limit->setObjectName(u"FLimit"_s);
+    limit->setRange(1, INT_MAX);
+    tbBrowser_->addWidget(limit);
+    fLimitApply_ = tbBrowser_->addAction(u"Apply"_s);
+    fLimitApply_->setObjectName(u"FLimitApply"_s);
+    tbBrowser_->addSeparator();
+    fFilterEnabled_ = new QCheckBox(tbBrowser_);
+    fFilterEnabled_->setObjectName(u"FFilterEnabled"_s);
+    tbBrowser_->addWidget(fFilterEnabled_);
+    fFilter_ = new QComboBox(tbBrowser_);
+    fFilter_->setObjectName(u"FFilter"_s);
+    fFilter_->setEditable(true);
+    // It takes whatever room the bar has left.
+    fFilter_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    fFilter_->setMinimumWidth(80);
+    tbBrowser_->addWidget(fFilter_);
+    fFilterApply_ = tbBrowser_->addAction(u"Apply"_s);
+    fFilterApply_->setObjectName(u"FFilterApply"_s);
+    tbBrowser_->addSeparator();
+    button(tbBrowser_, "tbDInsertRecord", u"aDInsertRecord"_s);
+    button(tbBrowser_, "tbDDeleteRecord", u"aDDeleteRecord"_s);
+    button(tbBrowser_, "tbDEmpty2", u"aDEmpty"_s);
+
+    refreshButton(tbPlainSQL_, "tbRefresh3");
+    tbPlainSQL_->addSeparator();
+    for (const auto &[name, action] : {std::pair{"tbOpen", "aFOpen"}, {"tbSave", "aFSave"}, {nullptr, nullptr},
+                                       {"tbUndo", "aEUndo"}, {"tbRedo", "aERedo"}, {nullptr, nullptr},
+                                       {"tbSearchFind", "aSSearchFind"}, {"tbSearchReplace", "aSSearchReplace"},
+                                       {nullptr, nullptr}, {"tbRun", "aDRun"}, {"tbRunSelection", "aDRunSelection"},
+                                       {"tbPasteMacro", "aEPasteMacro"}}) {
+        if (!name)
+            tbPlainSQL_->addSeparator();
+        else
+            button(tbPlainSQL_, name, QString::fromLatin1(action));
+    }
+
+    // Filter and limit apply only once a table is chosen.
+    fLimitApply_->setEnabled(false);
+    fFilterApply_->setEnabled(false);
+}
+
+void TWClient::FormCreate()
+{
+    pToolBar_->hide();
+    pWindow_->hide();
+    TSSession *session = Session();
+    if (!session || !session->Window)
+        return;
+    TSWindow &window = *session->Window;
+
+    // The refresh buttons' default: one list or all of them.
+    RefreshDefault(window.ToolBarRefresh != 0);
+    pAddressBar_->setVisible(window.AddressBarVisible);
+
+    // Stored most recent first; each goes to the top, so the box lists them in reverse.
+    fAddress_->clear();
+    for (const QString &address : window.AddressMRU->Values())
+        fAddress_->insertItem(0, address);
+    fAddress_->setCurrentIndex(-1);
+
+    pNavigator_->setVisible(window.NavigatorVisible);
+    pBookmarks_->setVisible(window.BookmarksVisible);
+    pExplorer_->setVisible(window.FilesVisible);
+    pSQLHistory_->setVisible(window.SQLHistoryVisible);
+    pSideBar_->setVisible(window.NavigatorVisible || window.BookmarksVisible || window.FilesVisible
+                          || window.SQLHistoryVisible);
+    UpdateSideBarCaption();
+    pLog_->setVisible(window.LogVisible);
+    fFilter_->setEnabled(true);
+
+    // What the connection logged before this window listened.
+    if (connection_ && connection_->Monitor) {
+        const QString cached = connection_->Monitor->ExtractCacheText().trimmed();
+        if (!cached.isEmpty())
+            log_->Append(cached);
+    }
+}
+
+void TWClient::showEvent(QShowEvent *event)
+{
+    TMainForm_Ext::showEvent(event);
+    if (postShown_ || event->spontaneous())
+        return;
+    postShown_ = true;
+    if (QMdiSubWindow *frame = SubWindow()) {
+        windowEntry_->SetSubWindow(frame);
+        connect(frame, &QMdiSubWindow::windowStateChanged, this,
+                [this] { PostMessage(this, CM_WINDOWSTATECHANGED); });
+    }
+    PostMessage(this, CM_POSTSHOW);
+}
+
+void TWClient::CMPostShow()
+{
+    TSSession *session = Session();
+    TSWindow *window = session ? session->Window.get() : nullptr;
+    QMdiSubWindow *frame = SubWindow();
+
+    if (window && frame) {
+        if (window->WindowState == wsMaximized)
+            frame->showMaximized();
+        else if (window->Top || window->Left || window->Height || window->Width)
+            frame->setGeometry(window->Left, window->Top, window->Width, window->Height);
+    }
+
+    pToolBar_->show();
+    pWindow_->show();
+    // Sizes only mean something once the panes have theirs.
+    if (QLayout *layout = centralWidget()->layout())
+        layout->activate();
+    QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+
+    if (window) {
+        SetSplitterSize(sSideBar_, 0, window->NavigatorWidth);
+        SetSplitterSize(sFolders_, 0, window->FoldersHeight);
+        if (connection_)
+            connection_->DetailsShown = window->ListViewStyle == vsReport;
+        if (window->ListViewStyle == vsList)
+            ClientAction(u"aVList"_s)->trigger();
+        else if (window->ListViewStyle == vsReport)
+            ClientAction(u"aVReport"_s)->trigger();
+        ResultHeight = window->DataHeight;
+        SetSplitterSize(sBlob_, 1, window->BlobHeight);
+        SetSplitterSize(sLog_, 1, window->LogHeight);
+    }
+
+    // The navigator starts on the server.
+    SelectNode(kind::Server);
+
+    if (!param_.isEmpty() && !param_.startsWith(u"mysql://"_s)) {
+        // A file: into the editor, beside the database of the stored address.
+        if (window) {
+            const TUURI stored(window->GetAddress());
+            if (stored.Scheme == u"mysql"_s && !stored.Database.isEmpty())
+                SelectNode(kind::Database, stored.Database);
+        }
+        QFile file(param_);
+        if (file.open(QIODevice::ReadOnly)) {
+            fQuery_->setText(QString::fromUtf8(file.readAll()));
+            fQuery_->setModified(false);
+            SQLFileName = QFileInfo(param_).absoluteFilePath();
+        }
+        SetView(vwSQLEditor);
+        ViewChanged(this);
+    } else if (!param_.isEmpty()) {
+        SetAddress(param_);
+    } else {
+        const QString stored = window ? window->GetAddress() : QString();
+        if (stored.isEmpty() || !SetAddress(stored))
+            ViewChanged(fNavigator_);
+        for (QWidget *control : {static_cast<QWidget *>(fNavigator_), static_cast<QWidget *>(fBookmarks_),
+                                 static_cast<QWidget *>(fList_), static_cast<QWidget *>(fQuery_),
+                                 static_cast<QWidget *>(fGrid_)})
+            if (control->isVisible()) {
+                control->setFocus();
+                break;
+            }
+    }
+    QCoreApplication::processEvents();
+    opening_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Activation
+
+void TWClient::FormActivate()
+{
+    TWMain *main = MainWindow();
+    if (destroyed_ || !main)
+        return;
+    active_ = true;
+    QMdiSubWindow *frame = SubWindow();
+    if (frame && frame->isMinimized())
+        frame->setWindowState((frame->windowState() & ~Qt::WindowMinimized) | stateBeforeMinimize_);
+
+    ConnectionActivate();
+    BindMainActions();
+    windowEntry_->SetActive(true);
+    ViewChanged(this);
+    if (QWidget *focused = focusWidget())
+        FocusEnter(focused);
+}
+
+void TWClient::ConnectionActivate()
+{
+    if (!connection_)
+        return;
+    ProgramFormatSettings() = connection_->FormatSettings;
+    QPointer<TWClient> self(this);
+    const auto alive = [self] { return self && !self->destroyed_; };
+    TMySQLConnection &events = *connection_;
+    events.BeforeConnect = [self, alive](TMySQLConnection &) {
+        if (alive())
+            self->ConnectionBeforeConnect();
+    };
+    events.AfterConnect = [self, alive](TMySQLConnection &) {
+        if (alive())
+            self->ConnectionAfterConnect();
+    };
+    events.BeforeExecuteSQL = [self, alive](TMySQLConnection &, const QString &) {
+        if (alive())
+            self->ConnectionBeforeExecuteSQL();
+    };
+    events.AfterExecuteSQL = [self, alive](TMySQLConnection &, const QString &) {
+        if (alive())
+            self->ConnectionAfterExecuteSQL();
+    };
+    if (connection_->Monitor)
+        connection_->Monitor->OnMonitor = [self, alive](TMySQLConnection *, const QString &text) {
+            if (alive())
+                self->MonitorExecuteSQL(text);
+        };
+}
+
+void TWClient::BindMainActions()
+{
+    TWMain *main = MainWindow();
+    const auto bind = [main](const char *name, std::function<void()> handler) {
+        TMainAction *action = main->Action(QString::fromLatin1(name));
+        action->OnExecute = std::move(handler);
+        action->setEnabled(true);
+        return action;
+    };
+    bind("aVObjectBrowser", [this] { ViewActionExecute(vwObjectBrowser); });
+    bind("aVDataBrowser", [this] { ViewActionExecute(vwDataBrowser); });
+    bind("aVSQLEditor", [this] { ViewActionExecute(vwSQLEditor); });
+    bind("aVAddressBar", [this] { AddressBarExecute(); })->setChecked(!pAddressBar_->isHidden());
+    bind("aVNavigator", [this] { SidePaneExecute(u"aVNavigator"_s); })->setChecked(!pNavigator_->isHidden());
+    bind("aVBookmarks", [this] { SidePaneExecute(u"aVBookmarks"_s); })->setChecked(!pBookmarks_->isHidden());
+    bind("aVExplorer", [this] { SidePaneExecute(u"aVExplorer"_s); })->setChecked(!pExplorer_->isHidden());
+    bind("aVSQLHistory", [this] { SidePaneExecute(u"aVSQLHistory"_s); })->setChecked(!pSQLHistory_->isHidden());
+    bind("aVSQLLog", [this] { SQLLogExecute(); })->setChecked(!pLog_->isHidden());
+    bind("aSAddress", [this] {
+        if (!MainWindow()->Action(u"aVAddressBar"_s)->isChecked())
+            MainWindow()->Action(u"aVAddressBar"_s)->trigger();
+        fAddress_->setFocus();
+    });
+    bind("aBAdd", {});
+    main->Action(u"aDAutoCommit"_s)->OnExecute = [this] { aDAutoCommitExecute(); };
+    main->Action(u"aDCommit"_s)->OnExecute = [this] { aDCommitExecute(); };
+    main->Action(u"aDRollback"_s)->OnExecute = [this] { aDRollbackExecute(); };
+    main->Action(u"aDAutoCommit"_s)->setChecked(connection_ && connection_->GetAutoCommit());
+
+    bObjectBrowser_->setDefaultAction(main->Action(u"aVObjectBrowser"_s));
+    bDataBrowser_->setDefaultAction(main->Action(u"aVDataBrowser"_s));
+    bSQLEditor_->setDefaultAction(main->Action(u"aVSQLEditor"_s));
+    for (QToolButton *view : {bObjectBrowser_, bDataBrowser_, bSQLEditor_})
+        view->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    // The View menu's list and refresh entries show this window's own actions.
+    for (const char *name : {"aVList", "aVReport", "aVRefresh", "aVRefreshAll"}) {
+        const QString action = QString::fromLatin1(name);
+        if (auto *item = dynamic_cast<TMenuItem *>(FindMenuItem(main->menuBar(), u"mi"_s + action.mid(1))))
+            item->SetAction(ClientAction(action));
+    }
+
+    UpdateTransactionActions();
+    main->Action(u"aVObjectBrowser"_s)->setChecked(currentView_ == vwObjectBrowser);
+    main->Action(u"aVDataBrowser"_s)->setChecked(currentView_ == vwDataBrowser);
+    main->Action(u"aVSQLEditor"_s)->setChecked(currentView_ == vwSQLEditor);
+}
+
+void TWClient::FormDeactivate(bool withSender)
+{
+    TWMain *main = MainWindow();
+    if (!active_ || !main)
+        return;
+    if (withSender)
+        if (QWidget *focused = focusWidget())
+            FocusExit(focused);
+    currentView_ = GetView();
+    active_ = false;
+
+    for (const char *name : {"aVObjectBrowser", "aVDataBrowser", "aVSQLEditor", "aVAddressBar", "aVNavigator",
+                             "aVBookmarks", "aVExplorer", "aVSQLHistory", "aVSQLLog"})
+        main->Action(QString::fromLatin1(name))->setChecked(false);
+    for (const char *name : {"aFOpen", "aFSave", "aFSaveAs", "aFRecentOpen", "aECopy", "aEPaste", "aSAddress",
+                             "aVObjectBrowser", "aVDataBrowser", "aVSQLEditor", "aVAddressBar", "aVNavigator",
+                             "aVBookmarks", "aVExplorer", "aVSQLHistory", "aVSQLLog", "aBAdd", "aDAutoCommit",
+                             "aDCommit", "aDRollback"}) {
+        TMainAction *action = main->Action(QString::fromLatin1(name));
+        action->setEnabled(false);
+    }
+    for (const char *name : {"aVObjectBrowser", "aVDataBrowser", "aVSQLEditor", "aVAddressBar", "aVNavigator",
+                             "aVBookmarks", "aVExplorer", "aVSQLHistory", "aVSQLLog", "aSAddress", "aBAdd",
+                             "aDAutoCommit", "aDCommit", "aDRollback"})
+        main->Action(QString::fromLatin1(name))->OnExecute = nullptr;
+
+    for (QToolButton *view : {bObjectBrowser_, bDataBrowser_, bSQLEditor_})
+        view->removeAction(view->defaultAction());
+    for (const char *name : {"aVList", "aVReport", "aVRefresh", "aVRefreshAll"}) {
+        const QString action = QString::fromLatin1(name);
+        if (auto *item = dynamic_cast<TMenuItem *>(FindMenuItem(main->menuBar(), u"mi"_s + action.mid(1))))
+            item->SetAction(main->Action(action));
+    }
+    windowEntry_->SetActive(false);
+}
+
+void TWClient::FocusChanged(QWidget *old, QWidget *now)
+{
+    if (!active_)
+        return;
+    if (old && isAncestorOf(old))
+        FocusExit(old);
+    if (now && isAncestorOf(now))
+        FocusEnter(now);
+}
+
+void TWClient::FocusEnter(QWidget *control)
+{
+    if (control == log_)
+        FLogEnter();
+    UpdateStatusBar();
+}
+
+void TWClient::FocusExit(QWidget *control)
+{
+    if (control == log_)
+        FLogExit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+bool TWClient::CloseQuery()
+{
+    if (connection_ && connection_->GetExecuting())
+        return false;
+    TPPreferences &prefs = MainWindow()->Preferences();
+    if (fQuery_->isModified()) {
+        SetView(vwSQLEditor);
+        fQuery_->setFocus();
+        const QString text = SQLFileName.isEmpty() ? prefs.LoadStr(589)
+                                                   : prefs.LoadStr(584, QFileInfo(SQLFileName).fileName());
+        switch (MsgBox(text, prefs.LoadStr(101), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES: {
+            TExportDialog *save = ExportDialog();
+            if (!save)
+                return false;
+            save->ExportType = 0;
+            save->Connection = connection_;
+            save->SQLText = fQuery_->text();
+            save->DefaultFilename = SQLFileName;
+            const bool saved = SQLFileName.isEmpty() ? save->Execute() : save->ExecuteFile(SQLFileName);
+            if (!saved)
+                return false;
+            SQLFileName = save->Filename;
+            fQuery_->setModified(false);
+            break;
+        }
+        case IDNO:
+            break;
+        default:
+            return false;
+        }
+    }
+    // An edit of the grid's row is posted; a failing post keeps the window.
+    if (gridDataSet_ && gridDataSet_->Active()) {
+        try {
+            gridDataSet_->CheckBrowseMode();
+        } catch (const std::exception &error) {
+            MainWindow()->ApplicationException(this, error);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TWClient::StoreBounds()
+{
+    TSSession *session = Session();
+    QMdiSubWindow *frame = SubWindow();
+    if (!session || !session->Window || !frame)
+        return;
+    TSWindow &window = *session->Window;
+    const Qt::WindowStates state = frame->windowState();
+    window.WindowState = state & Qt::WindowMaximized ? wsMaximized : wsNormal;
+    // Only a normal frame's bounds are the user's; a minimised one shows its icon's.
+    if (!(state & (Qt::WindowMaximized | Qt::WindowMinimized))) {
+        const QRect bounds = frame->geometry();
+        window.Left = bounds.left();
+        window.Top = bounds.top();
+        window.Width = bounds.width();
+        window.Height = bounds.height();
+    }
+}
+
+void TWClient::StoreLayout()
+{
+    TSSession *session = Session();
+    if (!session || !session->Window)
+        return;
+    TSWindow &window = *session->Window;
+    StoreBounds();
+    window.AddressBarVisible = !pAddressBar_->isHidden();
+    // Each entry to the head, in the box's order: the list reads back in the same order.
+    window.AddressMRU->Clear();
+    for (int i = 0; i < fAddress_->count(); ++i)
+        window.AddressMRU->Add(fAddress_->itemText(i));
+    if (!pExplorer_->isHidden())
+        window.FoldersHeight = sFolders_->sizes().value(0, window.FoldersHeight);
+    window.NavigatorVisible = !pNavigator_->isHidden();
+    window.BookmarksVisible = !pBookmarks_->isHidden();
+    window.FilesVisible = !pExplorer_->isHidden();
+    window.SQLHistoryVisible = !pSQLHistory_->isHidden();
+    if (!pSideBar_->isHidden() && pSideBar_->width() > 0)
+        window.NavigatorWidth = pSideBar_->width();
+    window.LogVisible = !pLog_->isHidden();
+    if (!pLog_->isHidden() && pLog_->height() > 0)
+        window.LogHeight = pLog_->height();
+    // Filter, offset and file are not kept: the window reopens the plain place.
+    QString address = GetAddress();
+    if (const qsizetype query = address.indexOf(u'?'); query >= 0)
+        address.truncate(query);
+    window.SetAddress(address);
+    window.ToolBarRefresh = refreshButtons_.value(0) && refreshButtons_.first()->defaultAction()
+                                    == ClientAction(u"aVRefreshAll"_s) ? 1 : 0;
+    window.ListViewStyle = ClientAction(u"aVList"_s)->isChecked() ? vsList : vsReport;
+    if (!pResult_->isHidden() && !pQuery_->isHidden())
+        ResultHeight = pResult_->height();
+    window.DataHeight = ResultHeight;
+    if (!pBlob_->isHidden())
+        window.BlobHeight = pBlob_->height();
+}
+
+void TWClient::FormDestroy()
+{
+    if (destroyed_)
+        return;
+    FormDeactivate(false);
+    destroyed_ = true;
+    disconnect(focusConnection_);
+    StoreLayout();
+    gridDataSet_ = nullptr;
+    windowEntry_.reset();
+    if (TWMain *main = MainWindow())
+        BroadcastToOtherClients(main->MdiArea(), this);
+    Release();
 }
 
 void TWClient::Release()
@@ -37,12 +1055,50 @@ void TWClient::Release()
         return;
     TCConnection *connection = connection_;
     connection_ = nullptr;
+    resultDataSet_.reset();
     // Unregistered first: the list frees a connection only when no client is left.
     connection->UnRegisterEventClient(this);
     if (TWMain *main = MainWindow()) {
         main->Connections().Release(connection);
         PostMessage(main, CM_CLIENTCLOSED);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+bool TWClient::event(QEvent *event)
+{
+    if (IsMessage(event, CM_POSTSHOW)) {
+        CMPostShow();
+        return true;
+    }
+    if (IsMessage(event, CM_UPDATECAPTION)) {
+        CMUpdateCaption();
+        return true;
+    }
+    if (IsMessage(event, CM_UPDATEOBJECTS)) {
+        CMUpdateObjects();
+        return true;
+    }
+    if (IsMessage(event, CM_WINDOWSTATECHANGED)) {
+        CMWindowStateChanged();
+        return true;
+    }
+    if (event->type() == QEvent::StatusTip) {
+        // Hints show in the main window's status bar while that one is shown.
+        TWMain *main = MainWindow();
+        if (main && main->Action(u"aVStatusBar"_s)->isChecked())
+            return QCoreApplication::sendEvent(main, event);
+    }
+    return TMainForm_Ext::event(event);
+}
+
+void TWClient::resizeEvent(QResizeEvent *event)
+{
+    TMainForm_Ext::resizeEvent(event);
+    if (postShown_)
+        PostMessage(this, CM_WINDOWSTATECHANGED);
 }
 
 } // namespace vx

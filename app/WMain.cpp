@@ -134,6 +134,18 @@ TWMain::TWMain(const TPPreferencesSetup &setup, const QStringList &parameters)
     mdiArea_->setObjectName(u"MdiArea"_s);
     mdiArea_->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(mdiArea_);
+    // The client window activated last serves the actions; the one before gives them up.
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
+        if (ErrorBoxVisible)
+            return;
+        auto *now = window ? dynamic_cast<TForm_ExtBase *>(window->widget()) : nullptr;
+        auto *before = dynamic_cast<TForm_ExtBase *>(activeClient_.data());
+        if (before && before != now)
+            before->Deactivate();
+        activeClient_ = window ? window->widget() : nullptr;
+        if (now)
+            now->Activate();
+    });
 
     CreateActions();
     CreateMenus();
@@ -149,7 +161,7 @@ TWMain::~TWMain()
     FormHide();
     // Client windows and dialogs go while the globals they use still exist.
     for (QMdiSubWindow *window : mdiArea_->subWindowList())
-        delete window;
+        DeleteSubWindow(window);
     FreeDialogs();
     TApplication::SetExceptionHandler({});
     TCConnection::SetExceptionHandler(previousModelHandler_);
@@ -197,6 +209,8 @@ void TWMain::CreateActions()
             const QString group = QString::fromLatin1(entry.Group);
             if (!groups.contains(group))
                 groups.insert(group, new QActionGroup(this));
+            // No item is checked while no client window is active.
+            groups.value(group)->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
             groups.value(group)->addAction(action);
         }
         action->setEnabled(entry.InitiallyEnabled);
@@ -584,13 +598,20 @@ void TWMain::FormDeactivate()
     Action(u"aOLoad"_s)->setEnabled(false);
 }
 
+void TWMain::DeleteSubWindow(QMdiSubWindow *window)
+{
+    // The client first, while its frame is whole: on its way it tells the other windows.
+    delete window->widget();
+    delete window;
+}
+
 void TWMain::CloseAll()
 {
     while (!mdiArea_->subWindowList().isEmpty()) {
         QMdiSubWindow *first = mdiArea_->subWindowList().first();
         if (!first->close())
             return;
-        delete first;
+        DeleteSubWindow(first);
     }
 }
 
@@ -607,7 +628,7 @@ void TWMain::closeEvent(QCloseEvent *event)
         }
     }
     for (QMdiSubWindow *window : windows)
-        delete window;
+        DeleteSubWindow(window);
     FormHide();
     TMainForm_Ext::closeEvent(event);
 }

@@ -18,6 +18,7 @@
 #include <memory>
 
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 
@@ -111,6 +112,7 @@ private:
     void ModalBegin();
     void ModalEnd();
     void CloseAll();
+    void DeleteSubWindow(QMdiSubWindow *window);
     void SaveSettings();
     void LoadSettings();
     void OpenHelp();
@@ -140,6 +142,8 @@ private:
     std::exception_ptr lastShownError_;
     // The form that gave the actions up when a modal loop began.
     QPointer<QWidget> modalDeactivated_;
+    // The client window that serves the actions now.
+    QPointer<QWidget> activeClient_;
 };
 
 // The globals of the running main window; null without one.

@@ -104,6 +104,8 @@ public:
 
     // Derived from the variables.
     bool GetAutoCommit();
+    // Switches the server session's auto-commit when it differs and the server has the variable.
+    void SetAutoCommit(bool value);
     QString GetDefaultCollation();
     QString GetConnectionCollation();
     QString GetDefaultCharset();

@@ -485,6 +485,12 @@ TFormatSettings FormatSettingsFromLocale(const QLocale &locale)
     return settings;
 }
 
+TFormatSettings &ProgramFormatSettings()
+{
+    static TFormatSettings settings = LocaleFormatSettings();
+    return settings;
+}
+
 const TFormatSettings &LocaleFormatSettings()
 {
     // The system locale of the process does not change while it runs; the formats a client

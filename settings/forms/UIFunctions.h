@@ -142,6 +142,9 @@ void SetFileTypeLookup(bool useMimeDatabase);
 
 // The user's own number and date formats, taken from the system locale once.
 const TFormatSettings &LocaleFormatSettings();
+// The formats the program shows values in: the user's at first, then those of the connection
+// whose client window was activated last.
+TFormatSettings &ProgramFormatSettings();
 TFormatSettings FormatSettingsFromLocale(const QLocale &locale);
 
 // Every thousand separator removed, then an integer; empty gives 0; EConvertError otherwise.

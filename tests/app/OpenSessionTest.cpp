@@ -173,7 +173,8 @@ TEST_F(OpenSessionTest, TheSameSessionTwiceSharesOneServerThreadUntilBothWindows
     const QList<TWClient *> clients = Clients();
     ASSERT_EQ(clients.size(), 2);
     EXPECT_EQ(clients[0]->Connection(), clients[1]->Connection());
-    EXPECT_EQ(clients[0]->windowTitle(), u"Twice"_s);
+    // The session and the place it shows.
+    EXPECT_EQ(clients[0]->windowTitle(), u"Twice - Object Browser"_s);
     // A window of its own size, not a bare title bar.
     EXPECT_GE(clients[0]->width(), 400);
     EXPECT_GE(clients[0]->height(), 200);

@@ -1,0 +1,69 @@
+// The client window's side of the model's change events.
+
+#include "app/WClient.h"
+
+#include "access/MySQLDataSet.h"
+#include "app/ObjectKinds.h"
+#include "model/ClientEvent.h"
+#include "model/Connection.h"
+#include "settings/Bookmarks.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSplitter>
+#include <QTreeView>
+
+namespace vx {
+
+void TWClient::ClientEvent(const TCClientEvent &event)
+{
+    if (destroyed_)
+        return;
+    // Only noted here: the model is in the middle of its change, the rebuild runs later.
+    if (event.EventType == ceItemsChanged && pending_.Take(event))
+        PostMessage(this, CM_UPDATEOBJECTS);
+}
+
+void TWClient::SessionEvent(std::type_index changedClass)
+{
+    if (changedClass == typeid(TSBookmarks)) {
+        // The bookmarks pane fills itself from the list.
+    }
+}
+
+void TWClient::CMUpdateObjects()
+{
+    if (destroyed_)
+        return;
+    ++updateObjectsCount_;
+    QPointer<QWidget> focused = focusWidget();
+    const QString database = selectedDatabase_;
+
+    // The editor's result shows what may be gone; a row being edited stays, typed values and all.
+    if (GetView() == vwSQLEditor) {
+        TMySQLDataSet *result = ResultDataSet();
+        if (result && result->Active() && result->State() == dsBrowse)
+            result->Close();
+    }
+
+    const std::optional<std::type_index> pendingClass = pending_.Class();
+    const bool serverList = pendingClass && kind::IsServerList(ClassToImageIndex(*pendingClass));
+    if (!serverList && !database.isEmpty() && connection_ && connection_->Connected()
+        && !connection_->DatabaseByName(database)) {
+        // The database went: back to the server.
+        SelectNode(kind::Server);
+        ViewChanged(fNavigator_);
+    } else {
+        RefreshContent(nullptr);
+        if (focused)
+            focused->setFocus();
+    }
+
+    // Nothing left to show: no empty grid either.
+    TMySQLDataSet *grid = GridDataSet();
+    if (!grid || !grid->Active())
+        pResult_->hide();
+    pending_.Done();
+}
+
+} // namespace vx

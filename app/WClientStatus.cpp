@@ -1,0 +1,314 @@
+// The client window's status bar, caption, request texts, log, keys and transactions.
+
+#include "app/WClient.h"
+
+#include "access/MySQLDataSet.h"
+#include "app/ClientStatusBar.h"
+#include "app/ClientWindowEntry.h"
+#include "app/ExportDialog.h"
+#include "app/LogMemo.h"
+#include "app/MainAction.h"
+#include "app/ObjectKinds.h"
+#include "app/RequestStatus.h"
+#include "app/SQLMemo.h"
+#include "app/WMain.h"
+#include "model/Connection.h"
+#include "settings/Preferences.h"
+#include "settings/Session.h"
+#include "settings/forms/UIFunctions.h"
+
+#include <QFileInfo>
+#include <QListView>
+#include <QMenu>
+#include <QMdiSubWindow>
+#include <QTableView>
+#include <QTreeView>
+
+namespace vx {
+
+using namespace Qt::StringLiterals;
+
+// ---------------------------------------------------------------------------------------------
+// Status bar
+
+void TWClient::UpdateStatusBar()
+{
+    TWMain *main = MainWindow();
+    if (!main || destroyed_)
+        return;
+    TPPreferences &prefs = main->Preferences();
+    const quint8 view = GetView();
+    QWidget *focused = focusWidget();
+
+    // Panel 2: the count of the view.
+    if (view == vwSQLEditor) {
+        statusBar_->SetPanelText(2, QString::number(fQuery_->lines()) + u' ' + prefs.LoadStr(600).remove(u'&'));
+    } else if (gridDataSet_ && gridDataSet_->Active()) {
+        statusBar_->SetPanelText(2, prefs.LoadStr(687, QString::number(gridDataSet_->RecordCount())));
+    }
+
+    // Panel 0: the focused cell's value, unless a message is on show.
+    if (!statusBar_->MessageShown()) {
+        QString value;
+        if (focused == fGrid_ && gridDataSet_ && gridDataSet_->Active()) {
+            const QModelIndex current = fGrid_->currentIndex();
+            if (current.isValid())
+                value = current.data().toString();
+        }
+        statusBar_->SetPanelText(0, value);
+    }
+
+    // Panel 3: since when the connection stands.
+    if (connection_ && connection_->Connected())
+        statusBar_->UpdateConnectedSince();
+    else {
+        statusBar_->SetPanelText(3, {});
+        statusBar_->SetPanelText(4, {});
+    }
+
+    // Panel 1: where the caret or the current cell is.
+    QString position;
+    if (focused == fQuery_) {
+        int line = 0, column = 0;
+        fQuery_->getCursorPosition(&line, &column);
+        position = QString::number(line + 1) + u':' + QString::number(column + 1);
+    } else if (focused == fGrid_ && fGrid_->currentIndex().isValid()) {
+        position = QString::number(fGrid_->currentIndex().row() + 1) + u':'
+                   + QString::number(fGrid_->currentIndex().column());
+    }
+    statusBar_->SetPanelText(1, position);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Caption, Window menu, window bar
+
+void TWClient::CMUpdateCaption()
+{
+    if (destroyed_)
+        return;
+    TSSession *session = Session();
+    caption_ = (session ? session->Name : QString()) + u" - "_s + AddressCaption(GetAddress());
+    setWindowTitle(caption_);
+    if (QMdiSubWindow *frame = SubWindow())
+        frame->setWindowTitle(caption_);
+    if (windowEntry_)
+        windowEntry_->SetCaption(caption_);
+}
+
+void TWClient::CMWindowStateChanged()
+{
+    if (destroyed_)
+        return;
+    QMdiSubWindow *frame = SubWindow();
+    const bool minimized = frame && frame->isMinimized();
+    if (frame && !minimized)
+        stateBeforeMinimize_ = frame->windowState() & Qt::WindowMaximized;
+    windowEntry_->SetActive(active_ && !minimized);
+    StoreBounds();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests of the connection
+
+void TWClient::ConnectionBeforeConnect()
+{
+    statusBar_->SetPanelText(0, BeforeConnectText(MainWindow()->Preferences()));
+}
+
+void TWClient::ConnectionAfterConnect()
+{
+    statusBar_->ShowMessage(AfterConnectText(MainWindow()->Preferences()));
+    // A new session on the server starts with auto-commit on, whatever the old one had.
+    if (active_ && connection_)
+        MainWindow()->Action(u"aDAutoCommit"_s)->setChecked(connection_->GetAutoCommit());
+    UpdateTransactionActions();
+    UpdateStatusBar();
+}
+
+void TWClient::ConnectionBeforeExecuteSQL()
+{
+    statusBar_->SetPanelText(0, BeforeExecuteText(MainWindow()->Preferences()));
+    statusBar_->BeginRequest();
+}
+
+void TWClient::ConnectionAfterExecuteSQL()
+{
+    UpdateTransactionActions();
+    if (!connection_)
+        return;
+    const TMySQLExecution &execution = connection_->LastExecution();
+    statusBar_->ShowMessage(AfterExecuteText(MainWindow()->Preferences(), execution.RowsAffected,
+                                             execution.ExecutionTime, ProgramFormatSettings()));
+}
+
+void TWClient::MonitorExecuteSQL(const QString &text)
+{
+    log_->Append(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Log
+
+void TWClient::FLogEnter()
+{
+    TWMain *main = MainWindow();
+    main->Action(u"aECopyTo"_s)->OnExecute = [this] { LogCopyToFile(); };
+    main->Action(u"aFPrint"_s)->setEnabled(true);
+    main->Action(u"aECopyTo"_s)->setEnabled(true);
+    main->Action(u"aSGoto"_s)->setEnabled(true);
+    main->Action(u"aSSearchReplace"_s)->setEnabled(false);
+    FLogStatusChange();
+    UpdateStatusBar();
+}
+
+void TWClient::FLogExit()
+{
+    TWMain *main = MainWindow();
+    main->Action(u"aFPrint"_s)->setEnabled(false);
+    main->Action(u"aECopyTo"_s)->setEnabled(false);
+    main->Action(u"aSGoto"_s)->setEnabled(false);
+    main->Action(u"aECopyTo"_s)->OnExecute = nullptr;
+}
+
+void TWClient::FLogStatusChange()
+{
+    if (pLog_->isHidden())
+        return;
+    const bool selected = log_->hasSelectedText();
+    for (QAction *item : PopupMenu(u"MLog"_s)->actions())
+        if (item->objectName() == u"smEEmpty"_s)
+            item->setEnabled(!selected);
+    if (focusWidget() == log_ && active_)
+        MainWindow()->Action(u"aECopyTo"_s)->setEnabled(selected);
+}
+
+void TWClient::smEEmptyClick()
+{
+    log_->Clear();
+}
+
+void TWClient::LogCopyToFile()
+{
+    TExportDialog *dialog = ExportDialog();
+    if (!dialog)
+        return;
+    TSSession *session = Session();
+    dialog->ExportType = 0;
+    dialog->Connection = connection_;
+    dialog->SQLText = log_->SelectedOrAllText();
+    dialog->DefaultFilename = session ? session->Path : QString();
+    if (dialog->Execute() && session)
+        session->Path = QFileInfo(dialog->Filename).absolutePath() + u'/';
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys of the window
+
+void TWClient::aEDeleteExecute()
+{
+    QWidget *focused = focusWidget();
+    int k = kind::None;
+    if (focused == fNavigator_)
+        k = selectedKind_;
+    else if (focused == fList_)
+        k = fList_->currentIndex().isValid() ? fList_->currentIndex().data(Qt::UserRole).toInt() : kind::None;
+    const QString action = DeleteActionForKind(k);
+    if (!action.isEmpty())
+        FindAction(action)->trigger();
+}
+
+void TWClient::aEInsertExecute()
+{
+    QWidget *focused = focusWidget();
+    QString action;
+    if (focused == fNavigator_) {
+        action = NavigatorInsertAction(selectedKind_);
+    } else if (focused == fQuery_) {
+        fQuery_->setOverwriteMode(!fQuery_->overwriteMode());
+    } else if (focused == fList_) {
+        action = ListInsertAction(selectedKind_);
+    } else if (focused == fGrid_) {
+        // While a cell is edited its editor has the focus, not the grid.
+        action = u"aDInsertRecord"_s;
+    }
+    if (!action.isEmpty())
+        FindAction(action)->trigger();
+}
+
+void TWClient::aEClearAllExecute()
+{
+    QWidget *focused = focusWidget();
+    if (focused == fQuery_) {
+        fQuery_->selectAll();
+        fQuery_->removeSelectedText();
+    } else if (focused == log_) {
+        log_->Clear();
+    }
+}
+
+void TWClient::BeginLabelEdit()
+{
+    if (!savedShortcuts_.isEmpty())
+        return;
+    for (const char *name : {"aECut", "aECopy", "aEPaste", "aEDelete", "aESelectAll"}) {
+        QAction *action = FindAction(QString::fromLatin1(name));
+        savedShortcuts_.insert(action->objectName(), action->shortcuts());
+        action->setShortcuts({});
+    }
+    for (const char *name : {"aEInsert", "aEDelete"}) {
+        TMainAction *own = ClientAction(QString::fromLatin1(name));
+        savedShortcuts_.insert(u"own:"_s + own->objectName(), own->shortcuts());
+        own->setShortcuts({});
+    }
+}
+
+void TWClient::EndLabelEdit()
+{
+    for (auto it = savedShortcuts_.cbegin(); it != savedShortcuts_.cend(); ++it) {
+        if (it.key().startsWith(u"own:"_s))
+            ClientAction(it.key().mid(4))->setShortcuts(it.value());
+        else
+            FindAction(it.key())->setShortcuts(it.value());
+    }
+    savedShortcuts_.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transactions
+
+void TWClient::UpdateTransactionActions()
+{
+    TWMain *main = MainWindow();
+    if (!main || !active_)
+        return;
+    const bool possible = connection_ && connection_->ServerVersion >= 40002 && connection_->LibraryType() != ltPHP;
+    TMainAction *autoCommit = main->Action(u"aDAutoCommit"_s);
+    autoCommit->setEnabled(possible);
+    main->Action(u"aDCommit"_s)->setEnabled(possible && !autoCommit->isChecked());
+    main->Action(u"aDRollback"_s)->setEnabled(possible && !autoCommit->isChecked());
+}
+
+void TWClient::aDAutoCommitExecute()
+{
+    if (!connection_)
+        return;
+    connection_->SetAutoCommit(!connection_->GetAutoCommit());
+    MainWindow()->Action(u"aDAutoCommit"_s)->setChecked(connection_->GetAutoCommit());
+    UpdateTransactionActions();
+}
+
+void TWClient::aDCommitExecute()
+{
+    if (connection_)
+        connection_->ExecuteSQL(u"COMMIT;"_s);
+    UpdateTransactionActions();
+}
+
+void TWClient::aDRollbackExecute()
+{
+    if (connection_)
+        connection_->ExecuteSQL(u"ROLLBACK;"_s);
+    UpdateTransactionActions();
+}
+
+} // namespace vx

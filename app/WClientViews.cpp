@@ -1,0 +1,527 @@
+// The client window's views, panes, addresses and texts.
+
+#include "app/WClient.h"
+
+#include "access/MySQLDataSet.h"
+#include "app/ClientStatusBar.h"
+#include "app/LogMemo.h"
+#include "app/MainAction.h"
+#include "app/ObjectKinds.h"
+#include "app/SQLMemo.h"
+#include "app/WMain.h"
+#include "model/Connection.h"
+#include "settings/Preferences.h"
+#include "settings/Session.h"
+#include "settings/URI.h"
+#include "settings/forms/UIFunctions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QListView>
+#include <QMenu>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace vx {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString WithoutAmpersand(QString text)
+{
+    return text.remove(u'&');
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Views
+
+quint8 TWClient::GetView() const
+{
+    TWMain *main = MainWindow();
+    if (active_ && main) {
+        if (main->Action(u"aVObjectBrowser"_s)->isChecked())
+            return vwObjectBrowser;
+        if (main->Action(u"aVDataBrowser"_s)->isChecked())
+            return vwDataBrowser;
+        if (main->Action(u"aVSQLEditor"_s)->isChecked())
+            return vwSQLEditor;
+    }
+    return currentView_;
+}
+
+void TWClient::ViewActionExecute(quint8 view)
+{
+    if (view != GetView())
+        SetView(view);
+    if (GetView() != view)
+        return; // refused
+    if (QWidget *control = ViewControl(view); control && control->isVisible())
+        control->setFocus();
+}
+
+QWidget *TWClient::ViewControl(quint8 view) const
+{
+    switch (view) {
+    case vwObjectBrowser: return pList_->isHidden() ? nullptr : fList_;
+    case vwDataBrowser: return pResult_->isHidden() ? nullptr : fGrid_;
+    default: return pQuery_->isHidden() ? nullptr : fQuery_;
+    }
+}
+
+bool TWClient::NavigatorChanging()
+{
+    // The content may be left once the grid's row is posted; a failing post keeps it.
+    if (gridDataSet_ && gridDataSet_->Active()) {
+        try {
+            gridDataSet_->CheckBrowseMode();
+        } catch (const std::exception &error) {
+            if (TWMain *main = MainWindow())
+                main->ApplicationException(this, error);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TWClient::SetView(quint8 view)
+{
+    if (view == GetView())
+        return;
+    if (NavigatorChanging()) {
+        if (TWMain *main = MainWindow(); main && active_) {
+            main->Action(u"aVObjectBrowser"_s)->setChecked(view == vwObjectBrowser);
+            main->Action(u"aVDataBrowser"_s)->setChecked(view == vwDataBrowser);
+            main->Action(u"aVSQLEditor"_s)->setChecked(view == vwSQLEditor);
+        } else {
+            currentView_ = view;
+        }
+        if (view == vwDataBrowser && !kind::IsTableLike(selectedKind_) && !LastTable.isEmpty())
+            SelectNode(kind::Table, selectedDatabase_, LastTable);
+        else if (view == vwSQLEditor && selectedKind_ != kind::Server && selectedKind_ != kind::Database
+                 && selectedKind_ != kind::None)
+            SelectNode(selectedDatabase_.isEmpty() ? kind::Server : kind::Database, selectedDatabase_);
+        ViewChanged(nullptr);
+        LastKind = selectedKind_;
+    }
+    const quint8 current = GetView();
+    bObjectBrowser_->setChecked(current == vwObjectBrowser);
+    bDataBrowser_->setChecked(current == vwDataBrowser);
+    bSQLEditor_->setChecked(current == vwSQLEditor);
+}
+
+void TWClient::SelectNode(int kind, const QString &database, const QString &table)
+{
+    selectedKind_ = kind;
+    selectedDatabase_ = kind == kind::Server ? QString() : database;
+    selectedTable_ = kind::IsTableLike(kind) || kind::IsTablePart(kind) ? table : QString();
+    if (kind::IsTableLike(kind)) {
+        LastDatabase = selectedDatabase_;
+        LastTable = selectedTable_;
+    }
+}
+
+TMySQLDataSet *TWClient::ResultDataSet() const
+{
+    return externalResult_ ? externalResult_ : resultDataSet_.get();
+}
+
+void TWClient::SetResultDataSet(TMySQLDataSet *dataSet)
+{
+    externalResult_ = dataSet;
+}
+
+void TWClient::SetGridDataSet(TMySQLDataSet *dataSet)
+{
+    gridDataSet_ = dataSet;
+}
+
+void TWClient::ViewChanged(QObject *sender)
+{
+    const quint8 view = GetView();
+    if (sender != this) {
+        // The data set of the view: the editor's result; the data browser's comes with it.
+        TMySQLDataSet *dataSet = view == vwSQLEditor ? ResultDataSet() : nullptr;
+
+        tbDefinitions_->setVisible(view == vwObjectBrowser);
+        tbBrowser_->setVisible(view == vwDataBrowser);
+        tbPlainSQL_->setVisible(view == vwSQLEditor);
+
+        // The result's height under the editor is the user's.
+        if (!pResult_->isHidden() && !pQuery_->isHidden() && pResult_->height() > 0)
+            ResultHeight = pResult_->height();
+
+        if (view == vwObjectBrowser)
+            SetListStyle(!ClientAction(u"aVList"_s)->isChecked());
+        else if (view == vwDataBrowser)
+            fList_->setProperty("ViewStyle", u"report"_s);
+
+        const TClientPanes panes = ClientPanes(view, selectedKind_, dataSet != nullptr,
+                                               dataSet && dataSet->Active(),
+                                               dataSet && dataSet->Active() ? dataSet->FieldCount() : 0);
+        ApplyPanes(panes);
+
+        if (panes.Result || (dataSet && !dataSet->Active()))
+            SetGridDataSet(dataSet);
+
+        if (view != vwDataBrowser)
+            RefreshContent(sender);
+
+        if (sender && sender != fNavigator_ && !kind::IsTablePart(selectedKind_))
+            if (QWidget *control = ViewControl(view))
+                control->setFocus();
+    }
+    UpdateViewActions();
+    AddressChanged(sender);
+    UpdateStatusBar();
+    currentView_ = view;
+}
+
+void TWClient::ApplyPanes(const TClientPanes &panes)
+{
+    pQuery_->setVisible(panes.Editor);
+    pList_->setVisible(panes.List);
+    pResult_->setVisible(panes.Result);
+    sbResult_->hide();
+    // Under the editor the result keeps its height; alone it fills the content.
+    if (panes.Result && panes.Editor && ResultHeight > 0) {
+        const int total = sResult_->height();
+        const int result = qBound(pResult_->minimumHeight(), ResultHeight,
+                                  qMax(pResult_->minimumHeight(), total - pQuery_->minimumHeight()));
+        sResult_->setSizes({0, qMax(0, total - result), result});
+    }
+}
+
+void TWClient::UpdateViewActions()
+{
+    TWMain *main = MainWindow();
+    const quint8 view = GetView();
+    const bool dataBrowser = kind::IsTableLike(selectedKind_)
+                             || (!LastDatabase.isEmpty() && LastDatabase == selectedDatabase_ && !LastTable.isEmpty());
+    if (main && active_) {
+        main->Action(u"aVObjectBrowser"_s)->setEnabled(true);
+        main->Action(u"aVSQLEditor"_s)->setEnabled(true);
+        main->Action(u"aVDataBrowser"_s)->setEnabled(dataBrowser);
+        const bool editor = view == vwSQLEditor;
+        const bool text = !fQuery_->text().isEmpty();
+        main->Action(u"aFOpen"_s)->setEnabled(editor);
+        main->Action(u"aFSave"_s)->setEnabled(editor && text && fQuery_->isModified());
+        main->Action(u"aFSaveAs"_s)->setEnabled(editor && text);
+        main->Action(u"aDRun"_s)->setEnabled(editor && text);
+        main->Action(u"aDRunSelection"_s)->setEnabled(editor && text);
+        TSSession *session = Session();
+        main->Action(u"aFRecentOpen"_s)->setEnabled(editor && session && session->Window
+                                                    && session->Window->FilenameMRU->Count() > 0);
+    }
+    ClientAction(u"aVList"_s)->setEnabled(view == vwObjectBrowser);
+    ClientAction(u"aVReport"_s)->setEnabled(view == vwObjectBrowser);
+    tbListViewStyle_->setEnabled(view == vwObjectBrowser);
+    fLimitApply_->setEnabled(kind::IsTableLike(selectedKind_));
+    fFilterApply_->setEnabled(kind::IsTableLike(selectedKind_));
+    bObjectBrowser_->setChecked(view == vwObjectBrowser);
+    bDataBrowser_->setChecked(view == vwDataBrowser);
+    bSQLEditor_->setChecked(view == vwSQLEditor);
+}
+
+void TWClient::RefreshContent(QObject *)
+{
+    // The object list and the data browser fill themselves from the model; nothing here is
+    // cached by the window.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Addresses
+
+QString TWClient::GetAddress() const
+{
+    TSSession *session = Session();
+    if (!session || !session->Connection)
+        return {};
+    TUURI address;
+    address.Scheme = u"mysql"_s;
+    address.Host = session->Connection->Host;
+    if (session->Connection->Port != 3306)
+        address.Port = quint16(session->Connection->Port);
+    static const char *const views[] = {"objects", "browser", "editor"};
+    address.SetView(QString::fromLatin1(views[qMin<int>(GetView(), 2)]));
+    address.SetDatabase(selectedDatabase_);
+    address.SetTable(selectedTable_);
+    if (GetView() == vwSQLEditor && !SQLFileName.isEmpty()) {
+        try {
+            address.SetParam(u"file"_s, FilenameToURL(QFileInfo(SQLFileName).absoluteFilePath()));
+        } catch (const std::exception &) {
+            // A name that makes no file URL stays out of the address.
+        }
+    }
+    return address.GetAddress();
+}
+
+QString TWClient::AddressCaption(const QString &text) const
+{
+    if (!text.startsWith(u"mysql://"_s))
+        return {};
+    TUURI address;
+    try {
+        address = TUURI(text);
+    } catch (const std::exception &) {
+        return {};
+    }
+    TWMain *main = MainWindow();
+    const auto load = [main](int number) { return main ? main->Preferences().LoadStr(number) : QString(); };
+    int viewText = 4;
+    if (address.View == u"browser"_s)
+        viewText = 5;
+    else if (address.View == u"editor"_s)
+        viewText = 6;
+    else if (address.View == u"tools"_s)
+        viewText = 12;
+    const QString viewName = WithoutAmpersand(load(viewText));
+    if (address.Database.isEmpty())
+        return viewName;
+    QString caption = address.Database;
+    if (!address.Table.isEmpty())
+        caption += u'.' + address.Table;
+    QString inner = viewName;
+    if (viewText == 6 && !SQLFileName.isEmpty())
+        inner += u": "_s + SQLFileName;
+    return caption + u"  ("_s + inner + u')';
+}
+
+bool TWClient::SetAddress(const QString &text)
+{
+    if (!text.startsWith(u"mysql://"_s))
+        return false;
+    TUURI address;
+    try {
+        address = TUURI(text);
+    } catch (const std::exception &) {
+        Beep();
+        return false;
+    }
+    TSSession *session = Session();
+    if (!session || !session->Connection)
+        return false;
+    const int port = session->Connection->Port;
+    // Only this server, and nothing but view, database and table in the path.
+    TUURI bare;
+    bare.SetView(address.View);
+    bare.SetDatabase(address.Database);
+    bare.SetTable(address.Table);
+    const bool samePath = address.Path == bare.Path || address.Path.chopped(address.Path.endsWith(u'/') ? 1 : 0)
+                                                           == bare.Path.chopped(bare.Path.endsWith(u'/') ? 1 : 0);
+    if (address.Host.toLower() != session->Connection->Host.toLower()
+        || !(address.Port == port || (address.Port == 0 && port == 3306)) || !samePath) {
+        Beep();
+        return false;
+    }
+    quint8 view = vwObjectBrowser;
+    if (address.View == u"browser"_s)
+        view = vwDataBrowser;
+    else if (address.View == u"editor"_s)
+        view = vwSQLEditor;
+
+    if (!NavigatorChanging())
+        return false;
+    QString database = address.Database;
+    if (!database.isEmpty() && connection_) {
+        // The database as the server spells it; an unknown one leaves the server selected.
+        TCDatabase *found = connection_->Connected() ? connection_->DatabaseByName(database) : nullptr;
+        if (connection_->Connected() && !found)
+            database.clear();
+    }
+    if (database.isEmpty())
+        SelectNode(kind::Server);
+    else if (address.Table.isEmpty())
+        SelectNode(kind::Database, database);
+    else
+        SelectNode(kind::Table, database, address.Table);
+    if (view == vwDataBrowser && !kind::IsTableLike(selectedKind_))
+        view = vwObjectBrowser;
+    if (view == vwSQLEditor && selectedKind_ == kind::Table)
+        view = vwObjectBrowser;
+    if (!opening_ && view == vwSQLEditor)
+        SQLFileName.clear();
+
+    if (view == GetView())
+        ViewChanged(fNavigator_);
+    else
+        SetView(view);
+    return true;
+}
+
+void TWClient::AddressChanged(QObject *sender)
+{
+    if ((sender || addressHistory_.isEmpty()) && sender != this && !movingInHistory_) {
+        while (addressHistory_.size() > addressHistoryIndex_ + 1)
+            addressHistory_.removeLast();
+        addressHistory_.append(GetAddress());
+        addressHistoryIndex_ = int(addressHistory_.size()) - 1;
+    }
+    ClientAction(u"aVPrev"_s)->setEnabled(addressHistoryIndex_ > 0);
+    ClientAction(u"aVNext"_s)->setEnabled(addressHistoryIndex_ < addressHistory_.size() - 1);
+    fAddress_->setEditText(GetAddress());
+    SendMessage(this, CM_UPDATECAPTION);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Panes
+
+void TWClient::SidePaneExecute(const QString &actionName)
+{
+    TWMain *main = MainWindow();
+    QAction *action = main->Action(actionName);
+    const bool shown = action->isChecked();
+    const struct {
+        const char *Action;
+        QWidget *Pane;
+        QWidget *Control;
+    } panes[] = {
+        {"aVNavigator", pNavigator_, fNavigator_},
+        {"aVBookmarks", pBookmarks_, fBookmarks_},
+        {"aVExplorer", pExplorer_, fFiles_},
+        {"aVSQLHistory", pSQLHistory_, fSQLHistory_},
+    };
+    QWidget *control = nullptr;
+    for (const auto &pane : panes) {
+        const bool self = actionName == QLatin1String(pane.Action);
+        if (!self)
+            main->Action(QString::fromLatin1(pane.Action))->setChecked(false);
+        pane.Pane->setVisible(self && shown);
+        if (self)
+            control = pane.Control;
+    }
+    pSideBar_->setVisible(shown);
+    if (shown) {
+        UpdateSideBarCaption();
+        if (control)
+            control->setFocus();
+    }
+}
+
+void TWClient::UpdateSideBarCaption()
+{
+    TWMain *main = MainWindow();
+    if (!main)
+        return;
+    const struct {
+        QWidget *Pane;
+        int Text;
+    } panes[] = {{pNavigator_, 10}, {pBookmarks_, 727}, {pExplorer_, 435}, {pSQLHistory_, 807}};
+    for (const auto &pane : panes)
+        if (!pane.Pane->isHidden()) {
+            bSideBar_->setText(WithoutAmpersand(main->Preferences().LoadStr(pane.Text)) + u':');
+            return;
+        }
+}
+
+void TWClient::SQLLogExecute()
+{
+    const bool shown = MainWindow()->Action(u"aVSQLLog"_s)->isChecked();
+    pLog_->setVisible(shown);
+    if (shown) {
+        log_->Flush();
+        log_->ensureLineVisible(log_->lines() - 1);
+    }
+}
+
+void TWClient::AddressBarExecute()
+{
+    pAddressBar_->setVisible(MainWindow()->Action(u"aVAddressBar"_s)->isChecked());
+}
+
+void TWClient::SetListStyle(bool report)
+{
+    ClientAction(report ? u"aVReport"_s : u"aVList"_s)->setChecked(true);
+    fList_->setProperty("ViewStyle", report ? u"report"_s : u"list"_s);
+    fList_->setHeaderHidden(!report);
+    if (connection_)
+        connection_->DetailsShown = report;
+}
+
+void TWClient::RefreshDefault(bool all, bool run)
+{
+    QMenu *refresh = menus_.value(u"MRefresh"_s);
+    const QList<QAction *> items = refresh->actions();
+    refresh->setDefaultAction(items.value(all ? 1 : 0));
+    TMainAction *chosen = ClientAction(all ? u"aVRefreshAll"_s : u"aVRefresh"_s);
+    for (QToolButton *button : refreshButtons_)
+        button->setDefaultAction(chosen);
+    TWMain *main = MainWindow();
+    if (main) {
+        ClientAction(u"aVRefresh"_s)->setIcon(all ? QIcon() : main->Action(u"aVRefresh"_s)->icon());
+        ClientAction(u"aVRefreshAll"_s)->setIcon(all ? main->Action(u"aVRefresh"_s)->icon() : QIcon());
+    }
+    if (run)
+        chosen->trigger();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts and looks
+
+void TWClient::CMChangePreferences()
+{
+    TWMain *main = MainWindow();
+    if (!main)
+        return;
+    TPPreferences &prefs = main->Preferences();
+    for (TMainAction *action : clientActions_)
+        if (action->CaptionText)
+            action->setText(prefs.LoadStr(action->CaptionText));
+    UpdateSideBarCaption();
+    for (QToolButton *view : {bObjectBrowser_, bDataBrowser_, bSQLEditor_})
+        if (view->defaultAction())
+            view->setText(WithoutAmpersand(view->defaultAction()->text()));
+    if (!bObjectBrowser_->defaultAction()) {
+        bObjectBrowser_->setText(WithoutAmpersand(prefs.LoadStr(4)));
+        bDataBrowser_->setText(WithoutAmpersand(prefs.LoadStr(5)));
+        bSQLEditor_->setText(WithoutAmpersand(prefs.LoadStr(6)));
+    }
+    tbListViewStyle_->setText(WithoutAmpersand(prefs.LoadStr(9)));
+    tbListViewStyle_->setToolTip(tbListViewStyle_->text());
+
+    QMenu *refresh = menus_.value(u"MRefresh"_s);
+    refresh->actions().value(0)->setText(prefs.LoadStr(41));
+    refresh->actions().value(1)->setText(prefs.LoadStr(623));
+    for (QAction *item : menus_.value(u"MLog"_s)->actions())
+        if (item->objectName() == u"smEEmpty"_s)
+            item->setText(prefs.LoadStr(181));
+    if (QMenu *navigator = menus_.value(u"MNavigator"_s))
+        if (QAction *remove = FindMenuItem(navigator, u"miNDelete"_s))
+            remove->setText(prefs.LoadStr(559));
+    if (QMenu *list = menus_.value(u"MList"_s))
+        if (QAction *remove = FindMenuItem(list, u"mlDDelete"_s))
+            remove->setText(prefs.LoadStr(559));
+
+    SetToolBarHints(tbDefinitions_);
+    SetToolBarHints(tbBrowser_);
+    SetToolBarHints(tbPlainSQL_);
+    fLimitEnabled_->setText(prefs.LoadStr(197) + u':');
+    fFilterEnabled_->setText(prefs.LoadStr(209) + u':');
+
+    fQuery_->ApplyPreferences(prefs);
+    log_->ApplyPreferences(prefs);
+    log_->LineLimit = prefs.LogLineCount;
+
+    RefreshContent(this);
+    SendMessage(this, CM_SYSFONTCHANGED);
+}
+
+void TWClient::CMSysFontChanged()
+{
+    TMainForm_Ext::CMSysFontChanged();
+    if (!connection_)
+        return;
+    // The "X" buttons as high as the window's characters, square.
+    const int height = fontMetrics().height() + 4;
+    for (QToolButton *close : {fbCloseSelector_, fbCloseLog_})
+        close->setFixedSize(height, height);
+    SendMessage(this, CM_UPDATECAPTION);
+}
+
+} // namespace vx
