@@ -1,0 +1,473 @@
+// The client window against the test server: its layout across a reopening, two windows on
+// one connection, the close rules, transactions, change events and the keys of the window.
+
+#include "app/ClientStatusBar.h"
+#include "app/LogMemo.h"
+#include "app/MainAction.h"
+#include "app/ObjectKinds.h"
+#include "app/WClient.h"
+#include "app/WMain.h"
+#include "access/MySQLDataSet.h"
+#include "access/MySQLLibrary.h"
+#include "model/Connections.h"
+#include "model/Databases.h"
+#include "model/Variables.h"
+#include "settings/Preferences.h"
+#include "settings/Sessions.h"
+#include "tests/access/tunnel/RelayServer.h"
+#include "tests/support/DialogDriver.h"
+#include "tests/support/HookGuards.h"
+#include "tests/support/PreferencesFixture.h"
+#include "tests/support/TestServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vx {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// A main window whose start asks for no session: the tests open theirs.
+class TestMain : public TWMain {
+public:
+    using TWMain::TWMain;
+    bool OpenSessionWindow(TSSession *session, const QString &param) override
+    {
+        return session ? TWMain::OpenSessionWindow(session, param) : false;
+    }
+};
+
+class ClientWindowTest : public test::PreferencesFixture {
+protected:
+    void SetUp() override
+    {
+        PreferencesFixture::SetUp();
+        main_ = std::make_unique<TestMain>(setup_);
+        SendMessage(main_.get(), CM_CHANGEPREFERENCES);
+        main_->resize(1000, 700);
+        main_->show();
+        QTest::qWait(50);
+    }
+    void TearDown() override
+    {
+        test::DropPendingWhenShown();
+        main_.reset();
+    }
+
+    TSSession *AddSession(const QString &name, const QString &user = test::TestServer().User,
+                          const QString &password = test::TestServer().Password, int libraryType = ltDLL,
+                          const QString &library = DefaultClientLibraryName)
+    {
+        TSSession draft(&main_->Sessions(), nullptr, name);
+        TSConnection &settings = *draft.Connection;
+        settings.Host = test::TestServer().Host;
+        settings.Port = test::TestServer().Port;
+        settings.User = user;
+        settings.Password = password;
+        settings.SavePassword = true;
+        settings.Timeout = 20;
+        settings.LibraryType = TMySQLLibraryType(libraryType);
+        settings.LibraryFilename = library;
+        return main_->Sessions().AddSession(draft);
+    }
+
+    // A new window of the session, its first content open.
+    TWClient *Open(TSSession *session, const QString &param = {})
+    {
+        const int before = int(Clients().size());
+        if (!main_->OpenSessionWindow(session, param))
+            return nullptr;
+        const QList<TWClient *> clients = Clients();
+        if (clients.size() != before + 1)
+            return nullptr;
+        TWClient *client = clients.last();
+        if (!test::Eventually(5000, [client] { return !client->Opening(); }))
+            return nullptr;
+        return client;
+    }
+
+    QList<TWClient *> Clients() const
+    {
+        QList<TWClient *> clients;
+        for (QMdiSubWindow *window : main_->MdiArea()->subWindowList(QMdiArea::CreationOrder))
+            if (auto *client = qobject_cast<TWClient *>(window->widget()))
+                clients.append(client);
+        return clients;
+    }
+
+    void Activate(TWClient *client)
+    {
+        main_->MdiArea()->setActiveSubWindow(client->SubWindow());
+        QCoreApplication::processEvents();
+    }
+
+    bool Close(TWClient *client)
+    {
+        QPointer<TWClient> guard(client);
+        if (!client->SubWindow()->close())
+            return false;
+        return test::Eventually(3000, [&guard] { return guard.isNull(); });
+    }
+
+    template <class T> static T *Child(TWClient *client, const QString &name)
+    {
+        return client->findChild<T *>(name);
+    }
+
+    TMainAction *Action(const QString &name) const { return main_->Action(name); }
+
+    std::unique_ptr<TWMain> main_;
+};
+
+// Every message box, answered as the test says.
+struct Boxes {
+    explicit Boxes(int answer = IDOK) : answer(answer) {}
+    int answer;
+    QStringList texts;
+    test::MsgBoxHookGuard hook{[this](const QString &text, const QString &, int) {
+        texts.append(text);
+        return answer;
+    }};
+};
+
+TEST_F(ClientWindowTest, TheLayoutComesBackAsItWasLeft)
+{
+    Boxes boxes;
+    TSSession *session = AddSession(u"Layout"_s);
+    TWClient *client = Open(session);
+    ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
+    Activate(client);
+
+    // Side bar width, explorer instead of navigator, log shown with a height, list style,
+    // address bar hidden, and twelve addresses in the box.
+    Child<QSplitter>(client, u"SSideBar"_s)->setSizes({170, 600});
+    Action(u"aVExplorer"_s)->trigger();
+    ASSERT_TRUE(Action(u"aVExplorer"_s)->isChecked());
+    if (!Action(u"aVSQLLog"_s)->isChecked())
+        Action(u"aVSQLLog"_s)->trigger();
+    QCoreApplication::processEvents();
+    auto *log = Child<QSplitter>(client, u"SLog"_s);
+    const int total = log->sizes().value(0) + log->sizes().value(1);
+    log->setSizes({total - 90, 90});
+    client->ClientAction(u"aVList"_s)->trigger();
+    Action(u"aVAddressBar"_s)->trigger();
+    auto *addresses = Child<QComboBox>(client, u"FAddress"_s);
+    addresses->clear();
+    QStringList typed;
+    for (int i = 0; i < 12; ++i)
+        typed.append(u"mysql://host%1/objects/"_s.arg(i));
+    addresses->addItems(typed);
+    ASSERT_TRUE(Close(client));
+
+    const TSWindow &stored = *session->Window;
+    EXPECT_EQ(stored.NavigatorWidth, 170);
+    EXPECT_TRUE(stored.FilesVisible);
+    EXPECT_FALSE(stored.NavigatorVisible);
+    EXPECT_TRUE(stored.LogVisible);
+    EXPECT_EQ(stored.LogHeight, 90);
+    EXPECT_EQ(stored.ListViewStyle, vsList);
+    EXPECT_FALSE(stored.AddressBarVisible);
+    EXPECT_EQ(stored.AddressMRU->Count(), 10);
+
+    client = Open(session);
+    ASSERT_NE(client, nullptr);
+    Activate(client);
+    EXPECT_EQ(Child<QSplitter>(client, u"SSideBar"_s)->sizes().value(0), 170);
+    EXPECT_EQ(Child<QSplitter>(client, u"SLog"_s)->sizes().value(1), 90);
+    EXPECT_TRUE(Action(u"aVExplorer"_s)->isChecked());
+    EXPECT_FALSE(Action(u"aVNavigator"_s)->isChecked());
+    EXPECT_TRUE(Action(u"aVSQLLog"_s)->isChecked());
+    EXPECT_FALSE(Action(u"aVAddressBar"_s)->isChecked());
+    EXPECT_TRUE(client->ClientAction(u"aVList"_s)->isChecked());
+    // The last ten of the box, in their order.
+    addresses = Child<QComboBox>(client, u"FAddress"_s);
+    QStringList shown;
+    for (int i = 0; i < addresses->count(); ++i)
+        shown.append(addresses->itemText(i));
+    EXPECT_EQ(shown, typed.mid(2));
+
+    // Stored maximised, it opens maximised; an address with a query is kept without it.
+    client->SubWindow()->showMaximized();
+    QCoreApplication::processEvents();
+    client->SQLFileName = QDir::temp().absoluteFilePath(u"layout.sql"_s);
+    client->SetView(vwSQLEditor);
+    ASSERT_TRUE(client->GetAddress().contains(u'?')) << client->GetAddress().toStdString();
+    ASSERT_TRUE(Close(client));
+    EXPECT_EQ(stored.WindowState, wsMaximized);
+    EXPECT_FALSE(stored.GetAddress().contains(u'?')) << stored.GetAddress().toStdString();
+    EXPECT_TRUE(stored.GetAddress().contains(u"/editor/"_s)) << stored.GetAddress().toStdString();
+    client = Open(session);
+    ASSERT_NE(client, nullptr);
+    EXPECT_TRUE(client->SubWindow()->isMaximized());
+    EXPECT_EQ(client->GetView(), vwSQLEditor);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
+}
+
+TEST_F(ClientWindowTest, TheWindowActivatedLastHearsTheSharedConnection)
+{
+    Boxes boxes;
+    TSSession *session = AddSession(u"Shared"_s);
+    TWClient *first = Open(session);
+    TWClient *second = Open(session);
+    ASSERT_TRUE(first && second) << boxes.texts.join(u'\n').toStdString();
+    ASSERT_EQ(first->Connection(), second->Connection());
+    TCConnection *connection = first->Connection();
+
+    Activate(first);
+    ASSERT_TRUE(connection->ExecuteSQL(u"SELECT 11 AS first_window"_s));
+    Activate(second);
+    ASSERT_TRUE(connection->ExecuteSQL(u"SELECT 22 AS second_window"_s));
+    first->Log()->Flush();
+    second->Log()->Flush();
+    EXPECT_TRUE(first->Log()->text().contains(u"first_window"_s));
+    EXPECT_FALSE(first->Log()->text().contains(u"second_window"_s));
+    EXPECT_TRUE(second->Log()->text().contains(u"second_window"_s));
+    EXPECT_FALSE(second->Log()->text().contains(u"first_window"_s));
+    // The request's status went to the second window only.
+    const QString ready = main_->Preferences().LoadStr(382);
+    EXPECT_TRUE(second->Status()->PanelText(0).startsWith(ready)) << second->Status()->PanelText(0).toStdString();
+
+    // One window closed: the server thread stays for the other; both closed: it goes.
+    test::SideConnection side;
+    const auto threads = [&side, connection] {
+        return side.Value(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1"_s.arg(connection->ThreadId))
+            .toInt();
+    };
+    ASSERT_EQ(threads(), 1);
+    ASSERT_TRUE(Close(first));
+    EXPECT_EQ(threads(), 1);
+    EXPECT_EQ(main_->Connections().Count(), 1);
+    ASSERT_TRUE(Close(second));
+    EXPECT_TRUE(test::Eventually(3000, [&] { return threads() == 0; }));
+    EXPECT_EQ(main_->Connections().Count(), 0);
+}
+
+TEST_F(ClientWindowTest, AWindowStaysWhileItsRequestRunsOrItsTextIsUnsaved)
+{
+    Boxes boxes(IDCANCEL);
+    TWClient *client = Open(AddSession(u"Closing"_s));
+    ASSERT_NE(client, nullptr);
+    Activate(client);
+
+    bool closed = true;
+    QTimer::singleShot(300, client, [&] { closed = client->SubWindow()->close(); });
+    ASSERT_TRUE(client->Connection()->ExecuteSQL(u"SELECT SLEEP(2)"_s));
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(Clients().size(), 1);
+
+    // A changed editor text asks first; Cancel keeps the window, No lets it go unsaved.
+    client->findChild<QsciScintilla *>(u"FQuery"_s)->setText(u"SELECT 1;"_s);
+    EXPECT_FALSE(client->SubWindow()->close());
+    ASSERT_EQ(boxes.texts, QStringList{main_->Preferences().LoadStr(589)});
+    EXPECT_EQ(client->GetView(), vwSQLEditor);
+    boxes.answer = IDNO;
+    EXPECT_TRUE(Close(client));
+}
+
+TEST_F(ClientWindowTest, CommitAndRollbackWorkWhileAutoCommitIsOff)
+{
+    Boxes boxes;
+    test::SideConnection side;
+    const test::TestDatabase database;
+    const QString qualified = database.Name() + u".tx"_s;
+    side.Query(u"CREATE TABLE %1 (id INT PRIMARY KEY) ENGINE=InnoDB"_s.arg(qualified));
+    const auto rows = [&] { return side.Value(u"SELECT COUNT(*) FROM %1"_s.arg(qualified)).toInt(); };
+
+    TWClient *client = Open(AddSession(u"Transactions"_s));
+    ASSERT_NE(client, nullptr);
+    Activate(client);
+    TMainAction *autoCommit = Action(u"aDAutoCommit"_s);
+    EXPECT_TRUE(autoCommit->isEnabled());
+    EXPECT_TRUE(autoCommit->isChecked());
+    EXPECT_FALSE(Action(u"aDCommit"_s)->isEnabled());
+    EXPECT_FALSE(Action(u"aDRollback"_s)->isEnabled());
+
+    autoCommit->trigger();
+    EXPECT_FALSE(autoCommit->isChecked());
+    EXPECT_TRUE(Action(u"aDCommit"_s)->isEnabled());
+    EXPECT_TRUE(Action(u"aDRollback"_s)->isEnabled());
+    TCConnection *connection = client->Connection();
+    ASSERT_TRUE(connection->ExecuteSQL(u"INSERT INTO %1 VALUES (1)"_s.arg(qualified)));
+    Action(u"aDRollback"_s)->trigger();
+    EXPECT_EQ(rows(), 0);
+    ASSERT_TRUE(connection->ExecuteSQL(u"INSERT INTO %1 VALUES (2)"_s.arg(qualified)));
+    Action(u"aDCommit"_s)->trigger();
+    EXPECT_EQ(rows(), 1);
+    EXPECT_FALSE(autoCommit->isChecked()) << "commit leaves auto-commit off";
+
+    // A cancelled request gives a new server session, which commits on its own again.
+    QTimer::singleShot(300, client, [this] { Action(u"aVCancel"_s)->trigger(); });
+    connection->ExecuteSQL(u"SELECT SLEEP(5)"_s);
+    client->UpdateStatusBar();
+    EXPECT_TRUE(client->Status()->PanelText(3).isEmpty()) << client->Status()->PanelText(3).toStdString();
+    EXPECT_TRUE(client->Status()->PanelText(4).isEmpty());
+    ASSERT_TRUE(connection->ExecuteSQL(u"SELECT 1"_s));
+    EXPECT_TRUE(autoCommit->isChecked());
+    EXPECT_FALSE(Action(u"aDCommit"_s)->isEnabled());
+    ASSERT_TRUE(Close(client));
+}
+
+TEST_F(ClientWindowTest, ThroughTheTunnelTransactionsStayOff)
+{
+    Boxes boxes;
+    const test::Relay relay;
+    TWClient *client = Open(AddSession(u"Tunnel"_s, test::TestServer().User, test::TestServer().Password, ltPHP,
+                                       QString::fromUtf8(relay.Url())));
+    ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
+    Activate(client);
+    EXPECT_FALSE(Action(u"aDAutoCommit"_s)->isEnabled());
+    EXPECT_FALSE(Action(u"aDCommit"_s)->isEnabled());
+    EXPECT_FALSE(Action(u"aDRollback"_s)->isEnabled());
+    ASSERT_TRUE(client->Connection()->ExecuteSQL(u"SELECT 1"_s));
+    EXPECT_FALSE(Action(u"aDAutoCommit"_s)->isEnabled());
+}
+
+TEST_F(ClientWindowTest, ABurstOfChangesRebuildsEachWindowOnce)
+{
+    Boxes boxes;
+    TSSession *session = AddSession(u"Changes"_s);
+    TWClient *first = Open(session);
+    TWClient *second = Open(session);
+    ASSERT_TRUE(first && second);
+    QCoreApplication::processEvents();
+    const int firstBefore = first->UpdateObjectsCount(), secondBefore = second->UpdateObjectsCount();
+
+    // One model operation of the second window clears several lists.
+    Activate(second);
+    TCConnection *connection = second->Connection();
+    connection->Databases->Clear();
+    connection->Variables->Clear();
+    connection->Databases->Clear();
+    EXPECT_TRUE(first->PendingUpdate().Pending());
+    EXPECT_FALSE(first->PendingUpdate().Class().has_value()) << "two classes in one burst";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first->UpdateObjectsCount(), firstBefore + 1);
+    EXPECT_EQ(second->UpdateObjectsCount(), secondBefore + 1);
+    EXPECT_FALSE(first->PendingUpdate().Pending());
+}
+
+TEST_F(ClientWindowTest, AChangeElsewhereKeepsARowBeingEditedInTheResult)
+{
+    Boxes boxes;
+    test::SideConnection side;
+    const test::TestDatabase database;
+    const QString qualified = database.Name() + u".edited"_s;
+    side.Query(u"CREATE TABLE %1 (id INT PRIMARY KEY, name VARCHAR(20))"_s.arg(qualified));
+    side.Query(u"INSERT INTO %1 VALUES (1, 'old')"_s.arg(qualified));
+
+    TSSession *session = AddSession(u"Editing"_s);
+    TWClient *editor = Open(session);
+    TWClient *other = Open(session);
+    ASSERT_TRUE(editor && other);
+    Activate(editor);
+    editor->SetView(vwSQLEditor);
+
+    TMySQLDataSet result;
+    result.SetConnection(editor->Connection());
+    ASSERT_TRUE(editor->Connection()->RunSQL(&result, u"SELECT id, name FROM %1"_s.arg(qualified)));
+    editor->SetResultDataSet(&result);
+
+    // In browse state a change closes the result.
+    Activate(other);
+    other->Connection()->Databases->Clear();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result.Active());
+
+    // Being edited, it stays with the typed value, and its post reaches the server.
+    ASSERT_TRUE(editor->Connection()->RunSQL(&result, u"SELECT id, name FROM %1"_s.arg(qualified)));
+    result.Edit();
+    result.FieldByName(u"name"_s).SetAsString(u"typed"_s);
+    other->Connection()->Databases->Clear();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(result.Active());
+    EXPECT_EQ(result.State(), dsEdit);
+    EXPECT_EQ(result.FieldByName(u"name"_s).AsString(), u"typed"_s);
+    result.Post();
+    EXPECT_EQ(side.Value(u"SELECT name FROM %1 WHERE id = 1"_s.arg(qualified)), u"typed"_s);
+    editor->SetResultDataSet(nullptr);
+}
+
+TEST_F(ClientWindowTest, DelAndInsActOnTheFocusedNavigatorNode)
+{
+    Boxes boxes;
+    TWClient *client = Open(AddSession(u"Keys"_s));
+    ASSERT_NE(client, nullptr);
+    Activate(client);
+    QStringList ran;
+    for (const char *name : {"aDDeleteTrigger", "aDCreateUser", "aDCreateTable", "aDCreateDatabase"}) {
+        TMainAction *action = Action(QString::fromLatin1(name));
+        action->setEnabled(true);
+        action->OnExecute = [&ran, name] { ran.append(QString::fromLatin1(name)); };
+    }
+    auto *navigator = Child<QTreeView>(client, u"FNavigator"_s);
+    navigator->setFocus();
+    ASSERT_TRUE(test::Eventually(1000, [navigator] { return navigator->hasFocus(); }));
+
+    client->SelectNode(kind::Trigger, u"vx_somewhere"_s, u"t"_s);
+    client->ClientAction(u"aEDelete"_s)->trigger();
+    client->SelectNode(kind::Users);
+    client->ClientAction(u"aEInsert"_s)->trigger();
+    client->SelectNode(kind::Table, u"vx_somewhere"_s, u"t"_s);
+    client->ClientAction(u"aEInsert"_s)->trigger();
+    EXPECT_EQ(ran, (QStringList{u"aDDeleteTrigger"_s, u"aDCreateUser"_s}));
+
+    // While a caption is edited the edit keys belong to the editor.
+    client->BeginLabelEdit();
+    EXPECT_TRUE(Action(u"aECopy"_s)->shortcuts().isEmpty());
+    EXPECT_TRUE(client->ClientAction(u"aEDelete"_s)->shortcuts().isEmpty());
+    client->EndLabelEdit();
+    EXPECT_EQ(Action(u"aECopy"_s)->shortcut(), QKeySequence(u"Ctrl+C"_s));
+    EXPECT_EQ(client->ClientAction(u"aEDelete"_s)->shortcut(), QKeySequence(u"Del"_s));
+    EXPECT_EQ(client->ClientAction(u"aEInsert"_s)->shortcut(), QKeySequence(u"Ins"_s));
+}
+
+TEST_F(ClientWindowTest, ViewsMoveTheSelectionAndTheHistory)
+{
+    Boxes boxes;
+    TWClient *client = Open(AddSession(u"Views"_s));
+    ASSERT_NE(client, nullptr);
+    Activate(client);
+    const QString database = u"vx_somewhere"_s;
+
+    // The SQL editor on a table moves to its database.
+    client->SelectNode(kind::Table, database, u"t"_s);
+    client->ViewChanged(client->findChild<QTreeView *>(u"FNavigator"_s));
+    const int entries = int(client->AddressHistory().size());
+    client->SetView(vwSQLEditor);
+    EXPECT_EQ(client->SelectedKind(), kind::Database);
+    EXPECT_EQ(client->SelectedDatabase(), database);
+    EXPECT_EQ(client->AddressHistory().size(), entries) << "a view switch is no new place";
+
+    // The data browser on the database goes back to the table browsed last.
+    EXPECT_TRUE(Action(u"aVDataBrowser"_s)->isEnabled());
+    client->SetView(vwDataBrowser);
+    EXPECT_EQ(client->SelectedKind(), kind::Table);
+    EXPECT_EQ(client->SelectedTable(), u"t"_s);
+
+    // A node chosen in the navigator is a new place.
+    client->SelectNode(kind::Database, database);
+    client->ViewChanged(client->findChild<QTreeView *>(u"FNavigator"_s));
+    EXPECT_EQ(client->AddressHistory().size(), entries + 1);
+
+    // Closing the last side pane hides the side bar.
+    ASSERT_TRUE(Action(u"aVNavigator"_s)->isChecked());
+    client->findChild<QToolButton *>(u"FBCloseSelector"_s)->click();
+    EXPECT_TRUE(client->findChild<QWidget *>(u"PSideBar"_s)->isHidden());
+    EXPECT_FALSE(Action(u"aVNavigator"_s)->isChecked());
+}
+
+} // namespace
+} // namespace vx
