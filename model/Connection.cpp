@@ -439,6 +439,14 @@ bool TCConnection::GetAutoCommit()
     return !variable || variable->GetAsBoolean();
 }
 
+void TCConnection::SetAutoCommit(bool value)
+{
+    if (value == GetAutoCommit() || !VariableByName(QStringLiteral("autocommit")))
+        return;
+    if (ExecuteSQL(value ? QStringLiteral("SET AUTOCOMMIT=1;") : QStringLiteral("SET AUTOCOMMIT=0;")))
+        Variables->Clear();
+}
+
 QString TCConnection::GetDefaultCollation()
 {
     const TCVariable *variable = VariableByName(QStringLiteral("collation_server"));

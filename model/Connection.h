@@ -104,6 +104,9 @@ public:
 
     // Derived from the variables.
     bool GetAutoCommit();
+    // Switches the session's autocommit when it differs and the server has the variable; the
+    // variables are read again afterwards.
+    void SetAutoCommit(bool value);
     QString GetDefaultCollation();
     QString GetConnectionCollation();
     QString GetDefaultCharset();
