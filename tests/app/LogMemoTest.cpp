@@ -1,5 +1,9 @@
 #include "app/LogMemo.h"
 
+#include "settings/PreferenceSections.h"
+#include "tests/support/PreferencesFixture.h"
+
+#include <QFont>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -133,6 +137,34 @@ TEST(LogMemo, SelectedOrAllTextTakesTheSelectionElseEverythingWaitingToo)
     memo.setSelection(-1, -1, -1, -1);
     memo.selectAll(false);
     EXPECT_EQ(memo.SelectedOrAllText(), u"SELECT 1;\nSELECT 22;\nSELECT 333;\nSELECT 4;"_s);
+}
+
+class LogMemoPreferences : public vx::test::PreferencesFixture {};
+
+TEST_F(LogMemoPreferences, FontGutterAndTabsFollowTheLogSettings)
+{
+    TPPreferences prefs(setup_);
+    prefs.LogFont.Name = u"DejaVu Sans Mono"_s;
+    prefs.LogFont.Size = 13;
+    prefs.LogFont.Style = fsBold;
+    prefs.LogFont.Color = Colors::clMaroon;
+    prefs.LogLinenumbers = true;
+    prefs.LogHighlighting = true; // no main window, so no shared highlighter to take
+    prefs.Editor->TabWidth = 3;
+    TLogMemo memo;
+    memo.ApplyPreferences(prefs);
+    EXPECT_EQ(memo.lexer(), nullptr);
+    EXPECT_EQ(memo.SendScintilla(QsciScintilla::SCI_STYLEGETSIZE, 0UL), 13);
+    // The editor keeps Qt's font weight, negated.
+    EXPECT_EQ(memo.SendScintilla(QsciScintilla::SCI_STYLEGETWEIGHT, 0UL), -int(QFont::Bold));
+    EXPECT_EQ(memo.SendScintilla(QsciScintilla::SCI_STYLEGETFORE, 0UL), 0x000080);
+    EXPECT_EQ(memo.SendScintilla(QsciScintilla::SCI_STYLEGETSIZE, QsciScintilla::STYLE_LINENUMBER), 13);
+    EXPECT_GT(memo.marginWidth(0), 0);
+    EXPECT_EQ(memo.tabWidth(), 3);
+
+    prefs.LogLinenumbers = false;
+    memo.ApplyPreferences(prefs);
+    EXPECT_EQ(memo.marginWidth(0), 0);
 }
 
 } // namespace
