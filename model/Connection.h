@@ -104,7 +104,8 @@ public:
 
     // Derived from the variables.
     bool GetAutoCommit();
-    // Switches the server session's auto-commit when it differs and the server has the variable.
+    // Switches the session's autocommit when it differs and the server has the variable; the
+    // variables are read again afterwards.
     void SetAutoCommit(bool value);
     QString GetDefaultCollation();
     QString GetConnectionCollation();

@@ -479,3 +479,37 @@ TEST_F(ConnectionTest, UpdateSectionsKeepTheStatusQuietAndTheServerNamesItsLog)
 }
 
 } // namespace
+
+TEST_F(ConnectionTest, AutocommitSwitchesOnlyWhenItDiffersAndTransactionsFollowIt)
+{
+    TestDatabase db;
+    auto connection = SessionConnection();
+    bool cancelled = false;
+    ASSERT_TRUE(connection->Connect(db.Name(), cancelled));
+    const QString table = db.Name() + u".t"_s;
+    SideConnection side;
+    side.Query(u"CREATE TABLE "_s + table + u" (id INT) ENGINE=InnoDB"_s);
+    const auto rows = [&] { return side.Value(u"SELECT COUNT(*) FROM "_s + table); };
+    const auto switches = [&] { return LogOf(*connection).count(u"SET AUTOCOMMIT"_s); };
+
+    ASSERT_TRUE(connection->GetAutoCommit());
+    connection->SetAutoCommit(true);
+    EXPECT_EQ(switches(), 0) << "the same value sends nothing";
+
+    connection->SetAutoCommit(false);
+    EXPECT_FALSE(connection->GetAutoCommit());
+    EXPECT_EQ(switches(), 1);
+    ASSERT_TRUE(connection->ExecuteSQL(u"INSERT INTO "_s + table + u" VALUES (1);"_s));
+    ASSERT_TRUE(connection->ExecuteSQL(u"ROLLBACK;"_s));
+    EXPECT_EQ(rows(), u"0"_s);
+    ASSERT_TRUE(connection->ExecuteSQL(u"INSERT INTO "_s + table + u" VALUES (2);"_s));
+    EXPECT_EQ(rows(), u"0"_s) << "not yet committed";
+    ASSERT_TRUE(connection->ExecuteSQL(u"COMMIT;"_s));
+    EXPECT_EQ(rows(), u"1"_s);
+
+    connection->SetAutoCommit(true);
+    EXPECT_TRUE(connection->GetAutoCommit());
+    EXPECT_EQ(switches(), 2);
+    ASSERT_TRUE(connection->ExecuteSQL(u"INSERT INTO "_s + table + u" VALUES (3);"_s));
+    EXPECT_EQ(rows(), u"2"_s);
+}

@@ -1,0 +1,16 @@
+#include "app/ExportDialog.h"
+
+#include "app/DialogRegistry.h"
+
+#include <QDialog>
+
+namespace vx {
+
+TExportDialog::~TExportDialog() = default;
+
+TExportDialog *ExportDialog()
+{
+    return dynamic_cast<TExportDialog *>(Dialog(QStringLiteral("DExport")));
+}
+
+} // namespace vx

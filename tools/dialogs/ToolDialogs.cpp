@@ -1,0 +1,25 @@
+#include "tools/dialogs/ToolDialogs.h"
+
+#include "app/DialogRegistry.h"
+#include "app/WMain.h"
+#include "tools/dialogs/DExport.h"
+
+namespace vx {
+
+void RegisterToolDialogs()
+{
+    RegisterDialog(QStringLiteral("DExport"), []() -> QDialog * {
+        TWMain *main = MainWindow();
+        return main ? new TDExport(main->Preferences(), main) : nullptr;
+    });
+}
+
+namespace {
+
+// The program links this library whole, so this runs before main: the program itself names
+// no tool.
+const bool registered = (RegisterToolDialogs(), true);
+
+} // namespace
+
+} // namespace vx
