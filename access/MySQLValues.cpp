@@ -308,6 +308,11 @@ QList<TimeToken> TimeTokens(const QString &format)
 
 } // namespace
 
+QString TimePictureToStr(const QString &picture, const TFormatSettings &settings, const QTime &time)
+{
+    return FormatPicture(picture, settings, {}, qint64(time.msecsSinceStartOfDay()) * 1000, 0);
+}
+
 QString ZeroDateStr(const TFormatSettings &settings)
 {
     QString result = settings.ShortDateFormat;

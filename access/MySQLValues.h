@@ -11,6 +11,7 @@
 #include "access/FormatSettings.h"
 
 #include <QDate>
+#include <QTime>
 #include <QString>
 #include <QStringView>
 
@@ -69,6 +70,9 @@ int FractionDigits(qint64 microseconds);
 // Format (%H:%m:%s, where %m means minutes, or %H:%i:%s).
 TMySQLTime StrToMySQLTime(QStringView text, const QString &format);
 QString MySQLTimeToStr(TMySQLTime value, const QString &format, int decimals = 0);
+
+// A time of day by a picture (hours, minutes, seconds and the time separator).
+QString TimePictureToStr(const QString &picture, const TFormatSettings &settings, const QTime &time);
 
 QString DateFormatToMySQLFormat(const QString &picture);
 QString MySQLFormatToDateFormat(const QString &format);
