@@ -438,11 +438,13 @@ void TWClient::CreateControls()
     sLog_->setStretchFactor(0, 1);
     sLog_->setStretchFactor(1, 0);
 
-    statusBar_ = new TClientStatusBar(this);
+    statusBar_ = new TClientStatusBar(this, [](int number, const QString &p1, const QString &p2) {
+        return MainWindow() ? MainWindow()->Preferences().LoadStr(number, p1, p2) : QString();
+    });
     statusBar_->setObjectName(u"StatusBar"_s);
     setStatusBar(statusBar_);
     statusBar_->SetConnection(connection_);
-    statusBar_->OnMessageTimeout = [this] { UpdateStatusBar(); };
+    connect(statusBar_, &TClientStatusBar::MessageTimeout, this, [this] { UpdateStatusBar(); });
 
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget *old, QWidget *now) { FocusChanged(old, now); });
@@ -694,7 +696,7 @@ void TWClient::showEvent(QShowEvent *event)
         return;
     postShown_ = true;
     if (QMdiSubWindow *frame = SubWindow()) {
-        windowEntry_->SetSubWindow(frame);
+        windowEntry_->SetWindow(frame);
         connect(frame, &QMdiSubWindow::windowStateChanged, this,
                 [this] { PostMessage(this, CM_WINDOWSTATECHANGED); });
     }

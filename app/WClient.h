@@ -191,6 +191,8 @@ private:
     void aDAutoCommitExecute();
     void aDCommitExecute();
     void aDRollbackExecute();
+    // The action follows the server session, which a reconnect replaces.
+    void RefreshAutoCommit();
 
     // Log.
     void FLogEnter();
@@ -216,6 +218,8 @@ private:
     QString caption_;
     TPendingUpdate pending_;
     int updateObjectsCount_ = 0;
+    // The model forgot the server variables: the auto-commit action reads them again.
+    bool autoCommitStale_ = false;
     Qt::WindowStates stateBeforeMinimize_;
 
     std::unique_ptr<TMySQLDataSet> resultDataSet_;

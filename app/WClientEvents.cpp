@@ -6,6 +6,7 @@
 #include "app/ObjectKinds.h"
 #include "model/ClientEvent.h"
 #include "model/Connection.h"
+#include "model/Variables.h"
 #include "settings/Bookmarks.h"
 
 #include <QApplication>
@@ -19,6 +20,8 @@ void TWClient::ClientEvent(const TCClientEvent &event)
 {
     if (destroyed_)
         return;
+    if (event.EventType == ceItemsChanged && event.ItemClass == typeid(TCVariables))
+        autoCommitStale_ = true;
     // Only noted here: the model is in the middle of its change, the rebuild runs later.
     if (event.EventType == ceItemsChanged && pending_.Take(event))
         PostMessage(this, CM_UPDATEOBJECTS);
@@ -47,6 +50,9 @@ void TWClient::CMUpdateObjects()
     }
 
     const std::optional<std::type_index> pendingClass = pending_.Class();
+    // The variables go with every new server session, auto-commit among them.
+    if (autoCommitStale_)
+        RefreshAutoCommit();
     const bool serverList = pendingClass && kind::IsServerList(ClassToImageIndex(*pendingClass));
     if (!serverList && !database.isEmpty() && connection_ && connection_->Connected()
         && !connection_->DatabaseByName(database)) {

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 
 namespace vx {
@@ -110,35 +111,43 @@ void TWClient::CMWindowStateChanged()
 // ---------------------------------------------------------------------------------------------
 // Requests of the connection
 
+namespace {
+
+TLanguageText LanguageText()
+{
+    return [](int number, const QString &p1) { return MainWindow()->Preferences().LoadStr(number, p1); };
+}
+
+} // namespace
+
 void TWClient::ConnectionBeforeConnect()
 {
-    statusBar_->SetPanelText(0, BeforeConnectText(MainWindow()->Preferences()));
+    statusBar_->SetPanelText(0, BeforeConnectText(LanguageText()));
 }
 
 void TWClient::ConnectionAfterConnect()
 {
-    statusBar_->ShowMessage(AfterConnectText(MainWindow()->Preferences()));
-    // A new session on the server starts with auto-commit on, whatever the old one had.
-    if (active_ && connection_)
-        MainWindow()->Action(u"aDAutoCommit"_s)->setChecked(connection_->GetAutoCommit());
-    UpdateTransactionActions();
+    statusBar_->ShowMessage(AfterConnectText(LanguageText()));
+    RefreshAutoCommit();
     UpdateStatusBar();
 }
 
 void TWClient::ConnectionBeforeExecuteSQL()
 {
-    statusBar_->SetPanelText(0, BeforeExecuteText(MainWindow()->Preferences()));
+    statusBar_->SetPanelText(0, BeforeExecuteText(LanguageText()));
     statusBar_->BeginRequest();
 }
 
 void TWClient::ConnectionAfterExecuteSQL()
 {
     UpdateTransactionActions();
+    if (autoCommitStale_)
+        QTimer::singleShot(0, this, [this] { RefreshAutoCommit(); });
     if (!connection_)
         return;
     const TMySQLExecution &execution = connection_->LastExecution();
-    statusBar_->ShowMessage(AfterExecuteText(MainWindow()->Preferences(), execution.RowsAffected,
-                                             execution.ExecutionTime, ProgramFormatSettings()));
+    statusBar_->ShowMessage(AfterExecuteText(execution.RowsAffected, execution.ExecutionTime,
+                                             ProgramFormatSettings(), LanguageText()));
 }
 
 void TWClient::MonitorExecuteSQL(const QString &text)
@@ -293,6 +302,21 @@ void TWClient::aDAutoCommitExecute()
     if (!connection_)
         return;
     connection_->SetAutoCommit(!connection_->GetAutoCommit());
+    MainWindow()->Action(u"aDAutoCommit"_s)->setChecked(connection_->GetAutoCommit());
+    UpdateTransactionActions();
+}
+
+void TWClient::RefreshAutoCommit()
+{
+    // Not connected: the next request's end tries again.
+    if (!active_ || !connection_ || destroyed_ || !connection_->Connected())
+        return;
+    // Never a statement of its own inside another request: later, once that one is done.
+    if (connection_->GetExecuting()) {
+        QTimer::singleShot(100, this, [this] { RefreshAutoCommit(); });
+        return;
+    }
+    autoCommitStale_ = false;
     MainWindow()->Action(u"aDAutoCommit"_s)->setChecked(connection_->GetAutoCommit());
     UpdateTransactionActions();
 }
