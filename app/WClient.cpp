@@ -782,9 +782,9 @@ void TWClient::FormActivate()
     if (destroyed_ || !main)
         return;
     active_ = true;
-    QMdiSubWindow *frame = SubWindow();
-    if (frame && frame->isMinimized())
-        frame->setWindowState((frame->windowState() & ~Qt::WindowMinimized) | stateBeforeMinimize_);
+    // Minimised from its button: back as it was.
+    if (QMdiSubWindow *frame = SubWindow(); frame && frame->isMinimized())
+        windowEntry_->RestoreState();
 
     ConnectionActivate();
     BindMainActions();

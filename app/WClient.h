@@ -220,7 +220,6 @@ private:
     int updateObjectsCount_ = 0;
     // The model forgot the server variables: the auto-commit action reads them again.
     bool autoCommitStale_ = false;
-    Qt::WindowStates stateBeforeMinimize_;
 
     std::unique_ptr<TMySQLDataSet> resultDataSet_;
     TMySQLDataSet *externalResult_ = nullptr;

@@ -102,9 +102,9 @@ void TWClient::CMWindowStateChanged()
         return;
     QMdiSubWindow *frame = SubWindow();
     const bool minimized = frame && frame->isMinimized();
-    if (frame && !minimized)
-        stateBeforeMinimize_ = frame->windowState() & Qt::WindowMaximized;
     windowEntry_->SetActive(active_ && !minimized);
+    // The size grip only where the window can be sized.
+    statusBar_->SetNormalState(frame && !(frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)));
     StoreBounds();
 }
 

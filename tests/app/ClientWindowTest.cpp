@@ -1,7 +1,10 @@
 // The client window against the test server: its layout across a reopening, two windows on
 // one connection, the close rules, transactions, change events and the keys of the window.
 
+#include "access/CodePage.h"
 #include "app/ClientStatusBar.h"
+#include "app/ClientWindowEntry.h"
+#include "app/ExportDialog.h"
 #include "app/LogMemo.h"
 #include "app/MainAction.h"
 #include "app/ObjectKinds.h"
@@ -14,7 +17,9 @@
 #include "model/Variables.h"
 #include "settings/Preferences.h"
 #include "settings/Sessions.h"
+#include "settings/forms/Dialogs_Ext.h"
 #include "tests/access/tunnel/RelayServer.h"
+#include "tools/dialogs/DExport.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/HookGuards.h"
 #include "tests/support/PreferencesFixture.h"
@@ -23,6 +28,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSplitter>
@@ -481,6 +489,90 @@ TEST_F(ClientWindowTest, ViewsMoveTheSelectionAndTheHistory)
     client->findChild<QToolButton *>(u"FBCloseSelector"_s)->click();
     EXPECT_TRUE(client->findChild<QWidget *>(u"PSideBar"_s)->isHidden());
     EXPECT_FALSE(Action(u"aVNavigator"_s)->isChecked());
+}
+
+TEST_F(ClientWindowTest, TenWindowsNumberTheFirstNineEntries)
+{
+    Boxes boxes;
+    TSSession *session = AddSession(u"Ten"_s);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_NE(Open(session), nullptr) << i;
+    QCoreApplication::processEvents();
+    QList<TWClient *> clients = Clients();
+    ASSERT_EQ(clients.size(), 10);
+    for (int i = 0; i < 10; ++i) {
+        const QString text = clients[i]->WindowEntry()->MenuItem()->text();
+        if (i < 9)
+            EXPECT_TRUE(text.startsWith(u"&%1 Ten - "_s.arg(i + 1))) << text.toStdString();
+        else
+            EXPECT_TRUE(text.startsWith(u"Ten - "_s)) << text.toStdString();
+        EXPECT_EQ(clients[i]->WindowEntry()->Button()->toolTip(), clients[i]->Caption());
+    }
+    // One gone: the later ones move up a number.
+    ASSERT_TRUE(Close(clients[2]));
+    clients = Clients();
+    EXPECT_TRUE(clients[8]->WindowEntry()->MenuItem()->text().startsWith(u"&9 "_s));
+    EXPECT_TRUE(clients[2]->WindowEntry()->MenuItem()->text().startsWith(u"&3 "_s));
+}
+
+TEST_F(ClientWindowTest, TheWindowBarButtonMinimisesAndRestoresTheActiveWindow)
+{
+    Boxes boxes;
+    TWClient *client = Open(AddSession(u"Button"_s));
+    ASSERT_NE(client, nullptr);
+    Activate(client);
+    client->SubWindow()->showMaximized();
+    QCoreApplication::processEvents();
+    client->WindowEntry()->Button()->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(client->SubWindow()->isMinimized());
+    client->WindowEntry()->Button()->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(client->SubWindow()->isMaximized());
+    EXPECT_FALSE(client->SubWindow()->isMinimized());
+}
+
+TEST_F(ClientWindowTest, TheLogOffersEmptyWithoutASelectionAndSavesItAll)
+{
+    Boxes boxes;
+    TWClient *client = Open(AddSession(u"Log"_s));
+    ASSERT_NE(client, nullptr);
+    Activate(client);
+    if (!Action(u"aVSQLLog"_s)->isChecked())
+        Action(u"aVSQLLog"_s)->trigger();
+    ASSERT_TRUE(client->Connection()->ExecuteSQL(u"SELECT 'Привет' AS greeting"_s));
+    TLogMemo *log = client->Log();
+    log->Flush();
+    ASSERT_TRUE(log->text().contains(u"Привет"_s));
+
+    QAction *empty = nullptr;
+    for (QAction *item : client->PopupMenu(u"MLog"_s)->actions())
+        if (item->objectName() == u"smEEmpty"_s)
+            empty = item;
+    ASSERT_NE(empty, nullptr);
+    log->setSelection(0, 0, 0, 3);
+    EXPECT_FALSE(empty->isEnabled());
+    log->setSelection(0, 0, 0, 0);
+    EXPECT_TRUE(empty->isEnabled());
+
+    // Without a selection the whole log goes to the file, in the chosen code page.
+    auto *dialog = dynamic_cast<TDExport *>(ExportDialog());
+    ASSERT_NE(dialog, nullptr);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"log.sql"_s);
+    dialog->OnSaveDialog = [&file](TSaveDialog_Ext &save) {
+        save.FileName = file;
+        save.Encoding = CodePageToEncoding(1251);
+        return true;
+    };
+    client->LogCopyToFile();
+    dialog->OnSaveDialog = nullptr;
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), CodePage::Encode(log->text(), 1251));
+
+    empty->trigger();
+    EXPECT_EQ(log->LineCount(), 0);
 }
 
 } // namespace
