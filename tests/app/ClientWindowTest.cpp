@@ -174,6 +174,12 @@ TEST_F(ClientWindowTest, TheLayoutComesBackAsItWasLeft)
     auto *log = Child<QSplitter>(client, u"SLog"_s);
     const int total = log->sizes().value(0) + log->sizes().value(1);
     log->setSizes({total - 90, 90});
+    // No drag takes a pane below its minimum, nor the content below its own.
+    log->setSizes({total, 0});
+    EXPECT_GE(log->sizes().value(1), log->widget(1)->minimumHeight());
+    log->setSizes({0, total});
+    EXPECT_GE(log->sizes().value(0), client->findChild<QWidget *>(u"PContent"_s)->minimumHeight());
+    log->setSizes({total - 90, 90});
     client->ClientAction(u"aVList"_s)->trigger();
     Action(u"aVAddressBar"_s)->trigger();
     const bool addressBar = Action(u"aVAddressBar"_s)->isChecked();
