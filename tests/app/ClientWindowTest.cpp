@@ -235,6 +235,34 @@ TEST_F(ClientWindowTest, TheLayoutComesBackAsItWasLeft)
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
+TEST_F(ClientWindowTest, TheLayoutOutlivesTheProgram)
+{
+    Boxes boxes;
+    TWClient *client = Open(AddSession(u"Restart"_s));
+    ASSERT_NE(client, nullptr);
+    Activate(client);
+    client->findChild<QSplitter *>(u"SSideBar"_s)->setSizes({190, 600});
+    if (!Action(u"aVSQLLog"_s)->isChecked())
+        Action(u"aVSQLLog"_s)->trigger();
+    client->SetView(vwSQLEditor);
+    QCoreApplication::processEvents();
+
+    // The program ends with the window open and starts again.
+    main_.reset();
+    main_ = std::make_unique<TestMain>(setup_);
+    SendMessage(main_.get(), CM_CHANGEPREFERENCES);
+    main_->resize(1000, 700);
+    main_->show();
+    TSSession *session = main_->Sessions().SessionByName(u"Restart"_s);
+    ASSERT_NE(session, nullptr);
+    client = Open(session);
+    ASSERT_NE(client, nullptr);
+    Activate(client);
+    EXPECT_EQ(client->findChild<QSplitter *>(u"SSideBar"_s)->sizes().value(0), 190);
+    EXPECT_TRUE(Action(u"aVSQLLog"_s)->isChecked());
+    EXPECT_EQ(client->GetView(), vwSQLEditor);
+}
+
 TEST_F(ClientWindowTest, TheWindowActivatedLastHearsTheSharedConnection)
 {
     Boxes boxes;
