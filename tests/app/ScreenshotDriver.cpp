@@ -1,28 +1,46 @@
 // Shows the main window under a display of its own (Xvfb) and grabs pictures of it: the
 // window, the session chooser, its File and Database menus opened, and the box of an
-// invalid settings file.
-//   vx_screenshot_driver <output folder> <program file (its folder holds the skins)>
+// invalid settings file. Given a server, also a session's client window in its views and
+// two windows of it tiled.
+//   vx_screenshot_driver <output folder> <program file (its folder holds the skins)> [server.env]
+// server.env: VX_TEST_HOST, VX_TEST_PORT, VX_TEST_USER, VX_TEST_PASSWORD lines (NAME=value);
+// the server holds the sample database.
 
 #include "app/Application.h"
+#include "app/MainAction.h"
+#include "app/ObjectKinds.h"
+#include "app/WClient.h"
 #include "app/WMain.h"
 #include "app/dialogs/DDBLogin.h"
 #include "app/dialogs/DOpenConnection.h"
 #include "app/dialogs/DSession.h"
 #include "app/dialogs/DSessions.h"
 #include "access/Errors.h"
+#include "access/MySQLLibrary.h"
+#include "model/Connection.h"
 #include "settings/Preferences.h"
+#include "settings/forms/UIFunctions.h"
 #include "settings/Sessions.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QMenu>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <Qsci/qsciscintilla.h>
+
 #include <cstdio>
+#include <functional>
 
 using namespace vx;
 
@@ -47,12 +65,174 @@ bool Grab(const QString &file)
     return true;
 }
 
+bool WaitFor(int milliseconds, const std::function<bool()> &condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        Wait(50);
+    }
+    return true;
+}
+
+// NAME=value lines; empty when the file cannot be read.
+QHash<QString, QString> ReadEnvironment(const QString &fileName)
+{
+    QHash<QString, QString> values;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return values;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            values.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)).trimmed());
+    }
+    return values;
+}
+
+QList<TWClient *> Clients(const TWMain &main)
+{
+    QList<TWClient *> clients;
+    for (QMdiSubWindow *window : main.MdiArea()->subWindowList(QMdiArea::CreationOrder))
+        if (auto *client = qobject_cast<TWClient *>(window->widget()))
+            clients.append(client);
+    return clients;
+}
+
+// A new window of the session, its first content open; null if it did not open.
+TWClient *OpenWindow(TWMain &main, TSSession *session)
+{
+    const qsizetype before = Clients(main).size();
+    if (!main.OpenSessionWindow(session, {}))
+        return nullptr;
+    const QList<TWClient *> clients = Clients(main);
+    if (clients.size() != before + 1)
+        return nullptr;
+    TWClient *client = clients.last();
+    if (!WaitFor(20000, [client] { return !client->Opening(); }))
+        return nullptr;
+    return client;
+}
+
+void Activate(TWMain &main, TWClient *client)
+{
+    main.MdiArea()->setActiveSubWindow(client->SubWindow());
+    Wait(100);
+}
+
+// The client window of a session on the sample server: its three views, then two windows tiled.
+bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, const QString &output)
+{
+    TSSession draft(&main.Sessions(), nullptr, QStringLiteral("Sample database"));
+    TSConnection &settings = *draft.Connection;
+    settings.Host = server.value(QStringLiteral("VX_TEST_HOST"));
+    settings.Port = server.value(QStringLiteral("VX_TEST_PORT")).toInt();
+    settings.User = server.value(QStringLiteral("VX_TEST_USER"));
+    settings.Password = server.value(QStringLiteral("VX_TEST_PASSWORD"));
+    settings.SavePassword = true;
+    settings.LibraryType = ltDLL;
+    settings.LibraryFilename = DefaultClientLibraryName;
+    TSSession *session = main.Sessions().AddSession(draft);
+    if (!session) {
+        std::fprintf(stderr, "cannot store the sample session\n");
+        return false;
+    }
+
+    // Boxes and logins would stop the driver: their texts go to the output, and they close.
+    bool boxes = false;
+    const TMsgBoxHook previous = SetMsgBoxHook([&boxes](const QString &text, const QString &, int) {
+        std::fprintf(stderr, "box: %s\n", qPrintable(text));
+        boxes = true;
+        return int(IDOK);
+    });
+    const auto restore = qScopeGuard([&previous] { SetMsgBoxHook(previous); });
+    QTimer watcher;
+    watcher.setInterval(100);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            std::fprintf(stderr, "box: %s\n", qPrintable(box->text()));
+            boxes = true;
+            box->close();
+        } else if (auto *login = qobject_cast<TDDBLogin *>(modal)) {
+            std::fprintf(stderr, "the sample session asks for a login\n");
+            boxes = true;
+            login->reject();
+        }
+    });
+    watcher.start();
+
+    TWClient *client = OpenWindow(main, session);
+    if (!client) {
+        std::fprintf(stderr, "the sample session did not open\n");
+        return false;
+    }
+    client->SubWindow()->showMaximized();
+    Activate(main, client);
+    if (!main.Action(QStringLiteral("aVSQLLog"))->isChecked())
+        main.Action(QStringLiteral("aVSQLLog"))->trigger();
+    bool ok = true;
+    for (const char *sql : {"SELECT COUNT(*) FROM sample.customers",
+                            "SELECT id, name, price FROM sample.products ORDER BY price DESC LIMIT 5",
+                            "SELECT status, COUNT(*), SUM(total) FROM sample.orders GROUP BY status"})
+        if (!client->Connection()->ExecuteSQL(QString::fromLatin1(sql))) {
+            std::fprintf(stderr, "failed: %s\n", sql);
+            ok = false;
+        }
+
+    client->SetView(vwObjectBrowser);
+    Wait(500);
+    ok = Grab(output + QStringLiteral("/client-objects.png")) && ok;
+
+    client->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("customers"));
+    client->SetView(vwDataBrowser);
+    Wait(1000);
+    ok = Grab(output + QStringLiteral("/client-data.png")) && ok;
+
+    auto *editor = client->findChild<QsciScintilla *>(QStringLiteral("FQuery"));
+    if (editor)
+        editor->setText(QStringLiteral("SELECT c.name, c.city, COUNT(o.id) AS orders, SUM(o.total) AS total\n"
+                                       "FROM sample.customers c\n"
+                                       "  JOIN sample.orders o ON o.customer_id = c.id\n"
+                                       "WHERE o.status <> 'cancelled'\n"
+                                       "GROUP BY c.id\n"
+                                       "ORDER BY total DESC\n"
+                                       "LIMIT 20;\n"));
+    else
+        std::fprintf(stderr, "no SQL editor in the client window\n");
+    client->SetView(vwSQLEditor);
+    Wait(500);
+    ok = Grab(output + QStringLiteral("/client-editor.png")) && ok;
+    // Closing the program later asks nothing about an unsaved editor.
+    if (editor)
+        editor->setModified(false);
+
+    TWClient *second = OpenWindow(main, session);
+    if (!second) {
+        std::fprintf(stderr, "the second window did not open\n");
+        return false;
+    }
+    for (TWClient *window : {client, second})
+        window->SubWindow()->showNormal();
+    main.TileSubWindows(Qt::Horizontal);
+    Activate(main, second);
+    ok = Grab(output + QStringLiteral("/two-windows-tiled.png")) && ok;
+
+    if (QWidget *dialog = QApplication::activeModalWidget()) {
+        std::fprintf(stderr, "a dialog stays open: %s\n", qPrintable(dialog->windowTitle()));
+        ok = false;
+    }
+    return ok && !boxes;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <output folder> <program file>\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <output folder> <program file> [server.env]\n", argv[0]);
         return 2;
     }
     QTemporaryDir home;
@@ -150,6 +330,16 @@ int main(int argc, char **argv)
         pages->setCurrentIndex(1);
     ok = Grab(output + QStringLiteral("/session-editor-connection.png")) && ok;
     editor->hide();
+
+    if (argc == 4) {
+        const QHash<QString, QString> server = ReadEnvironment(QString::fromLocal8Bit(argv[3]));
+        if (server.value(QStringLiteral("VX_TEST_PORT")).isEmpty()) {
+            std::fprintf(stderr, "no server in %s\n", argv[3]);
+            ok = false;
+        } else {
+            ok = GrabClientWindows(main, server, output) && ok;
+        }
+    }
 
     main.close();
     return ok ? 0 : 1;
