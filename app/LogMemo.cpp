@@ -23,6 +23,9 @@ TLogMemo::TLogMemo(QWidget *parent) : QsciScintilla(parent)
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(FlushInterval);
     connect(&flushTimer_, &QTimer::timeout, this, &TLogMemo::Flush);
+    // The horizontal bar only once a line is wider than the view.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
 }
 
 void TLogMemo::ApplyPreferences(const TPPreferences &preferences)

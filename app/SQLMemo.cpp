@@ -16,6 +16,9 @@ TSQLMemo::TSQLMemo(QWidget *parent) : QsciScintilla(parent)
 {
     setUtf8(true);
     setMarginWidth(1, 0);
+    // The horizontal bar only once a line is wider than the view.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
     if (TMainHighlighter *highlighter = MainHighlighter())
         setLexer(highlighter);
 }
@@ -26,6 +29,15 @@ void TSQLMemo::ApplyPreferences(const TPPreferences &preferences)
     font.setBold(preferences.SQLFont.Style & fsBold);
     font.setItalic(preferences.SQLFont.Style & fsItalic);
     setFont(font);
+    if (lexer()) {
+        // The highlighter gives colours and styles; face and size are the editor's, also for
+        // the right edge, which is measured in the default style.
+        const QByteArray family = font.family().toUtf8();
+        for (int style = 0; style <= STYLE_MAX; ++style) {
+            SendScintilla(SCI_STYLESETFONT, style, family.constData());
+            SendScintilla(SCI_STYLESETSIZEFRACTIONAL, style, long(font.pointSizeF() * int(SC_FONT_SIZE_MULTIPLIER)));
+        }
+    }
     setMarginsFont(font); // the gutter too
     const TPEditor &editor = *preferences.Editor;
     if (editor.LineNumbers) {

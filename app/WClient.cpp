@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QStyle>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -244,9 +245,9 @@ void TWClient::CreateControls()
     fAddress_->setInsertPolicy(QComboBox::NoInsert);
     fAddress_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     tbAddressBar_->addWidget(fAddress_);
-    auto *apply = tbAddressBar_->addAction(u"Go"_s);
-    apply->setObjectName(u"FAddressApply"_s);
-    connect(apply, &QAction::triggered, this, [this] {
+    auto *go = tbAddressBar_->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QString());
+    go->setObjectName(u"FAddressApply"_s);
+    connect(go, &QAction::triggered, this, [this] {
         const QString text = fAddress_->currentText().trimmed();
         if (!text.startsWith(u"mysql://"_s)) {
             Beep();
@@ -277,11 +278,11 @@ void TWClient::CreateControls()
     tbBrowser_->setObjectName(u"TBBrowser"_s);
     tbPlainSQL_ = new QToolBar(u"TBPlainSQL"_s, pToolBar_);
     tbPlainSQL_->setObjectName(u"TBPlainSQL"_s);
+    // Only one shows at a time; it takes the whole row, so the filter box can grow.
     for (QToolBar *bar : {tbDefinitions_, tbBrowser_, tbPlainSQL_}) {
         bar->setIconSize(QSize(16, 16));
-        bars->addWidget(bar);
+        bars->addWidget(bar, 1);
     }
-    bars->addStretch();
     rows->addWidget(pToolBar_);
 
     // The window's body: side bar and content above the log.
@@ -588,9 +589,17 @@ void TWClient::CreateToolBars()
 
     refreshButton(tbDefinitions_, "tbRefresh1");
     tbDefinitions_->addSeparator();
+    // The create and delete actions share their captions ("Table"): the buttons say which.
+    const auto proxyButton = [this](const QString &name, const QString &action) {
+        auto *proxy = new TMenuItem(name, FindAction(action), tbDefinitions_);
+        tbDefinitions_->addAction(proxy);
+        if (QWidget *widget = tbDefinitions_->widgetForAction(proxy))
+            widget->setObjectName(name);
+        definitionButtons_.append(proxy);
+    };
     for (const char *object : {"Database", "Table", "Index", "Field", "Constraint"}) {
-        button(tbDefinitions_, QByteArray("tbCreate").append(object).constData(), u"aDCreate"_s + QLatin1String(object));
-        button(tbDefinitions_, QByteArray("tbDelete").append(object).constData(), u"aDDelete"_s + QLatin1String(object));
+        proxyButton(u"tbCreate"_s + QLatin1String(object), u"aDCreate"_s + QLatin1String(object));
+        proxyButton(u"tbDelete"_s + QLatin1String(object), u"aDDelete"_s + QLatin1String(object));
         tbDefinitions_->addSeparator();
     }
     button(tbDefinitions_, "tbDEmpty", u"aDEmpty"_s);
@@ -609,12 +618,17 @@ void TWClient::CreateToolBars()
     auto *offset = new QSpinBox(tbBrowser_);
     offset->setObjectName(u"FOffset"_s);
     offset->setRange(0, INT_MAX);
-    tbBrowser_->addWidget(offset);
     auto *limit = new QSpinBox(tbBrowser_);
     limit->setObjectName(u"FLimit"_s);
     limit->setRange(1, INT_MAX);
-    tbBrowser_->addWidget(limit);
-    fLimitApply_ = tbBrowser_->addAction(u"Apply"_s);
+    limit->setValue(100);
+    for (QSpinBox *box : {offset, limit}) {
+        // Room for seven digits, not for the range's ten.
+        box->setFixedWidth(box->fontMetrics().horizontalAdvance(u"0000000"_s) + 30);
+        tbBrowser_->addWidget(box);
+    }
+    const QIcon apply = style()->standardIcon(QStyle::SP_DialogApplyButton);
+    fLimitApply_ = tbBrowser_->addAction(apply, QString());
     fLimitApply_->setObjectName(u"FLimitApply"_s);
     tbBrowser_->addSeparator();
     fFilterEnabled_ = new QCheckBox(tbBrowser_);
@@ -627,7 +641,7 @@ void TWClient::CreateToolBars()
     fFilter_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     fFilter_->setMinimumWidth(80);
     tbBrowser_->addWidget(fFilter_);
-    fFilterApply_ = tbBrowser_->addAction(u"Apply"_s);
+    fFilterApply_ = tbBrowser_->addAction(apply, QString());
     fFilterApply_->setObjectName(u"FFilterApply"_s);
     tbBrowser_->addSeparator();
     button(tbBrowser_, "tbDInsertRecord", u"aDInsertRecord"_s);

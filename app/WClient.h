@@ -42,6 +42,7 @@ class TClientWindowEntry;
 class TCConnection;
 class TLogMemo;
 class TMainAction;
+class TMenuItem;
 class TMySQLDataSet;
 class TMySQLConnection;
 class TPPreferences;
@@ -279,6 +280,7 @@ private:
     QStatusBar *sbResult_ = nullptr;
     QToolButton *tbListViewStyle_ = nullptr;
     QList<QToolButton *> refreshButtons_;
+    QList<TMenuItem *> definitionButtons_;
     TClientStatusBar *statusBar_ = nullptr;
     std::unique_ptr<TClientWindowEntry> windowEntry_;
     QMetaObject::Connection focusConnection_;

@@ -498,6 +498,10 @@ void TWClient::CMChangePreferences()
         if (QAction *remove = FindMenuItem(list, u"mlDDelete"_s))
             remove->setText(prefs.LoadStr(559));
 
+    const QString create = WithoutAmpersand(prefs.LoadStr(26)) + u" %1"_s;
+    const QString remove = WithoutAmpersand(prefs.LoadStr(177)) + u" %1"_s;
+    for (TMenuItem *button : definitionButtons_)
+        button->SetTextFormat(button->objectName().startsWith(u"tbCreate"_s) ? create : remove);
     SetToolBarHints(tbDefinitions_);
     SetToolBarHints(tbBrowser_);
     SetToolBarHints(tbPlainSQL_);

@@ -235,11 +235,17 @@ void TMenuItem::Click()
         action_->trigger();
 }
 
+void TMenuItem::SetTextFormat(const QString &format)
+{
+    textFormat_ = format;
+    TakeFromAction();
+}
+
 void TMenuItem::TakeFromAction()
 {
     if (!action_)
         return;
-    setText(action_->text());
+    setText(textFormat_.isEmpty() ? action_->text() : textFormat_.arg(action_->text()));
     setIcon(action_->icon());
     setStatusTip(action_->statusTip());
     setCheckable(action_->isCheckable());

@@ -103,6 +103,8 @@ public:
     // The entry's own handler; when set it runs instead of the action.
     void SetOnClick(std::function<void()> onClick) { onClick_ = std::move(onClick); }
     bool HasClickHandler() const { return bool(onClick_); }
+    // The entry's text made from the action's, "%1" standing for it; empty: the action's own.
+    void SetTextFormat(const QString &format);
 
 private:
     void Click();
@@ -111,6 +113,7 @@ private:
     QPointer<QAction> action_;
     std::function<void()> onClick_;
     QMetaObject::Connection changed_;
+    QString textFormat_;
 };
 
 // The program action an entry is bound to; null for other actions.
