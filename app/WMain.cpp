@@ -135,14 +135,16 @@ TWMain::TWMain(const TPPreferencesSetup &setup, const QStringList &parameters)
     mdiArea_->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(mdiArea_);
     // The client window activated last serves the actions; the one before gives them up.
+    // None activated means the frame itself lost the activation (a box, another program):
+    // the modal and application handlers look after that.
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
-        if (ErrorBoxVisible)
+        if (ErrorBoxVisible || !window)
             return;
-        auto *now = window ? dynamic_cast<TForm_ExtBase *>(window->widget()) : nullptr;
+        auto *now = dynamic_cast<TForm_ExtBase *>(window->widget());
         auto *before = dynamic_cast<TForm_ExtBase *>(activeClient_.data());
         if (before && before != now)
             before->Deactivate();
-        activeClient_ = window ? window->widget() : nullptr;
+        activeClient_ = window->widget();
         if (now)
             now->Activate();
     });
