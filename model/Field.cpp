@@ -163,8 +163,8 @@ QString TCField::DBTypeStr() const
     default:
         if (IsTextType(FieldType) || IsBlobType(FieldType) || IsGeometryType(FieldType))
             break;
-        // Times keep their fraction digits like the other types their width.
-        if (Size > 0)
+        // Times keep their fraction digits (0 is the server's default); char(0) is a width.
+        if (FieldType == mfDateTime || FieldType == mfTime || FieldType == mfTimeStamp ? Size > 0 : Size >= 0)
             s += u'(' + QString::number(Size) + u')';
     }
     if (Unsigned)
