@@ -5,7 +5,11 @@
 
 #include "model/BaseTableField.h"
 #include "model/BaseTableFields.h"
+#include "model/ForeignKeys.h"
+#include "model/Indices.h"
 #include "model/Table.h"
+
+#include <memory>
 
 namespace vx {
 
@@ -18,6 +22,22 @@ public:
     QString DefaultCharset;
     // The definition must not be read from the server: set on working copies.
     bool SkipRead = false;
+    // The CREATE TABLE text as the server gave it ("" unknown).
+    QString Source;
+
+    std::unique_ptr<TCIndices> Indices;
+    std::unique_ptr<TCForeignKeys> ForeignKeys;
+
+    virtual QString GetSourceText() { return Source; }
+    // Reads the foreign keys from the CREATE TABLE text once, until the list is cleared.
+    TCForeignKeys *GetForeignKeys();
+    // Ignoring case; the last match.
+    virtual TCForeignKey *ForeignKeyByName(const QString &name);
+    // "PRIMARY" finds an unnamed first key; otherwise the last key of that name ignoring case.
+    // Looks at the keys as they are, without reading the table.
+    virtual TCIndex *IndexByName(const QString &name) const;
+    // A caption as the user interface shows it: "name (Key)" or the primary key's caption.
+    virtual TCIndex *IndexByCaption(const QString &caption) const;
 
     TCBaseTableFields *GetBaseFields() const { return static_cast<TCBaseTableFields *>(fields_.get()); }
     TCBaseTableField *BaseFieldByName(const QString &name) const

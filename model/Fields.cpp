@@ -1,7 +1,7 @@
 #include "model/Fields.h"
 
 #include "access/Errors.h"
-#include "model/BaseTableField.h"
+#include "model/BaseTable.h"
 #include "model/Table.h"
 #include "model/ViewField.h"
 
@@ -68,6 +68,17 @@ void TCFields::Clear() { fields_.clear(); }
 
 void TCFields::DeleteField(TCField *field)
 {
+    if (auto *table = dynamic_cast<TCBaseTable *>(Table)) {
+        TCIndices &indices = *table->Indices;
+        for (int k = indices.GetCount() - 1; k >= 0; --k) {
+            TCIndex *index = indices.GetIndex(k);
+            for (int c = index->Columns->GetCount() - 1; c >= 0; --c)
+                if (index->Columns->GetColumn(c)->Field == field)
+                    index->Columns->DeleteColumn(index->Columns->GetColumn(c));
+            if (!index->Columns->GetCount())
+                indices.DeleteIndex(index);
+        }
+    }
     for (size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].get() == field) {
             fields_.erase(fields_.begin() + qsizetype(i));

@@ -43,7 +43,9 @@ protected:
     }
     QString CreateText(const QString &table)
     {
-        return side.Query(QStringLiteral("SHOW CREATE TABLE `%1`.`%2`").arg(db.Name(), table)).at(0).at(1);
+        QString quoted = table;
+        quoted.replace(QLatin1Char('`'), QStringLiteral("``"));
+        return side.Query(QStringLiteral("SHOW CREATE TABLE `%1`.`%2`").arg(db.Name(), quoted)).at(0).at(1);
     }
 
     TestDatabase db;
