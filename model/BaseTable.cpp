@@ -10,6 +10,23 @@ TCBaseTable::TCBaseTable(TCDatabase *database, const QString &name) : TCTable(da
     fields_ = std::make_unique<TCBaseTableFields>(this);
     Indices = std::make_unique<TCIndices>(this);
     ForeignKeys = std::make_unique<TCForeignKeys>(this);
+    const TCConnection *connection = database ? database->Connection() : nullptr;
+    if (connection && ServerPartitions(connection->ServerVersion))
+        Partitions = std::make_unique<TCPartitions>(this);
+}
+
+TCPartition *TCBaseTable::PartitionByName(const QString &name) const
+{
+    if (name.isEmpty() || !Partitions)
+        return nullptr;
+    const TCConnection *connection = Database ? Database->Connection() : nullptr;
+    const bool lower = connection && connection->LowerCaseTableNames;
+    for (int i = Partitions->PartitionObjectCount() - 1; i >= 0; --i) {
+        TCPartition *partition = Partitions->GetPartition(i);
+        if (lower ? partition->Name.toLower() == name.toLower() : partition->Name == name)
+            return partition;
+    }
+    return nullptr;
 }
 
 TCForeignKeys *TCBaseTable::GetForeignKeys()

@@ -7,6 +7,7 @@
 #include "model/BaseTableFields.h"
 #include "model/ForeignKeys.h"
 #include "model/Indices.h"
+#include "model/Partitions.h"
 #include "model/Table.h"
 
 #include <memory>
@@ -27,6 +28,12 @@ public:
 
     std::unique_ptr<TCIndices> Indices;
     std::unique_ptr<TCForeignKeys> ForeignKeys;
+    // Only for servers that partition (none before 5.1.7).
+    std::unique_ptr<TCPartitions> Partitions;
+    static bool ServerPartitions(int serverVersion) { return serverVersion > 50106; }
+    // The last partition of that name: exact, or ignoring case where the server lowers table
+    // names; none for an empty name.
+    TCPartition *PartitionByName(const QString &name) const;
 
     virtual QString GetSourceText() { return Source; }
     // Reads the foreign keys from the CREATE TABLE text once, until the list is cleared.
