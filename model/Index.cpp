@@ -1,7 +1,10 @@
 #include "model/Index.h"
 
 #include "model/BaseTable.h"
+#include "model/Database.h"
 #include "model/Indices.h"
+
+#include <QStringList>
 
 namespace vx {
 
@@ -108,6 +111,44 @@ bool TCIndex::Equal(const TCIndex *other) const
             return false;
     return Primary == other->Primary && Unique == other->Unique && Fulltext == other->Fulltext
         && Spatial == other->Spatial && IndexType.toUpper() == other->IndexType.toUpper() && Extra == other->Extra;
+}
+
+QString TCIndex::Definition() const
+{
+    const TCBaseTable *table = Indices ? Indices->Table : nullptr;
+    const TCDatabase *database = table ? table->Database : nullptr;
+    auto quoted = [database](const QString &name) {
+        if (database && database->Connection())
+            return database->EscapeIdentifier(name);
+        QString doubled = name;
+        return u'`' + doubled.replace(u'`', QStringLiteral("``")) + u'`';
+    };
+    QString s = Primary ? QStringLiteral("PRIMARY KEY ")
+        : Unique       ? QStringLiteral("UNIQUE KEY ")
+        : Fulltext     ? QStringLiteral("FULLTEXT KEY ")
+        : Spatial      ? QStringLiteral("SPATIAL KEY ")
+                       : QStringLiteral("KEY ");
+    if (!Primary && !Name.isEmpty())
+        s += quoted(Name) + u' ';
+    const QString using_ = IndexType.isEmpty() ? QString() : QStringLiteral("USING ") + IndexType;
+    if (!using_.isEmpty() && !IndexTypeAfter)
+        s += using_ + u' ';
+    QStringList columns;
+    for (int i = 0; i < Columns->GetCount(); ++i) {
+        const TCIndexColumn *column = Columns->GetColumn(i);
+        QString c = quoted(column->FieldName());
+        if (column->Length > 0)
+            c += u'(' + QString::number(column->Length) + u')';
+        if (column->Descending)
+            c += QStringLiteral(" DESC");
+        columns.append(c);
+    }
+    s += u'(' + columns.join(u',') + u')';
+    if (!using_.isEmpty() && IndexTypeAfter)
+        s += u' ' + using_;
+    if (!Extra.isEmpty())
+        s += u' ' + Extra;
+    return s;
 }
 
 TCIndices::~TCIndices() = default;

@@ -45,6 +45,8 @@ public:
     void Assign(const TCIndex &source);
     QString GetCaption() const;
     bool Equal(const TCIndex *other) const;
+    // The key as SHOW CREATE TABLE writes it, its index type where it was read.
+    QString Definition() const;
 };
 
 } // namespace vx

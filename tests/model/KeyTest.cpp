@@ -286,3 +286,80 @@ TEST_F(ForeignKeyTest, CopiesCompareByNames)
 }
 
 } // namespace
+
+namespace {
+
+class KeyDefinitionTest : public TableFixture {};
+
+TEST_F(KeyDefinitionTest, KeysWriteBackAsTheServerPrintsThem)
+{
+    side.Query(uR"(CREATE TABLE `%1`.`k` (
+        id int NOT NULL, a int, b blob, c int, t text, pt point NOT NULL, u varchar(2000),
+        PRIMARY KEY (id),
+        UNIQUE KEY `uk` (u),
+        KEY `kd` (a DESC, b(5)) COMMENT 'idx comment',
+        KEY `ign` (c) IGNORED,
+        KEY `bt` USING BTREE (c, a),
+        FULLTEXT KEY `ft` (t),
+        SPATIAL KEY `sp` (pt)) ENGINE=InnoDB)"_s.arg(db.Name()));
+    TCBaseTable *table = NewTable(u"k"_s);
+    for (const char *name : {"id", "a", "b", "c", "t", "pt", "u"}) {
+        TCBaseTableField column(table->GetFields());
+        column.Name = QString::fromLatin1(name);
+        table->GetFields()->AddField(column);
+    }
+    struct Column {
+        const char *name;
+        int length = 0;
+        bool descending = false;
+    };
+    auto add = [&](const QString &name, std::initializer_list<Column> columns, auto &&setUp) {
+        TCIndex key(table->Indices.get());
+        key.Name = name;
+        for (const Column &c : columns) {
+            TCIndexColumn column;
+            column.Field = table->FieldByName(QString::fromLatin1(c.name));
+            column.Length = c.length;
+            column.Descending = c.descending;
+            key.Columns->AddColumn(column);
+        }
+        setUp(key);
+        table->Indices->AddIndex(key);
+    };
+    add(QString(), {{"id"}}, [](TCIndex &k) { k.Primary = k.Unique = true; });
+    add(u"uk"_s, {{"u"}}, [](TCIndex &k) {
+        k.Unique = true;
+        k.IndexType = u"HASH"_s;
+        k.IndexTypeAfter = true;
+    });
+    add(u"kd"_s, {{"a", 0, true}, {"b", 5}}, [](TCIndex &k) { k.Extra = u"COMMENT 'idx comment'"_s; });
+    add(u"ign"_s, {{"c"}}, [](TCIndex &k) { k.Extra = u"IGNORED"_s; });
+    add(u"bt"_s, {{"c"}, {"a"}}, [](TCIndex &k) {
+        k.IndexType = u"BTREE"_s;
+        k.IndexTypeAfter = true;
+    });
+    add(u"sp"_s, {{"pt"}}, [](TCIndex &k) { k.Spatial = true; });
+    add(u"ft"_s, {{"t"}}, [](TCIndex &k) { k.Fulltext = true; });
+
+    QStringList printed;
+    for (const QString &line : CreateText(u"k"_s).split(u'\n')) {
+        QString t = line.trimmed();
+        if (t.endsWith(u','))
+            t.chop(1);
+        if (t.contains(u"KEY "_s))
+            printed.append(t);
+    }
+    QStringList written;
+    for (int i = 0; i < table->Indices->GetCount(); ++i)
+        written.append(table->Indices->GetIndex(i)->Definition());
+    EXPECT_EQ(written, printed);
+
+    // A type read in front of the columns is written there.
+    TCIndex *bt = table->IndexByName(u"bt"_s);
+    bt->IndexTypeAfter = false;
+    EXPECT_EQ(bt->Definition(), u"KEY `bt` USING BTREE (`c`,`a`)"_s);
+    side.Query(u"CREATE TABLE `%1`.`k2` (a int, c int, %2)"_s.arg(db.Name(), bt->Definition()));
+    EXPECT_TRUE(CreateText(u"k2"_s).contains(u"KEY `bt` (`c`,`a`) USING BTREE"_s));
+}
+
+} // namespace
