@@ -12,23 +12,34 @@ QString TCPartition::DBTypeStr() const
     const TCPartitionType type = partitions ? partitions->PartitionType : ptUnknown;
     if (type != ptRange && type != ptList)
         return {};
-    const TCDatabase *database = Table->Database;
-    const bool quoting = database && database->Connection();
-    QString s = QStringLiteral("PARTITION ");
-    if (!Name.isEmpty()) {
-        QString quoted = Name;
-        s += (quoting ? database->EscapeIdentifier(Name) : u'`' + quoted.replace(u'`', QStringLiteral("``")) + u'`')
-            + u' ';
-    }
-    s += (type == ptRange ? QStringLiteral("VALUES LESS THAN (") : QStringLiteral("VALUES IN (")) + ValuesExpr + u')';
+    return QStringLiteral("PARTITION ") + NameText()
+        + (type == ptRange ? QStringLiteral("VALUES LESS THAN (") : QStringLiteral("VALUES IN (")) + ValuesExpr + u')'
+        + OptionsText();
+}
+
+QString TCPartition::NameText() const
+{
+    if (Name.isEmpty())
+        return {};
+    const TCDatabase *database = Table ? Table->Database : nullptr;
+    if (database && database->Connection())
+        return database->EscapeIdentifier(Name) + u' ';
+    QString quoted = Name;
+    return u'`' + quoted.replace(u'`', QStringLiteral("``")) + QStringLiteral("` ");
+}
+
+QString TCPartition::OptionsText() const
+{
+    const TCDatabase *database = Table ? Table->Database : nullptr;
+    QString s;
     if (!Engine.isEmpty())
         s += QStringLiteral(" ENGINE=") + Engine;
     if (!Comment.isEmpty()) {
         QString quoted = Comment;
         s += QStringLiteral(" COMMENT=")
-            + (quoting ? database->EscapeValue(Comment)
-                       : u'\'' + quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("''"))
-                    + u'\'');
+            + (database && database->Connection()
+                   ? database->EscapeValue(Comment)
+                   : u'\'' + quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("''")) + u'\'');
     }
     if (MaxRows >= 0)
         s += QStringLiteral(" MAX_ROWS=") + QString::number(MaxRows);

@@ -30,6 +30,10 @@ public:
 
     // The definition for a RANGE or LIST partitioning; empty for every other kind.
     virtual QString DBTypeStr() const;
+    // The quoted name and a blank ("" without name); the options behind VALUES, each with a
+    // blank in front.
+    QString NameText() const;
+    QString OptionsText() const;
     virtual void Assign(const TCPartition &source);
     virtual void Clear();
     virtual bool Equal(const TCPartition *other) const;

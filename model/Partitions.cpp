@@ -176,8 +176,14 @@ QString TCPartitions::Definition() const
         s += QStringLiteral(" PARTITIONS ") + QString::number(PartitionsNumber);
     if (!partitions_.empty()) {
         QStringList parts;
-        for (const auto &partition : partitions_)
-            parts.append(partition->DBTypeStr());
+        for (const auto &partition : partitions_) {
+            QString part = partition->DBTypeStr();
+            if (part.isEmpty()) {
+                // HASH and KEY partitions named one by one: the same definition without VALUES.
+                part = QStringLiteral("PARTITION ") + partition->NameText() + partition->OptionsText();
+            }
+            parts.append(part);
+        }
         s += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + u')';
     }
     return s;

@@ -63,6 +63,14 @@ TEST_F(PartitionTest, HashAndKeyByNumber)
     EXPECT_EQ(key.PartitionType, ptKey);
     EXPECT_EQ(key.GetCount(), 2);
     ExpectWrittenBack(u"k"_s, u"id int primary key"_s, key);
+
+    Create(u"hn"_s, u"id int"_s, u"PARTITION BY HASH (id) (PARTITION a ENGINE=InnoDB, PARTITION `b 2` COMMENT 'c' ENGINE=InnoDB)"_s);
+    TCPartitions &named = ReadFrom(u"hn"_s);
+    EXPECT_EQ(named.PartitionType, ptHash);
+    ASSERT_EQ(named.PartitionObjectCount(), 2) << Clause(u"hn"_s).toStdString();
+    EXPECT_EQ(named.GetPartition(1)->Name, u"b 2"_s);
+    EXPECT_EQ(named.GetPartition(1)->Comment, u"c"_s);
+    ExpectWrittenBack(u"hn"_s, u"id int"_s, named);
 }
 
 TEST_F(PartitionTest, RangeAndListPartitionsOneByOne)
