@@ -4,6 +4,7 @@
 #include "model/Charsets.h"
 #include "model/Collations.h"
 #include "model/Databases.h"
+#include "model/FieldTypes.h"
 #include "model/IconFetch.h"
 #include "model/LocalHost.h"
 #include "model/ScriptCutter.h"
@@ -83,6 +84,7 @@ void TCConnection::Init()
 {
     Databases = std::make_unique<TCDatabases>(this);
     Variables = std::make_unique<TCVariables>(this);
+    FieldTypes = std::make_unique<TCFieldTypes>(this);
     Invalidate();
 }
 
@@ -418,6 +420,16 @@ TCCharset *TCConnection::CharsetByCollation(const QString &collation)
 TCCollation *TCConnection::CollationByName(const QString &name)
 {
     return Collations ? Collations->ByName(name) : nullptr;
+}
+
+TCFieldType *TCConnection::FieldTypeByName(const QString &name) const
+{
+    return FieldTypes->FieldTypeByName(name);
+}
+
+TCFieldType *TCConnection::FieldTypeByType(TCMySQLFieldType type) const
+{
+    return FieldTypes->FieldTypeByType(type);
 }
 
 TCDatabase *TCConnection::DatabaseByName(const QString &name)

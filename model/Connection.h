@@ -28,6 +28,8 @@ struct TCCollation;
 class TCCollations;
 class TCDatabase;
 class TCDatabases;
+class TCFieldType;
+class TCFieldTypes;
 struct TCVariable;
 class TCVariables;
 class TMySQLQuery;
@@ -59,6 +61,8 @@ public:
     std::unique_ptr<TCVariables> Variables;
     std::unique_ptr<TCCharsets> Charsets;
     std::unique_ptr<TCCollations> Collations;
+    // The column types; fixed for the connection's life.
+    std::unique_ptr<TCFieldTypes> FieldTypes;
     // One of Databases, or a separate object the database list owns.
     TCDatabase *InformationSchema = nullptr;
     std::unique_ptr<TMySQLMonitor> Monitor;
@@ -101,6 +105,9 @@ public:
     virtual TCCollation *CollationByName(const QString &name);
     virtual TCDatabase *DatabaseByName(const QString &name);
     virtual TCVariable *VariableByName(const QString &name);
+    // Case-insensitive; none for a type name the model does not know.
+    TCFieldType *FieldTypeByName(const QString &name) const;
+    TCFieldType *FieldTypeByType(TCMySQLFieldType type) const;
 
     // Derived from the variables.
     bool GetAutoCommit();

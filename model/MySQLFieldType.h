@@ -41,7 +41,10 @@ enum TCMySQLFieldType : quint8 {
     mfMultiPoint,
     mfMultiLineString,
     mfMultiPolygon,
-    mfGeometryCollection
+    mfGeometryCollection,
+    // A type the model does not know (uuid, inet6, type plugins): the column keeps the raw
+    // type text.
+    mfOther
 };
 
 } // namespace vx

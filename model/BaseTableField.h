@@ -1,0 +1,22 @@
+#pragma once
+
+#include "model/Field.h"
+
+namespace vx {
+
+// A column of a base table.
+class TCBaseTableField : public TCField {
+public:
+    using TCField::TCField;
+
+    // The name on the server, for CHANGE COLUMN.
+    QString OriginalName;
+    bool Moved = false;
+
+    // Maps the type through the target table's engine, but only when the source's table has
+    // another engine; a copy within one engine keeps its type.
+    void Assign(const TCField &source) override;
+    void Clear() override;
+};
+
+} // namespace vx

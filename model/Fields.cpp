@@ -1,0 +1,99 @@
+#include "model/Fields.h"
+
+#include "access/Errors.h"
+#include "model/BaseTable.h"
+#include "model/Table.h"
+#include "model/ViewField.h"
+
+namespace vx {
+
+TCField *TCFields::FieldByName(const QString &name) const
+{
+    const QString upper = name.toUpper();
+    for (auto it = fields_.rbegin(); it != fields_.rend(); ++it)
+        if ((*it)->Name.toUpper() == upper)
+            return it->get();
+    return nullptr;
+}
+
+int TCFields::IndexOf(const TCField *field) const
+{
+    if (!field)
+        return -1;
+    for (int i = GetCount() - 1; i >= 0; --i)
+        if (fields_[size_t(i)]->Name == field->Name)
+            return i;
+    return -1;
+}
+
+TCField *TCFields::AddField(const TCField &field)
+{
+    const bool base = dynamic_cast<const TCBaseTableField *>(&field) != nullptr;
+    if (!base && !dynamic_cast<const TCViewField *>(&field))
+        throw EDatabaseError(QStringLiteral("Invalid class typecast"));
+    int position = 0;
+    if (field.FieldBefore) {
+        if (field.Fields) {
+            position = field.Fields->IndexOf(field.FieldBefore) + 1;
+        } else {
+            position = GetCount();
+            for (int i = GetCount() - 1; i >= 0; --i)
+                if (fields_[size_t(i)]->Name == field.FieldBefore->Name) {
+                    position = i + 1;
+                    break;
+                }
+        }
+        position = qBound(0, position, GetCount());
+    }
+    std::unique_ptr<TCField> added;
+    if (base)
+        added = std::make_unique<TCBaseTableField>(this);
+    else
+        added = std::make_unique<TCViewField>(this);
+    TCField *result = added.get();
+    fields_.insert(fields_.begin() + position, std::move(added));
+    result->Assign(field);
+    Relink();
+    return result;
+}
+
+void TCFields::Assign(const TCFields &source)
+{
+    Clear();
+    for (const auto &field : source.fields_)
+        AddField(*field);
+}
+
+void TCFields::Clear() { fields_.clear(); }
+
+void TCFields::DeleteField(TCField *field)
+{
+    if (auto *table = dynamic_cast<TCBaseTable *>(Table)) {
+        TCIndices &indices = *table->Indices;
+        for (int k = indices.GetCount() - 1; k >= 0; --k) {
+            TCIndex *index = indices.GetIndex(k);
+            for (int c = index->Columns->GetCount() - 1; c >= 0; --c)
+                if (index->Columns->GetColumn(c)->Field == field)
+                    index->Columns->DeleteColumn(index->Columns->GetColumn(c));
+            if (!index->Columns->GetCount())
+                indices.DeleteIndex(index);
+        }
+    }
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].get() == field) {
+            fields_.erase(fields_.begin() + qsizetype(i));
+            break;
+        }
+    Relink();
+}
+
+void TCFields::Relink()
+{
+    TCField *before = nullptr;
+    for (const auto &field : fields_) {
+        field->FieldBefore = before;
+        before = field.get();
+    }
+}
+
+} // namespace vx

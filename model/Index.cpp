@@ -1,0 +1,208 @@
+#include "model/Index.h"
+
+#include "model/BaseTable.h"
+#include "model/Database.h"
+#include "model/Indices.h"
+
+#include <QStringList>
+
+namespace vx {
+
+QString TCIndexColumn::FieldName() const { return Field ? Field->Name : QString(); }
+
+void TCIndexColumn::Assign(const TCIndexColumn &source)
+{
+    const TCBaseTable *table =
+        Columns && Columns->Index && Columns->Index->Indices ? Columns->Index->Indices->Table : nullptr;
+    Field = table && source.Field ? table->BaseFieldByName(source.Field->Name) : nullptr;
+    Length = source.Length;
+    Descending = source.Descending;
+}
+
+bool TCIndexColumn::Equal(const TCIndexColumn *other) const
+{
+    return other && FieldName().toUpper() == other->FieldName().toUpper() && Length == other->Length
+        && Descending == other->Descending;
+}
+
+TCIndexColumn *TCIndexColumns::AddColumn(const TCIndexColumn &column)
+{
+    columns_.push_back(std::make_unique<TCIndexColumn>(this));
+    columns_.back()->Assign(column);
+    return columns_.back().get();
+}
+
+void TCIndexColumns::DeleteColumn(TCIndexColumn *column)
+{
+    const int i = IndexOf(column);
+    if (i >= 0)
+        columns_.erase(columns_.begin() + i);
+}
+
+int TCIndexColumns::IndexOf(const TCIndexColumn *column) const
+{
+    for (int i = 0; i < GetCount(); ++i)
+        if (columns_[size_t(i)].get() == column)
+            return i;
+    return -1;
+}
+
+int TCIndexColumns::IndexByField(const TCField *field) const
+{
+    for (int i = GetCount() - 1; i >= 0; --i)
+        if (columns_[size_t(i)]->Field == field)
+            return i;
+    return -1;
+}
+
+TCIndex::TCIndex(TCIndices *indices) : Columns(std::make_unique<TCIndexColumns>(this))
+{
+    Clear();
+    Indices = indices;
+}
+
+TCIndex::~TCIndex() = default;
+
+QString TCIndex::PrimaryCaption() { return QStringLiteral("Primary Index"); }
+
+void TCIndex::Clear()
+{
+    Indices = nullptr;
+    Added = false;
+    Name.clear();
+    OriginalName.clear();
+    Columns->Clear();
+    Index = -1;
+    Primary = Unique = Fulltext = Spatial = false;
+    IndexType.clear();
+    IndexTypeAfter = false;
+    Extra.clear();
+}
+
+void TCIndex::Assign(const TCIndex &source)
+{
+    if (source.Indices)
+        Indices = source.Indices;
+    OriginalName = source.OriginalName;
+    Added = source.Added;
+    Name = source.Primary ? QString() : source.Name;
+    Columns->Clear();
+    for (int i = 0; i < source.Columns->GetCount(); ++i)
+        Columns->AddColumn(*source.Columns->GetColumn(i));
+    Primary = source.Primary;
+    Unique = source.Unique;
+    Fulltext = source.Fulltext;
+    Spatial = source.Spatial;
+    Index = source.Index;
+    // A working copy keeps what it would be written with.
+    IndexType = source.IndexType;
+    IndexTypeAfter = source.IndexTypeAfter;
+    Extra = source.Extra;
+}
+
+QString TCIndex::GetCaption() const { return Primary ? PrimaryCaption() : Name; }
+
+bool TCIndex::Equal(const TCIndex *other) const
+{
+    if (!other || Name.toUpper() != other->Name.toUpper() || Columns->GetCount() != other->Columns->GetCount())
+        return false;
+    for (int i = 0; i < Columns->GetCount(); ++i)
+        if (!Columns->GetColumn(i)->Equal(other->Columns->GetColumn(i)))
+            return false;
+    return Primary == other->Primary && Unique == other->Unique && Fulltext == other->Fulltext
+        && Spatial == other->Spatial && IndexType.toUpper() == other->IndexType.toUpper() && Extra == other->Extra;
+}
+
+QString TCIndex::Definition() const
+{
+    const TCBaseTable *table = Indices ? Indices->Table : nullptr;
+    const TCDatabase *database = table ? table->Database : nullptr;
+    auto quoted = [database](const QString &name) {
+        if (database && database->Connection())
+            return database->EscapeIdentifier(name);
+        QString doubled = name;
+        return u'`' + doubled.replace(u'`', QStringLiteral("``")) + u'`';
+    };
+    QString s = Primary ? QStringLiteral("PRIMARY KEY ")
+        : Unique       ? QStringLiteral("UNIQUE KEY ")
+        : Fulltext     ? QStringLiteral("FULLTEXT KEY ")
+        : Spatial      ? QStringLiteral("SPATIAL KEY ")
+                       : QStringLiteral("KEY ");
+    if (!Primary && !Name.isEmpty())
+        s += quoted(Name) + u' ';
+    const QString using_ = IndexType.isEmpty() ? QString() : QStringLiteral("USING ") + IndexType;
+    if (!using_.isEmpty() && !IndexTypeAfter)
+        s += using_ + u' ';
+    QStringList columns;
+    for (int i = 0; i < Columns->GetCount(); ++i) {
+        const TCIndexColumn *column = Columns->GetColumn(i);
+        QString c = quoted(column->FieldName());
+        if (column->Length > 0)
+            c += u'(' + QString::number(column->Length) + u')';
+        if (column->Descending)
+            c += QStringLiteral(" DESC");
+        columns.append(c);
+    }
+    s += u'(' + columns.join(u',') + u')';
+    if (!using_.isEmpty() && IndexTypeAfter)
+        s += u' ' + using_;
+    if (!Extra.isEmpty())
+        s += u' ' + Extra;
+    return s;
+}
+
+TCIndices::~TCIndices() = default;
+
+TCIndex *TCIndices::AddIndex(const TCIndex &index)
+{
+    auto added = std::make_unique<TCIndex>(this);
+    TCIndex *result = added.get();
+    const auto position = index.Primary ? indices_.begin() : indices_.end();
+    indices_.insert(position, std::move(added));
+    // Like every working copy, it takes over its source's list and binds its columns there.
+    result->Assign(index);
+    result->Added = true;
+    Renumber();
+    return result;
+}
+
+void TCIndices::DeleteIndex(TCIndex *index)
+{
+    const int i = IndexOf(index);
+    if (i < 0)
+        return;
+    const bool primary = index->Name.isEmpty();
+    indices_.erase(indices_.begin() + i);
+    Renumber();
+    if (primary && Table)
+        for (int f = 0; f < Table->GetFields()->GetCount(); ++f)
+            Table->GetFields()->GetField(f)->AutoIncrement = false;
+}
+
+void TCIndices::Assign(const TCIndices &source)
+{
+    Clear();
+    for (const auto &index : source.indices_)
+        AddIndex(*index)->Added = false;
+}
+
+TCIndex *TCIndices::GetPrimaryKey() const
+{
+    return !indices_.empty() && indices_.front()->Name.isEmpty() ? indices_.front().get() : nullptr;
+}
+
+int TCIndices::IndexOf(const TCIndex *index) const
+{
+    for (int i = 0; i < GetCount(); ++i)
+        if (indices_[size_t(i)].get() == index)
+            return i;
+    return -1;
+}
+
+void TCIndices::Renumber()
+{
+    for (int i = 0; i < GetCount(); ++i)
+        indices_[size_t(i)]->Index = i + 1;
+}
+
+} // namespace vx

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace vx {
+
+// A read position in a definition text. The readers move it on instead of cutting the text's
+// front, so reading a long CREATE text stays linear. Trailing control characters and blanks are
+// dropped once, so "nothing left" is simply the end.
+class TSQLCursor {
+public:
+    explicit TSQLCursor(const QString &text = {});
+
+    const QString &Text() const { return text_; }
+    qsizetype Pos = 0;
+
+    QStringView Rest() const { return QStringView(text_).mid(Pos); }
+    bool AtEnd() const { return Pos >= text_.size(); }
+    // The character at the position; a null character at the end.
+    QChar Peek(qsizetype offset = 0) const
+    {
+        return Pos + offset < text_.size() ? text_.at(Pos + offset) : QChar();
+    }
+    void Advance(qsizetype count = 1) { Pos = qMin(Pos + count, text_.size()); }
+    // Skips the characters 32 and lower.
+    void Trim();
+    bool StartsWith(QStringView text, Qt::CaseSensitivity cs = Qt::CaseInsensitive) const
+    {
+        return Rest().startsWith(text, cs);
+    }
+    // A keyword at the position (words separated by single blanks in keyword match any run of
+    // blanks): skips it and the blanks behind it. A keyword must not run on into a name, so
+    // "SETTING" is no "SET".
+    bool SkipKeyword(QStringView keyword, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
+    // A single character at the position (blanks before it are skipped first): skips it and
+    // the blanks behind it.
+    bool SkipChar(QChar c);
+
+private:
+    QString text_;
+};
+
+} // namespace vx

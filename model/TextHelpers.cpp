@@ -1,0 +1,302 @@
+#include "model/TextHelpers.h"
+
+#include "access/Errors.h"
+#include "model/Connection.h"
+#include "model/Field.h"
+#include "model/FieldTypes.h"
+
+#include <array>
+
+namespace vx {
+
+namespace {
+
+constexpr std::array<const char *, 6> RowTypes = {"", "FIXED", "DYNAMIC", "COMPRESSED", "REDUNDANT", "COMPACT"};
+constexpr std::array<const char *, 5> PartitionTypes = {"", "HASH", "KEY", "RANGE", "LIST"};
+constexpr std::array<const char *, 3> EventTypes = {"", "ONE TIME", "RECURRING"};
+constexpr std::array<const char *, 21> IntervalTypes = {
+    "",           "YEAR",          "QUARTER",     "MONTH",        "DAY",         "HOUR",
+    "MINUTE",     "WEEK",          "SECOND",      "MICROSECOND",  "YEAR_MONTH",  "DAY_HOUR",
+    "DAY_MINUTE", "DAY_SECOND",    "HOUR_MINUTE", "HOUR_SECOND",  "MINUTE_SECOND",
+    "DAY_MICROSECOND", "HOUR_MICROSECOND", "MINUTE_MICROSECOND", "SECOND_MICROSECOND"};
+
+template <size_t N> int KeywordIndex(const std::array<const char *, N> &keywords, const QString &text)
+{
+    const QString upper = text.toUpper();
+    for (size_t i = 1; i < N; ++i)
+        if (upper == QLatin1String(keywords[i]))
+            return int(i);
+    return 0;
+}
+
+bool IsWordDelimiter(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case u' ':
+    case u'\'':
+    case u'(':
+    case u')':
+    case u',':
+    case u'.':
+    case u';':
+    case u'`': return true;
+    default: return false;
+    }
+}
+
+bool IsQuote(QChar c) { return c == u'\'' || c == u'"' || c == u'`'; }
+
+// Walks a value from the cursor (see ReadValue); raw keeps it exactly as written.
+QString WalkValue(TSQLCursor &sql, bool raw)
+{
+    const QString &text = sql.Text();
+    QString out;
+    QChar quote;
+    int depth = 0;
+    qsizetype i = sql.Pos;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == u'\\' && quote != u'`' && i + 1 < text.size()) {
+                out += c;
+                out += text.at(++i);
+                continue;
+            }
+            if (c == quote) {
+                if (i + 2 < text.size() && text.at(i + 1) == quote) {
+                    out += c;
+                    if (raw)
+                        out += c;
+                    ++i;
+                    continue;
+                }
+                quote = QChar();
+            }
+            out += c;
+            continue;
+        }
+        if (depth <= 0 && (c == u'\n' || c == u'\r' || c == u' ' || c == u')' || c == u','))
+            break;
+        if (IsQuote(c))
+            quote = c;
+        else if (c == u'(')
+            ++depth;
+        else if (c == u')' && depth > 0)
+            --depth;
+        out += c;
+    }
+    sql.Pos = i;
+    if (!raw && out.size() >= 2
+        && ((IsQuote(out.front()) && out.back() == out.front()) || (out.front() == u'(' && out.back() == u')')))
+        out = out.mid(1, out.size() - 2);
+    return out;
+}
+
+int ToInt(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+} // namespace
+
+TCRowType StrToRowType(const QString &text) { return TCRowType(KeywordIndex(RowTypes, text)); }
+TCPartitionType StrToPartitionType(const QString &text) { return TCPartitionType(KeywordIndex(PartitionTypes, text)); }
+TCEventType StrToEventType(const QString &text) { return TCEventType(KeywordIndex(EventTypes, text)); }
+TCIntervalType StrToIntervalType(const QString &text) { return TCIntervalType(KeywordIndex(IntervalTypes, text)); }
+
+QString PartitionTypeToStr(TCPartitionType type)
+{
+    return size_t(type) < PartitionTypes.size() ? QLatin1String(PartitionTypes[type]) : QString();
+}
+
+QString IntervalTypeToStr(TCIntervalType type)
+{
+    return size_t(type) < IntervalTypes.size() ? QLatin1String(IntervalTypes[type]) : QString();
+}
+
+QString IntervalToStr(const QString &value, TCIntervalType type)
+{
+    const QString unit = IntervalTypeToStr(type);
+    if (unit.isEmpty())
+        return {};
+    // The model keeps the quantity bare; it is quoted here, once.
+    QString escaped = value;
+    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("''"));
+    return u'\'' + escaped + QStringLiteral("' ") + unit;
+}
+
+QString ReadIdentifier(TSQLCursor &sql)
+{
+    sql.Trim();
+    QString identifier;
+    const QChar quote = sql.Peek();
+    if (quote == u'`' || quote == u'"') {
+        const QString &text = sql.Text();
+        qsizetype i = sql.Pos + 1;
+        for (;; ++i) {
+            if (i >= text.size()) {
+                // No partner: the quote and the character behind it go.
+                sql.Advance(2);
+                sql.Trim();
+                return {};
+            }
+            if (text.at(i) == quote) {
+                if (i + 1 < text.size() && text.at(i + 1) == quote) {
+                    identifier += quote;
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            identifier += text.at(i);
+        }
+        sql.Pos = i + 1;
+    } else {
+        identifier = ReadWord(sql);
+    }
+    sql.Trim();
+    return identifier;
+}
+
+QString ReadWord(TSQLCursor &sql)
+{
+    sql.Trim();
+    const QString &text = sql.Text();
+    qsizetype end = sql.Pos;
+    while (end < text.size() && !IsWordDelimiter(text.at(end)))
+        ++end;
+    const QString word = text.mid(sql.Pos, end - sql.Pos);
+    sql.Pos = end;
+    sql.Trim();
+    return word;
+}
+
+QString ReadValue(TSQLCursor &sql) { return WalkValue(sql, false); }
+
+QString ReadRawValue(TSQLCursor &sql) { return WalkValue(sql, true); }
+
+QString UnescapeBackslashes(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != u'\\' || i + 1 == text.size()) {
+            out += text.at(i);
+            continue;
+        }
+        const QChar next = text.at(++i);
+        switch (next.unicode()) {
+        case u'0': out += QChar(0); break;
+        case u'b': out += QChar(8); break;
+        case u't': out += u'\t'; break;
+        case u'n': out += u'\n'; break;
+        case u'r': out += u'\r'; break;
+        case u'Z': out += QChar(26); break;
+        // The server keeps the backslash of \% and \_ (they escape LIKE patterns).
+        case u'%':
+        case u'_':
+            out += u'\\';
+            out += next;
+            break;
+        default: out += next;
+        }
+    }
+    return out;
+}
+
+QString StringLiteralValue(const QString &literal)
+{
+    if (literal.size() < 2 || !IsQuote(literal.front()) || literal.back() != literal.front())
+        return literal;
+    const QChar quote = literal.front();
+    const QString body = literal.mid(1, literal.size() - 2);
+    QString undoubled;
+    undoubled.reserve(body.size());
+    // Doubled quotes first, skipping escaped characters, so "\\''" stays a backslash and a quote.
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        if (c == u'\\' && quote != u'`' && i + 1 < body.size()) {
+            undoubled += c;
+            undoubled += body.at(++i);
+        } else if (c == quote && i + 1 < body.size() && body.at(i + 1) == quote) {
+            undoubled += c;
+            ++i;
+        } else {
+            undoubled += c;
+        }
+    }
+    return quote == u'`' ? undoubled : UnescapeBackslashes(undoubled);
+}
+
+void ParseColumnType(TSQLCursor &text, TCField &column)
+{
+    text.Trim();
+    column.National = text.SkipKeyword(u"NATIONAL");
+    const qsizetype typeStart = text.Pos;
+    const QString name = ReadWord(text);
+    TCMySQLFieldType type;
+    const bool known = TCFieldTypes::TypeByName(name, type);
+    column.FieldType = known ? type : mfOther;
+    column.OtherType.clear();
+    column.Size = -1;
+    column.Decimals = -1;
+    if (text.Peek() == u'(') {
+        if (column.FieldType == mfEnum || column.FieldType == mfSet) {
+            text.Advance();
+            column.Items.clear();
+            for (;;) {
+                text.Trim();
+                if (text.AtEnd() || text.Peek() == u')')
+                    break;
+                const QChar quote = text.Peek();
+                const QString item = ReadValue(text);
+                column.Items.append(quote == u'\'' || quote == u'"' ? UnescapeBackslashes(item) : item);
+                text.Trim();
+                if (text.Peek() == u',')
+                    text.Advance();
+            }
+            text.Advance();
+        } else {
+            const qsizetype close = text.Text().indexOf(u')', text.Pos);
+            const qsizetype end = close < 0 ? text.Text().size() : close;
+            const QString argument = text.Text().mid(text.Pos + 1, end - text.Pos - 1);
+            text.Pos = end;
+            text.Advance();
+            if (IsDecimalType(column.FieldType)) {
+                const qsizetype comma = argument.indexOf(u',');
+                column.Size = ToInt(comma < 0 ? argument : argument.left(comma));
+                column.Decimals = comma < 0 ? 0 : ToInt(argument.mid(comma + 1));
+            } else if (column.FieldType == mfOther || IsTextType(column.FieldType) || IsBlobType(column.FieldType)
+                       || IsGeometryType(column.FieldType)) {
+                // A text or blob length only picks the type; an unknown type keeps its text.
+            } else {
+                column.Size = ToInt(argument);
+            }
+        }
+    }
+    if (column.FieldType == mfOther)
+        column.OtherType = text.Text().mid(typeStart, text.Pos - typeStart).trimmed();
+    text.Trim();
+    column.Unsigned = text.SkipKeyword(u"UNSIGNED");
+    column.Zerofill = text.SkipKeyword(u"ZEROFILL");
+    column.Binary = text.SkipKeyword(u"BINARY");
+    column.Ascii = text.SkipKeyword(u"ASCII");
+    column.Unicode = text.SkipKeyword(u"UNICODE");
+}
+
+QString ParseColumnType(const QString &text, TCField &column)
+{
+    const TCConnection *connection = column.Connection();
+    TSQLCursor cursor(connection ? connection->ResolveVersionComments(text) : text);
+    ParseColumnType(cursor, column);
+    cursor.Trim();
+    return cursor.Rest().toString();
+}
+
+} // namespace vx

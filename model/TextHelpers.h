@@ -1,0 +1,56 @@
+#pragma once
+
+// Readers the model's definition parsers share: keyword texts of the model's enumerations and
+// small lexers that take an identifier, a bare word or a value off a definition text.
+
+#include "model/IntervalType.h"
+#include "model/SQLCursor.h"
+
+#include <QString>
+
+namespace vx {
+
+class TCField;
+
+enum TCRowType : quint8 { rfUnknown, rfFixed, rfDynamic, rfCompressed, rfRedundant, rfCompact };
+enum TCPartitionType : quint8 { ptUnknown, ptHash, ptKey, ptRange, ptList };
+enum TCEventType : quint8 { etUnknown, etSingle, etMultiple };
+
+// Whole-text, case-insensitive keyword matches; the unknown value when nothing matches.
+TCRowType StrToRowType(const QString &text);
+TCPartitionType StrToPartitionType(const QString &text);
+TCEventType StrToEventType(const QString &text);
+TCIntervalType StrToIntervalType(const QString &text);
+QString PartitionTypeToStr(TCPartitionType type);
+QString IntervalTypeToStr(TCIntervalType type);
+// The interval as SQL: the bare quantity quoted once, then the unit; empty for no unit.
+QString IntervalToStr(const QString &value, TCIntervalType type);
+
+// A backquoted or double-quoted name (a doubled quote inside stands for one) or a bare word;
+// blanks around it are skipped. An opening quote without partner gives an empty name.
+QString ReadIdentifier(TSQLCursor &sql);
+// The characters up to the first delimiter (line break, blank, quote, parenthesis, comma,
+// period, semicolon, backquote); no quotes are recognised.
+QString ReadWord(TSQLCursor &sql);
+// A value up to the first line break, blank, "," or ")" outside quotes and parentheses. A
+// doubled quote inside quotes stands for one; backslash escapes in strings are kept as they
+// are. One enclosing pair of quotes or parentheses falls away. Blanks behind are not skipped.
+QString ReadValue(TSQLCursor &sql);
+// The same extent as ReadValue, but the text exactly as written (a literal or expression as
+// the server printed it).
+QString ReadRawValue(TSQLCursor &sql);
+// A string's content with its backslash escapes resolved (as the server reads them).
+QString UnescapeBackslashes(const QString &text);
+// The content of a quoted string literal: quotes doubled or escaped with a backslash become
+// one, the other backslash escapes are resolved.
+QString StringLiteralValue(const QString &literal);
+
+// Reads a column type from the cursor into the column (type, size, decimals, items and the
+// type flags) and leaves what follows the type. A type name the model does not know gives
+// mfOther with the raw type text. Raises EConvertError on a size that is no number.
+void ParseColumnType(TSQLCursor &text, TCField &column);
+// The same on a whole type text (version comments resolved first by the column's connection);
+// returns the rest behind the type, trimmed.
+QString ParseColumnType(const QString &text, TCField &column);
+
+} // namespace vx

@@ -1,0 +1,108 @@
+#include "access/Errors.h"
+#include "model/TextHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vx;
+using namespace Qt::StringLiterals;
+
+TEST(TextHelpersTest, KeywordsMatchTheWholeTextInAnyCase)
+{
+    EXPECT_EQ(StrToIntervalType(u"day_hour"_s), itDayHour);
+    EXPECT_EQ(StrToIntervalType(u"DAY_MINUTE"_s), itDayMinute);
+    EXPECT_EQ(StrToIntervalType(u"SECOND_MICROSECOND"_s), itSecondMicrosecond);
+    EXPECT_EQ(StrToIntervalType(u"fortnight"_s), itUnknown);
+    EXPECT_EQ(StrToRowType(u"Compact"_s), rfCompact);
+    EXPECT_EQ(StrToRowType(u"COMPACT "_s), rfUnknown);
+    EXPECT_EQ(StrToRowType(u"Page"_s), rfUnknown);
+    EXPECT_EQ(StrToPartitionType(u"list"_s), ptList);
+    EXPECT_EQ(StrToEventType(u"one time"_s), etSingle);
+    EXPECT_EQ(StrToEventType(u"RECURRING"_s), etMultiple);
+}
+
+TEST(TextHelpersTest, IntervalsQuoteTheBareValueOnce)
+{
+    EXPECT_EQ(IntervalToStr(u"1:30"_s, itHourMinute), u"'1:30' HOUR_MINUTE"_s);
+    EXPECT_EQ(IntervalToStr(u"5"_s, itDayHour), u"'5' DAY_HOUR"_s);
+    // A value that carries a quote stays one literal.
+    EXPECT_EQ(IntervalToStr(u"1' DAY; DROP TABLE t; -- \\"_s, itDay), u"'1'' DAY; DROP TABLE t; -- \\\\' DAY"_s);
+    EXPECT_EQ(IntervalToStr(u"1"_s, itUnknown), QString());
+    EXPECT_EQ(IntervalToStr(u"1"_s, TCIntervalType(21)), QString());
+}
+
+enum class Reader { Identifier, Word, Value, Raw };
+
+struct LexCase {
+    Reader reader;
+    QString text;
+    QString result;
+    QString rest;
+};
+
+TEST(TextHelpersTest, LexersTakeTheirPieceAndMoveOn)
+{
+    const LexCase cases[] = {
+        {Reader::Identifier, u"`my table`.`x`"_s, u"my table"_s, u".`x`"_s},
+        {Reader::Identifier, u"abc,def"_s, u"abc"_s, u",def"_s},
+        {Reader::Identifier, u"\"q\" rest"_s, u"q"_s, u"rest"_s},
+        {Reader::Identifier, u"  `a``b` (x)"_s, u"a`b"_s, u"(x)"_s},
+        {Reader::Identifier, u"`ab``` x"_s, u"ab`"_s, u"x"_s},
+        {Reader::Identifier, u"`@fk` FOREIGN"_s, u"@fk"_s, u"FOREIGN"_s},
+        {Reader::Identifier, u"`open x"_s, QString(), u"pen x"_s},
+        {Reader::Word, u"int(11) unsigned"_s, u"int"_s, u"(11) unsigned"_s},
+        {Reader::Word, u"(11)"_s, QString(), u"(11)"_s},
+        {Reader::Word, u"a\tb\"c d"_s, u"a\tb\"c"_s, u"d"_s},
+        {Reader::Value, u"'it''s' NOT NULL"_s, u"it's"_s, u" NOT NULL"_s},
+        {Reader::Value, u"(a,(b)) x"_s, u"a,(b)"_s, u" x"_s},
+        {Reader::Value, u"b'101' COMMENT"_s, u"b'101'"_s, u" COMMENT"_s},
+        {Reader::Value, u"'a b',c"_s, u"a b"_s, u",c"_s},
+        {Reader::Value, u"CURRENT_TIMESTAMP ON UPDATE"_s, u"CURRENT_TIMESTAMP"_s, u" ON UPDATE"_s},
+        {Reader::Value, u"'it\\'s, ok' x"_s, u"it\\'s, ok"_s, u" x"_s},
+        {Reader::Value, u"'a\\\\' b"_s, u"a\\\\"_s, u" b"_s},
+        {Reader::Value, u"((1, 2), (3)) y"_s, u"(1, 2), (3)"_s, u" y"_s},
+        {Reader::Value, u"'never closed, (x"_s, u"'never closed, (x"_s, QString()},
+        {Reader::Value, u"`a``b`,x"_s, u"a`b"_s, u",x"_s},
+        {Reader::Raw, u"'it''s' NOT NULL"_s, u"'it''s'"_s, u" NOT NULL"_s},
+        {Reader::Raw, u"(`a` * 2) COMMENT"_s, u"(`a` * 2)"_s, u" COMMENT"_s},
+        {Reader::Raw, u"current_timestamp(6) ON UPDATE"_s, u"current_timestamp(6)"_s, u" ON UPDATE"_s},
+        {Reader::Raw, u"'a\\'b'"_s, u"'a\\'b'"_s, QString()},
+    };
+    for (const LexCase &c : cases) {
+        TSQLCursor cursor(c.text);
+        QString result;
+        switch (c.reader) {
+        case Reader::Identifier: result = ReadIdentifier(cursor); break;
+        case Reader::Word: result = ReadWord(cursor); break;
+        case Reader::Value: result = ReadValue(cursor); break;
+        case Reader::Raw: result = ReadRawValue(cursor); break;
+        }
+        EXPECT_EQ(result, c.result) << c.text.toStdString();
+        EXPECT_EQ(cursor.Rest().toString(), c.rest) << c.text.toStdString();
+    }
+}
+
+TEST(TextHelpersTest, StringLiteralsResolveQuotesAndEscapesOnce)
+{
+    EXPECT_EQ(StringLiteralValue(u"'it''s'"_s), u"it's"_s);
+    EXPECT_EQ(StringLiteralValue(u"'it\\'s'"_s), u"it's"_s);
+    EXPECT_EQ(StringLiteralValue(u"'a \\\\ test'"_s), u"a \\ test"_s);
+    EXPECT_EQ(StringLiteralValue(u"'\\\\'''"_s), u"\\'"_s);
+    EXPECT_EQ(StringLiteralValue(u"'l1\\nl2'"_s), u"l1\nl2"_s);
+    EXPECT_EQ(StringLiteralValue(u"'100\\%'"_s), u"100\\%"_s);
+    EXPECT_EQ(StringLiteralValue(u"NULL"_s), u"NULL"_s);
+}
+
+TEST(TextHelpersTest, KeywordsStopAtWordEnds)
+{
+    TSQLCursor cursor(u"SETTING x"_s);
+    EXPECT_FALSE(cursor.SkipKeyword(u"SET"));
+    EXPECT_TRUE(cursor.SkipKeyword(u"setting"));
+    EXPECT_EQ(cursor.Rest(), u"x");
+    TSQLCursor spaced(u"ON   update  restrict"_s);
+    EXPECT_TRUE(spaced.SkipKeyword(u"ON UPDATE"));
+    EXPECT_EQ(spaced.Rest(), u"restrict");
+}
+
+} // namespace
