@@ -12,9 +12,14 @@ QString TCPartition::DBTypeStr() const
     const TCPartitionType type = partitions ? partitions->PartitionType : ptUnknown;
     if (type != ptRange && type != ptList)
         return {};
-    return QStringLiteral("PARTITION ") + NameText()
-        + (type == ptRange ? QStringLiteral("VALUES LESS THAN (") : QStringLiteral("VALUES IN (")) + ValuesExpr + u')'
-        + OptionsText();
+    QString values;
+    if (type == ptRange)
+        values = QStringLiteral("VALUES LESS THAN (") + ValuesExpr + u')';
+    else if (IsListDefault())
+        values = QStringLiteral("DEFAULT");
+    else
+        values = QStringLiteral("VALUES IN (") + ValuesExpr + u')';
+    return QStringLiteral("PARTITION ") + NameText() + values + OptionsText();
 }
 
 QString TCPartition::NameText() const

@@ -24,7 +24,9 @@ public:
     int MaxRows = -1;
     int MinRows = -1;
     // Inside VALUES LESS THAN (...) or VALUES IN (...), without the parentheses; MAXVALUE bare.
+    // DEFAULT for the catch-all partition of a LIST partitioning, which has no VALUES.
     QString ValuesExpr;
+    bool IsListDefault() const { return ValuesExpr.compare(QLatin1String("DEFAULT"), Qt::CaseInsensitive) == 0; }
     // Options the model holds nothing for (DATA DIRECTORY = '...', ...), as read.
     QString Extra;
 

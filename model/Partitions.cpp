@@ -127,6 +127,8 @@ void TCPartitions::Read(TSQLCursor &text)
             } else if (text.SkipKeyword(u"VALUES")) {
                 if (text.SkipKeyword(u"LESS THAN") || text.SkipKeyword(u"IN"))
                     partition.ValuesExpr = ReadValue(text);
+            } else if (PartitionType == ptList && text.SkipKeyword(u"DEFAULT")) {
+                partition.ValuesExpr = QStringLiteral("DEFAULT");
             } else if (text.SkipKeyword(u"STORAGE ENGINE") || text.SkipKeyword(u"ENGINE")) {
                 partition.Engine = OptionValue(text);
             } else if (text.SkipKeyword(u"COMMENT")) {

@@ -106,6 +106,16 @@ TEST_F(PartitionTest, RangeAndListPartitionsOneByOne)
     EXPECT_EQ(list.GetPartition(0)->ValuesExpr, u"1,2"_s);
     EXPECT_TRUE(list.GetPartition(1)->DBTypeStr().startsWith(u"PARTITION `b` VALUES IN (3)"_s));
     ExpectWrittenBack(u"l"_s, columns, list);
+
+    // The catch-all partition of a LIST partitioning has no VALUES of its own.
+    Create(u"ld"_s, columns, u"PARTITION BY LIST (id) (PARTITION a VALUES IN (1), PARTITION rest DEFAULT)"_s);
+    TCPartitions &withDefault = ReadFrom(u"ld"_s);
+    ASSERT_EQ(withDefault.PartitionObjectCount(), 2) << Clause(u"ld"_s).toStdString();
+    EXPECT_EQ(withDefault.GetPartition(1)->Name, u"rest"_s);
+    EXPECT_EQ(withDefault.GetPartition(1)->ValuesExpr, u"DEFAULT"_s);
+    EXPECT_EQ(withDefault.GetPartition(1)->Engine, u"InnoDB"_s);
+    EXPECT_TRUE(withDefault.GetPartition(1)->DBTypeStr().startsWith(u"PARTITION `rest` DEFAULT"_s));
+    ExpectWrittenBack(u"ld"_s, columns, withDefault);
 }
 
 TEST_F(PartitionTest, UnmodelledPartitioningsStayWholeAndRefuseEdits)
