@@ -49,7 +49,8 @@ public:
     TCBaseTableFields *GetBaseFields() const { return static_cast<TCBaseTableFields *>(fields_.get()); }
     TCBaseTableField *BaseFieldByName(const QString &name) const
     {
-        return static_cast<TCBaseTableField *>(FieldByName(name));
+        // A view column copied into the list is found by FieldByName only.
+        return dynamic_cast<TCBaseTableField *>(FieldByName(name));
     }
     unsigned int GetCodePage() const override;
     QString GetEngine() const override { return Engine; }

@@ -314,6 +314,17 @@ TEST_F(ColumnTest, ListsFindAddAndDeleteByName)
     EXPECT_EQ(Order(*copy.GetFields()), Order(fields));
 }
 
+TEST_F(ColumnTest, BaseColumnLookupsGiveOnlyBaseTableColumns)
+{
+    // A view column copied into a base table's list stays a view column.
+    TCViewField view;
+    view.Name = u"v"_s;
+    table.GetFields()->AddField(view);
+    EXPECT_NE(table.FieldByName(u"v"_s), nullptr);
+    EXPECT_EQ(table.BaseFieldByName(u"v"_s), nullptr);
+    EXPECT_EQ(table.BaseFieldByName(u"C3"_s), At(2));
+}
+
 TEST_F(ColumnTest, CopiesKeepEveryClauseAndNullability)
 {
     TCBaseTableField source(table.GetFields());
