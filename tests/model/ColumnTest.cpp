@@ -322,7 +322,8 @@ TEST_F(ColumnTest, BaseColumnLookupsGiveOnlyBaseTableColumns)
     table.GetFields()->AddField(view);
     EXPECT_NE(table.FieldByName(u"v"_s), nullptr);
     EXPECT_EQ(table.BaseFieldByName(u"v"_s), nullptr);
-    EXPECT_EQ(table.BaseFieldByName(u"C3"_s), At(2));
+    EXPECT_EQ(table.BaseFieldByName(u"C3"_s), table.FieldByName(u"c3"_s));
+    EXPECT_NE(table.BaseFieldByName(u"C3"_s), nullptr);
 }
 
 TEST_F(ColumnTest, CopiesKeepEveryClauseAndNullability)
