@@ -182,7 +182,7 @@ QString TCPartitions::Definition() const
             QString part = partition->DBTypeStr();
             if (part.isEmpty()) {
                 // HASH and KEY partitions named one by one: the same definition without VALUES.
-                part = QStringLiteral("PARTITION ") + partition->NameText() + partition->OptionsText();
+                part = QStringLiteral("PARTITION ") + partition->NameText().trimmed() + partition->OptionsText();
             }
             parts.append(part);
         }

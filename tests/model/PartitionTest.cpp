@@ -70,6 +70,8 @@ TEST_F(PartitionTest, HashAndKeyByNumber)
     ASSERT_EQ(named.PartitionObjectCount(), 2) << Clause(u"hn"_s).toStdString();
     EXPECT_EQ(named.GetPartition(1)->Name, u"b 2"_s);
     EXPECT_EQ(named.GetPartition(1)->Comment, u"c"_s);
+    EXPECT_TRUE(named.Definition().endsWith(u"(PARTITION `a` ENGINE=InnoDB, PARTITION `b 2` ENGINE=InnoDB COMMENT='c')"_s))
+        << named.Definition().toStdString();
     ExpectWrittenBack(u"hn"_s, u"id int"_s, named);
 }
 
