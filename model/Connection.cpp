@@ -4,6 +4,10 @@
 #include "model/Charsets.h"
 #include "model/Collations.h"
 #include "model/Databases.h"
+#include "model/Engines.h"
+#include "model/Plugins.h"
+#include "model/Processes.h"
+#include "model/Stati.h"
 #include "model/FieldTypes.h"
 #include "model/IconFetch.h"
 #include "model/LocalHost.h"
@@ -84,6 +88,10 @@ void TCConnection::Init()
 {
     Databases = std::make_unique<TCDatabases>(this);
     Variables = std::make_unique<TCVariables>(this);
+    Engines = std::make_unique<TCEngines>(this);
+    Plugins = std::make_unique<TCPlugins>(this);
+    Stati = std::make_unique<TCStati>(this);
+    Processes = std::make_unique<TCProcesses>(this);
     FieldTypes = std::make_unique<TCFieldTypes>(this);
     Invalidate();
 }
@@ -93,6 +101,10 @@ TCConnection::~TCConnection()
     // The lists must go while the connection is whole; they tell nobody any more.
     eventClients_.clear();
     eventQueue_.clear();
+    Processes.reset();
+    Stati.reset();
+    Plugins.reset();
+    Engines.reset();
     Databases.reset();
     Collations.reset();
     Charsets.reset();
@@ -302,6 +314,10 @@ void TCConnection::Invalidate()
     } end{*this};
     Databases->Clear();
     Variables->Clear();
+    Engines->Clear();
+    Plugins->Clear();
+    Stati->Clear();
+    Processes->Clear();
     if (Connected())
         Variables->Count();
 }
@@ -440,6 +456,21 @@ TCDatabase *TCConnection::DatabaseByName(const QString &name)
 TCVariable *TCConnection::VariableByName(const QString &name)
 {
     return Variables->ByName(name);
+}
+
+TCEngine *TCConnection::EngineByName(const QString &name)
+{
+    return Engines->ByName(name);
+}
+
+TCStatus *TCConnection::StatusByName(const QString &name)
+{
+    return Stati->ByName(name);
+}
+
+TCProcess *TCConnection::ProcessById(quint64 id)
+{
+    return Processes->ById(id);
 }
 
 // ---------------------------------------------------------------------------------------------

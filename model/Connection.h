@@ -28,6 +28,14 @@ struct TCCollation;
 class TCCollations;
 class TCDatabase;
 class TCDatabases;
+struct TCEngine;
+class TCEngines;
+struct TCPlugin;
+class TCPlugins;
+struct TCProcess;
+class TCProcesses;
+struct TCStatus;
+class TCStati;
 class TCFieldType;
 class TCFieldTypes;
 struct TCVariable;
@@ -61,6 +69,10 @@ public:
     std::unique_ptr<TCVariables> Variables;
     std::unique_ptr<TCCharsets> Charsets;
     std::unique_ptr<TCCollations> Collations;
+    std::unique_ptr<TCEngines> Engines;
+    std::unique_ptr<TCPlugins> Plugins;
+    std::unique_ptr<TCStati> Stati;
+    std::unique_ptr<TCProcesses> Processes;
     // The column types; fixed for the connection's life.
     std::unique_ptr<TCFieldTypes> FieldTypes;
     // One of Databases, or a separate object the database list owns.
@@ -105,6 +117,9 @@ public:
     virtual TCCollation *CollationByName(const QString &name);
     virtual TCDatabase *DatabaseByName(const QString &name);
     virtual TCVariable *VariableByName(const QString &name);
+    virtual TCEngine *EngineByName(const QString &name);
+    virtual TCStatus *StatusByName(const QString &name);
+    virtual TCProcess *ProcessById(quint64 id);
     // Case-insensitive; none for a type name the model does not know.
     TCFieldType *FieldTypeByName(const QString &name) const;
     TCFieldType *FieldTypeByType(TCMySQLFieldType type) const;

@@ -66,7 +66,14 @@ protected:
     virtual void Read() = 0;
     // The form of a name the index compares.
     virtual QString Key(const QString &name) const { return name.toUpper(); }
-    virtual QString NameOf(const T &item) const { return item.Name; }
+    // Entries without a name (threads) give their own.
+    virtual QString NameOf(const T &item) const
+    {
+        if constexpr (requires { item.Name; })
+            return item.Name;
+        else
+            return {};
+    }
 
     void Drop()
     {
