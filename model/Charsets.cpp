@@ -14,7 +14,8 @@ namespace {
 void SortByName(auto &items, auto name)
 {
     // Equal names keep their order.
-    std::stable_sort(items.begin(), items.end(), [&](const auto &a, const auto &b) { return name(a).toUpper() < name(b).toUpper(); });
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const auto &a, const auto &b) { return name(a).toUpper() < name(b).toUpper(); });
 }
 
 } // namespace

@@ -17,15 +17,13 @@ TCMySQLFieldType TCEngine::SupportedFieldType(TCMySQLFieldType type) const
     return Engines->Connection()->FieldTypes->SupportedType(Name, type);
 }
 
-bool TCEngine::IsInnoDB() const
-{
-    return Name.toUpper() == QLatin1String("INNODB");
-}
+bool TCEngine::IsInnoDB() const { return Name.toUpper() == QLatin1String("INNODB"); }
 
 bool TCEngine::IsMerge() const
 {
     const QString upper = Name.toUpper();
-    return upper == QLatin1String("MERGE") || upper == QLatin1String("MRG_ISAM") || upper == QLatin1String("MRG_MYISAM");
+    return upper == QLatin1String("MERGE") || upper == QLatin1String("MRG_ISAM") ||
+           upper == QLatin1String("MRG_MYISAM");
 }
 
 TCEngine *TCEngines::GetDefaultEngine()
@@ -38,7 +36,7 @@ TCEngine *TCEngines::GetDefaultEngine()
 }
 
 std::vector<TCEngines::TOldEngine> TCEngines::OldServerEngines(int serverVersion,
-                                                                 const QHash<QString, QString> &variables)
+                                                               const QHash<QString, QString> &variables)
 {
     const auto has = [&](const char *name) {
         const auto it = variables.constFind(QString::fromLatin1(name));
@@ -90,8 +88,9 @@ void TCEngines::Read()
             const QString supported = support->AsString().toUpper();
             if (supported == QLatin1String("NO") || supported == QLatin1String("DISABLED"))
                 continue;
-            items_.push_back(std::make_unique<TCEngine>(TCEngine{
-                this, name->AsString(), comment ? comment->AsString() : QString(), supported == QLatin1String("DEFAULT")}));
+            items_.push_back(
+                std::make_unique<TCEngine>(TCEngine{this, name->AsString(), comment ? comment->AsString() : QString(),
+                                                    supported == QLatin1String("DEFAULT")}));
         }
     SetLoaded();
 }

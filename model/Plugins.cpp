@@ -26,10 +26,10 @@ void TCPlugins::Read()
                                           QStringLiteral(".") + schema->EscapeIdentifier(QStringLiteral("PLUGINS")) +
                                           QStringLiteral(";"));
     else
-        read = connection.RunSQL(&query, QStringLiteral("SELECT * FROM ") +
-                                             connection.EscapeIdentifier(QStringLiteral("information_schema")) +
-                                             QStringLiteral(".") + connection.EscapeIdentifier(QStringLiteral("PLUGINS")) +
-                                             QStringLiteral(";"));
+        read = connection.RunSQL(
+            &query, QStringLiteral("SELECT * FROM ") +
+                        connection.EscapeIdentifier(QStringLiteral("information_schema")) + QStringLiteral(".") +
+                        connection.EscapeIdentifier(QStringLiteral("PLUGINS")) + QStringLiteral(";"));
     if (!read) {
         Reindex();
         return;
@@ -42,8 +42,9 @@ void TCPlugins::Read()
                 TCPlugin{description ? description->AsString() : QString(), name->AsString(), this});
             // Before the first name that sorts after it: equal names keep their order.
             const QString key = plugin->Name.toUpper();
-            const auto position = std::upper_bound(items_.begin(), items_.end(), key,
-                                                   [](const QString &k, const auto &item) { return k < item->Name.toUpper(); });
+            const auto position =
+                std::upper_bound(items_.begin(), items_.end(), key,
+                                 [](const QString &k, const auto &item) { return k < item->Name.toUpper(); });
             items_.insert(position, std::move(plugin));
         }
     SetLoaded();

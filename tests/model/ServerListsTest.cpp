@@ -152,15 +152,26 @@ TEST(OldServerEngines, FollowTheVersionAndTheHaveVariables)
     };
     const Vars innodb = {{u"have_innodb"_s, u"YES"_s}, {u"have_isam"_s, u"NO"_s}};
     const Case cases[] = {
-        {40020, {{u"have_innodb"_s, u"yes"_s}, {u"table_type"_s, u"INNODB"_s}}, {u"HEAP"_s, u"InnoDB"_s, u"MERGE"_s, u"MyISAM"_s}, u"InnoDB"_s},
-        {40020, {{u"have_innodb"_s, u"YES"_s}, {u"have_isam"_s, u"YES"_s}, {u"table_type"_s, u"myisam"_s}},
-         {u"HEAP"_s, u"InnoDB"_s, u"ISAM"_s, u"MERGE"_s, u"MyISAM"_s}, u"MyISAM"_s},
+        {40020,
+         {{u"have_innodb"_s, u"yes"_s}, {u"table_type"_s, u"INNODB"_s}},
+         {u"HEAP"_s, u"InnoDB"_s, u"MERGE"_s, u"MyISAM"_s},
+         u"InnoDB"_s},
+        {40020,
+         {{u"have_innodb"_s, u"YES"_s}, {u"have_isam"_s, u"YES"_s}, {u"table_type"_s, u"myisam"_s}},
+         {u"HEAP"_s, u"InnoDB"_s, u"ISAM"_s, u"MERGE"_s, u"MyISAM"_s},
+         u"MyISAM"_s},
         {40020, innodb, {u"HEAP"_s, u"InnoDB"_s, u"MERGE"_s, u"MyISAM"_s}, {}},
-        {40020, {{u"have_innodb"_s, u"DISABLED"_s}, {u"table_type"_s, u"InnoDB"_s}}, {u"HEAP"_s, u"MERGE"_s, u"MyISAM"_s}, {}},
+        {40020,
+         {{u"have_innodb"_s, u"DISABLED"_s}, {u"table_type"_s, u"InnoDB"_s}},
+         {u"HEAP"_s, u"MERGE"_s, u"MyISAM"_s},
+         {}},
         {32324, {}, {u"HEAP"_s, u"MyISAM"_s}, {}},
         {32325, {}, {u"HEAP"_s, u"MERGE"_s, u"MyISAM"_s}, {}},
         {32333, {{u"have_bdb"_s, u"YES"_s}}, {u"HEAP"_s, u"MERGE"_s, u"MyISAM"_s}, {}},
-        {32334, {{u"have_bdb"_s, u"YES"_s}, {u"table_type"_s, u"bdb"_s}}, {u"BDB"_s, u"HEAP"_s, u"MERGE"_s, u"MyISAM"_s}, u"BDB"_s},
+        {32334,
+         {{u"have_bdb"_s, u"YES"_s}, {u"table_type"_s, u"bdb"_s}},
+         {u"BDB"_s, u"HEAP"_s, u"MERGE"_s, u"MyISAM"_s},
+         u"BDB"_s},
     };
     for (const Case &c : cases) {
         QStringList names;
