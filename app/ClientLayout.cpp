@@ -2,6 +2,8 @@
 
 #include "app/ObjectKinds.h"
 #include "model/Databases.h"
+#include "model/Processes.h"
+#include "model/Stati.h"
 #include "model/Variables.h"
 #include "settings/forms/Dialogs_Ext.h"
 
@@ -87,6 +89,10 @@ int ClassToImageIndex(std::type_index itemClass)
         return kind::Server;
     if (itemClass == typeid(TCVariables))
         return kind::Variables;
+    if (itemClass == typeid(TCProcesses))
+        return kind::Processes;
+    if (itemClass == typeid(TCStati))
+        return kind::Stati;
     return -1;
 }
 

@@ -5,6 +5,8 @@
 #include "app/ObjectKinds.h"
 #include "app/PendingUpdate.h"
 #include "model/Databases.h"
+#include "model/Processes.h"
+#include "model/Stati.h"
 #include "model/Variables.h"
 #include "settings/forms/Dialogs_Ext.h"
 
@@ -92,7 +94,10 @@ TEST(ClientLayoutTest, ListClassesGiveTheKindOfTheirNode)
 {
     EXPECT_EQ(ClassToImageIndex(typeid(TCDatabases)), kind::Server);
     EXPECT_EQ(ClassToImageIndex(typeid(TCVariables)), kind::Variables);
+    EXPECT_EQ(ClassToImageIndex(typeid(TCProcesses)), kind::Processes);
+    EXPECT_EQ(ClassToImageIndex(typeid(TCStati)), kind::Stati);
     EXPECT_TRUE(kind::IsServerList(ClassToImageIndex(typeid(TCVariables))));
+    EXPECT_TRUE(kind::IsServerList(ClassToImageIndex(typeid(TCProcesses))));
     EXPECT_EQ(ClassToImageIndex(typeid(int)), -1);
 }
 
