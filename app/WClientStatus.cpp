@@ -184,9 +184,8 @@ void TWClient::FLogStatusChange()
     if (pLog_->isHidden())
         return;
     const bool selected = log_->hasSelectedText();
-    for (QAction *item : PopupMenu(u"MLog"_s)->actions())
-        if (item->objectName() == u"smEEmpty"_s)
-            item->setEnabled(!selected);
+    if (QAction *empty = FindMenuItem(PopupMenu(u"MLog"_s), u"smEEmpty"_s))
+        empty->setEnabled(!selected);
     if (focusWidget() == log_ && active_)
         MainWindow()->Action(u"aECopyTo"_s)->setEnabled(selected);
 }

@@ -488,9 +488,8 @@ void TWClient::CMChangePreferences()
     QMenu *refresh = menus_.value(u"MRefresh"_s);
     refresh->actions().value(0)->setText(prefs.LoadStr(41));
     refresh->actions().value(1)->setText(prefs.LoadStr(623));
-    for (QAction *item : menus_.value(u"MLog"_s)->actions())
-        if (item->objectName() == u"smEEmpty"_s)
-            item->setText(prefs.LoadStr(181));
+    if (QAction *empty = FindMenuItem(menus_.value(u"MLog"_s), u"smEEmpty"_s))
+        empty->setText(prefs.LoadStr(181));
     if (QMenu *navigator = menus_.value(u"MNavigator"_s))
         if (QAction *remove = FindMenuItem(navigator, u"miNDelete"_s))
             remove->setText(prefs.LoadStr(559));
