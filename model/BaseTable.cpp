@@ -2,24 +2,152 @@
 
 #include "model/Connection.h"
 #include "model/Database.h"
+#include "model/Engines.h"
+
+#include <typeindex>
 
 namespace vx {
+
+namespace {
+
+TCConnection *ConnectionOf(const TCDatabase *database) { return database ? database->Connection() : nullptr; }
+
+} // namespace
 
 TCBaseTable::TCBaseTable(TCDatabase *database, const QString &name) : TCTable(database, name)
 {
     fields_ = std::make_unique<TCBaseTableFields>(this);
     Indices = std::make_unique<TCIndices>(this);
     ForeignKeys = std::make_unique<TCForeignKeys>(this);
-    const TCConnection *connection = database ? database->Connection() : nullptr;
+    const TCConnection *connection = ConnectionOf(database);
     if (connection && ServerPartitions(connection->ServerVersion))
         Partitions = std::make_unique<TCPartitions>(this);
+    Clear(nullptr);
 }
+
+TCBaseTable::~TCBaseTable()
+{
+    // No change event from a table that goes away.
+    Database = nullptr;
+    Parsed = false;
+}
+
+void TCBaseTable::Clear(TCDatabase *database)
+{
+    SourceText.clear();
+    AutoIncrement = 0;
+    Checked = QDateTime();
+    Created = QDateTime();
+    Updated = QDateTime();
+    DataSize = IndexSize = DataFree = 0;
+    DefaultCharset.clear();
+    DefaultCodePage = 0;
+    Collation.clear();
+    Comment.clear();
+    PackKeys = pkDefault;
+    Rows = -1;
+    RowType = rfUnknown;
+    RowTypeInText = AutoIncrementInText = false;
+    RawDefinitions.clear();
+    RawOptions.clear();
+    Engine = nullptr;
+    if (TCConnection *connection = ConnectionOf(database); connection && connection->Engines)
+        Engine = connection->Engines->GetDefaultEngine();
+    Indices->Clear();
+    ForeignKeys->Clear();
+    ForeignKeys->Valid = false;
+    if (Partitions)
+        Partitions->Clear();
+    TCTable::Clear(database);
+    if (Parsed)
+        if (TCConnection *connection = ConnectionOf(Database))
+            connection->Notify(std::type_index(typeid(*this)), ceItemsChanged, Database, this);
+    Parsed = false;
+    SkipRead = false;
+}
+
+QString TCBaseTable::GetSourceText()
+{
+    if (SourceText.isEmpty() && Database && !Name.isEmpty())
+        GetSource(false);
+    return SourceText;
+}
+
+bool TCBaseTable::Read()
+{
+    if (Name.isEmpty())
+        return false;
+    return ParseCreateTable(GetSourceText());
+}
+
+bool TCBaseTable::ParseSource(TCDatabase *database, const QString &sql)
+{
+    Clear(database);
+    return ParseCreateTable(sql);
+}
+
+TCFields *TCBaseTable::GetFields()
+{
+    if (Parsed || SkipRead || Name.isEmpty())
+        return fields_.get();
+    return Read() ? fields_.get() : nullptr;
+}
+
+TCIndices *TCBaseTable::GetIndices()
+{
+    if (Parsed || SkipRead || Name.isEmpty())
+        return Indices.get();
+    return Read() ? Indices.get() : nullptr;
+}
+
+TCForeignKeys *TCBaseTable::GetForeignKeys()
+{
+    if (!Name.isEmpty() && !ForeignKeys->Valid && !SkipRead && !Parsed)
+        ForeignKeys->Read(GetSourceText());
+    return ForeignKeys.get();
+}
+
+TCPartitions *TCBaseTable::GetPartitions()
+{
+    if (!Parsed && !SkipRead && !Name.isEmpty())
+        Read();
+    return Partitions.get();
+}
+
+QString TCBaseTable::GetDefaultCharset()
+{
+    const TCConnection *connection = ConnectionOf(Database);
+    if (!Parsed && DefaultCharset.isEmpty() && connection && connection->ServerVersion > 40100 && !SkipRead
+        && !Name.isEmpty())
+        Read();
+    return DefaultCharset;
+}
+
+void TCBaseTable::SetDefaultCharset(const QString &name)
+{
+    DefaultCharset = name;
+    const TCConnection *connection = ConnectionOf(Database);
+    DefaultCodePage = connection ? connection->CharsetToCodePage(name) : 0;
+}
+
+unsigned int TCBaseTable::GetCodePage() const
+{
+    if (DefaultCodePage)
+        return DefaultCodePage;
+    if (!DefaultCharset.isEmpty())
+        if (const TCConnection *connection = ConnectionOf(Database))
+            if (const unsigned int codePage = connection->CharsetToCodePage(DefaultCharset))
+                return codePage;
+    return TCTable::GetCodePage();
+}
+
+QString TCBaseTable::GetEngine() const { return Engine ? Engine->Name : QString(); }
 
 TCPartition *TCBaseTable::PartitionByName(const QString &name) const
 {
     if (name.isEmpty() || !Partitions)
         return nullptr;
-    const TCConnection *connection = Database ? Database->Connection() : nullptr;
+    const TCConnection *connection = ConnectionOf(Database);
     const bool lower = connection && connection->LowerCaseTableNames;
     for (int i = Partitions->PartitionObjectCount() - 1; i >= 0; --i) {
         TCPartition *partition = Partitions->GetPartition(i);
@@ -27,13 +155,6 @@ TCPartition *TCBaseTable::PartitionByName(const QString &name) const
             return partition;
     }
     return nullptr;
-}
-
-TCForeignKeys *TCBaseTable::GetForeignKeys()
-{
-    if (!Name.isEmpty() && !ForeignKeys->Valid && !SkipRead)
-        ForeignKeys->Read(GetSourceText());
-    return ForeignKeys.get();
 }
 
 TCForeignKey *TCBaseTable::ForeignKeyByName(const QString &name)
@@ -68,16 +189,6 @@ TCIndex *TCBaseTable::IndexByCaption(const QString &caption) const
     if (name == TCIndex::PrimaryCaption())
         name.clear();
     return IndexByName(name);
-}
-
-TCBaseTable::~TCBaseTable() = default;
-
-unsigned int TCBaseTable::GetCodePage() const
-{
-    if (!DefaultCharset.isEmpty() && Database && Database->Connection())
-        if (const unsigned int codePage = Database->Connection()->CharsetToCodePage(DefaultCharset))
-            return codePage;
-    return TCTable::GetCodePage();
 }
 
 } // namespace vx

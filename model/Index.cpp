@@ -175,8 +175,8 @@ void TCIndices::DeleteIndex(TCIndex *index)
     indices_.erase(indices_.begin() + i);
     Renumber();
     if (primary && Table)
-        for (int f = 0; f < Table->GetFields()->GetCount(); ++f)
-            Table->GetFields()->GetField(f)->AutoIncrement = false;
+        for (int f = 0; f < Table->FieldList()->GetCount(); ++f)
+            Table->FieldList()->GetField(f)->AutoIncrement = false;
 }
 
 void TCIndices::Assign(const TCIndices &source)

@@ -101,7 +101,7 @@ TEST_F(ColumnTypeServerTest, EveryServerColumnTypeWritesBackUnchanged)
         side.Query(u"CREATE TABLE `%1`.`%2` (c %3)"_s.arg(db.Name(), source, created[i]));
         const QString serverType = ColumnType(source);
 
-        TCBaseTableField column(table->GetFields());
+        TCBaseTableField column(table->FieldList());
         column.Extra = ParseColumnType(serverType, column);
         QString written = column.DBTypeStr();
         if (!column.Extra.isEmpty())
@@ -162,23 +162,23 @@ TEST_F(ColumnTypeServerTest, CopiesMapTypesOnlyWhenTheEngineChanges)
 {
     TCBaseTable *aria = NewTable(u"a"_s, u"Aria"_s);
     TCBaseTable *memory = NewTable(u"m"_s, u"MEMORY"_s);
-    TCBaseTableField bit(aria->GetFields());
+    TCBaseTableField bit(aria->FieldList());
     bit.Name = u"b"_s;
     bit.FieldType = mfBit;
     bit.Size = 3;
-    TCField *inAria = aria->GetFields()->AddField(bit);
+    TCField *inAria = aria->FieldList()->AddField(bit);
     EXPECT_EQ(inAria->FieldType, mfBit);
 
     TCBaseTableField workingCopy;
     workingCopy.Assign(*inAria);
     EXPECT_EQ(workingCopy.FieldType, mfBit) << "a copy within the engine keeps its type";
 
-    TCBaseTableField point(aria->GetFields());
+    TCBaseTableField point(aria->FieldList());
     point.Name = u"p"_s;
     point.FieldType = mfPoint;
-    TCField *moved = memory->GetFields()->AddField(point);
+    TCField *moved = memory->FieldList()->AddField(point);
     EXPECT_EQ(moved->FieldType, mfBlob) << "MEMORY takes no geometry";
-    TCField *bitMoved = memory->GetFields()->AddField(bit);
+    TCField *bitMoved = memory->FieldList()->AddField(bit);
     EXPECT_EQ(bitMoved->FieldType, mfBit);
 }
 
@@ -210,7 +210,7 @@ TEST_F(ColumnTypeServerTest, ValuesReachTheServerAsOneLiteral)
         {mfVarChar, u"x' OR 'y"_s, {}, u"x' OR 'y"_s},
     };
     for (const EscapeCase &c : cases) {
-        TCBaseTableField column(table->GetFields());
+        TCBaseTableField column(table->FieldList());
         column.FieldType = c.type;
         const QString literal = column.EscapeValue(c.value);
         if (!c.literal.isEmpty())
@@ -222,7 +222,7 @@ TEST_F(ColumnTypeServerTest, ValuesReachTheServerAsOneLiteral)
             EXPECT_EQ(column.UnescapeValue(literal), c.value);
         }
     }
-    TCBaseTableField number(table->GetFields());
+    TCBaseTableField number(table->FieldList());
     EXPECT_EQ(number.EscapeValue(QString()), u"NULL"_s);
     EXPECT_EQ(number.UnescapeValue(u"NULL"_s), QString());
 }
@@ -243,13 +243,13 @@ protected:
     void SetUp() override
     {
         for (const char *name : {"c1", "c2", "c3", "c4"}) {
-            TCBaseTableField column(table.GetFields());
+            TCBaseTableField column(table.FieldList());
             column.Name = QString::fromLatin1(name);
-            column.FieldBefore = table.GetFields()->GetCount() ? table.GetFields()->GetField(table.GetFields()->GetCount() - 1) : nullptr;
-            table.GetFields()->AddField(column);
+            column.FieldBefore = table.FieldList()->GetCount() ? table.FieldList()->GetField(table.FieldList()->GetCount() - 1) : nullptr;
+            table.FieldList()->AddField(column);
         }
     }
-    TCField *At(int i) { return table.GetFields()->GetField(i); }
+    TCField *At(int i) { return table.FieldList()->GetField(i); }
     TCBaseTable table{nullptr, u"t"_s};
 };
 
@@ -269,18 +269,18 @@ TEST_F(ColumnTest, MovesCountTheTargetBeforeTheColumnLeaves)
         {2, 1, {u"c1"_s, u"c2"_s, u"c3"_s, u"c4"_s}},
     };
     for (const Case &c : cases) {
-        table.GetFields()->Clear();
+        table.FieldList()->Clear();
         SetUp();
         TCField *column = At(c.column);
         table.GetBaseFields()->MoveField(column, c.before < 0 ? nullptr : At(c.before));
-        EXPECT_EQ(Order(*table.GetFields()), c.order) << c.column << " behind " << c.before;
+        EXPECT_EQ(Order(*table.FieldList()), c.order) << c.column << " behind " << c.before;
         EXPECT_EQ(static_cast<TCBaseTableField *>(column)->Moved, c.order != QStringList({u"c1"_s, u"c2"_s, u"c3"_s, u"c4"_s}));
     }
 }
 
 TEST_F(ColumnTest, ListsFindAddAndDeleteByName)
 {
-    TCFields &fields = *table.GetFields();
+    TCFields &fields = *table.FieldList();
     TCBaseTableField upper(&fields);
     upper.Name = u"C2"_s;
     upper.FieldBefore = At(3);
@@ -310,8 +310,8 @@ TEST_F(ColumnTest, ListsFindAddAndDeleteByName)
     EXPECT_EQ(fields.GetCount(), 4);
 
     TCBaseTable copy(nullptr, u"copy"_s);
-    copy.GetFields()->Assign(fields);
-    EXPECT_EQ(Order(*copy.GetFields()), Order(fields));
+    copy.FieldList()->Assign(fields);
+    EXPECT_EQ(Order(*copy.FieldList()), Order(fields));
 }
 
 TEST_F(ColumnTest, BaseColumnLookupsGiveOnlyBaseTableColumns)
@@ -319,7 +319,7 @@ TEST_F(ColumnTest, BaseColumnLookupsGiveOnlyBaseTableColumns)
     // A view column copied into a base table's list stays a view column.
     TCViewField view;
     view.Name = u"v"_s;
-    table.GetFields()->AddField(view);
+    table.FieldList()->AddField(view);
     EXPECT_NE(table.FieldByName(u"v"_s), nullptr);
     EXPECT_EQ(table.BaseFieldByName(u"v"_s), nullptr);
     EXPECT_EQ(table.BaseFieldByName(u"C3"_s), table.FieldByName(u"c3"_s));
@@ -328,7 +328,7 @@ TEST_F(ColumnTest, BaseColumnLookupsGiveOnlyBaseTableColumns)
 
 TEST_F(ColumnTest, CopiesKeepEveryClauseAndNullability)
 {
-    TCBaseTableField source(table.GetFields());
+    TCBaseTableField source(table.FieldList());
     source.Name = u"v"_s;
     source.FieldType = mfVarChar;
     source.Size = 20;
@@ -344,7 +344,7 @@ TEST_F(ColumnTest, CopiesKeepEveryClauseAndNullability)
     EXPECT_TRUE(copy.Default.isEmpty());
     EXPECT_EQ(copy.Extra, u"INVISIBLE"_s);
     EXPECT_EQ(copy.OriginalName, u"v0"_s);
-    EXPECT_EQ(copy.Fields, table.GetFields()) << "a working copy resolves names in its source's list";
+    EXPECT_EQ(copy.Fields, table.FieldList()) << "a working copy resolves names in its source's list";
     EXPECT_TRUE(copy.Equal(&source));
 
     TCViewField view;

@@ -14,10 +14,10 @@ protected:
     {
         for (TCBaseTable *t : {&table, &other})
             for (const char *name : {"a", "b", "c"}) {
-                TCBaseTableField column(t->GetFields());
+                TCBaseTableField column(t->FieldList());
                 column.Name = QString::fromLatin1(name);
                 column.AutoIncrement = true;
-                t->GetFields()->AddField(column);
+                t->FieldList()->AddField(column);
             }
     }
     // A key on the columns of the table, by name.
@@ -57,8 +57,8 @@ TEST_F(KeyTest, ThePrimaryKeyGoesFirstAndItsDeletionEndsAutoIncrement)
 
     table.Indices->DeleteIndex(primary);
     EXPECT_EQ(Names(*table.Indices), QStringList({u"k1"_s, u"k2"_s}));
-    for (int i = 0; i < table.GetFields()->GetCount(); ++i)
-        EXPECT_FALSE(table.GetFields()->GetField(i)->AutoIncrement);
+    for (int i = 0; i < table.FieldList()->GetCount(); ++i)
+        EXPECT_FALSE(table.FieldList()->GetField(i)->AutoIncrement);
     EXPECT_EQ(table.Indices->GetPrimaryKey(), nullptr);
 
     TCBaseTable copy(nullptr, u"copy"_s);
@@ -121,7 +121,7 @@ TEST_F(KeyTest, DeletedColumnsLeaveTheirKeys)
 {
     Key(table, u"single"_s, {u"a"_s});
     TCIndex *pair = Key(table, u"pair"_s, {u"a"_s, u"b"_s});
-    table.GetFields()->DeleteField(table.FieldByName(u"a"_s));
+    table.FieldList()->DeleteField(table.FieldByName(u"a"_s));
     EXPECT_EQ(Names(*table.Indices), QStringList({u"pair"_s}));
     ASSERT_EQ(pair->Columns->GetCount(), 1);
     EXPECT_EQ(pair->Columns->GetColumn(0)->FieldName(), u"b"_s);
@@ -197,13 +197,13 @@ TEST_F(ForeignKeyTest, ServerTextsReadIntoKeysAndWriteBackUnchanged)
         CONSTRAINT `chk` CHECK (a >= 0)) ENGINE=InnoDB)"_s.arg(d, o));
 
     TCBaseTable *table = NewTable(u"c`hild"_s);
-    table->Source = CreateText(u"c`hild"_s);
-    TCBaseTableField a(table->GetFields());
+    table->SourceText = CreateText(u"c`hild"_s);
+    TCBaseTableField a(table->FieldList());
     a.Name = u"a"_s;
-    table->GetFields()->AddField(a);
+    table->FieldList()->AddField(a);
 
     TCForeignKeys *keys = table->GetForeignKeys();
-    ASSERT_EQ(keys->GetCount(), 4) << table->Source.toStdString();
+    ASSERT_EQ(keys->GetCount(), 4) << table->SourceText.toStdString();
     EXPECT_TRUE(keys->Valid);
     EXPECT_EQ(table->ForeignKeyByName(u"chk"_s), nullptr);
 
@@ -233,7 +233,7 @@ TEST_F(ForeignKeyTest, ServerTextsReadIntoKeysAndWriteBackUnchanged)
 
     // Every constraint line the server printed comes back from the model as it was.
     QStringList printed;
-    for (const QString &line : table->Source.split(u'\n')) {
+    for (const QString &line : table->SourceText.split(u'\n')) {
         QString t = line.trimmed();
         if (t.endsWith(u','))
             t.chop(1);
@@ -246,7 +246,7 @@ TEST_F(ForeignKeyTest, ServerTextsReadIntoKeysAndWriteBackUnchanged)
     EXPECT_EQ(written, printed);
 
     // Read once, until cleared.
-    table->Source = u"CREATE TABLE x (a int)"_s;
+    table->SourceText = u"CREATE TABLE x (a int)"_s;
     EXPECT_EQ(table->GetForeignKeys()->GetCount(), 4);
     keys->Clear();
     EXPECT_EQ(table->GetForeignKeys()->GetCount(), 0);
@@ -304,9 +304,9 @@ TEST_F(KeyDefinitionTest, KeysWriteBackAsTheServerPrintsThem)
         SPATIAL KEY `sp` (pt)) ENGINE=InnoDB)"_s.arg(db.Name()));
     TCBaseTable *table = NewTable(u"k"_s);
     for (const char *name : {"id", "a", "b", "c", "t", "pt", "u"}) {
-        TCBaseTableField column(table->GetFields());
+        TCBaseTableField column(table->FieldList());
         column.Name = QString::fromLatin1(name);
-        table->GetFields()->AddField(column);
+        table->FieldList()->AddField(column);
     }
     struct Column {
         const char *name;

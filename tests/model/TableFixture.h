@@ -5,6 +5,7 @@
 
 #include "model/BaseTable.h"
 #include "model/Database.h"
+#include "model/Engines.h"
 #include "tests/model/ModelFixture.h"
 
 namespace vx::test {
@@ -31,7 +32,7 @@ protected:
                           TCDatabase *in = nullptr)
     {
         tables.push_back(std::make_unique<TCBaseTable>(in ? in : database, name));
-        tables.back()->Engine = engine;
+        tables.back()->Engine = connection->EngineByName(engine);
         return tables.back().get();
     }
     // The server's own type text of a column.
