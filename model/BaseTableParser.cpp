@@ -1,7 +1,411 @@
+// Reading a table's CREATE TABLE text, as the server prints it, into the model: one pass over
+// the text; what the model holds nothing for is kept as written on its column, key or table.
+
 #include "model/BaseTable.h"
+
+#include "access/Errors.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "model/SQLToken.h"
+#include "model/ValueTexts.h"
+
+#include <climits>
 
 namespace vx {
 
-bool TCBaseTable::ParseCreateTable(const QString &) { return false; }
+namespace {
+
+class TCreateTableReader {
+public:
+    TCreateTableReader(TCBaseTable &table, TSQLCursor &text, TCConnection *connection)
+        : table_(table), text_(text), connection_(connection)
+    {
+    }
+
+    void Read()
+    {
+        ReadHeader();
+        for (;;) {
+            text_.Trim();
+            if (text_.AtEnd())
+                Fail(QStringLiteral("the column list is not closed"));
+            if (text_.Peek() == u')') {
+                text_.Advance();
+                break;
+            }
+            const qsizetype before = text_.Pos;
+            ReadDefinition();
+            text_.Trim();
+            if (text_.Peek() == u',')
+                text_.Advance();
+            else if (text_.Peek() != u')' || text_.Pos == before)
+                Fail(QStringLiteral("\",\" or \")\" expected"));
+        }
+        ReadOptions();
+        SetKeyFlags();
+    }
+
+    [[noreturn]] void Fail(const QString &what) const
+    {
+        throw EDatabaseError(QStringLiteral("The definition of table \"%1\" cannot be read at position %2: %3")
+                                 .arg(table_.Name)
+                                 .arg(text_.Pos + 1)
+                                 .arg(what));
+    }
+
+private:
+    bool AtDefinitionEnd() const { return text_.AtEnd() || text_.Peek() == u',' || text_.Peek() == u')'; }
+
+    // The text from a position to the last token read, as written.
+    QString Slice(qsizetype from, qsizetype to) const { return text_.Text().mid(from, to - from).trimmed(); }
+
+    // Steps over the rest of a definition; the text it covered.
+    QString SkipDefinition(qsizetype from)
+    {
+        qsizetype end = text_.Pos;
+        for (;;) {
+            text_.Trim();
+            if (AtDefinitionEnd())
+                break;
+            ReadToken(text_);
+            end = text_.Pos;
+        }
+        return Slice(from, end);
+    }
+
+    void ReadHeader()
+    {
+        text_.Trim();
+        if (!text_.SkipKeyword(u"CREATE"))
+            Fail(QStringLiteral("CREATE expected"));
+        text_.SkipKeyword(u"OR REPLACE");
+        table_.Temporary = text_.SkipKeyword(u"TEMPORARY");
+        if (!text_.SkipKeyword(u"TABLE"))
+            Fail(QStringLiteral("TABLE expected"));
+        text_.SkipKeyword(u"IF NOT EXISTS");
+        QString name = ReadIdentifier(text_);
+        if (text_.SkipChar(u'.'))
+            name = ReadIdentifier(text_);
+        if (name.isEmpty())
+            Fail(QStringLiteral("the table name is missing"));
+        table_.Name = name;
+        if (!text_.SkipChar(u'('))
+            Fail(QStringLiteral("\"(\" expected"));
+    }
+
+    bool StartsKey() const
+    {
+        for (const char16_t *keyword : {u"PRIMARY", u"UNIQUE", u"FULLTEXT", u"SPATIAL", u"KEY", u"INDEX"}) {
+            TSQLCursor probe = text_;
+            if (probe.SkipKeyword(keyword))
+                return true;
+        }
+        return false;
+    }
+
+    void ReadDefinition()
+    {
+        text_.Trim();
+        const qsizetype from = text_.Pos;
+        if (text_.Peek() == u'`' || text_.Peek() == u'"')
+            return ReadColumn();
+        QString constraintName;
+        if (text_.SkipKeyword(u"CONSTRAINT")) {
+            if (!text_.StartsWith(u"FOREIGN KEY") && !text_.StartsWith(u"CHECK") && !StartsKey())
+                constraintName = ReadIdentifier(text_);
+        }
+        if (text_.StartsWith(u"FOREIGN KEY")) {
+            const QString definition = SkipDefinition(from);
+            TCForeignKey key(table_.ForeignKeys.get());
+            TSQLCursor line(definition);
+            if (TCForeignKeys::ReadLine(line, key) && line.AtEnd())
+                table_.ForeignKeys->AddRead(key);
+            else
+                table_.RawDefinitions.append(definition);
+            return;
+        }
+        if (StartsKey())
+            return ReadKey(from, constraintName);
+        if (text_.Pos != from || text_.StartsWith(u"CHECK") || text_.StartsWith(u"PERIOD FOR")) {
+            table_.RawDefinitions.append(SkipDefinition(from));
+            return;
+        }
+        ReadColumn();
+    }
+
+    void ReadColumn()
+    {
+        TCBaseTableField column(table_.GetBaseFields());
+        column.Name = ReadIdentifier(text_);
+        column.OriginalName = column.Name;
+        const TCFields &fields = *table_.FieldList();
+        column.FieldBefore = fields.GetCount() ? fields.GetField(fields.GetCount() - 1) : nullptr;
+        ParseColumnType(text_, column);
+        column.Default.clear();
+        QStringList extra;
+        qsizetype extraFrom = -1, extraEnd = -1;
+        auto flushExtra = [&] {
+            if (extraFrom >= 0)
+                extra.append(Slice(extraFrom, extraEnd));
+            extraFrom = -1;
+        };
+        for (;;) {
+            text_.Trim();
+            if (AtDefinitionEnd())
+                break;
+            const qsizetype at = text_.Pos;
+            if (text_.SkipKeyword(u"CHARACTER SET") || text_.SkipKeyword(u"CHARSET")) {
+                column.SetCharset(ReadIdentifier(text_));
+            } else if (text_.SkipKeyword(u"COLLATE")) {
+                column.Collation = ReadIdentifier(text_);
+            } else if (text_.SkipKeyword(u"NOT NULL")) {
+                column.NullAllowed = false;
+            } else if (text_.SkipKeyword(u"NULL")) {
+                column.NullAllowed = true;
+            } else if (text_.SkipKeyword(u"AUTO_INCREMENT")) {
+                column.AutoIncrement = true;
+            } else if (text_.SkipKeyword(u"DEFAULT")) {
+                column.Default = ReadRawValue(text_);
+                text_.Trim();
+                if (text_.SkipKeyword(u"ON UPDATE"))
+                    column.Default += QStringLiteral(" ON UPDATE ") + ReadRawValue(text_);
+            } else if (text_.SkipKeyword(u"COMMENT")) {
+                column.Comment = StringLiteralValue(ReadRawValue(text_));
+            } else {
+                // Generated columns, INVISIBLE, COMPRESSED, CHECK, system versioning, ...
+                if (extraFrom < 0)
+                    extraFrom = at;
+                ReadToken(text_);
+                extraEnd = text_.Pos;
+                continue;
+            }
+            if (text_.Pos == at)
+                Fail(QStringLiteral("unexpected text in the definition of column \"%1\"").arg(column.Name));
+            flushExtra();
+        }
+        flushExtra();
+        column.Extra = extra.join(u' ');
+        table_.GetBaseFields()->AddField(column);
+    }
+
+    void ReadKey(qsizetype from, const QString &constraintName)
+    {
+        TCIndex index(table_.Indices.get());
+        index.Primary = text_.SkipKeyword(u"PRIMARY");
+        index.Spatial = text_.SkipKeyword(u"SPATIAL");
+        index.Unique = text_.SkipKeyword(u"UNIQUE");
+        index.Fulltext = text_.SkipKeyword(u"FULLTEXT");
+        if (!text_.SkipKeyword(u"KEY"))
+            text_.SkipKeyword(u"INDEX");
+        if (text_.Peek() != u'(' && !text_.StartsWith(u"USING ") && !text_.StartsWith(u"TYPE "))
+            index.Name = ReadIdentifier(text_);
+        if (index.Name.isEmpty() && !index.Primary)
+            index.Name = constraintName;
+        index.OriginalName = index.Name;
+        if (text_.SkipKeyword(u"USING") || text_.SkipKeyword(u"TYPE"))
+            index.IndexType = ReadWord(text_);
+        if (!text_.SkipChar(u'('))
+            Fail(QStringLiteral("the column list of a key is missing"));
+        for (;;) {
+            text_.Trim();
+            if (text_.AtEnd())
+                Fail(QStringLiteral("the column list of a key is not closed"));
+            if (text_.Peek() == u')') {
+                text_.Advance();
+                break;
+            }
+            if (text_.Peek() == u'(') {
+                // A key over an expression: the model has no column for it.
+                table_.RawDefinitions.append(SkipDefinition(from));
+                return;
+            }
+            TCIndexColumn column(index.Columns.get());
+            column.Field = table_.BaseFieldByName(ReadIdentifier(text_));
+            if (text_.Peek() == u'(') {
+                text_.Advance();
+                const qsizetype close = text_.Text().indexOf(u')', text_.Pos);
+                if (close < 0)
+                    Fail(QStringLiteral("a key prefix is not closed"));
+                bool ok = false;
+                column.Length = text_.Text().mid(text_.Pos, close - text_.Pos).trimmed().toInt(&ok);
+                if (!ok)
+                    Fail(QStringLiteral("a key prefix length is no number"));
+                text_.Pos = close + 1;
+                text_.Trim();
+            }
+            if (text_.SkipKeyword(u"DESC"))
+                column.Descending = true;
+            else
+                text_.SkipKeyword(u"ASC");
+            index.Columns->AddColumn(column);
+            if (!text_.SkipChar(u',') && text_.Peek() != u')')
+                Fail(QStringLiteral("\",\" or \")\" expected in a key"));
+        }
+        qsizetype extraFrom = -1, extraEnd = -1;
+        for (;;) {
+            text_.Trim();
+            if (AtDefinitionEnd())
+                break;
+            if (extraFrom < 0 && index.IndexType.isEmpty()
+                && (text_.SkipKeyword(u"USING") || text_.SkipKeyword(u"TYPE"))) {
+                index.IndexType = ReadWord(text_);
+                index.IndexTypeAfter = true;
+                continue;
+            }
+            // COMMENT '...', IGNORED, KEY_BLOCK_SIZE=..., WITH PARSER ...
+            if (extraFrom < 0)
+                extraFrom = text_.Pos;
+            ReadToken(text_);
+            extraEnd = text_.Pos;
+        }
+        if (extraFrom >= 0)
+            index.Extra = Slice(extraFrom, extraEnd);
+        index.Unique = index.Unique || index.Primary;
+        table_.Indices->AddIndex(index)->Added = false;
+    }
+
+    // A bare word run of an option the model does not know ends before one it knows.
+    static bool KnownOption(const TSQLCursor &text)
+    {
+        for (const char16_t *keyword : {u"ENGINE", u"TYPE", u"DEFAULT", u"CHARSET", u"CHARACTER SET", u"COLLATE",
+                                        u"PACK_KEYS", u"COMMENT", u"AUTO_INCREMENT", u"ROW_FORMAT", u"PARTITION",
+                                        u"WITH SYSTEM VERSIONING"}) {
+            TSQLCursor probe = text;
+            if (probe.SkipKeyword(keyword))
+                return true;
+        }
+        return false;
+    }
+
+    // The value behind an option word, with or without "=".
+    QString OptionValue()
+    {
+        text_.SkipChar(u'=');
+        return ReadRawValue(text_);
+    }
+
+    void ReadOptions()
+    {
+        for (;;) {
+            text_.Trim();
+            while (text_.Peek() == u',')
+                text_.SkipChar(u',');
+            if (text_.AtEnd() || (text_.Peek() == u';' && text_.Pos + 1 == text_.Text().size()))
+                break;
+            const qsizetype from = text_.Pos;
+            if (text_.SkipKeyword(u"ENGINE") || text_.SkipKeyword(u"TYPE")) {
+                const QString name = StringLiteralValue(OptionValue());
+                table_.Engine = connection_ ? connection_->EngineByName(name) : nullptr;
+                if (!table_.Engine)
+                    table_.RawOptions.append(Slice(from, text_.Pos));
+            } else if (text_.SkipKeyword(u"DEFAULT CHARSET") || text_.SkipKeyword(u"DEFAULT CHARACTER SET")
+                       || text_.SkipKeyword(u"CHARSET") || text_.SkipKeyword(u"CHARACTER SET")) {
+                table_.SetDefaultCharset(StringLiteralValue(OptionValue()));
+            } else if (text_.SkipKeyword(u"DEFAULT COLLATE") || text_.SkipKeyword(u"COLLATE")) {
+                table_.Collation = StringLiteralValue(OptionValue());
+            } else if (text_.SkipKeyword(u"PACK_KEYS")) {
+                const QString value = OptionValue();
+                table_.PackKeys = value == u"0" ? pkUnpacked : value == u"1" ? pkPacked : pkDefault;
+            } else if (text_.SkipKeyword(u"COMMENT")) {
+                table_.Comment = StringLiteralValue(OptionValue());
+            } else if (text_.SkipKeyword(u"AUTO_INCREMENT")) {
+                bool ok = false;
+                table_.AutoIncrement = OptionValue().toLongLong(&ok);
+                if (!ok)
+                    Fail(QStringLiteral("AUTO_INCREMENT is no number"));
+                table_.AutoIncrementInText = true;
+            } else if (text_.SkipKeyword(u"ROW_FORMAT")) {
+                const TCRowType rowType = StrToRowType(OptionValue());
+                if (rowType == rfUnknown) {
+                    table_.RawOptions.append(Slice(from, text_.Pos));
+                } else {
+                    table_.RowType = rowType;
+                    table_.RowTypeInText = true;
+                }
+            } else if (text_.StartsWith(u"PARTITION", Qt::CaseSensitive) && table_.Partitions) {
+                table_.Partitions->Read(text_);
+                if (text_.Pos == from)
+                    Fail(QStringLiteral("PARTITION BY expected"));
+            } else {
+                // PAGE_CHECKSUM=1, SEQUENCE=1, `ENCRYPTED`=YES, UNION=(...), WITH SYSTEM
+                // VERSIONING, DATA DIRECTORY='...': kept as written.
+                bool words = false;
+                for (;;) {
+                    text_.Trim();
+                    if (text_.AtEnd() || text_.Peek() == u'=' || text_.Peek() == u',' || (words && KnownOption(text_)))
+                        break;
+                    ReadToken(text_);
+                    words = true;
+                    if (text_.Text().at(text_.Pos - 1) == u')')
+                        break;
+                }
+                if (text_.SkipChar(u'='))
+                    ReadRawValue(text_);
+                if (text_.Pos == from)
+                    Fail(QStringLiteral("unexpected text among the table options"));
+                table_.RawOptions.append(Slice(from, text_.Pos));
+            }
+        }
+    }
+
+    void SetKeyFlags()
+    {
+        TCFields &fields = *table_.FieldList();
+        for (int i = 0; i < fields.GetCount(); ++i) {
+            fields.GetField(i)->InPrimaryKey = false;
+            fields.GetField(i)->InUniqueKey = false;
+        }
+        const TCIndices &indices = *table_.Indices;
+        for (int k = 0; k < indices.GetCount(); ++k) {
+            const TCIndex *index = indices.GetIndex(k);
+            if (k != 0 && !index->Unique)
+                continue;
+            for (int c = 0; c < index->Columns->GetCount(); ++c)
+                if (TCField *field = index->Columns->GetColumn(c)->Field) {
+                    field->InUniqueKey = true;
+                    if (k == 0)
+                        field->InPrimaryKey = true;
+                }
+        }
+    }
+
+    TCBaseTable &table_;
+    TSQLCursor &text_;
+    TCConnection *connection_;
+};
+
+} // namespace
+
+bool TCBaseTable::ParseCreateTable(const QString &sql)
+{
+    if (sql.trimmed().isEmpty()) {
+        Parsed = false;
+        return false;
+    }
+    TCConnection *connection = Database ? Database->Connection() : nullptr;
+    if (connection && Database && connection->ServerVersion < 40101)
+        SetDefaultCharset(Database->GetDefaultCharset());
+    // Version comments as this server runs them; without a server, as the newest would.
+    TSQLCursor text(connection ? connection->ResolveVersionComments(sql) : ResolveVersionComments(sql, INT_MAX, true));
+    const bool skipRead = SkipRead;
+    // Binding key columns by name must not read the table again.
+    SkipRead = true;
+    TCreateTableReader reader(*this, text, connection);
+    try {
+        reader.Read();
+    } catch (const EConvertError &error) {
+        SkipRead = skipRead;
+        Parsed = false;
+        reader.Fail(QString::fromUtf8(error.what()));
+    } catch (...) {
+        SkipRead = skipRead;
+        Parsed = false;
+        throw;
+    }
+    SkipRead = skipRead;
+    ForeignKeys->Valid = true;
+    Parsed = true;
+    return true;
+}
 
 } // namespace vx

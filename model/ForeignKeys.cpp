@@ -132,8 +132,6 @@ bool TCForeignKeys::ReadLine(TSQLCursor &line, TCForeignKey &key)
 void TCForeignKeys::Read(const QString &createText)
 {
     Clear();
-    const TCDatabase *database = Table ? Table->Database : nullptr;
-    TCConnection *connection = database ? database->Connection() : nullptr;
     const QStringList lines = createText.split(u'\n');
     for (const QString &text : lines) {
         const QString trimmed = text.trimmed();
@@ -142,17 +140,25 @@ void TCForeignKeys::Read(const QString &createText)
             continue;
         TCForeignKey key(this);
         TSQLCursor line(trimmed);
-        if (!ReadLine(line, key))
-            continue;
-        // Bound only to what the model knows.
-        key.ParentDatabase = connection ? connection->DatabaseByName(key.ParentDatabaseName) : nullptr;
-        key.ParentTable = Table && database && key.ParentDatabaseName == database->Name
-                && key.ParentTableName == Table->Name
-            ? Table
-            : nullptr;
-        AddForeignKey(key)->Added = false;
+        if (ReadLine(line, key))
+            AddRead(key);
     }
     Valid = true;
+}
+
+TCForeignKey *TCForeignKeys::AddRead(TCForeignKey &key)
+{
+    const TCDatabase *database = Table ? Table->Database : nullptr;
+    TCConnection *connection = database ? database->Connection() : nullptr;
+    // Bound only to what the model knows.
+    key.ParentDatabase = connection ? connection->DatabaseByName(key.ParentDatabaseName) : nullptr;
+    key.ParentTable = Table && database && key.ParentDatabaseName == database->Name
+            && key.ParentTableName == Table->Name
+        ? Table
+        : nullptr;
+    TCForeignKey *added = AddForeignKey(key);
+    added->Added = false;
+    return added;
 }
 
 } // namespace vx

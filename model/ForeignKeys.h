@@ -36,6 +36,8 @@ public:
     // Reads the FOREIGN KEY lines of a CREATE TABLE text (CHECK and other constraints are left
     // out) and sets Valid.
     void Read(const QString &createText);
+    // Binds a key read from a definition to what the model knows and appends it as not added.
+    TCForeignKey *AddRead(TCForeignKey &key);
     // Reads one constraint line into the key; false when it is no foreign key.
     static bool ReadLine(TSQLCursor &line, TCForeignKey &key);
 

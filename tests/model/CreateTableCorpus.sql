@@ -1,0 +1,35 @@
+-- One table per form of the CREATE TABLE text the server prints, and combinations of them.
+-- One statement per line; @OTHER@ is a second database that holds other_parent.
+CREATE TABLE numeric_defaults (a int DEFAULT 0, d decimal(10,2) DEFAULT 1.50, f float DEFAULT -2.5, u bigint unsigned zerofill DEFAULT 7);
+CREATE TABLE timestamps (id int NOT NULL AUTO_INCREMENT PRIMARY KEY, t timestamp NOT NULL DEFAULT current_timestamp() ON UPDATE current_timestamp(), d6 datetime(6) DEFAULT current_timestamp(6) ON UPDATE current_timestamp(6), t3 time(3) DEFAULT NULL, dt datetime NOT NULL) AUTO_INCREMENT=42;
+CREATE TABLE bits (b bit(3) DEFAULT b'101', b1 bit(1) NOT NULL);
+CREATE TABLE quoted (e enum('a','it''s','b\\c') DEFAULT 'it''s', s set('x','y') DEFAULT 'x,y', v varchar(20) NOT NULL DEFAULT 'a''b\\c', c char(3) CHARACTER SET latin1 COLLATE latin1_bin DEFAULT 'x') COMMENT='table ''comment'' \\ here';
+CREATE TABLE exprs (a int, b int DEFAULT (a * 2), g int GENERATED ALWAYS AS (a + 1) VIRTUAL, s int AS (a * 3) STORED, p varchar(10) AS (concat(a,'x')) PERSISTENT, h int INVISIBLE);
+CREATE TABLE jsons (j json, c text COMPRESSED, u uuid, i inet6 DEFAULT NULL, u3 varchar(5) CHARACTER SET utf8mb3 COLLATE utf8mb3_bin COMMENT 'it''s a \\ test');
+CREATE TABLE keyed (id int NOT NULL, a varchar(200), b blob, c varbinary(100), d int, e text, PRIMARY KEY (id), UNIQUE KEY uk (e) USING HASH, KEY kb (a) USING BTREE, KEY kd (d DESC, a(5)) COMMENT 'idx comment', KEY ign (d) IGNORED, KEY pre (b(10), c(4)), KEY combo (d DESC, a(10)) COMMENT 'both' IGNORED, FULLTEXT KEY ft (a, e));
+CREATE TABLE spatial_t (id int NOT NULL PRIMARY KEY, pt point NOT NULL, SPATIAL KEY sp (pt)) ENGINE=Aria;
+CREATE TABLE aria_bits (b bit(5), pt point, g geometry) ENGINE=Aria PAGE_CHECKSUM=1 TRANSACTIONAL=1 ROW_FORMAT=PAGE;
+CREATE TABLE checks (a int, b int CHECK (b > 0), CONSTRAINT chk CHECK (a >= 0), CHECK (a < b));
+CREATE TABLE parent (id int NOT NULL PRIMARY KEY, x int, UNIQUE KEY (x));
+CREATE TABLE child (id int NOT NULL PRIMARY KEY, p int, q int, r int, KEY (p), CONSTRAINT fk_p FOREIGN KEY (p) REFERENCES parent (id) ON DELETE CASCADE, CONSTRAINT fk_q FOREIGN KEY (q) REFERENCES parent (x) ON UPDATE SET NULL, CONSTRAINT fk_o FOREIGN KEY (r) REFERENCES @OTHER@.other_parent (id), CONSTRAINT c_pos CHECK (id > 0));
+CREATE TABLE self_ref (id int NOT NULL PRIMARY KEY, up int, CONSTRAINT self_up FOREIGN KEY (up) REFERENCES self_ref (id) ON DELETE SET NULL ON UPDATE NO ACTION);
+CREATE TABLE range_p (id int NOT NULL, PRIMARY KEY (id)) PARTITION BY RANGE (id) (PARTITION p0 VALUES LESS THAN (10) COMMENT = 'x', PARTITION p1 VALUES LESS THAN MAXVALUE);
+CREATE TABLE list_p (id int) PARTITION BY LIST (id) (PARTITION a VALUES IN (1,2), PARTITION b VALUES IN (3), PARTITION d DEFAULT);
+CREATE TABLE hash_p (id int) PARTITION BY LINEAR HASH (id) PARTITIONS 4;
+CREATE TABLE key_p (id int NOT NULL PRIMARY KEY) PARTITION BY KEY (id) PARTITIONS 3;
+CREATE TABLE range_cols (a int, b char(2)) PARTITION BY RANGE COLUMNS(a, b) (PARTITION p0 VALUES LESS THAN (5, 'm'), PARTITION p1 VALUES LESS THAN (MAXVALUE, MAXVALUE));
+CREATE TABLE subparts (id int, d date) PARTITION BY RANGE (year(d)) SUBPARTITION BY HASH (id) SUBPARTITIONS 2 (PARTITION p0 VALUES LESS THAN (2000), PARTITION p1 VALUES LESS THAN MAXVALUE);
+CREATE TABLE versioned (id int, v varchar(10)) WITH SYSTEM VERSIONING PARTITION BY SYSTEM_TIME INTERVAL 1 MONTH STARTS TIMESTAMP'2020-01-01 00:00:00' (PARTITION p_hist HISTORY, PARTITION p_cur CURRENT);
+CREATE TABLE versioned_cols (id int, s timestamp(6) GENERATED ALWAYS AS ROW START INVISIBLE, e timestamp(6) GENERATED ALWAYS AS ROW END INVISIBLE, n int WITHOUT SYSTEM VERSIONING, PERIOD FOR SYSTEM_TIME (s, e)) WITH SYSTEM VERSIONING;
+CREATE TABLE app_period (id int, ds date NOT NULL, de date NOT NULL, PERIOD FOR valid (ds, de));
+CREATE SEQUENCE seq1 START WITH 5 INCREMENT BY 2 CACHE 10;
+CREATE TABLE `back``tick` (`a``b` int, `c@d` int, `ÄÖü名前` varchar(5) COMMENT 'ünï', KEY `k``q` (`a``b`));
+CREATE TABLE `CUSTOMERS` (`TO` int, `WITH x` int, `user@host` int);
+CREATE TABLE `at@sign` (id int);
+CREATE TABLE multi_attr (id int unsigned NOT NULL AUTO_INCREMENT COMMENT 'the id', n varchar(30) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL DEFAULT 'none' COMMENT 'name', PRIMARY KEY (id)) ENGINE=MyISAM PACK_KEYS=1 CHECKSUM=1 DELAY_KEY_WRITE=1 ROW_FORMAT=FIXED MAX_ROWS=1000 MIN_ROWS=10 AVG_ROW_LENGTH=50 COMMENT='multi';
+CREATE TABLE merge_a (id int) ENGINE=MyISAM;
+CREATE TABLE merge_b (id int) ENGINE=MyISAM;
+CREATE TABLE merged (id int) ENGINE=MRG_MyISAM UNION=(merge_a, merge_b) INSERT_METHOD=LAST;
+CREATE TABLE stats (id int) ENGINE=InnoDB STATS_PERSISTENT=1 STATS_AUTO_RECALC=0 STATS_SAMPLE_PAGES=10 KEY_BLOCK_SIZE=8 ROW_FORMAT=COMPRESSED;
+CREATE TABLE latin_tbl (a varchar(10), b text CHARACTER SET utf8mb4) DEFAULT CHARSET=latin1 COLLATE=latin1_german1_ci;
+CREATE TABLE blob_defaults (b blob DEFAULT 'x', t text DEFAULT 'y', nn text NOT NULL);

@@ -1,0 +1,297 @@
+#include "access/Errors.h"
+#include "model/Engines.h"
+#include "model/TableStatements.h"
+#include "tests/model/TableFixture.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+using namespace vx;
+using namespace vx::test;
+using namespace Qt::StringLiterals;
+
+class CreateTableTest : public TableFixture {
+protected:
+    // A table of the test's database read from the text, without asking the server.
+    TCBaseTable *Parsed(const QString &text)
+    {
+        TCBaseTable *table = NewTable(QString());
+        table->Clear(database);
+        EXPECT_TRUE(table->ParseCreateTable(text));
+        return table;
+    }
+    static QStringList Names(const TCBaseTable &table)
+    {
+        QStringList names;
+        for (int i = 0; i < table.FieldList()->GetCount(); ++i)
+            names << table.FieldList()->GetField(i)->Name;
+        return names;
+    }
+};
+
+TEST_F(CreateTableTest, EveryCorpusTableParsesAndItsCreateStatementRebuildsItExactly)
+{
+    QFile file(QStringLiteral(VX_CORPUS));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString corpus = QString::fromUtf8(file.readAll());
+    TestDatabase other, copyDb;
+    // Tables that refer to the other database go before it does.
+    struct DropReferrers {
+        SideConnection &side;
+        QStringList databases;
+        ~DropReferrers()
+        {
+            for (const QString &name : databases)
+                side.Query(u"DROP TABLE IF EXISTS `%1`.child"_s.arg(name));
+        }
+    } dropReferrers{side, {db.Name(), copyDb.Name()}};
+    side.Query(u"CREATE TABLE `%1`.other_parent (id int PRIMARY KEY)"_s.arg(other.Name()));
+    side.Query(u"USE `%1`"_s.arg(db.Name()));
+    QStringList names;
+    static const QRegularExpression nameExpr(uR"(^CREATE (?:TABLE|SEQUENCE) (`(?:[^`]|``)+`|\w+))"_s);
+    for (const QString &line : corpus.split(u'\n')) {
+        if (line.isEmpty() || line.startsWith(u"--"))
+            continue;
+        QString sql = line;
+        side.Query(sql.replace(u"@OTHER@"_s, u'`' + other.Name() + u'`'));
+        const QRegularExpressionMatch match = nameExpr.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        QString name = match.captured(1);
+        if (name.startsWith(u'`'))
+            name = name.mid(1, name.size() - 2).replace(u"``"_s, u"`"_s);
+        names << name;
+    }
+    ASSERT_GE(names.size(), 30);
+
+    TCDatabase copy(connection.get(), copyDb.Name());
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString text = CreateText(name);
+        // Read as a table of the copy's database, so references inside the own database
+        // follow the copy.
+        auto table = std::make_unique<TCBaseTable>(&copy, name);
+        ASSERT_NO_THROW(ASSERT_TRUE(table->ParseCreateTable(text)));
+        EXPECT_TRUE(table->Parsed);
+        EXPECT_EQ(table->Name, name);
+        EXPECT_GT(table->FieldList()->GetCount(), 0);
+        const QString sql = CreateTableSQL(*table);
+        ASSERT_TRUE(copy.ExecuteSQL(sql)) << sql.toStdString() << "\n" << connection->LastErrorMessage.toStdString();
+        QString quoted = name;
+        quoted.replace(u'`', u"``"_s);
+        const QString copied =
+            side.Query(u"SHOW CREATE TABLE `%1`.`%2`"_s.arg(copyDb.Name(), quoted)).at(0).at(1);
+        EXPECT_EQ(copied.toStdString(), text.toStdString()) << sql.toStdString();
+    }
+}
+
+TEST_F(CreateTableTest, ColumnsKeepWhatTheServerPrinted)
+{
+    struct Case {
+        QString line;
+        QString type;
+        bool nullAllowed;
+        QString defaultValue;
+        QString comment;
+        QString extra;
+    };
+    const Case cases[] = {
+        {u"`t` timestamp NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP"_s, u"timestamp"_s, false,
+         u"CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP"_s, {}, {}},
+        {u"`t` timestamp NOT NULL DEFAULT current_timestamp() ON UPDATE current_timestamp()"_s, u"timestamp"_s,
+         false, u"current_timestamp() ON UPDATE current_timestamp()"_s, {}, {}},
+        {u"`n` int(11) DEFAULT '0'"_s, u"int(11)"_s, true, u"'0'"_s, {}, {}},
+        {u"`n` int(11) DEFAULT NULL"_s, u"int(11)"_s, true, u"NULL"_s, {}, {}},
+        {u"`n` int(11) NOT NULL"_s, u"int(11)"_s, false, {}, {}, {}},
+        {u"`b` bit(3) DEFAULT b'101'"_s, u"bit(3)"_s, true, u"b'101'"_s, {}, {}},
+        {u"`v` varchar(9) DEFAULT 'a''b\\\\c' COMMENT 'it''s a \\\\ test'"_s, u"varchar(9)"_s, true,
+         u"'a''b\\\\c'"_s, u"it's a \\ test"_s, {}},
+        {u"`e` int(11) DEFAULT (`a` * 2)"_s, u"int(11)"_s, true, u"(`a` * 2)"_s, {}, {}},
+        {u"`g` int(11) GENERATED ALWAYS AS (`a` + 1) VIRTUAL"_s, u"int(11)"_s, true, {}, {},
+         u"GENERATED ALWAYS AS (`a` + 1) VIRTUAL"_s},
+        {u"`h` int(11) INVISIBLE DEFAULT NULL"_s, u"int(11)"_s, true, u"NULL"_s, {}, u"INVISIBLE"_s},
+        {u"`j` longtext CHARACTER SET utf8mb4 COLLATE utf8mb4_bin DEFAULT NULL CHECK (json_valid(`j`))"_s,
+         u"longtext"_s, true, u"NULL"_s, {}, u"CHECK (json_valid(`j`))"_s},
+        {u"`c` text /*M!100301 COMPRESSED*/ DEFAULT NULL"_s, u"text"_s, true, u"NULL"_s, {}, u"COMPRESSED"_s},
+        {u"`u` uuid DEFAULT NULL"_s, u"uuid"_s, true, u"NULL"_s, {}, {}},
+        {u"`d` datetime NOT NULL ON UPDATE current_timestamp()"_s, u"datetime"_s, false, {}, {},
+         u"ON UPDATE current_timestamp()"_s},
+        {u"`s` timestamp(6) GENERATED ALWAYS AS ROW START INVISIBLE"_s, u"timestamp(6)"_s, true, {}, {},
+         u"GENERATED ALWAYS AS ROW START INVISIBLE"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        TCBaseTable *table = Parsed(u"CREATE TABLE `x` (\n  `a` int(11),\n  "_s + c.line + u",\n  `z` int(11)\n)"_s);
+        ASSERT_EQ(Names(*table).size(), 3);
+        const TCField &column = *table->FieldList()->GetField(1);
+        EXPECT_EQ(column.DBTypeStr(), c.type);
+        EXPECT_EQ(column.NullAllowed, c.nullAllowed);
+        EXPECT_EQ(column.Default, c.defaultValue);
+        EXPECT_EQ(column.Comment, c.comment);
+        EXPECT_EQ(column.Extra, c.extra);
+        EXPECT_EQ(table->FieldList()->GetField(2)->FieldBefore, &column);
+    }
+    TCBaseTable *charsets = Parsed(u"CREATE TABLE `x` (`c` char(3) CHARACTER SET latin1 COLLATE latin1_bin)"_s);
+    EXPECT_EQ(charsets->FieldList()->GetField(0)->Charset(), u"latin1"_s);
+    EXPECT_EQ(charsets->FieldList()->GetField(0)->Collation, u"latin1_bin"_s);
+}
+
+TEST_F(CreateTableTest, KeysReadTheirColumnsFlagsAndTrailingClauses)
+{
+    TCBaseTable *table = Parsed(u"CREATE TABLE `k` (\n"
+                                "  `id` int(11) NOT NULL,\n  `a` varchar(20) DEFAULT NULL,\n"
+                                "  `b` varchar(20) DEFAULT NULL,\n  `c` int(11) DEFAULT NULL,\n"
+                                "  PRIMARY KEY (`id`),\n  UNIQUE KEY `u` (`a`,`b`(10)),\n  KEY `k` (`c`),\n"
+                                "  KEY `kd` (`c` DESC,`a`(5)) COMMENT 'idx comment' IGNORED,\n"
+                                "  KEY `h` (`c`) USING BTREE,\n  KEY `t` USING HASH (`c`),\n"
+                                "  SPATIAL KEY `sp` (`a`),\n  FULLTEXT KEY `ft` (`a`,`b`)\n"
+                                ") ENGINE=InnoDB"_s);
+    const TCIndices &keys = *table->Indices;
+    ASSERT_EQ(keys.GetCount(), 8);
+    const TCIndex &primary = *keys.GetIndex(0);
+    EXPECT_TRUE(primary.Primary && primary.Unique);
+    EXPECT_TRUE(primary.Name.isEmpty());
+    const TCIndex &unique = *keys.GetIndex(1);
+    EXPECT_EQ(unique.Name, u"u"_s);
+    ASSERT_EQ(unique.Columns->GetCount(), 2);
+    EXPECT_EQ(unique.Columns->GetColumn(0)->Length, 0);
+    EXPECT_EQ(unique.Columns->GetColumn(1)->Length, 10);
+    EXPECT_EQ(unique.Columns->GetColumn(1)->Field, table->FieldByName(u"b"_s));
+    const TCIndex &descending = *keys.GetIndex(3);
+    EXPECT_TRUE(descending.Columns->GetColumn(0)->Descending);
+    EXPECT_EQ(descending.Columns->GetColumn(1)->Length, 5);
+    EXPECT_EQ(descending.Extra, u"COMMENT 'idx comment' IGNORED"_s);
+    EXPECT_EQ(keys.GetIndex(4)->IndexType, u"BTREE"_s);
+    EXPECT_TRUE(keys.GetIndex(4)->IndexTypeAfter);
+    EXPECT_EQ(keys.GetIndex(5)->IndexType, u"HASH"_s);
+    EXPECT_FALSE(keys.GetIndex(5)->IndexTypeAfter);
+    EXPECT_TRUE(keys.GetIndex(6)->Spatial);
+    EXPECT_TRUE(keys.GetIndex(7)->Fulltext);
+    for (const TCIndex *key : {keys.GetIndex(1), keys.GetIndex(3), keys.GetIndex(6)})
+        EXPECT_EQ(key->Definition(), key == keys.GetIndex(1) ? u"UNIQUE KEY `u` (`a`,`b`(10))"_s
+                                     : key == keys.GetIndex(3) ? u"KEY `kd` (`c` DESC,`a`(5)) COMMENT 'idx comment' IGNORED"_s
+                                                               : u"SPATIAL KEY `sp` (`a`)"_s);
+
+    // The first key sets the primary flags, the first and the unique ones the unique flags.
+    EXPECT_TRUE(table->FieldByName(u"id"_s)->InPrimaryKey);
+    for (const char16_t *name : {u"id", u"a", u"b"})
+        EXPECT_TRUE(table->FieldByName(QString::fromUtf16(name))->InUniqueKey) << QString::fromUtf16(name).toStdString();
+    EXPECT_FALSE(table->FieldByName(u"a"_s)->InPrimaryKey);
+    EXPECT_FALSE(table->FieldByName(u"c"_s)->InUniqueKey);
+
+    TCBaseTable *plain = Parsed(u"CREATE TABLE `p` (`c` int(11), `d` int(11), KEY `k` (`c`))"_s);
+    EXPECT_TRUE(plain->FieldByName(u"c"_s)->InPrimaryKey);
+    EXPECT_TRUE(plain->FieldByName(u"c"_s)->InUniqueKey);
+    EXPECT_FALSE(plain->FieldByName(u"d"_s)->InUniqueKey);
+}
+
+TEST_F(CreateTableTest, TableOptionsAndClausesTheModelDoesNotHoldAreKeptInOrder)
+{
+    struct Case {
+        QString text;
+        QString engine;
+        QString charset;
+        QString comment;
+        QStringList rawDefinitions;
+        QStringList rawOptions;
+    };
+    const Case cases[] = {
+        {u"CREATE TABLE `t` (`a` int(11)) ENGINE=InnoDB AUTO_INCREMENT=5 DEFAULT CHARSET=utf8 COMMENT='x'"_s,
+         u"InnoDB"_s, u"utf8"_s, u"x"_s, {}, {}},
+        {u"CREATE TABLE `t` (`a` int(11)) ENGINE=Aria DEFAULT CHARSET=latin1 PAGE_CHECKSUM=1 ROW_FORMAT=PAGE "
+         "TRANSACTIONAL=1 `ENCRYPTED`=YES COMMENT='it''s \\\\'"_s,
+         u"Aria"_s, u"latin1"_s, u"it's \\"_s, {},
+         {u"PAGE_CHECKSUM=1"_s, u"ROW_FORMAT=PAGE"_s, u"TRANSACTIONAL=1"_s, u"`ENCRYPTED`=YES"_s}},
+        {u"CREATE TABLE `t` (`a` int(11)) ENGINE=InnoDB SEQUENCE=1"_s, u"InnoDB"_s, {}, {}, {}, {u"SEQUENCE=1"_s}},
+        {u"CREATE TABLE `t` (\n  `s` timestamp(6) GENERATED ALWAYS AS ROW START INVISIBLE,\n"
+         "  `e` timestamp(6) GENERATED ALWAYS AS ROW END INVISIBLE,\n  PERIOD FOR SYSTEM_TIME (`s`, `e`),\n"
+         "  CONSTRAINT `chk` CHECK (`s` < `e`),\n  CHECK (1 = 1)\n) ENGINE=InnoDB WITH SYSTEM VERSIONING\n"
+         " PARTITION BY SYSTEM_TIME INTERVAL 1 MONTH (PARTITION `h` HISTORY, PARTITION `c` CURRENT)"_s,
+         u"InnoDB"_s, {}, {},
+         {u"PERIOD FOR SYSTEM_TIME (`s`, `e`)"_s, u"CONSTRAINT `chk` CHECK (`s` < `e`)"_s, u"CHECK (1 = 1)"_s},
+         {u"WITH SYSTEM VERSIONING"_s}},
+        {u"CREATE TABLE `t` (`a` int(11)) ENGINE=MRG_MyISAM INSERT_METHOD=LAST UNION=(`x`,`y`) STATS_PERSISTENT=0"_s,
+         u"MRG_MyISAM"_s, {}, {}, {}, {u"INSERT_METHOD=LAST"_s, u"UNION=(`x`,`y`)"_s, u"STATS_PERSISTENT=0"_s}},
+        {u"CREATE TABLE `t` (`a` int(11)) ENGINE=NoSuchEngine FUTURE_OPTION"_s, {}, {}, {}, {},
+         {u"ENGINE=NoSuchEngine"_s, u"FUTURE_OPTION"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        TCBaseTable *table = Parsed(c.text);
+        EXPECT_EQ(table->GetEngine(), c.engine);
+        EXPECT_EQ(table->GetDefaultCharset(), c.charset);
+        EXPECT_EQ(table->Comment, c.comment);
+        EXPECT_EQ(table->RawDefinitions, c.rawDefinitions);
+        EXPECT_EQ(table->RawOptions, c.rawOptions);
+    }
+    TCBaseTable *counted = Parsed(cases[0].text);
+    EXPECT_EQ(counted->AutoIncrement, 5);
+    EXPECT_TRUE(counted->AutoIncrementInText);
+    TCBaseTable *partitioned = Parsed(cases[3].text);
+    ASSERT_NE(partitioned->Partitions, nullptr);
+    EXPECT_TRUE(partitioned->Partitions->IsPartitioned());
+    EXPECT_EQ(Names(*partitioned), QStringList({u"s"_s, u"e"_s}));
+}
+
+TEST_F(CreateTableTest, HeaderForeignKeysAndVersionCommentsAreRead)
+{
+    TCBaseTable *temporary = Parsed(u"CREATE TEMPORARY TABLE `tmp` (`a` int(11))"_s);
+    EXPECT_TRUE(temporary->Temporary);
+    EXPECT_EQ(temporary->Name, u"tmp"_s);
+    TCBaseTable *plain = Parsed(u"CREATE TABLE `a``b` (`c``d` int(11))"_s);
+    EXPECT_FALSE(plain->Temporary);
+    EXPECT_EQ(plain->Name, u"a`b"_s);
+    EXPECT_EQ(Names(*plain), QStringList({u"c`d"_s}));
+
+    // A key written with USING behind its column list parses; so does a partitioning inside a
+    // version comment, which the server runs.
+    TCBaseTable *modern = Parsed(u"CREATE TABLE `m` (\n  `id` int(11) NOT NULL,\n  `p` int(11),\n"
+                                 "  PRIMARY KEY (`id`) USING BTREE,\n"
+                                 "  CONSTRAINT `f1` FOREIGN KEY (`p`) REFERENCES `m` (`id`) ON DELETE CASCADE,\n"
+                                 "  CONSTRAINT `c1` CHECK (`p` > 0)\n"
+                                 ") ENGINE=InnoDB\n/*!50100 PARTITION BY HASH (`id`)\nPARTITIONS 4 */"_s);
+    EXPECT_EQ(Names(*modern), QStringList({u"id"_s, u"p"_s}));
+    ASSERT_EQ(modern->Indices->GetCount(), 1);
+    EXPECT_EQ(modern->Indices->GetIndex(0)->IndexType, u"BTREE"_s);
+    ASSERT_EQ(modern->GetForeignKeys()->GetCount(), 1);
+    EXPECT_EQ(modern->GetForeignKeys()->GetForeignKey(0)->Name, u"f1"_s);
+    EXPECT_EQ(modern->GetForeignKeys()->GetForeignKey(0)->ParentTable, modern);
+    EXPECT_EQ(modern->RawDefinitions, QStringList({u"CONSTRAINT `c1` CHECK (`p` > 0)"_s}));
+    ASSERT_NE(modern->Partitions, nullptr);
+    EXPECT_EQ(modern->Partitions->PartitionType, ptHash);
+    EXPECT_EQ(modern->Partitions->GetCount(), 4);
+}
+
+TEST_F(CreateTableTest, EmptyTextsAreUnparsedAndMalformedOnesNameTableAndPosition)
+{
+    TCBaseTable *empty = NewTable(u"e"_s);
+    empty->SkipRead = true;
+    EXPECT_FALSE(empty->ParseCreateTable(QString()));
+    EXPECT_FALSE(empty->Parsed);
+
+    const QString malformed[] = {
+        u"CREATE TABLE `bad` (`a` int(11), KEY `k` (`a`(x)))"_s,
+        u"CREATE TABLE `bad` (`a` int(11)"_s,
+        u"CREATE TABLE `bad` `a` int(11))"_s,
+        u"ALTER TABLE `bad` ADD `a` int"_s,
+        u"CREATE TABLE `bad` (`a` int(11), KEY `k` `a`)"_s,
+    };
+    for (const QString &text : malformed) {
+        SCOPED_TRACE(text.toStdString());
+        TCBaseTable *table = NewTable(u"bad"_s);
+        table->SkipRead = true;
+        try {
+            table->ParseCreateTable(text);
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError &error) {
+            const QString message = QString::fromUtf8(error.what());
+            EXPECT_TRUE(message.contains(u"\"bad\""_s)) << message.toStdString();
+            EXPECT_TRUE(message.contains(u"position"_s)) << message.toStdString();
+        }
+        EXPECT_FALSE(table->Parsed);
+        EXPECT_TRUE(table->SkipRead);
+    }
+}
+
+} // namespace
