@@ -295,3 +295,85 @@ TEST_F(CreateTableTest, EmptyTextsAreUnparsedAndMalformedOnesNameTableAndPositio
 }
 
 } // namespace
+
+namespace {
+
+using namespace vx;
+using namespace vx::test;
+using namespace Qt::StringLiterals;
+
+class CreateTableWriterTest : public TableFixture {};
+
+TEST_F(CreateTableWriterTest, ADesignedTableIsCreatedWithItsColumnsKeyAndOptions)
+{
+    TCBaseTable *table = NewTable(u"designed"_s);
+    table->SkipRead = true;
+    TCBaseTableFields &fields = *table->GetBaseFields();
+    TCBaseTableField id(&fields);
+    id.Name = u"id"_s;
+    id.FieldType = mfInt;
+    id.Size = 11;
+    id.NullAllowed = false;
+    id.AutoIncrement = true;
+    fields.AddField(id);
+    TCBaseTableField name(&fields);
+    name.Name = u"name"_s;
+    name.FieldType = mfVarChar;
+    name.Size = 20;
+    name.NullAllowed = false;
+    name.Default = u"NULL"_s; // never written for a NOT NULL column
+    name.Comment = u"it's \\"_s;
+    name.FieldBefore = fields.GetField(0);
+    fields.AddField(name);
+    TCIndex primary(table->Indices.get());
+    primary.Primary = primary.Unique = true;
+    TCIndexColumn column(primary.Columns.get());
+    column.Field = fields.GetField(0);
+    primary.Columns->AddColumn(column);
+    table->Indices->AddIndex(primary);
+    table->RowType = rfDynamic;
+    table->AutoIncrement = 7;
+
+    const QString sql = CreateTableSQL(*table);
+    const QStringList lines = sql.split(u"\r\n"_s);
+    ASSERT_EQ(lines.size(), 5) << sql.toStdString();
+    EXPECT_EQ(lines[0], u"CREATE TABLE `%1`.`designed` ("_s.arg(db.Name()));
+    EXPECT_EQ(lines[1], u"  `id` int(11) NOT NULL auto_increment,"_s);
+    EXPECT_TRUE(lines[2].startsWith(u"  `name` varchar(20) NOT NULL COMMENT "_s)) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], u"  PRIMARY KEY (`id`)"_s);
+    EXPECT_EQ(lines[4], u") ENGINE=InnoDB ROW_FORMAT=DYNAMIC auto_increment=7;"_s);
+    ASSERT_TRUE(database->ExecuteSQL(sql)) << connection->LastErrorMessage.toStdString();
+    EXPECT_EQ(side.Value(u"SELECT COLUMN_COMMENT FROM information_schema.COLUMNS WHERE TABLE_SCHEMA='%1' AND "
+                         "TABLE_NAME='designed' AND COLUMN_NAME='name'"_s.arg(db.Name())),
+              u"it's \\"_s);
+
+    // Read back, the same table is written with the row format and counter its text has.
+    TCBaseTable *read = NewTable(u"designed"_s);
+    ASSERT_TRUE(read->Read());
+    EXPECT_TRUE(read->RowTypeInText);
+    EXPECT_TRUE(read->AutoIncrementInText);
+    EXPECT_TRUE(CreateTableSQL(*read).contains(u" ROW_FORMAT=DYNAMIC auto_increment=7"_s));
+    read->RowTypeInText = read->AutoIncrementInText = false;
+    EXPECT_FALSE(CreateTableSQL(*read).contains(u"ROW_FORMAT"_s));
+    EXPECT_FALSE(CreateTableSQL(*read).contains(u"auto_increment="_s));
+}
+
+TEST_F(CreateTableWriterTest, TextAndBlobDefaultsNeedAServerThatHasThem)
+{
+    TCBaseTable *table = NewTable(QString());
+    table->Clear(database);
+    ASSERT_TRUE(table->ParseCreateTable(u"CREATE TABLE `d` (`b` blob DEFAULT 'x', `t` text CHARACTER SET latin1 "
+                                        "DEFAULT 'y', `e` enum('a','b') CHARACTER SET latin1 DEFAULT 'a')"_s));
+    const QString modern = CreateTableSQL(*table);
+    EXPECT_TRUE(modern.contains(u"`b` blob NULL DEFAULT 'x'"_s)) << modern.toStdString();
+    EXPECT_TRUE(modern.contains(u"`t` text CHARACTER SET latin1 NULL DEFAULT 'y'"_s)) << modern.toStdString();
+    EXPECT_TRUE(modern.contains(u"`e` enum('a','b') CHARACTER SET latin1 NULL DEFAULT 'a'"_s)) << modern.toStdString();
+    const int version = connection->ServerVersion;
+    connection->ServerVersion = 50100;
+    const QString old = CreateTableSQL(*table);
+    connection->ServerVersion = version;
+    EXPECT_TRUE(old.contains(u"`b` blob NULL,"_s)) << old.toStdString();
+    EXPECT_TRUE(old.contains(u"`e` enum('a','b') CHARACTER SET latin1 NULL DEFAULT 'a'"_s)) << old.toStdString();
+}
+
+} // namespace
