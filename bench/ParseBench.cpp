@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int Tables = 2000;
-constexpr int Rounds = 5;
+constexpr int Rounds = 7;
 const char *const DatabaseName = "vx_parse_bench";
 
 std::string Quote(const std::string &name)
