@@ -7,9 +7,7 @@
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/SQLToken.h"
-#include "model/ValueTexts.h"
 
-#include <climits>
 
 namespace vx {
 
@@ -135,11 +133,10 @@ private:
 
     void ReadColumn()
     {
-        TCBaseTableField column(table_.GetBaseFields());
+        auto read = std::make_unique<TCBaseTableField>(table_.GetBaseFields());
+        TCBaseTableField &column = *read;
         column.Name = ReadIdentifier(text_);
         column.OriginalName = column.Name;
-        const TCFields &fields = *table_.FieldList();
-        column.FieldBefore = fields.GetCount() ? fields.GetField(fields.GetCount() - 1) : nullptr;
         ParseColumnType(text_, column);
         column.Default.clear();
         QStringList extra;
@@ -184,8 +181,8 @@ private:
             flushExtra();
         }
         flushExtra();
-        column.Extra = extra.join(u' ');
-        table_.GetBaseFields()->AddField(column);
+        column.Extra = extra.size() == 1 ? extra.front() : extra.join(u' ');
+        table_.GetBaseFields()->AppendRead(std::move(read));
     }
 
     void ReadKey(qsizetype from, const QString &constraintName)
@@ -386,7 +383,8 @@ bool TCBaseTable::ParseCreateTable(const QString &sql)
     if (connection && Database && connection->ServerVersion < 40101)
         SetDefaultCharset(Database->GetDefaultCharset());
     // Version comments as this server runs them; without a server, as the newest would.
-    TSQLCursor text(connection ? connection->ResolveVersionComments(sql) : ResolveVersionComments(sql, INT_MAX, true));
+    TSQLCursor text(sql);
+    text.ReadComments(connection ? connection->ServerVersion : 0, connection ? connection->IsMariaDB() : true);
     const bool skipRead = SkipRead;
     // Binding key columns by name must not read the table again.
     SkipRead = true;

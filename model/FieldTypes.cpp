@@ -3,6 +3,8 @@
 #include "model/Connection.h"
 #include "model/Variables.h"
 
+#include <QHash>
+
 #include <array>
 
 namespace vx {
@@ -37,12 +39,20 @@ QString TCFieldTypes::Caption(TCMySQLFieldType type)
 
 bool TCFieldTypes::TypeByName(const QString &name, TCMySQLFieldType &type)
 {
-    for (size_t i = 0; i < Captions.size(); ++i)
-        if (name.compare(QLatin1String(Captions[i]), Qt::CaseInsensitive) == 0) {
-            type = TCMySQLFieldType(i);
-            return true;
-        }
-    return false;
+    static const QHash<QString, TCMySQLFieldType> byName = [] {
+        QHash<QString, TCMySQLFieldType> names;
+        for (size_t i = 0; i < Captions.size(); ++i)
+            names.insert(QString::fromLatin1(Captions[i]).toLower(), TCMySQLFieldType(i));
+        return names;
+    }();
+    // The server prints type names in lower case.
+    auto it = byName.constFind(name);
+    if (it == byName.cend())
+        it = byName.constFind(name.toLower());
+    if (it == byName.cend())
+        return false;
+    type = *it;
+    return true;
 }
 
 TCFieldType *TCFieldTypes::FieldTypeByName(const QString &name) const

@@ -9,9 +9,8 @@ namespace vx {
 
 TCField *TCFields::FieldByName(const QString &name) const
 {
-    const QString upper = name.toUpper();
     for (auto it = fields_.rbegin(); it != fields_.rend(); ++it)
-        if ((*it)->Name.toUpper() == upper)
+        if ((*it)->Name.compare(name, Qt::CaseInsensitive) == 0)
             return it->get();
     return nullptr;
 }
@@ -85,6 +84,14 @@ void TCFields::DeleteField(TCField *field)
             break;
         }
     Relink();
+}
+
+TCField *TCFields::AppendRead(std::unique_ptr<TCField> field)
+{
+    field->Fields = this;
+    field->FieldBefore = fields_.empty() ? nullptr : fields_.back().get();
+    fields_.push_back(std::move(field));
+    return fields_.back().get();
 }
 
 void TCFields::Relink()

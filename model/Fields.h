@@ -32,6 +32,8 @@ public:
     virtual void Clear();
     // Also takes the column out of the table's keys; keys left empty go.
     virtual void DeleteField(TCField *field);
+    // Takes a column read from a definition as the new last one, behind the one before.
+    TCField *AppendRead(std::unique_ptr<TCField> field);
     // By exact name; the last match; -1 when absent.
     virtual int IndexOf(const TCField *field) const;
 

@@ -14,7 +14,12 @@ void TCIndexColumn::Assign(const TCIndexColumn &source)
 {
     const TCBaseTable *table =
         Columns && Columns->Index && Columns->Index->Indices ? Columns->Index->Indices->Table : nullptr;
-    Field = table && source.Field ? table->BaseFieldByName(source.Field->Name) : nullptr;
+    if (!table || !source.Field)
+        Field = nullptr;
+    else if (source.Field->Fields == table->FieldList())
+        Field = source.Field; // already a column of this table
+    else
+        Field = table->BaseFieldByName(source.Field->Name);
     Length = source.Length;
     Descending = source.Descending;
 }

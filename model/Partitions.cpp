@@ -99,6 +99,9 @@ void TCPartitions::Read(TSQLCursor &text)
         PartitionsNumber = -1;
         Linear = false;
         Raw = text.Text().mid(start).trimmed();
+        // Read inside a version comment: its end is no part of the clause.
+        if (text.OpenComments() > 0 && Raw.endsWith(QLatin1String("*/")))
+            Raw = Raw.chopped(2).trimmed();
         text.Pos = text.Text().size();
     };
     Linear = text.SkipKeyword(u"LINEAR");

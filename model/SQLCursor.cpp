@@ -20,24 +20,78 @@ TSQLCursor::TSQLCursor(const QString &text) : text_(text)
 
 void TSQLCursor::Trim()
 {
-    while (Pos < text_.size() && IsBlank(text_.at(Pos)))
-        ++Pos;
+    for (;;) {
+        while (Pos < text_.size() && IsBlank(text_.at(Pos)))
+            ++Pos;
+        if (commentVersion_ < 0 || Pos + 1 >= text_.size())
+            return;
+        const QChar c = text_.at(Pos);
+        if (c == u'/' && text_.at(Pos + 1) == u'*')
+            SkipComment();
+        else if (c == u'*' && text_.at(Pos + 1) == u'/' && openComments_ > 0) {
+            Pos += 2;
+            --openComments_;
+        } else
+            return;
+    }
+}
+
+void TSQLCursor::SkipComment()
+{
+    qsizetype p = Pos + 2;
+    const bool mariaDBOnly = QStringView(text_).mid(p, 2) == u"M!";
+    const bool runs = !mariaDBOnly && p < text_.size() && text_.at(p) == u'!';
+    p += mariaDBOnly ? 2 : runs ? 1 : 0;
+    qsizetype digits = 0;
+    while (digits < 6 && p + digits < text_.size() && text_.at(p + digits).unicode() >= u'0'
+           && text_.at(p + digits).unicode() <= u'9')
+        ++digits;
+    if (runs || mariaDBOnly) {
+        const int version = digits >= 5 ? QStringView(text_).mid(p, digits).toInt() : 0;
+        // MariaDB skips the five-digit numbers of MySQL 5.7 and later: their syntax is not its own.
+        const bool mySQLOnly = !mariaDBOnly && version >= 50700 && version <= 99999;
+        const bool applies = (commentVersion_ == 0 || commentVersion_ >= version)
+            && (mariaDB_ ? !mySQLOnly : !mariaDBOnly);
+        if (applies) {
+            Pos = p + (digits >= 5 ? digits : 0);
+            ++openComments_;
+            return;
+        }
+    }
+    const qsizetype close = text_.indexOf(QStringLiteral("*/"), p);
+    Pos = close < 0 ? text_.size() : close + 2;
 }
 
 bool TSQLCursor::SkipKeyword(QStringView keyword, Qt::CaseSensitivity cs)
 {
     qsizetype p = Pos;
-    for (qsizetype k = 0; k < keyword.size(); ++k) {
+    if (!keyword.isEmpty() && keyword.front() != u' ') {
+        // Most probes fail on the first character.
+        if (p >= text_.size())
+            return false;
+        const QChar c = text_.at(p), k0 = keyword.front();
+        if (c != k0 && (cs == Qt::CaseSensitive || c.toCaseFolded() != k0.toCaseFolded()))
+            return false;
+    }
+    qsizetype k = 0;
+    while (k < keyword.size()) {
         if (keyword.at(k) == u' ') {
             if (p >= text_.size() || !IsBlank(text_.at(p)))
                 return false;
             while (p < text_.size() && IsBlank(text_.at(p)))
                 ++p;
+            ++k;
             continue;
         }
-        if (p >= text_.size() || QStringView(text_).mid(p, 1).compare(keyword.mid(k, 1), cs) != 0)
+        // One word of the keyword at a time.
+        qsizetype end = k + 1;
+        while (end < keyword.size() && keyword.at(end) != u' ')
+            ++end;
+        const qsizetype length = end - k;
+        if (p + length > text_.size() || QStringView(text_).mid(p, length).compare(keyword.mid(k, length), cs) != 0)
             return false;
-        ++p;
+        p += length;
+        k = end;
     }
     if (!keyword.isEmpty() && IsWordChar(keyword.back()) && p < text_.size() && IsWordChar(text_.at(p)))
         return false;

@@ -23,8 +23,17 @@ public:
         return Pos + offset < text_.size() ? text_.at(Pos + offset) : QChar();
     }
     void Advance(qsizetype count = 1) { Pos = qMin(Pos + count, text_.size()); }
-    // Skips the characters 32 and lower.
+    // Skips the characters 32 and lower; with comments read, also comments between tokens.
     void Trim();
+    // From now on Trim also steps over comments: a version comment this server runs counts as
+    // its content, any other comment as blanks. serverVersion 0 runs every version comment.
+    void ReadComments(int serverVersion, bool isMariaDB)
+    {
+        commentVersion_ = serverVersion;
+        mariaDB_ = isMariaDB;
+    }
+    // Version comments entered and not yet closed.
+    int OpenComments() const { return openComments_; }
     bool StartsWith(QStringView text, Qt::CaseSensitivity cs = Qt::CaseInsensitive) const
     {
         return Rest().startsWith(text, cs);
@@ -38,7 +47,12 @@ public:
     bool SkipChar(QChar c);
 
 private:
+    void SkipComment();
+
     QString text_;
+    int commentVersion_ = -1; // -1: comments are text
+    bool mariaDB_ = false;
+    int openComments_ = 0;
 };
 
 } // namespace vx

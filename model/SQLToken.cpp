@@ -28,27 +28,13 @@ qsizetype QuoteEnd(const QString &text, qsizetype i)
     return text.size();
 }
 
-qsizetype SkipBlanksAndComments(const QString &text, qsizetype i)
-{
-    while (i < text.size()) {
-        if (text.at(i).unicode() <= 32) {
-            ++i;
-        } else if (text.at(i) == u'/' && i + 1 < text.size() && text.at(i + 1) == u'*') {
-            const qsizetype close = text.indexOf(QStringLiteral("*/"), i + 2);
-            i = close < 0 ? text.size() : close + 2;
-        } else {
-            break;
-        }
-    }
-    return i;
-}
-
 } // namespace
 
 TSQLToken ReadToken(TSQLCursor &cursor)
 {
     const QString &text = cursor.Text();
-    qsizetype i = SkipBlanksAndComments(text, cursor.Pos);
+    cursor.Trim();
+    qsizetype i = cursor.Pos;
     TSQLToken token;
     token.Start = i;
     if (i >= text.size()) {

@@ -22,7 +22,7 @@ struct TSQLToken {
     qsizetype End = 0;
 };
 
-// Skips blanks and /* */ comments, then takes one token off the cursor. An unterminated quote
+// Skips blanks (and comments where the cursor reads them), then takes one token off the cursor. An unterminated quote
 // or group ends the token at the end of the text.
 TSQLToken ReadToken(TSQLCursor &cursor);
 

@@ -49,32 +49,23 @@ bool IsWordDelimiter(QChar c)
 bool IsQuote(QChar c) { return c == u'\'' || c == u'"' || c == u'`'; }
 
 // Walks a value from the cursor (see ReadValue); raw keeps it exactly as written.
-QString WalkValue(TSQLCursor &sql, bool raw)
+// Where a value that starts at from ends (see ReadValue).
+qsizetype ValueEnd(const QString &text, qsizetype from)
 {
-    const QString &text = sql.Text();
-    QString out;
     QChar quote;
     int depth = 0;
-    qsizetype i = sql.Pos;
+    qsizetype i = from;
     for (; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (!quote.isNull()) {
-            if (c == u'\\' && quote != u'`' && i + 1 < text.size()) {
-                out += c;
-                out += text.at(++i);
-                continue;
-            }
-            if (c == quote) {
-                if (i + 2 < text.size() && text.at(i + 1) == quote) {
-                    out += c;
-                    if (raw)
-                        out += c;
+            if (c == u'\\' && quote != u'`' && i + 1 < text.size())
+                ++i;
+            else if (c == quote) {
+                if (i + 2 < text.size() && text.at(i + 1) == quote)
                     ++i;
-                    continue;
-                }
-                quote = QChar();
+                else
+                    quote = QChar();
             }
-            out += c;
             continue;
         }
         if (depth <= 0 && (c == u'\n' || c == u'\r' || c == u' ' || c == u')' || c == u','))
@@ -85,10 +76,44 @@ QString WalkValue(TSQLCursor &sql, bool raw)
             ++depth;
         else if (c == u')' && depth > 0)
             --depth;
+    }
+    return i;
+}
+
+// Walks a value from the cursor (see ReadValue); raw keeps it exactly as written.
+QString WalkValue(TSQLCursor &sql, bool raw)
+{
+    const QString &text = sql.Text();
+    const qsizetype from = sql.Pos;
+    const qsizetype end = ValueEnd(text, from);
+    sql.Pos = end;
+    if (raw)
+        return text.mid(from, end - from);
+    QString out;
+    out.reserve(end - from);
+    QChar quote;
+    for (qsizetype i = from; i < end; ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == u'\\' && quote != u'`' && i + 1 < end) {
+                out += c;
+                out += text.at(++i);
+                continue;
+            }
+            if (c == quote) {
+                if (i + 2 < text.size() && text.at(i + 1) == quote) {
+                    out += c;
+                    ++i;
+                    continue;
+                }
+                quote = QChar();
+            }
+        } else if (IsQuote(c)) {
+            quote = c;
+        }
         out += c;
     }
-    sql.Pos = i;
-    if (!raw && out.size() >= 2
+    if (out.size() >= 2
         && ((IsQuote(out.front()) && out.back() == out.front()) || (out.front() == u'(' && out.back() == u')')))
         out = out.mid(1, out.size() - 2);
     return out;
@@ -139,6 +164,14 @@ QString ReadIdentifier(TSQLCursor &sql)
     if (quote == u'`' || quote == u'"') {
         const QString &text = sql.Text();
         qsizetype i = sql.Pos + 1;
+        // Most names hold no doubled quote: taken whole.
+        const qsizetype close = text.indexOf(quote, i);
+        if (close >= 0 && (close + 1 >= text.size() || text.at(close + 1) != quote)) {
+            identifier = text.mid(i, close - i);
+            sql.Pos = close + 1;
+            sql.Trim();
+            return identifier;
+        }
         for (;; ++i) {
             if (i >= text.size()) {
                 // No partner: the quote and the character behind it go.

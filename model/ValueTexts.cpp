@@ -285,18 +285,28 @@ QString Fraction(const TCIntervalParts &p) { return u"%1"_s.arg(p.MSec, int(p.MS
 
 QString ResolveVersionComments(const QString &sql, int serverVersion, bool isMariaDB)
 {
+    if (!sql.contains(QLatin1String("/*")))
+        return sql;
     QString out;
     out.reserve(sql.size());
     qsizetype i = 0;
     const qsizetype n = sql.size();
-    const auto rest = [&] { return out + sql.mid(i); };
+    // Text is copied in runs, up to each comment that changes.
+    qsizetype copied = 0;
+    const auto flush = [&](qsizetype to) {
+        out += QStringView(sql).mid(copied, to - copied);
+        copied = to;
+    };
+    const auto rest = [&] {
+        flush(n);
+        return out;
+    };
     while (i < n) {
         const QChar c = sql[i];
         if (IsQuote(c)) {
             const qsizetype end = QuoteEnd(sql, i);
             if (end < 0)
                 return rest();
-            out += QStringView(sql).mid(i, end - i);
             i = end;
         } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
             qsizetype j = i + 2;
@@ -317,7 +327,6 @@ QString ResolveVersionComments(const QString &sql, int serverVersion, bool isMar
                 const qsizetype close = CommentEnd(sql, j, runs || mariaDBOnly);
                 if (close < 0)
                     return rest();
-                out += QStringView(sql).mid(i, close + 2 - i);
                 i = close + 2;
                 continue;
             }
@@ -327,6 +336,7 @@ QString ResolveVersionComments(const QString &sql, int serverVersion, bool isMar
                 return rest();
             // MariaDB skips the five-digit numbers of MySQL 5.7 and later: their syntax is not its own.
             const bool mySQLOnly = !mariaDBOnly && version >= 50700 && version <= 99999;
+            flush(i);
             if (serverVersion >= version && (isMariaDB ? !mySQLOnly : !mariaDBOnly)) {
                 qsizetype from = j + digits, to = close;
                 while (from < to && IsBlank(sql[from]))
@@ -335,13 +345,14 @@ QString ResolveVersionComments(const QString &sql, int serverVersion, bool isMar
                     --to;
                 out += QStringView(sql).mid(from, to - from);
             }
-            i = close + 2;
+            i = copied = close + 2;
         } else {
-            out += c;
             ++i;
+            while (i < n && !IsQuote(sql[i]) && sql[i] != u'/')
+                ++i;
         }
     }
-    return out;
+    return rest();
 }
 
 QString UnescapeValue(TCMySQLFieldType type, const QString &value, const TFormatSettings &connection,

@@ -115,6 +115,8 @@ TEST_F(CreateTableTest, ColumnsKeepWhatTheServerPrinted)
          u"longtext"_s, true, u"NULL"_s, {}, u"CHECK (json_valid(`j`))"_s},
         {u"`c` text /*M!100301 COMPRESSED*/ DEFAULT NULL"_s, u"text"_s, true, u"NULL"_s, {}, u"COMPRESSED"_s},
         {u"`u` uuid DEFAULT NULL"_s, u"uuid"_s, true, u"NULL"_s, {}, {}},
+        // Comments the server does not run are blanks.
+        {u"`m` int(11) /*!80016 NOT ENFORCED */ /* note */ DEFAULT NULL"_s, u"int(11)"_s, true, u"NULL"_s, {}, {}},
         {u"`d` datetime NOT NULL ON UPDATE current_timestamp()"_s, u"datetime"_s, false, {}, {},
          u"ON UPDATE current_timestamp()"_s},
         {u"`s` timestamp(6) GENERATED ALWAYS AS ROW START INVISIBLE"_s, u"timestamp(6)"_s, true, {}, {},
