@@ -23,8 +23,8 @@ int ServerVersionOf(const TCDatabase *database)
 // A FOREIGN KEY constraint line of a CREATE text (not a CHECK constraint).
 bool IsForeignKeyLine(const QString &trimmed)
 {
-    if (!trimmed.startsWith(u"CONSTRAINT", Qt::CaseInsensitive)
-        && !trimmed.startsWith(u"FOREIGN KEY", Qt::CaseInsensitive))
+    if (!trimmed.startsWith(u"CONSTRAINT", Qt::CaseInsensitive) &&
+        !trimmed.startsWith(u"FOREIGN KEY", Qt::CaseInsensitive))
         return false;
     TSQLCursor line(trimmed);
     TCForeignKey key;
@@ -46,18 +46,12 @@ QString WithoutTrailingComma(const QString &line)
 QString TCBaseTable::RowTypeText(TCRowType rowType, int serverVersion)
 {
     switch (rowType) {
-    case rfFixed:
-        return QStringLiteral("FIXED");
-    case rfDynamic:
-        return QStringLiteral("DYNAMIC");
-    case rfCompressed:
-        return QStringLiteral("COMPRESSED");
-    case rfRedundant:
-        return QStringLiteral("REDUNDANT");
-    case rfCompact:
-        return serverVersion > 50002 ? QStringLiteral("COMPACT") : QString();
-    case rfUnknown:
-        break;
+    case rfFixed: return QStringLiteral("FIXED");
+    case rfDynamic: return QStringLiteral("DYNAMIC");
+    case rfCompressed: return QStringLiteral("COMPRESSED");
+    case rfRedundant: return QStringLiteral("REDUNDANT");
+    case rfCompact: return serverVersion > 50002 ? QStringLiteral("COMPACT") : QString();
+    case rfUnknown: break;
     }
     return {};
 }
@@ -82,9 +76,8 @@ QString TCBaseTable::GetSource(bool dropBeforeCreate, QString *foreignKeySQL)
     QString source;
     bool read = false;
     if (Database && Database->Connection()) {
-        const QString target = ServerVersionOf(Database) > 40004
-            ? quoted(Database->Name) + u'.' + quoted(Name)
-            : quoted(Name);
+        const QString target =
+            ServerVersionOf(Database) > 40004 ? quoted(Database->Name) + u'.' + quoted(Name) : quoted(Name);
         TMySQLQuery query;
         if (Database->RunSQL(&query, QStringLiteral("SHOW CREATE TABLE ") + target + u';') && !query.Eof())
             if (const TField *field = query.FindField(QStringLiteral("Create Table"))) {
@@ -125,11 +118,11 @@ QString TCBaseTable::GetSource(bool dropBeforeCreate, QString *foreignKeySQL)
         }
         if (!clauses.isEmpty()) {
             if (closing >= 2)
-                lines[closing - 1] = WithoutTrailingComma(lines.at(closing - 1))
-                    + (lines.at(closing - 1).endsWith(u'\r') ? QStringLiteral("\r") : QString());
-            *foreignKeySQL =
-                SQLTrimStmt(QStringLiteral("ALTER TABLE ") + quoted(Name) + LineBreak + clauses.join(u',' + LineBreak))
-                + u';';
+                lines[closing - 1] = WithoutTrailingComma(lines.at(closing - 1)) +
+                                     (lines.at(closing - 1).endsWith(u'\r') ? QStringLiteral("\r") : QString());
+            *foreignKeySQL = SQLTrimStmt(QStringLiteral("ALTER TABLE ") + quoted(Name) + LineBreak +
+                                         clauses.join(u',' + LineBreak)) +
+                             u';';
         }
         source = SQLTrimStmt(lines.join(u'\n'));
     }
@@ -145,8 +138,8 @@ bool TCBaseTable::RunMaintenance(const QString &verb)
     if (!connection)
         return false;
     TMySQLQuery query;
-    const QString sql = verb + QStringLiteral(" TABLE ") + Database->EscapeIdentifier(Database->Name) + u'.'
-        + Database->EscapeIdentifier(Name) + u';';
+    const QString sql = verb + QStringLiteral(" TABLE ") + Database->EscapeIdentifier(Database->Name) + u'.' +
+                        Database->EscapeIdentifier(Name) + u';';
     // A statement the server refused keeps the server's error number and message.
     if (!Database->RunSQL(&query, sql))
         return false;
@@ -165,8 +158,8 @@ bool TCBaseTable::RunMaintenance(const QString &verb)
             status = text->AsString();
         }
     }
-    if (!failed && hasStatus && status.compare(u"OK", Qt::CaseInsensitive) != 0
-        && status.compare(u"Table is already up to date", Qt::CaseInsensitive) != 0) {
+    if (!failed && hasStatus && status.compare(u"OK", Qt::CaseInsensitive) != 0 &&
+        status.compare(u"Table is already up to date", Qt::CaseInsensitive) != 0) {
         failed = true;
         failure = status;
     }
@@ -194,26 +187,26 @@ bool TCBaseTable::Flush()
 {
     if (!Database)
         return false;
-    return Database->ExecuteSQL(QStringLiteral("FLUSH TABLE ") + Database->EscapeIdentifier(Database->Name) + u'.'
-                                + Database->EscapeIdentifier(Name) + u';');
+    return Database->ExecuteSQL(QStringLiteral("FLUSH TABLE ") + Database->EscapeIdentifier(Database->Name) + u'.' +
+                                Database->EscapeIdentifier(Name) + u';');
 }
 
 bool TCBaseTable::Lock(bool write)
 {
     if (!Database)
         return false;
-    return Database->ExecuteSQL(QStringLiteral("LOCK TABLES ") + Database->EscapeIdentifier(Database->Name) + u'.'
-                                + Database->EscapeIdentifier(Name)
-                                + (write ? QStringLiteral(" WRITE;") : QStringLiteral(" READ;")));
+    return Database->ExecuteSQL(QStringLiteral("LOCK TABLES ") + Database->EscapeIdentifier(Database->Name) + u'.' +
+                                Database->EscapeIdentifier(Name) +
+                                (write ? QStringLiteral(" WRITE;") : QStringLiteral(" READ;")));
 }
 
 bool TCBaseTable::EmptyField(TCField *field)
 {
     if (!Database || !field || !field->NullAllowed)
         return false;
-    return Database->ExecuteSQL(QStringLiteral("UPDATE ") + Database->EscapeIdentifier(Database->Name) + u'.'
-                                + Database->EscapeIdentifier(Name) + QStringLiteral(" SET ")
-                                + Database->EscapeIdentifier(field->Name) + QStringLiteral("=NULL;"));
+    return Database->ExecuteSQL(QStringLiteral("UPDATE ") + Database->EscapeIdentifier(Database->Name) + u'.' +
+                                Database->EscapeIdentifier(Name) + QStringLiteral(" SET ") +
+                                Database->EscapeIdentifier(field->Name) + QStringLiteral("=NULL;"));
 }
 
 bool TCBaseTable::EmptyTable()
@@ -222,7 +215,7 @@ bool TCBaseTable::EmptyTable()
         return false;
     const QString target = Database->EscapeIdentifier(Database->Name) + u'.' + Database->EscapeIdentifier(Name);
     return Database->ExecuteSQL(ServerVersionOf(Database) > 32327 ? QStringLiteral("TRUNCATE ") + target + u';'
-                                                                   : QStringLiteral("DELETE FROM ") + target + u';');
+                                                                  : QStringLiteral("DELETE FROM ") + target + u';');
 }
 
 bool TCBaseTable::CopyField(TCField *field, const QString &newName)
@@ -247,8 +240,8 @@ bool TCBaseTable::CopyField(TCField *field, const QString &newName)
     const QString newQuoted = Database->EscapeIdentifier(newName);
     definition.replace(oldQuoted, newQuoted);
 
-    QString sql = QStringLiteral("ALTER TABLE ") + Database->EscapeIdentifier(Database->Name) + u'.'
-        + Database->EscapeIdentifier(Name) + LineBreak;
+    QString sql = QStringLiteral("ALTER TABLE ") + Database->EscapeIdentifier(Database->Name) + u'.' +
+                  Database->EscapeIdentifier(Name) + LineBreak;
     const TCFields *fields = GetFields();
     if (fields && fields->FieldByName(newName))
         sql += QStringLiteral("  DROP COLUMN ") + newQuoted + u',' + LineBreak;

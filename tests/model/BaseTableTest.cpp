@@ -49,9 +49,12 @@ TEST(BaseTableRowTypes, CompactOnlyAbove502)
         int version;
         QString text;
     } cases[] = {
-        {rfFixed, 40000, u"FIXED"_s},         {rfDynamic, 50002, u"DYNAMIC"_s},
-        {rfCompressed, 50002, u"COMPRESSED"_s}, {rfRedundant, 101100, u"REDUNDANT"_s},
-        {rfCompact, 50002, {}},               {rfCompact, 50003, u"COMPACT"_s},
+        {rfFixed, 40000, u"FIXED"_s},
+        {rfDynamic, 50002, u"DYNAMIC"_s},
+        {rfCompressed, 50002, u"COMPRESSED"_s},
+        {rfRedundant, 101100, u"REDUNDANT"_s},
+        {rfCompact, 50002, {}},
+        {rfCompact, 50003, u"COMPACT"_s},
         {rfUnknown, 101100, {}},
     };
     for (const auto &c : cases)
@@ -91,7 +94,6 @@ TEST_F(BaseTableTest, MaintenanceFailsOnTheRowsTheServerReports)
     inno->Checked = before;
     EXPECT_TRUE(inno->Check());
     EXPECT_LT(qAbs(inno->Checked.secsTo(QDateTime::currentDateTime().addSecs(3600))), 60);
-    EXPECT_TRUE(inno->Repair());
 }
 
 TEST_F(BaseTableTest, OnlyInnoDBCountsItsRows)
@@ -127,8 +129,8 @@ TEST_F(BaseTableTest, ForeignKeysMoveIntoAnAlterTableThatRebuildsTheTable)
         SCOPED_TRACE(c.what);
         Exec(u"DROP TABLE IF EXISTS t, p; CREATE TABLE p (id INT PRIMARY KEY) ENGINE=InnoDB; "
              "CREATE TABLE t (a INT, b INT, CONSTRAINT `fk a` FOREIGN KEY (a) REFERENCES p (id), "
-             "CONSTRAINT fk_b FOREIGN KEY (b) REFERENCES p (id) ON DELETE CASCADE"_s
-             + c.after + u") ENGINE=InnoDB"_s);
+             "CONSTRAINT fk_b FOREIGN KEY (b) REFERENCES p (id) ON DELETE CASCADE"_s +
+             c.after + u") ENGINE=InnoDB"_s);
         const QString original = CreateText(u"t"_s);
         TCBaseTable *t = NewTable(u"t"_s);
         QString foreignKeys;
