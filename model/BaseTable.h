@@ -121,6 +121,9 @@ public:
 
     // Statements. Check, Optimize and Repair read the server's result rows: an "error" row or a
     // final status other than OK fails, and its text becomes the connection's LastErrorMessage.
+    // Such rows carry no error number: LastError is then MaintenanceFailed. A statement the
+    // server refused keeps the server's number.
+    static constexpr int MaintenanceFailed = -1;
     virtual bool Check();
     virtual bool Optimize();
     virtual bool Repair();

@@ -1,5 +1,6 @@
 #include "model/Table.h"
 
+#include "access/MySQLQuery.h"
 #include "model/Database.h"
 
 namespace vx {
@@ -20,16 +21,29 @@ void TCTable::Clear(TCDatabase *database)
 
 void TCTable::Assign(TCTable &source, bool takeDatabase)
 {
-    // Stub until the table copy lands.
     Clear(takeDatabase ? source.Database : nullptr);
     if (takeDatabase)
         Database = source.Database;
-    fields_->Assign(*source.FieldList());
+    // This side as it is: a copy never reads its own definition.
+    if (TCFields *sourceFields = source.GetFields(); sourceFields && FieldList())
+        FieldList()->Assign(*sourceFields);
     SourceText = source.SourceText;
     Name = source.Name;
 }
 
-qint64 TCTable::CountRecords() { return -1; }
+qint64 TCTable::CountRecords()
+{
+    if (!Database)
+        return -1;
+    TMySQLQuery query;
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + Database->EscapeIdentifier(Database->Name) + u'.'
+        + Database->EscapeIdentifier(Name) + u';';
+    if (!Database->RunSQL(&query, sql) || query.Eof() || query.Fields().empty())
+        return -1;
+    bool ok = false;
+    const qint64 count = query.Fields().front()->AsString().toLongLong(&ok);
+    return ok ? count : -1;
+}
 
 unsigned int TCTable::GetCodePage() const { return Database ? Database->CodePage() : 0; }
 
