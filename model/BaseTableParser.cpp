@@ -287,7 +287,7 @@ private:
             text_.Trim();
             while (text_.Peek() == u',')
                 text_.SkipChar(u',');
-            if (text_.AtEnd() || (text_.Peek() == u';' && text_.Pos + 1 == text_.Text().size()))
+            if (text_.AtEnd())
                 break;
             const qsizetype from = text_.Pos;
             if (text_.SkipKeyword(u"ENGINE") || text_.SkipKeyword(u"TYPE")) {
@@ -383,7 +383,8 @@ bool TCBaseTable::ParseCreateTable(const QString &sql)
     if (connection && Database && connection->ServerVersion < 40101)
         SetDefaultCharset(Database->GetDefaultCharset());
     // Version comments as this server runs them; without a server, as the newest would.
-    TSQLCursor text(sql);
+    const QString trimmed = sql.trimmed();
+    TSQLCursor text(trimmed.endsWith(u';') ? trimmed.chopped(1) : trimmed);
     text.ReadComments(connection ? connection->ServerVersion : 0, connection ? connection->IsMariaDB() : true);
     const bool skipRead = SkipRead;
     // Binding key columns by name must not read the table again.
