@@ -52,6 +52,8 @@ TCField *TCFields::AddField(const TCField &field)
     TCField *result = added.get();
     fields_.insert(fields_.begin() + position, std::move(added));
     result->Assign(field);
+    // A column of this list resolves names here, not in its source's list.
+    result->Fields = this;
     Relink();
     return result;
 }

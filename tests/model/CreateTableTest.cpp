@@ -69,20 +69,23 @@ TEST_F(CreateTableTest, EveryCorpusTableParsesAndItsCreateStatementRebuildsItExa
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         const QString text = CreateText(name);
-        // Read as a table of the copy's database, so references inside the own database
-        // follow the copy.
-        auto table = std::make_unique<TCBaseTable>(&copy, name);
+        auto table = std::make_unique<TCBaseTable>(database, name);
         ASSERT_NO_THROW(ASSERT_TRUE(table->ParseCreateTable(text)));
         EXPECT_TRUE(table->Parsed);
         EXPECT_EQ(table->Name, name);
         EXPECT_GT(table->FieldList()->GetCount(), 0);
-        const QString sql = CreateTableSQL(*table);
+        // A copy into the second database, where references inside the own database follow
+        // the copy; the original goes first.
+        auto copied = std::make_unique<TCBaseTable>(&copy, QString());
+        copied->Assign(*table, false);
+        table.reset();
+        const QString sql = CreateTableSQL(*copied);
         ASSERT_TRUE(copy.ExecuteSQL(sql)) << sql.toStdString() << "\n" << connection->LastErrorMessage.toStdString();
         QString quoted = name;
         quoted.replace(u'`', u"``"_s);
-        const QString copied =
+        const QString rebuilt =
             side.Query(u"SHOW CREATE TABLE `%1`.`%2`"_s.arg(copyDb.Name(), quoted)).at(0).at(1);
-        EXPECT_EQ(copied.toStdString(), text.toStdString()) << sql.toStdString();
+        EXPECT_EQ(rebuilt.toStdString(), text.toStdString()) << sql.toStdString();
     }
 }
 
