@@ -3,8 +3,6 @@
 #include "model/Connection.h"
 #include "model/Variables.h"
 
-#include <QHash>
-
 #include <array>
 
 namespace vx {
@@ -37,22 +35,20 @@ QString TCFieldTypes::Caption(TCMySQLFieldType type)
     return size_t(type) < Captions.size() ? QString::fromLatin1(Captions[type]) : QString();
 }
 
-bool TCFieldTypes::TypeByName(const QString &name, TCMySQLFieldType &type)
+bool TCFieldTypes::TypeByName(QStringView name, TCMySQLFieldType &type)
 {
-    static const QHash<QString, TCMySQLFieldType> byName = [] {
-        QHash<QString, TCMySQLFieldType> names;
+    static const std::array<QLatin1String, Captions.size()> names = [] {
+        std::array<QLatin1String, Captions.size()> latin;
         for (size_t i = 0; i < Captions.size(); ++i)
-            names.insert(QString::fromLatin1(Captions[i]).toLower(), TCMySQLFieldType(i));
-        return names;
+            latin[i] = QLatin1String(Captions[i]);
+        return latin;
     }();
-    // The server prints type names in lower case.
-    auto it = byName.constFind(name);
-    if (it == byName.cend())
-        it = byName.constFind(name.toLower());
-    if (it == byName.cend())
-        return false;
-    type = *it;
-    return true;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].size() == name.size() && name.compare(names[i], Qt::CaseInsensitive) == 0) {
+            type = TCMySQLFieldType(i);
+            return true;
+        }
+    return false;
 }
 
 TCFieldType *TCFieldTypes::FieldTypeByName(const QString &name) const

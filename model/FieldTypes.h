@@ -34,7 +34,7 @@ public:
 
     // The captions by code, without a connection.
     static QString Caption(TCMySQLFieldType type);
-    static bool TypeByName(const QString &name, TCMySQLFieldType &type);
+    static bool TypeByName(QStringView name, TCMySQLFieldType &type);
 
 private:
     void Add(TCMySQLFieldType type, const QString &caption);

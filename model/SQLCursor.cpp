@@ -4,6 +4,9 @@ namespace vx {
 
 namespace {
 
+// Enough for the first letter of a keyword; anything beyond ASCII is left to the full compare.
+char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
 bool IsBlank(QChar c) { return c.unicode() <= 32; }
 
 bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
@@ -69,8 +72,8 @@ bool TSQLCursor::SkipKeyword(QStringView keyword, Qt::CaseSensitivity cs)
         // Most probes fail on the first character.
         if (p >= text_.size())
             return false;
-        const QChar c = text_.at(p), k0 = keyword.front();
-        if (c != k0 && (cs == Qt::CaseSensitive || c.toCaseFolded() != k0.toCaseFolded()))
+        const char16_t c = text_.at(p).unicode(), k0 = keyword.front().unicode();
+        if (c != k0 && (cs == Qt::CaseSensitive || AsciiLower(c) != AsciiLower(k0)))
             return false;
     }
     qsizetype k = 0;

@@ -272,7 +272,13 @@ void ParseColumnType(TSQLCursor &text, TCField &column)
     text.Trim();
     column.National = text.SkipKeyword(u"NATIONAL");
     const qsizetype typeStart = text.Pos;
-    const QString name = ReadWord(text);
+    // The type name is only looked up: no copy of it.
+    qsizetype nameEnd = text.Pos;
+    while (nameEnd < text.Text().size() && !IsWordDelimiter(text.Text().at(nameEnd)))
+        ++nameEnd;
+    const QStringView name = QStringView(text.Text()).mid(text.Pos, nameEnd - text.Pos);
+    text.Pos = nameEnd;
+    text.Trim();
     TCMySQLFieldType type;
     const bool known = TCFieldTypes::TypeByName(name, type);
     column.FieldType = known ? type : mfOther;
