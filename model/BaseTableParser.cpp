@@ -386,6 +386,14 @@ bool TCBaseTable::ParseCreateTable(const QString &sql)
     const QString trimmed = sql.trimmed();
     TSQLCursor text(trimmed.endsWith(u';') ? trimmed.chopped(1) : trimmed);
     text.ReadComments(connection ? connection->ServerVersion : 0, connection ? connection->IsMariaDB() : true);
+    // A reading that failed before leaves nothing to add to.
+    fields_->Clear();
+    Indices->Clear();
+    ForeignKeys->Clear();
+    if (Partitions)
+        Partitions->Clear();
+    RawDefinitions.clear();
+    RawOptions.clear();
     const bool skipRead = SkipRead;
     // Binding key columns by name must not read the table again.
     SkipRead = true;

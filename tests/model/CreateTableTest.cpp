@@ -297,6 +297,13 @@ TEST_F(CreateTableTest, EmptyTextsAreUnparsedAndMalformedOnesNameTableAndPositio
         EXPECT_FALSE(table->Parsed);
         EXPECT_TRUE(table->SkipRead);
     }
+    // Read again after a failure, a text gives its columns once.
+    TCBaseTable *again = NewTable(u"bad"_s);
+    again->SkipRead = true;
+    EXPECT_THROW(again->ParseCreateTable(malformed[0]), EDatabaseError);
+    EXPECT_TRUE(again->ParseCreateTable(u"CREATE TABLE `bad` (`a` int(11), KEY `k` (`a`))"_s));
+    EXPECT_EQ(again->FieldList()->GetCount(), 1);
+    EXPECT_EQ(again->Indices->GetCount(), 1);
 }
 
 } // namespace
