@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QTimer>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
@@ -575,10 +576,22 @@ void TWMain::ModalBegin()
     } else {
         modalDeactivated_ = nullptr;
     }
+    if (!modalWatch_) {
+        modalWatch_ = new QTimer(this);
+        modalWatch_->setInterval(200);
+        connect(modalWatch_, &QTimer::timeout, this, [this] {
+            if (!QApplication::activeModalWidget())
+                ModalEnd();
+        });
+    }
+    if (modalDeactivated_)
+        modalWatch_->start();
 }
 
 void TWMain::ModalEnd()
 {
+    if (modalWatch_)
+        modalWatch_->stop();
     if (auto *form = dynamic_cast<TForm_ExtBase *>(modalDeactivated_.data()))
         form->Activate();
     modalDeactivated_ = nullptr;
