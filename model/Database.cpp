@@ -2,12 +2,28 @@
 
 #include "model/Connection.h"
 #include "model/Databases.h"
+#include "model/Tables.h"
 
 #include <QDomDocument>
 
 namespace vx {
 
-TCDatabase::TCDatabase(TCConnection *connection, const QString &name) : Name(name), connection_(connection) {}
+TCDatabase::TCDatabase(TCConnection *connection, const QString &name)
+    : Name(name), Tables(std::make_unique<TCTables>(this)), connection_(connection)
+{
+}
+
+TCDatabase::~TCDatabase() = default;
+
+std::unique_ptr<TCDatabase> TCDatabase::CreateEmpty(TCConnection *connection)
+{
+    auto database = std::make_unique<TCDatabase>(connection, QString());
+    database->Tables.reset();
+    return database;
+}
+
+QString TCDatabase::GetDefaultCharset() { return defaultCharset_; }
+QString TCDatabase::GetDefaultCollation() { return DefaultCollation; }
 
 void TCDatabase::SetDefaultCharset(const QString &name)
 {

@@ -1,35 +1,54 @@
 #pragma once
 
-// One database of the server: its name, default character set and collation, and the
-// statements run in it.
+// One database of the server: its name, default character set and collation, its CREATE
+// DATABASE text, its tables and views, and the statements run in it.
 
 #include "access/MySQLConnection.h"
+#include "model/TextHelpers.h"
 
+#include <QDateTime>
 #include <QDomElement>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 namespace vx {
 
+class TCBaseTable;
 class TCConnection;
+class TCTable;
+class TCTables;
+class TCView;
 class TMySQLQuery;
 
 class TCDatabase {
 public:
     TCDatabase(TCConnection *connection, const QString &name);
-    virtual ~TCDatabase() = default;
+    // A working copy: no lists, no desktop element.
+    static std::unique_ptr<TCDatabase> CreateEmpty(TCConnection *connection);
+    virtual ~TCDatabase();
     TCDatabase(const TCDatabase &) = delete;
     TCDatabase &operator=(const TCDatabase &) = delete;
 
     TCConnection *Connection() const { return connection_; }
     QString Name;
+    // The tables and views; none in a working copy.
+    std::unique_ptr<TCTables> Tables;
 
-    // Empty while unknown.
-    QString GetDefaultCharset() const { return defaultCharset_; }
+    // Read from the CREATE DATABASE text when still unknown.
+    QString GetDefaultCharset();
     // Also sets the code page.
     void SetDefaultCharset(const QString &name);
+    QString GetDefaultCollation();
     QString DefaultCollation;
     // The code page of the default character set; 0 unknown.
     unsigned int CodePage() const { return codePage_; }
+
+    // Copies connection, name, character set and collation; the copy keeps no lists.
+    virtual void Assign(TCDatabase &source);
+    // Forgets the character set, collation and CREATE text; clears the table list.
+    virtual void Clear();
 
     virtual bool RunSQL(TMySQLQuery *dataSet, const QString &sql);
     virtual bool ExecuteSQL(const QString &sql, TMySQLResultReceiver *query = nullptr);
@@ -38,6 +57,50 @@ public:
     // Names and values in the code page statements of this database are sent in.
     QString EscapeIdentifier(const QString &name) const;
     QString EscapeValue(const QString &value) const;
+    virtual bool UseDatabase();
+
+    // The CREATE DATABASE text (cached unless a DROP is asked for).
+    virtual QString GetSource(bool dropBeforeCreate);
+    QString GetSourceText();
+    // Reads the default character set and collation from the CREATE DATABASE text.
+    bool ParseCreateDatabase();
+    // The cached CREATE DATABASE text; empty while not read.
+    QString Source;
+
+    // Look-ups in the table list (loading it): exact, or ignoring case where the server lowers
+    // table names; the last match; none for an empty name.
+    virtual TCTable *TableByName(const QString &name);
+    virtual TCBaseTable *BaseTableByName(const QString &name);
+    virtual TCView *ViewByName(const QString &name);
+
+    // Figures over the base tables (and views) of the list.
+    QDateTime GetCreated();
+    QDateTime GetUpdated();
+    qint64 GetSize(); // KiB
+
+    // Table services: the names must all be tables or views of the list. They read the
+    // server's result rows into dataSet (when given) and fail on an "error" row or a final
+    // status other than OK.
+    virtual bool AnalyzeTables(const QStringList &names, TMySQLQuery *dataSet = nullptr);
+    virtual bool CheckTables(const QStringList &names, TMySQLQuery *dataSet = nullptr);
+    virtual bool OptimizeTables(const QStringList &names, TMySQLQuery *dataSet = nullptr);
+    virtual bool RepairTables(const QStringList &names, TMySQLQuery *dataSet = nullptr);
+    virtual bool FlushTables(const QStringList &names);
+    virtual bool FlushTablesWithReadLock();
+    virtual bool UnlockTables();
+    virtual bool EmptyTables();
+
+    virtual bool DeleteTable(TCTable *table);
+    virtual bool DeleteTables(const QStringList &names);
+    virtual bool RenameTable(TCTable *table, const QString &newName);
+
+    // Table definition statements: one CREATE or ALTER TABLE that changes exactly what differs
+    // between old (none: a new table) and new; true without a statement when nothing differs.
+    virtual bool UpdateTable(TCBaseTable *oldTable, TCBaseTable &newTable);
+    virtual bool UpdateTables(const QStringList &names, const QString &charset, const QString &collation,
+                              const QString &engine, TCRowType rowType);
+    virtual bool AddTable(TCBaseTable &table);
+    virtual bool CloneTable(TCBaseTable &table, const QString &newName, bool clearTableList);
 
     // The database's element in the session's desktop file, made when missing; a null element
     // for a connection without a session.
@@ -47,6 +110,8 @@ private:
     // Servers that keep one character set per connection before 4.1.1 switch to the database's.
     void SwitchCharset();
     unsigned int StatementCodePage() const;
+    // A table service over names of the list.
+    bool RunService(const QString &verb, const QStringList &names, TMySQLQuery *dataSet, bool clearList);
 
     TCConnection *connection_;
     QString defaultCharset_;
