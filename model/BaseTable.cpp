@@ -93,6 +93,12 @@ TCFields *TCBaseTable::GetFields()
     return Read() ? fields_.get() : nullptr;
 }
 
+bool TCBaseTable::OpenData(const QString &filter, const QString &sortFieldNames, int limit, int offset)
+{
+    GetFields();
+    return TCTable::OpenData(filter, sortFieldNames, limit, offset);
+}
+
 TCIndices *TCBaseTable::GetIndices()
 {
     if (Parsed || SkipRead || Name.isEmpty())

@@ -136,6 +136,8 @@ public:
     virtual bool CopyField(TCField *field, const QString &newName);
     // MyISAM and the like give the status' row count without a statement; InnoDB counts.
     qint64 CountRecords() override;
+    // Reads the definition first.
+    bool OpenData(const QString &filter, const QString &sortFieldNames, int limit, int offset) override;
 
 protected:
     // A maintenance statement whose result rows tell the outcome.
