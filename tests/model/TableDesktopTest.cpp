@@ -1,7 +1,7 @@
+#include "model/TableDesktop.h"
 #include "access/Errors.h"
 #include "access/MySQLTable.h"
 #include "access/MySQLWaitLoop.h"
-#include "model/TableDesktop.h"
 #include "settings/XMLNodeByPath.h"
 #include "tests/model/TableFixture.h"
 
@@ -54,29 +54,34 @@ protected:
 
 TEST_F(TableDesktopTest, OldGridWidthsBecomeFieldsAtCreation)
 {
-    TCBaseTable *table = WithDesktop(u"t"_s, uR"(<grid><width name="id">80</width><field name="c"><width>5</width></field><width name="Name">120</width></grid>)"_s);
+    TCBaseTable *table = WithDesktop(
+        u"t"_s,
+        uR"(<grid><width name="id">80</width><field name="c"><width>5</width></field><width name="Name">120</width></grid>)"_s);
     TCTableDesktop &desktop = *table->Desktop;
     EXPECT_EQ(desktop.GetFieldWidth(u"id"_s), 80);
     EXPECT_EQ(desktop.GetFieldWidth(u"NAME"_s), 120);
     EXPECT_EQ(desktop.GetFieldWidth(u"c"_s), 5);
     EXPECT_EQ(desktop.GetFieldWidth(u"missing"_s), -1);
     // Converted in place, the order kept.
-    EXPECT_EQ(Xml(table->XMLNode.firstChildElement(u"grid"_s)),
-              uR"(<grid><field name="id"><width>80</width></field><field name="c"><width>5</width></field><field name="Name"><width>120</width></field></grid>)"_s);
+    EXPECT_EQ(
+        Xml(table->XMLNode.firstChildElement(u"grid"_s)),
+        uR"(<grid><field name="id"><width>80</width></field><field name="c"><width>5</width></field><field name="Name"><width>120</width></field></grid>)"_s);
 }
 
 TEST_F(TableDesktopTest, ColumnSettingsMatchIgnoringCaseAndTheLastCounts)
 {
     TCBaseTable *table = WithDesktop(
-        u"t"_s, uR"(<grid><field name="Col"><width>10</width></field><field name="COL"><width>20</width><visible>0</visible></field>)"
-                uR"(<field name="a"><visible>True</visible></field><field name="b"><visible>false</visible></field>)"
-                uR"(<field name="ä"><visible>-1</visible></field><field name="bad"><visible>yes</visible><width>wide</width></field></grid>)"_s);
+        u"t"_s,
+        uR"(<grid><field name="Col"><width>10</width></field><field name="COL"><width>20</width><visible>0</visible></field>)"
+        uR"(<field name="a"><visible>True</visible></field><field name="b"><visible>false</visible></field>)"
+        uR"(<field name="ä"><visible>-1</visible></field><field name="bad"><visible>yes</visible><width>wide</width></field></grid>)"_s);
     TCTableDesktop &desktop = *table->Desktop;
     const struct {
         QString name;
         int width;
         bool visible;
-    } cases[] = {{u"col"_s, 20, false}, {u"A"_s, -1, true}, {u"b"_s, -1, false}, {u"Ä"_s, -1, true}, {u"none"_s, -1, true}};
+    } cases[] = {
+        {u"col"_s, 20, false}, {u"A"_s, -1, true}, {u"b"_s, -1, false}, {u"Ä"_s, -1, true}, {u"none"_s, -1, true}};
     for (const auto &c : cases) {
         EXPECT_EQ(desktop.GetFieldWidth(c.name), c.width) << c.name.toStdString();
         EXPECT_EQ(desktop.GetFieldVisible(c.name), c.visible) << c.name.toStdString();
@@ -113,8 +118,8 @@ TEST_F(TableDesktopTest, TenFiltersAreKeptNewestLast)
     QStringList filters;
     for (int i = 0; !desktop.GetFilter(i).isEmpty(); ++i)
         filters << desktop.GetFilter(i);
-    EXPECT_EQ(filters, QStringList({u"a = 2"_s, u"a = 3"_s, u"a = 4"_s, u"a = 6"_s, u"a = 7"_s, u"a = 8"_s,
-                                    u"a = 9"_s, u"a = 10"_s, u"a = 11"_s, u"a = 5"_s}));
+    EXPECT_EQ(filters, QStringList({u"a = 2"_s, u"a = 3"_s, u"a = 4"_s, u"a = 6"_s, u"a = 7"_s, u"a = 8"_s, u"a = 9"_s,
+                                    u"a = 10"_s, u"a = 11"_s, u"a = 5"_s}));
 }
 
 TEST_F(TableDesktopTest, LimitByTheSessionsMode)
@@ -180,7 +185,8 @@ TEST_F(TableDesktopTest, DeleteRecordsWritesEveryValueAsALiteralOfTheKey)
         const QString name = u"d%1"_s.arg(++n);
         side.Query(u"CREATE TABLE `%1`.%2 (k %3 PRIMARY KEY)"_s.arg(db.Name(), name, c.type));
         for (const QString &row : c.rows)
-            side.Query(u"INSERT INTO `%1`.%2 VALUES ('%3')"_s.arg(db.Name(), name, QString(row).replace(u"\\"_s, u"\\\\"_s).replace(u"'"_s, u"''"_s)));
+            side.Query(u"INSERT INTO `%1`.%2 VALUES ('%3')"_s.arg(
+                db.Name(), name, QString(row).replace(u"\\"_s, u"\\\\"_s).replace(u"'"_s, u"''"_s)));
         TCBaseTable *table = NewTable(name);
         ASSERT_NE(table->GetFields(), nullptr) << n;
         const TCField *key = table->FieldByName(u"k"_s);
@@ -189,8 +195,11 @@ TEST_F(TableDesktopTest, DeleteRecordsWritesEveryValueAsALiteralOfTheKey)
         QStringList left = Column(u"SELECT k FROM `%1`.%2 ORDER BY k"_s.arg(db.Name(), name));
         EXPECT_EQ(left, c.left) << n;
     }
-    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = 'x'"_s.arg(db.Name())),
-              u"1"_s);
+    EXPECT_EQ(
+        side.Value(
+            u"SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = 'x'"_s.arg(
+                db.Name())),
+        u"1"_s);
 }
 
 TEST_F(TableDesktopTest, DeleteRecordsFreesTheDataSetWhateverTheResult)
@@ -220,7 +229,8 @@ TEST_F(TableDesktopTest, OpenDataReadsTheWindowAndRemembersFilterAndLimit)
     session_->DefaultLimit = 1;
     TCBaseTable *table = WithDesktop(u"t"_s);
     std::vector<std::pair<TCClientEventType, const void *>> heard;
-    connection->RegisterEventClient(this, [&heard](const TCClientEvent &e) { heard.emplace_back(e.EventType, e.Item); }, {});
+    connection->RegisterEventClient(this, [&heard](const TCClientEvent &e) { heard.emplace_back(e.EventType, e.Item); },
+                                    {});
 
     ASSERT_TRUE(table->OpenData(u"k > 1"_s, u"`k` DESC"_s, 2, 1));
     TMySQLTable &rows = *table->DataSet;
