@@ -8,6 +8,7 @@
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Engines.h"
+#include "model/Tables.h"
 
 namespace vx {
 
@@ -214,8 +215,21 @@ bool TCBaseTable::EmptyTable()
     if (!Database)
         return false;
     const QString target = Database->EscapeIdentifier(Database->Name) + u'.' + Database->EscapeIdentifier(Name);
-    return Database->ExecuteSQL(ServerVersionOf(Database) > 32327 ? QStringLiteral("TRUNCATE ") + target + u';'
-                                                                  : QStringLiteral("DELETE FROM ") + target + u';');
+    const int version = ServerVersionOf(Database);
+    if (!Database->ExecuteSQL(version > 32327 ? QStringLiteral("TRUNCATE ") + target + u';'
+                                              : QStringLiteral("DELETE FROM ") + target + u';'))
+        return false;
+    if (version < 32328 || (version < 50013 && Engine && Engine->IsInnoDB())) {
+        // These servers keep the counter: it is set back through a copy.
+        TCBaseTable copy(Database, QString());
+        copy.Assign(*this, true);
+        copy.AutoIncrement = 0;
+        if (Database->UpdateTable(this, copy))
+            AutoIncrement = 0;
+    } else if (Database->Tables) {
+        Database->Tables->Clear();
+    }
+    return true;
 }
 
 bool TCBaseTable::CopyField(TCField *field, const QString &newName)

@@ -6,14 +6,6 @@
 
 namespace vx {
 
-bool TCDatabase::UpdateTable(TCBaseTable *, TCBaseTable &) { return false; }
-bool TCDatabase::UpdateTables(const QStringList &, const QString &, const QString &, const QString &, TCRowType)
-{
-    return false;
-}
-bool TCDatabase::AddTable(TCBaseTable &) { return false; }
-bool TCDatabase::CloneTable(TCBaseTable &, const QString &, bool) { return false; }
-
 TCTables::TCTables(TCDatabase *database) : Database(database) {}
 TCTables::~TCTables() = default;
 int TCTables::GetCount() { return loaded_ ? int(tables_.size()) : -1; }
