@@ -229,4 +229,22 @@ TEST_F(AlterTableTest, CloneCopiesStructureAndRowsUnderAnyName)
               "ALTER TABLE `d`.`n`\r\n  CHANGE COLUMN `id` `id` int(11) NOT NULL auto_increment;\r\n"_s);
 }
 
+TEST_F(AlterTableTest, SeveralTablesTakeTheSameOptionsAndAMissingNameStops)
+{
+    side.Query(u"CREATE TABLE `%1`.t1 (a varchar(5)) ENGINE=InnoDB DEFAULT CHARSET=latin1"_s.arg(db.Name()));
+    side.Query(u"CREATE TABLE `%1`.t2 (a varchar(5)) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4"_s.arg(db.Name()));
+    side.Query(u"CREATE TABLE `%1`.t3 (a varchar(5)) ENGINE=InnoDB DEFAULT CHARSET=latin1"_s.arg(db.Name()));
+    const auto options = [this](const char *table) {
+        return side.Query(u"SELECT ENGINE, TABLE_COLLATION FROM information_schema.TABLES WHERE TABLE_SCHEMA='%1' "
+                          "AND TABLE_NAME='%2'"_s.arg(db.Name(), QString::fromLatin1(table)))
+            .at(0);
+    };
+    EXPECT_TRUE(database->UpdateTables({u"t1"_s, u"t2"_s}, u"utf8mb4"_s, u"utf8mb4_bin"_s, u"MyISAM"_s, rfUnknown))
+        << connection->LastErrorMessage.toStdString();
+    EXPECT_EQ(options("t1"), QStringList({u"MyISAM"_s, u"utf8mb4_bin"_s}));
+    EXPECT_EQ(options("t2"), QStringList({u"MyISAM"_s, u"utf8mb4_bin"_s}));
+    EXPECT_FALSE(database->UpdateTables({u"missing"_s, u"t3"_s}, QString(), QString(), u"MyISAM"_s, rfUnknown));
+    EXPECT_EQ(options("t3"), QStringList({u"InnoDB"_s, u"latin1_swedish_ci"_s}));
+}
+
 } // namespace
