@@ -112,6 +112,15 @@ private:
     unsigned int StatementCodePage() const;
     // A table service over names of the list.
     bool RunService(const QString &verb, const QStringList &names, TMySQLQuery *dataSet, bool clearList);
+    // The names quoted and joined by ","; false (nothing to send) when one is no table or view of
+    // the list, or there is none.
+    bool QuotedTableNames(const QStringList &names, QString &quoted);
+    // Quoted database name, ".", quoted name.
+    QString QualifiedName(const QString &name) const;
+    // Drops the table's element from the desktop file.
+    void RemoveTableNode(const QString &name);
+    // This database, or for a working copy the list's database of the same name; none without.
+    TCDatabase *FiguresSource();
 
     TCConnection *connection_;
     QString defaultCharset_;
