@@ -138,6 +138,7 @@ TEST_F(DatabaseTest, CheckFailsOnTheServersRowsAndWhenTheDatabaseCannotBeSelecte
     EXPECT_EQ(rows.FieldByName(u"Table"_s).AsString(), db.Name() + u".ok"_s);
 
     // The database vanished behind the list's back: USE fails, and so does the service.
+    ASSERT_TRUE(connection->SelectDatabase(u"information_schema"_s));
     ShownErrors shown;
     side.Query(u"DROP DATABASE `"_s + db.Name() + u"`"_s);
     EXPECT_FALSE(database->CheckTables({u"ok"_s}));
