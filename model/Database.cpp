@@ -130,7 +130,7 @@ void TCDatabase::SetDefaultCharset(const QString &name)
 void TCDatabase::SwitchCharset()
 {
     if (connection_ && connection_->SwitchesCharsets() && !connection_->SessionFixesCharset())
-        connection_->SetCharset(defaultCharset_);
+        connection_->SetCharset(GetDefaultCharset());
 }
 
 unsigned int TCDatabase::StatementCodePage() const
