@@ -67,7 +67,9 @@ QString TCDatabase::GetSource(bool dropBeforeCreate)
     QString source;
     const int version = connection_ ? connection_->ServerVersion : 0;
     // The first servers with information_schema cannot show how it was made.
-    if (connection_ && !(version >= 50000 && version <= 50007 && connection_->InformationSchema == this)) {
+    // An empty name (a fixed list's) has no CREATE text to ask for.
+    if (connection_ && !Name.isEmpty() &&
+        !(version >= 50000 && version <= 50007 && connection_->InformationSchema == this)) {
         const QString quoted = connection_->EscapeIdentifier(Name);
         if (dropBeforeCreate)
             source = QStringLiteral("DROP DATABASE IF EXISTS ") + quoted + QStringLiteral(";\r\n");

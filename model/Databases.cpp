@@ -149,7 +149,8 @@ bool TCDatabases::ReadSources()
     TMySQLQueries queries;
     QString script;
     for (const auto &database : items_) {
-        if (!database->Source.isEmpty())
+        // A fixed list may hold an empty name: the server would refuse the whole batch for it.
+        if (!database->Source.isEmpty() || database->Name.isEmpty())
             continue;
         // The first servers with information_schema cannot show how it was made.
         if (version >= 50000 && version <= 50007 && database.get() == connection.InformationSchema)

@@ -77,14 +77,18 @@ TEST_F(DatabaseTest, SourcesOfAFixedListComeInOneBatch)
 {
     TestDatabase other;
     side.Query(u"ALTER DATABASE `"_s + other.Name() + u"` CHARACTER SET latin2"_s);
-    TSSession *fixed = AddSession(u"fixed"_s, ltDLL, u" "_s + db.Name() + u" ;"_s + other.Name() + u" ,"_s);
+    // Blanks around the names, both separators, an empty name between two of them.
+    TSSession *fixed = AddSession(u"fixed"_s, ltDLL, u" "_s + db.Name() + u" ;, "_s + other.Name() + u" ,"_s);
     ASSERT_NE(fixed, nullptr);
     TCConnection own(fixed, [](TSSession &, bool) { return true; });
     bool cancelled = false;
     ASSERT_TRUE(own.Connect(db.Name(), cancelled));
-    ASSERT_EQ(own.Databases->Count(), 2);
+    ASSERT_EQ(own.Databases->Count(), 3);
+    EXPECT_EQ(own.Databases->GetDatabase(1)->Name, QString());
 
+    ShownErrors shown;
     EXPECT_TRUE(own.Databases->ReadSources());
+    EXPECT_TRUE(shown.codes.empty());
     for (const QString &name : {db.Name(), other.Name()})
         EXPECT_EQ(own.DatabaseByName(name)->Source,
                   side.Query(u"SHOW CREATE DATABASE `"_s + name + u"`"_s).at(0).at(1) + u';');
