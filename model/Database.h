@@ -78,9 +78,10 @@ public:
     QDateTime GetUpdated();
     qint64 GetSize(); // KiB
 
-    // Table services: the names must all be tables or views of the list. They read the
-    // server's result rows into dataSet (when given) and fail on an "error" row or a final
-    // status other than OK.
+    // Table services: the names must all be tables or views of the list, else nothing is sent.
+    // The database is selected first; when that fails, so does the service. They read the
+    // server's result rows into dataSet (when given; a stored dataset is left on its first row)
+    // and fail on an "error" row or a table's final status other than OK or up to date.
     virtual bool AnalyzeTables(const QStringList &names, TMySQLQuery *dataSet = nullptr);
     virtual bool CheckTables(const QStringList &names, TMySQLQuery *dataSet = nullptr);
     virtual bool OptimizeTables(const QStringList &names, TMySQLQuery *dataSet = nullptr);
