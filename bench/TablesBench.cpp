@@ -92,8 +92,8 @@ int main(int argc, char *argv[])
             std::string sql;
             for (int i = first; i < first + Batch && i < Tables; ++i)
                 sql += std::string("CREATE TABLE `") + DatabaseName + "`.`" + TableName(i).toStdString() +
-                    "` (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(40), created DATETIME, KEY (name)) "
-                    "ENGINE=InnoDB;";
+                       "` (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(40), created DATETIME, KEY (name)) "
+                       "ENGINE=InnoDB;";
             RunAll(mysql, sql);
         }
         if (CountTables(mysql) != Tables)
@@ -175,8 +175,7 @@ int main(int argc, char *argv[])
         arguments << QStringLiteral("--socket=") + socket;
     else
         arguments << QStringLiteral("--host=") + server.Host << QStringLiteral("--port=%1").arg(server.Port);
-    arguments << QStringLiteral("--user=") + server.User
-              << QStringLiteral("-e")
+    arguments << QStringLiteral("--user=") + server.User << QStringLiteral("-e")
               << QStringLiteral("SELECT * FROM information_schema.TABLES WHERE TABLE_SCHEMA='%1'")
                      .arg(QString::fromUtf8(DatabaseName));
     QProcessEnvironment peerEnvironment = environment;

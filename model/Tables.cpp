@@ -22,15 +22,9 @@ const QString SystemViewType = QStringLiteral("SYSTEM VIEW");
 const QString ViewType = QStringLiteral("VIEW");
 
 // The column's text; empty for NULL or a missing column.
-QString Text(const TField *field)
-{
-    return field ? field->AsString() : QString();
-}
+QString Text(const TField *field) { return field ? field->AsString() : QString(); }
 
-bool IsNull(const TField *field)
-{
-    return !field || field->IsNull();
-}
+bool IsNull(const TField *field) { return !field || field->IsNull(); }
 
 // A byte count as KiB; NULL counts as 0.
 qint64 KiB(const TField *field)
@@ -182,7 +176,8 @@ TCTable *TCTables::Append(std::unique_ptr<TCTable> table, const QString &type)
 
 TCTable *TCTables::Add(TCTable &table)
 {
-    const QString type = table.Database && table.Database->Tables ? table.Database->Tables->TableType(&table) : QString();
+    const QString type =
+        table.Database && table.Database->Tables ? table.Database->Tables->TableType(&table) : QString();
     if (dynamic_cast<TCView *>(&table)) {
         auto view = std::make_unique<TCView>(Database, table.Name);
         view->Assign(table, false);
@@ -216,7 +211,7 @@ void TCTables::Clear()
     // Not loaded before the news: a window that reads at once reads afresh.
     loaded_ = false;
     if (wasLoaded && Database && Database->Connection())
-        Database->Connection()->Notify(std::type_index(typeid(TCTables)), ceItemsChanged, Database, nullptr);
+        Database->Connection()->Notify(std::type_index(typeid(*this)), ceItemsChanged, Database, nullptr);
 }
 
 int TCTables::IndexOf(const TCTable *table) const
@@ -260,8 +255,8 @@ void TCTables::LoadInformationSchema()
     const QString schemaName = schema ? schema->Name : QStringLiteral("information_schema");
     const QString literal = schema ? schema->EscapeValue(Database->Name) : connection.EscapeString(Database->Name);
     const QString sql = QStringLiteral("SELECT * FROM ") + connection.EscapeIdentifier(schemaName) + u'.' +
-        connection.EscapeIdentifier(QStringLiteral("TABLES")) + QStringLiteral(" WHERE ") +
-        connection.EscapeIdentifier(QStringLiteral("TABLE_SCHEMA")) + u'=' + literal + u';';
+                        connection.EscapeIdentifier(QStringLiteral("TABLES")) + QStringLiteral(" WHERE ") +
+                        connection.EscapeIdentifier(QStringLiteral("TABLE_SCHEMA")) + u'=' + literal + u';';
     TMySQLQuery query;
     if (!(schema ? schema->RunSQL(&query, sql) : connection.RunSQL(&query, sql)))
         return;
@@ -291,8 +286,8 @@ void TCTables::LoadInformationSchema()
         const TKind kind = KindOf(type, connection.ServerVersion, informationSchema);
         if (kind == tkUnknown) {
             // Skipped with one report after the list; the rows behind it still count.
-            skipped.append(QStringLiteral("Unknown TABLE_TYPE \"%1\" for Table \"%2\". Table will be ignored.")
-                               .arg(type, name));
+            skipped.append(
+                QStringLiteral("Unknown TABLE_TYPE \"%1\" for Table \"%2\". Table will be ignored.").arg(type, name));
             continue;
         }
         if (kind == tkView) {
@@ -323,8 +318,8 @@ void TCTables::LoadStatus()
 {
     TCConnection &connection = *Database->Connection();
     TMySQLQuery query;
-    if (!Database->RunSQL(&query, QStringLiteral("SHOW TABLE STATUS FROM ") + Database->EscapeIdentifier(Database->Name) +
-                                      u';'))
+    if (!Database->RunSQL(&query, QStringLiteral("SHOW TABLE STATUS FROM ") +
+                                      Database->EscapeIdentifier(Database->Name) + u';'))
         return;
     const TField *nameField = query.FindField(QStringLiteral("Name"));
     const TField *engineField = query.FindField(QStringLiteral("Type"));
@@ -414,7 +409,7 @@ bool TCTables::ReadSources(TCTable *table)
         const bool view = dynamic_cast<TCView *>(candidate) != nullptr;
         views = views || view;
         script += (view ? QStringLiteral("SHOW CREATE VIEW ") : QStringLiteral("SHOW CREATE TABLE ")) + quotedDatabase +
-            Database->EscapeIdentifier(candidate->Name) + QStringLiteral(";\r\n");
+                  Database->EscapeIdentifier(candidate->Name) + QStringLiteral(";\r\n");
         targets.push_back(candidate);
     }
 
@@ -448,8 +443,8 @@ bool TCTables::ReadSources(TCTable *table)
                 if (query->Eof())
                     continue;
                 const bool view = dynamic_cast<TCView *>(targets[i]) != nullptr;
-                if (const TField *text = query->FindField(view ? QStringLiteral("Create View")
-                                                              : QStringLiteral("Create Table")))
+                if (const TField *text =
+                        query->FindField(view ? QStringLiteral("Create View") : QStringLiteral("Create Table")))
                     targets[i]->SourceText = text->AsString() + u';';
             }
     }
@@ -485,10 +480,11 @@ bool TCTables::ReadViewColumns()
     const QString schemaName = schema ? schema->Name : QStringLiteral("information_schema");
     const QString tableName = connection.EscapeIdentifier(QStringLiteral("TABLE_NAME"));
     const QString sql = QStringLiteral("SELECT * FROM ") + connection.EscapeIdentifier(schemaName) + u'.' +
-        connection.EscapeIdentifier(QStringLiteral("COLUMNS")) + QStringLiteral(" WHERE ") +
-        connection.EscapeIdentifier(QStringLiteral("TABLE_SCHEMA")) + u'=' + literal(Database->Name) +
-        QStringLiteral(" AND ") + tableName + QStringLiteral(" IN (") + names + QStringLiteral(") ORDER BY ") +
-        tableName + u',' + connection.EscapeIdentifier(QStringLiteral("ORDINAL_POSITION")) + u';';
+                        connection.EscapeIdentifier(QStringLiteral("COLUMNS")) + QStringLiteral(" WHERE ") +
+                        connection.EscapeIdentifier(QStringLiteral("TABLE_SCHEMA")) + u'=' + literal(Database->Name) +
+                        QStringLiteral(" AND ") + tableName + QStringLiteral(" IN (") + names +
+                        QStringLiteral(") ORDER BY ") + tableName + u',' +
+                        connection.EscapeIdentifier(QStringLiteral("ORDINAL_POSITION")) + u';';
     TMySQLQuery query;
     if (!(schema ? schema->RunSQL(&query, sql) : connection.RunSQL(&query, sql))) {
         // Asked again on the next use.
@@ -538,10 +534,9 @@ QDomElement TCTables::XMLNode() const
     if (!xmlSearched_ && xmlNode_.isNull() && Database && Database->Connection() && Database->Connection()->Session()) {
         xmlSearched_ = true;
         // Only looked for: the desktop file gets no database element by a mere look-up.
-        const QDomElement databases =
-            XMLNodeByPath(Database->Connection()->Session()->GetDesktopNode(), QStringLiteral("databrowser\\databases"),
-                          false)
-                .toElement();
+        const QDomElement databases = XMLNodeByPath(Database->Connection()->Session()->GetDesktopNode(),
+                                                    QStringLiteral("databrowser\\databases"), false)
+                                          .toElement();
         QDomElement own;
         const QString upper = Database->Name.toUpper();
         for (QDomElement child = databases.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())

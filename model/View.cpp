@@ -21,7 +21,7 @@ void TCView::Clear(TCDatabase *database)
         Database->Tables->ViewCleared(this);
     Read = false;
     if (wasRead && Database && Database->Connection())
-        Database->Connection()->Notify(std::type_index(typeid(TCView)), ceItemsChanged, Database, this);
+        Database->Connection()->Notify(std::type_index(typeid(*this)), ceItemsChanged, Database, this);
 }
 
 TCFields *TCView::GetFields()

@@ -1,5 +1,5 @@
-#include "access/MySQLMonitor.h"
 #include "model/Tables.h"
+#include "access/MySQLMonitor.h"
 #include "model/View.h"
 #include "settings/XMLNodeByPath.h"
 #include "tests/model/TableFixture.h"
@@ -25,8 +25,8 @@ protected:
     // A figure of information_schema.TABLES for one table.
     QString Figure(const QString &column, const QString &table)
     {
-        return side.Value(u"SELECT %1 FROM information_schema.TABLES WHERE TABLE_SCHEMA='%2' AND TABLE_NAME='%3'"_s
-                              .arg(column, db.Name(), table));
+        return side.Value(u"SELECT %1 FROM information_schema.TABLES WHERE TABLE_SCHEMA='%2' AND TABLE_NAME='%3'"_s.arg(
+            column, db.Name(), table));
     }
     struct Heard {
         std::type_index ItemClass;
@@ -187,10 +187,8 @@ TEST_F(TablesTest, ViewColumnsComeInOneQueryForAllViews)
         const char16_t *comment;
     } columns[] = {
         {u"id", mfInt, 11, false, u"0", u"", u""}, // as the server lists a view's key column
-        {u"n", mfInt, 11, false, u"5", u"", u"five"},
-        {u"s", mfVarChar, 20, true, u"'it''s'", u"latin1", u""},
-        {u"d", mfDateTime, 6, false, u"", u"", u""},
-        {u"e", mfEnum, 11, false, u"'b'", nullptr, u""},
+        {u"n", mfInt, 11, false, u"5", u"", u"five"}, {u"s", mfVarChar, 20, true, u"'it''s'", u"latin1", u""},
+        {u"d", mfDateTime, 6, false, u"", u"", u""},  {u"e", mfEnum, 11, false, u"'b'", nullptr, u""},
     };
     for (int i = 0; i < 5; ++i) {
         const Column &expected = columns[i];
@@ -283,14 +281,43 @@ TEST_F(TablesTest, TableByNameFollowsTheServersCaseRule)
     EXPECT_EQ(Sent(u"`information_schema`.`TABLES`"_s), 1);
 }
 
+TEST_F(TablesTest, ACopiedListKeepsKindsAndBelongsToItsDatabase)
+{
+    Run(u"CREATE TABLE t (x INT)"_s);
+    Run(u"CREATE SEQUENCE s"_s);
+    Run(u"CREATE VIEW v AS SELECT x FROM t"_s);
+    ASSERT_EQ(database->Tables->GetCount(), 3);
+
+    TCDatabase other(connection.get(), db.Name());
+    other.SetDefaultCharset(u"utf8mb4"_s);
+    TCTables &copy = *other.Tables;
+    copy.Assign(*database->Tables);
+    ASSERT_EQ(copy.GetCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        TCTable *table = copy.GetTable(i);
+        EXPECT_EQ(table->Name, database->Tables->GetTable(i)->Name);
+        EXPECT_EQ(table->Database, &other);
+        EXPECT_EQ(copy.TableType(table), database->Tables->TableType(database->Tables->GetTable(i)));
+    }
+    EXPECT_EQ(copy.TableType(copy.TableByName(u"s"_s)), u"SEQUENCE"_s);
+    auto *view = dynamic_cast<TCView *>(copy.TableByName(u"v"_s));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->Read);
+    // The copy counts as read: the server is not asked again.
+    EXPECT_EQ(Sent(u"`information_schema`.`TABLES`"_s), 1);
+}
+
 TEST_F(TablesTest, ClearTellsTheWindowsOnlyOfALoadedList)
 {
     Run(u"CREATE TABLE t (x INT)"_s);
     Run(u"CREATE VIEW v AS SELECT x FROM t"_s);
     std::vector<Heard> heard;
     int client = 0;
-    connection->RegisterEventClient(
-        &client, [&](const TCClientEvent &e) { heard.push_back({e.ItemClass, e.Data, e.Item}); }, {});
+    connection->RegisterEventClient(&client,
+                                    [&](const TCClientEvent &e) {
+                                        heard.push_back({e.ItemClass, e.Data, e.Item});
+                                    },
+                                    {});
 
     TCTables &tables = *database->Tables;
     tables.Clear();
