@@ -241,7 +241,7 @@ void TCTables::Load()
         return;
     }
     connection.Engines->Count();
-    if (connection.ServerVersion >= 50002)
+    if (ListsFromInformationSchema(connection.ServerVersion))
         LoadInformationSchema();
     else
         LoadStatus();
@@ -415,8 +415,7 @@ bool TCTables::ReadSources(TCTable *table)
 
     bool result = true;
     if (!targets.empty()) {
-        // These servers lose results of SHOW CREATE VIEW within a batch.
-        const bool single = views && connection.ServerVersion >= 50017 && connection.ServerVersion <= 50018;
+        const bool single = SourcesOneByOne(connection.ServerVersion, views);
         if (single)
             connection.BeginSingleStatements();
         struct End {

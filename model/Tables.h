@@ -32,6 +32,13 @@ public:
     // By TABLE_TYPE (any case): SEQUENCE and SYSTEM VERSIONED tables are base tables; early 5.0
     // servers give their own schema's tables odd types, which are system views all the same.
     static TKind KindOf(const QString &tableType, int serverVersion, bool informationSchema);
+    // Servers from 5.0.2 list their tables in information_schema; older ones give the status.
+    static bool ListsFromInformationSchema(int serverVersion) { return serverVersion >= 50002; }
+    // 5.0.17 and 5.0.18 lose view texts within a batch: those go statement by statement.
+    static bool SourcesOneByOne(int serverVersion, bool views)
+    {
+        return views && serverVersion >= 50017 && serverVersion <= 50018;
+    }
     // A table status comment without the free space note InnoDB appends.
     static QString StatusComment(const QString &comment);
 

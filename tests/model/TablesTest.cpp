@@ -1,3 +1,4 @@
+#include "model/Databases.h"
 #include "model/Tables.h"
 #include "access/MySQLMonitor.h"
 #include "model/View.h"
@@ -60,6 +61,21 @@ TEST(TablesRules, TableTypes)
     for (const Case &c : cases)
         EXPECT_EQ(TCTables::KindOf(QString::fromUtf16(c.type), c.version, c.informationSchema), c.kind)
             << QString::fromUtf16(c.type).toStdString() << " " << c.version;
+}
+
+TEST(TablesRules, OldServerVersions)
+{
+    EXPECT_FALSE(TCTables::ListsFromInformationSchema(50001));
+    EXPECT_TRUE(TCTables::ListsFromInformationSchema(50002));
+    const struct {
+        int version;
+        bool views, oneByOne;
+    } cases[] = {
+        {50016, true, false}, {50017, true, true},   {50018, true, true},
+        {50019, true, false}, {50017, false, false}, {101119, true, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TCTables::SourcesOneByOne(c.version, c.views), c.oneByOne) << c.version << " " << c.views;
 }
 
 TEST(TablesRules, StatusCommentLosesTheInnoDBFreeNote)
@@ -162,6 +178,19 @@ TEST_F(TablesTest, ListsEveryKindWithItsFiguresOnce)
     EXPECT_TRUE(view->SourceText.endsWith(u';'));
     EXPECT_EQ(view->GetSource(true), u"DROP VIEW IF EXISTS `v`;\r\n"_s + view->SourceText);
     EXPECT_EQ(view->GetSource(false), view->SourceText);
+}
+
+TEST_F(TablesTest, TheServersOwnSchemaHoldsSystemViews)
+{
+    connection->Databases->Count();
+    TCDatabase *schema = connection->InformationSchema;
+    ASSERT_NE(schema, nullptr);
+    schema->SetDefaultCharset(u"utf8mb3"_s);
+    ASSERT_GT(schema->Tables->GetCount(), 20);
+    auto *tables = dynamic_cast<TCSystemView *>(schema->TableByName(u"TABLES"_s));
+    ASSERT_NE(tables, nullptr);
+    EXPECT_EQ(tables->Rows, -1);
+    EXPECT_EQ(schema->Tables->TableType(tables), u"SYSTEM VIEW"_s);
 }
 
 TEST_F(TablesTest, ViewColumnsComeInOneQueryForAllViews)
