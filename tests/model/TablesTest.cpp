@@ -1,6 +1,6 @@
-#include "model/Databases.h"
 #include "model/Tables.h"
 #include "access/MySQLMonitor.h"
+#include "model/Databases.h"
 #include "model/View.h"
 #include "settings/XMLNodeByPath.h"
 #include "tests/model/TableFixture.h"
