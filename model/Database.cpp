@@ -12,8 +12,10 @@
 namespace vx {
 
 TCDatabase::TCDatabase(TCConnection *connection, const QString &name)
-    : Name(name), Tables(std::make_unique<TCTables>(this)), connection_(connection)
+    : Name(name), connection_(connection)
 {
+    // Made once the connection is set: the list looks at it.
+    Tables = std::make_unique<TCTables>(this);
 }
 
 TCDatabase::~TCDatabase() = default;

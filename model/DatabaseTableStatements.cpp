@@ -30,7 +30,11 @@ bool TCDatabase::UpdateTable(TCBaseTable *oldTable, TCBaseTable &newTable)
         oldTable->SetDefaultCharset(charset);
         oldTable->Collation = newTable.Collation;
         oldTable->Comment = newTable.Comment;
-        oldTable->Name = newTable.Name;
+        if (oldTable->Name != newTable.Name) {
+            oldTable->Name = newTable.Name;
+            if (Tables)
+                Tables->NamesChanged();
+        }
     }
     return true;
 }

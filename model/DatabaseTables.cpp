@@ -262,6 +262,8 @@ bool TCDatabase::RenameTable(TCTable *table, const QString &newName)
                              u';'))
         return false;
     table->Name = newName;
+    if (Tables)
+        Tables->NamesChanged();
     connection_->Notify(std::type_index(typeid(*table)), ceItemsChanged, this, table);
     return true;
 }

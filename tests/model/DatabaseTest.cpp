@@ -208,6 +208,13 @@ TEST_F(DatabaseTest, RenameTableMovesTablesAndViewsWithTheCurrentQuoter)
     EXPECT_EQ(side.Value(u"SELECT TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA='"_s + db.Name() +
                          u"' AND TABLE_NAME='v`2'"_s),
               u"VIEW"_s);
+
+    // A table of the list is found under its new name at once.
+    TCTable *listed = database->TableByName(u"t 2"_s);
+    ASSERT_NE(listed, nullptr);
+    ASSERT_TRUE(database->RenameTable(listed, u"t3"_s));
+    EXPECT_EQ(database->TableByName(u"t3"_s), listed);
+    EXPECT_EQ(database->TableByName(u"t 2"_s), nullptr);
 }
 
 TEST_F(DatabaseTest, FiguresAddUpTheBaseTables)
