@@ -8,6 +8,8 @@
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Engines.h"
+#include "model/Tables.h"
+#include "model/MaintenanceResult.h"
 
 namespace vx {
 
@@ -143,32 +145,7 @@ bool TCBaseTable::RunMaintenance(const QString &verb)
     // A statement the server refused keeps the server's error number and message.
     if (!Database->RunSQL(&query, sql))
         return false;
-    // The outcome is in the rows (Table, Op, Msg_type, Msg_text), never an error of the statement.
-    const TField *type = query.FindField(QStringLiteral("Msg_type"));
-    const TField *text = query.FindField(QStringLiteral("Msg_text"));
-    QString failure, status;
-    bool failed = false, hasStatus = false;
-    for (; type && text && !query.Eof(); query.Next()) {
-        const QString kind = type->AsString();
-        if (!failed && kind.compare(u"error", Qt::CaseInsensitive) == 0) {
-            failed = true;
-            failure = text->AsString();
-        } else if (kind.compare(u"status", Qt::CaseInsensitive) == 0) {
-            hasStatus = true;
-            status = text->AsString();
-        }
-    }
-    if (!failed && hasStatus && status.compare(u"OK", Qt::CaseInsensitive) != 0 &&
-        status.compare(u"Table is already up to date", Qt::CaseInsensitive) != 0) {
-        failed = true;
-        failure = status;
-    }
-    if (failed) {
-        connection->LastError = MaintenanceFailed;
-        connection->LastErrorMessage = failure;
-        return false;
-    }
-    return true;
+    return MaintenanceSucceeded(*connection, query, MaintenanceFailed);
 }
 
 bool TCBaseTable::Check()
@@ -214,8 +191,21 @@ bool TCBaseTable::EmptyTable()
     if (!Database)
         return false;
     const QString target = Database->EscapeIdentifier(Database->Name) + u'.' + Database->EscapeIdentifier(Name);
-    return Database->ExecuteSQL(ServerVersionOf(Database) > 32327 ? QStringLiteral("TRUNCATE ") + target + u';'
-                                                                  : QStringLiteral("DELETE FROM ") + target + u';');
+    const int version = ServerVersionOf(Database);
+    if (!Database->ExecuteSQL(version > 32327 ? QStringLiteral("TRUNCATE ") + target + u';'
+                                              : QStringLiteral("DELETE FROM ") + target + u';'))
+        return false;
+    if (version < 32328 || (version < 50013 && Engine && Engine->IsInnoDB())) {
+        // These servers keep the counter: it is set back through a copy.
+        TCBaseTable copy(Database, QString());
+        copy.Assign(*this, true);
+        copy.AutoIncrement = 0;
+        if (Database->UpdateTable(this, copy))
+            AutoIncrement = 0;
+    } else if (Database->Tables) {
+        Database->Tables->Clear();
+    }
+    return true;
 }
 
 bool TCBaseTable::CopyField(TCField *field, const QString &newName)

@@ -385,8 +385,11 @@ bool TCConnection::RunSQL(TMySQLQuery *dataSet, const QString &sql)
 
 bool TCConnection::SelectDatabase(const QString &name)
 {
-    SetDatabaseName(name);
-    if (DatabaseName() != name)
+    // A refused USE is recorded and shown like any statement's error.
+    LastError = 0;
+    LastErrorMessage.clear();
+    Recorded([&] { SetDatabaseName(name); });
+    if (LastError != 0 || DatabaseName() != name)
         return false;
     if (!name.isEmpty() && SwitchesCharsets())
         if (TCDatabase *database = Databases->DatabaseByName(name))

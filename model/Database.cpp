@@ -1,7 +1,10 @@
 #include "model/Database.h"
 
+#include "access/MySQLQuery.h"
+#include "access/SQLUtils.h"
 #include "model/Connection.h"
 #include "model/Databases.h"
+#include "model/SQLCursor.h"
 #include "model/Tables.h"
 
 #include <QDomDocument>
@@ -9,8 +12,10 @@
 namespace vx {
 
 TCDatabase::TCDatabase(TCConnection *connection, const QString &name)
-    : Name(name), Tables(std::make_unique<TCTables>(this)), connection_(connection)
+    : Name(name), connection_(connection)
 {
+    // Made once the connection is set: the list looks at it.
+    Tables = std::make_unique<TCTables>(this);
 }
 
 TCDatabase::~TCDatabase() = default;
@@ -22,8 +27,103 @@ std::unique_ptr<TCDatabase> TCDatabase::CreateEmpty(TCConnection *connection)
     return database;
 }
 
-QString TCDatabase::GetDefaultCharset() { return defaultCharset_; }
-QString TCDatabase::GetDefaultCollation() { return DefaultCollation; }
+QString TCDatabase::GetDefaultCharset()
+{
+    if (defaultCharset_.isEmpty())
+        ParseCreateDatabase();
+    return defaultCharset_;
+}
+
+QString TCDatabase::GetDefaultCollation()
+{
+    if (DefaultCollation.isEmpty())
+        ParseCreateDatabase();
+    return DefaultCollation;
+}
+
+void TCDatabase::Assign(TCDatabase &source)
+{
+    Clear();
+    connection_ = source.connection_;
+    Name = source.Name;
+    SetDefaultCharset(source.GetDefaultCharset());
+    DefaultCollation = source.GetDefaultCollation();
+}
+
+void TCDatabase::Clear()
+{
+    defaultCharset_.clear();
+    codePage_ = 0;
+    DefaultCollation.clear();
+    Source.clear();
+    if (Tables)
+        Tables->Clear();
+}
+
+bool TCDatabase::UseDatabase() { return connection_ && connection_->SelectDatabase(Name); }
+
+QString TCDatabase::GetSource(bool dropBeforeCreate)
+{
+    if (!Source.isEmpty() && !dropBeforeCreate)
+        return Source;
+    QString source;
+    const int version = connection_ ? connection_->ServerVersion : 0;
+    // The first servers with information_schema cannot show how it was made.
+    // An empty name (a fixed list's) has no CREATE text to ask for.
+    if (connection_ && !Name.isEmpty() &&
+        !(version >= 50000 && version <= 50007 && connection_->InformationSchema == this)) {
+        const QString quoted = connection_->EscapeIdentifier(Name);
+        if (dropBeforeCreate)
+            source = QStringLiteral("DROP DATABASE IF EXISTS ") + quoted + QStringLiteral(";\r\n");
+        if (version >= 40101) {
+            connection_->ResetCharset();
+            TMySQLQuery query;
+            if (connection_->RunSQL(&query, QStringLiteral("SHOW CREATE DATABASE ") + quoted + u';') && !query.Eof())
+                source += query.FieldByName(QStringLiteral("Create Database")).AsString() + u';';
+        } else {
+            source += QStringLiteral("CREATE DATABASE ") + quoted + QStringLiteral(";\r\n");
+        }
+    }
+    if (!dropBeforeCreate)
+        Source = source;
+    return source;
+}
+
+QString TCDatabase::GetSourceText()
+{
+    if (Source.isEmpty())
+        GetSource(false);
+    return Source;
+}
+
+bool TCDatabase::ParseCreateDatabase()
+{
+    defaultCharset_.clear();
+    DefaultCollation.clear();
+    codePage_ = 0;
+    if (!connection_)
+        return false;
+    const QString text = GetSourceText();
+    if (text.isEmpty())
+        return false;
+    if (connection_->ServerVersion < 40101) {
+        SetDefaultCharset(connection_->CharsetAtConnect);
+        return true;
+    }
+    TSQLCursor sql(SQLTrimStmt(connection_->ResolveVersionComments(text)));
+    sql.Trim();
+    sql.SkipKeyword(u"CREATE");
+    sql.SkipKeyword(u"DATABASE");
+    ReadIdentifier(sql);
+    sql.Trim();
+    if (sql.SkipKeyword(u"DEFAULT CHARACTER SET") || sql.SkipKeyword(u"CHARACTER SET"))
+        SetDefaultCharset(ReadWord(sql));
+    sql.Trim();
+    // Whatever follows (a COMMENT on newer servers) says nothing about the defaults.
+    if (sql.SkipKeyword(u"DEFAULT COLLATE") || sql.SkipKeyword(u"COLLATE"))
+        DefaultCollation = ReadWord(sql);
+    return true;
+}
 
 void TCDatabase::SetDefaultCharset(const QString &name)
 {
@@ -34,7 +134,7 @@ void TCDatabase::SetDefaultCharset(const QString &name)
 void TCDatabase::SwitchCharset()
 {
     if (connection_ && connection_->SwitchesCharsets() && !connection_->SessionFixesCharset())
-        connection_->SetCharset(defaultCharset_);
+        connection_->SetCharset(GetDefaultCharset());
 }
 
 unsigned int TCDatabase::StatementCodePage() const

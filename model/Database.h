@@ -78,9 +78,10 @@ public:
     QDateTime GetUpdated();
     qint64 GetSize(); // KiB
 
-    // Table services: the names must all be tables or views of the list. They read the
-    // server's result rows into dataSet (when given) and fail on an "error" row or a final
-    // status other than OK.
+    // Table services: the names must all be tables or views of the list, else nothing is sent.
+    // The database is selected first; when that fails, so does the service. They read the
+    // server's result rows into dataSet (when given; a stored dataset is left on its first row)
+    // and fail on an "error" row or a table's final status other than OK or up to date.
     virtual bool AnalyzeTables(const QStringList &names, TMySQLQuery *dataSet = nullptr);
     virtual bool CheckTables(const QStringList &names, TMySQLQuery *dataSet = nullptr);
     virtual bool OptimizeTables(const QStringList &names, TMySQLQuery *dataSet = nullptr);
@@ -112,6 +113,15 @@ private:
     unsigned int StatementCodePage() const;
     // A table service over names of the list.
     bool RunService(const QString &verb, const QStringList &names, TMySQLQuery *dataSet, bool clearList);
+    // The names quoted and joined by ","; false (nothing to send) when one is no table or view of
+    // the list, or there is none.
+    bool QuotedTableNames(const QStringList &names, QString &quoted);
+    // Quoted database name, ".", quoted name.
+    QString QualifiedName(const QString &name) const;
+    // Drops the table's element from the desktop file.
+    void RemoveTableNode(const QString &name);
+    // This database, or for a working copy the list's database of the same name; none without.
+    TCDatabase *FiguresSource();
 
     TCConnection *connection_;
     QString defaultCharset_;

@@ -1,5 +1,6 @@
 #include "model/Databases.h"
 
+#include "access/MySQLDataSet.h"
 #include "access/MySQLQuery.h"
 #include "model/Connection.h"
 #include "settings/XMLNodeByPath.h"
@@ -132,6 +133,45 @@ void TCDatabases::Read()
         SetLoaded();
     else
         Reindex();
+}
+
+bool TCDatabases::ReadSources()
+{
+    TCConnection &connection = *connection_;
+    const int version = connection.ServerVersion;
+    if (version < 40101)
+        return true;
+    Count();
+    if (!loaded_)
+        return false;
+    std::vector<std::unique_ptr<TMySQLDataSet>> results;
+    std::vector<TCDatabase *> targets;
+    TMySQLQueries queries;
+    QString script;
+    for (const auto &database : items_) {
+        // A fixed list may hold an empty name: the server would refuse the whole batch for it.
+        if (!database->Source.isEmpty() || database->Name.isEmpty())
+            continue;
+        // The first servers with information_schema cannot show how it was made.
+        if (version >= 50000 && version <= 50007 && database.get() == connection.InformationSchema)
+            continue;
+        results.push_back(std::make_unique<TMySQLDataSet>());
+        queries.push_back(results.back().get());
+        targets.push_back(database.get());
+        script += QStringLiteral("SHOW CREATE DATABASE ") + connection.EscapeIdentifier(database->Name) +
+                  QStringLiteral(";\r\n");
+    }
+    if (script.isEmpty())
+        return true;
+    if (!connection.ExecuteSQLs(script, queries))
+        return false;
+    for (size_t i = 0; i < results.size(); ++i) {
+        TMySQLDataSet &result = *results[i];
+        result.Open();
+        if (!result.Eof() && result.FindField(QStringLiteral("Create Database")))
+            targets[i]->Source = result.FieldByName(QStringLiteral("Create Database")).AsString() + u';';
+    }
+    return true;
 }
 
 QDomElement TCDatabases::GetXMLNode()

@@ -20,6 +20,9 @@ public:
     int IndexByName(const QString &name);
     // Exact, or without regard to case when the server's names are (lower_case_table_names).
     TCDatabase *DatabaseByName(const QString &name);
+    // Reads the CREATE DATABASE texts the databases lack, in one batch; false when the list
+    // could not be read or the batch failed.
+    bool ReadSources();
     // Forgets the databases; tells the windows when the list had been read.
     void Clear() override;
     // The element "databrowser\databases" of the session's desktop file, made when missing.

@@ -1,10 +1,8 @@
 #include "access/Errors.h"
 #include "model/Engines.h"
 #include "model/TableStatements.h"
-#include "tests/model/TableFixture.h"
+#include "tests/model/CorpusFixture.h"
 
-#include <QFile>
-#include <QRegularExpression>
 
 namespace {
 
@@ -31,41 +29,15 @@ protected:
     }
 };
 
-TEST_F(CreateTableTest, EveryCorpusTableParsesAndItsCreateStatementRebuildsItExactly)
+class CreateTableCorpusTest : public CorpusFixture {};
+
+TEST_F(CreateTableCorpusTest, EveryTableParsesAndItsCreateStatementRebuildsItExactly)
 {
-    QFile file(QStringLiteral(VX_CORPUS));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString corpus = QString::fromUtf8(file.readAll());
-    TestDatabase other, copyDb;
-    // Tables that refer to the other database go before it does.
-    struct DropReferrers {
-        SideConnection &side;
-        QStringList databases;
-        ~DropReferrers()
-        {
-            for (const QString &name : databases)
-                side.Query(u"DROP TABLE IF EXISTS `%1`.child"_s.arg(name));
-        }
-    } dropReferrers{side, {db.Name(), copyDb.Name()}};
-    side.Query(u"CREATE TABLE `%1`.other_parent (id int PRIMARY KEY)"_s.arg(other.Name()));
-    side.Query(u"USE `%1`"_s.arg(db.Name()));
-    QStringList names;
-    static const QRegularExpression nameExpr(uR"(^CREATE (?:TABLE|SEQUENCE) (`(?:[^`]|``)+`|\w+))"_s);
-    for (const QString &line : corpus.split(u'\n')) {
-        if (line.isEmpty() || line.startsWith(u"--"))
-            continue;
-        QString sql = line;
-        side.Query(sql.replace(u"@OTHER@"_s, u'`' + other.Name() + u'`'));
-        const QRegularExpressionMatch match = nameExpr.match(line);
-        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
-        QString name = match.captured(1);
-        if (name.startsWith(u'`'))
-            name = name.mid(1, name.size() - 2).replace(u"``"_s, u"`"_s);
-        names << name;
-    }
+    const QStringList names = LoadCorpus();
+    const QString copyName = SecondDatabase();
     ASSERT_GE(names.size(), 30);
 
-    TCDatabase copy(connection.get(), copyDb.Name());
+    TCDatabase copy(connection.get(), copyName);
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         const QString text = CreateText(name);
@@ -84,7 +56,7 @@ TEST_F(CreateTableTest, EveryCorpusTableParsesAndItsCreateStatementRebuildsItExa
         QString quoted = name;
         quoted.replace(u'`', u"``"_s);
         const QString rebuilt =
-            side.Query(u"SHOW CREATE TABLE `%1`.`%2`"_s.arg(copyDb.Name(), quoted)).at(0).at(1);
+            side.Query(u"SHOW CREATE TABLE `%1`.`%2`"_s.arg(copyName, quoted)).at(0).at(1);
         EXPECT_EQ(rebuilt.toStdString(), text.toStdString()) << sql.toStdString();
     }
 }

@@ -2,7 +2,7 @@
 #include "access/Errors.h"
 #include "access/MySQLTable.h"
 #include "access/MySQLWaitLoop.h"
-#include "settings/XMLNodeByPath.h"
+#include "model/Tables.h"
 #include "tests/model/TableFixture.h"
 
 #include <QDomDocument>
@@ -21,19 +21,19 @@ protected:
     // holding the given children.
     QDomElement TableElement(const QString &name, const QString &children = {})
     {
-        QDomElement tables = XMLNodeByPath(database->GetXMLNode(), u"tables"_s, true).toElement();
+        QDomElement tables = database->Tables->GetXMLNode();
         QDomDocument fragment;
         EXPECT_TRUE(fragment.setContent(u"<table name=\"%1\">%2</table>"_s.arg(name, children)));
         QDomElement element = tables.ownerDocument().importNode(fragment.documentElement(), true).toElement();
         tables.appendChild(element);
         return element;
     }
-    // A table object on that element, with the desktop made as at creation.
+    // A table object made after its element, which it finds.
     TCBaseTable *WithDesktop(const QString &name, const QString &children = {})
     {
+        const QDomElement element = TableElement(name, children);
         TCBaseTable *table = NewTable(name);
-        table->XMLNode = TableElement(name, children);
-        table->Desktop = std::make_unique<TCTableDesktop>(table);
+        EXPECT_EQ(table->XMLNode, element);
         return table;
     }
     static QString Xml(const QDomElement &element)
@@ -66,6 +66,27 @@ TEST_F(TableDesktopTest, OldGridWidthsBecomeFieldsAtCreation)
     EXPECT_EQ(
         Xml(table->XMLNode.firstChildElement(u"grid"_s)),
         uR"(<grid><field name="id"><width>80</width></field><field name="c"><width>5</width></field><field name="Name"><width>120</width></field></grid>)"_s);
+}
+
+TEST_F(TableDesktopTest, TheElementIsFoundIgnoringCaseOrMadeOnTheFirstWrite)
+{
+    const QDomElement first = TableElement(u"Mixed"_s, u"<limit>10</limit>"_s);
+    const QDomElement last = TableElement(u"MIXED"_s, u"<limit>20</limit>"_s);
+    TCBaseTable *found = NewTable(u"mixed"_s);
+    EXPECT_EQ(found->XMLNode, last);
+    EXPECT_EQ(found->Desktop->GetLimit(), 20);
+
+    // Reading leaves the file alone; writing adds the element.
+    TCBaseTable *fresh = NewTable(u"fresh"_s);
+    EXPECT_TRUE(fresh->XMLNode.isNull());
+    EXPECT_EQ(fresh->Desktop->GetLimit(), 50);
+    EXPECT_EQ(fresh->Desktop->GetFieldWidth(u"c"_s), -1);
+    EXPECT_TRUE(fresh->XMLNode.isNull());
+    fresh->Desktop->SetFieldWidth(u"c"_s, 40);
+    EXPECT_EQ(fresh->XMLNode.parentNode(), first.parentNode());
+    EXPECT_EQ(Xml(fresh->XMLNode),
+              uR"(<table name="fresh"><grid><field name="c"><width>40</width></field></grid></table>)"_s);
+    EXPECT_EQ(NewTable(u"FRESH"_s)->Desktop->GetFieldWidth(u"C"_s), 40);
 }
 
 TEST_F(TableDesktopTest, ColumnSettingsMatchIgnoringCaseAndTheLastCounts)

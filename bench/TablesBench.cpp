@@ -1,0 +1,201 @@
+// Listing a database of 10,000 InnoDB tables with their figures: the model's table list of a
+// fresh database object (loading, then a look-up of every table and of its desktop element)
+// against the command-line client running the same information_schema query into /dev/null.
+// The tables are made once (not timed) in a database of the bench's own.
+
+#include "access/MySQLLibrary.h"
+#include "bench/BenchSupport.h"
+#include "model/BaseTable.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "model/Tables.h"
+#include "settings/Preferences.h"
+#include "settings/Sessions.h"
+#include "settings/XMLNodeByPath.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <mysql.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Tables = 10000;
+constexpr int Rounds = 5;
+const char *const DatabaseName = "vx_tables_bench";
+
+MYSQL *Connect(const vx::bench::Server &server)
+{
+    MYSQL *mysql = mysql_init(nullptr);
+    if (!mysql_real_connect(mysql, server.Host.toUtf8().constData(), server.User.toUtf8().constData(),
+                            server.Password.toUtf8().constData(), nullptr, server.Port, nullptr,
+                            CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS))
+        throw std::runtime_error(std::string("connect: ") + mysql_error(mysql));
+    return mysql;
+}
+
+// Runs a multi-statement string to its end; the first failing statement raises.
+void RunAll(MYSQL *mysql, const std::string &sql)
+{
+    if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+        throw std::runtime_error(std::string("setup: ") + mysql_error(mysql));
+    for (int status = 0; status == 0;) {
+        mysql_free_result(mysql_store_result(mysql));
+        status = mysql_next_result(mysql);
+        if (status > 0)
+            throw std::runtime_error(std::string("setup: ") + mysql_error(mysql));
+    }
+}
+
+long long CountTables(MYSQL *mysql)
+{
+    const std::string sql =
+        std::string("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='") + DatabaseName + "'";
+    if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+        throw std::runtime_error(std::string("count: ") + mysql_error(mysql));
+    MYSQL_RES *result = mysql_store_result(mysql);
+    MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
+    const long long count = row && row[0] ? std::stoll(row[0]) : 0;
+    mysql_free_result(result);
+    return count;
+}
+
+QString TableName(int i) { return QStringLiteral("t%1").arg(i, 5, 10, QLatin1Char('0')); }
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const auto server = vx::bench::TestServer();
+    MYSQL *mysql = Connect(server);
+
+    // Setup: the tables, in batches of multi-statement scripts; kept when a run left them.
+    QElapsedTimer setupTimer;
+    setupTimer.start();
+    RunAll(mysql, std::string("SET GLOBAL innodb_flush_log_at_trx_commit=0; CREATE DATABASE IF NOT EXISTS `") +
+                      DatabaseName + "` DEFAULT CHARSET=utf8mb4;");
+    if (CountTables(mysql) != Tables) {
+        RunAll(mysql, std::string("DROP DATABASE `") + DatabaseName + "`; CREATE DATABASE `" + DatabaseName +
+                          "` DEFAULT CHARSET=utf8mb4;");
+        constexpr int Batch = 250;
+        for (int first = 0; first < Tables; first += Batch) {
+            std::string sql;
+            for (int i = first; i < first + Batch && i < Tables; ++i)
+                sql += std::string("CREATE TABLE `") + DatabaseName + "`.`" + TableName(i).toStdString() +
+                       "` (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(40), created DATETIME, KEY (name)) "
+                       "ENGINE=InnoDB;";
+            RunAll(mysql, sql);
+        }
+        if (CountTables(mysql) != Tables)
+            throw std::runtime_error("setup: the tables are not all there");
+    }
+    std::printf("tables setup %d tables ready in %.1f s\n", Tables, double(setupTimer.elapsed()) / 1000.0);
+    mysql_close(mysql);
+
+    // A session of its own in a temporary folder, whose desktop holds an element per table.
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    vx::TPPreferencesSetup setup;
+    setup.programFile = dir.filePath(QStringLiteral("prog/vellomarix"));
+    setup.registryFile = dir.filePath(QStringLiteral("config/registry.json"));
+    setup.version = QStringLiteral("1.0.0.0");
+    auto preferences = std::make_unique<vx::TPPreferences>(setup);
+    auto sessions = std::make_unique<vx::TSSessions>(*preferences, preferences->UserPath);
+    vx::TSSession draft(sessions.get(), nullptr, QStringLiteral("bench"));
+    draft.Connection->Host = server.Host;
+    draft.Connection->Port = quint16(server.Port);
+    draft.Connection->User = server.User;
+    draft.Connection->Password = server.Password;
+    draft.Connection->SavePassword = true;
+    draft.Connection->Timeout = 60;
+    draft.Connection->LibraryType = vx::ltDLL;
+    draft.Connection->LibraryFilename = vx::DefaultClientLibraryName;
+    draft.Connection->Charset = QStringLiteral("utf8mb4");
+    vx::TSSession *session = sessions->AddSession(draft);
+    if (!session)
+        throw std::runtime_error("no session");
+    {
+        QDomElement databases =
+            vx::XMLNodeByPath(session->GetDesktopNode(), QStringLiteral("databrowser\\databases"), true).toElement();
+        QDomDocument document = databases.ownerDocument();
+        QDomElement database = document.createElement(QStringLiteral("database"));
+        database.setAttribute(QStringLiteral("name"), QString::fromUtf8(DatabaseName));
+        databases.appendChild(database);
+        QDomElement tables = document.createElement(QStringLiteral("tables"));
+        database.appendChild(tables);
+        for (int i = 0; i < Tables; ++i) {
+            QDomElement table = document.createElement(QStringLiteral("table"));
+            table.setAttribute(QStringLiteral("name"), TableName(i));
+            tables.appendChild(table);
+        }
+    }
+
+    vx::TCConnection connection(session, [](vx::TSSession &, bool) { return true; });
+    bool cancelled = false;
+    if (!connection.Connect(QString::fromUtf8(DatabaseName), cancelled))
+        throw std::runtime_error("ours: no connection");
+    std::vector<QString> names;
+    for (int i = 0; i < Tables; ++i)
+        names.push_back(TableName(i));
+
+    int found = 0, nodes = 0, count = 0;
+    qint64 kib = 0;
+    const auto ours = [&] {
+        vx::TCDatabase database(&connection, QString::fromUtf8(DatabaseName));
+        count = database.Tables->GetCount();
+        found = nodes = 0;
+        kib = 0;
+        for (const QString &name : names) {
+            if (auto *table = dynamic_cast<vx::TCBaseTable *>(database.Tables->TableByName(name))) {
+                ++found;
+                kib += table->DataSize + table->IndexSize;
+            }
+            if (!database.Tables->TableNode(name).isNull())
+                ++nodes;
+        }
+    };
+
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString socket = environment.value(QStringLiteral("VX_TEST_SOCKET"));
+    QStringList arguments;
+    if (!socket.isEmpty())
+        arguments << QStringLiteral("--socket=") + socket;
+    else
+        arguments << QStringLiteral("--host=") + server.Host << QStringLiteral("--port=%1").arg(server.Port);
+    arguments << QStringLiteral("--user=") + server.User << QStringLiteral("-e")
+              << QStringLiteral("SELECT * FROM information_schema.TABLES WHERE TABLE_SCHEMA='%1'")
+                     .arg(QString::fromUtf8(DatabaseName));
+    QProcessEnvironment peerEnvironment = environment;
+    peerEnvironment.insert(QStringLiteral("MYSQL_PWD"), server.Password); // not on the command line
+    const auto peer = [&] {
+        QProcess process;
+        process.setProcessEnvironment(peerEnvironment);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(QStringLiteral("mariadb"), arguments);
+        if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            throw std::runtime_error("peer: " + process.readAllStandardError().toStdString());
+    };
+
+    vx::bench::Compare("tables", Rounds, ours, peer, [&] {
+        std::printf("tables listed %d, found %d, desktop elements %d, %lld KiB\n", count, found, nodes, (long long)kib);
+    });
+    if (count != Tables || found != Tables || nodes != Tables) {
+        std::fprintf(stderr, "tables FAILED: %d listed, %d found, %d desktop elements of %d\n", count, found, nodes,
+                     Tables);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,595 @@
+#include "model/Tables.h"
+
+#include "access/Errors.h"
+#include "access/MySQLQuery.h"
+#include "model/BaseTable.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "model/Databases.h"
+#include "model/Engines.h"
+#include "model/View.h"
+#include "model/ViewField.h"
+#include "settings/XMLNodeByPath.h"
+
+#include <typeindex>
+
+namespace vx {
+
+namespace {
+
+const QString BaseTableType = QStringLiteral("BASE TABLE");
+const QString SystemViewType = QStringLiteral("SYSTEM VIEW");
+const QString ViewType = QStringLiteral("VIEW");
+
+// The column's text; empty for NULL or a missing column.
+QString Text(const TField *field) { return field ? field->AsString() : QString(); }
+
+bool IsNull(const TField *field) { return !field || field->IsNull(); }
+
+// A byte count as KiB; NULL counts as 0.
+qint64 KiB(const TField *field)
+{
+    if (IsNull(field))
+        return 0;
+    const QString text = field->AsString();
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const qint64 bytes = text.toLongLong(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return bytes / 1024;
+}
+
+qint64 Integer(const TField *field, qint64 null)
+{
+    if (IsNull(field))
+        return null;
+    const QString text = field->AsString();
+    if (text.isEmpty())
+        return null;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+// "YYYY-MM-DD HH:MM:SS" as the server sends it, read without a format parser: thousands of
+// rows carry three of them.
+QDateTime DateTime(const TField *field)
+{
+    if (IsNull(field))
+        return {};
+    const std::optional<QByteArray> bytes = field->Bytes();
+    if (!bytes || bytes->size() < 19)
+        return {};
+    const char *p = bytes->constData();
+    const auto number = [p](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                return -1;
+            value = value * 10 + (p[i] - '0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
+// Engines by the exact text the rows give, resolved once per load.
+class TEngineCache {
+public:
+    explicit TEngineCache(TCConnection &connection) : connection_(connection) {}
+    TCEngine *operator()(const QString &name)
+    {
+        if (name.isEmpty())
+            return nullptr;
+        const auto found = engines_.constFind(name);
+        if (found != engines_.cend())
+            return *found;
+        TCEngine *engine = connection_.EngineByName(name);
+        engines_.insert(name, engine);
+        return engine;
+    }
+
+private:
+    TCConnection &connection_;
+    QHash<QString, TCEngine *> engines_;
+};
+
+// Hands an error to the program's error display; raised where there is none.
+void Report(TCConnection &connection, const EDatabaseError &error)
+{
+    TCConnection::TExceptionHandler handler = TCConnection::SetExceptionHandler({});
+    TCConnection::SetExceptionHandler(handler);
+    if (!handler)
+        throw error;
+    handler(connection, error);
+}
+
+} // namespace
+
+TCTables::TCTables(TCDatabase *database) : Database(database)
+{
+    // The database is still being built here: its desktop element is looked for on first use.
+}
+
+TCTables::~TCTables()
+{
+    Database = nullptr; // no news of a list that goes away
+    Clear();
+}
+
+TCTables::TKind TCTables::KindOf(const QString &tableType, int serverVersion, bool informationSchema)
+{
+    if (informationSchema && serverVersion >= 50000 && serverVersion <= 50011)
+        return tkSystemView;
+    const QString type = tableType.toUpper();
+    if (type == BaseTableType || type == QLatin1String("SEQUENCE") || type == QLatin1String("SYSTEM VERSIONED"))
+        return tkBaseTable;
+    if (type == SystemViewType)
+        return tkSystemView;
+    if (type == ViewType)
+        return tkView;
+    return tkUnknown;
+}
+
+QString TCTables::StatusComment(const QString &comment)
+{
+    const qsizetype note = comment.indexOf(QLatin1String("InnoDB free: "));
+    if (note < 0)
+        return comment;
+    QString own = comment.left(note).trimmed();
+    if (own.endsWith(u';'))
+        own.chop(1);
+    return own;
+}
+
+TCBaseTable *TCTables::GetBaseTable(int index) const { return dynamic_cast<TCBaseTable *>(GetTable(index)); }
+
+QString TCTables::TableType(const TCTable *table) const
+{
+    const auto found = types_.constFind(table);
+    if (found != types_.cend())
+        return *found;
+    if (dynamic_cast<const TCView *>(table))
+        return ViewType;
+    if (dynamic_cast<const TCSystemView *>(table))
+        return SystemViewType;
+    return BaseTableType;
+}
+
+TCTable *TCTables::Append(std::unique_ptr<TCTable> table, const QString &type)
+{
+    TCTable *added = table.get();
+    tables_.push_back(std::move(table));
+    if (!type.isEmpty() && type != TableType(added))
+        types_.insert(added, type);
+    byNameValid_ = false;
+    return added;
+}
+
+TCTable *TCTables::Add(TCTable &table)
+{
+    const QString type =
+        table.Database && table.Database->Tables ? table.Database->Tables->TableType(&table) : QString();
+    if (dynamic_cast<TCView *>(&table)) {
+        auto view = std::make_unique<TCView>(Database, table.Name);
+        view->Assign(table, false);
+        return Append(std::move(view), type);
+    }
+    if (dynamic_cast<TCBaseTable *>(&table)) {
+        auto copy = std::make_unique<TCBaseTable>(Database, table.Name);
+        copy->Assign(table, false);
+        return Append(std::move(copy), type == SystemViewType ? QString() : type);
+    }
+    return nullptr;
+}
+
+void TCTables::Assign(TCTables &source)
+{
+    Clear();
+    for (const auto &table : source.tables_)
+        Add(*table);
+    // The copy holds what the source read: loading it again would add the server's tables twice.
+    loaded_ = source.loaded_;
+}
+
+void TCTables::Clear()
+{
+    tables_.clear();
+    types_.clear();
+    byName_.clear();
+    byNameValid_ = false;
+    columnsAsked_.clear();
+    const bool wasLoaded = loaded_;
+    // Not loaded before the news: a window that reads at once reads afresh.
+    loaded_ = false;
+    if (wasLoaded && Database && Database->Connection())
+        Database->Connection()->Notify(std::type_index(typeid(*this)), ceItemsChanged, Database, nullptr);
+}
+
+int TCTables::IndexOf(const TCTable *table) const
+{
+    for (int i = int(tables_.size()) - 1; i >= 0; --i)
+        if (tables_[size_t(i)].get() == table)
+            return i;
+    return -1;
+}
+
+int TCTables::GetCount()
+{
+    if (!loaded_)
+        Load();
+    return loaded_ ? int(tables_.size()) : -1;
+}
+
+void TCTables::Load()
+{
+    if (!Database || !Database->Connection())
+        return;
+    TCConnection &connection = *Database->Connection();
+    loaded_ = true;
+    // Names and comments come in the database's character set where the session sets none.
+    if (connection.Session() && !connection.SessionFixesCharset() && Database->GetDefaultCharset().isEmpty()) {
+        loaded_ = false;
+        return;
+    }
+    connection.Engines->Count();
+    if (ListsFromInformationSchema(connection.ServerVersion))
+        LoadInformationSchema();
+    else
+        LoadStatus();
+}
+
+void TCTables::LoadInformationSchema()
+{
+    TCConnection &connection = *Database->Connection();
+    connection.Databases->Count(); // finds information_schema
+    TCDatabase *schema = connection.InformationSchema;
+    const QString schemaName = schema ? schema->Name : QStringLiteral("information_schema");
+    const QString literal = schema ? schema->EscapeValue(Database->Name) : connection.EscapeString(Database->Name);
+    const QString sql = QStringLiteral("SELECT * FROM ") + connection.EscapeIdentifier(schemaName) + u'.' +
+                        connection.EscapeIdentifier(QStringLiteral("TABLES")) + QStringLiteral(" WHERE ") +
+                        connection.EscapeIdentifier(QStringLiteral("TABLE_SCHEMA")) + u'=' + literal + u';';
+    TMySQLQuery query;
+    if (!(schema ? schema->RunSQL(&query, sql) : connection.RunSQL(&query, sql)))
+        return;
+
+    const TField *nameField = query.FindField(QStringLiteral("TABLE_NAME"));
+    const TField *typeField = query.FindField(QStringLiteral("TABLE_TYPE"));
+    const TField *engineField = query.FindField(QStringLiteral("ENGINE"));
+    const TField *rowFormatField = query.FindField(QStringLiteral("ROW_FORMAT"));
+    const TField *rowsField = query.FindField(QStringLiteral("TABLE_ROWS"));
+    const TField *dataField = query.FindField(QStringLiteral("DATA_LENGTH"));
+    const TField *indexField = query.FindField(QStringLiteral("INDEX_LENGTH"));
+    const TField *freeField = query.FindField(QStringLiteral("DATA_FREE"));
+    const TField *autoIncrementField = query.FindField(QStringLiteral("AUTO_INCREMENT"));
+    const TField *createdField = query.FindField(QStringLiteral("CREATE_TIME"));
+    const TField *updatedField = query.FindField(QStringLiteral("UPDATE_TIME"));
+    const TField *checkedField = query.FindField(QStringLiteral("CHECK_TIME"));
+    if (!nameField || !typeField)
+        return;
+
+    const bool informationSchema = schema && Database == schema;
+    TEngineCache engineByName(connection);
+    QStringList skipped;
+    tables_.reserve(size_t(query.RecordCount() > 0 ? query.RecordCount() : 0));
+    for (; !query.Eof(); query.Next()) {
+        const QString name = nameField->AsString();
+        const QString type = typeField->AsString();
+        const TKind kind = KindOf(type, connection.ServerVersion, informationSchema);
+        if (kind == tkUnknown) {
+            // Skipped with one report after the list; the rows behind it still count.
+            skipped.append(
+                QStringLiteral("Unknown TABLE_TYPE \"%1\" for Table \"%2\". Table will be ignored.").arg(type, name));
+            continue;
+        }
+        if (kind == tkView) {
+            auto view = std::make_unique<TCView>(Database, name);
+            view->Read = true;
+            Append(std::move(view), QString());
+            continue;
+        }
+        std::unique_ptr<TCBaseTable> table = kind == tkSystemView ? std::make_unique<TCSystemView>(Database, name)
+                                                                  : std::make_unique<TCBaseTable>(Database, name);
+        table->Engine = engineByName(Text(engineField));
+        table->RowType = StrToRowType(Text(rowFormatField));
+        table->Rows = kind == tkSystemView ? -1 : Integer(rowsField, -1);
+        table->DataSize = KiB(dataField);
+        table->IndexSize = KiB(indexField);
+        table->DataFree = KiB(freeField);
+        table->AutoIncrement = Integer(autoIncrementField, 0);
+        table->Created = DateTime(createdField);
+        table->Updated = DateTime(updatedField);
+        table->Checked = DateTime(checkedField);
+        Append(std::move(table), kind == tkBaseTable ? type.toUpper() : QString());
+    }
+    if (!skipped.isEmpty())
+        Report(connection, EDatabaseError(skipped.join(u'\n')));
+}
+
+void TCTables::LoadStatus()
+{
+    TCConnection &connection = *Database->Connection();
+    TMySQLQuery query;
+    if (!Database->RunSQL(&query, QStringLiteral("SHOW TABLE STATUS FROM ") +
+                                      Database->EscapeIdentifier(Database->Name) + u';'))
+        return;
+    const TField *nameField = query.FindField(QStringLiteral("Name"));
+    const TField *engineField = query.FindField(QStringLiteral("Type"));
+    if (!engineField)
+        engineField = query.FindField(QStringLiteral("Engine"));
+    const TField *rowFormatField = query.FindField(QStringLiteral("Row_format"));
+    const TField *rowsField = query.FindField(QStringLiteral("Rows"));
+    const TField *dataField = query.FindField(QStringLiteral("Data_length"));
+    const TField *indexField = query.FindField(QStringLiteral("Index_length"));
+    const TField *freeField = query.FindField(QStringLiteral("Data_free"));
+    const TField *autoIncrementField = query.FindField(QStringLiteral("Auto_increment"));
+    const TField *createdField = query.FindField(QStringLiteral("Create_time"));
+    const TField *updatedField = query.FindField(QStringLiteral("Update_time"));
+    const TField *checkedField = query.FindField(QStringLiteral("Check_time"));
+    const TField *commentField = query.FindField(QStringLiteral("Comment"));
+    if (!nameField)
+        return;
+    TEngineCache engineByName(connection);
+    for (; !query.Eof(); query.Next()) {
+        auto table = std::make_unique<TCBaseTable>(Database, nameField->AsString());
+        table->Engine = engineByName(Text(engineField));
+        table->RowType = StrToRowType(Text(rowFormatField));
+        table->Rows = Integer(rowsField, -1);
+        table->DataSize = KiB(dataField);
+        table->IndexSize = KiB(indexField);
+        table->DataFree = KiB(freeField);
+        table->AutoIncrement = Integer(autoIncrementField, 0);
+        table->Created = DateTime(createdField);
+        table->Updated = DateTime(updatedField);
+        table->Checked = DateTime(checkedField);
+        table->Comment = StatusComment(Text(commentField));
+        Append(std::move(table), QString());
+    }
+}
+
+QString TCTables::NameKey(const QString &name) const
+{
+    const TCConnection *connection = Database ? Database->Connection() : nullptr;
+    return connection && connection->LowerCaseTableNames ? name.toLower() : name;
+}
+
+TCTable *TCTables::TableByName(const QString &name)
+{
+    if (name.isEmpty() || GetCount() < 0)
+        return nullptr;
+    const TCConnection *connection = Database->Connection();
+    const bool lower = connection && connection->LowerCaseTableNames;
+    if (!byNameValid_ || byNameLower_ != lower) {
+        byNameLower_ = lower;
+        byName_.clear();
+        byName_.reserve(qsizetype(tables_.size()));
+        for (const auto &table : tables_)
+            byName_.insert(NameKey(table->Name), table.get()); // a later table replaces an earlier one
+        byNameValid_ = true;
+    }
+    return byName_.value(NameKey(name), nullptr);
+}
+
+void TCTables::ViewCleared(const TCView *view) { columnsAsked_.remove(view); }
+
+bool TCTables::ReadSources(TCTable *table)
+{
+    if (GetCount() < 0)
+        return false;
+    // A view asked for its columns while its own text is being read.
+    if (readingSources_)
+        return false;
+    readingSources_ = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{readingSources_};
+
+    TCConnection &connection = *Database->Connection();
+    const bool prefetch = connection.PrefetchSources();
+    const QString quotedDatabase = Database->EscapeIdentifier(Database->Name) + u'.';
+    QString script;
+    std::vector<TCTable *> targets;
+    // Stored results, made by the batch: each is read after all have come.
+    TMySQLQueries receivers;
+    TMySQLCreatedDataSets results;
+    bool views = false;
+    for (const auto &entry : tables_) {
+        TCTable *candidate = entry.get();
+        if (!candidate->SourceText.isEmpty() || (candidate != table && !prefetch))
+            continue;
+        const bool view = dynamic_cast<TCView *>(candidate) != nullptr;
+        views = views || view;
+        script += (view ? QStringLiteral("SHOW CREATE VIEW ") : QStringLiteral("SHOW CREATE TABLE ")) + quotedDatabase +
+                  Database->EscapeIdentifier(candidate->Name) + QStringLiteral(";\r\n");
+        targets.push_back(candidate);
+    }
+
+    bool result = true;
+    if (!targets.empty()) {
+        const bool single = SourcesOneByOne(connection.ServerVersion, views);
+        if (single)
+            connection.BeginSingleStatements();
+        struct End {
+            TCConnection &connection;
+            bool single;
+            ~End()
+            {
+                if (single)
+                    connection.EndSingleStatements();
+            }
+        } end{connection, single};
+        result = Database->ExecuteSQLs(script, receivers, &results);
+        if (!result && connection.LastError == 1100 && Database->UnlockTables()) {
+            receivers.clear();
+            results.clear();
+            result = Database->ExecuteSQLs(script, receivers, &results);
+        }
+        if (result)
+            for (size_t i = 0; i < targets.size() && i < results.size(); ++i) {
+                auto *query = dynamic_cast<TMySQLQuery *>(results[i].get());
+                if (!query)
+                    continue;
+                query->Open();
+                if (query->Eof())
+                    continue;
+                const bool view = dynamic_cast<TCView *>(targets[i]) != nullptr;
+                if (const TField *text =
+                        query->FindField(view ? QStringLiteral("Create View") : QStringLiteral("Create Table")))
+                    targets[i]->SourceText = text->AsString() + u';';
+            }
+    }
+
+    if (connection.ServerVersion >= 50000 && result)
+        result = ReadViewColumns();
+    return result;
+}
+
+bool TCTables::ReadViewColumns()
+{
+    TCConnection &connection = *Database->Connection();
+    connection.Databases->Count();
+    TCDatabase *schema = connection.InformationSchema;
+    const auto literal = [&](const QString &text) {
+        return schema ? schema->EscapeValue(text) : connection.EscapeString(text);
+    };
+    QString names;
+    QHash<QString, TCView *> views;
+    for (const auto &entry : tables_) {
+        auto *view = dynamic_cast<TCView *>(entry.get());
+        if (!view || view->FieldList()->GetCount() > 0 || columnsAsked_.contains(view))
+            continue;
+        columnsAsked_.insert(view);
+        views.insert(NameKey(view->Name), view);
+        if (!names.isEmpty())
+            names += u',';
+        names += literal(view->Name);
+    }
+    if (views.isEmpty())
+        return true;
+
+    const QString schemaName = schema ? schema->Name : QStringLiteral("information_schema");
+    const QString tableName = connection.EscapeIdentifier(QStringLiteral("TABLE_NAME"));
+    const QString sql = QStringLiteral("SELECT * FROM ") + connection.EscapeIdentifier(schemaName) + u'.' +
+                        connection.EscapeIdentifier(QStringLiteral("COLUMNS")) + QStringLiteral(" WHERE ") +
+                        connection.EscapeIdentifier(QStringLiteral("TABLE_SCHEMA")) + u'=' + literal(Database->Name) +
+                        QStringLiteral(" AND ") + tableName + QStringLiteral(" IN (") + names +
+                        QStringLiteral(") ORDER BY ") + tableName + u',' +
+                        connection.EscapeIdentifier(QStringLiteral("ORDINAL_POSITION")) + u';';
+    TMySQLQuery query;
+    if (!(schema ? schema->RunSQL(&query, sql) : connection.RunSQL(&query, sql))) {
+        // Asked again on the next use.
+        for (TCView *view : std::as_const(views))
+            columnsAsked_.remove(view);
+        return false;
+    }
+
+    const TField *viewField = query.FindField(QStringLiteral("TABLE_NAME"));
+    const TField *nameField = query.FindField(QStringLiteral("COLUMN_NAME"));
+    const TField *typeField = query.FindField(QStringLiteral("COLUMN_TYPE"));
+    const TField *charsetField = query.FindField(QStringLiteral("CHARACTER_SET_NAME"));
+    const TField *collationField = query.FindField(QStringLiteral("COLLATION_NAME"));
+    const TField *nullableField = query.FindField(QStringLiteral("IS_NULLABLE"));
+    const TField *defaultField = query.FindField(QStringLiteral("COLUMN_DEFAULT"));
+    const TField *extraField = query.FindField(QStringLiteral("EXTRA"));
+    const TField *commentField = query.FindField(QStringLiteral("COLUMN_COMMENT"));
+    if (!viewField || !nameField || !typeField)
+        return true;
+    for (; !query.Eof(); query.Next()) {
+        TCView *view = views.value(NameKey(viewField->AsString()), nullptr);
+        if (!view)
+            continue;
+        TCFields &fields = *view->FieldList();
+        TCViewField field(&fields);
+        field.Name = nameField->AsString();
+        // "text /*M!100301 COMPRESSED*/" leaves "COMPRESSED" behind the type.
+        field.Extra = ParseColumnType(typeField->AsString(), field);
+        if (!IsNull(charsetField))
+            field.SetCharset(charsetField->AsString());
+        field.Collation = Text(collationField);
+        field.NullAllowed = Text(nullableField).compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+        // The server's literal; NULL on a column that refuses NULL means no default at all.
+        field.Default = Text(defaultField);
+        if (!field.NullAllowed && field.Default.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+            field.Default.clear();
+        field.AutoIncrement = Text(extraField).contains(QLatin1String("AUTO_INCREMENT"), Qt::CaseInsensitive);
+        field.Comment = Text(commentField);
+        field.FieldBefore = fields.GetCount() > 0 ? fields.GetField(fields.GetCount() - 1) : nullptr;
+        fields.AddField(field);
+    }
+    return true;
+}
+
+QDomElement TCTables::XMLNode() const
+{
+    if (!xmlSearched_ && xmlNode_.isNull() && Database && Database->Connection() && Database->Connection()->Session()) {
+        xmlSearched_ = true;
+        // Only looked for: the desktop file gets no database element by a mere look-up.
+        const QDomElement databases = XMLNodeByPath(Database->Connection()->Session()->GetDesktopNode(),
+                                                    QStringLiteral("databrowser\\databases"), false)
+                                          .toElement();
+        QDomElement own;
+        const QString upper = Database->Name.toUpper();
+        for (QDomElement child = databases.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            if (child.attribute(QStringLiteral("name")).toUpper() == upper)
+                own = child; // the last match wins, as for the database itself
+        if (!own.isNull())
+            xmlNode_ = own.firstChildElement(QStringLiteral("tables"));
+    }
+    return xmlNode_;
+}
+
+QDomElement TCTables::GetXMLNode()
+{
+    if (XMLNode().isNull() && Database) {
+        QDomElement parent = Database->GetXMLNode();
+        if (parent.isNull())
+            return {};
+        xmlNode_ = parent.firstChildElement(QStringLiteral("tables"));
+        if (xmlNode_.isNull()) {
+            xmlNode_ = parent.ownerDocument().createElement(QStringLiteral("tables"));
+            parent.appendChild(xmlNode_);
+        }
+        nodes_.clear();
+        lastNode_.clear();
+    }
+    return xmlNode_;
+}
+
+QDomElement TCTables::TableNode(const QString &name) const
+{
+    const QDomElement tables = XMLNode();
+    if (tables.isNull() || name.isEmpty())
+        return {};
+    const QString key = name.toLower();
+    const QString tag = QStringLiteral("table");
+    const QString attribute = QStringLiteral("name");
+    // Elements taken out since the index was built: start again.
+    if (!lastNode_.isNull() && lastNode_.parentNode() != tables) {
+        nodes_.clear();
+        lastNode_.clear();
+    }
+    // Elements are appended: only those behind the last one seen are new.
+    QDomElement next = lastNode_.isNull() ? tables.firstChildElement(tag) : lastNode_.nextSiblingElement(tag);
+    for (; !next.isNull(); next = next.nextSiblingElement(tag)) {
+        nodes_.insert(next.attribute(attribute).toLower(), next); // the last match wins
+        lastNode_ = next;
+    }
+    const QDomElement found = nodes_.value(key);
+    if (found.isNull() || (found.parentNode() == tables && found.attribute(attribute).toLower() == key))
+        return found;
+    // Renamed or taken out since it was indexed: index all again.
+    nodes_.clear();
+    lastNode_.clear();
+    return TableNode(name);
+}
+
+} // namespace vx

@@ -1,0 +1,57 @@
+#include "model/View.h"
+
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "model/Tables.h"
+
+#include <typeindex>
+
+namespace vx {
+
+TCView::TCView(TCDatabase *database, const QString &name) : TCTable(database, name) {}
+
+TCView::~TCView() = default;
+
+void TCView::Clear(TCDatabase *database)
+{
+    const bool wasRead = Read;
+    SourceText.clear();
+    TCTable::Clear(database);
+    if (Database && Database->Tables)
+        Database->Tables->ViewCleared(this);
+    Read = false;
+    if (wasRead && Database && Database->Connection())
+        Database->Connection()->Notify(std::type_index(typeid(*this)), ceItemsChanged, Database, this);
+}
+
+TCFields *TCView::GetFields()
+{
+    if (fields_->GetCount() == 0 && Database && Database->Tables && !Name.isEmpty())
+        Database->Tables->ReadSources(this);
+    return fields_.get();
+}
+
+QString TCView::GetSourceText()
+{
+    if (SourceText.isEmpty() && Database && Database->Tables && !Name.isEmpty())
+        Database->Tables->ReadSources(this);
+    return SourceText;
+}
+
+QString TCView::GetSource(bool dropBeforeCreate)
+{
+    const QString text = GetSourceText();
+    QString source;
+    if (dropBeforeCreate && !text.isEmpty() && Database)
+        source = QStringLiteral("DROP VIEW IF EXISTS ") + Database->EscapeIdentifier(Name) + QStringLiteral(";\r\n");
+    return source + text;
+}
+
+void TCView::Assign(TCTable &source, bool takeDatabase)
+{
+    TCTable::Assign(source, takeDatabase);
+    if (const auto *view = dynamic_cast<const TCView *>(&source))
+        Read = view->Read;
+}
+
+} // namespace vx
