@@ -136,7 +136,8 @@ bool TCTable::DeleteRecords(const TCField &keyColumn, const QStringList &values)
         TCTable &table;
         ~Free() { table.FreeDataSet(); }
     } free{*this};
-    if (!Database)
+    // No values: nothing to delete, and "IN ()" is no statement.
+    if (!Database || values.isEmpty())
         return false;
     QStringList literals;
     literals.reserve(values.size());

@@ -233,6 +233,9 @@ TEST_F(TableDesktopTest, DeleteRecordsFreesTheDataSetWhateverTheResult)
     ASSERT_NE(key, nullptr);
     EXPECT_TRUE(table->DeleteRecords(*key, {u"1"_s}));
     EXPECT_EQ(table->DataSet, nullptr);
+    // No values: nothing is sent.
+    EXPECT_FALSE(table->DeleteRecords(*key, {}));
+    EXPECT_FALSE(connection->Monitor->CacheText().contains(u"IN ()"_s));
 
     ASSERT_TRUE(table->OpenData({}, {}, 0, 0));
     EXPECT_EQ(table->DataSet->RecordCount(), 1);
