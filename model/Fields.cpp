@@ -69,6 +69,16 @@ void TCFields::Clear() { fields_.clear(); }
 
 void TCFields::DeleteField(TCField *field)
 {
+    // The column's grid settings go with it.
+    if (Table && !Table->XMLNode.isNull()) {
+        const QDomElement grid = Table->XMLNode.firstChildElement(QStringLiteral("grid"));
+        for (QDomElement child = grid.lastChildElement(QStringLiteral("field")); !child.isNull();) {
+            const QDomElement previous = child.previousSiblingElement(QStringLiteral("field"));
+            if (child.attribute(QStringLiteral("name")).compare(field->Name, Qt::CaseInsensitive) == 0)
+                child.parentNode().removeChild(child);
+            child = previous;
+        }
+    }
     if (auto *table = dynamic_cast<TCBaseTable *>(Table)) {
         TCIndices &indices = *table->Indices;
         for (int k = indices.GetCount() - 1; k >= 0; --k) {

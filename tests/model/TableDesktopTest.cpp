@@ -122,6 +122,16 @@ TEST_F(TableDesktopTest, ColumnSettingsMatchIgnoringCaseAndTheLastCounts)
     EXPECT_EQ(Xml(grid.lastChildElement()), uR"(<field name="new"><visible>0</visible></field>)"_s);
     EXPECT_EQ(desktop.GetFieldWidth(u"new"_s), -1);
     EXPECT_FALSE(desktop.GetFieldVisible(u"NEW"_s));
+
+    // A deleted column takes all its settings along, whatever their case.
+    TCBaseTableField column(table->GetBaseFields());
+    column.Name = u"col"_s;
+    TCField *added = table->GetBaseFields()->AddField(column);
+    table->GetBaseFields()->DeleteField(added);
+    EXPECT_EQ(desktop.GetFieldWidth(u"col"_s), -1);
+    EXPECT_EQ(desktop.GetFieldWidth(u"new"_s), -1);
+    EXPECT_FALSE(desktop.GetFieldVisible(u"new"_s));
+    EXPECT_EQ(grid.firstChildElement().attribute(u"name"_s), u"a"_s);
 }
 
 TEST_F(TableDesktopTest, TenFiltersAreKeptNewestLast)
