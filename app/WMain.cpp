@@ -566,7 +566,9 @@ void TWMain::ApplicationStateChanged(Qt::ApplicationState state)
 
 void TWMain::ModalBegin()
 {
-    if (ErrorBoxVisible)
+    // A second block during the same modal time (nested dialogs, a block sent again) keeps the
+    // form that gave the actions up first.
+    if (ErrorBoxVisible || modalDeactivated_)
         return;
     // The last active one: by the time the block arrives the dialog may hold the activation.
     QMdiSubWindow *active = mdiArea_->currentSubWindow();

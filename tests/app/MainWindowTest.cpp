@@ -516,6 +516,25 @@ TEST_F(MainWindowTest, AModalDialogTakesTheActionsFromTheActiveClientForItsTime)
     EXPECT_TRUE(QTest::qWaitFor([&] { return client->HoldsActions; }, 5000));
 }
 
+TEST_F(MainWindowTest, ASecondBlockDuringTheModalTimeKeepsTheFormThatGaveUpTheActions)
+{
+    auto main = NewMain();
+    main->show();
+    auto *client = new ActionHoldingClient;
+    QMdiSubWindow *window = main->MdiArea()->addSubWindow(client);
+    window->show();
+    main->MdiArea()->setActiveSubWindow(window);
+    client->Activate();
+    QEvent blocked(QEvent::WindowBlocked), unblocked(QEvent::WindowUnblocked);
+    QCoreApplication::sendEvent(main.get(), &blocked);
+    EXPECT_FALSE(client->HoldsActions);
+    // By the second block the area may have no current window any more.
+    main->MdiArea()->setActiveSubWindow(nullptr);
+    QCoreApplication::sendEvent(main.get(), &blocked);
+    QCoreApplication::sendEvent(main.get(), &unblocked);
+    EXPECT_TRUE(client->HoldsActions);
+}
+
 TEST_F(MainWindowTest, PostShowHandsEveryParameterOn)
 {
     const struct {
