@@ -30,7 +30,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
-#include <QTimer>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
@@ -566,9 +565,7 @@ void TWMain::ApplicationStateChanged(Qt::ApplicationState state)
 
 void TWMain::ModalBegin()
 {
-    // A second block during the same modal time (nested dialogs, a block sent again) keeps the
-    // form that gave the actions up first.
-    if (ErrorBoxVisible || modalDeactivated_)
+    if (ErrorBoxVisible)
         return;
     // The last active one: by the time the block arrives the dialog may hold the activation.
     QMdiSubWindow *active = mdiArea_->currentSubWindow();
@@ -578,22 +575,10 @@ void TWMain::ModalBegin()
     } else {
         modalDeactivated_ = nullptr;
     }
-    if (!modalWatch_) {
-        modalWatch_ = new QTimer(this);
-        modalWatch_->setInterval(200);
-        connect(modalWatch_, &QTimer::timeout, this, [this] {
-            if (!QApplication::activeModalWidget())
-                ModalEnd();
-        });
-    }
-    if (modalDeactivated_)
-        modalWatch_->start();
 }
 
 void TWMain::ModalEnd()
 {
-    if (modalWatch_)
-        modalWatch_->stop();
     if (auto *form = dynamic_cast<TForm_ExtBase *>(modalDeactivated_.data()))
         form->Activate();
     modalDeactivated_ = nullptr;

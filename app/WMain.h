@@ -22,8 +22,6 @@ class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 
-class QTimer;
-
 namespace vx {
 
 class TCConnections;
@@ -144,8 +142,6 @@ private:
     std::exception_ptr lastShownError_;
     // The form that gave the actions up when a modal loop began.
     QPointer<QWidget> modalDeactivated_;
-    // Ends the modal time once no modal widget is left, should the unblock event not come.
-    QTimer *modalWatch_ = nullptr;
     // The client window that serves the actions now.
     QPointer<QWidget> activeClient_;
 };
