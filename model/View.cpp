@@ -15,6 +15,7 @@ TCView::~TCView() = default;
 void TCView::Clear(TCDatabase *database)
 {
     const bool wasRead = Read;
+    Details.reset();
     SourceText.clear();
     TCTable::Clear(database);
     if (Database && Database->Tables)
@@ -24,8 +25,27 @@ void TCView::Clear(TCDatabase *database)
         Database->Connection()->Notify(std::type_index(typeid(*this)), ceItemsChanged, Database, this);
 }
 
+TCViewDetails *TCView::GetDetails()
+{
+    if (Details)
+        return Details.get();
+    Details = std::make_unique<TCViewDetails>();
+    if (Database && !Name.isEmpty()) {
+        const QString text = GetSourceText();
+        if (!text.isEmpty()) {
+            const TCConnection *connection = Database->Connection();
+            QString name = Name;
+            Details->Parse(connection ? connection->ResolveVersionComments(text) : text, name);
+            if (!name.isEmpty())
+                Name = name;
+        }
+    }
+    return Details.get();
+}
+
 TCFields *TCView::GetFields()
 {
+    GetDetails();
     if (fields_->GetCount() == 0 && Database && Database->Tables && !Name.isEmpty())
         Database->Tables->ReadSources(this);
     return fields_.get();
@@ -50,8 +70,13 @@ QString TCView::GetSource(bool dropBeforeCreate)
 void TCView::Assign(TCTable &source, bool takeDatabase)
 {
     TCTable::Assign(source, takeDatabase);
-    if (const auto *view = dynamic_cast<const TCView *>(&source))
+    if (const auto *view = dynamic_cast<const TCView *>(&source)) {
         Read = view->Read;
+        if (view->Details) {
+            Details = std::make_unique<TCViewDetails>();
+            Details->Assign(*view->Details);
+        }
+    }
 }
 
 } // namespace vx

@@ -4,6 +4,9 @@
 // information_schema through the table list.
 
 #include "model/Table.h"
+#include "model/ViewDetails.h"
+
+#include <memory>
 
 namespace vx {
 
@@ -14,6 +17,12 @@ public:
 
     // Listed by the server or being created: only then does Clear tell the windows.
     bool Read = false;
+    // Made by GetDetails; freed by Clear.
+    std::unique_ptr<TCViewDetails> Details;
+
+    // The details of the CREATE VIEW text, read once until Clear; cleared details when the view
+    // has no database, name or text.
+    TCViewDetails *GetDetails();
 
     void Clear(TCDatabase *database) override;
     // The columns; read through the table list when the view has none yet.

@@ -245,9 +245,10 @@ TEST_F(TablesTest, ViewColumnsComeInOneQueryForAllViews)
     EXPECT_EQ(database->ViewByName(u"v2"_s)->GetFields()->GetCount(), 2);
     EXPECT_EQ(Sent(u"`information_schema`.`COLUMNS`"_s), 1);
     EXPECT_EQ(Sent(u"`information_schema`.`TABLES`"_s), 1);
-    // Only v1's text was asked for: the others wait until they are needed.
-    EXPECT_EQ(Sent(u"SHOW CREATE VIEW"_s), 1);
-    EXPECT_TRUE(database->ViewByName(u"v2"_s)->SourceText.isEmpty());
+    // v2's columns need its details, and so its text; V3's text waits until it is needed.
+    EXPECT_EQ(Sent(u"SHOW CREATE VIEW"_s), 2);
+    EXPECT_FALSE(database->ViewByName(u"v2"_s)->SourceText.isEmpty());
+    EXPECT_TRUE(database->ViewByName(u"V3"_s)->SourceText.isEmpty());
 
     // A cleared list reads again, once.
     database->Tables->Clear();
