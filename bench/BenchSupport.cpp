@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 
+#include <mysql.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -84,6 +86,29 @@ void Compare(const char *name, int rounds, const std::function<void()> &ours,
         report();
     std::printf("%s ratio %.3f\n", name, o / p);
     std::fflush(stdout);
+}
+
+::MYSQL *PlainConnect(const Server &server)
+{
+    ::MYSQL *mysql = mysql_init(nullptr);
+    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (!mysql_real_connect(mysql, server.Host.toUtf8().constData(), server.User.toUtf8().constData(),
+                            server.Password.toUtf8().constData(), nullptr, server.Port, nullptr,
+                            CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS))
+        throw std::runtime_error(std::string("connect: ") + mysql_error(mysql));
+    return mysql;
+}
+
+void RunAll(::MYSQL *mysql, const std::string &sql)
+{
+    if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+        throw std::runtime_error(std::string("setup: ") + mysql_error(mysql));
+    for (int status = 0, statement = 2; status == 0; ++statement) {
+        mysql_free_result(mysql_store_result(mysql));
+        status = mysql_next_result(mysql);
+        if (status > 0)
+            throw std::runtime_error("setup, statement " + std::to_string(statement) + ": " + mysql_error(mysql));
+    }
 }
 
 } // namespace vx::bench

@@ -4,12 +4,14 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "access/MySQLLibrary.h"
 
 namespace vx {
 class TMySQLConnection;
 }
+struct st_mysql;
 
 namespace vx::bench {
 
@@ -24,6 +26,12 @@ void Configure(TMySQLConnection &connection, const Server &server);
 // A connection to that server, open, through this provider (raises when another answers).
 std::unique_ptr<TMySQLConnection> OpenConnection(const Server &server, TMySQLLibraryType type, bool compression,
                                                  const QString &database = QString());
+
+// A plain client-library connection to that server (UTF-8, several statements at once), the
+// peer's side and the setup's; raises when it cannot connect.
+::st_mysql *PlainConnect(const Server &server);
+// Runs a multi-statement string to its end; the first failing statement raises.
+void RunAll(::st_mysql *mysql, const std::string &sql);
 
 // Runs ours and the peer alternately Rounds times and prints the median seconds of each,
 // then whatever Report prints, then the line "Name ratio R".

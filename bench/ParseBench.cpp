@@ -205,30 +205,6 @@ Table MakeTable(std::mt19937 &rng, int number)
     return table;
 }
 
-MYSQL *Connect(const vx::bench::Server &server)
-{
-    MYSQL *mysql = mysql_init(nullptr);
-    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (!mysql_real_connect(mysql, server.Host.toUtf8().constData(), server.User.toUtf8().constData(),
-                            server.Password.toUtf8().constData(), nullptr, server.Port, nullptr,
-                            CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS))
-        throw std::runtime_error(std::string("connect: ") + mysql_error(mysql));
-    return mysql;
-}
-
-// Runs a multi-statement string to its end; the first failing statement raises.
-void RunAll(MYSQL *mysql, const std::string &sql)
-{
-    if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
-        throw std::runtime_error(std::string("setup: ") + mysql_error(mysql));
-    for (int status = 0, statement = 2; status == 0; ++statement) {
-        mysql_free_result(mysql_store_result(mysql));
-        status = mysql_next_result(mysql);
-        if (status > 0)
-            throw std::runtime_error("setup, statement " + std::to_string(statement) + ": " + mysql_error(mysql));
-    }
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -247,7 +223,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const auto server = vx::bench::TestServer();
-    MYSQL *mysql = Connect(server);
+    MYSQL *mysql = vx::bench::PlainConnect(server);
 
     // Setup: the tables, made in batches.
     std::mt19937 rng(20261215);
@@ -258,14 +234,14 @@ int main(int argc, char *argv[])
     QElapsedTimer setupTimer;
     setupTimer.start();
     // Only the bench's private server: the table files need not reach the disk at once.
-    RunAll(mysql, "SET GLOBAL innodb_flush_log_at_trx_commit=0; DROP DATABASE IF EXISTS " + Quote(DatabaseName) +
+    vx::bench::RunAll(mysql, "SET GLOBAL innodb_flush_log_at_trx_commit=0; DROP DATABASE IF EXISTS " + Quote(DatabaseName) +
                       "; CREATE DATABASE " + Quote(DatabaseName) + " DEFAULT CHARSET=utf8mb4;");
     constexpr int Batch = 50;
     for (int first = 0; first < Tables; first += Batch) {
         std::string sql;
         for (int i = first; i < std::min(first + Batch, Tables); ++i)
             sql += tables[size_t(i)].Create;
-        RunAll(mysql, sql);
+        vx::bench::RunAll(mysql, sql);
     }
     qint64 columns = 0;
     for (const Table &table : tables)

@@ -33,29 +33,6 @@ constexpr int Tables = 10000;
 constexpr int Rounds = 5;
 const char *const DatabaseName = "vx_tables_bench";
 
-MYSQL *Connect(const vx::bench::Server &server)
-{
-    MYSQL *mysql = mysql_init(nullptr);
-    if (!mysql_real_connect(mysql, server.Host.toUtf8().constData(), server.User.toUtf8().constData(),
-                            server.Password.toUtf8().constData(), nullptr, server.Port, nullptr,
-                            CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS))
-        throw std::runtime_error(std::string("connect: ") + mysql_error(mysql));
-    return mysql;
-}
-
-// Runs a multi-statement string to its end; the first failing statement raises.
-void RunAll(MYSQL *mysql, const std::string &sql)
-{
-    if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
-        throw std::runtime_error(std::string("setup: ") + mysql_error(mysql));
-    for (int status = 0; status == 0;) {
-        mysql_free_result(mysql_store_result(mysql));
-        status = mysql_next_result(mysql);
-        if (status > 0)
-            throw std::runtime_error(std::string("setup: ") + mysql_error(mysql));
-    }
-}
-
 long long CountTables(MYSQL *mysql)
 {
     const std::string sql =
@@ -77,15 +54,15 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const auto server = vx::bench::TestServer();
-    MYSQL *mysql = Connect(server);
+    MYSQL *mysql = vx::bench::PlainConnect(server);
 
     // Setup: the tables, in batches of multi-statement scripts; kept when a run left them.
     QElapsedTimer setupTimer;
     setupTimer.start();
-    RunAll(mysql, std::string("SET GLOBAL innodb_flush_log_at_trx_commit=0; CREATE DATABASE IF NOT EXISTS `") +
+    vx::bench::RunAll(mysql, std::string("SET GLOBAL innodb_flush_log_at_trx_commit=0; CREATE DATABASE IF NOT EXISTS `") +
                       DatabaseName + "` DEFAULT CHARSET=utf8mb4;");
     if (CountTables(mysql) != Tables) {
-        RunAll(mysql, std::string("DROP DATABASE `") + DatabaseName + "`; CREATE DATABASE `" + DatabaseName +
+        vx::bench::RunAll(mysql, std::string("DROP DATABASE `") + DatabaseName + "`; CREATE DATABASE `" + DatabaseName +
                           "` DEFAULT CHARSET=utf8mb4;");
         constexpr int Batch = 250;
         for (int first = 0; first < Tables; first += Batch) {
@@ -94,7 +71,7 @@ int main(int argc, char *argv[])
                 sql += std::string("CREATE TABLE `") + DatabaseName + "`.`" + TableName(i).toStdString() +
                        "` (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(40), created DATETIME, KEY (name)) "
                        "ENGINE=InnoDB;";
-            RunAll(mysql, sql);
+            vx::bench::RunAll(mysql, sql);
         }
         if (CountTables(mysql) != Tables)
             throw std::runtime_error("setup: the tables are not all there");

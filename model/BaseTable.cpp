@@ -3,6 +3,7 @@
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Engines.h"
+#include "model/Tables.h"
 
 #include <typeindex>
 
@@ -68,8 +69,13 @@ void TCBaseTable::Clear(TCDatabase *database)
 
 QString TCBaseTable::GetSourceText()
 {
-    if (SourceText.isEmpty() && Database && !Name.isEmpty())
-        GetSource(false);
+    if (SourceText.isEmpty() && Database && !Name.isEmpty()) {
+        // A table of the list comes with the list's batch; any other asks for its own text.
+        if (Database->Tables && Database->Tables->Loaded() && Database->Tables->IndexOf(this) >= 0)
+            Database->Tables->ReadSources(this);
+        else
+            GetSource(false);
+    }
     return SourceText;
 }
 

@@ -69,12 +69,7 @@ QString TCBaseTable::GetSource(bool dropBeforeCreate, QString *foreignKeySQL)
     if (!SourceText.isEmpty() && !dropBeforeCreate && !foreignKeySQL)
         return SourceText;
 
-    const auto quoted = [this](const QString &name) {
-        if (Database && Database->Connection())
-            return Database->EscapeIdentifier(name);
-        QString doubled = name;
-        return u'`' + doubled.replace(u'`', QStringLiteral("``")) + u'`';
-    };
+    const auto quoted = [this](const QString &name) { return TCDatabase::QuoteName(Database, name); };
     QString source;
     bool read = false;
     if (Database && Database->Connection()) {

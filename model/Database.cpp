@@ -168,6 +168,14 @@ QString TCDatabase::EscapeIdentifier(const QString &name) const
     return connection_->EscapeIdentifierCP(name, StatementCodePage());
 }
 
+QString TCDatabase::QuoteName(const TCDatabase *database, const QString &name)
+{
+    if (database && database->Connection())
+        return database->EscapeIdentifier(name);
+    QString doubled = name;
+    return u'`' + doubled.replace(u'`', QStringLiteral("``")) + u'`';
+}
+
 QString TCDatabase::EscapeValue(const QString &value) const
 {
     return connection_->EscapeStringCP(value, StatementCodePage());

@@ -57,6 +57,9 @@ public:
     // Names and values in the code page statements of this database are sent in.
     QString EscapeIdentifier(const QString &name) const;
     QString EscapeValue(const QString &value) const;
+    // A name quoted by the database when it has a connection, else in backquotes: for
+    // definitions written from model objects that may belong to no database.
+    static QString QuoteName(const TCDatabase *database, const QString &name);
     virtual bool UseDatabase();
 
     // The CREATE DATABASE text (cached unless a DROP is asked for).

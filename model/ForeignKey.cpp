@@ -119,12 +119,7 @@ QString TCForeignKey::Definition() const
 {
     const TCBaseTable *table = Table();
     const TCDatabase *database = table ? table->Database : nullptr;
-    auto quoted = [database](const QString &name) {
-        if (database && database->Connection())
-            return database->EscapeIdentifier(name);
-        QString doubled = name;
-        return u'`' + doubled.replace(u'`', QStringLiteral("``")) + u'`';
-    };
+    const auto quoted = [database](const QString &name) { return TCDatabase::QuoteName(database, name); };
     auto columns = [&quoted](const QStringList &names) {
         QStringList list;
         for (const QString &name : names)

@@ -122,12 +122,7 @@ QString TCIndex::Definition() const
 {
     const TCBaseTable *table = Indices ? Indices->Table : nullptr;
     const TCDatabase *database = table ? table->Database : nullptr;
-    auto quoted = [database](const QString &name) {
-        if (database && database->Connection())
-            return database->EscapeIdentifier(name);
-        QString doubled = name;
-        return u'`' + doubled.replace(u'`', QStringLiteral("``")) + u'`';
-    };
+    const auto quoted = [database](const QString &name) { return TCDatabase::QuoteName(database, name); };
     QString s = Primary ? QStringLiteral("PRIMARY KEY ")
         : Unique       ? QStringLiteral("UNIQUE KEY ")
         : Fulltext     ? QStringLiteral("FULLTEXT KEY ")

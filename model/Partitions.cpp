@@ -8,15 +8,6 @@ namespace vx {
 
 namespace {
 
-int ToInt(const QString &text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
-}
-
 // The value behind an option word, after an optional "=".
 QString OptionValue(TSQLCursor &text)
 {
@@ -112,7 +103,7 @@ void TCPartitions::Read(TSQLCursor &text)
         Expression = ReadValue(text).trimmed();
     text.Trim();
     if (text.SkipKeyword(u"PARTITIONS"))
-        PartitionsNumber = ToInt(ReadValue(text));
+        PartitionsNumber = StrToInt(ReadValue(text));
     text.Trim();
     if (text.StartsWith(u"SUBPARTITION"))
         return keepRaw();
@@ -138,9 +129,9 @@ void TCPartitions::Read(TSQLCursor &text)
                 text.SkipChar(u'=');
                 partition.Comment = StringLiteralValue(ReadRawValue(text));
             } else if (text.SkipKeyword(u"MAX_ROWS")) {
-                partition.MaxRows = ToInt(OptionValue(text));
+                partition.MaxRows = StrToInt(OptionValue(text));
             } else if (text.SkipKeyword(u"MIN_ROWS")) {
-                partition.MinRows = ToInt(OptionValue(text));
+                partition.MinRows = StrToInt(OptionValue(text));
             } else if (text.StartsWith(u"SUBPARTITION") || text.Peek() == u'(') {
                 return keepRaw();
             } else {

@@ -4,6 +4,7 @@
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Table.h"
+#include "model/TextHelpers.h"
 #include "settings/XMLFile.h"
 
 namespace vx {
@@ -19,15 +20,6 @@ const QString kFilters = QStringLiteral("filters");
 const QString kFilter = QStringLiteral("filter");
 const QString kLimit = QStringLiteral("limit");
 const QString kUsed = QStringLiteral("used");
-
-int ToInt(const QString &text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw EConvertError(QStringLiteral("\"%1\" is not a valid integer value").arg(text));
-    return value;
-}
 
 // Numbers (not 0 is true) and "True" / "False" in any case, as the files have always held.
 bool ToBool(const QString &text)
@@ -113,7 +105,7 @@ QDomElement TCTableDesktop::FieldNode(const QString &name, bool create) const
 int TCTableDesktop::GetFieldWidth(const QString &name) const
 {
     const QDomElement width = FieldNode(name, false).firstChildElement(kWidth);
-    return width.isNull() ? -1 : ToInt(width.text());
+    return width.isNull() ? -1 : StrToInt(width.text());
 }
 
 bool TCTableDesktop::GetFieldVisible(const QString &name) const
@@ -172,7 +164,7 @@ int TCTableDesktop::GetLimit() const
     const QDomElement limit = Node().firstChildElement(kLimit);
     if (limit.isNull() || limit.text().isEmpty())
         return DefaultLimit;
-    const int value = ToInt(limit.text());
+    const int value = StrToInt(limit.text());
     return value > 0 ? value : DefaultLimit;
 }
 

@@ -11,6 +11,7 @@
 #include "model/ViewField.h"
 #include "settings/XMLNodeByPath.h"
 
+#include <array>
 #include <typeindex>
 
 namespace vx {
@@ -100,6 +101,33 @@ public:
 private:
     TCConnection &connection_;
     QHash<QString, TCEngine *> engines_;
+};
+
+// The figures of a status row, by the column names of the statement that gave it.
+struct TStatusColumns {
+    TStatusColumns(const TMySQLQuery &query, const std::array<const char *, 10> &names)
+    {
+        const TField **fields[] = {&engine, &rowFormat, &rows,    &data,    &index,
+                                   &free,   &autoIncrement, &created, &updated, &checked};
+        for (size_t i = 0; i < names.size(); ++i)
+            *fields[i] = query.FindField(QString::fromLatin1(names[i]));
+    }
+    void Read(TCBaseTable &table, TEngineCache &engines, bool systemView) const
+    {
+        table.Engine = engines(Text(engine));
+        table.RowType = StrToRowType(Text(rowFormat));
+        table.Rows = systemView ? -1 : Integer(rows, -1);
+        table.DataSize = KiB(data);
+        table.IndexSize = KiB(index);
+        table.DataFree = KiB(free);
+        table.AutoIncrement = Integer(autoIncrement, 0);
+        table.Created = DateTime(created);
+        table.Updated = DateTime(updated);
+        table.Checked = DateTime(checked);
+    }
+    const TField *engine = nullptr, *rowFormat = nullptr, *rows = nullptr, *data = nullptr, *index = nullptr,
+                 *free = nullptr, *autoIncrement = nullptr, *created = nullptr, *updated = nullptr,
+                 *checked = nullptr;
 };
 
 // Hands an error to the program's error display; raised where there is none.
@@ -263,16 +291,8 @@ void TCTables::LoadInformationSchema()
 
     const TField *nameField = query.FindField(QStringLiteral("TABLE_NAME"));
     const TField *typeField = query.FindField(QStringLiteral("TABLE_TYPE"));
-    const TField *engineField = query.FindField(QStringLiteral("ENGINE"));
-    const TField *rowFormatField = query.FindField(QStringLiteral("ROW_FORMAT"));
-    const TField *rowsField = query.FindField(QStringLiteral("TABLE_ROWS"));
-    const TField *dataField = query.FindField(QStringLiteral("DATA_LENGTH"));
-    const TField *indexField = query.FindField(QStringLiteral("INDEX_LENGTH"));
-    const TField *freeField = query.FindField(QStringLiteral("DATA_FREE"));
-    const TField *autoIncrementField = query.FindField(QStringLiteral("AUTO_INCREMENT"));
-    const TField *createdField = query.FindField(QStringLiteral("CREATE_TIME"));
-    const TField *updatedField = query.FindField(QStringLiteral("UPDATE_TIME"));
-    const TField *checkedField = query.FindField(QStringLiteral("CHECK_TIME"));
+    const TStatusColumns figures(query, {"ENGINE", "ROW_FORMAT", "TABLE_ROWS", "DATA_LENGTH", "INDEX_LENGTH",
+                                         "DATA_FREE", "AUTO_INCREMENT", "CREATE_TIME", "UPDATE_TIME", "CHECK_TIME"});
     if (!nameField || !typeField)
         return;
 
@@ -298,16 +318,7 @@ void TCTables::LoadInformationSchema()
         }
         std::unique_ptr<TCBaseTable> table = kind == tkSystemView ? std::make_unique<TCSystemView>(Database, name)
                                                                   : std::make_unique<TCBaseTable>(Database, name);
-        table->Engine = engineByName(Text(engineField));
-        table->RowType = StrToRowType(Text(rowFormatField));
-        table->Rows = kind == tkSystemView ? -1 : Integer(rowsField, -1);
-        table->DataSize = KiB(dataField);
-        table->IndexSize = KiB(indexField);
-        table->DataFree = KiB(freeField);
-        table->AutoIncrement = Integer(autoIncrementField, 0);
-        table->Created = DateTime(createdField);
-        table->Updated = DateTime(updatedField);
-        table->Checked = DateTime(checkedField);
+        figures.Read(*table, engineByName, kind == tkSystemView);
         Append(std::move(table), kind == tkBaseTable ? type.toUpper() : QString());
     }
     if (!skipped.isEmpty())
@@ -322,34 +333,17 @@ void TCTables::LoadStatus()
                                       Database->EscapeIdentifier(Database->Name) + u';'))
         return;
     const TField *nameField = query.FindField(QStringLiteral("Name"));
-    const TField *engineField = query.FindField(QStringLiteral("Type"));
-    if (!engineField)
-        engineField = query.FindField(QStringLiteral("Engine"));
-    const TField *rowFormatField = query.FindField(QStringLiteral("Row_format"));
-    const TField *rowsField = query.FindField(QStringLiteral("Rows"));
-    const TField *dataField = query.FindField(QStringLiteral("Data_length"));
-    const TField *indexField = query.FindField(QStringLiteral("Index_length"));
-    const TField *freeField = query.FindField(QStringLiteral("Data_free"));
-    const TField *autoIncrementField = query.FindField(QStringLiteral("Auto_increment"));
-    const TField *createdField = query.FindField(QStringLiteral("Create_time"));
-    const TField *updatedField = query.FindField(QStringLiteral("Update_time"));
-    const TField *checkedField = query.FindField(QStringLiteral("Check_time"));
+    TStatusColumns figures(query, {"Type", "Row_format", "Rows", "Data_length", "Index_length", "Data_free",
+                                   "Auto_increment", "Create_time", "Update_time", "Check_time"});
+    if (!figures.engine)
+        figures.engine = query.FindField(QStringLiteral("Engine"));
     const TField *commentField = query.FindField(QStringLiteral("Comment"));
     if (!nameField)
         return;
     TEngineCache engineByName(connection);
     for (; !query.Eof(); query.Next()) {
         auto table = std::make_unique<TCBaseTable>(Database, nameField->AsString());
-        table->Engine = engineByName(Text(engineField));
-        table->RowType = StrToRowType(Text(rowFormatField));
-        table->Rows = Integer(rowsField, -1);
-        table->DataSize = KiB(dataField);
-        table->IndexSize = KiB(indexField);
-        table->DataFree = KiB(freeField);
-        table->AutoIncrement = Integer(autoIncrementField, 0);
-        table->Created = DateTime(createdField);
-        table->Updated = DateTime(updatedField);
-        table->Checked = DateTime(checkedField);
+        figures.Read(*table, engineByName, false);
         table->Comment = StatusComment(Text(commentField));
         Append(std::move(table), QString());
     }

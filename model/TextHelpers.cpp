@@ -119,7 +119,10 @@ QString WalkValue(TSQLCursor &sql, bool raw)
     return out;
 }
 
-int ToInt(const QString &text)
+
+} // namespace
+
+int StrToInt(const QString &text)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
@@ -127,8 +130,6 @@ int ToInt(const QString &text)
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return value;
 }
-
-} // namespace
 
 TCRowType StrToRowType(const QString &text) { return TCRowType(KeywordIndex(RowTypes, text)); }
 TCPartitionType StrToPartitionType(const QString &text) { return TCPartitionType(KeywordIndex(PartitionTypes, text)); }
@@ -309,13 +310,13 @@ void ParseColumnType(TSQLCursor &text, TCField &column)
             text.Advance();
             if (IsDecimalType(column.FieldType)) {
                 const qsizetype comma = argument.indexOf(u',');
-                column.Size = ToInt(comma < 0 ? argument : argument.left(comma));
-                column.Decimals = comma < 0 ? 0 : ToInt(argument.mid(comma + 1));
+                column.Size = StrToInt(comma < 0 ? argument : argument.left(comma));
+                column.Decimals = comma < 0 ? 0 : StrToInt(argument.mid(comma + 1));
             } else if (column.FieldType == mfOther || IsTextType(column.FieldType) || IsBlobType(column.FieldType)
                        || IsGeometryType(column.FieldType)) {
                 // A text or blob length only picks the type; an unknown type keeps its text.
             } else {
-                column.Size = ToInt(argument);
+                column.Size = StrToInt(argument);
             }
         }
     }

@@ -16,6 +16,8 @@ enum TCRowType : quint8 { rfUnknown, rfFixed, rfDynamic, rfCompressed, rfRedunda
 enum TCPartitionType : quint8 { ptUnknown, ptHash, ptKey, ptRange, ptList };
 enum TCEventType : quint8 { etUnknown, etSingle, etMultiple };
 
+// A whole number between blanks; raises EConvertError for anything else.
+int StrToInt(const QString &text);
 // Whole-text, case-insensitive keyword matches; the unknown value when nothing matches.
 TCRowType StrToRowType(const QString &text);
 TCPartitionType StrToPartitionType(const QString &text);
