@@ -4,8 +4,12 @@
 #include "access/SQLUtils.h"
 #include "model/Connection.h"
 #include "model/Databases.h"
+#include "model/Events.h"
+#include "model/ObjectVersions.h"
+#include "model/Routines.h"
 #include "model/SQLCursor.h"
 #include "model/Tables.h"
+#include "model/Triggers.h"
 
 #include <QDomDocument>
 
@@ -14,8 +18,15 @@ namespace vx {
 TCDatabase::TCDatabase(TCConnection *connection, const QString &name)
     : Name(name), connection_(connection)
 {
-    // Made once the connection is set: the list looks at it.
+    // Made once the connection is set: the lists look at it.
+    const int version = connection ? connection->ServerVersion : 0;
+    if (TCObjectVersions::Routines(version))
+        Routines = std::make_unique<TCRoutines>(this);
     Tables = std::make_unique<TCTables>(this);
+    if (TCObjectVersions::Triggers(version))
+        Triggers = std::make_unique<TCTriggers>(this);
+    if (TCObjectVersions::Events(version))
+        Events = std::make_unique<TCEvents>(this);
 }
 
 TCDatabase::~TCDatabase() = default;
@@ -24,6 +35,9 @@ std::unique_ptr<TCDatabase> TCDatabase::CreateEmpty(TCConnection *connection)
 {
     auto database = std::make_unique<TCDatabase>(connection, QString());
     database->Tables.reset();
+    database->Routines.reset();
+    database->Triggers.reset();
+    database->Events.reset();
     return database;
 }
 
@@ -58,6 +72,10 @@ void TCDatabase::Clear()
     Source.clear();
     if (Tables)
         Tables->Clear();
+    if (Routines)
+        Routines->Clear();
+    if (Triggers)
+        Triggers->Clear();
 }
 
 bool TCDatabase::UseDatabase() { return connection_ && connection_->SelectDatabase(Name); }

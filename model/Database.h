@@ -4,6 +4,7 @@
 // DATABASE text, its tables and views, and the statements run in it.
 
 #include "access/MySQLConnection.h"
+#include "model/Routine.h"
 #include "model/TextHelpers.h"
 
 #include <QDateTime>
@@ -17,14 +18,23 @@ namespace vx {
 
 class TCBaseTable;
 class TCConnection;
+class TCEvent;
+class TCEvents;
+class TCFunction;
+class TCProcedure;
+class TCRoutine;
+class TCRoutines;
 class TCTable;
 class TCTables;
+class TCTrigger;
+class TCTriggers;
 class TCView;
 class TMySQLQuery;
 
 class TCDatabase {
 public:
     TCDatabase(TCConnection *connection, const QString &name);
+    // Routines, triggers and events where the server has them at creation time.
     // A working copy: no lists, no desktop element.
     static std::unique_ptr<TCDatabase> CreateEmpty(TCConnection *connection);
     virtual ~TCDatabase();
@@ -35,6 +45,9 @@ public:
     QString Name;
     // The tables and views; none in a working copy.
     std::unique_ptr<TCTables> Tables;
+    std::unique_ptr<TCRoutines> Routines;
+    std::unique_ptr<TCTriggers> Triggers;
+    std::unique_ptr<TCEvents> Events;
 
     // Read from the CREATE DATABASE text when still unknown.
     QString GetDefaultCharset();
@@ -47,7 +60,8 @@ public:
 
     // Copies connection, name, character set and collation; the copy keeps no lists.
     virtual void Assign(TCDatabase &source);
-    // Forgets the character set, collation and CREATE text; clears the table list.
+    // Forgets the character set, collation and CREATE text; clears the table, routine and
+    // trigger lists (not the events).
     virtual void Clear();
 
     virtual bool RunSQL(TMySQLQuery *dataSet, const QString &sql);
@@ -106,6 +120,45 @@ public:
     virtual bool AddTable(TCBaseTable &table);
     virtual bool CloneTable(TCBaseTable &table, const QString &newName, bool clearTableList);
 
+    // Views: CREATE, ALTER, or for a new name RENAME TABLE and ALTER (renamed back when the ALTER
+    // fails; before RENAME TABLE took views: the new view created, then the old one dropped).
+    // On success old takes the new name and is read again on next use.
+    virtual bool UpdateView(TCView *oldView, TCView &newView);
+    // Marks the view as listed; clears the table list on success.
+    virtual bool AddView(TCView &view);
+
+    // Routines: DROP and CREATE for a changed text (the last-read text runs again when that
+    // fails), else ALTER; CREATE of the text without old. The routine list is cleared on success.
+    virtual bool UpdateRoutine(TCRoutine *oldRoutine, TCRoutine &newRoutine);
+    virtual bool AddRoutine(TCRoutine &routine);
+    // The routine's text under newName in this database, replacing a routine of the same kind.
+    virtual bool CloneRoutine(TCRoutine &routine, const QString &newName);
+    virtual bool DeleteRoutine(TCRoutine *routine);
+    // The routines of the type among names; false without names.
+    virtual bool DeleteRoutines(TCRoutineType routineType, const QStringList &names);
+    // Ignoring case; none without a routine list or for an empty name.
+    TCProcedure *ProcedureByName(const QString &name);
+    TCFunction *FunctionByName(const QString &name);
+
+    // Triggers: the old one dropped and the new one created in its place; the old text runs
+    // again when that fails. The trigger list is cleared on success.
+    virtual bool UpdateTrigger(TCTrigger *oldTrigger, TCTrigger &newTrigger);
+    // Takes the trigger into this database first.
+    virtual bool AddTrigger(TCTrigger &trigger);
+    virtual bool DeleteTrigger(TCTrigger *trigger);
+    // Clears the trigger list whatever the outcome.
+    virtual bool DeleteTriggers(const QStringList &names);
+    TCTrigger *TriggerByName(const QString &name);
+
+    // Events: CREATE, or ALTER with what differs; true without a statement when nothing does.
+    // The event list is cleared on success.
+    virtual bool UpdateEvent(TCEvent *oldEvent, TCEvent &newEvent);
+    virtual bool AddEvent(TCEvent &event);
+    virtual bool DeleteEvent(TCEvent *event);
+    // False without names.
+    virtual bool DeleteEvents(const QStringList &names);
+    TCEvent *EventByName(const QString &name);
+
     // The database's element in the session's desktop file, made when missing; a null element
     // for a connection without a session.
     QDomElement GetXMLNode();
@@ -119,8 +172,11 @@ private:
     // The names quoted and joined by ","; false (nothing to send) when one is no table or view of
     // the list, or there is none.
     bool QuotedTableNames(const QStringList &names, QString &quoted);
+public:
     // Quoted database name, ".", quoted name.
     QString QualifiedName(const QString &name) const;
+
+private:
     // Drops the table's element from the desktop file.
     void RemoveTableNode(const QString &name);
     // This database, or for a working copy the list's database of the same name; none without.

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "model/Routine.h"
+
+namespace vx {
+
+// The class tells the kind in lists and look-ups.
+class TCFunction : public TCRoutine {
+public:
+    using TCRoutine::TCRoutine;
+};
+
+} // namespace vx

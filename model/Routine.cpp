@@ -1,0 +1,12 @@
+#include "model/Routine.h"
+
+namespace vx {
+
+TCRoutine::TCRoutine(TCDatabase *database, const TMySQLQuery *) : Database(database) {}
+TCRoutine::~TCRoutine() = default;
+void TCRoutine::Clear(TCDatabase *) {}
+QString TCRoutine::GetSource(bool) { return Source; }
+void TCRoutine::ReadFromDataSet(const TMySQLQuery &) {}
+void TCRoutine::Assign(const TCRoutine &) {}
+
+} // namespace vx

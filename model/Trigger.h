@@ -1,0 +1,49 @@
+#pragma once
+
+// A row trigger of a database. Its CREATE TRIGGER text is written from its parts; the text
+// written when it was read is kept to put it back after a failed replacement.
+
+#include <QString>
+
+namespace vx {
+
+class TCDatabase;
+class TMySQLQuery;
+
+enum TCTriggerEvent : quint8 { teInsert, teUpdate, teDelete };
+enum TCTriggerTiming : quint8 { tmBefore, tmAfter };
+
+class TCTrigger {
+public:
+    // Reads the current row of an information_schema.TRIGGERS result when one is given.
+    explicit TCTrigger(TCDatabase *database, const TMySQLQuery *row = nullptr);
+    virtual ~TCTrigger();
+    TCTrigger(const TCTrigger &) = delete;
+    TCTrigger &operator=(const TCTrigger &) = delete;
+
+    TCDatabase *Database;
+    QString Name;
+    QString Definer;
+    // The CREATE TRIGGER text as written when the trigger was read.
+    QString Source;
+    TCTriggerEvent Event = teInsert;
+    QString Stmt;
+    QString TableName;
+    TCTriggerTiming Timing = tmAfter;
+    // The place among the triggers of the same table, timing and event, from 1; 0 unknown.
+    int ActionOrder = 0;
+
+    // Sets the database when one is given; resets event, timing, definer, body and order (not
+    // Source or TableName); tells the windows.
+    virtual void Clear(TCDatabase *database);
+    // [DROP TRIGGER db.name;] CREATE [DEFINER=...] TRIGGER db.name timing event ON db.table
+    // [PRECEDES|FOLLOWS sibling] FOR EACH ROW body; — the place clause where the server knows it
+    // and the trigger has siblings in its database's list.
+    virtual QString GetSource(bool dropBeforeCreate);
+    // The row's fields; Source is written once the whole list is read.
+    virtual void ReadFromDataSet(const TMySQLQuery &row);
+    // Clear with the source's database, then every field and the name.
+    virtual void Assign(const TCTrigger &source);
+};
+
+} // namespace vx
