@@ -9,4 +9,11 @@ QString TCRoutine::GetSource(bool) { return Source; }
 void TCRoutine::ReadFromDataSet(const TMySQLQuery &) {}
 void TCRoutine::Assign(const TCRoutine &) {}
 
+QString StoredObjectText(const QString &serverText)
+{
+    QString text = serverText;
+    text.replace(u'\n', QStringLiteral("\r\n")).replace(QStringLiteral("\r\r\n"), QStringLiteral("\r\n"));
+    return text + u';';
+}
+
 } // namespace vx
