@@ -4,7 +4,10 @@
 #include "model/Database.h"
 #include "model/Databases.h"
 #include "model/MaintenanceResult.h"
+#include "model/ObjectVersions.h"
+#include "model/Routines.h"
 #include "model/Tables.h"
+#include "model/Triggers.h"
 #include "model/View.h"
 
 #include "access/MySQLQuery.h"
@@ -75,7 +78,11 @@ qint64 TCDatabase::GetSize()
             size += table->DataSize + table->IndexSize + table->DataFree;
         else if (dynamic_cast<const TCView *>(tables.GetTable(i)))
             ++objects;
-    // Views (and later routines and triggers) take a few bytes each in the data dictionary.
+    if (database->Routines)
+        objects += database->Routines->Count();
+    if (database->Triggers)
+        objects += database->Triggers->Count();
+    // Views, routines and triggers take a few bytes each in the data dictionary.
     return size + 4 * objects / 1024;
 }
 
@@ -257,6 +264,14 @@ bool TCDatabase::RenameTable(TCTable *table, const QString &newName)
 {
     if (!table || !connection_)
         return false;
+    if (auto *view = dynamic_cast<TCView *>(table); view && !TCObjectVersions::RenamesViews(connection_->ServerVersion)) {
+        // These servers rename no views: the view is made again under the new name.
+        view->GetDetails();
+        TCView copy(this, view->Name);
+        copy.Assign(*view, true);
+        copy.Name = newName;
+        return UpdateView(view, copy);
+    }
     const QString from = table->Database ? table->Database->QualifiedName(table->Name) : QualifiedName(table->Name);
     if (!RunSQL(nullptr, QStringLiteral("RENAME TABLE ") + from + QStringLiteral(" TO ") + QualifiedName(newName) +
                              u';'))
