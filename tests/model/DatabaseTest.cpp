@@ -1,5 +1,9 @@
 #include "access/MySQLDataSet.h"
 #include "model/Databases.h"
+#include "model/Events.h"
+#include "model/ObjectVersions.h"
+#include "model/Routines.h"
+#include "model/Triggers.h"
 #include "model/Tables.h"
 #include "model/Variables.h"
 #include "model/View.h"
@@ -235,6 +239,52 @@ TEST_F(DatabaseTest, FiguresAddUpTheBaseTables)
     ASSERT_EQ(database->Tables->GetCount(), 1);
     EXPECT_EQ(database->GetSize(), 0);
     EXPECT_FALSE(database->GetCreated().isValid());
+}
+
+TEST(ObjectVersions, EachKindAndClauseHasItsFirstServer)
+{
+    using V = TCObjectVersions;
+    const struct {
+        int version;
+        bool routines, triggers, events, renamesViews, viewDefiners, triggerDefiners;
+    } cases[] = {
+        {50003, false, false, false, false, false, false}, {50004, true, false, false, false, false, false},
+        {50009, true, false, false, false, false, false},  {50010, true, true, false, false, false, false},
+        {50013, true, true, false, false, false, false},   {50014, true, true, false, true, false, false},
+        {50015, true, true, false, true, false, false},    {50016, true, true, false, true, true, false},
+        {50017, true, true, false, true, true, true},      {50105, true, true, false, true, true, true},
+        {50106, true, true, true, true, true, true},       {101119, true, true, true, true, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        EXPECT_EQ(V::Routines(c.version), c.routines);
+        EXPECT_EQ(V::Triggers(c.version), c.triggers);
+        EXPECT_EQ(V::Events(c.version), c.events);
+        EXPECT_EQ(V::RenamesViews(c.version), c.renamesViews);
+        EXPECT_EQ(V::ViewDefiners(c.version), c.viewDefiners);
+        EXPECT_EQ(V::TriggerDefiners(c.version), c.triggerDefiners);
+    }
+    const struct {
+        int version;
+        bool mariaDB, order;
+    } orders[] = {{50701, false, false}, {50702, false, true}, {100202, true, false}, {100203, true, true},
+                  {101119, true, true}, {80000, false, true}};
+    for (const auto &c : orders)
+        EXPECT_EQ(V::TriggerOrder(c.version, c.mariaDB), c.order) << c.version;
+}
+
+TEST_F(DatabaseTest, ADatabaseHasTheListsItsServerKnows)
+{
+    const int version = connection->ServerVersion;
+    for (const int faked : {50003, 50004, 50010, 50106}) {
+        connection->ServerVersion = faked;
+        TCDatabase other(connection.get(), db.Name());
+        EXPECT_EQ(other.Routines != nullptr, faked >= 50004) << faked;
+        EXPECT_EQ(other.Triggers != nullptr, faked >= 50010) << faked;
+        EXPECT_EQ(other.Events != nullptr, faked >= 50106) << faked;
+        EXPECT_NE(other.Tables, nullptr);
+    }
+    connection->ServerVersion = version;
 }
 
 } // namespace
