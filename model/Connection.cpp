@@ -6,12 +6,14 @@
 #include "model/Databases.h"
 #include "model/Engines.h"
 #include "model/Plugins.h"
+#include "model/Hosts.h"
 #include "model/Processes.h"
 #include "model/Stati.h"
 #include "model/FieldTypes.h"
 #include "model/IconFetch.h"
 #include "model/LocalHost.h"
 #include "model/ScriptCutter.h"
+#include "model/Users.h"
 #include "model/Variables.h"
 #include "settings/Preferences.h"
 
@@ -92,6 +94,8 @@ void TCConnection::Init()
     Plugins = std::make_unique<TCPlugins>(this);
     Stati = std::make_unique<TCStati>(this);
     Processes = std::make_unique<TCProcesses>(this);
+    Users = std::make_unique<TCUsers>(this);
+    Hosts = std::make_unique<TCHosts>(this);
     FieldTypes = std::make_unique<TCFieldTypes>(this);
     Invalidate();
 }
@@ -318,6 +322,8 @@ void TCConnection::Invalidate()
     Plugins->Clear();
     Stati->Clear();
     Processes->Clear();
+    Users->Clear();
+    Hosts->Clear();
     if (Connected())
         Variables->Count();
 }

@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -38,9 +39,16 @@ struct TCStatus;
 class TCStati;
 class TCFieldType;
 class TCFieldTypes;
+class TCHost;
+class TCHosts;
+class TCUser;
+class TCUsers;
 struct TCVariable;
 class TCVariables;
 class TMySQLQuery;
+
+// The scopes UpdateVariable sets a variable in.
+enum TCVariableMode : quint8 { vmGlobal = 1, vmSession = 2 };
 
 class TCConnection : public TMySQLConnection {
     Q_OBJECT
@@ -73,6 +81,9 @@ public:
     std::unique_ptr<TCPlugins> Plugins;
     std::unique_ptr<TCStati> Stati;
     std::unique_ptr<TCProcesses> Processes;
+    // The accounts and the rows of mysql.host.
+    std::unique_ptr<TCUsers> Users;
+    std::unique_ptr<TCHosts> Hosts;
     // The column types; fixed for the connection's life.
     std::unique_ptr<TCFieldTypes> FieldTypes;
     // One of Databases, or a separate object the database list owns.
@@ -120,6 +131,16 @@ public:
     virtual TCEngine *EngineByName(const QString &name);
     virtual TCStatus *StatusByName(const QString &name);
     virtual TCProcess *ProcessById(quint64 id);
+    // Accounts: ignoring case; none when the list is empty after loading. The caption of the
+    // anonymous user stands for the empty name.
+    virtual TCUser *UserByName(const QString &name);
+    virtual TCUser *UserByCaption(const QString &caption);
+    // The account of the session's user name.
+    TCUser *GetCurrentUser();
+    // Host rows: the only row for an empty name, else ignoring case; the caption of any host
+    // stands for the empty name.
+    virtual TCHost *HostByName(const QString &name);
+    virtual TCHost *HostByCaption(const QString &caption);
     // Case-insensitive; none for a type name the model does not know.
     TCFieldType *FieldTypeByName(const QString &name) const;
     TCFieldType *FieldTypeByType(TCMySQLFieldType type) const;
@@ -137,6 +158,33 @@ public:
     QDateTime GetServerDateTime() const;
     QString GetErrorLogFile();
     bool PrefetchSources() const { return DetailsShown && MultiStatements; }
+
+    // Server-level statements. Each answers whether the server took them and clears the lists
+    // they changed.
+    virtual bool AddDatabase(TCDatabase &database);
+    virtual bool UpdateDatabase(TCDatabase *oldDatabase, TCDatabase &newDatabase);
+    virtual bool RenameDatabase(TCDatabase &database, const QString &newName);
+    virtual bool CloneDatabase(TCDatabase &database, const QString &newName);
+    virtual bool DeleteDatabase(TCDatabase *database);
+    virtual bool DeleteDatabases(const QStringList &names);
+    virtual bool AddHost(TCHost &host);
+    virtual bool UpdateHost(TCHost *oldHost, TCHost &newHost);
+    virtual bool CloneHost(TCHost &host, const QString &newName);
+    virtual bool DeleteHost(TCHost *host);
+    // Rows are keyed by host and database.
+    virtual bool DeleteHosts(const std::vector<TCHost *> &hosts);
+    virtual bool DeletePlugin(TCPlugin *plugin);
+    virtual bool DeleteProcess(TCProcess *process);
+    // Ids as decimal texts; an id that is no unsigned 64-bit number is refused before anything
+    // is sent.
+    virtual bool DeleteProcesses(const QStringList &ids);
+    // modes: vmGlobal and/or vmSession.
+    virtual bool UpdateVariable(const TCVariable &variable, const TCVariable &newVariable, int modes);
+    void SetDefaultCharset(const QString &value);
+    void SetDefaultCollation(const QString &value);
+    void SetInitConnect(const QString &value);
+    // The provider can, and the session's account holds the global SHUTDOWN privilege.
+    bool CanShutdown() const override;
 
     // Change notification.
     virtual void Notify(std::type_index itemClass, TCClientEventType eventType, TCDatabase *data, const void *item);
