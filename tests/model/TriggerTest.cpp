@@ -186,20 +186,26 @@ TEST_F(TriggerTest, RenamedAndMovedTriggers)
     ASSERT_TRUE(database->UpdateTrigger(database->TriggerByName(u"tr2"_s), *renamed));
     EXPECT_EQ(Orders(), (QMap<QString, QString>{{u"tr1"_s, u"1"_s}, {u"tr2b"_s, u"2"_s}, {u"tr3"_s, u"3"_s}}));
 
-    // Among the triggers of another event its old neighbours mean nothing.
+    // Among the triggers of another event its old place means nothing: it goes last.
+    Run(u"CREATE TRIGGER tu1 BEFORE UPDATE ON t FOR EACH ROW SET NEW.y = 4"_s);
+    Run(u"CREATE TRIGGER tu2 BEFORE UPDATE ON t FOR EACH ROW SET NEW.y = 5"_s);
     std::unique_ptr<TCTrigger> moved = Copy(u"tr1"_s);
     moved->Event = teUpdate;
     ASSERT_TRUE(database->UpdateTrigger(database->TriggerByName(u"tr1"_s), *moved));
     EXPECT_EQ(side.Value(u"SELECT EVENT_MANIPULATION FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA='%1' AND "
                          "TRIGGER_NAME='tr1'"_s.arg(db.Name())),
               u"UPDATE"_s);
-    EXPECT_EQ(Orders(), (QMap<QString, QString>{{u"tr1"_s, u"1"_s}, {u"tr2b"_s, u"1"_s}, {u"tr3"_s, u"2"_s}}));
+    EXPECT_EQ(Orders(), (QMap<QString, QString>{{u"tr1"_s, u"3"_s},
+                                                {u"tr2b"_s, u"1"_s},
+                                                {u"tr3"_s, u"2"_s},
+                                                {u"tu1"_s, u"1"_s},
+                                                {u"tu2"_s, u"2"_s}}));
 }
 
 TEST_F(TriggerTest, AddedTriggerOnATableWithADotInItsName)
 {
     Run(u"CREATE TABLE `a.b` (x INT)"_s);
-    // Another current database: an unqualified table would be looked for there.
+    // Another current database: the trigger still goes to its own.
     ASSERT_TRUE(connection->SelectDatabase(u"mysql"_s));
     TCTrigger trigger(nullptr);
     trigger.Name = u"dotted"_s;
