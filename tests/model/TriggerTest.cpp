@@ -155,6 +155,15 @@ TEST_F(TriggerTest, EditedTriggersKeepTheirPlace)
     }
 }
 
+TEST_F(TriggerTest, CompoundBodiesGoInOnePiece)
+{
+    Run(u"CREATE TRIGGER tc BEFORE INSERT ON t FOR EACH ROW BEGIN\n  SET NEW.x = 1;\n  SET NEW.y = 2;\nEND"_s);
+    std::unique_ptr<TCTrigger> copy = Copy(u"tc"_s);
+    copy->Stmt.replace(u"NEW.y = 2"_s, u"NEW.y = 3"_s);
+    ASSERT_TRUE(database->UpdateTrigger(database->TriggerByName(u"tc"_s), *copy));
+    EXPECT_EQ(Body(u"tc"_s), u"BEGIN\n  SET NEW.x = 1;\n  SET NEW.y = 3;\nEND"_s);
+}
+
 TEST_F(TriggerTest, FailedReplacementPutsTheOldTriggerBackInItsPlace)
 {
     ThreeSiblings();
