@@ -1,12 +1,159 @@
 #include "model/Trigger.h"
 
+#include "access/MySQLQuery.h"
+#include "access/SQLUtils.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "model/ObjectStatements.h"
+#include "model/ObjectVersions.h"
+#include "model/Triggers.h"
+
+#include <typeindex>
+
 namespace vx {
 
-TCTrigger::TCTrigger(TCDatabase *database, const TMySQLQuery *) : Database(database) {}
+namespace {
+
+const QString LineBreak = QStringLiteral("\r\n");
+
+QString Text(const TMySQLQuery &row, const QString &column)
+{
+    const TField *field = row.FindField(column);
+    return field && !field->IsNull() ? field->AsString() : QString();
+}
+
+int ServerVersion(const TCDatabase *database)
+{
+    return database && database->Connection() ? database->Connection()->ServerVersion : 0;
+}
+
+} // namespace
+
+TCTrigger::TCTrigger(TCDatabase *database, const TMySQLQuery *row) : Database(database)
+{
+    Clear(database);
+    if (row)
+        ReadFromDataSet(*row);
+}
+
 TCTrigger::~TCTrigger() = default;
-void TCTrigger::Clear(TCDatabase *) {}
-QString TCTrigger::GetSource(bool) { return Source; }
-void TCTrigger::ReadFromDataSet(const TMySQLQuery &) {}
-void TCTrigger::Assign(const TCTrigger &) {}
+
+void TCTrigger::Clear(TCDatabase *database)
+{
+    if (database)
+        Database = database;
+    Event = teInsert;
+    Timing = tmAfter;
+    Definer.clear();
+    Stmt.clear();
+    ActionOrder = 0;
+    if (Database && Database->Connection())
+        Database->Connection()->Notify(std::type_index(typeid(*this)), ceItemsChanged, Database, nullptr);
+}
+
+QString TCTrigger::Qualified(const QString &name) const
+{
+    const QString quoted = TCDatabase::QuoteName(Database, name);
+    return Database ? TCDatabase::QuoteName(Database, Database->Name) + u'.' + quoted : quoted;
+}
+
+QString TCTrigger::PlaceClause() const
+{
+    if (ActionOrder <= 0 || !Database || !Database->Triggers || !Database->Connection())
+        return {};
+    const TCConnection &connection = *Database->Connection();
+    if (!TCObjectVersions::TriggerOrder(connection.ServerVersion, connection.IsMariaDB()))
+        return {};
+    // The nearest sibling before it, else the nearest one after it.
+    const TCTrigger *before = nullptr;
+    const TCTrigger *after = nullptr;
+    for (const auto &item : Database->Triggers->Items()) {
+        const TCTrigger *other = item.get();
+        if (other == this || other->TableName != TableName || other->Timing != Timing || other->Event != Event ||
+            other->ActionOrder <= 0)
+            continue;
+        if (other->ActionOrder < ActionOrder && (!before || other->ActionOrder > before->ActionOrder))
+            before = other;
+        else if (other->ActionOrder > ActionOrder && (!after || other->ActionOrder < after->ActionOrder))
+            after = other;
+    }
+    // The server takes the sibling's bare name: it is always in the same table.
+    if (before)
+        return QStringLiteral("FOLLOWS ") + TCDatabase::QuoteName(Database, before->Name) + u' ';
+    if (after)
+        return QStringLiteral("PRECEDES ") + TCDatabase::QuoteName(Database, after->Name) + u' ';
+    return {};
+}
+
+QString TCTrigger::GetSource(bool dropBeforeCreate) { return SourceText(dropBeforeCreate, true); }
+
+QString TCTrigger::SourceText(bool dropBeforeCreate, bool keepPlace) const
+{
+    QString source;
+    if (dropBeforeCreate)
+        source = QStringLiteral("DROP TRIGGER ") + Qualified(Name) + u';' + LineBreak;
+    source += QStringLiteral("CREATE");
+    if (!Definer.isEmpty() && Database && TCObjectVersions::TriggerDefiners(ServerVersion(Database)))
+        source += QStringLiteral(" DEFINER=") + DefinerSQL(*Database, Definer);
+    source += QStringLiteral(" TRIGGER ") + Qualified(Name) + u' ';
+    source += Timing == tmBefore ? QStringLiteral("BEFORE") : QStringLiteral("AFTER");
+    source += u' ';
+    switch (Event) {
+    case teInsert:
+        source += QStringLiteral("INSERT");
+        break;
+    case teUpdate:
+        source += QStringLiteral("UPDATE");
+        break;
+    case teDelete:
+        source += QStringLiteral("DELETE");
+        break;
+    }
+    // Qualified even with a "." in its name: unqualified it would be looked for in the
+    // session's current database.
+    source += QStringLiteral(" ON ") + Qualified(TableName) + LineBreak;
+    // Both servers take the place between FOR EACH ROW and the body.
+    source += QStringLiteral("  FOR EACH ROW ") + (keepPlace ? PlaceClause() : QString()) + Stmt + u';' + LineBreak;
+    return source;
+}
+
+void TCTrigger::ReadFromDataSet(const TMySQLQuery &row)
+{
+    const QString event = Text(row, QStringLiteral("EVENT_MANIPULATION")).toUpper();
+    if (event == QLatin1String("INSERT"))
+        Event = teInsert;
+    else if (event == QLatin1String("UPDATE"))
+        Event = teUpdate;
+    else if (event == QLatin1String("DELETE"))
+        Event = teDelete;
+    Name = Text(row, QStringLiteral("TRIGGER_NAME"));
+    Definer = Text(row, QStringLiteral("DEFINER"));
+    Stmt = SQLTrimStmt(Text(row, QStringLiteral("ACTION_STATEMENT")));
+    TableName = Text(row, QStringLiteral("EVENT_OBJECT_TABLE"));
+    const QString timing = Text(row, QStringLiteral("ACTION_TIMING")).toUpper();
+    if (timing == QLatin1String("BEFORE"))
+        Timing = tmBefore;
+    else if (timing == QLatin1String("AFTER"))
+        Timing = tmAfter;
+    bool ok = false;
+    const int order = Text(row, QStringLiteral("ACTION_ORDER")).toInt(&ok);
+    ActionOrder = ok && order > 0 ? order : 0;
+    // Written again by the list once all siblings are known.
+    Source = GetSource(false);
+}
+
+void TCTrigger::Assign(const TCTrigger &source)
+{
+    Clear(source.Database);
+    Database = source.Database;
+    Name = source.Name;
+    Definer = source.Definer;
+    Source = source.Source;
+    Event = source.Event;
+    Stmt = source.Stmt;
+    TableName = source.TableName;
+    Timing = source.Timing;
+    ActionOrder = source.ActionOrder;
+}
 
 } // namespace vx

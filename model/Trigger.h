@@ -37,13 +37,23 @@ public:
     // Source or TableName); tells the windows.
     virtual void Clear(TCDatabase *database);
     // [DROP TRIGGER db.name;] CREATE [DEFINER=...] TRIGGER db.name timing event ON db.table
-    // [PRECEDES|FOLLOWS sibling] FOR EACH ROW body; — the place clause where the server knows it
+    // FOR EACH ROW [FOLLOWS|PRECEDES sibling] body; — the place clause where the server knows it
     // and the trigger has siblings in its database's list.
     virtual QString GetSource(bool dropBeforeCreate);
     // The row's fields; Source is written once the whole list is read.
     virtual void ReadFromDataSet(const TMySQLQuery &row);
     // Clear with the source's database, then every field and the name.
     virtual void Assign(const TCTrigger &source);
+
+private:
+    friend QString UpdateTriggerSQL(TCDatabase &database, TCTrigger *oldTrigger, TCTrigger &newTrigger);
+
+    // The CREATE text, with the place among its siblings only when keepPlace.
+    QString SourceText(bool dropBeforeCreate, bool keepPlace) const;
+    // "FOLLOWS sibling " or "PRECEDES sibling "; empty without a sibling or a known order.
+    QString PlaceClause() const;
+    // Quoted name in the trigger's database.
+    QString Qualified(const QString &name) const;
 };
 
 } // namespace vx
