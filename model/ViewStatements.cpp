@@ -8,14 +8,6 @@
 
 namespace vx {
 
-QString DefinerSQL(const TCDatabase &database, const QString &definer)
-{
-    const qsizetype at = definer.lastIndexOf(u'@');
-    if (at < 0)
-        return database.EscapeValue(definer);
-    return database.EscapeValue(definer.left(at)) + u'@' + database.EscapeValue(definer.mid(at + 1));
-}
-
 QString ViewDefinitionSQL(TCDatabase &database, const TCView *oldView, TCView &newView)
 {
     const TCViewDetails &details = *newView.GetDetails();
