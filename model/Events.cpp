@@ -56,10 +56,9 @@ void TCEvents::Load()
         event->ReadFromDataSet(query);
         const QString key = event->Name.toUpper();
         // After the events of an equal name: the server's order stays among those.
-        const auto place = std::upper_bound(events_.begin(), events_.end(), key,
-                                            [](const QString &name, const std::unique_ptr<TCEvent> &listed) {
-                                                return name < listed->Name.toUpper();
-                                            });
+        const auto place = std::upper_bound(
+            events_.begin(), events_.end(), key,
+            [](const QString &name, const std::unique_ptr<TCEvent> &listed) { return name < listed->Name.toUpper(); });
         events_.insert(place, std::move(event));
     }
     loaded_ = true;

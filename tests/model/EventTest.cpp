@@ -187,7 +187,9 @@ TEST_F(EventTest, ListWithoutEventsIsAskedOnceAndClearTellsTheWindows)
     EXPECT_EQ(Sent(u"`EVENTS`"_s), 2);
 
     // A list that goes away says nothing.
-    { TCEvents own(database); }
+    {
+        TCEvents own(database);
+    }
     EXPECT_EQ(heard.size(), 1u);
     connection->UnRegisterEventClient(&client);
 }
@@ -208,8 +210,9 @@ TEST_F(EventTest, StatementTexts)
     recurring->IntervalType = itMinute;
     recurring->Stmt = u"SELECT 1;"_s;
     EXPECT_EQ(UpdateEventSQL(*database, nullptr, *recurring),
-              u"CREATE EVENT "_s + q + u"`r`\r\n  ON SCHEDULE EVERY '5' MINUTE\r\n  ON COMPLETION NOT PRESERVE\r\n"
-                                       u"  DO SELECT 1;\r\n"_s);
+              u"CREATE EVENT "_s + q +
+                  u"`r`\r\n  ON SCHEDULE EVERY '5' MINUTE\r\n  ON COMPLETION NOT PRESERVE\r\n"
+                  u"  DO SELECT 1;\r\n"_s);
 
     // A new one-time event, disabled, with a comment that holds a quote.
     auto once = event(u"o"_s);
@@ -220,8 +223,9 @@ TEST_F(EventTest, StatementTexts)
     once->Comment = u"it's"_s;
     once->Stmt = u"  BEGIN SELECT 1; END ;  "_s;
     EXPECT_EQ(UpdateEventSQL(*database, nullptr, *once),
-              u"CREATE EVENT "_s + q + u"`o`\r\n  ON SCHEDULE AT '2031-03-04 05:06:07'\r\n  ON COMPLETION PRESERVE\r\n"
-                                       u"  DISABLE\r\n  COMMENT "_s +
+              u"CREATE EVENT "_s + q +
+                  u"`o`\r\n  ON SCHEDULE AT '2031-03-04 05:06:07'\r\n  ON COMPLETION PRESERVE\r\n"
+                  u"  DISABLE\r\n  COMMENT "_s +
                   database->EscapeValue(u"it's"_s) + u"\r\n  DO BEGIN SELECT 1; END;\r\n"_s);
 
     // Changes of a listed event: only the clauses that differ, renaming after ON COMPLETION.
@@ -376,6 +380,28 @@ TEST_F(EventTest, DeleteEvents)
     ShownErrors errors;
     EXPECT_FALSE(database->DeleteEvents({u"c"_s, u"e"_s}));
     EXPECT_EQ(errors.codes.size(), 1u);
+    EXPECT_EQ(Names(), QStringList());
+}
+
+TEST_F(EventTest, NamesWithQuotesStayNames)
+{
+    const QString name = u"a`b'c\"d"_s;
+    TCEvent added(database);
+    added.Name = name;
+    added.EventType = etMultiple;
+    added.IntervalValue = u"1"_s;
+    added.IntervalType = itDay;
+    added.Stmt = u"SELECT 1"_s;
+    ASSERT_TRUE(database->AddEvent(added));
+    EXPECT_EQ(Names(), QStringList{name});
+
+    auto renamed = Copy(name);
+    renamed->Name = name + u"`"_s;
+    ASSERT_TRUE(database->UpdateEvent(database->EventByName(name), *renamed));
+    EXPECT_EQ(Names(), QStringList{name + u"`"_s});
+    EXPECT_TRUE(database->EventByName(name + u"`"_s)->GetSourceText().contains(u"SELECT 1"_s));
+
+    ASSERT_TRUE(database->DeleteEvent(database->EventByName(name + u"`"_s)));
     EXPECT_EQ(Names(), QStringList());
 }
 
