@@ -87,7 +87,6 @@ void TCRoutines::Load()
     if (!Database || !Database->Connection())
         return;
     TCConnection &connection = *Database->Connection();
-    TUpdateSection update(connection);
     // Loaded also when the statement fails: an empty list, asked again only after a Clear.
     loaded_ = true;
     connection.Databases->Count(); // finds information_schema
@@ -103,6 +102,7 @@ void TCRoutines::Load()
     const TField *typeField = query.FindField(QStringLiteral("ROUTINE_TYPE"));
     if (!typeField)
         return;
+    TUpdateSection update(connection);
     for (; !query.Eof(); query.Next()) {
         // Packages and package bodies are no routines of their own.
         const QString type = typeField->AsString().toUpper();
