@@ -154,6 +154,25 @@ TEST_F(RoutineTest, TextsComeBackWithCrLfAndSemicolon)
     EXPECT_TRUE(database->ProcedureByName(u"p"_s)->Source.endsWith(procedureText));
 }
 
+TEST_F(RoutineTest, ARoutineGoneSinceTheListWasReadFailsTheBatch)
+{
+    Run(u"CREATE PROCEDURE p() SELECT 1"_s);
+    Run(u"CREATE PROCEDURE q() SELECT 2"_s);
+    ASSERT_EQ(database->Routines->Count(), 2);
+    Run(u"DROP PROCEDURE q"_s);
+    ShownErrors shown;
+    EXPECT_FALSE(database->Routines->ReadSources());
+    EXPECT_EQ(shown.codes, std::vector<int>{1305});
+    TCProcedure *q = database->ProcedureByName(u"q"_s);
+    EXPECT_TRUE(q->GetSourceText().isEmpty());
+    EXPECT_TRUE(q->OriginalSource.isEmpty());
+    EXPECT_EQ(shown.codes, (std::vector<int>{1305, 1305}));
+    // Asked again on the next use.
+    EXPECT_FALSE(database->ProcedureByName(u"p"_s)->GetSourceText().isEmpty());
+    EXPECT_TRUE(q->GetSourceText().isEmpty());
+    EXPECT_EQ(Sent(u"SHOW CREATE PROCEDURE "_s + Q(u"q"_s)), 3);
+}
+
 TEST_F(RoutineTest, UnknownTypesRaise)
 {
     TCRoutine routine(database);
