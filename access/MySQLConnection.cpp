@@ -1271,6 +1271,11 @@ void TMySQLConnection::TrackSchemaChange()
 {
     if (!lib_->mysql_session_track_get_first || !GetHandle())
         return;
+    // The client library keeps the last report it parsed (a change of database by
+    // mysql_select_db parses none): only a reply that says the state changed carries news.
+    if (lib_->mysql_get_server_status &&
+        (lib_->mysql_get_server_status(GetHandle()) & SERVER_SESSION_STATE_CHANGED) == 0)
+        return;
     const char *data = nullptr;
     size_t length = 0;
     if (lib_->mysql_session_track_get_first(GetHandle(), SESSION_TRACK_SCHEMA, &data, &length) == 0 && data)

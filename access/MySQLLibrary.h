@@ -101,6 +101,7 @@ enum TMySQLLibraryType : std::uint8_t { ltDirect = 0, ltDLL = 1, ltPHP = 2 };
 enum : unsigned int {
     SERVER_STATUS_IN_TRANS = 0x1,
     SERVER_STATUS_AUTOCOMMIT = 0x2,
+    SERVER_SESSION_STATE_CHANGED = 0x4000,
 };
 
 // What mysql_session_track_get_first reports.

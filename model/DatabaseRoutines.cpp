@@ -1,15 +1,248 @@
+// The database's operations on its stored procedures and functions, and the statements they run.
+#include "access/Errors.h"
+#include "access/MySQLQuery.h"
+#include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Function.h"
+#include "model/ObjectStatements.h"
 #include "model/Procedure.h"
+#include "model/Routines.h"
+#include "model/SQLToken.h"
 
 namespace vx {
 
-bool TCDatabase::UpdateRoutine(TCRoutine *, TCRoutine &) { return false; }
-bool TCDatabase::AddRoutine(TCRoutine &) { return false; }
-bool TCDatabase::CloneRoutine(TCRoutine &, const QString &) { return false; }
-bool TCDatabase::DeleteRoutine(TCRoutine *) { return false; }
-bool TCDatabase::DeleteRoutines(TCRoutineType, const QStringList &) { return false; }
-TCProcedure *TCDatabase::ProcedureByName(const QString &) { return nullptr; }
-TCFunction *TCDatabase::FunctionByName(const QString &) { return nullptr; }
+namespace {
+
+const QString LineBreak = QStringLiteral("\r\n");
+
+// The server's "PROCEDURE ... does not exist".
+constexpr int NoSuchRoutine = 1305;
+
+bool IsWord(const QString &text, const TSQLToken &token, QLatin1StringView word)
+{
+    return token.Kind == TSQLTokenKind::Word &&
+           QStringView(text).mid(token.Start, token.End - token.Start).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+bool IsSymbol(const QString &text, const TSQLToken &token, QChar symbol)
+{
+    return token.Kind == TSQLTokenKind::Symbol && text.at(token.Start) == symbol;
+}
+
+bool IsNamePart(const TSQLToken &token)
+{
+    return token.Kind == TSQLTokenKind::Name || token.Kind == TSQLTokenKind::Word ||
+           token.Kind == TSQLTokenKind::String;
+}
+
+// Skips the token behind the cursor when check accepts it.
+template <class Check> bool SkipIf(TSQLCursor &cursor, Check check)
+{
+    const qsizetype pos = cursor.Pos;
+    const TSQLToken token = ReadToken(cursor);
+    if (check(token))
+        return true;
+    cursor.Pos = pos;
+    return false;
+}
+
+// What follows the routine's name in its CREATE text: the parameters, characteristics and
+// body as written. Steps over CREATE, a definer in any form, AGGREGATE, the kind word and the
+// name, qualified or not.
+QString RoutineDefinition(const QString &text, const QString &routineName)
+{
+    const auto unreadable = [&routineName] {
+        return EDatabaseError(QStringLiteral("The definition of routine \"%1\" cannot be read.").arg(routineName));
+    };
+    TSQLCursor cursor(text);
+    if (!IsWord(text, ReadToken(cursor), QLatin1StringView("CREATE")))
+        throw unreadable();
+    TSQLToken token = ReadToken(cursor);
+    if (IsWord(text, token, QLatin1StringView("DEFINER"))) {
+        if (!IsSymbol(text, ReadToken(cursor), u'=') || !IsNamePart(ReadToken(cursor)))
+            throw unreadable();
+        // CURRENT_USER()
+        SkipIf(cursor, [](const TSQLToken &t) { return t.Kind == TSQLTokenKind::Group; });
+        // The host of an account; a role has none.
+        if (SkipIf(cursor, [&](const TSQLToken &t) { return IsSymbol(text, t, u'@'); }) &&
+            !IsNamePart(ReadToken(cursor)))
+            throw unreadable();
+        token = ReadToken(cursor);
+    }
+    if (IsWord(text, token, QLatin1StringView("AGGREGATE")))
+        token = ReadToken(cursor);
+    if (!IsWord(text, token, QLatin1StringView("PROCEDURE")) && !IsWord(text, token, QLatin1StringView("FUNCTION")))
+        throw unreadable();
+
+    // The name: `n`, n, `db`.`n`, db.n (one word), `db`.n, db.`n`.
+    token = ReadToken(cursor);
+    if (token.Kind != TSQLTokenKind::Name && token.Kind != TSQLTokenKind::Word)
+        throw unreadable();
+    const bool qualifiedWord = token.Kind == TSQLTokenKind::Word && text.at(token.End - 1) == u'.';
+    if (qualifiedWord) {
+        if (!IsNamePart(ReadToken(cursor)))
+            throw unreadable();
+    } else if (cursor.Peek() == u'.') {
+        const TSQLToken dot = ReadToken(cursor);
+        if (dot.End - dot.Start == 1 && !IsNamePart(ReadToken(cursor)))
+            throw unreadable();
+    }
+    cursor.Trim();
+    return cursor.Rest().toString();
+}
+
+// Whether the server still has the routine; anything but a plain "does not exist" counts as
+// there, so that nothing is created over it.
+bool RoutineExists(TCDatabase &database, TCRoutineType routineType, const QString &name)
+{
+    TCConnection &connection = *database.Connection();
+    connection.BeginSilent(false);
+    struct End {
+        TCConnection &connection;
+        ~End() { connection.EndSilent(); }
+    } end{connection};
+    TMySQLQuery query;
+    return database.RunSQL(&query, QStringLiteral("SHOW CREATE ") + RoutineTypeToStr(routineType, name) + u' ' +
+                                       database.QualifiedName(name) + u';') ||
+           connection.LastError != NoSuchRoutine;
+}
+
+} // namespace
+
+QString UpdateRoutineSQL(TCDatabase &database, TCRoutine &oldRoutine, TCRoutine &newRoutine)
+{
+    const QString kind = RoutineTypeToStr(oldRoutine.RoutineType, oldRoutine.Name);
+    // Old's name throughout: the statement changes the routine that exists, also when the new
+    // text names it otherwise.
+    const QString name = database.QualifiedName(oldRoutine.Name);
+    if (!newRoutine.Source.isEmpty() && newRoutine.Source != oldRoutine.Source)
+        return QStringLiteral("DROP ") + kind + u' ' + name + u';' + LineBreak + newRoutine.GetSourceText();
+    QString characteristics;
+    if (newRoutine.Security != oldRoutine.Security)
+        characteristics += newRoutine.Security == seInvoker ? QStringLiteral(" SQL SECURITY INVOKER")
+                                                            : QStringLiteral(" SQL SECURITY DEFINER");
+    if (newRoutine.Comment != oldRoutine.Comment)
+        characteristics += QStringLiteral(" COMMENT ") + database.EscapeValue(newRoutine.Comment);
+    return QStringLiteral("ALTER ") + kind + u' ' + name + characteristics + u';' + LineBreak;
+}
+
+QString CloneRoutineSQL(TCDatabase &database, TCRoutine &routine, const QString &newName, bool dropExisting)
+{
+    const QString kind = RoutineTypeToStr(routine.RoutineType, routine.Name);
+    const QString text = routine.GetSourceText().trimmed();
+    if (text.isEmpty())
+        return {};
+    const QString name = database.QualifiedName(newName);
+    QString sql;
+    if (dropExisting)
+        sql = QStringLiteral("DROP ") + kind + u' ' + name + u';' + LineBreak;
+    return sql + QStringLiteral("CREATE ") + kind + u' ' + name + u' ' + RoutineDefinition(text, routine.Name) +
+           LineBreak;
+}
+
+bool TCDatabase::UpdateRoutine(TCRoutine *oldRoutine, TCRoutine &newRoutine)
+{
+    if (!connection_)
+        return false;
+    const QString sql = oldRoutine ? UpdateRoutineSQL(*this, *oldRoutine, newRoutine) : newRoutine.Source;
+    if (sql.isEmpty())
+        return false;
+    // A CREATE text names the routine without its database: it goes to the one selected.
+    if (!UseDatabase())
+        return false;
+    if (!RunSQL(nullptr, sql)) {
+        // A batch that dropped the routine and then failed to create the new one would lose
+        // it: the text as last read puts it back. The caller sees the first error.
+        if (oldRoutine && !newRoutine.OriginalSource.isEmpty()) {
+            const int error = connection_->LastError;
+            const QString message = connection_->LastErrorMessage;
+            if (!RoutineExists(*this, oldRoutine->RoutineType, oldRoutine->Name) && UseDatabase())
+                RunSQL(nullptr, newRoutine.OriginalSource);
+            connection_->LastError = error;
+            connection_->LastErrorMessage = message;
+        }
+        return false;
+    }
+    if (Routines)
+        Routines->Clear();
+    return true;
+}
+
+bool TCDatabase::AddRoutine(TCRoutine &routine) { return UpdateRoutine(nullptr, routine); }
+
+bool TCDatabase::CloneRoutine(TCRoutine &routine, const QString &newName)
+{
+    if (!connection_)
+        return false;
+    const bool procedure = routine.RoutineType == rtProcedure;
+    const bool exists = routine.RoutineType != rtUnknown &&
+                        (procedure ? static_cast<TCRoutine *>(ProcedureByName(newName))
+                                   : static_cast<TCRoutine *>(FunctionByName(newName))) != nullptr;
+    const QString sql = CloneRoutineSQL(*this, routine, newName, exists);
+    if (sql.isEmpty() || !RunSQL(nullptr, sql))
+        return false;
+    if (Routines)
+        Routines->Clear();
+    return true;
+}
+
+bool TCDatabase::DeleteRoutine(TCRoutine *routine)
+{
+    if (!connection_)
+        return false;
+    QString kind;
+    if (dynamic_cast<TCProcedure *>(routine))
+        kind = QStringLiteral("PROCEDURE");
+    else if (dynamic_cast<TCFunction *>(routine))
+        kind = QStringLiteral("FUNCTION");
+    else
+        return false;
+    if (!RunSQL(nullptr, QStringLiteral("DROP ") + kind + u' ' + QualifiedName(routine->Name) + u';'))
+        return false;
+    if (Routines)
+        Routines->Clear();
+    return true;
+}
+
+bool TCDatabase::DeleteRoutines(TCRoutineType routineType, const QStringList &names)
+{
+    if (!connection_ || names.isEmpty())
+        return false;
+    QString sql;
+    for (const QString &name : names) {
+        const TCRoutine *routine = routineType == rtProcedure  ? static_cast<TCRoutine *>(ProcedureByName(name))
+                                   : routineType == rtFunction ? static_cast<TCRoutine *>(FunctionByName(name))
+                                                               : nullptr;
+        if (routine)
+            sql += QStringLiteral("DROP ") + RoutineTypeToStr(routineType, name) + u' ' +
+                   QualifiedName(routine->Name) + u';';
+    }
+    if (sql.isEmpty())
+        return false;
+    const bool success = RunSQL(nullptr, sql);
+    if (Routines)
+        Routines->Clear();
+    return success;
+}
+
+namespace {
+
+template <class Kind> Kind *RoutineByName(TCRoutines *routines, const QString &name)
+{
+    if (!routines || name.isEmpty())
+        return nullptr;
+    for (int i = 0, count = routines->Count(); i < count; ++i) {
+        auto *routine = dynamic_cast<Kind *>(routines->GetRoutine(i));
+        if (routine && routine->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return routine;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TCProcedure *TCDatabase::ProcedureByName(const QString &name) { return RoutineByName<TCProcedure>(Routines.get(), name); }
+
+TCFunction *TCDatabase::FunctionByName(const QString &name) { return RoutineByName<TCFunction>(Routines.get(), name); }
 
 } // namespace vx

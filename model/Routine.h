@@ -16,7 +16,7 @@ class TMySQLQuery;
 
 enum TCRoutineType : quint8 { rtUnknown, rtProcedure, rtFunction };
 
-// "PROCEDURE" or "FUNCTION"; raises Exception "Unknown Routine Type (name)" for any other type.
+// "PROCEDURE" or "FUNCTION"; raises EVxError "Unknown Routine Type (name)" for any other type.
 QString RoutineTypeToStr(TCRoutineType type, const QString &name);
 
 class TCRoutine {

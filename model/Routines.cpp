@@ -1,13 +1,156 @@
 #include "model/Routines.h"
 
+#include "access/MySQLQuery.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "model/Databases.h"
+#include "model/Function.h"
+#include "model/Procedure.h"
+
+#include <typeindex>
+
 namespace vx {
 
+namespace {
+
+bool IsProcedure(const TCRoutine &routine)
+{
+    if (dynamic_cast<const TCProcedure *>(&routine))
+        return true;
+    if (dynamic_cast<const TCFunction *>(&routine))
+        return false;
+    return routine.RoutineType == rtProcedure;
+}
+
+// Change events of the routines made in between go out as one.
+class TUpdateSection {
+public:
+    explicit TUpdateSection(TCConnection &connection) : connection_(connection) { connection_.BeginUpdate(); }
+    ~TUpdateSection() { connection_.EndUpdate(); }
+    TUpdateSection(const TUpdateSection &) = delete;
+    TUpdateSection &operator=(const TUpdateSection &) = delete;
+
+private:
+    TCConnection &connection_;
+};
+
+} // namespace
+
 TCRoutines::TCRoutines(TCDatabase *database) : Database(database) {}
-TCRoutines::~TCRoutines() = default;
-void TCRoutines::Add(const TCRoutine &) {}
-void TCRoutines::Assign(const TCRoutines &) {}
-void TCRoutines::Clear() { routines_.clear(); }
-bool TCRoutines::ReadSources() { return false; }
-int TCRoutines::Count() { return int(routines_.size()); }
+
+TCRoutines::~TCRoutines()
+{
+    Database = nullptr; // no news of a list that goes away
+    Clear();
+}
+
+void TCRoutines::Add(const TCRoutine &routine)
+{
+    std::unique_ptr<TCRoutine> copy;
+    if (IsProcedure(routine))
+        copy = std::make_unique<TCProcedure>(Database);
+    else
+        copy = std::make_unique<TCFunction>(Database);
+    copy->Assign(routine);
+    copy->Database = Database;
+    routines_.push_back(std::move(copy));
+}
+
+void TCRoutines::Assign(const TCRoutines &source)
+{
+    Clear();
+    for (const auto &routine : source.routines_)
+        Add(*routine);
+    // The copy holds what the source read: loading it again would list the server's routines twice.
+    loaded_ = source.loaded_;
+}
+
+void TCRoutines::Clear()
+{
+    routines_.clear();
+    const bool wasLoaded = loaded_;
+    // Not loaded before the news: a window that reads at once reads afresh.
+    loaded_ = false;
+    if (wasLoaded && Database && Database->Connection())
+        Database->Connection()->Notify(std::type_index(typeid(*this)), ceItemsChanged, Database, nullptr);
+}
+
+int TCRoutines::Count()
+{
+    if (!loaded_)
+        Load();
+    return loaded_ ? int(routines_.size()) : -1;
+}
+
+void TCRoutines::Load()
+{
+    if (!Database || !Database->Connection())
+        return;
+    TCConnection &connection = *Database->Connection();
+    // Loaded also when the statement fails: an empty list, asked again only after a Clear.
+    loaded_ = true;
+    connection.Databases->Count(); // finds information_schema
+    TCDatabase *schema = connection.InformationSchema;
+    const QString schemaName = schema ? schema->Name : QStringLiteral("information_schema");
+    const QString literal = schema ? schema->EscapeValue(Database->Name) : connection.EscapeString(Database->Name);
+    const QString sql = QStringLiteral("SELECT * FROM ") + connection.EscapeIdentifier(schemaName) + u'.' +
+                        connection.EscapeIdentifier(QStringLiteral("ROUTINES")) + QStringLiteral(" WHERE ") +
+                        connection.EscapeIdentifier(QStringLiteral("ROUTINE_SCHEMA")) + u'=' + literal + u';';
+    TMySQLQuery query;
+    if (!(schema ? schema->RunSQL(&query, sql) : connection.RunSQL(&query, sql)))
+        return;
+    const TField *typeField = query.FindField(QStringLiteral("ROUTINE_TYPE"));
+    if (!typeField)
+        return;
+    TUpdateSection update(connection);
+    for (; !query.Eof(); query.Next()) {
+        // Packages and package bodies are no routines of their own.
+        const QString type = typeField->AsString().toUpper();
+        if (type == QLatin1String("PROCEDURE"))
+            routines_.push_back(std::make_unique<TCProcedure>(Database, &query));
+        else if (type == QLatin1String("FUNCTION"))
+            routines_.push_back(std::make_unique<TCFunction>(Database, &query));
+    }
+}
+
+bool TCRoutines::ReadSources()
+{
+    if (Count() < 0)
+        return false;
+    const QString quotedDatabase = Database->EscapeIdentifier(Database->Name) + u'.';
+    QString script;
+    std::vector<TCRoutine *> targets;
+    for (const auto &routine : routines_) {
+        if (!routine->Source.isEmpty())
+            continue;
+        script += QStringLiteral("SHOW CREATE ") + RoutineTypeToStr(routine->RoutineType, routine->Name) + u' ' +
+                  quotedDatabase + Database->EscapeIdentifier(routine->Name) + QStringLiteral(";\r\n");
+        targets.push_back(routine.get());
+    }
+    // Every text known: nothing to ask.
+    if (targets.empty())
+        return true;
+
+    TMySQLQueries receivers;
+    TMySQLCreatedDataSets results;
+    if (!Database->ExecuteSQLs(script, receivers, &results))
+        return false;
+    for (size_t i = 0; i < targets.size() && i < results.size(); ++i) {
+        auto *query = dynamic_cast<TMySQLQuery *>(results[i].get());
+        if (!query)
+            continue;
+        query->Open();
+        if (query->Eof())
+            continue;
+        const bool procedure = dynamic_cast<TCProcedure *>(targets[i]) != nullptr;
+        const TField *text =
+            query->FindField(procedure ? QStringLiteral("Create Procedure") : QStringLiteral("Create Function"));
+        if (!text || text->IsNull())
+            continue;
+        targets[i]->Source = StoredObjectText(text->AsString());
+        targets[i]->OriginalSource = targets[i]->Source;
+    }
+    return true;
+}
 
 } // namespace vx
