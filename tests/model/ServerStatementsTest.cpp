@@ -269,10 +269,29 @@ TEST_F(ServerStatementsTest, DatabasesAreCreatedAlteredAndDroppedWithTheirDefaul
     EXPECT_EQ(shown.texts.size(), 1);
     EXPECT_EQ(Sent(u"DROP DATABASE x"_s), 0);
 
+    // Before 4.1.8 the database is made current and ALTER DATABASE names none.
+    const int version = connection->ServerVersion;
+    connection->ServerVersion = 40105;
+    auto latin2 = WorkingCopy(name, u"latin2"_s, QString());
+    const bool altered = connection->UpdateDatabase(connection->DatabaseByName(name), *latin2);
+    connection->ServerVersion = version;
+    EXPECT_TRUE(altered) << connection->LastErrorMessage.toStdString();
+    EXPECT_EQ(Sent(u"ALTER DATABASE DEFAULT CHARACTER SET latin2;"_s), 1);
+    EXPECT_EQ(connection->DatabaseName(), name);
+    EXPECT_TRUE(CreateDatabaseText(name).contains(u"DEFAULT CHARACTER SET latin2"_s)) << CreateDatabaseText(name).toStdString();
+
     ASSERT_TRUE(connection->DeleteDatabase(connection->DatabaseByName(name)));
     EXPECT_FALSE(Exists(name));
     EXPECT_EQ(connection->DatabaseByName(name), nullptr);
     EXPECT_FALSE(connection->DeleteDatabase(nullptr));
+
+    // A session that lists its databases lists the new one too.
+    session_->Connection->Database = db.Name();
+    connection->Databases->Clear();
+    ASSERT_TRUE(connection->AddDatabase(*WorkingCopy(name, QString(), QString())));
+    EXPECT_EQ(session_->Connection->Database, db.Name() + u',' + name);
+    EXPECT_NE(connection->DatabaseByName(name), nullptr);
+    EXPECT_EQ(Sent(u"CREATE DATABASE `"_s + name + u"`;"_s), 1);
 }
 
 TEST_F(ServerStatementsTest, RenamesAreRefusedBeforeAnythingIsSent)
