@@ -51,6 +51,8 @@ public:
 
     // Read from the CREATE DATABASE text when still unknown.
     QString GetDefaultCharset();
+    // The default character set as set or read so far, without reading it.
+    const QString &KnownDefaultCharset() const { return defaultCharset_; }
     // Also sets the code page.
     void SetDefaultCharset(const QString &name);
     QString GetDefaultCollation();
