@@ -239,6 +239,18 @@ TEST_F(DatabaseTest, FiguresAddUpTheBaseTables)
     ASSERT_EQ(database->Tables->GetCount(), 1);
     EXPECT_EQ(database->GetSize(), 0);
     EXPECT_FALSE(database->GetCreated().isValid());
+
+    // Routines and triggers count like views: 256 objects make one KiB.
+    QString script;
+    for (int i = 0; i < 254; ++i)
+        script += u"CREATE PROCEDURE p%1() SELECT 1;"_s.arg(i);
+    Exec(script + u"CREATE TABLE t2 (i INT); CREATE TRIGGER tr BEFORE INSERT ON t2 FOR EACH ROW SET @x = 1"_s);
+    database->Clear();
+    EXPECT_EQ(database->GetSize(), (4 * 256 + 0) / 1024 + database->BaseTableByName(u"t2"_s)->DataSize +
+                                       database->BaseTableByName(u"t2"_s)->IndexSize +
+                                       database->BaseTableByName(u"t2"_s)->DataFree);
+    EXPECT_EQ(database->Routines->Count(), 254);
+    EXPECT_EQ(database->Triggers->Count(), 1);
 }
 
 TEST(ObjectVersions, EachKindAndClauseHasItsFirstServer)
