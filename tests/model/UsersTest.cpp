@@ -258,3 +258,222 @@ TEST(UserData, HostsFollowTheGlobalRights)
     EXPECT_EQ(Describe(*copy.Rights), Describe(*data.Rights));
     EXPECT_EQ(copy.Source, data.Source);
 }
+
+namespace {
+
+// Accounts of the test's own on the shared server, dropped when it ends.
+class UsersTest : public TableFixture {
+protected:
+    void TearDown() override
+    {
+        for (const QString &account : accounts_) {
+            try {
+                side.Query(u"DROP USER IF EXISTS "_s + account);
+            } catch (const std::exception &) {
+                try {
+                    side.Query(u"DROP ROLE IF EXISTS "_s + account);
+                } catch (const std::exception &) {
+                }
+            }
+        }
+        TableFixture::TearDown();
+    }
+
+    // A user name no other test binary uses.
+    QString Name(const QString &tag) const
+    {
+        return u"vxu%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(tag);
+    }
+    // Creates the account (user@host or a role) with the statements' rest, and remembers it.
+    void Create(const QString &account, const QString &rest = {})
+    {
+        accounts_.append(account);
+        side.Query((account.contains(u'@') ? u"CREATE USER "_s : u"CREATE ROLE "_s) + account + u' ' + rest);
+    }
+    // A model connection as another account.
+    std::unique_ptr<TCConnection> ConnectAs(const QString &user, const QString &password, const QString &database)
+    {
+        TSSession *session = AddSession(user, ltDLL, database);
+        session->Connection->User = user;
+        session->Connection->Password = password;
+        auto other = std::make_unique<TCConnection>(session, [](TSSession &, bool) { return false; });
+        bool cancelled = false;
+        EXPECT_TRUE(other->Connect(database, cancelled));
+        return other;
+    }
+
+    QStringList accounts_;
+};
+
+} // namespace
+
+TEST_F(UsersTest, TheListHoldsEveryAccountWithItsHostsButNoRole)
+{
+    const QString role = Name(u"role"_s), user = Name(u"two"_s), upper = Name(u"Case"_s), lower = Name(u"case"_s);
+    Create(role);
+    Create(u"'%1'@'%'"_s.arg(user));
+    Create(u"'%1'@'h2'"_s.arg(user));
+    Create(u"'%1'@'h1'"_s.arg(upper));
+    Create(u"'%1'@'h2'"_s.arg(lower));
+    side.Query(u"GRANT %1 TO '%2'@'%'"_s.arg(role, user));
+
+    ShownErrors shown;
+    ASSERT_GT(connection->Users->GetCount(), 3);
+    EXPECT_FALSE(connection->Users->HasUserInfo()); // the server has no mysql.user_info
+    EXPECT_TRUE(shown.codes.empty());
+
+    EXPECT_EQ(connection->Users->IndexByName(role), -1);
+    EXPECT_EQ(connection->UserByName(role), nullptr);
+    TCUser *two = connection->UserByName(user.toUpper());
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->Name, user);
+    EXPECT_EQ(two->Hosts, (QStringList{QString(), u"h2"_s}));
+    EXPECT_EQ(connection->UserByCaption(user), two);
+
+    // Names that differ in case are two accounts.
+    ASSERT_NE(connection->UserByName(upper), nullptr);
+    ASSERT_NE(connection->UserByName(lower), nullptr);
+    EXPECT_EQ(connection->UserByName(upper)->Hosts, QStringList{u"h1"_s});
+    EXPECT_EQ(connection->UserByName(lower)->Hosts, QStringList{u"h2"_s});
+
+    // The anonymous user, at a host no connection comes from.
+    const QString anonymous = u"''@'vxanon%1'"_s.arg(QCoreApplication::applicationPid());
+    Create(anonymous);
+    // The list is read again after it was cleared.
+    side.Query(u"DROP USER '%1'@'h2'"_s.arg(user));
+    connection->Users->Clear();
+    EXPECT_EQ(connection->UserByName(user)->Hosts, QStringList{QString()});
+    TCUser *nobody = connection->UserByCaption(u"<Anonymous>"_s);
+    ASSERT_NE(nobody, nullptr);
+    EXPECT_TRUE(nobody->Name.isEmpty());
+    EXPECT_EQ(nobody->GetCaption(), u"<Anonymous>"_s);
+    EXPECT_TRUE(nobody->Hosts.contains(u"vxanon%1"_s.arg(QCoreApplication::applicationPid())));
+
+    // A server before 5.0 is not asked for mysql.user_info.
+    ASSERT_TRUE(connection->Monitor->CacheText().contains(u"user_info"_s));
+    const int version = connection->ServerVersion;
+    connection->Users->Clear();
+    connection->Monitor->ExtractCacheText();
+    connection->ServerVersion = 40018;
+    const int count = connection->Users->GetCount();
+    connection->ServerVersion = version;
+    EXPECT_GT(count, 3);
+    EXPECT_FALSE(connection->Users->HasUserInfo());
+    EXPECT_FALSE(connection->Monitor->CacheText().contains(u"user_info"_s));
+}
+
+TEST_F(UsersTest, TheGrantsOfEveryHostAreParsedWithoutRenamingTheAccount)
+{
+    const QString user = Name(u"bob"_s), role = Name(u"r"_s), at = Name(u"a@b"_s), schema = db.Name();
+    side.Query(u"CREATE TABLE `%1`.`CUSTOMERS` (a INT, b INT, `HISTORY` INT)"_s.arg(schema));
+    Create(role);
+    Create(u"'%1'@'%'"_s.arg(user), u"IDENTIFIED BY 'pw' WITH MAX_QUERIES_PER_HOUR 10 MAX_USER_CONNECTIONS 2"_s);
+    Create(u"'%1'@'localhost'"_s.arg(user), u"IDENTIFIED VIA unix_socket"_s);
+    Create(u"'%1'@'h1'"_s.arg(at));
+    for (const QString &grant : {
+             u"GRANT SELECT (a, `HISTORY`), INSERT (a), UPDATE ON `%1`.`CUSTOMERS` TO '%2'@'%'"_s,
+             u"GRANT SELECT, DELETE HISTORY ON `%1`.* TO '%2'@'%' WITH GRANT OPTION"_s,
+             u"GRANT SHUTDOWN, BINLOG MONITOR ON *.* TO '%2'@'localhost'"_s,
+             u"GRANT PROXY ON '%3'@'%' TO '%2'@'%'"_s,
+         })
+        side.Query(QString(grant).replace(u"%1"_s, schema).replace(u"%2"_s, user).replace(u"%3"_s, TestServer().User));
+    side.Query(u"GRANT %1 TO '%2'@'%'"_s.arg(role, user));
+    side.Query(u"GRANT SELECT ON `%1`.* TO '%2'@'h1'"_s.arg(schema, at));
+
+    TCUser *bob = connection->UserByName(user);
+    ASSERT_NE(bob, nullptr);
+    TCUserData *data = bob->GetUserData();
+    const QString hash = side.Value(u"SELECT PASSWORD('pw')"_s);
+    EXPECT_EQ(Describe(*data->Rights),
+              (QStringList{u"<All> q=10 uc=2 hash="_s + hash, u"<All> (localhost) SHUTDOWN via=unix_socket "
+                                                                "other=[BINLOG MONITOR]"_s,
+                           schema + u" GRANT OPTION,SELECT other=[DELETE HISTORY]"_s, schema + u".CUSTOMERS UPDATE"_s,
+                           schema + u".CUSTOMERS.a INSERT,SELECT"_s, schema + u".CUSTOMERS.HISTORY SELECT"_s}));
+    EXPECT_EQ(data->PasswordHash, hash);
+    EXPECT_EQ(data->Name, user);
+    ASSERT_EQ(data->OtherGrants.size(), 2);
+    EXPECT_EQ(data->OtherGrants[0], u"GRANT `%1` TO `%2`@`%`"_s.arg(role, user));
+    EXPECT_TRUE(data->OtherGrants[1].startsWith(u"GRANT PROXY ON"_s));
+    EXPECT_EQ(data->Hosts->GetCount(), 2);
+    EXPECT_TRUE(bob->GetSource().endsWith(u";\r\n"_s));
+
+    TCUser *named = connection->UserByName(at);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(Describe(*named->GetUserData()->Rights), (QStringList{u"<All> (h1)"_s, schema + u" (h1) SELECT"_s}));
+    EXPECT_EQ(named->GetUserData()->Name, at);
+    EXPECT_EQ(named->Name, at);
+
+    // A copy holds the parsed grants; none empties it.
+    TCUser copy(nullptr);
+    copy.Assign(bob);
+    EXPECT_EQ(copy.Users, connection->Users.get());
+    EXPECT_EQ(Describe(*copy.UserData->Rights), Describe(*data->Rights));
+    copy.Assign(nullptr);
+    EXPECT_TRUE(copy.Name.isEmpty());
+    EXPECT_EQ(copy.UserData, nullptr);
+}
+
+TEST_F(UsersTest, AnAccountWithoutRightsOnTheAccountsListsItselfAndMayShutDownByItsGlobalRight)
+{
+    EXPECT_TRUE(connection->CanShutdown()); // ALL PRIVILEGES
+
+    // One account may read its test database only, the other may shut the server down, at the
+    // host the connection comes from (not "%").
+    const QString reader = Name(u"lim"_s), stopper = Name(u"stop"_s);
+    Create(u"'%1'@'%'"_s.arg(reader), u"IDENTIFIED BY 'pw1'"_s);
+    Create(u"'%1'@'127.0.0.1'"_s.arg(stopper), u"IDENTIFIED BY 'pw2'"_s);
+    side.Query(u"GRANT SELECT ON `%1`.* TO '%2'@'%'"_s.arg(db.Name(), reader));
+    side.Query(u"GRANT SHUTDOWN, SUPER ON *.* TO '%1'@'127.0.0.1'"_s.arg(stopper));
+    side.Query(u"GRANT SUPER ON *.* TO '%1'@'%'"_s.arg(reader));
+
+    const struct {
+        QString user, password, database, host;
+        bool canShutdown;
+    } cases[] = {
+        {reader, u"pw1"_s, db.Name(), QString(), false}, // SUPER is not SHUTDOWN
+        {stopper, u"pw2"_s, QString(), u"127.0.0.1"_s, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.user.toStdString());
+        ShownErrors shown;
+        std::unique_ptr<TCConnection> other = ConnectAs(c.user, c.password, c.database);
+        ASSERT_EQ(other->Users->GetCount(), 1);
+        EXPECT_EQ(other->Users->GetUser(0)->Name, c.user);
+        EXPECT_EQ(other->Users->GetUser(0)->Hosts, QStringList{c.host});
+        EXPECT_FALSE(other->Users->HasUserInfo());
+        EXPECT_EQ(other->GetCurrentUser(), other->Users->GetUser(0));
+        EXPECT_EQ(other->CanShutdown(), c.canShutdown);
+        EXPECT_TRUE(shown.codes.empty());
+    }
+}
+
+TEST_F(UsersTest, NoPasswordReachesTheLogOrAnErrorText)
+{
+    QStringList shown;
+    const TCConnection::TExceptionHandler previous =
+        TCConnection::SetExceptionHandler([&](TCConnection &, const std::exception &error) {
+            const auto *mysql = dynamic_cast<const EMySQLError *>(&error);
+            shown.append(mysql ? mysql->Message() : QString::fromUtf8(error.what()));
+        });
+    const QString user = Name(u"pw"_s);
+    const QString failing[] = {
+        u"GRANT SELECT ON *.* TO '%1'@'%' IDENTIFIED 'topsecret1'"_s.arg(user),
+        u"CREATE USER '%1'@'%' IDENTIFIED VIA USING 'topsecret2'"_s.arg(user),
+        u"GRANT SELECT ON `%1`.nosuchtable TO '%2'@'%' IDENTIFIED BY 'topsecret3'"_s.arg(db.Name(), user),
+        u"CREATE USER '%1'@'%' IDENTIFIED VIA mysql_native_password USING 'topsecret4' OR"_s.arg(user),
+    };
+    QStringList lastMessages;
+    for (const QString &sql : failing) {
+        EXPECT_FALSE(connection->RunSQL(nullptr, sql)) << sql.toStdString();
+        lastMessages.append(connection->LastErrorMessage);
+    }
+    TCConnection::SetExceptionHandler(previous);
+
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_TRUE(shown[0].contains(u"near ''***''"_s)) << shown[0].toStdString();
+    EXPECT_EQ(lastMessages, shown);
+    const QString log = connection->Monitor->CacheText();
+    for (const QString &text : QStringList{shown.join(u'\n'), log})
+        EXPECT_FALSE(text.contains(u"topsecret"_s)) << text.toStdString();
+    EXPECT_TRUE(log.contains(u"USING '***'"_s)) << log.toStdString();
+}
