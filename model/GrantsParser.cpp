@@ -77,9 +77,8 @@ std::vector<TToken> Tokens(QStringView s)
         } else if (IsWordChar(c)) {
             // A number may hold one decimal point (MAX_STATEMENT_TIME 1.500000).
             bool digits = c.isDigit(), point = false;
-            while (i < s.size()
-                   && (IsWordChar(s[i])
-                       || (digits && !point && s[i] == u'.' && i + 1 < s.size() && s[i + 1].isDigit()))) {
+            while (i < s.size() &&
+                   (IsWordChar(s[i]) || (digits && !point && s[i] == u'.' && i + 1 < s.size() && s[i + 1].isDigit()))) {
                 point = point || s[i] == u'.';
                 digits = digits && (s[i].isDigit() || s[i] == u'.');
                 ++i;
@@ -103,8 +102,7 @@ class TGrantReader {
 public:
     TGrantReader(QStringView text, const TToken *first, const TToken *last, int serverVersion)
         : text_(text), t_(first), n_(last - first), version_(serverVersion)
-    {
-    }
+    {}
 
     // False when the statement is no grant of privileges to a user at a host on a global,
     // database or table level.
@@ -374,8 +372,7 @@ void ParseGrants(const QString &text, int serverVersion, TCUserData &data)
         if (i > from) {
             TGrantReader reader(text, tokens.data() + from, tokens.data() + i, serverVersion);
             if (!reader.Read() || !reader.AddTo(data))
-                data.OtherGrants.append(
-                    text.mid(tokens[from].Begin, tokens[i - 1].End - tokens[from].Begin));
+                data.OtherGrants.append(text.mid(tokens[from].Begin, tokens[i - 1].End - tokens[from].Begin));
         }
         from = i + 1;
     }

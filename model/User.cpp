@@ -60,8 +60,8 @@ QString TCUser::GetSource()
         TMySQLQuery query;
         if (!connection.RunSQL(&query, QStringLiteral("SHOW GRANTS FOR ") + connection.EscapeValue(Name) + u'@' +
                                            connection.EscapeValue(host.isEmpty() ? QStringLiteral("%") : host) +
-                                           u';')
-            || query.Fields().empty())
+                                           u';') ||
+            query.Fields().empty())
             continue;
         for (; !query.Eof(); query.Next())
             Source += query.Fields().front()->AsString() + QStringLiteral(";\r\n");

@@ -2,8 +2,7 @@
 
 namespace vx {
 
-TCUserData::TCUserData()
-    : Rights(std::make_unique<TCUserRights>()), Hosts(std::make_unique<TCUserHosts>(Rights.get()))
+TCUserData::TCUserData() : Rights(std::make_unique<TCUserRights>()), Hosts(std::make_unique<TCUserHosts>(Rights.get()))
 {
     Rights->AddRight(TCUserRight());
 }

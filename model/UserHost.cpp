@@ -7,9 +7,9 @@ namespace vx {
 
 bool TCUserHost::Equal(const TCUserHost &other) const
 {
-    return Host == other.Host && PasswordHash == other.PasswordHash && NewPassword == other.NewPassword
-        && MaxQueries == other.MaxQueries && MaxUpdates == other.MaxUpdates && MaxConnections == other.MaxConnections
-        && MaxUserConnections == other.MaxUserConnections && Plugin == other.Plugin && AuthString == other.AuthString;
+    return Host == other.Host && PasswordHash == other.PasswordHash && NewPassword == other.NewPassword &&
+           MaxQueries == other.MaxQueries && MaxUpdates == other.MaxUpdates && MaxConnections == other.MaxConnections &&
+           MaxUserConnections == other.MaxUserConnections && Plugin == other.Plugin && AuthString == other.AuthString;
 }
 
 QString TCUserHost::AnyHostCaption() { return u'<' + LoadStr(nullptr, 327) + u'>'; }

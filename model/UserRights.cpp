@@ -26,8 +26,8 @@ bool SameText(const QString &a, const QString &b) { return a.compare(b, Qt::Case
 bool TCUserRights::AddRight(const TCUserRight &right)
 {
     for (const auto &existing : rights_)
-        if (existing->Host == right.Host && SameText(existing->Database, right.Database)
-            && SameText(existing->Table, right.Table) && SameText(existing->Field, right.Field))
+        if (existing->Host == right.Host && SameText(existing->Database, right.Database) &&
+            SameText(existing->Table, right.Table) && SameText(existing->Field, right.Field))
             return false;
     // A full copy: the parsed rights keep their host's password hash and authentication.
     auto copy = std::make_unique<TCUserRight>(right);

@@ -15,8 +15,8 @@ TCUsers::~TCUsers() = default;
 QString TCUsers::AnonymousCaption(TCConnection *connection)
 {
     TSSession *session = connection ? connection->Session() : nullptr;
-    const QString text = session && session->Owner() ? session->Owner()->Preferences().LoadStr(287)
-                                                     : LoadStr(nullptr, 287);
+    const QString text =
+        session && session->Owner() ? session->Owner()->Preferences().LoadStr(287) : LoadStr(nullptr, 287);
     return u'<' + text + u'>';
 }
 
@@ -89,8 +89,8 @@ void TCUsers::Read()
         TCUser *own = Append(connection.UserName());
         QString ownHost = QStringLiteral("%");
         TMySQLQuery current;
-        if (connection.RunSQL(&current, QStringLiteral("SELECT CURRENT_USER();")) && !current.Fields().empty()
-            && !current.Eof()) {
+        if (connection.RunSQL(&current, QStringLiteral("SELECT CURRENT_USER();")) && !current.Fields().empty() &&
+            !current.Eof()) {
             const QString account = current.Fields().front()->AsString();
             const qsizetype at = account.lastIndexOf(u'@');
             if (at >= 0 && account.left(at) == own->Name)

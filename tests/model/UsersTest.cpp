@@ -1,7 +1,7 @@
+#include "model/Users.h"
 #include "access/Errors.h"
 #include "model/GrantsParser.h"
 #include "model/UserData.h"
-#include "model/Users.h"
 #include "tests/model/TableFixture.h"
 
 #include <gtest/gtest.h>
@@ -77,41 +77,82 @@ TEST(GrantsParser, ReadsTheGrantsOfOldAndCurrentServers)
     const QString hash = u"*D821809F681A40A6E379B50D0463EFAE20BDD122"_s;
     const TGrantsCase cases[] = {
         // Servers of the 5.0 era: accounts in single quotes.
-        {"limits", 50045,
+        {"limits",
+         50045,
          {u"GRANT USAGE ON *.* TO 'u'@'%' WITH MAX_QUERIES_PER_HOUR 10 MAX_CONNECTIONS_PER_HOUR 3"_s},
-         {u"<All> q=10 c=3"_s}, u"u"_s, {}, {}},
-        {"columns: one right per column, the whole table first", 50045,
+         {u"<All> q=10 c=3"_s},
+         u"u"_s,
+         {},
+         {}},
+        {"columns: one right per column, the whole table first",
+         50045,
          {u"GRANT SELECT (a, b), INSERT (a), UPDATE ON `d`.`t` TO 'u'@'h'"_s},
-         {u"d.t (h) UPDATE"_s, u"d.t.a (h) INSERT,SELECT"_s, u"d.t.b (h) SELECT"_s}, u"u"_s, {}, {}},
-        {"all privileges the version knows, without GRANT OPTION", 50045,
+         {u"d.t (h) UPDATE"_s, u"d.t.a (h) INSERT,SELECT"_s, u"d.t.b (h) SELECT"_s},
+         u"u"_s,
+         {},
+         {}},
+        {"all privileges the version knows, without GRANT OPTION",
+         50045,
          {u"GRANT ALL PRIVILEGES ON `d`.* TO 'u'@'%'"_s},
-         {u"d ALL but EVENT,GRANT OPTION,TRIGGER"_s}, u"u"_s, {}, {}},
-        {"GRANT OPTION from the WITH clause", 50045,
+         {u"d ALL but EVENT,GRANT OPTION,TRIGGER"_s},
+         u"u"_s,
+         {},
+         {}},
+        {"GRANT OPTION from the WITH clause",
+         50045,
          {u"GRANT ALL PRIVILEGES ON `d`.* TO 'u'@'%' WITH GRANT OPTION"_s},
-         {u"d ALL but EVENT,TRIGGER"_s}, u"u"_s, {}, {}},
-        {"a 4.0 server knows fewer privileges; one it does not know is kept", 40001,
+         {u"d ALL but EVENT,TRIGGER"_s},
+         u"u"_s,
+         {},
+         {}},
+        {"a 4.0 server knows fewer privileges; one it does not know is kept",
+         40001,
          {u"GRANT ALL PRIVILEGES ON *.* TO 'u'@'%' WITH GRANT OPTION"_s,
           u"GRANT SELECT, LOCK TABLES ON `d`.* TO 'u'@'%'"_s},
          {u"<All> ALL but ALTER ROUTINE,CREATE TEMPORARY TABLES,CREATE ROUTINE,CREATE USER,CREATE VIEW,EVENT,"
           "LOCK TABLES,REPLICATION CLIENT,REPLICATION SLAVE,SHOW DATABASES,SHOW VIEW,TRIGGER"_s,
           u"d SELECT other=[LOCK TABLES]"_s},
-         u"u"_s, {}, {}},
-        {"the hash of the any-host account", 50045,
+         u"u"_s,
+         {},
+         {}},
+        {"the hash of the any-host account",
+         50045,
          {u"GRANT USAGE ON *.* TO 'u'@'%' IDENTIFIED BY PASSWORD '*0123ABCD'"_s},
-         {u"<All> hash=*0123ABCD"_s}, u"u"_s, u"*0123ABCD"_s, {}},
-        {"the hash of another host stays with its right", 50045,
+         {u"<All> hash=*0123ABCD"_s},
+         u"u"_s,
+         u"*0123ABCD"_s,
+         {}},
+        {"the hash of another host stays with its right",
+         50045,
          {u"GRANT USAGE ON *.* TO 'u'@'h' IDENTIFIED BY PASSWORD '5d2e19393cc5ef67'"_s},
-         {u"<All> (h) hash=5d2e19393cc5ef67"_s}, u"u"_s, {}, {}},
-        {"doubled quotes in names", 50045,
-         {u"GRANT SELECT ON `d``q`.`t''` TO 'o''neil'@'h''x'"_s}, {u"d`q.t'' (h'x) SELECT"_s}, u"o'neil"_s, {}, {}},
-        {"names quoted as ANSI_QUOTES prints them", 50045,
-         {u"GRANT SELECT ON \"d\".\"t\" TO \"u\"@\"%\""_s}, {u"d.t SELECT"_s}, u"u"_s, {}, {}},
-        {"keywords inside names", 50045,
+         {u"<All> (h) hash=5d2e19393cc5ef67"_s},
+         u"u"_s,
+         {},
+         {}},
+        {"doubled quotes in names",
+         50045,
+         {u"GRANT SELECT ON `d``q`.`t''` TO 'o''neil'@'h''x'"_s},
+         {u"d`q.t'' (h'x) SELECT"_s},
+         u"o'neil"_s,
+         {},
+         {}},
+        {"names quoted as ANSI_QUOTES prints them",
+         50045,
+         {u"GRANT SELECT ON \"d\".\"t\" TO \"u\"@\"%\""_s},
+         {u"d.t SELECT"_s},
+         u"u"_s,
+         {},
+         {}},
+        {"keywords inside names",
+         50045,
          {u"GRANT SELECT (`ON`, `a, b`), UPDATE (`TO`) ON `TO`.`WITH ` TO `x TO y`@`WITH z`"_s},
          {u"TO.WITH .a, b (WITH z) SELECT"_s, u"TO.WITH .ON (WITH z) SELECT"_s, u"TO.WITH .TO (WITH z) UPDATE"_s},
-         u"x TO y"_s, {}, {}},
+         u"x TO y"_s,
+         {},
+         {}},
         // MariaDB 10.11, as it printed these accounts.
-        {"an account with a role, limits, columns and a proxy", 101119,
+        {"an account with a role, limits, columns and a proxy",
+         101119,
          {u"GRANT `r1` TO `bob`@`%` WITH ADMIN OPTION"_s,
           u"GRANT USAGE ON *.* TO `bob`@`%` IDENTIFIED BY PASSWORD '%1' WITH MAX_QUERIES_PER_HOUR 10 "
           "MAX_USER_CONNECTIONS 2"_s.arg(hash),
@@ -120,23 +161,34 @@ TEST(GrantsParser, ReadsTheGrantsOfOldAndCurrentServers)
           u"GRANT PROXY ON ``@`%` TO `bob`@`%`"_s, u"SET DEFAULT ROLE `r1` FOR `bob`@`%`"_s},
          {u"<All> q=10 uc=2 hash="_s + hash, u"CUSTOMERS.t UPDATE"_s, u"CUSTOMERS.t.a INSERT,SELECT"_s,
           u"CUSTOMERS.t.b SELECT"_s, u"HISTORY GRANT OPTION,SELECT other=[DELETE HISTORY]"_s},
-         u"bob"_s, hash,
+         u"bob"_s,
+         hash,
          {u"GRANT `r1` TO `bob`@`%` WITH ADMIN OPTION"_s, u"GRANT PROXY ON ``@`%` TO `bob`@`%`"_s,
           u"SET DEFAULT ROLE `r1` FOR `bob`@`%`"_s}},
-        {"authentication by plugin, new privileges and options", 101119,
+        {"authentication by plugin, new privileges and options",
+         101119,
          {u"GRANT SHUTDOWN, SUPER, BINLOG MONITOR, SLAVE MONITOR ON *.* TO `a@b`@`h1` IDENTIFIED VIA "
           "mysql_native_password USING '*B69027D44F6E5EDC07F1AEAD1477967B16F28227' OR unix_socket REQUIRE SSL "
           "WITH MAX_STATEMENT_TIME 1.500000"_s},
          {u"<All> (h1) SHUTDOWN,SUPER via=mysql_native_password:*B69027D44F6E5EDC07F1AEAD1477967B16F28227 "
           "other=[BINLOG MONITOR,SLAVE MONITOR] opts=[OR unix_socket,REQUIRE SSL,MAX_STATEMENT_TIME 1.500000]"_s},
-         u"a@b"_s, {}, {}},
-        {"a plugin without string", 101119,
+         u"a@b"_s,
+         {},
+         {}},
+        {"a plugin without string",
+         101119,
          {u"GRANT USAGE ON *.* TO `bob`@`localhost` IDENTIFIED VIA unix_socket"_s},
-         {u"<All> (localhost) via=unix_socket"_s}, u"bob"_s, {}, {}},
-        {"a name with WITH, a routine grant", 101119,
+         {u"<All> (localhost) via=unix_socket"_s},
+         u"bob"_s,
+         {},
+         {}},
+        {"a name with WITH, a routine grant",
+         101119,
          {u"GRANT USAGE ON *.* TO `WITH x`@`%`"_s, u"GRANT ALL PRIVILEGES ON `d``q`.* TO `WITH x`@`%`"_s,
           u"GRANT EXECUTE ON PROCEDURE `CUSTOMERS`.`p` TO `WITH x`@`%`"_s},
-         {u"<All>"_s, u"d`q ALL but GRANT OPTION"_s}, u"WITH x"_s, {},
+         {u"<All>"_s, u"d`q ALL but GRANT OPTION"_s},
+         u"WITH x"_s,
+         {},
          {u"GRANT EXECUTE ON PROCEDURE `CUSTOMERS`.`p` TO `WITH x`@`%`"_s}},
     };
     for (const TGrantsCase &c : cases) {
@@ -227,8 +279,8 @@ TEST(UserData, HostsFollowTheGlobalRights)
     TCUserHost any;
     EXPECT_TRUE(data.Hosts->AddHost(any));
     EXPECT_FALSE(data.Hosts->AddHost(*data.Hosts->GetHost(0)));
-    EXPECT_EQ(Describe(*data.Rights), (QStringList{u"<All> SELECT"_s, u"<All> (h1) SELECT q=5 hash=*H1"_s,
-                                                   u"d (h1) INSERT"_s}));
+    EXPECT_EQ(Describe(*data.Rights),
+              (QStringList{u"<All> SELECT"_s, u"<All> (h1) SELECT q=5 hash=*H1"_s, u"d (h1) INSERT"_s}));
     EXPECT_EQ(data.Hosts->GetCount(), 2);
     EXPECT_EQ(data.HostByName(QString()), data.Hosts->GetHost(1));
     EXPECT_EQ(data.HostByCaption(u"<All Hosts>"_s), data.Hosts->GetHost(1));
@@ -240,8 +292,8 @@ TEST(UserData, HostsFollowTheGlobalRights)
     renamed.MaxUpdates = 7;
     renamed.NewPassword = u"new"_s;
     data.Hosts->UpdateHost(data.Hosts->GetHost(0), renamed);
-    EXPECT_EQ(Describe(*data.Rights), (QStringList{u"<All> SELECT"_s, u"<All> (h2) SELECT q=5 u=7 hash=*H1"_s,
-                                                   u"d (h2) INSERT"_s}));
+    EXPECT_EQ(Describe(*data.Rights),
+              (QStringList{u"<All> SELECT"_s, u"<All> (h2) SELECT q=5 u=7 hash=*H1"_s, u"d (h2) INSERT"_s}));
     ASSERT_EQ(data.Hosts->GetCount(), 2);
     EXPECT_EQ(data.Hosts->GetHost(1)->NewPassword, u"new"_s);
     EXPECT_TRUE(data.Hosts->GetHost(1)->Equal(renamed));
@@ -266,6 +318,8 @@ class UsersTest : public TableFixture {
 protected:
     void TearDown() override
     {
+        if (dropUserInfo_)
+            side.Query(u"DROP TABLE IF EXISTS mysql.user_info"_s);
         for (const QString &account : accounts_) {
             try {
                 side.Query(u"DROP USER IF EXISTS "_s + account);
@@ -280,10 +334,7 @@ protected:
     }
 
     // A user name no other test binary uses.
-    QString Name(const QString &tag) const
-    {
-        return u"vxu%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(tag);
-    }
+    QString Name(const QString &tag) const { return u"vxu%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(tag); }
     // Creates the account (user@host or a role) with the statements' rest, and remembers it.
     void Create(const QString &account, const QString &rest = {})
     {
@@ -303,11 +354,12 @@ protected:
     }
 
     QStringList accounts_;
+    bool dropUserInfo_ = false;
 };
 
 } // namespace
 
-TEST_F(UsersTest, TheListHoldsEveryAccountWithItsHostsButNoRole)
+TEST_F(UsersTest, TheListHoldsTheAccountsWithTheirHostsAndTextsButNoRole)
 {
     const QString role = Name(u"role"_s), user = Name(u"two"_s), upper = Name(u"Case"_s), lower = Name(u"case"_s);
     Create(role);
@@ -360,6 +412,18 @@ TEST_F(UsersTest, TheListHoldsEveryAccountWithItsHostsButNoRole)
     EXPECT_GT(count, 3);
     EXPECT_FALSE(connection->Users->HasUserInfo());
     EXPECT_FALSE(connection->Monitor->CacheText().contains(u"user_info"_s));
+
+    // Where mysql.user_info exists, its texts fill the accounts of the same name in any case.
+    dropUserInfo_ = true;
+    side.Query(u"CREATE TABLE mysql.user_info (User VARCHAR(80) NOT NULL, Full_name VARCHAR(60), Description "
+               "VARCHAR(255), Email VARCHAR(80), Contact_information TEXT)"_s);
+    side.Query(u"INSERT INTO mysql.user_info VALUES ('%1', 'Two Q', 'd', NULL, 'c')"_s.arg(user.toUpper()));
+    connection->Users->Clear();
+    EXPECT_TRUE(connection->Users->HasUserInfo());
+    two = connection->UserByName(user);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(QStringList({two->FullName, two->Description, two->Email, two->ContactInformation}),
+              QStringList({u"Two Q"_s, u"d"_s, QString(), u"c"_s}));
 }
 
 TEST_F(UsersTest, TheGrantsOfEveryHostAreParsedWithoutRenamingTheAccount)
@@ -385,8 +449,9 @@ TEST_F(UsersTest, TheGrantsOfEveryHostAreParsedWithoutRenamingTheAccount)
     TCUserData *data = bob->GetUserData();
     const QString hash = side.Value(u"SELECT PASSWORD('pw')"_s);
     EXPECT_EQ(Describe(*data->Rights),
-              (QStringList{u"<All> q=10 uc=2 hash="_s + hash, u"<All> (localhost) SHUTDOWN via=unix_socket "
-                                                                "other=[BINLOG MONITOR]"_s,
+              (QStringList{u"<All> q=10 uc=2 hash="_s + hash,
+                           u"<All> (localhost) SHUTDOWN via=unix_socket "
+                           "other=[BINLOG MONITOR]"_s,
                            schema + u" GRANT OPTION,SELECT other=[DELETE HISTORY]"_s, schema + u".CUSTOMERS UPDATE"_s,
                            schema + u".CUSTOMERS.a INSERT,SELECT"_s, schema + u".CUSTOMERS.HISTORY SELECT"_s}));
     EXPECT_EQ(data->PasswordHash, hash);
