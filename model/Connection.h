@@ -131,8 +131,8 @@ public:
     virtual TCEngine *EngineByName(const QString &name);
     virtual TCStatus *StatusByName(const QString &name);
     virtual TCProcess *ProcessById(quint64 id);
-    // Accounts: ignoring case; none when the list is empty after loading. The caption of the
-    // anonymous user stands for the empty name.
+    // Accounts: the exact name, else ignoring case; none when the list is empty after loading.
+    // The caption of the anonymous user stands for the empty name.
     virtual TCUser *UserByName(const QString &name);
     virtual TCUser *UserByCaption(const QString &caption);
     // The account of the session's user name.

@@ -2,8 +2,12 @@
 
 // One account name of the server with the grants of its hosts.
 
+#include "model/UserData.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace vx {
 
@@ -16,11 +20,29 @@ public:
     TCUser(const TCUser &) = delete;
     TCUser &operator=(const TCUser &) = delete;
 
+    // None clears; else the names, texts and hosts, the list when this user has none, and a
+    // copy of Source's parsed grants.
+    void Assign(TCUser *source);
+    void Clear();
+    // The name, or "<Anonymous>" for the anonymous user.
+    QString GetCaption() const;
+    // The account's GRANT statements of all its hosts, each ended by ";" and CR LF; read once.
+    QString GetSource();
+    // The parsed grants; read and parsed on first use.
+    TCUserData *GetUserData();
+
+    // Created on first use by GetUserData.
+    std::unique_ptr<TCUserData> UserData;
     TCUsers *Users;
-    // Empty: the anonymous user.
-    QString Name;
+    QString Source;
     // The hosts of the account's rows; empty: any host.
     QStringList Hosts;
+    QString ContactInformation;
+    QString Description;
+    QString Email;
+    QString FullName;
+    // Empty: the anonymous user.
+    QString Name;
 };
 
 } // namespace vx

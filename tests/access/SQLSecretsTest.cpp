@@ -42,6 +42,11 @@ const TMaskCase kMaskCases[] = {
     {"ALTER USER u IDENTIFIED VIA mysql_native_password USING PASSWORD('x')",
      "ALTER USER u IDENTIFIED VIA mysql_native_password USING PASSWORD('***')"},
     {"ALTER USER u IDENTIFIED VIA mysql_native_password USING 'hash'", "ALTER USER u IDENTIFIED VIA mysql_native_password USING '***'"},
+    // authentication as the server prints it in its grants, ways joined by OR
+    {"GRANT USAGE ON *.* TO `u`@`h` IDENTIFIED VIA mysql_native_password USING '*B69' OR unix_socket REQUIRE SSL",
+     "GRANT USAGE ON *.* TO `u`@`h` IDENTIFIED VIA mysql_native_password USING '***' OR unix_socket REQUIRE SSL"},
+    {"CREATE USER `u`@`h` IDENTIFIED VIA ed25519 USING 'abc' OR mysql_native_password USING '*B69'",
+     "CREATE USER `u`@`h` IDENTIFIED VIA ed25519 USING '***' OR mysql_native_password USING '***'"},
     {"ALTER USER u IDENTIFIED BY 'new' REPLACE 'old' RETAIN CURRENT PASSWORD",
      "ALTER USER u IDENTIFIED BY '***' REPLACE '***' RETAIN CURRENT PASSWORD"},
     {"ALTER USER u IDENTIFIED BY RANDOM PASSWORD", "ALTER USER u IDENTIFIED BY RANDOM PASSWORD"},
