@@ -63,6 +63,13 @@ TCConnection::TExceptionHandler TCConnection::SetExceptionHandler(TExceptionHand
     return handler;
 }
 
+void TCConnection::ShowError(const EDatabaseError &error)
+{
+    if (!ExceptionHandler())
+        throw error;
+    ExceptionHandler()(*this, error);
+}
+
 TCConnection::TCConnection(TSessionLoginEvent onDBLogin) : OnDBLogin(std::move(onDBLogin))
 {
     Charsets = std::make_unique<TCCharsets>(this);

@@ -58,6 +58,9 @@ public:
     // Replaces the process-wide handler and returns the one it replaced. Without one, the
     // errors are raised to the caller.
     static TExceptionHandler SetExceptionHandler(TExceptionHandler handler);
+    // A failure the model finds itself (a refused statement, objects left out) on the program's
+    // error display like a server's error; raised where there is no display.
+    void ShowError(const EDatabaseError &error);
     // Whether a connect asks the session's server host for its icon: once per stored session,
     // never for this machine's socket names, only when the user lets it.
     static bool IconWanted(const TSSession &session, const QString &host);
@@ -97,7 +100,7 @@ public:
     QString CharsetAtConnect;
     QString CollationAtConnect;
     bool LowerCaseTableNames = false;
-    qint64 MaxAllowedPacket = 0; // 0 unknown
+    qint64 MaxAllowedPacket = 0;   // 0 unknown
     qint64 ServerTimeOffsetMs = 0; // server clock minus ours; 0 unknown
     bool DetailsShown = false;
     // The user's own number and time formats (value texts of decimals and times).

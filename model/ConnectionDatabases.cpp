@@ -1,9 +1,8 @@
+#include "access/MySQLQuery.h"
+#include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Databases.h"
-#include "access/MySQLQuery.h"
-#include "model/BaseTable.h"
-#include "model/RefusalReport.h"
 #include "model/ServerStatements.h"
 #include "model/Tables.h"
 
@@ -47,16 +46,16 @@ bool TCConnection::AddDatabase(TCDatabase &database)
 bool TCConnection::UpdateDatabase(TCDatabase *oldDatabase, TCDatabase &newDatabase)
 {
     if (oldDatabase && oldDatabase->Name != newDatabase.Name && !CanRenameDatabase(ServerVersion, IsMariaDB())) {
-        ReportRefusal(*this, QStringLiteral("This server cannot rename databases: \"%1\" keeps its name.")
-                                 .arg(oldDatabase->Name));
+        ShowError(EDatabaseError(
+            QStringLiteral("This server cannot rename databases: \"%1\" keeps its name.").arg(oldDatabase->Name)));
         return false;
     }
     // The working copy's own values: a database about to be made has no CREATE text to read.
     const QString charset = newDatabase.KnownDefaultCharset();
     const QString collation = newDatabase.DefaultCollation;
     if ((!charset.isEmpty() && !IsPlainName(charset)) || (!collation.isEmpty() && !IsPlainName(collation))) {
-        ReportRefusal(*this, QStringLiteral("\"%1\" is no character set or collation name.")
-                                 .arg(IsPlainName(charset) ? collation : charset));
+        ShowError(EDatabaseError(QStringLiteral("\"%1\" is no character set or collation name.")
+                                     .arg(IsPlainName(charset) ? collation : charset)));
         return false;
     }
     const QString oldName = oldDatabase ? oldDatabase->Name : QString();
@@ -75,8 +74,8 @@ bool TCConnection::UpdateDatabase(TCDatabase *oldDatabase, TCDatabase &newDataba
 bool TCConnection::RenameDatabase(TCDatabase &database, const QString &newName)
 {
     if (!CanRenameDatabase(ServerVersion, IsMariaDB())) {
-        ReportRefusal(*this, QStringLiteral("This server cannot rename databases: \"%1\" keeps its name.")
-                                 .arg(database.Name));
+        ShowError(EDatabaseError(
+            QStringLiteral("This server cannot rename databases: \"%1\" keeps its name.").arg(database.Name)));
         return false;
     }
     if (!RunSQL(nullptr, RenameDatabaseSQL(Quoting(*this), database.Name, newName)))
@@ -102,8 +101,8 @@ bool TCConnection::CloneDatabase(TCDatabase &database, const QString &newName)
     TCDatabase *source = DatabaseByName(sourceName);
     TCDatabase *target = DatabaseByName(newName);
     if (!source || !target || !source->Tables) {
-        ReportRefusal(*this, QStringLiteral("The database \"%1\" cannot be found: nothing was copied into \"%2\".")
-                                 .arg(source ? newName : sourceName, newName));
+        ShowError(EDatabaseError(QStringLiteral("The database \"%1\" cannot be found: nothing was copied into \"%2\".")
+                                     .arg(source ? newName : sourceName, newName)));
         Databases->Clear();
         return false;
     }
@@ -138,8 +137,8 @@ bool TCConnection::CloneDatabase(TCDatabase &database, const QString &newName)
     }
     Databases->Clear();
     if (!leftOut.isEmpty()) {
-        ReportRefusal(*this, QStringLiteral("The tables of \"%1\" were copied into \"%2\"; these were not: %3.")
-                                 .arg(sourceName, newName, leftOut.join(QStringLiteral(", "))));
+        ShowError(EDatabaseError(QStringLiteral("The tables of \"%1\" were copied into \"%2\"; these were not: %3.")
+                                     .arg(sourceName, newName, leftOut.join(QStringLiteral(", ")))));
         return false;
     }
     return true;

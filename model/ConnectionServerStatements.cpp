@@ -3,7 +3,6 @@
 #include "model/Hosts.h"
 #include "model/Plugins.h"
 #include "model/Processes.h"
-#include "model/RefusalReport.h"
 #include "model/ServerStatements.h"
 #include "model/Variables.h"
 
@@ -25,7 +24,7 @@ bool HostRowsRefused(TCConnection &connection)
 {
     if (connection.Hosts->Available())
         return false;
-    ReportRefusal(connection, QStringLiteral("This server keeps no host rows (mysql.host): nothing was changed."));
+    connection.ShowError(EDatabaseError(QStringLiteral("This server keeps no host rows (mysql.host): nothing was changed.")));
     return true;
 }
 
@@ -50,10 +49,7 @@ TCHost *TCConnection::HostByCaption(const QString &caption)
     return HostByName(caption == AllHostsCaption(this) ? QString() : caption);
 }
 
-bool TCConnection::AddHost(TCHost &host)
-{
-    return UpdateHost(nullptr, host);
-}
+bool TCConnection::AddHost(TCHost &host) { return UpdateHost(nullptr, host); }
 
 bool TCConnection::UpdateHost(TCHost *oldHost, TCHost &newHost)
 {
@@ -74,8 +70,8 @@ bool TCConnection::CloneHost(TCHost &host, const QString &newName)
     const QString insert = HostRowSource(*this, host.Host, host.Db, &newName);
     if (insert.isEmpty()) {
         if (LastError == 0)
-            ReportRefusal(*this, QStringLiteral("The host row \"%1\" of \"%2\" is gone from the server.")
-                                     .arg(host.Host, host.Db));
+            ShowError(EDatabaseError(
+                QStringLiteral("The host row \"%1\" of \"%2\" is gone from the server.").arg(host.Host, host.Db)));
         return false;
     }
     if (!RunSQL(nullptr, insert + FlushPrivileges))
@@ -84,10 +80,7 @@ bool TCConnection::CloneHost(TCHost &host, const QString &newName)
     return true;
 }
 
-bool TCConnection::DeleteHost(TCHost *host)
-{
-    return host && DeleteHosts({host});
-}
+bool TCConnection::DeleteHost(TCHost *host) { return host && DeleteHosts({host}); }
 
 bool TCConnection::DeleteHosts(const std::vector<TCHost *> &hosts)
 {
@@ -139,7 +132,7 @@ bool TCConnection::DeleteProcesses(const QStringList &ids)
     for (const QString &id : ids) {
         const std::optional<quint64> number = ProcessId(id);
         if (!number) {
-            ReportRefusal(*this, QStringLiteral("\"%1\" is no thread id: no thread was ended.").arg(id));
+            ShowError(EDatabaseError(QStringLiteral("\"%1\" is no thread id: no thread was ended.").arg(id)));
             return false;
         }
         numbers.push_back(*number);
@@ -164,7 +157,7 @@ bool TCConnection::DeleteProcesses(const QStringList &ids)
 bool TCConnection::UpdateVariable(const TCVariable &variable, const TCVariable &newVariable, int modes)
 {
     if (!IsPlainName(variable.Name)) {
-        ReportRefusal(*this, QStringLiteral("\"%1\" is no variable name: nothing was set.").arg(variable.Name));
+        ShowError(EDatabaseError(QStringLiteral("\"%1\" is no variable name: nothing was set.").arg(variable.Name)));
         return false;
     }
     const QString sql = UpdateVariableSQL(variable.Name, newVariable.Value, modes,

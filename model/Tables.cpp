@@ -107,7 +107,7 @@ private:
 struct TStatusColumns {
     TStatusColumns(const TMySQLQuery &query, const std::array<const char *, 10> &names)
     {
-        const TField **fields[] = {&engine, &rowFormat, &rows,    &data,    &index,
+        const TField **fields[] = {&engine, &rowFormat,     &rows,    &data,    &index,
                                    &free,   &autoIncrement, &created, &updated, &checked};
         for (size_t i = 0; i < names.size(); ++i)
             *fields[i] = query.FindField(QString::fromLatin1(names[i]));
@@ -126,19 +126,8 @@ struct TStatusColumns {
         table.Checked = DateTime(checked);
     }
     const TField *engine = nullptr, *rowFormat = nullptr, *rows = nullptr, *data = nullptr, *index = nullptr,
-                 *free = nullptr, *autoIncrement = nullptr, *created = nullptr, *updated = nullptr,
-                 *checked = nullptr;
+                 *free = nullptr, *autoIncrement = nullptr, *created = nullptr, *updated = nullptr, *checked = nullptr;
 };
-
-// Hands an error to the program's error display; raised where there is none.
-void Report(TCConnection &connection, const EDatabaseError &error)
-{
-    TCConnection::TExceptionHandler handler = TCConnection::SetExceptionHandler({});
-    TCConnection::SetExceptionHandler(handler);
-    if (!handler)
-        throw error;
-    handler(connection, error);
-}
 
 } // namespace
 
@@ -322,7 +311,7 @@ void TCTables::LoadInformationSchema()
         Append(std::move(table), kind == tkBaseTable ? type.toUpper() : QString());
     }
     if (!skipped.isEmpty())
-        Report(connection, EDatabaseError(skipped.join(u'\n')));
+        connection.ShowError(EDatabaseError(skipped.join(u'\n')));
 }
 
 void TCTables::LoadStatus()
