@@ -389,3 +389,253 @@ TEST(UserStatements, TheGranteeIsFoundByTokens)
     EXPECT_EQ(RenameGrantee(u"SET DEFAULT ROLE `r` FOR `bo``b`@`%`"_s, u"bo`b"_s, u"x"_s, quoting),
               u"SET DEFAULT ROLE `r` FOR 'x'@`%`"_s);
 }
+
+namespace {
+
+// Accounts of the test's own on the shared server, dropped when it ends.
+class UserStatementsServer : public TableFixture {
+protected:
+    void SetUp() override
+    {
+        TableFixture::SetUp();
+        side.Query(u"CREATE TABLE `%1`.t (a INT, b INT)"_s.arg(db.Name()));
+    }
+    void TearDown() override
+    {
+        for (const QString &account : accounts_) {
+            try {
+                side.Query((account.contains(u'@') ? u"DROP USER IF EXISTS "_s : u"DROP ROLE IF EXISTS "_s) + account);
+            } catch (const std::exception &) {
+            }
+        }
+        TableFixture::TearDown();
+    }
+
+    // A user name no other test binary uses; its accounts at these hosts are dropped at the end.
+    QString Name(const QString &tag, const QStringList &hosts = {u"%"_s})
+    {
+        const QString name = u"vxs%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(tag);
+        for (const QString &host : hosts)
+            accounts_.append(u"'%1'@'%2'"_s.arg(name, host));
+        return name;
+    }
+    QString Role(const QString &tag)
+    {
+        const QString name = u"vxs%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(tag);
+        accounts_.append(name);
+        side.Query(u"CREATE ROLE "_s + name);
+        return name;
+    }
+    // SHOW GRANTS as the server prints it; none for an account that does not exist.
+    QStringList Grants(const QString &user, const QString &host)
+    {
+        if (side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE User='%1' AND Host='%2'"_s.arg(user, host)) == u"0")
+            return {};
+        QStringList rows;
+        for (const QStringList &row : side.Query(u"SHOW GRANTS FOR '%1'@'%2'"_s.arg(user, host)))
+            rows.append(row.at(0));
+        return rows;
+    }
+    QString Hash(const QString &password) { return side.Value(u"SELECT PASSWORD('%1')"_s.arg(password)); }
+    // The dialog's working copy of the account as listed now.
+    std::unique_ptr<TCUser> Edit(const QString &name)
+    {
+        TCUser *user = connection->UserByName(name);
+        if (!user)
+            throw std::runtime_error("no account " + name.toStdString());
+        auto copy = std::make_unique<TCUser>(nullptr);
+        copy->Assign(user);
+        return copy;
+    }
+    // A model connection as another account.
+    std::unique_ptr<TCConnection> ConnectAs(const QString &user, const QString &password)
+    {
+        TSSession *session = AddSession(user, ltDLL);
+        session->Connection->User = user;
+        session->Connection->Password = password;
+        auto other = std::make_unique<TCConnection>(session, [](TSSession &, bool) { return false; });
+        bool cancelled = false;
+        EXPECT_TRUE(other->Connect(QString(), cancelled));
+        return other;
+    }
+
+    QStringList accounts_;
+};
+
+} // namespace
+
+TEST_F(UserStatementsServer, AnAccountIsAddedAndChangedStepByStep)
+{
+    const QString user = Name(u"steps"_s, {u"%"_s, u"192.0.2.2"_s, u"192.0.2.3"_s});
+    const QString renamed = Name(u"renamed"_s, {u"%"_s, u"192.0.2.2"_s, u"192.0.2.3"_s});
+    const QString schema = db.Name();
+    ShownErrors shown;
+
+    // Two hosts, a global and a column right, a password. The server resolves no host names:
+    // hosts are addresses.
+    TCUser added(connection->Users.get());
+    TCUserData &data = *added.GetUserData();
+    data.Name = user;
+    data.NewPassword = u"Secret-One-1"_s;
+    data.Rights->Clear();
+    data.Rights->AddRight(Right({}, {}, {}, {}, {prSelect}));
+    data.Rights->AddRight(Right({}, {}, {}, u"192.0.2.2"_s, {prProcess}));
+    data.Rights->AddRight(Right(schema, u"t"_s, u"a"_s, {}, {prSelect, prInsert}));
+    ASSERT_TRUE(connection->AddUser(added));
+    const QString hash1 = Hash(u"Secret-One-1"_s);
+    EXPECT_EQ(Grants(user, u"%"_s),
+              (QStringList{u"GRANT SELECT ON *.* TO `%1`@`%` IDENTIFIED BY PASSWORD '%2'"_s.arg(user, hash1),
+                           u"GRANT SELECT (`a`), INSERT (`a`) ON `%1`.`t` TO `%2`@`%`"_s.arg(schema, user)}));
+    EXPECT_EQ(Grants(user, u"192.0.2.2"_s),
+              QStringList{u"GRANT PROCESS ON *.* TO `%1`@`192.0.2.2` IDENTIFIED BY PASSWORD '%2'"_s.arg(user, hash1)});
+    // The list is read again.
+    ASSERT_NE(connection->UserByName(user), nullptr);
+    EXPECT_EQ(connection->UserByName(user)->Hosts, (QStringList{QString(), u"192.0.2.2"_s}));
+
+    // A host added to the account.
+    std::unique_ptr<TCUser> edited = Edit(user);
+    TCUserHost h3;
+    h3.Host = u"192.0.2.3"_s;
+    ASSERT_TRUE(edited->GetUserData()->Hosts->AddHost(h3));
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(user), *edited));
+    EXPECT_EQ(Grants(user, u"192.0.2.3"_s), QStringList{u"GRANT SELECT ON *.* TO `%1`@`192.0.2.3`"_s.arg(user)});
+
+    // A right removed.
+    edited = Edit(user);
+    edited->GetUserData()->Rights->DeleteRight(&RightOf(*edited, schema + u".t.a"_s));
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(user), *edited));
+    EXPECT_EQ(Grants(user, u"%"_s),
+              QStringList{u"GRANT SELECT ON *.* TO `%1`@`%` IDENTIFIED BY PASSWORD '%2'"_s.arg(user, hash1)});
+
+    // Renamed, with a change of a host's right in the same script: every host moves.
+    edited = Edit(user);
+    edited->GetUserData()->Name = renamed;
+    RightOf(*edited, u"<All> (192.0.2.3)"_s).Privileges[prReload] = true;
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(user), *edited));
+    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE User='%1'"_s.arg(user)), u"0"_s);
+    EXPECT_EQ(Grants(renamed, u"192.0.2.2"_s),
+              QStringList{u"GRANT PROCESS ON *.* TO `%1`@`192.0.2.2` IDENTIFIED BY PASSWORD '%2'"_s.arg(renamed, hash1)});
+    EXPECT_EQ(Grants(renamed, u"192.0.2.3"_s), QStringList{u"GRANT SELECT, RELOAD ON *.* TO `%1`@`192.0.2.3`"_s.arg(renamed)});
+
+    // A new password for every host; the account signs in with it.
+    edited = Edit(renamed);
+    edited->GetUserData()->NewPassword = u"Secret-Two-2"_s;
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(renamed), *edited));
+    const QString hash2 = Hash(u"Secret-Two-2"_s);
+    EXPECT_EQ(Grants(renamed, u"192.0.2.3"_s),
+              QStringList{u"GRANT SELECT, RELOAD ON *.* TO `%1`@`192.0.2.3` IDENTIFIED BY PASSWORD '%2'"_s.arg(renamed, hash2)});
+    EXPECT_EQ(ConnectAs(renamed, u"Secret-Two-2"_s)->UserName(), renamed);
+
+    // A limit alone.
+    edited = Edit(renamed);
+    RightOf(*edited, u"<All>"_s).MaxQueries = 7;
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(renamed), *edited));
+    EXPECT_EQ(Grants(renamed, u"%"_s),
+              QStringList{u"GRANT SELECT ON *.* TO `%1`@`%` IDENTIFIED BY PASSWORD '%2' WITH MAX_QUERIES_PER_HOUR 7"_s
+                              .arg(renamed, hash2)});
+
+    // A host taken away: its account is dropped, the others stay.
+    edited = Edit(renamed);
+    edited->GetUserData()->Hosts->DeleteHost(h3);
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(renamed), *edited));
+    EXPECT_EQ(connection->UserByName(renamed)->Hosts, (QStringList{QString(), u"192.0.2.2"_s}));
+
+    EXPECT_TRUE(shown.codes.empty());
+    const QString log = connection->Monitor->CacheText();
+    EXPECT_TRUE(log.contains(u"CREATE USER"_s) && log.contains(u"SET PASSWORD"_s)) << log.toStdString();
+    EXPECT_FALSE(log.contains(u"Secret-"_s)) << log.toStdString();
+}
+
+TEST_F(UserStatementsServer, DeletingDropsTheAccountOnEveryHost)
+{
+    const QString user = Name(u"del"_s, {u"%"_s, u"192.0.2.2"_s}), schema = db.Name();
+    side.Query(u"CREATE USER '%1'@'%' IDENTIFIED BY 'pw'"_s.arg(user));
+    side.Query(u"CREATE USER '%1'@'192.0.2.2'"_s.arg(user));
+    side.Query(u"GRANT SELECT ON `%1`.* TO '%2'@'%'"_s.arg(schema, user));
+    side.Query(u"GRANT INSERT (a) ON `%1`.t TO '%2'@'192.0.2.2'"_s.arg(schema, user));
+    ShownErrors shown;
+    // A name without account is skipped.
+    EXPECT_TRUE(connection->DeleteUsers({user, Name(u"none"_s)}));
+    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE User='%1'"_s.arg(user)), u"0"_s);
+    EXPECT_EQ(connection->UserByName(user), nullptr);
+    EXPECT_TRUE(shown.codes.empty());
+}
+
+TEST_F(UserStatementsServer, ACloneHasTheSameGrantsAndRolesAndTheSourceKeepsItsOwn)
+{
+    const QString user = Name(u"src"_s, {u"%"_s, u"localhost"_s}), copy = Name(u"copy"_s, {u"%"_s, u"localhost"_s});
+    const QString role = Role(u"role"_s), schema = db.Name();
+    side.Query(u"CREATE USER '%1'@'%' IDENTIFIED BY 'pw' WITH MAX_QUERIES_PER_HOUR 3 MAX_USER_CONNECTIONS 2"_s.arg(user));
+    side.Query(u"CREATE USER '%1'@'localhost' IDENTIFIED VIA unix_socket"_s.arg(user));
+    side.Query(u"GRANT SELECT (a), UPDATE (b) ON `%1`.t TO '%2'@'%'"_s.arg(schema, user));
+    side.Query(u"GRANT SELECT, DELETE HISTORY ON `%1`.* TO '%2'@'localhost' WITH GRANT OPTION"_s.arg(schema, user));
+    side.Query(u"GRANT %1 TO '%2'@'%'"_s.arg(role, user));
+    side.Query(u"SET DEFAULT ROLE %1 FOR '%2'@'%'"_s.arg(role, user));
+    const QStringList hosts = {u"%"_s, u"localhost"_s};
+    std::vector<QStringList> before;
+    for (const QString &host : hosts)
+        before.push_back(Grants(user, host));
+    ASSERT_EQ(before[0].size(), 4); // with the role's and the default role's lines
+
+    ShownErrors shown;
+    ASSERT_TRUE(connection->CloneUser(*connection->UserByName(user), copy));
+    for (qsizetype i = 0; i < hosts.size(); ++i) {
+        SCOPED_TRACE(hosts[i].toStdString());
+        EXPECT_EQ(Grants(user, hosts[i]), before[size_t(i)]);
+        QStringList expected = before[size_t(i)];
+        expected.replaceInStrings(u"`%1`@"_s.arg(user), u"`%1`@"_s.arg(copy));
+        EXPECT_EQ(Grants(copy, hosts[i]), expected);
+    }
+    EXPECT_EQ(side.Value(u"SELECT default_role FROM mysql.user WHERE User='%1' AND Host='%'"_s.arg(copy)), role);
+
+    // The role stays with an account whose rights change.
+    std::unique_ptr<TCUser> edited = Edit(copy);
+    RightOf(*edited, schema + u".t.a"_s).Privileges[prInsert] = true;
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(copy), *edited));
+    const QStringList after = Grants(copy, u"%"_s);
+    EXPECT_TRUE(after.contains(u"GRANT `%1` TO `%2`@`%`"_s.arg(role, copy))) << after.join(u'\n').toStdString();
+    EXPECT_TRUE(after.contains(u"GRANT SELECT (`a`), INSERT (`a`), UPDATE (`b`) ON `%1`.`t` TO `%2`@`%`"_s.arg(schema, copy)))
+        << after.join(u'\n').toStdString();
+    EXPECT_TRUE(shown.codes.empty());
+
+    // An account without grants read is not copied, with a message.
+    TCUser ghost(connection->Users.get());
+    ghost.Name = Name(u"ghost"_s);
+    EXPECT_FALSE(connection->CloneUser(ghost, Name(u"ghost2"_s)));
+    EXPECT_EQ(shown.codes, std::vector<int>{-1});
+}
+
+TEST_F(UserStatementsServer, AFailingScriptKeepsWhatRanAndShowsNoPassword)
+{
+    QStringList shown;
+    const TCConnection::TExceptionHandler previous =
+        TCConnection::SetExceptionHandler([&](TCConnection &, const std::exception &error) {
+            const auto *mysql = dynamic_cast<const EMySQLError *>(&error);
+            shown.append(mysql ? mysql->Message() : QString::fromUtf8(error.what()));
+        });
+    // A server before CREATE USER: every GRANT carries the password; the second one fails.
+    const QString user = Name(u"fail"_s);
+    TCUser added(connection->Users.get());
+    TCUserData &data = *added.GetUserData();
+    data.Name = user;
+    data.NewPassword = u"Secret-Three-3"_s;
+    data.Rights->Clear();
+    data.Rights->AddRight(Right({}, {}, {}, {}, {prSelect}));
+    data.Rights->AddRight(Right(db.Name(), u"nosuchtable"_s, {}, {}, {prSelect}));
+    const int version = connection->ServerVersion;
+    connection->ServerVersion = 40100;
+    const bool added_ = connection->AddUser(added);
+    connection->ServerVersion = version;
+    TCConnection::SetExceptionHandler(previous);
+
+    EXPECT_FALSE(added_);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(connection->LastError, 1146);
+    EXPECT_EQ(Grants(user, u"%"_s),
+              QStringList{u"GRANT SELECT ON *.* TO `%1`@`%` IDENTIFIED BY PASSWORD '%2'"_s.arg(user, Hash(u"Secret-Three-3"_s))});
+    const QString log = connection->Monitor->CacheText();
+    for (const QString &text : {shown.join(u'\n'), connection->LastErrorMessage, log})
+        EXPECT_FALSE(text.contains(u"Secret-"_s)) << text.toStdString();
+    EXPECT_TRUE(log.contains(u"IDENTIFIED BY '***'"_s)) << log.toStdString();
+    EXPECT_FALSE(log.contains(u"FLUSH PRIVILEGES"_s));
+}
