@@ -588,14 +588,17 @@ TEST_F(UserStatementsServer, ACloneHasTheSameGrantsAndRolesAndTheSourceKeepsItsO
     }
     EXPECT_EQ(side.Value(u"SELECT default_role FROM mysql.user WHERE User='%1' AND Host='%'"_s.arg(copy)), role);
 
-    // The role stays with an account whose rights change.
+    // The role stays with an account whose rights change and which is renamed.
+    const QString moved = Name(u"moved"_s, {u"%"_s, u"localhost"_s});
     std::unique_ptr<TCUser> edited = Edit(copy);
     RightOf(*edited, schema + u".t.a"_s).Privileges[prInsert] = true;
+    edited->GetUserData()->Name = moved;
     ASSERT_TRUE(connection->UpdateUser(connection->UserByName(copy), *edited));
-    const QStringList after = Grants(copy, u"%"_s);
-    EXPECT_TRUE(after.contains(u"GRANT `%1` TO `%2`@`%`"_s.arg(role, copy))) << after.join(u'\n').toStdString();
-    EXPECT_TRUE(after.contains(u"GRANT SELECT (`a`), INSERT (`a`), UPDATE (`b`) ON `%1`.`t` TO `%2`@`%`"_s.arg(schema, copy)))
+    const QStringList after = Grants(moved, u"%"_s);
+    EXPECT_TRUE(after.contains(u"GRANT `%1` TO `%2`@`%`"_s.arg(role, moved))) << after.join(u'\n').toStdString();
+    EXPECT_TRUE(after.contains(u"GRANT SELECT (`a`), INSERT (`a`), UPDATE (`b`) ON `%1`.`t` TO `%2`@`%`"_s.arg(schema, moved)))
         << after.join(u'\n').toStdString();
+    EXPECT_EQ(Grants(moved, u"localhost"_s).size(), before[1].size());
     EXPECT_TRUE(shown.codes.empty());
 
     // An account without grants read is not copied, with a message.
