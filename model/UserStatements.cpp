@@ -207,7 +207,6 @@ QString UpdateUserSQL(const TCAccountServer &server, TCUser *oldUser, TCUser &ne
             }
 
     const TCUserRight empty;
-    std::vector<bool> revoked(size_t(oldRights ? oldRights->GetCount() : 0), false);
     for (int i = 0; i < rights.GetCount(); ++i) {
         const TCUserRight &right = *rights.GetRight(i);
         int oldIndex = -1;
@@ -220,8 +219,6 @@ QString UpdateUserSQL(const TCAccountServer &server, TCUser *oldUser, TCUser &ne
         // each column on its own column.
         const bool hostRespelled = oldRight && oldRight->Host != right.Host;
         if (oldRight) {
-            if (hostRespelled)
-                revoked[size_t(oldIndex)] = true;
             const QString revoke = BuildPrivilegeList(server, false, oldRight, hostRespelled ? empty : right);
             if (!revoke.isEmpty())
                 script += QStringLiteral("REVOKE ") + revoke + QStringLiteral(" ON ") + Object(server, right) +
@@ -260,7 +257,6 @@ QString UpdateUserSQL(const TCAccountServer &server, TCUser *oldUser, TCUser &ne
                 kept = Matches(*rights.GetRight(i), oldRight);
             if (kept)
                 continue;
-            revoked[size_t(j)] = true;
             const QString revoke = BuildPrivilegeList(server, false, &oldRight, empty);
             if (!revoke.isEmpty())
                 script += QStringLiteral("REVOKE ") + revoke + QStringLiteral(" ON ") + Object(server, oldRight) +
