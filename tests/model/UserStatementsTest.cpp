@@ -642,3 +642,25 @@ TEST_F(UserStatementsServer, AFailingScriptKeepsWhatRanAndShowsNoPassword)
     EXPECT_TRUE(log.contains(u"IDENTIFIED BY '***'"_s)) << log.toStdString();
     EXPECT_FALSE(log.contains(u"FLUSH PRIVILEGES"_s));
 }
+
+TEST_F(UserStatementsServer, AHostWhoseGrantsCannotBeReadIsLeftOutSilently)
+{
+    // The server resolves no host names: after a flush it forgets the account at a named host,
+    // while mysql.user still lists it.
+    const QString user = Name(u"named"_s, {u"%"_s, u"db.example"_s}), copy = Name(u"named2"_s);
+    side.Query(u"CREATE USER '%1'@'%'"_s.arg(user));
+    side.Query(u"CREATE USER '%1'@'db.example'"_s.arg(user));
+    side.Query(u"GRANT SELECT ON `%1`.* TO '%2'@'%'"_s.arg(db.Name(), user));
+    side.Query(u"FLUSH PRIVILEGES"_s);
+
+    ShownErrors shown;
+    TCUser *named = connection->UserByName(user);
+    ASSERT_NE(named, nullptr);
+    ASSERT_EQ(named->Hosts, (QStringList{QString(), u"db.example"_s}));
+    EXPECT_EQ(named->GetUserData()->Rights->GetCount(), 2);
+    EXPECT_TRUE(shown.codes.empty());
+    ASSERT_TRUE(connection->CloneUser(*connection->UserByName(user), copy));
+    EXPECT_EQ(Grants(copy, u"%"_s), (QStringList{u"GRANT USAGE ON *.* TO `%1`@`%`"_s.arg(copy),
+                                                 u"GRANT SELECT ON `%1`.* TO `%2`@`%`"_s.arg(db.Name(), copy)}));
+    EXPECT_TRUE(shown.codes.empty());
+}
