@@ -34,10 +34,7 @@ bool RunAccountScript(TCConnection &connection, const QString &script)
 
 } // namespace
 
-bool TCConnection::AddUser(TCUser &user)
-{
-    return UpdateUser(nullptr, user);
-}
+bool TCConnection::AddUser(TCUser &user) { return UpdateUser(nullptr, user); }
 
 bool TCConnection::UpdateUser(TCUser *oldUser, TCUser &newUser)
 {
@@ -56,10 +53,7 @@ bool TCConnection::CloneUser(TCUser &user, const QString &newName)
     return RunAccountScript(*this, script);
 }
 
-bool TCConnection::DeleteUser(TCUser *user)
-{
-    return user && DeleteUsers({user->Name});
-}
+bool TCConnection::DeleteUser(TCUser *user) { return user && DeleteUsers({user->Name}); }
 
 bool TCConnection::DeleteUsers(const QStringList &names)
 {

@@ -65,8 +65,7 @@ QString Limits(const TCUserRight &right, const TCUserRight *base)
     };
     limit("MAX_QUERIES_PER_HOUR", right.MaxQueries, base ? base->MaxQueries : 0, right.MaxQueries > 0);
     limit("MAX_UPDATES_PER_HOUR", right.MaxUpdates, base ? base->MaxUpdates : 0, right.MaxUpdates > 0);
-    limit("MAX_CONNECTIONS_PER_HOUR", right.MaxConnections, base ? base->MaxConnections : 0,
-          right.MaxConnections > 0);
+    limit("MAX_CONNECTIONS_PER_HOUR", right.MaxConnections, base ? base->MaxConnections : 0, right.MaxConnections > 0);
     limit("MAX_USER_CONNECTIONS", right.MaxUserConnections, base ? base->MaxUserConnections : 0,
           right.MaxUserConnections != 0);
     return text;
@@ -92,8 +91,8 @@ QString Authentication(const TCAccountServer &server, const TCUserRight &right)
 {
     if (!right.Plugin.isEmpty()) {
         const QString plugin = IsPlainName(right.Plugin) ? right.Plugin : server.Quoting.Identifier(right.Plugin);
-        QString text = (server.MariaDB ? QStringLiteral(" IDENTIFIED VIA ") : QStringLiteral(" IDENTIFIED WITH ")) +
-                       plugin;
+        QString text =
+            (server.MariaDB ? QStringLiteral(" IDENTIFIED VIA ") : QStringLiteral(" IDENTIFIED WITH ")) + plugin;
         if (!right.AuthString.isEmpty())
             text += (server.MariaDB ? QStringLiteral(" USING ") : QStringLiteral(" AS ")) +
                     server.Quoting.Value(right.AuthString);
@@ -390,8 +389,7 @@ QString CloneUserSQL(const TCAccountServer &server, TCUser &user, const QString 
     return script;
 }
 
-QString RenameGrantee(const QString &statement, const QString &name, const QString &newName,
-                      const TCQuoting &quoting)
+QString RenameGrantee(const QString &statement, const QString &name, const QString &newName, const TCQuoting &quoting)
 {
     TSQLCursor cursor(statement);
     std::vector<TSQLToken> tokens;

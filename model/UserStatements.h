@@ -45,7 +45,6 @@ QString CloneUserSQL(const TCAccountServer &server, TCUser &user, const QString 
 
 // A statement of an account's grants as the server printed it, with the grantee (the account
 // behind TO or FOR whose user is Name) given to NewName; nothing else of the text changes.
-QString RenameGrantee(const QString &statement, const QString &name, const QString &newName,
-                      const TCQuoting &quoting);
+QString RenameGrantee(const QString &statement, const QString &name, const QString &newName, const TCQuoting &quoting);
 
 } // namespace vx

@@ -100,12 +100,14 @@ TEST(UserStatements, PrivilegeListsFollowTheServersVersionAndCarryTheColumn)
         {50001, u"ALTER,CREATE,CREATE TEMPORARY TABLES,CREATE VIEW,DELETE,DROP,EXECUTE,FILE,GRANT OPTION,INDEX,INSERT,"
                 "LOCK TABLES,PROCESS,REFERENCES,RELOAD,REPLICATION CLIENT,REPLICATION SLAVE,SELECT,SHOW DATABASES,"
                 "SHOW VIEW,SHUTDOWN,SUPER,UPDATE"_s},
-        {50003, u"ALTER,ALTER ROUTINE,CREATE,CREATE TEMPORARY TABLES,CREATE ROUTINE,CREATE USER,CREATE VIEW,DELETE,DROP,"
-                "EXECUTE,FILE,GRANT OPTION,INDEX,INSERT,LOCK TABLES,PROCESS,REFERENCES,RELOAD,REPLICATION CLIENT,"
-                "REPLICATION SLAVE,SELECT,SHOW DATABASES,SHOW VIEW,SHUTDOWN,SUPER,UPDATE"_s},
-        {50106, u"ALTER,ALTER ROUTINE,CREATE,CREATE TEMPORARY TABLES,CREATE ROUTINE,CREATE USER,CREATE VIEW,DELETE,DROP,"
-                "EVENT,EXECUTE,FILE,GRANT OPTION,INDEX,INSERT,LOCK TABLES,PROCESS,REFERENCES,RELOAD,REPLICATION CLIENT,"
-                "REPLICATION SLAVE,SELECT,SHOW DATABASES,SHOW VIEW,SHUTDOWN,SUPER,TRIGGER,UPDATE"_s},
+        {50003,
+         u"ALTER,ALTER ROUTINE,CREATE,CREATE TEMPORARY TABLES,CREATE ROUTINE,CREATE USER,CREATE VIEW,DELETE,DROP,"
+         "EXECUTE,FILE,GRANT OPTION,INDEX,INSERT,LOCK TABLES,PROCESS,REFERENCES,RELOAD,REPLICATION CLIENT,"
+         "REPLICATION SLAVE,SELECT,SHOW DATABASES,SHOW VIEW,SHUTDOWN,SUPER,UPDATE"_s},
+        {50106,
+         u"ALTER,ALTER ROUTINE,CREATE,CREATE TEMPORARY TABLES,CREATE ROUTINE,CREATE USER,CREATE VIEW,DELETE,DROP,"
+         "EVENT,EXECUTE,FILE,GRANT OPTION,INDEX,INSERT,LOCK TABLES,PROCESS,REFERENCES,RELOAD,REPLICATION CLIENT,"
+         "REPLICATION SLAVE,SELECT,SHOW DATABASES,SHOW VIEW,SHUTDOWN,SUPER,TRIGGER,UPDATE"_s},
     };
     for (const auto &gate : gates) {
         SCOPED_TRACE(gate.version);
@@ -118,7 +120,8 @@ TEST(UserStatements, PrivilegeListsFollowTheServersVersionAndCarryTheColumn)
     // as written go along.
     TCUserRight oldColumn = Right(u"d"_s, u"t"_s, u"a`b"_s, u"h"_s, {prSelect, prInsert});
     TCUserRight newColumn = Right(u"d"_s, u"t"_s, u"a`b"_s, u"h"_s, {prSelect, prUpdate, prReferences});
-    EXPECT_EQ(BuildPrivilegeList(Server(101119), true, &oldColumn, newColumn), u"REFERENCES (`a``b`),UPDATE (`a``b`)"_s);
+    EXPECT_EQ(BuildPrivilegeList(Server(101119), true, &oldColumn, newColumn),
+              u"REFERENCES (`a``b`),UPDATE (`a``b`)"_s);
     EXPECT_EQ(BuildPrivilegeList(Server(101119), false, &oldColumn, newColumn), u"INSERT (`a``b`)"_s);
     // Revoking all of a column right names its column, not the whole table.
     EXPECT_EQ(BuildPrivilegeList(Server(101119), false, &oldColumn, none), u"INSERT (`a``b`),SELECT (`a``b`)"_s);
@@ -141,17 +144,20 @@ TEST(UserStatements, UpdateScriptsByServerVersion)
         std::function<void(TCUser &)> edit;
         QStringList script;
     } cases[] = {
-        {"losing INSERT and gaining DELETE on a database: one REVOKE and one GRANT for the right's host", 101119,
+        {"losing INSERT and gaining DELETE on a database: one REVOKE and one GRANT for the right's host",
+         101119,
          [](TCUser &u) {
              TCUserRight &right = RightOf(u, u"d (h)"_s);
              right.Privileges[prInsert] = false;
              right.Privileges[prDelete] = true;
          },
          {u"REVOKE INSERT ON `d`.* FROM 'bob'@'h'"_s, u"GRANT DELETE ON `d`.* TO 'bob'@'h'"_s}},
-        {"a right removed: REVOKE of all of it, the column on its column", 101119,
+        {"a right removed: REVOKE of all of it, the column on its column",
+         101119,
          [](TCUser &u) { u.GetUserData()->Rights->DeleteRight(&RightOf(u, u"d.t.a (h)"_s)); },
          {u"REVOKE SELECT (`a`) ON `d`.`t` FROM 'bob'@'h'"_s}},
-        {"the last rights of a host removed: DROP USER for that host", 101119,
+        {"the last rights of a host removed: DROP USER for that host",
+         101119,
          [](TCUser &u) {
              TCUserHost host;
              host.Host = u"h"_s;
@@ -159,7 +165,8 @@ TEST(UserStatements, UpdateScriptsByServerVersion)
          },
          {u"REVOKE INSERT,SELECT ON `d`.* FROM 'bob'@'h'"_s, u"REVOKE UPDATE ON `d`.`t` FROM 'bob'@'h'"_s,
           u"REVOKE SELECT (`a`) ON `d`.`t` FROM 'bob'@'h'"_s, u"DROP USER 'bob'@'h'"_s}},
-        {"before 4.1.1 the host's rows are deleted", 40100,
+        {"before 4.1.1 the host's rows are deleted",
+         40100,
          [](TCUser &u) {
              TCUserHost host;
              host.Host = u"h"_s;
@@ -171,26 +178,31 @@ TEST(UserStatements, UpdateScriptsByServerVersion)
           u"DELETE FROM `mysql`.`db` WHERE `User`='bob' AND `Host`='h'"_s,
           u"DELETE FROM `mysql`.`tables_priv` WHERE `User`='bob' AND `Host`='h'"_s,
           u"DELETE FROM `mysql`.`columns_priv` WHERE `User`='bob' AND `Host`='h'"_s}},
-        {"a rename moves every host; the later statements use the new name", 50002,
+        {"a rename moves every host; the later statements use the new name",
+         50002,
          [](TCUser &u) {
              u.GetUserData()->Name = u"ann"_s;
              RightOf(u, u"d (h)"_s).Privileges[prInsert] = false;
          },
          {u"RENAME USER 'bob'@'%' TO 'ann'@'%'"_s, u"RENAME USER 'bob'@'h' TO 'ann'@'h'"_s,
           u"REVOKE INSERT ON `d`.* FROM 'ann'@'h'"_s}},
-        {"before 5.0.2 a rename updates the grant tables", 40100,
+        {"before 5.0.2 a rename updates the grant tables",
+         40100,
          [](TCUser &u) { u.GetUserData()->Name = u"ann"_s; },
          {u"UPDATE `mysql`.`user` SET `User`='ann' WHERE `User`='bob'"_s,
           u"UPDATE `mysql`.`db` SET `User`='ann' WHERE `User`='bob'"_s,
           u"UPDATE `mysql`.`tables_priv` SET `User`='ann' WHERE `User`='bob'"_s,
           u"UPDATE `mysql`.`columns_priv` SET `User`='ann' WHERE `User`='bob'"_s}},
-        {"a limit alone: GRANT USAGE with it", 101119,
+        {"a limit alone: GRANT USAGE with it",
+         101119,
          [](TCUser &u) { RightOf(u, u"<All>"_s).MaxQueries = 5; },
          {u"GRANT USAGE ON *.* TO 'bob'@'%' WITH MAX_QUERIES_PER_HOUR 5"_s}},
-        {"a password: set on every host the account has", 101119,
+        {"a password: set on every host the account has",
+         101119,
          [](TCUser &u) { u.GetUserData()->NewPassword = u"s'cret"_s; },
          {u"SET PASSWORD FOR 'bob'@'%'=PASSWORD('s\\'cret')"_s, u"SET PASSWORD FOR 'bob'@'h'=PASSWORD('s\\'cret')"_s}},
-        {"a host added: its account is created with the host's password first", 101119,
+        {"a host added: its account is created with the host's password first",
+         101119,
          [](TCUser &u) {
              TCUserHost host;
              host.Host = u"h2"_s;
@@ -199,7 +211,8 @@ TEST(UserStatements, UpdateScriptsByServerVersion)
              RightOf(u, u"<All> (h2)"_s).Privileges[prProcess] = true;
          },
          {u"CREATE USER 'bob'@'h2' IDENTIFIED BY 'pw2'"_s, u"GRANT PROCESS ON *.* TO 'bob'@'h2'"_s}},
-        {"a host added on a server before 5.0.3: GRANT creates it with the password", 40100,
+        {"a host added on a server before 5.0.3: GRANT creates it with the password",
+         40100,
          [](TCUser &u) {
              TCUserHost host;
              host.Host = u"h2"_s;
@@ -238,11 +251,15 @@ TEST(UserStatements, NewAccountsAndTheirTexts)
         bool userInfo;
         QStringList script;
     } cases[] = {
-        {"from 5.0.3: CREATE USER per host with its password, then the grants", 50003, false,
+        {"from 5.0.3: CREATE USER per host with its password, then the grants",
+         50003,
+         false,
          {u"CREATE USER 'new'@'%' IDENTIFIED BY 'pw'"_s, u"CREATE USER 'new'@'h' IDENTIFIED BY 'pw'"_s,
           u"GRANT SELECT ON *.* TO 'new'@'%'"_s, u"GRANT USAGE ON *.* TO 'new'@'h' WITH MAX_UPDATES_PER_HOUR 3"_s,
           u"GRANT SELECT (`c`) ON `d`.`t` TO 'new'@'%'"_s}},
-        {"before: GRANT creates them, USAGE where nothing is granted, and sets the password", 40100, true,
+        {"before: GRANT creates them, USAGE where nothing is granted, and sets the password",
+         40100,
+         true,
          {u"GRANT SELECT ON *.* TO 'new'@'%' IDENTIFIED BY 'pw'"_s,
           u"GRANT USAGE ON *.* TO 'new'@'h' IDENTIFIED BY 'pw' WITH MAX_UPDATES_PER_HOUR 3"_s,
           u"GRANT SELECT (`c`) ON `d`.`t` TO 'new'@'%' IDENTIFIED BY 'pw'"_s,
@@ -291,19 +308,24 @@ TEST(UserStatements, DeletingDropsEveryHostRowOnce)
         bool userInfo;
         QStringList script;
     } cases[] = {
-        {101119, false,
+        {101119,
+         false,
          {u"DROP USER 'bob'@'%'"_s, u"DROP USER 'bob'@'h1'"_s, u"DROP USER 'bob'@'h2'"_s, u"DROP USER 'ann'@'%'"_s}},
-        {50001, true,
-         {u"REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'bob'@'%'"_s, u"REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'bob'@'h1'"_s,
+        {50001,
+         true,
+         {u"REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'bob'@'%'"_s,
+          u"REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'bob'@'h1'"_s,
           u"REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'bob'@'h2'"_s, u"DROP USER 'bob'@'%'"_s, u"DROP USER 'bob'@'h1'"_s,
           u"DROP USER 'bob'@'h2'"_s, u"DELETE FROM `mysql`.`user_info` WHERE `User`='bob'"_s,
           u"REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'ann'@'%'"_s, u"DROP USER 'ann'@'%'"_s,
           u"DELETE FROM `mysql`.`user_info` WHERE `User`='ann'"_s}},
-        {40001, false,
+        {40001,
+         false,
          {u"DELETE FROM `mysql`.`user` WHERE `User`='bob'"_s, u"DELETE FROM `mysql`.`db` WHERE `User`='bob'"_s,
           u"DELETE FROM `mysql`.`tables_priv` WHERE `User`='bob'"_s,
-          u"DELETE FROM `mysql`.`columns_priv` WHERE `User`='bob'"_s, u"DELETE FROM `mysql`.`user` WHERE `User`='ann'"_s,
-          u"DELETE FROM `mysql`.`db` WHERE `User`='ann'"_s, u"DELETE FROM `mysql`.`tables_priv` WHERE `User`='ann'"_s,
+          u"DELETE FROM `mysql`.`columns_priv` WHERE `User`='bob'"_s,
+          u"DELETE FROM `mysql`.`user` WHERE `User`='ann'"_s, u"DELETE FROM `mysql`.`db` WHERE `User`='ann'"_s,
+          u"DELETE FROM `mysql`.`tables_priv` WHERE `User`='ann'"_s,
           u"DELETE FROM `mysql`.`columns_priv` WHERE `User`='ann'"_s}},
     };
     for (const auto &c : cases) {
@@ -376,7 +398,8 @@ TEST(UserStatements, TheGranteeIsFoundByTokens)
         QString statement, result;
     } cases[] = {
         {u"GRANT `bob` TO `bob`@`%`"_s, u"GRANT `bob` TO 'ann'@`%`"_s},
-        {u"GRANT EXECUTE ON PROCEDURE `to`.`p` TO \"bob\"@'h'"_s, u"GRANT EXECUTE ON PROCEDURE `to`.`p` TO 'ann'@'h'"_s},
+        {u"GRANT EXECUTE ON PROCEDURE `to`.`p` TO \"bob\"@'h'"_s,
+         u"GRANT EXECUTE ON PROCEDURE `to`.`p` TO 'ann'@'h'"_s},
         {u"GRANT PROXY ON bob@'%' to bob@localhost WITH GRANT OPTION"_s,
          u"GRANT PROXY ON bob@'%' to 'ann'@localhost WITH GRANT OPTION"_s},
         // Another user, or the name in other letters, stays.
@@ -513,9 +536,11 @@ TEST_F(UserStatementsServer, AnAccountIsAddedAndChangedStepByStep)
     RightOf(*edited, u"<All> (192.0.2.3)"_s).Privileges[prReload] = true;
     ASSERT_TRUE(connection->UpdateUser(connection->UserByName(user), *edited));
     EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE User='%1'"_s.arg(user)), u"0"_s);
-    EXPECT_EQ(Grants(renamed, u"192.0.2.2"_s),
-              QStringList{u"GRANT PROCESS ON *.* TO `%1`@`192.0.2.2` IDENTIFIED BY PASSWORD '%2'"_s.arg(renamed, hash1)});
-    EXPECT_EQ(Grants(renamed, u"192.0.2.3"_s), QStringList{u"GRANT SELECT, RELOAD ON *.* TO `%1`@`192.0.2.3`"_s.arg(renamed)});
+    EXPECT_EQ(
+        Grants(renamed, u"192.0.2.2"_s),
+        QStringList{u"GRANT PROCESS ON *.* TO `%1`@`192.0.2.2` IDENTIFIED BY PASSWORD '%2'"_s.arg(renamed, hash1)});
+    EXPECT_EQ(Grants(renamed, u"192.0.2.3"_s),
+              QStringList{u"GRANT SELECT, RELOAD ON *.* TO `%1`@`192.0.2.3`"_s.arg(renamed)});
 
     // A new password for every host; the account signs in with it.
     edited = Edit(renamed);
@@ -523,16 +548,18 @@ TEST_F(UserStatementsServer, AnAccountIsAddedAndChangedStepByStep)
     ASSERT_TRUE(connection->UpdateUser(connection->UserByName(renamed), *edited));
     const QString hash2 = Hash(u"Secret-Two-2"_s);
     EXPECT_EQ(Grants(renamed, u"192.0.2.3"_s),
-              QStringList{u"GRANT SELECT, RELOAD ON *.* TO `%1`@`192.0.2.3` IDENTIFIED BY PASSWORD '%2'"_s.arg(renamed, hash2)});
+              QStringList{u"GRANT SELECT, RELOAD ON *.* TO `%1`@`192.0.2.3` IDENTIFIED BY PASSWORD '%2'"_s.arg(renamed,
+                                                                                                               hash2)});
     EXPECT_EQ(ConnectAs(renamed, u"Secret-Two-2"_s)->UserName(), renamed);
 
     // A limit alone.
     edited = Edit(renamed);
     RightOf(*edited, u"<All>"_s).MaxQueries = 7;
     ASSERT_TRUE(connection->UpdateUser(connection->UserByName(renamed), *edited));
-    EXPECT_EQ(Grants(renamed, u"%"_s),
-              QStringList{u"GRANT SELECT ON *.* TO `%1`@`%` IDENTIFIED BY PASSWORD '%2' WITH MAX_QUERIES_PER_HOUR 7"_s
-                              .arg(renamed, hash2)});
+    EXPECT_EQ(
+        Grants(renamed, u"%"_s),
+        QStringList{u"GRANT SELECT ON *.* TO `%1`@`%` IDENTIFIED BY PASSWORD '%2' WITH MAX_QUERIES_PER_HOUR 7"_s.arg(
+            renamed, hash2)});
 
     // A host taken away: its account is dropped, the others stay.
     edited = Edit(renamed);
@@ -565,7 +592,8 @@ TEST_F(UserStatementsServer, ACloneHasTheSameGrantsAndRolesAndTheSourceKeepsItsO
 {
     const QString user = Name(u"src"_s, {u"%"_s, u"localhost"_s}), copy = Name(u"copy"_s, {u"%"_s, u"localhost"_s});
     const QString role = Role(u"role"_s), schema = db.Name();
-    side.Query(u"CREATE USER '%1'@'%' IDENTIFIED BY 'pw' WITH MAX_QUERIES_PER_HOUR 3 MAX_USER_CONNECTIONS 2"_s.arg(user));
+    side.Query(
+        u"CREATE USER '%1'@'%' IDENTIFIED BY 'pw' WITH MAX_QUERIES_PER_HOUR 3 MAX_USER_CONNECTIONS 2"_s.arg(user));
     side.Query(u"CREATE USER '%1'@'localhost' IDENTIFIED VIA unix_socket"_s.arg(user));
     side.Query(u"GRANT SELECT (a), UPDATE (b) ON `%1`.t TO '%2'@'%'"_s.arg(schema, user));
     side.Query(u"GRANT SELECT, DELETE HISTORY ON `%1`.* TO '%2'@'localhost' WITH GRANT OPTION"_s.arg(schema, user));
@@ -596,7 +624,8 @@ TEST_F(UserStatementsServer, ACloneHasTheSameGrantsAndRolesAndTheSourceKeepsItsO
     ASSERT_TRUE(connection->UpdateUser(connection->UserByName(copy), *edited));
     const QStringList after = Grants(moved, u"%"_s);
     EXPECT_TRUE(after.contains(u"GRANT `%1` TO `%2`@`%`"_s.arg(role, moved))) << after.join(u'\n').toStdString();
-    EXPECT_TRUE(after.contains(u"GRANT SELECT (`a`), INSERT (`a`), UPDATE (`b`) ON `%1`.`t` TO `%2`@`%`"_s.arg(schema, moved)))
+    EXPECT_TRUE(
+        after.contains(u"GRANT SELECT (`a`), INSERT (`a`), UPDATE (`b`) ON `%1`.`t` TO `%2`@`%`"_s.arg(schema, moved)))
         << after.join(u'\n').toStdString();
     EXPECT_EQ(Grants(moved, u"localhost"_s).size(), before[1].size());
     EXPECT_TRUE(shown.codes.empty());
@@ -634,8 +663,8 @@ TEST_F(UserStatementsServer, AFailingScriptKeepsWhatRanAndShowsNoPassword)
     EXPECT_FALSE(added_);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(connection->LastError, 1146);
-    EXPECT_EQ(Grants(user, u"%"_s),
-              QStringList{u"GRANT SELECT ON *.* TO `%1`@`%` IDENTIFIED BY PASSWORD '%2'"_s.arg(user, Hash(u"Secret-Three-3"_s))});
+    EXPECT_EQ(Grants(user, u"%"_s), QStringList{u"GRANT SELECT ON *.* TO `%1`@`%` IDENTIFIED BY PASSWORD '%2'"_s.arg(
+                                        user, Hash(u"Secret-Three-3"_s))});
     const QString log = connection->Monitor->CacheText();
     for (const QString &text : {shown.join(u'\n'), connection->LastErrorMessage, log})
         EXPECT_FALSE(text.contains(u"Secret-"_s)) << text.toStdString();
