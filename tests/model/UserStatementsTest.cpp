@@ -693,3 +693,21 @@ TEST_F(UserStatementsServer, AHostWhoseGrantsCannotBeReadIsLeftOutSilently)
                                                  u"GRANT SELECT ON `%1`.* TO `%2`@`%`"_s.arg(db.Name(), copy)}));
     EXPECT_TRUE(shown.codes.empty());
 }
+
+TEST_F(UserStatementsServer, AHostWrittenInOtherLettersKeepsTheAccountAndItsRights)
+{
+    const QString user = Name(u"case"_s, {u"localhost"_s});
+    side.Query(u"CREATE USER '%1'@'localhost'"_s.arg(user));
+    side.Query(u"GRANT SELECT (a), SELECT (b), INSERT (a) ON `%1`.t TO '%2'@'localhost'"_s.arg(db.Name(), user));
+    const QStringList before = Grants(user, u"localhost"_s);
+
+    std::unique_ptr<TCUser> edited = Edit(user);
+    TCUserHost from, to;
+    from.Host = u"localhost"_s;
+    to.Host = u"LocalHost"_s;
+    edited->GetUserData()->Hosts->UpdateHost(&from, to);
+    ShownErrors shown;
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(user), *edited));
+    EXPECT_TRUE(shown.codes.empty());
+    EXPECT_EQ(Grants(user, u"localhost"_s), before);
+}
