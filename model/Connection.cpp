@@ -389,7 +389,15 @@ bool TCConnection::RunSQL(TMySQLQuery *dataSet, const QString &sql)
         dataSet->Close();
         dataSet->SetConnection(this);
         dataSet->SetCommandText(sql);
-        dataSet->Open();
+        // A streamed result may fail at its first row (SHOW GRANTS of an account the server
+        // forgot): recorded and shown like the statement's own error.
+        bool opened = false;
+        Recorded([&] {
+            dataSet->Open();
+            opened = true;
+        });
+        if (!opened)
+            dataSet->Close();
     } else {
         ExecuteSQL(sql, nullptr);
     }

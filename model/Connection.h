@@ -176,6 +176,14 @@ public:
     virtual bool DeleteHost(TCHost *host);
     // Rows are keyed by host and database.
     virtual bool DeleteHosts(const std::vector<TCHost *> &hosts);
+    // Accounts: one script per change; afterwards the privileges are flushed and the account
+    // list is read again (the given users may be gone with it).
+    virtual bool AddUser(TCUser &user);
+    virtual bool UpdateUser(TCUser *oldUser, TCUser &newUser);
+    virtual bool CloneUser(TCUser &user, const QString &newName);
+    virtual bool DeleteUser(TCUser *user);
+    // A name without account is skipped.
+    virtual bool DeleteUsers(const QStringList &names);
     virtual bool DeletePlugin(TCPlugin *plugin);
     virtual bool DeleteProcess(TCProcess *process);
     // Ids as decimal texts; an id that is no unsigned 64-bit number is refused before anything

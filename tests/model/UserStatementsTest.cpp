@@ -1,0 +1,713 @@
+#include "model/UserStatements.h"
+#include "access/Errors.h"
+#include "model/GrantsParser.h"
+#include "model/User.h"
+#include "model/Users.h"
+#include "tests/model/TableFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vx;
+using namespace vx::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Quoting as a server without ANSI_QUOTES reads it.
+TCAccountServer Server(int version, bool mariaDB = false, bool userInfo = false)
+{
+    TCAccountServer server;
+    server.Version = version;
+    server.MariaDB = mariaDB;
+    server.HasUserInfo = userInfo;
+    server.Quoting = {[](const QString &name) { return u'`' + QString(name).replace(u'`', u"``"_s) + u'`'; },
+                      [](const QString &value) {
+                          return u'\'' + QString(value).replace(u'\\', u"\\\\"_s).replace(u'\'', u"\\'"_s) + u'\'';
+                      }};
+    return server;
+}
+
+// An account as read from a server: its mysql.user hosts and its SHOW GRANTS rows.
+std::unique_ptr<TCUser> Account(const QString &name, const QStringList &hosts, const QStringList &grants,
+                                int version = 50045)
+{
+    auto user = std::make_unique<TCUser>(nullptr);
+    user->Name = name;
+    user->Hosts = hosts;
+    user->UserData = std::make_unique<TCUserData>();
+    QString text;
+    for (const QString &row : grants)
+        text += row + u";\r\n"_s;
+    ParseGrants(text, version, *user->UserData);
+    return user;
+}
+
+// The dialog's working copy of an account.
+std::unique_ptr<TCUser> Copy(TCUser &user)
+{
+    auto copy = std::make_unique<TCUser>(nullptr);
+    copy->Assign(&user);
+    return copy;
+}
+
+// A script's statements without their ";" and line breaks.
+QStringList Statements(const QString &script)
+{
+    QStringList list = script.split(u";\r\n"_s);
+    EXPECT_TRUE(list.takeLast().isEmpty()) << script.toStdString();
+    return list;
+}
+
+TCUserRight Right(const QString &database, const QString &table, const QString &field, const QString &host,
+                  std::initializer_list<TCPrivilege> privileges)
+{
+    TCUserRight right;
+    right.Database = database;
+    right.Table = table;
+    right.Field = field;
+    right.Host = host;
+    for (const TCPrivilege p : privileges)
+        right.Privileges[p] = true;
+    return right;
+}
+
+TCUserRight &RightOf(TCUser &user, const QString &caption)
+{
+    TCUserRight *right = user.GetUserData()->RightByCaption(caption);
+    if (!right)
+        throw std::runtime_error("no right " + caption.toStdString());
+    return *right;
+}
+
+} // namespace
+
+TEST(UserStatements, PrivilegeListsFollowTheServersVersionAndCarryTheColumn)
+{
+    TCUserRight all = Right({}, {}, {}, {}, {});
+    all.Privileges.fill(true);
+    TCUserRight none;
+    const struct {
+        int version;
+        QString list;
+    } gates[] = {
+        {40001, u"ALTER,CREATE,DELETE,DROP,EXECUTE,FILE,GRANT OPTION,INDEX,INSERT,PROCESS,REFERENCES,RELOAD,SELECT,"
+                "SHUTDOWN,SUPER,UPDATE"_s},
+        {40002, u"ALTER,CREATE,CREATE TEMPORARY TABLES,DELETE,DROP,EXECUTE,FILE,GRANT OPTION,INDEX,INSERT,LOCK TABLES,"
+                "PROCESS,REFERENCES,RELOAD,REPLICATION CLIENT,REPLICATION SLAVE,SELECT,SHOW DATABASES,SHUTDOWN,SUPER,"
+                "UPDATE"_s},
+        {50001, u"ALTER,CREATE,CREATE TEMPORARY TABLES,CREATE VIEW,DELETE,DROP,EXECUTE,FILE,GRANT OPTION,INDEX,INSERT,"
+                "LOCK TABLES,PROCESS,REFERENCES,RELOAD,REPLICATION CLIENT,REPLICATION SLAVE,SELECT,SHOW DATABASES,"
+                "SHOW VIEW,SHUTDOWN,SUPER,UPDATE"_s},
+        {50003,
+         u"ALTER,ALTER ROUTINE,CREATE,CREATE TEMPORARY TABLES,CREATE ROUTINE,CREATE USER,CREATE VIEW,DELETE,DROP,"
+         "EXECUTE,FILE,GRANT OPTION,INDEX,INSERT,LOCK TABLES,PROCESS,REFERENCES,RELOAD,REPLICATION CLIENT,"
+         "REPLICATION SLAVE,SELECT,SHOW DATABASES,SHOW VIEW,SHUTDOWN,SUPER,UPDATE"_s},
+        {50106,
+         u"ALTER,ALTER ROUTINE,CREATE,CREATE TEMPORARY TABLES,CREATE ROUTINE,CREATE USER,CREATE VIEW,DELETE,DROP,"
+         "EVENT,EXECUTE,FILE,GRANT OPTION,INDEX,INSERT,LOCK TABLES,PROCESS,REFERENCES,RELOAD,REPLICATION CLIENT,"
+         "REPLICATION SLAVE,SELECT,SHOW DATABASES,SHOW VIEW,SHUTDOWN,SUPER,TRIGGER,UPDATE"_s},
+    };
+    for (const auto &gate : gates) {
+        SCOPED_TRACE(gate.version);
+        EXPECT_EQ(BuildPrivilegeList(Server(gate.version), true, nullptr, all), gate.list);
+        EXPECT_EQ(BuildPrivilegeList(Server(gate.version), false, &all, none), gate.list);
+        EXPECT_EQ(BuildPrivilegeList(Server(gate.version), true, &all, all), QString());
+    }
+
+    // The privileges that differ, the column ones on the right's column; those the model keeps
+    // as written go along.
+    TCUserRight oldColumn = Right(u"d"_s, u"t"_s, u"a`b"_s, u"h"_s, {prSelect, prInsert});
+    TCUserRight newColumn = Right(u"d"_s, u"t"_s, u"a`b"_s, u"h"_s, {prSelect, prUpdate, prReferences});
+    EXPECT_EQ(BuildPrivilegeList(Server(101119), true, &oldColumn, newColumn),
+              u"REFERENCES (`a``b`),UPDATE (`a``b`)"_s);
+    EXPECT_EQ(BuildPrivilegeList(Server(101119), false, &oldColumn, newColumn), u"INSERT (`a``b`)"_s);
+    // Revoking all of a column right names its column, not the whole table.
+    EXPECT_EQ(BuildPrivilegeList(Server(101119), false, &oldColumn, none), u"INSERT (`a``b`),SELECT (`a``b`)"_s);
+    TCUserRight history = Right(u"d"_s, {}, {}, {}, {prSelect});
+    history.OtherPrivileges = QStringList{u"DELETE HISTORY"_s};
+    EXPECT_EQ(BuildPrivilegeList(Server(101119), true, nullptr, history), u"SELECT,DELETE HISTORY"_s);
+    EXPECT_EQ(BuildPrivilegeList(Server(101119), false, &history, none), u"SELECT,DELETE HISTORY"_s);
+    EXPECT_EQ(BuildPrivilegeList(Server(101119), false, &history, history), QString());
+}
+
+TEST(UserStatements, UpdateScriptsByServerVersion)
+{
+    const QStringList bob = {u"GRANT USAGE ON *.* TO 'bob'@'%'"_s, u"GRANT USAGE ON *.* TO 'bob'@'h'"_s,
+                             u"GRANT SELECT, INSERT ON `d`.* TO 'bob'@'h'"_s,
+                             u"GRANT SELECT (`a`), UPDATE ON `d`.`t` TO 'bob'@'h'"_s};
+    const QStringList hosts = {QString(), u"h"_s};
+    const struct {
+        const char *what;
+        int version;
+        std::function<void(TCUser &)> edit;
+        QStringList script;
+    } cases[] = {
+        {"losing INSERT and gaining DELETE on a database: one REVOKE and one GRANT for the right's host",
+         101119,
+         [](TCUser &u) {
+             TCUserRight &right = RightOf(u, u"d (h)"_s);
+             right.Privileges[prInsert] = false;
+             right.Privileges[prDelete] = true;
+         },
+         {u"REVOKE INSERT ON `d`.* FROM 'bob'@'h'"_s, u"GRANT DELETE ON `d`.* TO 'bob'@'h'"_s}},
+        {"a right removed: REVOKE of all of it, the column on its column",
+         101119,
+         [](TCUser &u) { u.GetUserData()->Rights->DeleteRight(&RightOf(u, u"d.t.a (h)"_s)); },
+         {u"REVOKE SELECT (`a`) ON `d`.`t` FROM 'bob'@'h'"_s}},
+        {"the last rights of a host removed: DROP USER for that host",
+         101119,
+         [](TCUser &u) {
+             TCUserHost host;
+             host.Host = u"h"_s;
+             u.GetUserData()->Hosts->DeleteHost(host);
+         },
+         {u"REVOKE INSERT,SELECT ON `d`.* FROM 'bob'@'h'"_s, u"REVOKE UPDATE ON `d`.`t` FROM 'bob'@'h'"_s,
+          u"REVOKE SELECT (`a`) ON `d`.`t` FROM 'bob'@'h'"_s, u"DROP USER 'bob'@'h'"_s}},
+        {"before 4.1.1 the host's rows are deleted",
+         40100,
+         [](TCUser &u) {
+             TCUserHost host;
+             host.Host = u"h"_s;
+             u.GetUserData()->Hosts->DeleteHost(host);
+         },
+         {u"REVOKE INSERT,SELECT ON `d`.* FROM 'bob'@'h'"_s, u"REVOKE UPDATE ON `d`.`t` FROM 'bob'@'h'"_s,
+          u"REVOKE SELECT (`a`) ON `d`.`t` FROM 'bob'@'h'"_s,
+          u"DELETE FROM `mysql`.`user` WHERE `User`='bob' AND `Host`='h'"_s,
+          u"DELETE FROM `mysql`.`db` WHERE `User`='bob' AND `Host`='h'"_s,
+          u"DELETE FROM `mysql`.`tables_priv` WHERE `User`='bob' AND `Host`='h'"_s,
+          u"DELETE FROM `mysql`.`columns_priv` WHERE `User`='bob' AND `Host`='h'"_s}},
+        {"a rename moves every host; the later statements use the new name",
+         50002,
+         [](TCUser &u) {
+             u.GetUserData()->Name = u"ann"_s;
+             RightOf(u, u"d (h)"_s).Privileges[prInsert] = false;
+         },
+         {u"RENAME USER 'bob'@'%' TO 'ann'@'%'"_s, u"RENAME USER 'bob'@'h' TO 'ann'@'h'"_s,
+          u"REVOKE INSERT ON `d`.* FROM 'ann'@'h'"_s}},
+        {"before 5.0.2 a rename updates the grant tables",
+         40100,
+         [](TCUser &u) { u.GetUserData()->Name = u"ann"_s; },
+         {u"UPDATE `mysql`.`user` SET `User`='ann' WHERE `User`='bob'"_s,
+          u"UPDATE `mysql`.`db` SET `User`='ann' WHERE `User`='bob'"_s,
+          u"UPDATE `mysql`.`tables_priv` SET `User`='ann' WHERE `User`='bob'"_s,
+          u"UPDATE `mysql`.`columns_priv` SET `User`='ann' WHERE `User`='bob'"_s}},
+        {"a limit alone: GRANT USAGE with it",
+         101119,
+         [](TCUser &u) { RightOf(u, u"<All>"_s).MaxQueries = 5; },
+         {u"GRANT USAGE ON *.* TO 'bob'@'%' WITH MAX_QUERIES_PER_HOUR 5"_s}},
+        {"a password: set on every host the account has",
+         101119,
+         [](TCUser &u) { u.GetUserData()->NewPassword = u"s'cret"_s; },
+         {u"SET PASSWORD FOR 'bob'@'%'=PASSWORD('s\\'cret')"_s, u"SET PASSWORD FOR 'bob'@'h'=PASSWORD('s\\'cret')"_s}},
+        {"a host added: its account is created with the host's password first",
+         101119,
+         [](TCUser &u) {
+             TCUserHost host;
+             host.Host = u"h2"_s;
+             host.NewPassword = u"pw2"_s;
+             u.GetUserData()->Hosts->AddHost(host);
+             RightOf(u, u"<All> (h2)"_s).Privileges[prProcess] = true;
+         },
+         {u"CREATE USER 'bob'@'h2' IDENTIFIED BY 'pw2'"_s, u"GRANT PROCESS ON *.* TO 'bob'@'h2'"_s}},
+        {"a host added on a server before 5.0.3: GRANT creates it with the password",
+         40100,
+         [](TCUser &u) {
+             TCUserHost host;
+             host.Host = u"h2"_s;
+             host.NewPassword = u"pw2"_s;
+             u.GetUserData()->Hosts->AddHost(host);
+         },
+         {u"GRANT USAGE ON *.* TO 'bob'@'h2' IDENTIFIED BY 'pw2'"_s}},
+        {"a host written in other letters: everything taken from the old spelling and given to the new one, "
+         "the account stays",
+         101119,
+         [](TCUser &u) {
+             TCUserHost from, to;
+             from.Host = u"h"_s;
+             to.Host = u"H"_s;
+             u.GetUserData()->Hosts->UpdateHost(&from, to);
+         },
+         {u"REVOKE INSERT,SELECT ON `d`.* FROM 'bob'@'h'"_s, u"GRANT INSERT,SELECT ON `d`.* TO 'bob'@'H'"_s,
+          u"REVOKE UPDATE ON `d`.`t` FROM 'bob'@'h'"_s, u"GRANT UPDATE ON `d`.`t` TO 'bob'@'H'"_s,
+          u"REVOKE SELECT (`a`) ON `d`.`t` FROM 'bob'@'h'"_s, u"GRANT SELECT (`a`) ON `d`.`t` TO 'bob'@'H'"_s}},
+        {"nothing changed: nothing sent", 101119, [](TCUser &) {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TCUser> old = Account(u"bob"_s, hosts, bob);
+        std::unique_ptr<TCUser> edited = Copy(*old);
+        c.edit(*edited);
+        EXPECT_EQ(Statements(UpdateUserSQL(Server(c.version, c.version > 100000), old.get(), *edited)), c.script);
+    }
+}
+
+TEST(UserStatements, NewAccountsAndTheirTexts)
+{
+    const struct {
+        const char *what;
+        int version;
+        bool userInfo;
+        QStringList script;
+    } cases[] = {
+        {"from 5.0.3: CREATE USER per host with its password, then the grants",
+         50003,
+         false,
+         {u"CREATE USER 'new'@'%' IDENTIFIED BY 'pw'"_s, u"CREATE USER 'new'@'h' IDENTIFIED BY 'pw'"_s,
+          u"GRANT SELECT ON *.* TO 'new'@'%'"_s, u"GRANT USAGE ON *.* TO 'new'@'h' WITH MAX_UPDATES_PER_HOUR 3"_s,
+          u"GRANT SELECT (`c`) ON `d`.`t` TO 'new'@'%'"_s}},
+        {"before: GRANT creates them, USAGE where nothing is granted, and sets the password",
+         40100,
+         true,
+         {u"GRANT SELECT ON *.* TO 'new'@'%' IDENTIFIED BY 'pw'"_s,
+          u"GRANT USAGE ON *.* TO 'new'@'h' IDENTIFIED BY 'pw' WITH MAX_UPDATES_PER_HOUR 3"_s,
+          u"GRANT SELECT (`c`) ON `d`.`t` TO 'new'@'%' IDENTIFIED BY 'pw'"_s,
+          u"INSERT INTO `mysql`.`user_info` SET `User`='new',`Full_name`='Full N',`Email`='e@x'"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCUser user(nullptr);
+        TCUserData &data = *user.GetUserData();
+        data.Name = u"new"_s;
+        data.NewPassword = u"pw"_s;
+        data.Rights->Clear();
+        data.Rights->AddRight(Right({}, {}, {}, {}, {prSelect}));
+        TCUserRight limited = Right({}, {}, {}, u"h"_s, {});
+        limited.MaxUpdates = 3;
+        data.Rights->AddRight(limited);
+        data.Rights->AddRight(Right(u"d"_s, u"t"_s, u"c"_s, {}, {prSelect}));
+        user.FullName = u"Full N"_s;
+        user.Email = u"e@x"_s;
+        EXPECT_EQ(Statements(UpdateUserSQL(Server(c.version, false, c.userInfo), nullptr, user)), c.script);
+    }
+
+    // The texts of an account: the changed ones, and they follow a rename.
+    std::unique_ptr<TCUser> old = Account(u"bob"_s, {QString()}, {u"GRANT USAGE ON *.* TO 'bob'@'%'"_s});
+    old->Email = u"old@x"_s;
+    std::unique_ptr<TCUser> edited = Copy(*old);
+    edited->Description = u"d"_s;
+    edited->GetUserData()->Name = u"ann"_s;
+    EXPECT_EQ(Statements(UpdateUserSQL(Server(50045, false, true), old.get(), *edited)),
+              (QStringList{u"RENAME USER 'bob'@'%' TO 'ann'@'%'"_s,
+                           u"UPDATE `mysql`.`user_info` SET `Description`='d',`User`='ann' WHERE `User`='bob'"_s}));
+}
+
+TEST(UserStatements, DeletingDropsEveryHostRowOnce)
+{
+    // The global rights of two hosts and a database right of the first: each host once, taken
+    // from the account's rows (one of them has no grants the parser could read).
+    std::unique_ptr<TCUser> bob =
+        Account(u"bob"_s, {QString(), u"h1"_s, u"h2"_s},
+                {u"GRANT USAGE ON *.* TO 'bob'@'%'"_s, u"GRANT SELECT ON `d`.* TO 'bob'@'%'"_s,
+                 u"GRANT USAGE ON *.* TO 'bob'@'h1'"_s});
+    std::unique_ptr<TCUser> ann = Account(u"ann"_s, {}, {});
+    const std::vector<TCUser *> users = {bob.get(), nullptr, ann.get()};
+    const struct {
+        int version;
+        bool userInfo;
+        QStringList script;
+    } cases[] = {
+        {101119,
+         false,
+         {u"DROP USER 'bob'@'%'"_s, u"DROP USER 'bob'@'h1'"_s, u"DROP USER 'bob'@'h2'"_s, u"DROP USER 'ann'@'%'"_s}},
+        {50001,
+         true,
+         {u"REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'bob'@'%'"_s,
+          u"REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'bob'@'h1'"_s,
+          u"REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'bob'@'h2'"_s, u"DROP USER 'bob'@'%'"_s, u"DROP USER 'bob'@'h1'"_s,
+          u"DROP USER 'bob'@'h2'"_s, u"DELETE FROM `mysql`.`user_info` WHERE `User`='bob'"_s,
+          u"REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'ann'@'%'"_s, u"DROP USER 'ann'@'%'"_s,
+          u"DELETE FROM `mysql`.`user_info` WHERE `User`='ann'"_s}},
+        {40001,
+         false,
+         {u"DELETE FROM `mysql`.`user` WHERE `User`='bob'"_s, u"DELETE FROM `mysql`.`db` WHERE `User`='bob'"_s,
+          u"DELETE FROM `mysql`.`tables_priv` WHERE `User`='bob'"_s,
+          u"DELETE FROM `mysql`.`columns_priv` WHERE `User`='bob'"_s,
+          u"DELETE FROM `mysql`.`user` WHERE `User`='ann'"_s, u"DELETE FROM `mysql`.`db` WHERE `User`='ann'"_s,
+          u"DELETE FROM `mysql`.`tables_priv` WHERE `User`='ann'"_s,
+          u"DELETE FROM `mysql`.`columns_priv` WHERE `User`='ann'"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        EXPECT_EQ(Statements(DeleteUsersSQL(Server(c.version, c.version > 100000, c.userInfo), users)), c.script);
+    }
+}
+
+TEST(UserStatements, ACloneIsBuiltFromTheModelForTheNewNameAlone)
+{
+    // The name occurs in a hash, a database and a proxied account: only the grantees change.
+    const QStringList mariaDB = {
+        u"GRANT `r1` TO `bob`@`%` WITH ADMIN OPTION"_s,
+        u"GRANT RELOAD ON *.* TO `bob`@`%` IDENTIFIED BY PASSWORD '*bob' REQUIRE SSL WITH MAX_QUERIES_PER_HOUR 10 "
+        "MAX_USER_CONNECTIONS 2 MAX_STATEMENT_TIME 1.500000"_s,
+        u"GRANT SELECT, DELETE HISTORY ON `bob`.* TO `bob`@`%` WITH GRANT OPTION"_s,
+        u"GRANT SELECT (`a`) ON `bob`.`t` TO `bob`@`%`"_s,
+        u"GRANT PROXY ON 'bob'@'%' TO 'bob'@'%'"_s,
+        u"GRANT USAGE ON *.* TO `bob`@`localhost` IDENTIFIED VIA ed25519 USING 'bob''s' OR unix_socket"_s,
+        u"SET DEFAULT ROLE `r1` FOR `bob`@`%`"_s,
+    };
+    std::unique_ptr<TCUser> bob = Account(u"bob"_s, {QString(), u"localhost"_s}, mariaDB, 101119);
+    EXPECT_EQ(Statements(CloneUserSQL(Server(101119, true), *bob, u"o'k"_s)),
+              (QStringList{
+                  u"CREATE USER 'o\\'k'@'%' IDENTIFIED BY PASSWORD '*bob' REQUIRE SSL WITH MAX_QUERIES_PER_HOUR 10 "
+                  "MAX_USER_CONNECTIONS 2 MAX_STATEMENT_TIME 1.500000"_s,
+                  u"CREATE USER 'o\\'k'@'localhost' IDENTIFIED VIA ed25519 USING 'bob\\'s' OR unix_socket"_s,
+                  u"GRANT RELOAD ON *.* TO 'o\\'k'@'%'"_s,
+                  u"GRANT GRANT OPTION,SELECT,DELETE HISTORY ON `bob`.* TO 'o\\'k'@'%' WITH GRANT OPTION"_s,
+                  u"GRANT SELECT (`a`) ON `bob`.`t` TO 'o\\'k'@'%'"_s,
+                  u"GRANT `r1` TO 'o\\'k'@`%` WITH ADMIN OPTION"_s,
+                  u"GRANT PROXY ON 'bob'@'%' TO 'o\\'k'@'%'"_s,
+                  u"SET DEFAULT ROLE `r1` FOR 'o\\'k'@`%`"_s,
+              }));
+
+    // Servers whose CREATE USER takes no options give them by GRANT; before 5.0.3 GRANT
+    // creates the account.
+    const QStringList old = {
+        u"GRANT USAGE ON *.* TO 'bob'@'%' IDENTIFIED BY PASSWORD '*AB' REQUIRE SSL WITH MAX_QUERIES_PER_HOUR 10"_s,
+        u"GRANT SELECT ON `d`.* TO 'bob'@'%'"_s,
+        u"GRANT USAGE ON *.* TO 'bob'@'h'"_s,
+    };
+    const struct {
+        int version;
+        QStringList script;
+    } cases[] = {
+        {50045,
+         {u"CREATE USER 'ann'@'%' IDENTIFIED BY PASSWORD '*AB'"_s, u"CREATE USER 'ann'@'h'"_s,
+          u"GRANT USAGE ON *.* TO 'ann'@'%' REQUIRE SSL WITH MAX_QUERIES_PER_HOUR 10"_s,
+          u"GRANT SELECT ON `d`.* TO 'ann'@'%'"_s}},
+        {40100,
+         {u"GRANT USAGE ON *.* TO 'ann'@'%' IDENTIFIED BY PASSWORD '*AB' REQUIRE SSL WITH MAX_QUERIES_PER_HOUR 10"_s,
+          u"GRANT USAGE ON *.* TO 'ann'@'h'"_s, u"GRANT SELECT ON `d`.* TO 'ann'@'%'"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        std::unique_ptr<TCUser> account = Account(u"bob"_s, {QString(), u"h"_s}, old, c.version);
+        EXPECT_EQ(Statements(CloneUserSQL(Server(c.version), *account, u"ann"_s)), c.script);
+    }
+
+    // Grants that could not be read give no script.
+    std::unique_ptr<TCUser> unread = Account(u"bob"_s, {QString()}, {});
+    EXPECT_TRUE(CloneUserSQL(Server(101119, true), *unread, u"ann"_s).isEmpty());
+}
+
+TEST(UserStatements, TheGranteeIsFoundByTokens)
+{
+    const TCQuoting quoting = Server(101119).Quoting;
+    const struct {
+        QString statement, result;
+    } cases[] = {
+        {u"GRANT `bob` TO `bob`@`%`"_s, u"GRANT `bob` TO 'ann'@`%`"_s},
+        {u"GRANT EXECUTE ON PROCEDURE `to`.`p` TO \"bob\"@'h'"_s,
+         u"GRANT EXECUTE ON PROCEDURE `to`.`p` TO 'ann'@'h'"_s},
+        {u"GRANT PROXY ON bob@'%' to bob@localhost WITH GRANT OPTION"_s,
+         u"GRANT PROXY ON bob@'%' to 'ann'@localhost WITH GRANT OPTION"_s},
+        // Another user, or the name in other letters, stays.
+        {u"GRANT `r` TO `bobby`@`%`"_s, u"GRANT `r` TO `bobby`@`%`"_s},
+        {u"GRANT `r` TO `BOB`@`%`"_s, u"GRANT `r` TO `BOB`@`%`"_s},
+        {u"SET DEFAULT ROLE `r` FOR `bo``b`@`%`"_s, u"SET DEFAULT ROLE `r` FOR `bo``b`@`%`"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RenameGrantee(c.statement, u"bob"_s, u"ann"_s, quoting), c.result) << c.statement.toStdString();
+    EXPECT_EQ(RenameGrantee(u"SET DEFAULT ROLE `r` FOR `bo``b`@`%`"_s, u"bo`b"_s, u"x"_s, quoting),
+              u"SET DEFAULT ROLE `r` FOR 'x'@`%`"_s);
+}
+
+namespace {
+
+// Accounts of the test's own on the shared server, dropped when it ends.
+class UserStatementsServer : public TableFixture {
+protected:
+    void SetUp() override
+    {
+        TableFixture::SetUp();
+        side.Query(u"CREATE TABLE `%1`.t (a INT, b INT)"_s.arg(db.Name()));
+    }
+    void TearDown() override
+    {
+        for (const QString &account : accounts_) {
+            try {
+                side.Query((account.contains(u'@') ? u"DROP USER IF EXISTS "_s : u"DROP ROLE IF EXISTS "_s) + account);
+            } catch (const std::exception &) {
+            }
+        }
+        TableFixture::TearDown();
+    }
+
+    // A user name no other test binary uses; its accounts at these hosts are dropped at the end.
+    QString Name(const QString &tag, const QStringList &hosts = {u"%"_s})
+    {
+        const QString name = u"vxs%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(tag);
+        for (const QString &host : hosts)
+            accounts_.append(u"'%1'@'%2'"_s.arg(name, host));
+        return name;
+    }
+    QString Role(const QString &tag)
+    {
+        const QString name = u"vxs%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(tag);
+        accounts_.append(name);
+        side.Query(u"CREATE ROLE "_s + name);
+        return name;
+    }
+    // SHOW GRANTS as the server prints it; none for an account that does not exist.
+    QStringList Grants(const QString &user, const QString &host)
+    {
+        if (side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE User='%1' AND Host='%2'"_s.arg(user, host)) == u"0")
+            return {};
+        QStringList rows;
+        for (const QStringList &row : side.Query(u"SHOW GRANTS FOR '%1'@'%2'"_s.arg(user, host)))
+            rows.append(row.at(0));
+        return rows;
+    }
+    QString Hash(const QString &password) { return side.Value(u"SELECT PASSWORD('%1')"_s.arg(password)); }
+    // The dialog's working copy of the account as listed now.
+    std::unique_ptr<TCUser> Edit(const QString &name)
+    {
+        TCUser *user = connection->UserByName(name);
+        if (!user)
+            throw std::runtime_error("no account " + name.toStdString());
+        auto copy = std::make_unique<TCUser>(nullptr);
+        copy->Assign(user);
+        return copy;
+    }
+    // A model connection as another account.
+    std::unique_ptr<TCConnection> ConnectAs(const QString &user, const QString &password)
+    {
+        TSSession *session = AddSession(user, ltDLL);
+        session->Connection->User = user;
+        session->Connection->Password = password;
+        auto other = std::make_unique<TCConnection>(session, [](TSSession &, bool) { return false; });
+        bool cancelled = false;
+        EXPECT_TRUE(other->Connect(QString(), cancelled));
+        return other;
+    }
+
+    QStringList accounts_;
+};
+
+} // namespace
+
+TEST_F(UserStatementsServer, AnAccountIsAddedAndChangedStepByStep)
+{
+    const QString user = Name(u"steps"_s, {u"%"_s, u"192.0.2.2"_s, u"192.0.2.3"_s});
+    const QString renamed = Name(u"renamed"_s, {u"%"_s, u"192.0.2.2"_s, u"192.0.2.3"_s});
+    const QString schema = db.Name();
+    ShownErrors shown;
+
+    // Two hosts, a global and a column right, a password. The server resolves no host names:
+    // hosts are addresses.
+    TCUser added(connection->Users.get());
+    TCUserData &data = *added.GetUserData();
+    data.Name = user;
+    data.NewPassword = u"Secret-One-1"_s;
+    data.Rights->Clear();
+    data.Rights->AddRight(Right({}, {}, {}, {}, {prSelect}));
+    data.Rights->AddRight(Right({}, {}, {}, u"192.0.2.2"_s, {prProcess}));
+    data.Rights->AddRight(Right(schema, u"t"_s, u"a"_s, {}, {prSelect, prInsert}));
+    ASSERT_TRUE(connection->AddUser(added));
+    const QString hash1 = Hash(u"Secret-One-1"_s);
+    EXPECT_EQ(Grants(user, u"%"_s),
+              (QStringList{u"GRANT SELECT ON *.* TO `%1`@`%` IDENTIFIED BY PASSWORD '%2'"_s.arg(user, hash1),
+                           u"GRANT SELECT (`a`), INSERT (`a`) ON `%1`.`t` TO `%2`@`%`"_s.arg(schema, user)}));
+    EXPECT_EQ(Grants(user, u"192.0.2.2"_s),
+              QStringList{u"GRANT PROCESS ON *.* TO `%1`@`192.0.2.2` IDENTIFIED BY PASSWORD '%2'"_s.arg(user, hash1)});
+    // The list is read again.
+    ASSERT_NE(connection->UserByName(user), nullptr);
+    EXPECT_EQ(connection->UserByName(user)->Hosts, (QStringList{QString(), u"192.0.2.2"_s}));
+
+    // A host added to the account.
+    std::unique_ptr<TCUser> edited = Edit(user);
+    TCUserHost h3;
+    h3.Host = u"192.0.2.3"_s;
+    ASSERT_TRUE(edited->GetUserData()->Hosts->AddHost(h3));
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(user), *edited));
+    EXPECT_EQ(Grants(user, u"192.0.2.3"_s), QStringList{u"GRANT SELECT ON *.* TO `%1`@`192.0.2.3`"_s.arg(user)});
+
+    // A right removed.
+    edited = Edit(user);
+    edited->GetUserData()->Rights->DeleteRight(&RightOf(*edited, schema + u".t.a"_s));
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(user), *edited));
+    EXPECT_EQ(Grants(user, u"%"_s),
+              QStringList{u"GRANT SELECT ON *.* TO `%1`@`%` IDENTIFIED BY PASSWORD '%2'"_s.arg(user, hash1)});
+
+    // Renamed, with a change of a host's right in the same script: every host moves.
+    edited = Edit(user);
+    edited->GetUserData()->Name = renamed;
+    RightOf(*edited, u"<All> (192.0.2.3)"_s).Privileges[prReload] = true;
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(user), *edited));
+    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE User='%1'"_s.arg(user)), u"0"_s);
+    EXPECT_EQ(
+        Grants(renamed, u"192.0.2.2"_s),
+        QStringList{u"GRANT PROCESS ON *.* TO `%1`@`192.0.2.2` IDENTIFIED BY PASSWORD '%2'"_s.arg(renamed, hash1)});
+    EXPECT_EQ(Grants(renamed, u"192.0.2.3"_s),
+              QStringList{u"GRANT SELECT, RELOAD ON *.* TO `%1`@`192.0.2.3`"_s.arg(renamed)});
+
+    // A new password for every host; the account signs in with it.
+    edited = Edit(renamed);
+    edited->GetUserData()->NewPassword = u"Secret-Two-2"_s;
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(renamed), *edited));
+    const QString hash2 = Hash(u"Secret-Two-2"_s);
+    EXPECT_EQ(Grants(renamed, u"192.0.2.3"_s),
+              QStringList{u"GRANT SELECT, RELOAD ON *.* TO `%1`@`192.0.2.3` IDENTIFIED BY PASSWORD '%2'"_s.arg(renamed,
+                                                                                                               hash2)});
+    EXPECT_EQ(ConnectAs(renamed, u"Secret-Two-2"_s)->UserName(), renamed);
+
+    // A limit alone.
+    edited = Edit(renamed);
+    RightOf(*edited, u"<All>"_s).MaxQueries = 7;
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(renamed), *edited));
+    EXPECT_EQ(
+        Grants(renamed, u"%"_s),
+        QStringList{u"GRANT SELECT ON *.* TO `%1`@`%` IDENTIFIED BY PASSWORD '%2' WITH MAX_QUERIES_PER_HOUR 7"_s.arg(
+            renamed, hash2)});
+
+    // A host taken away: its account is dropped, the others stay.
+    edited = Edit(renamed);
+    edited->GetUserData()->Hosts->DeleteHost(h3);
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(renamed), *edited));
+    EXPECT_EQ(connection->UserByName(renamed)->Hosts, (QStringList{QString(), u"192.0.2.2"_s}));
+
+    EXPECT_TRUE(shown.codes.empty());
+    const QString log = connection->Monitor->CacheText();
+    EXPECT_TRUE(log.contains(u"CREATE USER"_s) && log.contains(u"SET PASSWORD"_s)) << log.toStdString();
+    EXPECT_FALSE(log.contains(u"Secret-"_s)) << log.toStdString();
+}
+
+TEST_F(UserStatementsServer, DeletingDropsTheAccountOnEveryHost)
+{
+    const QString user = Name(u"del"_s, {u"%"_s, u"192.0.2.2"_s}), schema = db.Name();
+    side.Query(u"CREATE USER '%1'@'%' IDENTIFIED BY 'pw'"_s.arg(user));
+    side.Query(u"CREATE USER '%1'@'192.0.2.2'"_s.arg(user));
+    side.Query(u"GRANT SELECT ON `%1`.* TO '%2'@'%'"_s.arg(schema, user));
+    side.Query(u"GRANT INSERT (a) ON `%1`.t TO '%2'@'192.0.2.2'"_s.arg(schema, user));
+    ShownErrors shown;
+    // A name without account is skipped.
+    EXPECT_TRUE(connection->DeleteUsers({user, Name(u"none"_s)}));
+    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE User='%1'"_s.arg(user)), u"0"_s);
+    EXPECT_EQ(connection->UserByName(user), nullptr);
+    EXPECT_TRUE(shown.codes.empty());
+}
+
+TEST_F(UserStatementsServer, ACloneHasTheSameGrantsAndRolesAndTheSourceKeepsItsOwn)
+{
+    const QString user = Name(u"src"_s, {u"%"_s, u"localhost"_s}), copy = Name(u"copy"_s, {u"%"_s, u"localhost"_s});
+    const QString role = Role(u"role"_s), schema = db.Name();
+    side.Query(
+        u"CREATE USER '%1'@'%' IDENTIFIED BY 'pw' WITH MAX_QUERIES_PER_HOUR 3 MAX_USER_CONNECTIONS 2"_s.arg(user));
+    side.Query(u"CREATE USER '%1'@'localhost' IDENTIFIED VIA unix_socket"_s.arg(user));
+    side.Query(u"GRANT SELECT (a), UPDATE (b) ON `%1`.t TO '%2'@'%'"_s.arg(schema, user));
+    side.Query(u"GRANT SELECT, DELETE HISTORY ON `%1`.* TO '%2'@'localhost' WITH GRANT OPTION"_s.arg(schema, user));
+    side.Query(u"GRANT %1 TO '%2'@'%'"_s.arg(role, user));
+    side.Query(u"SET DEFAULT ROLE %1 FOR '%2'@'%'"_s.arg(role, user));
+    const QStringList hosts = {u"%"_s, u"localhost"_s};
+    std::vector<QStringList> before;
+    for (const QString &host : hosts)
+        before.push_back(Grants(user, host));
+    ASSERT_EQ(before[0].size(), 4); // with the role's and the default role's lines
+
+    ShownErrors shown;
+    ASSERT_TRUE(connection->CloneUser(*connection->UserByName(user), copy));
+    for (qsizetype i = 0; i < hosts.size(); ++i) {
+        SCOPED_TRACE(hosts[i].toStdString());
+        EXPECT_EQ(Grants(user, hosts[i]), before[size_t(i)]);
+        QStringList expected = before[size_t(i)];
+        expected.replaceInStrings(u"`%1`@"_s.arg(user), u"`%1`@"_s.arg(copy));
+        EXPECT_EQ(Grants(copy, hosts[i]), expected);
+    }
+    EXPECT_EQ(side.Value(u"SELECT default_role FROM mysql.user WHERE User='%1' AND Host='%'"_s.arg(copy)), role);
+
+    // The role stays with an account whose rights change and which is renamed.
+    const QString moved = Name(u"moved"_s, {u"%"_s, u"localhost"_s});
+    std::unique_ptr<TCUser> edited = Edit(copy);
+    RightOf(*edited, schema + u".t.a"_s).Privileges[prInsert] = true;
+    edited->GetUserData()->Name = moved;
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(copy), *edited));
+    const QStringList after = Grants(moved, u"%"_s);
+    EXPECT_TRUE(after.contains(u"GRANT `%1` TO `%2`@`%`"_s.arg(role, moved))) << after.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        after.contains(u"GRANT SELECT (`a`), INSERT (`a`), UPDATE (`b`) ON `%1`.`t` TO `%2`@`%`"_s.arg(schema, moved)))
+        << after.join(u'\n').toStdString();
+    EXPECT_EQ(Grants(moved, u"localhost"_s).size(), before[1].size());
+    EXPECT_TRUE(shown.codes.empty());
+
+    // An account without grants read is not copied, with a message.
+    TCUser ghost(connection->Users.get());
+    ghost.Name = Name(u"ghost"_s);
+    EXPECT_FALSE(connection->CloneUser(ghost, Name(u"ghost2"_s)));
+    EXPECT_EQ(shown.codes, std::vector<int>{-1});
+}
+
+TEST_F(UserStatementsServer, AFailingScriptKeepsWhatRanAndShowsNoPassword)
+{
+    QStringList shown;
+    const TCConnection::TExceptionHandler previous =
+        TCConnection::SetExceptionHandler([&](TCConnection &, const std::exception &error) {
+            const auto *mysql = dynamic_cast<const EMySQLError *>(&error);
+            shown.append(mysql ? mysql->Message() : QString::fromUtf8(error.what()));
+        });
+    // A server before CREATE USER: every GRANT carries the password; the second one fails.
+    const QString user = Name(u"fail"_s);
+    TCUser added(connection->Users.get());
+    TCUserData &data = *added.GetUserData();
+    data.Name = user;
+    data.NewPassword = u"Secret-Three-3"_s;
+    data.Rights->Clear();
+    data.Rights->AddRight(Right({}, {}, {}, {}, {prSelect}));
+    data.Rights->AddRight(Right(db.Name(), u"nosuchtable"_s, {}, {}, {prSelect}));
+    const int version = connection->ServerVersion;
+    connection->ServerVersion = 40100;
+    const bool added_ = connection->AddUser(added);
+    connection->ServerVersion = version;
+    TCConnection::SetExceptionHandler(previous);
+
+    EXPECT_FALSE(added_);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(connection->LastError, 1146);
+    EXPECT_EQ(Grants(user, u"%"_s), QStringList{u"GRANT SELECT ON *.* TO `%1`@`%` IDENTIFIED BY PASSWORD '%2'"_s.arg(
+                                        user, Hash(u"Secret-Three-3"_s))});
+    const QString log = connection->Monitor->CacheText();
+    for (const QString &text : {shown.join(u'\n'), connection->LastErrorMessage, log})
+        EXPECT_FALSE(text.contains(u"Secret-"_s)) << text.toStdString();
+    EXPECT_TRUE(log.contains(u"IDENTIFIED BY '***'"_s)) << log.toStdString();
+    EXPECT_FALSE(log.contains(u"FLUSH PRIVILEGES"_s));
+}
+
+TEST_F(UserStatementsServer, AHostWhoseGrantsCannotBeReadIsLeftOutSilently)
+{
+    // The server resolves no host names: after a flush it forgets the account at a named host,
+    // while mysql.user still lists it.
+    const QString user = Name(u"named"_s, {u"%"_s, u"db.example"_s}), copy = Name(u"named2"_s);
+    side.Query(u"CREATE USER '%1'@'%'"_s.arg(user));
+    side.Query(u"CREATE USER '%1'@'db.example'"_s.arg(user));
+    side.Query(u"GRANT SELECT ON `%1`.* TO '%2'@'%'"_s.arg(db.Name(), user));
+    side.Query(u"FLUSH PRIVILEGES"_s);
+
+    ShownErrors shown;
+    TCUser *named = connection->UserByName(user);
+    ASSERT_NE(named, nullptr);
+    ASSERT_EQ(named->Hosts, (QStringList{QString(), u"db.example"_s}));
+    EXPECT_EQ(named->GetUserData()->Rights->GetCount(), 2);
+    EXPECT_TRUE(shown.codes.empty());
+    ASSERT_TRUE(connection->CloneUser(*connection->UserByName(user), copy));
+    EXPECT_EQ(Grants(copy, u"%"_s), (QStringList{u"GRANT USAGE ON *.* TO `%1`@`%`"_s.arg(copy),
+                                                 u"GRANT SELECT ON `%1`.* TO `%2`@`%`"_s.arg(db.Name(), copy)}));
+    EXPECT_TRUE(shown.codes.empty());
+}
+
+TEST_F(UserStatementsServer, AHostWrittenInOtherLettersKeepsTheAccountAndItsRights)
+{
+    const QString user = Name(u"case"_s, {u"localhost"_s});
+    side.Query(u"CREATE USER '%1'@'localhost'"_s.arg(user));
+    side.Query(u"GRANT SELECT (a), SELECT (b), INSERT (a) ON `%1`.t TO '%2'@'localhost'"_s.arg(db.Name(), user));
+    const QStringList before = Grants(user, u"localhost"_s);
+
+    std::unique_ptr<TCUser> edited = Edit(user);
+    TCUserHost from, to;
+    from.Host = u"localhost"_s;
+    to.Host = u"LocalHost"_s;
+    edited->GetUserData()->Hosts->UpdateHost(&from, to);
+    ShownErrors shown;
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(user), *edited));
+    EXPECT_TRUE(shown.codes.empty());
+    EXPECT_EQ(Grants(user, u"localhost"_s), before);
+}
