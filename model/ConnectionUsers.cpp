@@ -1,5 +1,4 @@
 #include "model/Connection.h"
-#include "model/RefusalReport.h"
 #include "model/UserStatements.h"
 #include "model/Users.h"
 
@@ -45,9 +44,9 @@ bool TCConnection::CloneUser(TCUser &user, const QString &newName)
 {
     const QString script = CloneUserSQL(AccountServer(*this), user, newName);
     if (script.isEmpty()) {
-        ReportRefusal(*this, QStringLiteral("The grants of the account \"%1\" could not be read: no account was "
-                                            "created.")
-                                 .arg(user.GetCaption()));
+        ShowError(EDatabaseError(
+            QStringLiteral("The grants of the account \"%1\" could not be read: no account was created.")
+                .arg(user.GetCaption())));
         return false;
     }
     return RunAccountScript(*this, script);
