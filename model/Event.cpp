@@ -4,29 +4,11 @@
 #include "access/SQLUtils.h"
 #include "model/Database.h"
 #include "model/Routine.h"
+#include "model/RowValues.h"
 
 namespace vx {
 
 namespace {
-
-QString Text(const TField *field) { return field ? field->AsString() : QString(); }
-
-// "YYYY-MM-DD HH:MM:SS" as the server sends it (the raw bytes: the field's text follows the
-// user's formats); NULL and the zero date are no time.
-QDateTime DateTime(const TField *field)
-{
-    if (!field || field->IsNull())
-        return {};
-    const std::optional<QByteArray> bytes = field->Bytes();
-    if (!bytes || bytes->size() < 19)
-        return {};
-    const QString text = QString::fromLatin1(bytes->left(19));
-    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    const QTime time = QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
-    if (!date.isValid() || !time.isValid())
-        return {};
-    return QDateTime(date, time);
-}
 
 // The server quotes compound quantities ('1:30'); the model keeps them bare.
 QString BareInterval(const QString &value)
@@ -111,24 +93,24 @@ void TCEvent::Assign(TCEvent &source)
 void TCEvent::ReadFromDataSet(const TMySQLQuery &row)
 {
     const auto field = [&row](const char *name) { return row.FindField(QString::fromLatin1(name)); };
-    Name = Text(field("EVENT_NAME"));
-    Created = DateTime(field("CREATED"));
-    Comment = Text(field("EVENT_COMMENT"));
-    Definer = Text(field("DEFINER"));
+    Name = FieldText(field("EVENT_NAME"));
+    Created = FieldDateTime(field("CREATED"));
+    Comment = FieldText(field("EVENT_COMMENT"));
+    Definer = FieldText(field("DEFINER"));
     // SLAVESIDE_DISABLED (an event that came from a primary) counts as disabled.
-    Enabled = Text(field("STATUS")) == QLatin1String("ENABLED");
-    StartDateTime = DateTime(field("STARTS"));
-    EndDateTime = DateTime(field("ENDS"));
-    EventType = StrToEventType(Text(field("EVENT_TYPE")));
-    ExecuteAt = DateTime(field("EXECUTE_AT"));
-    IntervalType = StrToIntervalType(Text(field("INTERVAL_FIELD")));
-    IntervalValue = BareInterval(Text(field("INTERVAL_VALUE")));
-    Preserve = Text(field("ON_COMPLETION")) == QLatin1String("PRESERVE");
+    Enabled = FieldText(field("STATUS")) == QLatin1String("ENABLED");
+    StartDateTime = FieldDateTime(field("STARTS"));
+    EndDateTime = FieldDateTime(field("ENDS"));
+    EventType = StrToEventType(FieldText(field("EVENT_TYPE")));
+    ExecuteAt = FieldDateTime(field("EXECUTE_AT"));
+    IntervalType = StrToIntervalType(FieldText(field("INTERVAL_FIELD")));
+    IntervalValue = BareInterval(FieldText(field("INTERVAL_VALUE")));
+    Preserve = FieldText(field("ON_COMPLETION")) == QLatin1String("PRESERVE");
     // EVENT_BODY only names the language ("SQL"); the body itself is EVENT_DEFINITION.
-    Stmt = SQLTrimStmt(Text(field("EVENT_DEFINITION"))).trimmed();
+    Stmt = SQLTrimStmt(FieldText(field("EVENT_DEFINITION"))).trimmed();
     if (!Stmt.endsWith(u';'))
         Stmt += u';';
-    Updated = DateTime(field("LAST_ALTERED"));
+    Updated = FieldDateTime(field("LAST_ALTERED"));
 }
 
 } // namespace vx

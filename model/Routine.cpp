@@ -4,22 +4,11 @@
 #include "access/MySQLQuery.h"
 #include "model/Connection.h"
 #include "model/Database.h"
+#include "model/RowValues.h"
 
 #include <typeindex>
 
 namespace vx {
-
-namespace {
-
-QString Text(const TField *field) { return field && !field->IsNull() ? field->AsString() : QString(); }
-
-// "YYYY-MM-DD HH:MM:SS" as information_schema writes it; invalid for NULL or a zero date.
-QDateTime DateTime(const TField *field)
-{
-    return QDateTime::fromString(Text(field).left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-} // namespace
 
 QString RoutineTypeToStr(TCRoutineType type, const QString &name)
 {
@@ -87,16 +76,16 @@ QString TCRoutine::GetSource(bool dropBeforeCreate)
 
 void TCRoutine::ReadFromDataSet(const TMySQLQuery &row)
 {
-    Comment = Text(row.FindField(QStringLiteral("ROUTINE_COMMENT")));
-    Security = Text(row.FindField(QStringLiteral("SECURITY_TYPE"))) == QLatin1String("INVOKER") ? seInvoker : seDefiner;
-    Created = DateTime(row.FindField(QStringLiteral("CREATED")));
-    Definer = Text(row.FindField(QStringLiteral("DEFINER")));
-    Updated = DateTime(row.FindField(QStringLiteral("LAST_ALTERED")));
-    const QString type = Text(row.FindField(QStringLiteral("ROUTINE_TYPE"))).toUpper();
+    Comment = FieldText(row.FindField(QStringLiteral("ROUTINE_COMMENT")));
+    Security = FieldText(row.FindField(QStringLiteral("SECURITY_TYPE"))) == QLatin1String("INVOKER") ? seInvoker : seDefiner;
+    Created = FieldDateTime(row.FindField(QStringLiteral("CREATED")));
+    Definer = FieldText(row.FindField(QStringLiteral("DEFINER")));
+    Updated = FieldDateTime(row.FindField(QStringLiteral("LAST_ALTERED")));
+    const QString type = FieldText(row.FindField(QStringLiteral("ROUTINE_TYPE"))).toUpper();
     RoutineType = type == QLatin1String("PROCEDURE") ? rtProcedure
                   : type == QLatin1String("FUNCTION") ? rtFunction
                                                        : rtUnknown;
-    Name = Text(row.FindField(QStringLiteral("ROUTINE_NAME")));
+    Name = FieldText(row.FindField(QStringLiteral("ROUTINE_NAME")));
 }
 
 void TCRoutine::Assign(const TCRoutine &source)

@@ -7,6 +7,7 @@
 #include "model/Database.h"
 #include "model/Databases.h"
 #include "model/Engines.h"
+#include "model/RowValues.h"
 #include "model/View.h"
 #include "model/ViewField.h"
 #include "settings/XMLNodeByPath.h"
@@ -21,9 +22,6 @@ namespace {
 const QString BaseTableType = QStringLiteral("BASE TABLE");
 const QString SystemViewType = QStringLiteral("SYSTEM VIEW");
 const QString ViewType = QStringLiteral("VIEW");
-
-// The column's text; empty for NULL or a missing column.
-QString Text(const TField *field) { return field ? field->AsString() : QString(); }
 
 bool IsNull(const TField *field) { return !field || field->IsNull(); }
 
@@ -54,32 +52,6 @@ qint64 Integer(const TField *field, qint64 null)
     if (!ok)
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return value;
-}
-
-// "YYYY-MM-DD HH:MM:SS" as the server sends it, read without a format parser: thousands of
-// rows carry three of them.
-QDateTime DateTime(const TField *field)
-{
-    if (IsNull(field))
-        return {};
-    const std::optional<QByteArray> bytes = field->Bytes();
-    if (!bytes || bytes->size() < 19)
-        return {};
-    const char *p = bytes->constData();
-    const auto number = [p](int from, int length) {
-        int value = 0;
-        for (int i = from; i < from + length; ++i) {
-            if (p[i] < '0' || p[i] > '9')
-                return -1;
-            value = value * 10 + (p[i] - '0');
-        }
-        return value;
-    };
-    const QDate date(number(0, 4), number(5, 2), number(8, 2));
-    const QTime time(number(11, 2), number(14, 2), number(17, 2));
-    if (!date.isValid() || !time.isValid())
-        return {};
-    return QDateTime(date, time);
 }
 
 // Engines by the exact text the rows give, resolved once per load.
@@ -114,16 +86,16 @@ struct TStatusColumns {
     }
     void Read(TCBaseTable &table, TEngineCache &engines, bool systemView) const
     {
-        table.Engine = engines(Text(engine));
-        table.RowType = StrToRowType(Text(rowFormat));
+        table.Engine = engines(FieldText(engine));
+        table.RowType = StrToRowType(FieldText(rowFormat));
         table.Rows = systemView ? -1 : Integer(rows, -1);
         table.DataSize = KiB(data);
         table.IndexSize = KiB(index);
         table.DataFree = KiB(free);
         table.AutoIncrement = Integer(autoIncrement, 0);
-        table.Created = DateTime(created);
-        table.Updated = DateTime(updated);
-        table.Checked = DateTime(checked);
+        table.Created = FieldDateTime(created);
+        table.Updated = FieldDateTime(updated);
+        table.Checked = FieldDateTime(checked);
     }
     const TField *engine = nullptr, *rowFormat = nullptr, *rows = nullptr, *data = nullptr, *index = nullptr,
                  *free = nullptr, *autoIncrement = nullptr, *created = nullptr, *updated = nullptr, *checked = nullptr;
@@ -333,7 +305,7 @@ void TCTables::LoadStatus()
     for (; !query.Eof(); query.Next()) {
         auto table = std::make_unique<TCBaseTable>(Database, nameField->AsString());
         figures.Read(*table, engineByName, false);
-        table->Comment = StatusComment(Text(commentField));
+        table->Comment = StatusComment(FieldText(commentField));
         Append(std::move(table), QString());
     }
 }
@@ -497,14 +469,14 @@ bool TCTables::ReadViewColumns()
         field.Extra = ParseColumnType(typeField->AsString(), field);
         if (!IsNull(charsetField))
             field.SetCharset(charsetField->AsString());
-        field.Collation = Text(collationField);
-        field.NullAllowed = Text(nullableField).compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+        field.Collation = FieldText(collationField);
+        field.NullAllowed = FieldText(nullableField).compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
         // The server's literal; NULL on a column that refuses NULL means no default at all.
-        field.Default = Text(defaultField);
+        field.Default = FieldText(defaultField);
         if (!field.NullAllowed && field.Default.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
             field.Default.clear();
-        field.AutoIncrement = Text(extraField).contains(QLatin1String("AUTO_INCREMENT"), Qt::CaseInsensitive);
-        field.Comment = Text(commentField);
+        field.AutoIncrement = FieldText(extraField).contains(QLatin1String("AUTO_INCREMENT"), Qt::CaseInsensitive);
+        field.Comment = FieldText(commentField);
         field.FieldBefore = fields.GetCount() > 0 ? fields.GetField(fields.GetCount() - 1) : nullptr;
         fields.AddField(field);
     }

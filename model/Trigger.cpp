@@ -6,6 +6,7 @@
 #include "model/Database.h"
 #include "model/ObjectStatements.h"
 #include "model/ObjectVersions.h"
+#include "model/RowValues.h"
 #include "model/Triggers.h"
 
 #include <typeindex>
@@ -15,12 +16,6 @@ namespace vx {
 namespace {
 
 const QString LineBreak = QStringLiteral("\r\n");
-
-QString Text(const TMySQLQuery &row, const QString &column)
-{
-    const TField *field = row.FindField(column);
-    return field && !field->IsNull() ? field->AsString() : QString();
-}
 
 int ServerVersion(const TCDatabase *database)
 {
@@ -119,24 +114,24 @@ QString TCTrigger::SourceText(bool dropBeforeCreate, bool keepPlace) const
 
 void TCTrigger::ReadFromDataSet(const TMySQLQuery &row)
 {
-    const QString event = Text(row, QStringLiteral("EVENT_MANIPULATION")).toUpper();
+    const QString event = FieldText(row, QStringLiteral("EVENT_MANIPULATION")).toUpper();
     if (event == QLatin1String("INSERT"))
         Event = teInsert;
     else if (event == QLatin1String("UPDATE"))
         Event = teUpdate;
     else if (event == QLatin1String("DELETE"))
         Event = teDelete;
-    Name = Text(row, QStringLiteral("TRIGGER_NAME"));
-    Definer = Text(row, QStringLiteral("DEFINER"));
-    Stmt = SQLTrimStmt(Text(row, QStringLiteral("ACTION_STATEMENT")));
-    TableName = Text(row, QStringLiteral("EVENT_OBJECT_TABLE"));
-    const QString timing = Text(row, QStringLiteral("ACTION_TIMING")).toUpper();
+    Name = FieldText(row, QStringLiteral("TRIGGER_NAME"));
+    Definer = FieldText(row, QStringLiteral("DEFINER"));
+    Stmt = SQLTrimStmt(FieldText(row, QStringLiteral("ACTION_STATEMENT")));
+    TableName = FieldText(row, QStringLiteral("EVENT_OBJECT_TABLE"));
+    const QString timing = FieldText(row, QStringLiteral("ACTION_TIMING")).toUpper();
     if (timing == QLatin1String("BEFORE"))
         Timing = tmBefore;
     else if (timing == QLatin1String("AFTER"))
         Timing = tmAfter;
     bool ok = false;
-    const int order = Text(row, QStringLiteral("ACTION_ORDER")).toInt(&ok);
+    const int order = FieldText(row, QStringLiteral("ACTION_ORDER")).toInt(&ok);
     ActionOrder = ok && order > 0 ? order : 0;
     // Written again by the list once all siblings are known.
     Source = GetSource(false);

@@ -93,6 +93,17 @@ TEST_F(RoutineTest, ListsProceduresAndFunctionsWithOneChangeEvent)
     routines.Clear(); // not loaded any more
     EXPECT_EQ(heard.size(), 1u);
     connection->UnRegisterEventClient(&client);
+
+    // Times are the server's, whatever the user's date format.
+    const TFormatSettings formats = connection->FormatSettings;
+    connection->FormatSettings.ShortDateFormat = u"dd/MM/yyyy"_s;
+    connection->FormatSettings.DateSeparator = u'.';
+    const int count = routines.Count();
+    connection->FormatSettings = formats;
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(database->ProcedureByName(u"p"_s)->Created.toString(u"yyyy-MM-dd HH:mm:ss"_s),
+              side.Value(u"SELECT CREATED FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA='%1' AND "
+                         "ROUTINE_NAME='p'"_s.arg(db.Name())));
 }
 
 TEST_F(RoutineTest, DatabaseWithoutRoutinesIsAskedOnce)
