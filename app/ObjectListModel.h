@@ -1,0 +1,107 @@
+#pragma once
+
+// The rows and columns of the object list: the children of one navigator node, taken from the
+// connection's cached model. Cells after the caption are made only when the view asks for them,
+// so the list style reads no definitions, sources or counts.
+
+#include "access/FormatSettings.h"
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace vx {
+
+class TCConnection;
+class TCDatabase;
+class TCTable;
+class TPPreferences;
+
+class TObjectListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    TObjectListModel(TCConnection *connection, TPPreferences *preferences, QObject *parent = nullptr);
+
+    // The server's tools entries (hosts, processes, status, users, variables) below the databases.
+    bool ToolsInNavigator = false;
+    // Numbers and dates of the cells; the connection's user formats at first.
+    TFormatSettings Formats;
+
+    // Rebuilds columns and rows for the children of a navigator node of that kind, in one model
+    // reset; the sort order is dropped. Names select the database and table or view.
+    void Fill(int containerKind, const QString &databaseName = {}, const QString &tableName = {});
+    int ContainerKind() const { return containerKind_; }
+
+    // Ordinal, case-sensitive comparison of the caption (column 0) or the column's cell texts.
+    void Sort(int column, Qt::SortOrder order = Qt::AscendingOrder);
+    // -1 while unsorted.
+    int SortColumn() const { return sortColumn_; }
+
+    // Of the row as shown (after sorting).
+    int ItemKind(int row) const { return Item(row).Kind; }
+    QString Caption(int row) const { return Item(row).Caption; }
+    // The model object behind the row: TCDatabase, TCTable, TCRoutine, TCEvent, TCIndex, TCField,
+    // TCForeignKey, TCTrigger, TCProcess, TCStatus, TCVariable, TCUser or TCHost; none for the
+    // tools entries of the server.
+    void *Object(int row) const { return Item(row).Object; }
+
+    // The cell as the list shows it.
+    QString CellText(int row, int column) const;
+    bool RightAligned(int column) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override { Sort(column, order); }
+
+    // "#,##0 KB" below 10240 KiB, then MB, then GB (integer divisions).
+    static QString KiloBytesText(qint64 kiB, const TFormatSettings &formats);
+    // "#,##0 B" below 10240 bytes, then KB, then MB.
+    static QString BytesText(qint64 bytes, const TFormatSettings &formats);
+
+private:
+    struct TItem {
+        int Kind;
+        QString Caption;
+        void *Object;
+    };
+    struct TColumn {
+        QString Caption;
+        bool Right;
+    };
+
+    const TItem &Item(int row) const { return items_[size_t(order_[size_t(row)])]; }
+    QString Text(int column) const;
+    void AddColumn(int text, bool right = false);
+    void AddItem(int kind, const QString &caption, void *object);
+    void BuildColumns();
+    void FillServer();
+    void FillDatabase(TCDatabase *database);
+    void FillTable(TCTable *table);
+    QString ItemText(const TItem &item, int column) const;
+    QString ServerCell(const TItem &item, int column) const;
+    QString DatabaseCell(const TItem &item, int column) const;
+    QString TablePartCell(const TItem &item, int column) const;
+    QString ServerListCell(const TItem &item, int column) const;
+    QString DateTimeText(const QDateTime &value) const;
+
+    TCConnection *connection_;
+    TPPreferences *preferences_;
+    int containerKind_ = -1;
+    TCDatabase *database_ = nullptr;
+    std::vector<TColumn> columns_;
+    std::vector<TItem> items_;
+    // Shown row -> index in items_.
+    std::vector<int> order_;
+    int sortColumn_ = -1;
+    // The routine sources are read once per fill, when the first routine cell needs them.
+    mutable bool routineSourcesTried_ = false;
+    mutable bool routineSourcesRead_ = false;
+    bool hasUserInfo_ = false;
+};
+
+} // namespace vx
