@@ -252,6 +252,8 @@ void TCTables::LoadInformationSchema()
 
     const TField *nameField = query.FindField(QStringLiteral("TABLE_NAME"));
     const TField *typeField = query.FindField(QStringLiteral("TABLE_TYPE"));
+    // The lists show the comment without reading each table's definition.
+    const TField *commentField = query.FindField(QStringLiteral("TABLE_COMMENT"));
     const TStatusColumns figures(query, {"ENGINE", "ROW_FORMAT", "TABLE_ROWS", "DATA_LENGTH", "INDEX_LENGTH",
                                          "DATA_FREE", "AUTO_INCREMENT", "CREATE_TIME", "UPDATE_TIME", "CHECK_TIME"});
     if (!nameField || !typeField)
@@ -280,6 +282,8 @@ void TCTables::LoadInformationSchema()
         std::unique_ptr<TCBaseTable> table = kind == tkSystemView ? std::make_unique<TCSystemView>(Database, name)
                                                                   : std::make_unique<TCBaseTable>(Database, name);
         figures.Read(*table, engineByName, kind == tkSystemView);
+        if (commentField)
+            table->Comment = StatusComment(FieldText(commentField));
         Append(std::move(table), kind == tkBaseTable ? type.toUpper() : QString());
     }
     if (!skipped.isEmpty())

@@ -2,6 +2,8 @@
 #include "access/MySQLMonitor.h"
 #include "app/ObjectKinds.h"
 #include "model/Databases.h"
+#include "model/Hosts.h"
+#include "model/Users.h"
 #include "model/Tables.h"
 #include "tests/model/TableFixture.h"
 
@@ -42,10 +44,11 @@ protected:
             cells << list->data(list->index(row, c)).toString();
         return cells;
     }
-    int RowOf(const QString &caption) const
+    // The first row of that caption (and kind, when one is given).
+    int RowOf(const QString &caption, int itemKind = kind::None) const
     {
         for (int row = 0; row < list->rowCount(); ++row)
-            if (list->Caption(row) == caption)
+            if (list->Caption(row) == caption && (itemKind == kind::None || list->ItemKind(row) == itemKind))
                 return row;
         return -1;
     }
@@ -223,44 +226,54 @@ TEST_F(ObjectListModelTest, TableChildrenKeysColumnsForeignKeysAndTriggers)
 
     list->Fill(kind::Table, db.Name(), u"child"_s);
     EXPECT_EQ(resets, 1);
-    EXPECT_EQ(Captions(), (QStringList{u"Primary Index"_s, u"k_name"_s, u"u_p"_s, u"ft"_s, u"id"_s, u"name"_s,
-                                       u"t"_s, u"s"_s, u"p"_s, u"q"_s, u"fk_del"_s, u"fk_both"_s, u"fk_null"_s,
-                                       u"tr"_s}));
-    QList<int> kinds;
-    for (int row = 0; row < list->rowCount(); ++row)
-        kinds << list->ItemKind(row);
-    EXPECT_EQ(kinds, (QList<int>{kind::Index, kind::Index, kind::Index, kind::Index, kind::Field, kind::Field,
-                                 kind::Field, kind::Field, kind::Field, kind::Field, kind::ForeignKey,
-                                 kind::ForeignKey, kind::ForeignKey, kind::Trigger}));
+    // Keys, then columns, then foreign keys, then the table's own triggers; the server adds keys
+    // of its own for the foreign keys, so only the groups and their members are fixed here.
+    const QList<int> groups{kind::Index, kind::Field, kind::ForeignKey, kind::Trigger};
+    QStringList byGroup[4];
+    int group = 0;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        while (group < 4 && list->ItemKind(row) != groups[group])
+            ++group;
+        ASSERT_LT(group, 4) << "row " << row << " of kind " << list->ItemKind(row) << " out of order";
+        byGroup[group] << list->Caption(row);
+    }
+    EXPECT_EQ(byGroup[0].mid(0, 1), QStringList{u"Primary Index"_s});
+    for (const char16_t *key : {u"k_name", u"u_p", u"ft"})
+        EXPECT_TRUE(byGroup[0].contains(QString::fromUtf16(key))) << QString::fromUtf16(key).toStdString();
+    EXPECT_EQ(byGroup[1], (QStringList{u"id"_s, u"name"_s, u"t"_s, u"s"_s, u"p"_s, u"q"_s}));
+    EXPECT_EQ(byGroup[2].size(), 3);
+    EXPECT_EQ(byGroup[3], QStringList{u"tr"_s});
 
     const struct {
         const char16_t *caption;
-        QStringList cells; // after the caption; empty texts ignored where marked "*"
+        int kind;
+        QStringList cells; // after the caption; "*" not compared
     } cases[] = {
-        {u"k_name", {u"name(5),p"_s, u""_s, u""_s, u""_s, u""_s}},
-        {u"u_p", {u"p"_s, u""_s, u""_s, u"unique"_s, u""_s}},
-        {u"ft", {u"s"_s, u""_s, u""_s, u"fulltext"_s, u""_s}},
-        {u"id", {u"int(11)"_s, u"No"_s, u""_s, u"auto_increment"_s, u""_s}},
-        {u"name", {u"varchar(20)"_s, u"Yes"_s, u"<NULL>"_s, u"latin1"_s, u"who"_s}},
-        {u"t", {u"timestamp"_s, u"No"_s, u"current_timestamp()"_s, u"*"_s, u""_s}},
-        {u"s", {u"varchar(10)"_s, u"Yes"_s, u"it's"_s, u"*"_s, u""_s}},
-        {u"fk_del", {u"*"_s, u""_s, u""_s, u"cascade on delete"_s, u""_s}},
-        {u"fk_both", {u"*"_s, u""_s, u""_s, u"cascade on delete, cascade on update"_s, u""_s}},
-        {u"fk_null", {u"*"_s, u""_s, u""_s, u"set null on delete, no action on update"_s, u""_s}},
-        {u"tr", {u"before insert child"_s, u""_s, u"*"_s, u"???"_s, u""_s}},
+        {u"k_name", kind::Index, {u"name(5),p"_s, u""_s, u""_s, u""_s, u""_s}},
+        {u"u_p", kind::Index, {u"p"_s, u""_s, u""_s, u"unique"_s, u""_s}},
+        {u"ft", kind::Index, {u"s"_s, u""_s, u""_s, u"fulltext"_s, u""_s}},
+        {u"id", kind::Field, {u"int(11)"_s, u"No"_s, u""_s, u"auto_increment"_s, u""_s}},
+        {u"name", kind::Field, {u"varchar(20)"_s, u"Yes"_s, u"<NULL>"_s, u"latin1"_s, u"who"_s}},
+        {u"t", kind::Field, {u"timestamp"_s, u"No"_s, u"current_timestamp()"_s, u"*"_s, u""_s}},
+        {u"s", kind::Field, {u"varchar(10)"_s, u"Yes"_s, u"it's"_s, u"*"_s, u""_s}},
+        {u"fk_del", kind::ForeignKey, {u"*"_s, u""_s, u""_s, u"cascade on delete"_s, u""_s}},
+        {u"fk_both", kind::ForeignKey, {u"*"_s, u""_s, u""_s, u"cascade on delete, cascade on update"_s, u""_s}},
+        {u"fk_null", kind::ForeignKey, {u"*"_s, u""_s, u""_s, u"set null on delete, no action on update"_s, u""_s}},
+        {u"tr", kind::Trigger, {u"before insert child"_s, u""_s, u"*"_s, u"???"_s, u""_s}},
     };
     for (const auto &c : cases) {
         const QString caption = QString::fromUtf16(c.caption);
         SCOPED_TRACE(caption.toStdString());
-        const int row = RowOf(caption);
+        const int row = RowOf(caption, c.kind);
         ASSERT_GE(row, 0);
         const QStringList cells = Row(row).mid(1);
         ASSERT_EQ(cells.size(), c.cells.size());
         for (qsizetype i = 0; i < cells.size(); ++i)
-            if (c.cells[i] != u"*"_s)
+            if (c.cells[i] != u"*"_s) {
                 EXPECT_EQ(cells[i], c.cells[i]) << "column " << i + 1;
+            }
     }
-    EXPECT_TRUE(Row(RowOf(u"fk_del"_s))[1].contains(u"parent"_s));
+    EXPECT_TRUE(Row(RowOf(u"fk_del"_s, kind::ForeignKey))[1].contains(u"parent"_s));
     EXPECT_TRUE(Row(RowOf(u"tr"_s))[3].endsWith(u" B"_s));
 
     // A view's columns: the default as the server stores it.
@@ -288,8 +301,9 @@ TEST_F(ObjectListModelTest, SortsByCellTextOrdinallyAndResetsOnRefill)
     const QPersistentModelIndex followed = list->index(RowOf(u"b"_s), 0);
 
     list->Sort(0);
-    if (!lowersNames)
+    if (!lowersNames) {
         EXPECT_EQ(Captions(), (QStringList{u"B"_s, u"_x"_s, u"a"_s, u"b"_s}));
+    }
     EXPECT_EQ(followed.data().toString(), u"b"_s);
     EXPECT_EQ(followed.row(), RowOf(u"b"_s));
 
