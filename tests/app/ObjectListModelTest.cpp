@@ -363,6 +363,15 @@ TEST_F(ObjectListModelTest, ServerRowsAndTheToolsEntries)
     list->Fill(kind::Stati);
     ASSERT_GE(RowOf(u"Uptime"_s), 0);
     EXPECT_EQ(list->ItemKind(RowOf(u"Uptime"_s)), kind::StatusItem);
+    list->Fill(kind::Users);
+    const int user = RowOf(TestServer().User);
+    ASSERT_GE(user, 0);
+    EXPECT_EQ(list->ItemKind(user), kind::UserItem);
+    list->Fill(kind::Hosts);
+    if (!hosts) {
+        EXPECT_EQ(list->rowCount(), 0);
+    }
+    EXPECT_EQ(resets, 7); // one for each fill
 }
 
 } // namespace
