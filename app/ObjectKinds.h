@@ -18,13 +18,17 @@ constexpr int Users = 33;
 constexpr int Variables = 34;
 constexpr int Hosts = 36;
 constexpr int UserItem = 41;
+constexpr int VariableItem = 42;
 constexpr int ProcessItem = 43;
+constexpr int StatusItem = 44;
 constexpr int HostItem = 71;
 constexpr int View = 74;
+constexpr int ViewField = 75;
 constexpr int Procedure = 76;
 constexpr int Function = 77;
 constexpr int Trigger = 78;
 constexpr int SystemView = 79;
+constexpr int SystemViewField = 80;
 constexpr int Event = 85;
 
 constexpr bool IsTableLike(int k) { return k == Table || k == View || k == SystemView; }
