@@ -1,5 +1,7 @@
 #include "app/ActionEnabling.h"
 
+#include "app/MainActions.h"
+
 #include "model/MySQLFieldType.h"
 
 #include <gtest/gtest.h>
@@ -635,6 +637,19 @@ TEST(ActionEnabling, FocusExitLeavesTheProcessAndServerListEditsAlone)
     EXPECT_TRUE(navigator.contains(u"aECopy"_s));
     EXPECT_TRUE(navigator.contains(u"aEPaste"_s));
     EXPECT_FALSE(navigator.contains(u"aDDeleteProcess"_s));
+}
+
+// A misspelt name would leave its action in whatever state it had.
+TEST(ActionEnabling, EveryDecidedNameIsAMainActionOrAWindowItem)
+{
+    QSet<QString> main;
+    for (const TMainActionEntry &entry : MainActionEntries())
+        main.insert(QString::fromLatin1(entry.Name));
+    const QSet<QString> window = {u"aPExpand"_s, u"aPCollapse"_s, u"aPOpenInNewWindow"_s, u"mlOpen"_s};
+    for (const QString &name : EnablingActionNames())
+        EXPECT_TRUE(main.contains(name) || window.contains(name)) << name.toStdString();
+    for (const QString &name : FocusExitDisabledActions(true))
+        EXPECT_TRUE(main.contains(name)) << name.toStdString();
 }
 
 } // namespace
