@@ -50,7 +50,9 @@ struct TNavigatorFocus {
 
 struct TListSelection {
     int Container = kind::None;        // kind of the navigator node the list shows
-    QList<int> SelectedKinds;          // one per selected item
+    // One per selected item. Sequences and system-versioned tables come as kind::Table: they
+    // are dropped, emptied and edited like any base table.
+    QList<int> SelectedKinds;
     // The item the selection event reported (selected or just deselected); otherwise the
     // list's selected item; None when there is no such item.
     int Current = kind::None;
