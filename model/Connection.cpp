@@ -318,11 +318,7 @@ void TCConnection::ResetCharset()
 
 void TCConnection::Invalidate()
 {
-    BeginUpdate();
-    struct End {
-        TCConnection &connection;
-        ~End() { connection.EndUpdate(); }
-    } end{*this};
+    TCUpdateSection update(*this);
     Databases->Clear();
     Variables->Clear();
     Engines->Clear();

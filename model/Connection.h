@@ -275,6 +275,18 @@ private:
 };
 
 // Opens the statements of one silent section: errors are recorded, not shown.
+// Change events inside it go out as one per list.
+class TCUpdateSection {
+public:
+    explicit TCUpdateSection(TCConnection &connection) : connection_(connection) { connection_.BeginUpdate(); }
+    ~TCUpdateSection() { connection_.EndUpdate(); }
+    TCUpdateSection(const TCUpdateSection &) = delete;
+    TCUpdateSection &operator=(const TCUpdateSection &) = delete;
+
+private:
+    TCConnection &connection_;
+};
+
 class TCSilentSection {
 public:
     TCSilentSection(TCConnection &connection, bool pauseMonitor) : connection_(connection)

@@ -12,18 +12,6 @@ namespace vx {
 
 namespace {
 
-// Events of several list changes reach the windows once, at the end.
-class TUpdateSection {
-public:
-    explicit TUpdateSection(TCConnection &connection) : connection_(connection) { connection_.BeginUpdate(); }
-    ~TUpdateSection() { connection_.EndUpdate(); }
-    TUpdateSection(const TUpdateSection &) = delete;
-    TUpdateSection &operator=(const TUpdateSection &) = delete;
-
-private:
-    TCConnection &connection_;
-};
-
 TCQuoting Quoting(const TCConnection &connection)
 {
     return {[&connection](const QString &name) { return connection.EscapeIdentifier(name); },
@@ -35,7 +23,7 @@ TCQuoting Quoting(const TCConnection &connection)
 bool TCConnection::AddDatabase(TCDatabase &database)
 {
     const QString name = database.Name;
-    TUpdateSection update(*this);
+    TCUpdateSection update(*this);
     if (!UpdateDatabase(nullptr, database))
         return false;
     if (session_ && session_->Connection)
@@ -91,7 +79,7 @@ bool TCConnection::CloneDatabase(TCDatabase &database, const QString &newName)
     const QString sourceName = database.Name;
     const QString charset = database.GetDefaultCharset();
     const QString collation = database.GetDefaultCollation();
-    TUpdateSection update(*this);
+    TCUpdateSection update(*this);
     if (!RunSQL(nullptr, UpdateDatabaseSQL(ServerVersion, Quoting(*this), nullptr, newName, charset, collation)))
         return false;
     // A session that lists its databases must list the new one too, or it could not be filled.
@@ -154,7 +142,7 @@ bool TCConnection::DeleteDatabase(TCDatabase *database)
 
 bool TCConnection::DeleteDatabases(const QStringList &names)
 {
-    TUpdateSection update(*this);
+    TCUpdateSection update(*this);
     bool dropped = false;
     for (const QString &name : names) {
         if (!RunSQL(nullptr, QStringLiteral("DROP DATABASE ") + EscapeIdentifier(name) + u';')) {

@@ -80,6 +80,25 @@ void TCDatabase::Clear()
 
 bool TCDatabase::UseDatabase() { return connection_ && connection_->SelectDatabase(Name); }
 
+bool TCDatabase::ReadSchemaRows(TMySQLQuery &query, const QString &table, const QString &schemaColumn,
+                                const QString &condition)
+{
+    if (!connection_)
+        return false;
+    TCConnection &connection = *connection_;
+    connection.Databases->Count(); // finds information_schema
+    TCDatabase *schema = connection.InformationSchema;
+    const QString schemaName = schema ? schema->Name : QStringLiteral("information_schema");
+    const QString literal = schema ? schema->EscapeValue(Name) : connection.EscapeString(Name);
+    QString sql = QStringLiteral("SELECT * FROM ") + connection.EscapeIdentifier(schemaName) + u'.' +
+                  connection.EscapeIdentifier(table) + QStringLiteral(" WHERE ") +
+                  connection.EscapeIdentifier(schemaColumn) + u'=' + literal;
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" AND ") + condition;
+    sql += u';';
+    return schema ? schema->RunSQL(&query, sql) : connection.RunSQL(&query, sql);
+}
+
 QString TCDatabase::GetSource(bool dropBeforeCreate)
 {
     if (!Source.isEmpty() && !dropBeforeCreate)

@@ -77,6 +77,11 @@ public:
     // definitions written from model objects that may belong to no database.
     static QString QuoteName(const TCDatabase *database, const QString &name);
     virtual bool UseDatabase();
+    // The rows of information_schema's table that belong to this database (its schema column
+    // equal to the name, and condition when given), read through the information_schema
+    // database into query.
+    bool ReadSchemaRows(TMySQLQuery &query, const QString &table, const QString &schemaColumn,
+                        const QString &condition = {});
 
     // The CREATE DATABASE text (cached unless a DROP is asked for).
     virtual QString GetSource(bool dropBeforeCreate);

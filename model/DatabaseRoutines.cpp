@@ -96,11 +96,7 @@ QString RoutineDefinition(const QString &text, const QString &routineName)
 bool RoutineExists(TCDatabase &database, TCRoutineType routineType, const QString &name)
 {
     TCConnection &connection = *database.Connection();
-    connection.BeginSilent(false);
-    struct End {
-        TCConnection &connection;
-        ~End() { connection.EndSilent(); }
-    } end{connection};
+    TCSilentSection silent(connection, false);
     TMySQLQuery query;
     return database.RunSQL(&query, QStringLiteral("SHOW CREATE ") + RoutineTypeToStr(routineType, name) + u' ' +
                                        database.QualifiedName(name) + u';') ||

@@ -38,17 +38,9 @@ void TCEvents::Load()
 {
     if (!Database || !Database->Connection())
         return;
-    TCConnection &connection = *Database->Connection();
-    connection.Databases->Count(); // finds information_schema
-    TCDatabase *schema = connection.InformationSchema;
-    const QString schemaName = schema ? schema->Name : QStringLiteral("information_schema");
-    const QString literal = schema ? schema->EscapeValue(Database->Name) : connection.EscapeString(Database->Name);
-    const QString sql = QStringLiteral("SELECT * FROM ") + connection.EscapeIdentifier(schemaName) + u'.' +
-                        connection.EscapeIdentifier(QStringLiteral("EVENTS")) + QStringLiteral(" WHERE ") +
-                        connection.EscapeIdentifier(QStringLiteral("EVENT_SCHEMA")) + u'=' + literal + u';';
     TMySQLQuery query;
     // A failed query leaves the list unread: the next use asks again.
-    if (!(schema ? schema->RunSQL(&query, sql) : connection.RunSQL(&query, sql)))
+    if (!Database->ReadSchemaRows(query, QStringLiteral("EVENTS"), QStringLiteral("EVENT_SCHEMA")))
         return;
     events_.clear();
     for (; !query.Eof(); query.Next()) {

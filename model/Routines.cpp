@@ -22,18 +22,6 @@ bool IsProcedure(const TCRoutine &routine)
     return routine.RoutineType == rtProcedure;
 }
 
-// Change events of the routines made in between go out as one.
-class TUpdateSection {
-public:
-    explicit TUpdateSection(TCConnection &connection) : connection_(connection) { connection_.BeginUpdate(); }
-    ~TUpdateSection() { connection_.EndUpdate(); }
-    TUpdateSection(const TUpdateSection &) = delete;
-    TUpdateSection &operator=(const TUpdateSection &) = delete;
-
-private:
-    TCConnection &connection_;
-};
-
 } // namespace
 
 TCRoutines::TCRoutines(TCDatabase *database) : Database(database) {}
@@ -89,20 +77,13 @@ void TCRoutines::Load()
     TCConnection &connection = *Database->Connection();
     // Loaded also when the statement fails: an empty list, asked again only after a Clear.
     loaded_ = true;
-    connection.Databases->Count(); // finds information_schema
-    TCDatabase *schema = connection.InformationSchema;
-    const QString schemaName = schema ? schema->Name : QStringLiteral("information_schema");
-    const QString literal = schema ? schema->EscapeValue(Database->Name) : connection.EscapeString(Database->Name);
-    const QString sql = QStringLiteral("SELECT * FROM ") + connection.EscapeIdentifier(schemaName) + u'.' +
-                        connection.EscapeIdentifier(QStringLiteral("ROUTINES")) + QStringLiteral(" WHERE ") +
-                        connection.EscapeIdentifier(QStringLiteral("ROUTINE_SCHEMA")) + u'=' + literal + u';';
     TMySQLQuery query;
-    if (!(schema ? schema->RunSQL(&query, sql) : connection.RunSQL(&query, sql)))
+    if (!Database->ReadSchemaRows(query, QStringLiteral("ROUTINES"), QStringLiteral("ROUTINE_SCHEMA")))
         return;
     const TField *typeField = query.FindField(QStringLiteral("ROUTINE_TYPE"));
     if (!typeField)
         return;
-    TUpdateSection update(connection);
+    TCUpdateSection update(connection);
     for (; !query.Eof(); query.Next()) {
         // Packages and package bodies are no routines of their own.
         const QString type = typeField->AsString().toUpper();

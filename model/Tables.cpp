@@ -239,15 +239,8 @@ void TCTables::Load()
 void TCTables::LoadInformationSchema()
 {
     TCConnection &connection = *Database->Connection();
-    connection.Databases->Count(); // finds information_schema
-    TCDatabase *schema = connection.InformationSchema;
-    const QString schemaName = schema ? schema->Name : QStringLiteral("information_schema");
-    const QString literal = schema ? schema->EscapeValue(Database->Name) : connection.EscapeString(Database->Name);
-    const QString sql = QStringLiteral("SELECT * FROM ") + connection.EscapeIdentifier(schemaName) + u'.' +
-                        connection.EscapeIdentifier(QStringLiteral("TABLES")) + QStringLiteral(" WHERE ") +
-                        connection.EscapeIdentifier(QStringLiteral("TABLE_SCHEMA")) + u'=' + literal + u';';
     TMySQLQuery query;
-    if (!(schema ? schema->RunSQL(&query, sql) : connection.RunSQL(&query, sql)))
+    if (!Database->ReadSchemaRows(query, QStringLiteral("TABLES"), QStringLiteral("TABLE_SCHEMA")))
         return;
 
     const TField *nameField = query.FindField(QStringLiteral("TABLE_NAME"));
@@ -259,7 +252,7 @@ void TCTables::LoadInformationSchema()
     if (!nameField || !typeField)
         return;
 
-    const bool informationSchema = schema && Database == schema;
+    const bool informationSchema = connection.InformationSchema && Database == connection.InformationSchema;
     TEngineCache engineByName(connection);
     QStringList skipped;
     tables_.reserve(size_t(query.RecordCount() > 0 ? query.RecordCount() : 0));

@@ -40,25 +40,14 @@ void TCTriggers::Load()
         return;
     TCConnection &connection = *Database->Connection();
     loaded_ = true;
-    connection.Databases->Count(); // finds information_schema
-    TCDatabase *schema = connection.InformationSchema;
-    const QString schemaName = schema ? schema->Name : QStringLiteral("information_schema");
-    const QString literal = schema ? schema->EscapeValue(Database->Name) : connection.EscapeString(Database->Name);
-    const QString sql = QStringLiteral("SELECT * FROM ") + connection.EscapeIdentifier(schemaName) + u'.' +
-                        connection.EscapeIdentifier(QStringLiteral("TRIGGERS")) + QStringLiteral(" WHERE ") +
-                        connection.EscapeIdentifier(QStringLiteral("TRIGGER_SCHEMA")) + u'=' + literal +
-                        QStringLiteral(" AND ") + connection.EscapeIdentifier(QStringLiteral("ACTION_ORIENTATION")) +
-                        u'=' + connection.EscapeString(QStringLiteral("ROW")) + u';';
     TMySQLQuery query;
-    if (!(schema ? schema->RunSQL(&query, sql) : connection.RunSQL(&query, sql)))
+    if (!Database->ReadSchemaRows(query, QStringLiteral("TRIGGERS"), QStringLiteral("TRIGGER_SCHEMA"),
+                                  connection.EscapeIdentifier(QStringLiteral("ACTION_ORIENTATION")) + u'=' +
+                                      connection.EscapeString(QStringLiteral("ROW"))))
         return;
 
     // Every trigger made tells the windows: the list is one piece of news.
-    connection.BeginUpdate();
-    struct End {
-        TCConnection &connection;
-        ~End() { connection.EndUpdate(); }
-    } end{connection};
+    TCUpdateSection update(connection);
     for (; !query.Eof(); query.Next())
         triggers_.push_back(std::make_unique<TCTrigger>(Database, &query));
     // Each text names its place among its siblings, known only now.

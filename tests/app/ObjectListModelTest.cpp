@@ -28,8 +28,6 @@ protected:
         list.reset();
         TableFixture::TearDown();
     }
-    void Run(const QString &sql) { side.Query(u"USE `%1`"_s.arg(db.Name())), side.Query(sql); }
-    qsizetype Sent(const QString &text) const { return connection->Monitor->CacheText().count(text); }
     QStringList Headers() const
     {
         QStringList headers;

@@ -64,7 +64,6 @@ TEST(BaseTableRowTypes, CompactOnlyAbove502)
 class BaseTableTest : public TableFixture {
 protected:
     void Exec(const QString &sql) { side.Query(u"USE `"_s + db.Name() + u"`; "_s + sql); }
-    qsizetype Sent(const QString &sql) const { return connection->Monitor->CacheText().count(sql); }
     QString Target(const QString &table) const { return u"`"_s + db.Name() + u"`.`"_s + table + u"`"_s; }
 };
 

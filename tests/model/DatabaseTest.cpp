@@ -18,7 +18,6 @@ using namespace Qt::StringLiterals;
 class DatabaseTest : public TableFixture {
 protected:
     void Exec(const QString &sql) { side.Query(u"USE `"_s + db.Name() + u"`; "_s + sql); }
-    qsizetype Sent(const QString &sql) const { return connection->Monitor->CacheText().count(sql); }
     QStringList ServerTables()
     {
         QStringList names;

@@ -25,8 +25,6 @@ protected:
         // Known already, so that statements do not first ask for the database's character set.
         database->SetDefaultCharset(u"utf8mb4"_s);
     }
-    void Run(const QString &sql) { side.Query(u"USE `%1`"_s.arg(db.Name())), side.Query(sql); }
-    qsizetype Sent(const QString &text) const { return connection->Monitor->CacheText().count(text); }
     // A column of the event's information_schema row.
     QString Column(const QString &column, const QString &event)
     {

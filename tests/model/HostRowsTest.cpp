@@ -28,30 +28,12 @@ const QString HostTable50 =
 
 class HostRowsTest : public TableFixture {
 protected:
-    qsizetype Sent(const QString &sql) const { return connection->Monitor->CacheText().count(sql); }
     // Host, Db and the privileges of the rows, ordered.
     std::vector<QStringList> Rows()
     {
         return side.Query(u"SELECT Host, Db, Select_priv, Insert_priv, Create_view_priv, Execute_priv "
                           u"FROM mysql.host ORDER BY Host, Db"_s);
     }
-};
-
-// Records the messages the program would show.
-class ShownMessages {
-public:
-    ShownMessages()
-    {
-        previous_ = TCConnection::SetExceptionHandler(
-            [this](TCConnection &, const std::exception &error) { texts.append(QString::fromUtf8(error.what())); });
-    }
-    ~ShownMessages() { TCConnection::SetExceptionHandler(previous_); }
-    ShownMessages(const ShownMessages &) = delete;
-    ShownMessages &operator=(const ShownMessages &) = delete;
-    QStringList texts;
-
-private:
-    TCConnection::TExceptionHandler previous_;
 };
 
 TEST_F(HostRowsTest, RowsAreKeptByHostAndDatabaseWhereTheServerUsesThem)
@@ -71,7 +53,7 @@ TEST_F(HostRowsTest, RowsAreKeptByHostAndDatabaseWhereTheServerUsesThem)
     } restore{*connection, side, connection->ServerVersion, connection->ServerVersionStr};
 
     // This server ignores the table: the list is not available and nothing is asked or sent.
-    ShownMessages shown;
+    ShownErrors shown;
     TCHosts &hosts = *connection->Hosts;
     EXPECT_FALSE(hosts.Available());
     EXPECT_EQ(hosts.GetCount(), 0);

@@ -94,10 +94,12 @@ public:
         previous_ = TCConnection::SetExceptionHandler([this](TCConnection &, const std::exception &error) {
             const auto *mysql = dynamic_cast<const EMySQLError *>(&error);
             codes.push_back(mysql ? mysql->ErrorCode : -1);
+            texts.append(QString::fromUtf8(error.what()));
         });
     }
     ~ShownErrors() { TCConnection::SetExceptionHandler(previous_); }
     std::vector<int> codes;
+    QStringList texts;
 
 private:
     TCConnection::TExceptionHandler previous_;

@@ -20,8 +20,6 @@ using namespace Qt::StringLiterals;
 
 class RoutineTest : public TableFixture {
 protected:
-    void Run(const QString &sql) { side.Query(u"USE `%1`"_s.arg(db.Name())), side.Query(sql); }
-    qsizetype Sent(const QString &text) const { return connection->Monitor->CacheText().count(text); }
     QString Q(const QString &name) const { return database->QualifiedName(name); }
     // The comment the server keeps of a routine; null when there is no such routine.
     QString ServerComment(const QString &name, const QString &type = u"PROCEDURE"_s)

@@ -185,26 +185,8 @@ TEST(ServerStatementBuilders, VariablesAreSetInEveryScopeAskedFor)
 // ---------------------------------------------------------------------------------------------
 // On the server
 
-// Records the messages the program would show.
-class ShownMessages {
-public:
-    ShownMessages()
-    {
-        previous_ = TCConnection::SetExceptionHandler(
-            [this](TCConnection &, const std::exception &error) { texts.append(QString::fromUtf8(error.what())); });
-    }
-    ~ShownMessages() { TCConnection::SetExceptionHandler(previous_); }
-    ShownMessages(const ShownMessages &) = delete;
-    ShownMessages &operator=(const ShownMessages &) = delete;
-    QStringList texts;
-
-private:
-    TCConnection::TExceptionHandler previous_;
-};
-
 class ServerStatementsTest : public TableFixture {
 protected:
-    qsizetype Sent(const QString &sql) const { return connection->Monitor->CacheText().count(sql); }
     QString CreateDatabaseText(const QString &name)
     {
         return side.Query(u"SHOW CREATE DATABASE `"_s + name + u'`').at(0).at(1);
@@ -263,7 +245,7 @@ TEST_F(ServerStatementsTest, DatabasesAreCreatedAlteredAndDroppedWithTheirDefaul
     EXPECT_EQ(connection->DatabaseByName(name)->GetDefaultCollation(), u"utf8mb4_bin"_s);
 
     // A character set that is no name never reaches the server.
-    ShownMessages shown;
+    ShownErrors shown;
     auto hostile = WorkingCopy(name, u"latin1 COLLATE latin1_bin; DROP DATABASE x"_s, QString());
     EXPECT_FALSE(connection->UpdateDatabase(connection->DatabaseByName(name), *hostile));
     EXPECT_EQ(shown.texts.size(), 1);
@@ -296,7 +278,7 @@ TEST_F(ServerStatementsTest, DatabasesAreCreatedAlteredAndDroppedWithTheirDefaul
 
 TEST_F(ServerStatementsTest, RenamesAreRefusedBeforeAnythingIsSent)
 {
-    ShownMessages shown;
+    ShownErrors shown;
     const QString newName = Scratch(u"renamed"_s);
     EXPECT_FALSE(connection->RenameDatabase(*database, newName));
     // Nor does the rename inside a change go out, not even the ALTER before it.
@@ -376,7 +358,7 @@ TEST_F(ServerStatementsTest, CloningCopiesTablesAndNamesWhatItLeftOut)
     bool cancelled = false;
     ASSERT_TRUE(own.Connect(db.Name(), cancelled));
 
-    ShownMessages shown;
+    ShownErrors shown;
     EXPECT_FALSE(own.CloneDatabase(*own.DatabaseByName(db.Name()), target));
     EXPECT_EQ(fixed->Connection->Database, db.Name() + u',' + target);
     ASSERT_TRUE(Exists(target));
@@ -474,7 +456,7 @@ TEST_F(ServerStatementsTest, VariablesAreSetAsTheirValuesRead)
     }
 
     // A name that is no plain name never reaches the server.
-    ShownMessages shown;
+    ShownErrors shown;
     const TCVariable hostile{u"sql_select_limit=1, GLOBAL init_connect"_s, u"1"_s};
     EXPECT_FALSE(connection->UpdateVariable(hostile, hostile, vmGlobal));
     EXPECT_EQ(shown.texts.size(), 1);
@@ -491,7 +473,7 @@ TEST_F(ServerStatementsTest, KillEndsAnotherConnectionsThreadAndRefusesOtherIds)
     ASSERT_TRUE(alive());
 
     // One id that is not a number keeps every id of the call from being sent.
-    ShownMessages shown;
+    ShownErrors shown;
     const QStringList hostile[] = {
         {u"1; DROP DATABASE x"_s}, {u"-1"_s}, {QString()}, {id, u" 1"_s}, {u"18446744073709551616"_s}};
     for (const QStringList &ids : hostile)

@@ -3,6 +3,7 @@
 // A model connection to the test server with a database of the test's own, and base tables of
 // the model in it.
 
+#include "access/MySQLMonitor.h"
 #include "model/BaseTable.h"
 #include "model/Database.h"
 #include "model/Engines.h"
@@ -48,6 +49,15 @@ protected:
         quoted.replace(QLatin1Char('`'), QStringLiteral("``"));
         return side.Query(QStringLiteral("SHOW CREATE TABLE `%1`.`%2`").arg(db.Name(), quoted)).at(0).at(1);
     }
+
+    // A script run in the test's database through the second connection.
+    void Run(const QString &sql)
+    {
+        side.Query(QStringLiteral("USE `%1`").arg(db.Name()));
+        side.Query(sql);
+    }
+    // How often the text stands in the SQL log.
+    qsizetype Sent(const QString &text) const { return connection->Monitor->CacheText().count(text); }
 
     TestDatabase db;
     SideConnection side;

@@ -21,8 +21,6 @@ protected:
         // Known already, so that loading does not hang on how the character set is found.
         database->SetDefaultCharset(u"utf8mb4"_s);
     }
-    void Run(const QString &sql) { side.Query(u"USE `%1`"_s.arg(db.Name())), side.Query(sql); }
-    qsizetype Sent(const QString &text) const { return connection->Monitor->CacheText().count(text); }
     // A figure of information_schema.TABLES for one table.
     QString Figure(const QString &column, const QString &table)
     {

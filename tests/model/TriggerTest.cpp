@@ -20,8 +20,6 @@ protected:
         TableFixture::SetUp();
         Run(u"CREATE TABLE t (x INT, y INT)"_s);
     }
-    void Run(const QString &sql) { side.Query(u"USE `%1`"_s.arg(db.Name())), side.Query(sql); }
-    qsizetype Sent(const QString &text) const { return connection->Monitor->CacheText().count(text); }
     QString Q(const QString &name) const { return database->EscapeIdentifier(name); }
     // name → its place among its siblings, as the server keeps it.
     QMap<QString, QString> Orders()

@@ -105,7 +105,6 @@ protected:
         return copy;
     }
     TCView *Listed(const QString &name) { return dynamic_cast<TCView *>(database->TableByName(name)); }
-    qsizetype Sent(const QString &sql) const { return connection->Monitor->CacheText().count(sql); }
 };
 
 TEST_F(ViewStatementsTest, TheDefinitionFollowsTheServersVersionAndTheEdit)
