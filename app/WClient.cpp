@@ -134,6 +134,10 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     CreateActions();
     CreateControls();
     CreateMenus();
+    CreateNavigator();
+    CreateList();
+    CreateObjectMenus();
+    ConnectOperations();
     CreateToolBars();
 
     if (connection_)
@@ -937,6 +941,10 @@ void TWClient::FocusEnter(QWidget *control)
 {
     if (control == log_)
         FLogEnter();
+    else if (control == fNavigator_)
+        FNavigatorEnter();
+    else if (IsObjectList(control))
+        FListEnter();
     UpdateStatusBar();
 }
 
@@ -944,6 +952,10 @@ void TWClient::FocusExit(QWidget *control)
 {
     if (control == log_)
         FLogExit();
+    else if (control == fNavigator_)
+        FNavigatorExit();
+    else if (IsObjectList(control))
+        FListExit();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -34,10 +34,23 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class QListView;
+class QAbstractItemView;
+class QModelIndex;
 
 namespace vx {
 
+class TCBaseTable;
+class TCDatabase;
+class TCEvent;
+class TCField;
+class TCForeignKey;
+class TCIndex;
+class TCRoutine;
+class TCTrigger;
+class TCView;
 class TClientStatusBar;
+class TNavigatorModel;
+class TObjectListModel;
 class TClientWindowEntry;
 class TCConnection;
 class TLogMemo;
@@ -80,13 +93,115 @@ public:
     void ViewChanged(QObject *sender);
     void RefreshContent(QObject *sender);
 
-    // The selected node of the navigator: its kind, database and table or view.
-    int SelectedKind() const { return selectedKind_; }
-    QString SelectedDatabase() const { return selectedDatabase_; }
-    QString SelectedTable() const { return selectedTable_; }
+    // ---- Navigator (WClientNavigator.cpp) ----
+    // The selected node: its kind, database (for a database, table, view or their parts) and
+    // table or view (for it or its parts); -1 and '' without selection.
+    int SelectedKind() const { return SelectedImageIndex(); }
+    int SelectedImageIndex() const;
+    QString SelectedDatabase() const;
+    QString SelectedTable() const;
+    QString SelectedNodeName() const;
+    // Selects the node of that kind: the server, a database, a table or view of a database, or
+    // one of the server's list nodes; falls back to the nearest existing ancestor.
     void SelectNode(int kind, const QString &database = {}, const QString &table = {});
+    void SelectDatabaseNode(const QString &name);
+    void SelectTableNode(const QString &name);
+    // Rebuilds the tree from the model keeping the selection.
+    void NavigatorRefresh(QObject *sender);
+    // The node the navigator's actions act on: the selection, or the node under the mouse when
+    // the popup opened. Invalid: none.
+    QModelIndex FocusedNode() const;
+    int FocusedImageIndex() const;
+    QString FocusedDatabase() const;
+    QString FocusedTable() const;
+    QString FocusedName() const;
+    TNavigatorModel *NavigatorModel() const { return navigatorModel_; }
+    QTreeView *NavigatorView() const { return fNavigator_; }
     QString LastDatabase, LastTable;
     int LastKind = -1;
+    quint8 LastTableView = 0;
+
+    // ---- Object list (WClientList.cpp) ----
+    TObjectListModel *ListModel() const { return listModel_; }
+    // The view of the current style: the report (a tree view) or the list (a list view); both
+    // show ListModel() and share one selection model.
+    QAbstractItemView *ListView() const;
+    // Refills columns and rows for the navigator's selected node.
+    void ListViewRefresh(QObject *sender);
+    // Model rows of the selected items, in list order.
+    QList<int> SelectedListRows() const;
+    // The current item's caption when it is also selected, in the object browser; else ''.
+    QString SelectedListItemName() const;
+    void SelectListItem(const QString &name);
+    // The navigator kind whose columns the list has; -1 before the first fill.
+    int ListKind() const { return listKind_; }
+    // True for the report and the list view of the object list.
+    bool IsObjectList(const QWidget *control) const;
+
+    // ---- Object operations (WClientOperations.cpp) ----
+    void aDCreateDatabaseExecute();
+    void aDCreateTableExecute();
+    void aDCreateViewExecute();
+    void aDCreateRoutineExecute();
+    void aDCreateEventExecute();
+    void aDCreateTriggerExecute();
+    void aDCreateIndexExecute();
+    void aDCreateFieldExecute();
+    void aDCreateConstraintExecute();
+    void aDCreateHostExecute();
+    void aDCreateUserExecute();
+    bool EditDatabase(TCDatabase *database);
+    bool EditTable(TCBaseTable *table);
+    bool EditView(TCView *view);
+    bool EditRoutine(TCRoutine *routine);
+    bool EditTrigger(TCTrigger *trigger);
+    bool EditEvent(TCEvent *event);
+    bool EditIndex(TCBaseTable *table, TCIndex *index);
+    bool EditField(TCBaseTable *table, TCField *field);
+    bool EditForeignKey(TCBaseTable *table, TCForeignKey *foreignKey);
+    void NodeEditServer();
+    void NodeEditDatabase();
+    void NodeEditTable();
+    void NodeEditView();
+    void NodeEditRoutine();
+    void NodeEditTrigger();
+    void NodeEditEvent();
+    void NodeEditIndex();
+    void NodeEditField();
+    void NodeEditConstraint();
+    void ListEditServer();
+    void ListEditDatabase();
+    void ListEditTable();
+    void ListEditView();
+    void ListEditRoutine();
+    void ListEditTrigger();
+    void ListEditEvent();
+    void ListEditIndex();
+    void ListEditField();
+    void ListEditConstraint();
+    void ListEditHost();
+    void ListEditProcess();
+    void ListEditUser();
+    void ListEditVariable();
+    void aDDeleteDatabaseExecute();
+    void aDDeleteTableExecute();
+    void aDDeleteRoutineExecute();
+    void aDDeleteTriggerExecute();
+    void aDDeleteEventExecute();
+    void aDDeleteIndexExecute();
+    void aDDeleteFieldExecute();
+    void aDDeleteConstraintExecute();
+    void DeleteSelectedObjects();
+    void EmptyNode();
+    void EmptyListItems();
+    // Start in-place editing of the focused node or the list's current item.
+    void RenameNode();
+    void RenameListItem();
+    // Whether a caption of that kind may be edited in place (list: also users and hosts).
+    bool CanRename(int kind, bool list) const;
+    // Commit a caption edit; false (caption kept) when refused or failed.
+    bool RenameNavigatorNode(const QModelIndex &node, const QString &newName);
+    bool RenameListRow(int row, const QString &newName);
 
     // Addresses.
     QString GetAddress() const;
@@ -161,9 +276,31 @@ private:
     void FocusExit(QWidget *control);
     void FocusChanged(QWidget *old, QWidget *now);
 
+    // Navigator (WClientNavigator.cpp).
+    void CreateNavigator();
+    // Whether the selection may move away (posts the grid's row, stores the list's widths).
+    bool NavigatorChanging();
+
+    // Object list (WClientList.cpp).
+    void CreateList();
+    // Widths of the list's first columns into the session's layout, for ListKind().
+    void StoreListWidths();
+
+    // Object operations (WClientOperations.cpp): hooks of the models' caption editing.
+    void ConnectOperations();
+
+    // Action enabling and binding (WClientEnabling.cpp).
+    void CreateObjectMenus();
+    void FNavigatorEnter();
+    void FNavigatorExit();
+    void FListEnter();
+    void FListExit();
+    void FNavigatorSetMenuItems();
+    // row: the item the selection event reported (-1: none); selected: whether it is selected.
+    void FListSelectItem(int row, bool selected, bool fromPopup = false);
+
     // Views and panes.
     void ViewActionExecute(quint8 view);
-    bool NavigatorChanging();
     void SidePaneExecute(const QString &actionName);
     void SQLLogExecute();
     void AddressBarExecute();
@@ -211,8 +348,13 @@ private:
     bool destroyed_ = false;
     bool postShown_ = false;
     quint8 currentView_ = vwObjectBrowser;
+    // Navigator state (WClientNavigator.cpp).
+    TNavigatorModel *navigatorModel_ = nullptr;
     int selectedKind_ = -1;
     QString selectedDatabase_, selectedTable_;
+    // Object list state (WClientList.cpp).
+    TObjectListModel *listModel_ = nullptr;
+    int listKind_ = -1;
     QStringList addressHistory_;
     int addressHistoryIndex_ = -1;
     bool movingInHistory_ = false;

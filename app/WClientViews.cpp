@@ -75,21 +75,6 @@ QWidget *TWClient::ViewControl(quint8 view) const
     }
 }
 
-bool TWClient::NavigatorChanging()
-{
-    // The content may be left once the grid's row is posted; a failing post keeps it.
-    if (gridDataSet_ && gridDataSet_->Active()) {
-        try {
-            gridDataSet_->CheckBrowseMode();
-        } catch (const std::exception &error) {
-            if (TWMain *main = MainWindow())
-                main->ApplicationException(this, error);
-            return false;
-        }
-    }
-    return true;
-}
-
 void TWClient::SetView(quint8 view)
 {
     if (view == GetView())
@@ -114,17 +99,6 @@ void TWClient::SetView(quint8 view)
     bObjectBrowser_->setChecked(current == vwObjectBrowser);
     bDataBrowser_->setChecked(current == vwDataBrowser);
     bSQLEditor_->setChecked(current == vwSQLEditor);
-}
-
-void TWClient::SelectNode(int kind, const QString &database, const QString &table)
-{
-    selectedKind_ = kind;
-    selectedDatabase_ = kind == kind::Server ? QString() : database;
-    selectedTable_ = kind::IsTableLike(kind) || kind::IsTablePart(kind) ? table : QString();
-    if (kind::IsTableLike(kind)) {
-        LastDatabase = selectedDatabase_;
-        LastTable = selectedTable_;
-    }
 }
 
 TMySQLDataSet *TWClient::ResultDataSet() const
@@ -229,10 +203,11 @@ void TWClient::UpdateViewActions()
     bSQLEditor_->setChecked(view == vwSQLEditor);
 }
 
-void TWClient::RefreshContent(QObject *)
+void TWClient::RefreshContent(QObject *sender)
 {
-    // The object list and the data browser fill themselves from the model; nothing here is
-    // cached by the window.
+    // The data browser fills itself from the model; the object list is refilled here.
+    if (GetView() == vwObjectBrowser && !pList_->isHidden())
+        ListViewRefresh(sender);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -433,15 +408,6 @@ void TWClient::SQLLogExecute()
 void TWClient::AddressBarExecute()
 {
     pAddressBar_->setVisible(MainWindow()->Action(u"aVAddressBar"_s)->isChecked());
-}
-
-void TWClient::SetListStyle(bool report)
-{
-    ClientAction(report ? u"aVReport"_s : u"aVList"_s)->setChecked(true);
-    fList_->setProperty("ViewStyle", report ? u"report"_s : u"list"_s);
-    fList_->setHeaderHidden(!report);
-    if (connection_)
-        connection_->DetailsShown = report;
 }
 
 void TWClient::RefreshDefault(bool all, bool run)
