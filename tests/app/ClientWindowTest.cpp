@@ -20,6 +20,7 @@
 #include "settings/forms/Dialogs_Ext.h"
 #include "tests/access/tunnel/RelayServer.h"
 #include "tools/dialogs/DExport.h"
+#include "tests/app/ClientFixture.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/HookGuards.h"
 #include "tests/support/PreferencesFixture.h"
@@ -48,112 +49,9 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// A main window whose start asks for no session: the tests open theirs.
-class TestMain : public TWMain {
-public:
-    using TWMain::TWMain;
-    bool OpenSessionWindow(TSSession *session, const QString &param) override
-    {
-        return session ? TWMain::OpenSessionWindow(session, param) : false;
-    }
-};
-
-class ClientWindowTest : public test::PreferencesFixture {
-protected:
-    void SetUp() override
-    {
-        PreferencesFixture::SetUp();
-        main_ = std::make_unique<TestMain>(setup_);
-        SendMessage(main_.get(), CM_CHANGEPREFERENCES);
-        main_->resize(1000, 700);
-        main_->show();
-        QApplication::setActiveWindow(main_.get());
-        QTest::qWait(50);
-    }
-    void TearDown() override
-    {
-        test::DropPendingWhenShown();
-        main_.reset();
-    }
-
-    TSSession *AddSession(const QString &name, const QString &user = test::TestServer().User,
-                          const QString &password = test::TestServer().Password, int libraryType = ltDLL,
-                          const QString &library = DefaultClientLibraryName)
-    {
-        TSSession draft(&main_->Sessions(), nullptr, name);
-        TSConnection &settings = *draft.Connection;
-        settings.Host = test::TestServer().Host;
-        settings.Port = test::TestServer().Port;
-        settings.User = user;
-        settings.Password = password;
-        settings.SavePassword = true;
-        settings.Timeout = 20;
-        settings.LibraryType = TMySQLLibraryType(libraryType);
-        if (libraryType == ltPHP)
-            settings.PHPTunnelURI = library;
-        else
-            settings.LibraryFilename = library;
-        return main_->Sessions().AddSession(draft);
-    }
-
-    // A new window of the session, its first content open.
-    TWClient *Open(TSSession *session, const QString &param = {})
-    {
-        const int before = int(Clients().size());
-        if (!main_->OpenSessionWindow(session, param))
-            return nullptr;
-        const QList<TWClient *> clients = Clients();
-        if (clients.size() != before + 1)
-            return nullptr;
-        TWClient *client = clients.last();
-        if (!test::Eventually(5000, [client] { return !client->Opening(); }))
-            return nullptr;
-        return client;
-    }
-
-    QList<TWClient *> Clients() const
-    {
-        QList<TWClient *> clients;
-        for (QMdiSubWindow *window : main_->MdiArea()->subWindowList(QMdiArea::CreationOrder))
-            if (auto *client = qobject_cast<TWClient *>(window->widget()))
-                clients.append(client);
-        return clients;
-    }
-
-    void Activate(TWClient *client)
-    {
-        main_->MdiArea()->setActiveSubWindow(client->SubWindow());
-        QCoreApplication::processEvents();
-    }
-
-    bool Close(TWClient *client)
-    {
-        QPointer<TWClient> guard(client);
-        if (!client->SubWindow()->close())
-            return false;
-        return test::Eventually(3000, [&guard] { return guard.isNull(); });
-    }
-
-    template <class T> static T *Child(TWClient *client, const QString &name)
-    {
-        return client->findChild<T *>(name);
-    }
-
-    TMainAction *Action(const QString &name) const { return main_->Action(name); }
-
-    std::unique_ptr<TWMain> main_;
-};
-
-// Every message box, answered as the test says.
-struct Boxes {
-    explicit Boxes(int answer = IDOK) : answer(answer) {}
-    int answer;
-    QStringList texts;
-    test::MsgBoxHookGuard hook{[this](const QString &text, const QString &, int) {
-        texts.append(text);
-        return answer;
-    }};
-};
+class ClientWindowTest : public test::ClientFixture {};
+using test::Boxes;
+using test::TestMain;
 
 TEST_F(ClientWindowTest, TheLayoutComesBackAsItWasLeft)
 {

@@ -1,0 +1,137 @@
+#pragma once
+
+// A main window with client windows of sessions on the test server, for the window tests; and
+// every message box answered as the test says.
+
+#include "access/MySQLLibrary.h"
+#include "app/MainAction.h"
+#include "app/WClient.h"
+#include "app/WMain.h"
+#include "settings/Sessions.h"
+#include "settings/forms/Dialogs_Ext.h"
+#include "tests/support/DialogDriver.h"
+#include "tests/support/HookGuards.h"
+#include "tests/support/PreferencesFixture.h"
+#include "tests/support/TestServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+
+namespace vx::test {
+
+using namespace Qt::StringLiterals;
+
+// A main window whose start asks for no session: the tests open theirs.
+class TestMain : public TWMain {
+public:
+    using TWMain::TWMain;
+    bool OpenSessionWindow(TSSession *session, const QString &param) override
+    {
+        return session ? TWMain::OpenSessionWindow(session, param) : false;
+    }
+};
+
+class ClientFixture : public PreferencesFixture {
+protected:
+    void SetUp() override
+    {
+        PreferencesFixture::SetUp();
+        main_ = std::make_unique<TestMain>(setup_);
+        SendMessage(main_.get(), CM_CHANGEPREFERENCES);
+        main_->resize(1000, 700);
+        main_->show();
+        QApplication::setActiveWindow(main_.get());
+        QTest::qWait(50);
+    }
+    void TearDown() override
+    {
+        DropPendingWhenShown();
+        main_.reset();
+    }
+
+    TSSession *AddSession(const QString &name, const QString &user = TestServer().User,
+                          const QString &password = TestServer().Password, int libraryType = ltDLL,
+                          const QString &library = DefaultClientLibraryName)
+    {
+        TSSession draft(&main_->Sessions(), nullptr, name);
+        TSConnection &settings = *draft.Connection;
+        settings.Host = TestServer().Host;
+        settings.Port = TestServer().Port;
+        settings.User = user;
+        settings.Password = password;
+        settings.SavePassword = true;
+        settings.Timeout = 20;
+        settings.LibraryType = TMySQLLibraryType(libraryType);
+        if (libraryType == ltPHP)
+            settings.PHPTunnelURI = library;
+        else
+            settings.LibraryFilename = library;
+        return main_->Sessions().AddSession(draft);
+    }
+
+    // A new window of the session, its first content open.
+    TWClient *Open(TSSession *session, const QString &param = {})
+    {
+        const int before = int(Clients().size());
+        if (!main_->OpenSessionWindow(session, param))
+            return nullptr;
+        const QList<TWClient *> clients = Clients();
+        if (clients.size() != before + 1)
+            return nullptr;
+        TWClient *client = clients.last();
+        if (!Eventually(5000, [client] { return !client->Opening(); }))
+            return nullptr;
+        return client;
+    }
+
+    QList<TWClient *> Clients() const
+    {
+        QList<TWClient *> clients;
+        for (QMdiSubWindow *window : main_->MdiArea()->subWindowList(QMdiArea::CreationOrder))
+            if (auto *client = qobject_cast<TWClient *>(window->widget()))
+                clients.append(client);
+        return clients;
+    }
+
+    void Activate(TWClient *client)
+    {
+        main_->MdiArea()->setActiveSubWindow(client->SubWindow());
+        QCoreApplication::processEvents();
+    }
+
+    bool Close(TWClient *client)
+    {
+        QPointer<TWClient> guard(client);
+        if (!client->SubWindow()->close())
+            return false;
+        return Eventually(3000, [&guard] { return guard.isNull(); });
+    }
+
+    template <class T> static T *Child(TWClient *client, const QString &name)
+    {
+        return client->findChild<T *>(name);
+    }
+
+    TMainAction *Action(const QString &name) const { return main_->Action(name); }
+
+    std::unique_ptr<TWMain> main_;
+};
+
+// Every message box, answered as the test says.
+struct Boxes {
+    explicit Boxes(int answer = IDOK) : answer(answer) {}
+    int answer;
+    QStringList texts;
+    MsgBoxHookGuard hook{[this](const QString &text, const QString &, int) {
+        texts.append(text);
+        return answer;
+    }};
+};
+
+} // namespace vx::test
