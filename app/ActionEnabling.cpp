@@ -102,6 +102,14 @@ public:
 
 } // namespace
 
+QString clipformat::MimeType(int format)
+{
+    static const char *const names[] = {"databases", "tables", "procedures", "functions", "fields", "hosts", "users"};
+    if (format < Databases || format > Users)
+        return {};
+    return u"application/x-vellomarix-"_s + QLatin1String(names[format - Databases]);
+}
+
 bool IsChartableType(int fieldType)
 {
     return fieldType >= mfTinyInt && fieldType <= mfYear;

@@ -24,6 +24,8 @@ constexpr int Functions = 515;
 constexpr int Fields = 516;
 constexpr int Hosts = 517;
 constexpr int Users = 518;
+// The MIME type that carries the format on the clipboard.
+QString MimeType(int format);
 } // namespace clipformat
 
 // What the model and the connection say about the objects in question: the focused node's

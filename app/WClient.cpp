@@ -608,6 +608,13 @@ void TWClient::CreateToolBars()
     }
     button(tbDefinitions_, "tbDEmpty", u"aDEmpty"_s);
     tbDefinitions_->addSeparator();
+    // Edits what the navigator or the list has in focus; its action follows the selection.
+    tbProperties_ = new TMenuItem(u"tbProperties"_s, nullptr, tbDefinitions_);
+    tbProperties_->setEnabled(false);
+    tbDefinitions_->addAction(tbProperties_);
+    if (QWidget *widget = tbDefinitions_->widgetForAction(tbProperties_))
+        widget->setObjectName(u"tbProperties"_s);
+    tbDefinitions_->addSeparator();
     tbListViewStyle_ = new QToolButton(tbDefinitions_);
     tbListViewStyle_->setObjectName(u"tbListViewStyle"_s);
     tbListViewStyle_->setPopupMode(QToolButton::InstantPopup);
@@ -885,6 +892,7 @@ void TWClient::BindMainActions()
             item->SetAction(ClientAction(action));
     }
 
+    BindObjectActions();
     UpdateTransactionActions();
     main->Action(u"aVObjectBrowser"_s)->setChecked(currentView_ == vwObjectBrowser);
     main->Action(u"aVDataBrowser"_s)->setChecked(currentView_ == vwDataBrowser);
@@ -924,6 +932,7 @@ void TWClient::FormDeactivate(bool withSender)
         if (auto *item = dynamic_cast<TMenuItem *>(FindMenuItem(main->menuBar(), u"mi"_s + action.mid(1))))
             item->SetAction(main->Action(action));
     }
+    UnbindObjectActions();
     windowEntry_->SetActive(false);
 }
 

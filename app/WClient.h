@@ -50,6 +50,8 @@ class TCTrigger;
 class TCView;
 class TClientStatusBar;
 class TNavigatorModel;
+struct TActionStates;
+struct TEnablingFacts;
 class TObjectListModel;
 class TClientWindowEntry;
 class TCConnection;
@@ -298,6 +300,19 @@ private:
     void FNavigatorSetMenuItems();
     // row: the item the selection event reported (-1: none); selected: whether it is selected.
     void FListSelectItem(int row, bool selected, bool fromPopup = false);
+    void CMChangeObjectMenuTexts();
+    QAction *EnablingAction(const QString &name) const;
+    // What the model says about a database, table and column, for the enabling rules; the
+    // columns are read only with needColumns or a column name.
+    TEnablingFacts EnablingFacts(const QString &database, const QString &table, const QString &column,
+                                 bool needColumns) const;
+    void ApplyActionStates(const TActionStates &states, TMenuItem *properties);
+    void FillNameIntoPlainSQL(int kind);
+    void InsertMenuCaption(const QString &caption);
+    void BindObjectActions();
+    void UnbindObjectActions();
+    void BindFocusedObjectActions(bool list);
+    void FocusExitObjects(bool navigator);
 
     // Views and panes.
     void ViewActionExecute(quint8 view);
@@ -352,6 +367,14 @@ private:
     TNavigatorModel *navigatorModel_ = nullptr;
     int selectedKind_ = -1;
     QString selectedDatabase_, selectedTable_;
+    // Enabling state (WClientEnabling.cpp).
+    TMenuItem *miNProperties_ = nullptr;
+    TMenuItem *mlEProperties_ = nullptr;
+    TMenuItem *mlOpen_ = nullptr;
+    TMenuItem *tbProperties_ = nullptr;
+    QMenu *miNNameIntoPlainSQL_ = nullptr;
+    // The navigator's popup is open: its actions follow the navigator.
+    bool navigatorPopup_ = false;
     // Object list state (WClientList.cpp).
     TObjectListModel *listModel_ = nullptr;
     int listKind_ = -1;

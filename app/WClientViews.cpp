@@ -473,6 +473,7 @@ void TWClient::CMChangePreferences()
     fLimitEnabled_->setText(prefs.LoadStr(197) + u':');
     fFilterEnabled_->setText(prefs.LoadStr(209) + u':');
 
+    CMChangeObjectMenuTexts();
     fQuery_->ApplyPreferences(prefs);
     log_->ApplyPreferences(prefs);
     log_->LineLimit = prefs.LogLineCount;

@@ -245,7 +245,11 @@ void TMenuItem::TakeFromAction()
 {
     if (!action_)
         return;
-    setText(textFormat_.isEmpty() ? action_->text() : textFormat_.arg(action_->text()));
+    // A format without "%1" is the entry's own caption whatever the action.
+    if (textFormat_.isEmpty())
+        setText(action_->text());
+    else
+        setText(textFormat_.contains(u"%1") ? textFormat_.arg(action_->text()) : textFormat_);
     setIcon(action_->icon());
     setStatusTip(action_->statusTip());
     setCheckable(action_->isCheckable());

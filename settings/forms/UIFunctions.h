@@ -103,7 +103,8 @@ public:
     // The entry's own handler; when set it runs instead of the action.
     void SetOnClick(std::function<void()> onClick) { onClick_ = std::move(onClick); }
     bool HasClickHandler() const { return bool(onClick_); }
-    // The entry's text made from the action's, "%1" standing for it; empty: the action's own.
+    // The entry's text made from the action's, "%1" standing for it; empty: the action's own; a
+    // text without "%1": that text.
     void SetTextFormat(const QString &format);
 
 private:
