@@ -1,6 +1,6 @@
 -- The sample database of ./run.sh: a small shop with customers, products, orders and their
--- lines; keys, foreign keys, a view, a procedure, a trigger and an event; some thousand rows
--- made by the server itself (MariaDB's SEQUENCE engine).
+-- lines, and a table of notes; keys, foreign keys, a view, a procedure, a trigger and an event;
+-- some thousand rows made by the server itself (MariaDB's SEQUENCE engine).
 
 SET NAMES utf8mb4;
 
@@ -62,6 +62,11 @@ CREATE TABLE stock_log (
   KEY product_logged (product_id, logged),
   CONSTRAINT stock_log_product FOREIGN KEY (product_id) REFERENCES products (id) ON DELETE CASCADE
 ) ENGINE=InnoDB;
+
+CREATE TABLE notes (
+  note TEXT NOT NULL
+) ENGINE=InnoDB;
+INSERT INTO notes VALUES ('Deliveries on Saturdays only after 10 am.');
 
 -- 200 products, 500 customers, 2,000 orders with 1 to 4 lines each.
 INSERT INTO products (name, price, stock, description)

@@ -36,6 +36,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
+#include <QAbstractItemView>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -185,6 +187,65 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     client->SetView(vwObjectBrowser);
     Wait(500);
     ok = Grab(output + QStringLiteral("/client-objects.png")) && ok;
+
+    // The sample database in report style, a table's keys, columns, foreign keys and triggers,
+    // and the navigator's menu on one of its columns.
+    client->SelectNode(kind::Database, QStringLiteral("sample"));
+    Wait(800);
+    ok = Grab(output + QStringLiteral("/client-objects-database.png")) && ok;
+    client->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("orders"));
+    Wait(800);
+    ok = Grab(output + QStringLiteral("/client-objects-table.png")) && ok;
+    if (QTreeView *navigator = client->NavigatorView()) {
+        const QModelIndex table = navigator->currentIndex();
+        navigator->expand(table);
+        Wait(300);
+        const QModelIndex child = table.model() ? table.model()->index(0, 0, table) : QModelIndex();
+        const QRect place = navigator->visualRect(child.isValid() ? child : table);
+        QTimer::singleShot(600, [&] {
+            ok = Grab(output + QStringLiteral("/client-navigator-popup.png")) && ok;
+            if (QMenu *menu = client->PopupMenu(QStringLiteral("MNavigator")))
+                menu->close();
+        });
+        Q_EMIT navigator->customContextMenuRequested(place.center());
+        Wait(1200);
+    }
+
+    // The question before a table loses its last column: the real box, grabbed, then answered No.
+    {
+        SetMsgBoxHook(previous);
+        bool grabbed = false;
+        QTimer boxWatcher;
+        boxWatcher.setInterval(200);
+        QObject::connect(&boxWatcher, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && !grabbed) {
+                grabbed = true;
+                ok = Grab(output + QStringLiteral("/client-delete-last-column.png")) && ok;
+                box->done(IDNO);
+            }
+        });
+        watcher.stop();
+        boxWatcher.start();
+        client->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("notes"));
+        Wait(500);
+        if (QAbstractItemView *list = client->ListView()) {
+            list->setFocus();
+            list->selectAll();
+            Wait(200);
+            client->DeleteSelectedObjects();
+        }
+        boxWatcher.stop();
+        watcher.start();
+        SetMsgBoxHook([&boxes](const QString &text, const QString &, int) {
+            std::fprintf(stderr, "box: %s\n", qPrintable(text));
+            boxes = true;
+            return int(IDOK);
+        });
+        if (!grabbed) {
+            std::fprintf(stderr, "no question before the last column went\n");
+            ok = false;
+        }
+    }
 
     client->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("customers"));
     client->SetView(vwDataBrowser);
