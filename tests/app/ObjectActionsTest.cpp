@@ -1,0 +1,192 @@
+// The object actions of a client window against the test server: what the navigator and the
+// object list enable and bind while they have the focus, and what leaving them takes away.
+
+#include "app/DialogRegistry.h"
+#include "app/ObjectKinds.h"
+#include "app/ObjectListModel.h"
+#include "model/Connection.h"
+#include "tests/app/ClientFixture.h"
+
+#include <QAbstractItemView>
+#include <QDialog>
+#include <QItemSelectionModel>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace vx {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class ObjectActionsTest : public test::ClientFixture {
+protected:
+    void SetUp() override
+    {
+        ClientFixture::SetUp();
+        const QString db = database_.Name();
+        for (const QString &sql :
+             {u"CREATE TABLE `%1`.a (id INT PRIMARY KEY, note VARCHAR(20) NULL) ENGINE=InnoDB"_s,
+              u"CREATE TABLE `%1`.b (id INT PRIMARY KEY, a_id INT NULL, CONSTRAINT b_a FOREIGN KEY (a_id) "
+              "REFERENCES `%1`.a (id)) ENGINE=InnoDB"_s,
+              u"CREATE VIEW `%1`.v AS SELECT id FROM `%1`.a"_s,
+              u"CREATE PROCEDURE `%1`.p() SELECT 1"_s,
+              u"CREATE FUNCTION `%1`.f() RETURNS INT RETURN 1"_s})
+            side_.Query(sql.arg(db));
+        // Only the dialogs a library brought make their actions available.
+        for (const char *name : {"DDatabase", "DTable"})
+            RegisterDialog(QString::fromLatin1(name), [] { return new QDialog; });
+    }
+    void TearDown() override
+    {
+        for (const char *name : {"DDatabase", "DTable"})
+            UnregisterDialog(QString::fromLatin1(name));
+        ClientFixture::TearDown();
+    }
+
+    TWClient *OpenClient()
+    {
+        TWClient *client = Open(AddSession(u"Actions"_s));
+        if (client)
+            Activate(client);
+        return client;
+    }
+
+    // Selects exactly the list items of those captions.
+    static void SelectListItems(TWClient *client, const QStringList &captions)
+    {
+        QAbstractItemView *view = client->ListView();
+        QItemSelection selection;
+        for (int row = 0; row < client->ListModel()->rowCount(); ++row)
+            if (captions.contains(client->ListModel()->Caption(row)))
+                selection.select(client->ListModel()->index(row, 0), client->ListModel()->index(row, 0));
+        view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCoreApplication::processEvents();
+    }
+
+    bool Enabled(const char *name) const { return Action(QString::fromLatin1(name))->isEnabled(); }
+    bool Bound(const char *name) const { return bool(Action(QString::fromLatin1(name))->OnExecute); }
+
+    // Keys held by more than one enabled action of the main window and the client window.
+    QStringList SharedKeys(TWClient *client) const
+    {
+        QList<QAction *> actions;
+        for (QAction *action : main_->ActionList().Actions())
+            actions.append(action);
+        for (const char *name : {"aEDelete", "aEInsert", "aPExpand", "aPCollapse"})
+            actions.append(client->ClientAction(QString::fromLatin1(name)));
+        std::set<QString> seen;
+        QStringList shared;
+        for (QAction *action : actions) {
+            if (!action->isEnabled())
+                continue;
+            for (const QKeySequence &key : action->shortcuts())
+                if (!seen.insert(key.toString()).second)
+                    shared.append(key.toString() + u" "_s + action->objectName());
+        }
+        return shared;
+    }
+
+    test::SideConnection side_;
+    test::TestDatabase database_;
+};
+
+TEST_F(ObjectActionsTest, TheNavigatorBindsItsActionsWhileItHasTheFocus)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    client->SelectNode(kind::Database, database_.Name());
+    client->NavigatorView()->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(client->SelectedKind(), kind::Database);
+
+    EXPECT_TRUE(Enabled("aDCreateTable")) << "its dialog is there";
+    EXPECT_FALSE(Enabled("aDCreateView")) << "no library brought the view dialog";
+    EXPECT_TRUE(Enabled("aDDeleteDatabase"));
+    EXPECT_TRUE(Bound("aDDeleteDatabase"));
+    EXPECT_TRUE(Enabled("aDEditDatabase"));
+    EXPECT_TRUE(Enabled("aDEmpty"));
+    EXPECT_FALSE(Enabled("aDDeleteTable"));
+    EXPECT_FALSE(Enabled("aERename")) << "MariaDB renames no database";
+    EXPECT_EQ(Action(u"aDEditDatabase"_s)->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Return));
+    EXPECT_EQ(SharedKeys(client), QStringList());
+
+    // A table node: its own actions, Alt+Enter moves along.
+    client->SelectNode(kind::Table, database_.Name(), u"a"_s);
+    QTest::qWait(600);
+    EXPECT_TRUE(Enabled("aDDeleteTable"));
+    EXPECT_FALSE(Enabled("aDDeleteDatabase"));
+    EXPECT_TRUE(Enabled("aERename"));
+    EXPECT_EQ(Action(u"aDEditTable"_s)->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Return));
+    EXPECT_TRUE(Action(u"aDEditDatabase"_s)->shortcut().isEmpty());
+    EXPECT_EQ(SharedKeys(client), QStringList());
+
+    // Leaving the navigator takes the object actions away; the create actions stay bound.
+    client->findChild<QWidget *>(u"FQuery"_s)->setFocus();
+    client->SetView(vwSQLEditor);
+    client->findChild<QWidget *>(u"FQuery"_s)->setFocus();
+    QCoreApplication::processEvents();
+    for (const char *name : {"aDDeleteTable", "aDCreateTable", "aERename", "aDEmpty", "aDEditTable"})
+        EXPECT_FALSE(Enabled(name)) << name;
+    EXPECT_FALSE(Bound("aDDeleteTable"));
+    EXPECT_TRUE(Bound("aDCreateTable"));
+}
+
+TEST_F(ObjectActionsTest, TheListDecidesBySelectionAndServerVersion)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    client->SetView(vwObjectBrowser);
+    client->SelectNode(kind::Database, database_.Name());
+    QTest::qWait(600);
+    client->ListView()->setFocus();
+    QCoreApplication::processEvents();
+
+    const struct {
+        QStringList items;
+        bool deleteTable, deleteView, deleteRoutine, editDelete;
+    } cases[] = {
+        {{u"a"_s, u"b"_s, u"v"_s}, false, false, false, false},
+        {{u"a"_s, u"b"_s}, true, false, false, true},
+        {{u"v"_s}, false, true, false, true},
+        {{u"p"_s, u"f"_s}, false, false, false, false},
+        {{u"p"_s}, false, false, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.items.join(u',').toStdString());
+        SelectListItems(client, c.items);
+        ASSERT_EQ(client->SelectedListRows().size(), c.items.size());
+        EXPECT_EQ(Enabled("aDDeleteTable"), c.deleteTable);
+        EXPECT_EQ(Enabled("aDDeleteView"), c.deleteView);
+        EXPECT_EQ(Enabled("aDDeleteRoutine"), c.deleteRoutine);
+        EXPECT_EQ(client->ClientAction(u"aEDelete"_s)->isEnabled(), c.editDelete);
+        EXPECT_TRUE(Bound("aDDeleteTable")) << "every delete runs the list's";
+    }
+    // With nothing selected the list's own node is edited.
+    SelectListItems(client, {});
+    EXPECT_TRUE(Enabled("aDCreateTable"));
+    EXPECT_TRUE(Enabled("aDEditDatabase"));
+
+    // A foreign key is renamed and dropped only from 4.0.13 on.
+    client->SelectNode(kind::Table, database_.Name(), u"b"_s);
+    QTest::qWait(600);
+    client->ListView()->setFocus();
+    TCConnection *connection = client->Connection();
+    const int version = connection->ServerVersion;
+    for (const int v : {40012, 40013}) {
+        SCOPED_TRACE(v);
+        connection->ServerVersion = v;
+        SelectListItems(client, {u"b_a"_s});
+        EXPECT_EQ(Enabled("aERename"), v >= 40013);
+        EXPECT_EQ(Enabled("aDDeleteConstraint"), v >= 40013);
+    }
+    connection->ServerVersion = version;
+    EXPECT_EQ(SharedKeys(client), QStringList());
+}
+
+} // namespace
+} // namespace vx
