@@ -5,6 +5,8 @@
 
 #include <QAbstractItemModel>
 
+#include <functional>
+
 namespace vx {
 
 class TCConnection;
@@ -20,6 +22,10 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // Caption editing: whether a node may be edited, and the commit (false keeps the caption).
+    std::function<bool(const QModelIndex &)> CanEdit;
+    std::function<bool(const QModelIndex &, const QString &)> OnEdited;
 
 private:
     TCConnection *connection_;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace vx {
@@ -27,6 +28,9 @@ public:
 
     // The server's tools entries (hosts, processes, status, users, variables) below the databases.
     bool ToolsInNavigator = false;
+    // Caption editing by shown row: whether it may be edited, and the commit (false keeps it).
+    std::function<bool(int row)> CanEdit;
+    std::function<bool(int row, const QString &)> OnEdited;
     // Numbers and dates of the cells; the connection's user formats at first.
     TFormatSettings Formats;
 
