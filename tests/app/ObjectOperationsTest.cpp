@@ -383,6 +383,40 @@ TEST_F(ObjectOperationsTest, ARefusedKeyCreateIsNotReopenedButARefusedKeyEditIs)
     }
 }
 
+TEST_F(ObjectOperationsTest, NavigatorDeletesAskByKindAndOnlyYesDrops)
+{
+    test::TestDatabase db;
+    side.Query(u"CREATE TABLE `%1`.t (a int)"_s.arg(db.Name()));
+    side.Query(u"CREATE VIEW `%1`.v AS SELECT 1 AS one"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    const auto exists = [&](const QString &name) {
+        return side.Value(u"SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2'"_s
+                              .arg(db.Name(), name)) == u"1"_s;
+    };
+    struct Case {
+        int kind;
+        const char16_t *name;
+        int text;
+    };
+    for (const Case &c : {Case{kind::Table, u"t", 113}, Case{kind::View, u"v", 748}}) {
+        const QString name = QString::fromUtf16(c.name);
+        SCOPED_TRACE(name.toStdString());
+        client->SelectNode(c.kind, db.Name(), name);
+        for (const int answer : {IDNO, IDCANCEL}) {
+            Answers answers({answer});
+            client->aDDeleteTableExecute();
+            EXPECT_EQ(answers.questions, QStringList{Text(c.text, name)});
+            EXPECT_TRUE(exists(name));
+        }
+        client->LastTable = name;
+        Answers answers({IDYES});
+        client->aDDeleteTableExecute();
+        EXPECT_FALSE(exists(name));
+        EXPECT_TRUE(client->LastTable.isEmpty()) << "the dropped table is no longer the last one";
+    }
+}
+
 TEST_F(ObjectOperationsTest, WithoutARegisteredDialogCreateAndEditDoNothing)
 {
     test::TestDatabase db;
