@@ -48,6 +48,13 @@ struct Answers {
     }};
 };
 
+// A statement run on the side connection when the test ends, however it ends.
+struct Cleanup {
+    test::SideConnection &side;
+    QString sql;
+    ~Cleanup() { side.Query(sql); }
+};
+
 class ObjectOperationsTest : public test::ClientFixture {
 protected:
     TWClient *OpenClient()
@@ -165,6 +172,7 @@ TEST_F(ObjectOperationsTest, ADatabaseDeletedWithAServerEntryLeavesTheDatabaseOf
     test::TestDatabase db;
     const QString entry = Text(23);
     side.Query(u"CREATE DATABASE IF NOT EXISTS `%1`"_s.arg(entry));
+    Cleanup drop{side, u"DROP DATABASE IF EXISTS `%1`"_s.arg(entry)};
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
     Show(client, kind::Server);
@@ -190,7 +198,6 @@ TEST_F(ObjectOperationsTest, ADatabaseDeletedWithAServerEntryLeavesTheDatabaseOf
     };
     EXPECT_EQ(databases(db.Name()), u"0"_s);
     EXPECT_EQ(databases(entry), u"1"_s);
-    side.Query(u"DROP DATABASE IF EXISTS `%1`"_s.arg(entry));
 }
 
 TEST_F(ObjectOperationsTest, ThreeUsersWithTheAnonymousOneAreAllDeleted)
@@ -201,6 +208,7 @@ TEST_F(ObjectOperationsTest, ThreeUsersWithTheAnonymousOneAreAllDeleted)
     side.Query(u"CREATE USER IF NOT EXISTS ''@'localhost'"_s);
     for (const QString &name : names)
         side.Query(u"CREATE USER `%1`@'%'"_s.arg(name));
+    Cleanup drop{side, u"DROP USER IF EXISTS ''@'localhost', `%1`@'%', `%2`@'%'"_s.arg(names[0], names[1])};
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
     Show(client, kind::Users);
