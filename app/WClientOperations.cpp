@@ -898,9 +898,10 @@ void TWClient::DeleteSelectedObjects()
     if (!connection_ || selected.isEmpty())
         return;
     const int first = list->ItemKind(selected.first());
-    const int text = selected.size() == 1 ? DeleteText(first) : 413;
-    if (!text || (first == kind::HostItem && !connection_->Hosts->Available()))
+    // The first item's kind decides; a kind without a delete asks nothing.
+    if (!DeleteText(first) || (first == kind::HostItem && !connection_->Hosts->Available()))
         return;
+    const int text = selected.size() == 1 ? DeleteText(first) : 413;
     if (!Confirm(text, list->Caption(selected.first())))
         return;
 
