@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QKeySequence>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStringList>
 
@@ -36,6 +37,7 @@ class QTreeView;
 class QListView;
 class QAbstractItemView;
 class QModelIndex;
+class QTimer;
 
 namespace vx {
 
@@ -50,6 +52,7 @@ class TCTrigger;
 class TCView;
 class TClientStatusBar;
 class TNavigatorModel;
+class TNavigatorSelectionModel;
 class TObjectListModel;
 class TClientWindowEntry;
 class TCConnection;
@@ -115,6 +118,11 @@ public:
     QString FocusedDatabase() const;
     QString FocusedTable() const;
     QString FocusedName() const;
+    // A mouse button is down on the navigator, which has the focus, and its selection is not
+    // the node pressed.
+    bool MouseOnOtherNode() const;
+    // The selected node; invalid when none is.
+    QModelIndex SelectedNode() const;
     TNavigatorModel *NavigatorModel() const { return navigatorModel_; }
     QTreeView *NavigatorView() const { return fNavigator_; }
     QString LastDatabase, LastTable;
@@ -280,6 +288,32 @@ private:
     void CreateNavigator();
     // Whether the selection may move away (posts the grid's row, stores the list's widths).
     bool NavigatorChanging();
+    // Whether the selection may move to that node (invalid: none).
+    bool NavigatorChanging(const QModelIndex &newNode);
+    // The selection changed to node: effects at once, or 500 ms after the last key.
+    void FNavigatorTreeChange(QObject *sender, const QModelIndex &node);
+    void TNavigatorTimer(QObject *sender);
+    void FNavigatorChange(QObject *sender);
+    void FNavigatorClick();
+    void TreeViewMouseDown(const QPoint &position);
+    void TreeViewMouseUp();
+    void TreeViewCollapsed(const QModelIndex &node);
+    void TreeViewExpanded(const QModelIndex &node);
+    void MNavigatorPopup(const QPoint &position);
+    void aPExpandExecute();
+    void aPCollapseExecute();
+    void aVRefreshExecute();
+    void aVRefreshAllExecute();
+    // The tree with its server node; built when it has none.
+    void EnsureNavigatorTree();
+    // Drops the tree and makes it again from the model, the root expanded, nothing selected.
+    void RebuildNavigator();
+    // NavigatorRefresh once the connection runs no request (at once when it runs none).
+    void NavigatorRefreshWhenIdle();
+    // Selects node (the root when invalid); asks first when ask is set. False when refused.
+    bool SetSelectedNode(const QModelIndex &node, bool ask);
+    // The root child with exactly that caption (the last one), when it is a database.
+    QModelIndex DatabaseNode(const QString &name) const;
 
     // Object list (WClientList.cpp).
     void CreateList();
@@ -350,8 +384,15 @@ private:
     quint8 currentView_ = vwObjectBrowser;
     // Navigator state (WClientNavigator.cpp).
     TNavigatorModel *navigatorModel_ = nullptr;
-    int selectedKind_ = -1;
-    QString selectedDatabase_, selectedTable_;
+    TNavigatorSelectionModel *navigatorSelection_ = nullptr;
+    QTimer *navigatorTimer_ = nullptr;
+    QPersistentModelIndex focusedNode_, pressedNode_;
+    bool mousePressed_ = false;
+    bool treeButtonUsed_ = false;
+    bool navigatorKeyPressed_ = false;
+    // Above 0 while the selection changes without its effects (rebuilds, programmatic moves).
+    int navigatorChangeDetached_ = 0;
+    bool navigatorRefreshQueued_ = false;
     // Object list state (WClientList.cpp).
     TObjectListModel *listModel_ = nullptr;
     int listKind_ = -1;
