@@ -10,8 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include <functional>
-
 namespace vx {
 
 class TCConnection;
@@ -67,10 +65,6 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-
-    // Caption editing: whether a node may be edited, and the commit (false keeps the caption).
-    std::function<bool(const QModelIndex &)> CanEdit;
-    std::function<bool(const QModelIndex &, const QString &)> OnEdited;
 
 private:
     struct TNode {
