@@ -276,6 +276,49 @@ TEST_F(ObjectOperationsTest, RenamesInPlaceAndARefusedOneKeepsItsCaption)
         EXPECT_EQ(client->CanRename(c.kind, c.list), c.allowed) << c.kind << (c.list ? " in the list" : "");
 }
 
+TEST_F(ObjectOperationsTest, NavigatorCaptionsRenameTablesAndColumns)
+{
+    test::TestDatabase db;
+    side.Query(u"CREATE TABLE `%1`.t (a int)"_s.arg(db.Name()));
+    side.Query(u"CREATE TABLE `%1`.taken (a int)"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    client->SelectNode(kind::Database, db.Name());
+    TNavigatorModel *tree = client->NavigatorModel();
+    const QModelIndex database = tree->LastChild(tree->Root(), db.Name(), {kind::Database});
+    ASSERT_TRUE(database.isValid());
+    tree->Expand(database);
+    QModelIndex table = tree->LastChild(database, u"t"_s, {kind::Table});
+    ASSERT_TRUE(table.isValid());
+    EXPECT_FALSE(tree->flags(database) & Qt::ItemIsEditable) << "the server has no RENAME DATABASE";
+    ASSERT_TRUE(tree->flags(table) & Qt::ItemIsEditable);
+
+    {
+        Answers answers;
+        EXPECT_FALSE(tree->setData(table, u"taken"_s, Qt::EditRole));
+        EXPECT_EQ(answers.errors.size(), 1);
+        EXPECT_EQ(tree->data(table).toString(), u"t"_s);
+    }
+    Answers answers;
+    EXPECT_TRUE(tree->setData(table, u"u"_s, Qt::EditRole));
+    EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
+    EXPECT_EQ(side.Value(u"SELECT GROUP_CONCAT(TABLE_NAME ORDER BY TABLE_NAME) FROM information_schema.TABLES "
+                         "WHERE TABLE_SCHEMA = '%1'"_s.arg(db.Name())),
+              u"taken,u"_s);
+
+    // A column below its table, in the database above that.
+    QCoreApplication::processEvents();
+    const QModelIndex renamed = tree->LastChild(tree->LastChild(tree->Root(), db.Name(), {kind::Database}), u"u"_s, {kind::Table});
+    ASSERT_TRUE(renamed.isValid());
+    tree->Expand(renamed);
+    const QModelIndex column = tree->LastChild(renamed, u"a"_s, {kind::Field});
+    ASSERT_TRUE(column.isValid());
+    EXPECT_TRUE(tree->setData(column, u"b"_s, Qt::EditRole));
+    EXPECT_EQ(side.Value(u"SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = 'u'"_s
+                             .arg(db.Name())),
+              u"b"_s);
+}
+
 TEST_F(ObjectOperationsTest, EmptyingATableAsksFirst)
 {
     test::TestDatabase db;
