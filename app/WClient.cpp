@@ -779,7 +779,7 @@ void TWClient::CMPostShow()
         if (stored.isEmpty() || !SetAddress(stored))
             ViewChanged(fNavigator_);
         for (QWidget *control : {static_cast<QWidget *>(fNavigator_), static_cast<QWidget *>(fBookmarks_),
-                                 static_cast<QWidget *>(fList_), static_cast<QWidget *>(fQuery_),
+                                 static_cast<QWidget *>(ListView()), static_cast<QWidget *>(fQuery_),
                                  static_cast<QWidget *>(fGrid_)})
             if (control->isVisible()) {
                 control->setFocus();

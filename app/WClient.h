@@ -38,6 +38,8 @@ class QListView;
 class QAbstractItemView;
 class QModelIndex;
 class QTimer;
+class QKeyEvent;
+class QPoint;
 
 namespace vx {
 
@@ -145,6 +147,9 @@ public:
     int ListKind() const { return listKind_; }
     // True for the report and the list view of the object list.
     bool IsObjectList(const QWidget *control) const;
+    // The list's popup item "Open": the navigator selects the child node of the list's
+    // selected item, and the list then shows that node's children.
+    void mlOpenClick();
 
     // ---- Object operations (WClientOperations.cpp) ----
     void aDCreateDatabaseExecute();
@@ -319,6 +324,19 @@ private:
     void CreateList();
     // Widths of the list's first columns into the session's layout, for ListKind().
     void StoreListWidths();
+    // Shows the report or the list view (the data browser uses the report without the action).
+    void ShowListView(bool report);
+    // The stored widths of the kind's row into the report's columns (< 10: fit to content).
+    void ApplyListWidths();
+    // Selection changes, the popup (also on a double click) and the keys of both views.
+    void ListSelectionChanged(const QModelIndex &reported);
+    void ListPopup(QAbstractItemView *view, const QPoint &pos);
+    void ListDblClick();
+    bool ListKeyPress(QKeyEvent *event);
+    // Clicks the last default, visible and enabled item of the popup; false: none.
+    bool ClickListDefaultItem();
+    // The navigator moves to the parent of its selected node (nothing at the root).
+    void SelectParentNode();
 
     // Object operations (WClientOperations.cpp): hooks of the models' caption editing.
     void ConnectOperations();
@@ -396,6 +414,13 @@ private:
     // Object list state (WClientList.cpp).
     TObjectListModel *listModel_ = nullptr;
     int listKind_ = -1;
+    // The list style's view; fList_ is the report's.
+    QListView *fListIcons_ = nullptr;
+    bool listReport_ = true;
+    // The selection handler is detached while the list is refilled.
+    bool listFilling_ = false;
+    // Widths of a new kind's columns wait for the report: fitting them reads report cells.
+    bool listWidthsPending_ = false;
     QStringList addressHistory_;
     int addressHistoryIndex_ = -1;
     bool movingInHistory_ = false;

@@ -218,8 +218,8 @@ void TWClient::aEDeleteExecute()
     int k = kind::None;
     if (focused == fNavigator_)
         k = FocusedImageIndex();
-    else if (focused == fList_)
-        k = fList_->currentIndex().isValid() ? fList_->currentIndex().data(Qt::UserRole).toInt() : kind::None;
+    else if (IsObjectList(focused))
+        k = ListView()->currentIndex().isValid() ? ListView()->currentIndex().data(Qt::UserRole).toInt() : kind::None;
     const QString action = DeleteActionForKind(k);
     if (!action.isEmpty())
         FindAction(action)->trigger();
@@ -233,7 +233,7 @@ void TWClient::aEInsertExecute()
         action = NavigatorInsertAction(FocusedImageIndex());
     } else if (focused == fQuery_) {
         fQuery_->setOverwriteMode(!fQuery_->overwriteMode());
-    } else if (focused == fList_) {
+    } else if (IsObjectList(focused)) {
         action = ListInsertAction(SelectedKind());
     } else if (focused == fGrid_) {
         // While a cell is edited its editor has the focus, not the grid.

@@ -70,7 +70,7 @@ void TWClient::ViewActionExecute(quint8 view)
 QWidget *TWClient::ViewControl(quint8 view) const
 {
     switch (view) {
-    case vwObjectBrowser: return pList_->isHidden() ? nullptr : fList_;
+    case vwObjectBrowser: return pList_->isHidden() ? nullptr : ListView();
     case vwDataBrowser: return pResult_->isHidden() ? nullptr : fGrid_;
     default: return pQuery_->isHidden() ? nullptr : fQuery_;
     }
@@ -135,7 +135,7 @@ void TWClient::ViewChanged(QObject *sender)
         if (view == vwObjectBrowser)
             SetListStyle(!ClientAction(u"aVList"_s)->isChecked());
         else if (view == vwDataBrowser)
-            fList_->setProperty("ViewStyle", u"report"_s);
+            ShowListView(true);
 
         const TClientPanes panes = ClientPanes(view, SelectedKind(), dataSet != nullptr,
                                                dataSet && dataSet->Active(),
