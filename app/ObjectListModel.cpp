@@ -29,6 +29,7 @@
 #include "model/Variables.h"
 #include "model/View.h"
 #include "settings/Preferences.h"
+#include "settings/forms/ImageList.h"
 
 #include <algorithm>
 
@@ -586,6 +587,13 @@ QString TObjectListModel::ItemText(const TItem &item, int column) const
 {
     if (column == 0)
         return item.Caption;
+    // A report cell may read the model while the view paints: its statements run here and now,
+    // never through the wait loop, which would paint again in the middle of the request.
+    connection_->BeginSynchron();
+    struct End {
+        TCConnection &connection;
+        ~End() { connection.EndSynchron(); }
+    } end{*connection_};
     switch (containerKind_) {
     case kind::Server:
         return ServerCell(item, column);
@@ -624,11 +632,33 @@ QVariant TObjectListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return CellText(index.row(), index.column());
+    case Qt::EditRole:
+        return index.column() == 0 ? Caption(index.row()) : QVariant();
+    case Qt::UserRole:
+        // The item's kind, in every column: the current index of the report may be any cell.
+        return ItemKind(index.row());
+    case Qt::DecorationRole:
+        return index.column() == 0 ? QVariant(SmallImages().Icon(ItemKind(index.row()))) : QVariant();
     case Qt::TextAlignmentRole:
         return RightAligned(index.column()) ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     default:
         return {};
     }
+}
+
+Qt::ItemFlags TObjectListModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == 0 && index.row() < rowCount() && CanEdit && CanEdit(index.row()))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TObjectListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.column() != 0 || index.row() >= rowCount() || !OnEdited)
+        return false;
+    return OnEdited(index.row(), value.toString());
 }
 
 QVariant TObjectListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace vx {
@@ -48,6 +49,11 @@ public:
     // tools entries of the server.
     void *Object(int row) const { return Item(row).Object; }
 
+    // Editing a caption in place, by shown row: flags() makes the caption editable only when
+    // CanEdit answers true; setData(EditRole) answers what OnEdited answers (false keeps it).
+    std::function<bool(int row)> CanEdit;
+    std::function<bool(int row, const QString &)> OnEdited;
+
     // The cell as the list shows it.
     QString CellText(int row, int column) const;
     bool RightAligned(int column) const;
@@ -56,6 +62,8 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override { Sort(column, order); }
 
     // "#,##0 KB" below 10240 KiB, then MB, then GB (integer divisions).

@@ -6,6 +6,7 @@
 #include "app/ExportDialog.h"
 #include "app/LogMemo.h"
 #include "app/MainAction.h"
+#include "app/NavigatorTree.h"
 #include "app/ObjectKinds.h"
 #include "app/SQLMemo.h"
 #include "app/WMain.h"
@@ -214,12 +215,10 @@ void TWClient::CreateActions()
 
     ClientAction(u"aVList"_s)->OnExecute = [this] { SetListStyle(false); };
     ClientAction(u"aVReport"_s)->OnExecute = [this] { SetListStyle(true); };
-    ClientAction(u"aVRefresh"_s)->OnExecute = [this] { RefreshContent(this); };
-    ClientAction(u"aVRefreshAll"_s)->OnExecute = [this] {
-        if (connection_)
-            connection_->Invalidate();
-        RefreshContent(this);
-    };
+    ClientAction(u"aVRefresh"_s)->OnExecute = [this] { aVRefreshExecute(); };
+    ClientAction(u"aVRefreshAll"_s)->OnExecute = [this] { aVRefreshAllExecute(); };
+    ClientAction(u"aPExpand"_s)->OnExecute = [this] { aPExpandExecute(); };
+    ClientAction(u"aPCollapse"_s)->OnExecute = [this] { aPCollapseExecute(); };
     ClientAction(u"aEDelete"_s)->OnExecute = [this] { aEDeleteExecute(); };
     ClientAction(u"aEInsert"_s)->OnExecute = [this] { aEInsertExecute(); };
     ClientAction(u"aEClearAll"_s)->OnExecute = [this] { aEClearAllExecute(); };
@@ -330,7 +329,7 @@ void TWClient::CreateControls()
     side->addWidget(header);
 
     pNavigator_ = Panel(u"PNavigator"_s, pSideBar_);
-    fNavigator_ = new QTreeView(pNavigator_);
+    fNavigator_ = new TNavigatorTree(pNavigator_);
     fNavigator_->setObjectName(u"FNavigator"_s);
     fNavigator_->setHeaderHidden(true);
     Column(pNavigator_)->addWidget(fNavigator_);
@@ -787,7 +786,7 @@ void TWClient::CMPostShow()
         if (stored.isEmpty() || !SetAddress(stored))
             ViewChanged(fNavigator_);
         for (QWidget *control : {static_cast<QWidget *>(fNavigator_), static_cast<QWidget *>(fBookmarks_),
-                                 static_cast<QWidget *>(fList_), static_cast<QWidget *>(fQuery_),
+                                 static_cast<QWidget *>(ListView()), static_cast<QWidget *>(fQuery_),
                                  static_cast<QWidget *>(fGrid_)})
             if (control->isVisible()) {
                 control->setFocus();

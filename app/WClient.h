@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QKeySequence>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStringList>
 
@@ -36,6 +37,9 @@ class QTreeView;
 class QListView;
 class QAbstractItemView;
 class QModelIndex;
+class QTimer;
+class QKeyEvent;
+class QPoint;
 
 namespace vx {
 
@@ -52,6 +56,7 @@ class TClientStatusBar;
 class TNavigatorModel;
 struct TActionStates;
 struct TEnablingFacts;
+class TNavigatorSelectionModel;
 class TObjectListModel;
 class TClientWindowEntry;
 class TCConnection;
@@ -117,6 +122,11 @@ public:
     QString FocusedDatabase() const;
     QString FocusedTable() const;
     QString FocusedName() const;
+    // A mouse button is down on the navigator, which has the focus, and its selection is not
+    // the node pressed.
+    bool MouseOnOtherNode() const;
+    // The selected node; invalid when none is.
+    QModelIndex SelectedNode() const;
     TNavigatorModel *NavigatorModel() const { return navigatorModel_; }
     QTreeView *NavigatorView() const { return fNavigator_; }
     QString LastDatabase, LastTable;
@@ -139,6 +149,9 @@ public:
     int ListKind() const { return listKind_; }
     // True for the report and the list view of the object list.
     bool IsObjectList(const QWidget *control) const;
+    // The list's popup item "Open": the navigator selects the child node of the list's
+    // selected item, and the list then shows that node's children.
+    void mlOpenClick();
 
     // ---- Object operations (WClientOperations.cpp) ----
     void aDCreateDatabaseExecute();
@@ -282,11 +295,50 @@ private:
     void CreateNavigator();
     // Whether the selection may move away (posts the grid's row, stores the list's widths).
     bool NavigatorChanging();
+    // Whether the selection may move to that node (invalid: none).
+    bool NavigatorChanging(const QModelIndex &newNode);
+    // The selection changed to node: effects at once, or 500 ms after the last key.
+    void FNavigatorTreeChange(QObject *sender, const QModelIndex &node);
+    void TNavigatorTimer(QObject *sender);
+    void FNavigatorChange(QObject *sender);
+    void FNavigatorClick();
+    void TreeViewMouseDown(const QPoint &position);
+    void TreeViewMouseUp();
+    void TreeViewCollapsed(const QModelIndex &node);
+    void TreeViewExpanded(const QModelIndex &node);
+    void MNavigatorPopup(const QPoint &position);
+    void aPExpandExecute();
+    void aPCollapseExecute();
+    void aVRefreshExecute();
+    void aVRefreshAllExecute();
+    // The tree with its server node; built when it has none.
+    void EnsureNavigatorTree();
+    // Drops the tree and makes it again from the model, the root expanded, nothing selected.
+    void RebuildNavigator();
+    // NavigatorRefresh once the connection runs no request (at once when it runs none).
+    void NavigatorRefreshWhenIdle();
+    // Selects node (the root when invalid); asks first when ask is set. False when refused.
+    bool SetSelectedNode(const QModelIndex &node, bool ask);
+    // The root child with exactly that caption (the last one), when it is a database.
+    QModelIndex DatabaseNode(const QString &name) const;
 
     // Object list (WClientList.cpp).
     void CreateList();
     // Widths of the list's first columns into the session's layout, for ListKind().
     void StoreListWidths();
+    // Shows the report or the list view (the data browser uses the report without the action).
+    void ShowListView(bool report);
+    // The stored widths of the kind's row into the report's columns (< 10: fit to content).
+    void ApplyListWidths();
+    // Selection changes, the popup (also on a double click) and the keys of both views.
+    void ListSelectionChanged(const QModelIndex &reported);
+    void ListPopup(QAbstractItemView *view, const QPoint &pos);
+    void ListDblClick();
+    bool ListKeyPress(QKeyEvent *event);
+    // Clicks the last default, visible and enabled item of the popup; false: none.
+    bool ClickListDefaultItem();
+    // The navigator moves to the parent of its selected node (nothing at the root).
+    void SelectParentNode();
 
     // Object operations (WClientOperations.cpp): hooks of the models' caption editing.
     void ConnectOperations();
@@ -365,8 +417,15 @@ private:
     quint8 currentView_ = vwObjectBrowser;
     // Navigator state (WClientNavigator.cpp).
     TNavigatorModel *navigatorModel_ = nullptr;
-    int selectedKind_ = -1;
-    QString selectedDatabase_, selectedTable_;
+    TNavigatorSelectionModel *navigatorSelection_ = nullptr;
+    QTimer *navigatorTimer_ = nullptr;
+    QPersistentModelIndex focusedNode_, pressedNode_;
+    bool mousePressed_ = false;
+    bool treeButtonUsed_ = false;
+    bool navigatorKeyPressed_ = false;
+    // Above 0 while the selection changes without its effects (rebuilds, programmatic moves).
+    int navigatorChangeDetached_ = 0;
+    bool navigatorRefreshQueued_ = false;
     // Enabling state (WClientEnabling.cpp).
     TMenuItem *miNProperties_ = nullptr;
     TMenuItem *mlEProperties_ = nullptr;
@@ -378,6 +437,13 @@ private:
     // Object list state (WClientList.cpp).
     TObjectListModel *listModel_ = nullptr;
     int listKind_ = -1;
+    // The list style's view; fList_ is the report's.
+    QListView *fListIcons_ = nullptr;
+    bool listReport_ = true;
+    // The selection handler is detached while the list is refilled.
+    bool listFilling_ = false;
+    // Widths of a new kind's columns wait for the report: fitting them reads report cells.
+    bool listWidthsPending_ = false;
     QStringList addressHistory_;
     int addressHistoryIndex_ = -1;
     bool movingInHistory_ = false;

@@ -40,7 +40,6 @@ void TWClient::CMUpdateObjects()
         return;
     ++updateObjectsCount_;
     QPointer<QWidget> focused = focusWidget();
-    const QString database = selectedDatabase_;
 
     // The editor's result shows what may be gone; a row being edited stays, typed values and all.
     if (GetView() == vwSQLEditor) {
@@ -49,21 +48,14 @@ void TWClient::CMUpdateObjects()
             result->Close();
     }
 
-    const std::optional<std::type_index> pendingClass = pending_.Class();
     // The variables go with every new server session, auto-commit among them.
     if (autoCommitStale_)
         RefreshAutoCommit();
-    const bool serverList = pendingClass && kind::IsServerList(ClassToImageIndex(*pendingClass));
-    if (!serverList && !database.isEmpty() && connection_ && connection_->Connected()
-        && !connection_->DatabaseByName(database)) {
-        // The database went: back to the server.
-        SelectNode(kind::Server);
-        ViewChanged(fNavigator_);
-    } else {
-        RefreshContent(nullptr);
-        if (focused)
-            focused->setFocus();
-    }
+    // The tree again: the selection stays where its objects still are (else their database,
+    // else the server), and the content follows it.
+    NavigatorRefreshWhenIdle();
+    if (focused)
+        focused->setFocus();
 
     // Nothing left to show: no empty grid either.
     TMySQLDataSet *grid = GridDataSet();

@@ -4,44 +4,405 @@
 #include "app/WClient.h"
 
 #include "access/MySQLDataSet.h"
+#include "app/ActionEnabling.h"
+#include "app/MainAction.h"
+#include "app/NavigatorModel.h"
+#include "app/NavigatorSelectionModel.h"
+#include "app/NavigatorTree.h"
 #include "app/ObjectKinds.h"
 #include "app/WMain.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "model/Databases.h"
+#include "model/Hosts.h"
+#include "model/Processes.h"
+#include "model/Stati.h"
+#include "model/Table.h"
+#include "model/TableDesktop.h"
+#include "model/Tables.h"
+#include "model/Users.h"
+#include "model/Variables.h"
+#include "model/View.h"
+#include "settings/Preferences.h"
+#include "settings/Session.h"
+#include "settings/forms/UIFunctions.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QModelIndex>
+#include <QMouseEvent>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 
 namespace vx {
 
 using namespace Qt::StringLiterals;
 
-// Placeholder state until the tree is built: the selection is held in fields.
+namespace {
 
-void TWClient::CreateNavigator() {}
+// Keyboard moves through the tree take effect after this much rest.
+constexpr int NavigatorKeyDelay = 500;
 
-int TWClient::SelectedImageIndex() const { return selectedKind_; }
-QString TWClient::SelectedDatabase() const { return selectedDatabase_; }
-QString TWClient::SelectedTable() const { return selectedTable_; }
-QString TWClient::SelectedNodeName() const
+// Kinds the selection never goes to: they are acted on through the popup menu.
+bool IsLeafKind(int k)
 {
-    if (kind::IsTableLike(selectedKind_))
-        return selectedTable_;
-    if (selectedKind_ == kind::Database)
-        return selectedDatabase_;
+    switch (k) {
+    case kind::Index:
+    case kind::Field:
+    case kind::ForeignKey:
+    case kind::ViewField:
+    case kind::Procedure:
+    case kind::Function:
+    case kind::Trigger:
+    case kind::SystemViewField:
+    case kind::Event: return true;
+    default: return false;
+    }
+}
+
+// The edit actions of the selectable kinds: Alt+Enter belongs to one of them at a time.
+constexpr const char *EditActions[] = {
+    "aDEditServer", "aDEditDatabase", "aDEditTable", "aDEditView",       "aDEditRoutine",
+    "aDEditEvent",  "aDEditIndex",    "aDEditField", "aDEditConstraint", "aDEditTrigger",
+    "aDEditHost",   "aDEditProcess",  "aDEditUser",  "aDEditVariable",
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+void TWClient::CreateNavigator()
+{
+    auto *tree = static_cast<TNavigatorTree *>(fNavigator_);
+    navigatorModel_ = new TNavigatorModel(connection_, this);
+    navigatorModel_->Text = [](int number) {
+        return MainWindow() ? MainWindow()->Preferences().LoadStr(number) : QString();
+    };
+    QItemSelectionModel *own = tree->selectionModel();
+    tree->setModel(navigatorModel_);
+    // The view made a selection model of its own for the model; ours asks before each change.
+    QItemSelectionModel *made = tree->selectionModel();
+    navigatorSelection_ = new TNavigatorSelectionModel(navigatorModel_, this);
+    tree->setSelectionModel(navigatorSelection_);
+    if (made != own)
+        delete made;
+    navigatorSelection_->Changing = [this](const QModelIndex &node) { return NavigatorChanging(node); };
+
+    tree->setRootIsDecorated(false);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    tree->setUniformRowHeights(true);
+
+    navigatorTimer_ = new QTimer(this);
+    navigatorTimer_->setObjectName(u"TNavigator"_s);
+    navigatorTimer_->setSingleShot(true);
+    navigatorTimer_->setInterval(NavigatorKeyDelay);
+    connect(navigatorTimer_, &QTimer::timeout, this, [this] { TNavigatorTimer(fNavigator_); });
+
+    connect(navigatorSelection_, &QItemSelectionModel::selectionChanged, this, [this] {
+        if (navigatorChangeDetached_ == 0)
+            FNavigatorTreeChange(fNavigator_, SelectedNode());
+    });
+    connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) { MNavigatorPopup(at); });
+    connect(tree, &QTreeView::collapsed, this, [this](const QModelIndex &node) { TreeViewCollapsed(node); });
+    connect(tree, &QTreeView::expanded, this, [this](const QModelIndex &node) { TreeViewExpanded(node); });
+    tree->KeyDown = [this](QKeyEvent *event) {
+        if (event->key() != Qt::Key_Shift && event->key() != Qt::Key_Control)
+            navigatorKeyPressed_ = true;
+    };
+    tree->MouseDown = [this](QMouseEvent *event) { TreeViewMouseDown(event->position().toPoint()); };
+    tree->Click = [this](QMouseEvent *) { FNavigatorClick(); };
+    tree->MouseUp = [this](QMouseEvent *) { TreeViewMouseUp(); };
+}
+
+void TWClient::RebuildNavigator()
+{
+    TSSession *session = Session();
+    QString caption;
+    if (session && session->Connection) {
+        caption = session->Connection->Host;
+        if (session->Connection->Port != 3306)
+            caption += u':' + QString::number(session->Connection->Port);
+    }
+    TWMain *main = MainWindow();
+    navigatorModel_->ToolsInNavigator = main && main->Preferences().ToolsInNavigator;
+    focusedNode_ = QPersistentModelIndex();
+    pressedNode_ = QPersistentModelIndex();
+    navigatorModel_->Rebuild(caption);
+    fNavigator_->expand(navigatorModel_->Root());
+}
+
+void TWClient::EnsureNavigatorTree()
+{
+    if (!navigatorModel_ || navigatorModel_->Root().isValid())
+        return;
+    ++navigatorChangeDetached_;
+    RebuildNavigator();
+    SetSelectedNode(navigatorModel_->Root(), false);
+    --navigatorChangeDetached_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+QModelIndex TWClient::SelectedNode() const
+{
+    return navigatorSelection_ ? navigatorSelection_->SelectedNode() : QModelIndex();
+}
+
+int TWClient::SelectedImageIndex() const
+{
+    const QModelIndex node = SelectedNode();
+    return node.isValid() ? navigatorModel_->Kind(node) : kind::None;
+}
+
+QString TWClient::SelectedDatabase() const
+{
+    const QModelIndex node = SelectedNode();
+    const int k = navigatorModel_ ? navigatorModel_->Kind(node) : kind::None;
+    if (k == kind::Database)
+        return navigatorModel_->Caption(node);
+    if (kind::IsTableLike(k))
+        return navigatorModel_->Caption(node.parent());
+    if (kind::IsTablePart(k))
+        return navigatorModel_->Caption(node.parent().parent());
     return {};
 }
 
-QModelIndex TWClient::FocusedNode() const { return {}; }
-int TWClient::FocusedImageIndex() const { return selectedKind_; }
-QString TWClient::FocusedDatabase() const { return selectedDatabase_; }
-QString TWClient::FocusedTable() const { return selectedTable_; }
-QString TWClient::FocusedName() const { return SelectedNodeName(); }
+QString TWClient::SelectedTable() const
+{
+    const QModelIndex node = SelectedNode();
+    const int k = navigatorModel_ ? navigatorModel_->Kind(node) : kind::None;
+    if (kind::IsTableLike(k))
+        return navigatorModel_->Caption(node);
+    if (kind::IsTablePart(k))
+        return navigatorModel_->Caption(node.parent());
+    return {};
+}
 
-void TWClient::SelectDatabaseNode(const QString &name) { SelectNode(name.isEmpty() ? kind::Server : kind::Database, name); }
-void TWClient::SelectTableNode(const QString &name) { SelectNode(name.isEmpty() ? kind::Database : kind::Table, selectedDatabase_, name); }
-void TWClient::NavigatorRefresh(QObject *) {}
+QString TWClient::SelectedNodeName() const
+{
+    const QModelIndex node = SelectedNode();
+    return node.isValid() ? navigatorModel_->Caption(node) : QString();
+}
+
+QModelIndex TWClient::FocusedNode() const { return focusedNode_; }
+
+int TWClient::FocusedImageIndex() const
+{
+    return focusedNode_.isValid() ? navigatorModel_->Kind(focusedNode_) : kind::None;
+}
+
+QString TWClient::FocusedDatabase() const
+{
+    if (focusWidget() != fNavigator_)
+        return SelectedDatabase();
+    QModelIndex node = focusedNode_;
+    if (!node.isValid() || !node.parent().isValid())
+        return {};
+    while (node.parent().parent().isValid())
+        node = node.parent();
+    return navigatorModel_->Kind(node) == kind::Database ? navigatorModel_->Caption(node) : QString();
+}
+
+QString TWClient::FocusedTable() const
+{
+    if (focusWidget() != fNavigator_)
+        return SelectedTable();
+    const QModelIndex node = focusedNode_;
+    switch (navigatorModel_->Kind(node)) {
+    case kind::Table:
+    case kind::View:
+    case kind::SystemView: return navigatorModel_->Caption(node);
+    case kind::Index:
+    case kind::Field:
+    case kind::ForeignKey:
+    case kind::ViewField:
+    case kind::SystemViewField: return navigatorModel_->Caption(node.parent());
+    default: return {};
+    }
+}
+
+QString TWClient::FocusedName() const
+{
+    const QString caption = focusedNode_.isValid() ? navigatorModel_->Caption(focusedNode_) : QString();
+    return caption.isEmpty() ? SelectedNodeName() : caption;
+}
+
+bool TWClient::MouseOnOtherNode() const
+{
+    return mousePressed_ && focusWidget() == fNavigator_ && SelectedNode() != QModelIndex(pressedNode_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selecting
+
+QModelIndex TWClient::DatabaseNode(const QString &name) const
+{
+    return navigatorModel_->LastChild(navigatorModel_->Root(), name, {kind::Database});
+}
+
+bool TWClient::SetSelectedNode(const QModelIndex &node, bool ask)
+{
+    if (!node.isValid())
+        return false;
+    if (ask && node != SelectedNode() && !NavigatorChanging(node))
+        return false;
+    for (QModelIndex parent = node.parent(); parent.isValid(); parent = parent.parent())
+        if (!fNavigator_->isExpanded(parent))
+            fNavigator_->expand(parent);
+    navigatorSelection_->SelectNode(node);
+    fNavigator_->scrollTo(node);
+    focusedNode_ = node;
+    return true;
+}
+
+void TWClient::SelectNode(int k, const QString &database, const QString &table)
+{
+    EnsureNavigatorTree();
+    if (!navigatorModel_)
+        return;
+    const QModelIndex root = navigatorModel_->Root();
+    QModelIndex target = root;
+    if (kind::IsServerList(k)) {
+        if (const QModelIndex list = navigatorModel_->ChildOfKind(root, k); list.isValid())
+            target = list;
+    } else if (k != kind::Server && !database.isEmpty()) {
+        QModelIndex databaseNode = DatabaseNode(database);
+        // A name as typed: the database as the server spells it.
+        if (!databaseNode.isValid() && connection_)
+            if (TCDatabase *found = connection_->DatabaseByName(database))
+                databaseNode = DatabaseNode(found->Name);
+        if (databaseNode.isValid()) {
+            target = databaseNode;
+            if (k != kind::Database && !table.isEmpty()) {
+                navigatorModel_->Expand(databaseNode);
+                const auto tableKinds = {kind::Table, kind::View, kind::SystemView};
+                QModelIndex tableNode = navigatorModel_->LastChild(databaseNode, table, tableKinds);
+                if (!tableNode.isValid() && connection_)
+                    if (TCDatabase *found = connection_->DatabaseByName(navigatorModel_->Caption(databaseNode));
+                        found && found->Tables && found->Tables->Loaded())
+                        if (TCTable *object = found->Tables->TableByName(table))
+                            tableNode = navigatorModel_->LastChild(databaseNode, object->Name, tableKinds);
+                if (tableNode.isValid())
+                    target = tableNode;
+            }
+        }
+    }
+    ++navigatorChangeDetached_;
+    SetSelectedNode(target, false);
+    --navigatorChangeDetached_;
+    // Chosen as by the user: a rebuild keeps it.
+    const int selected = SelectedImageIndex();
+    LastKind = selected;
+    if (selected == kind::Database || kind::IsTableLike(selected))
+        LastDatabase = SelectedDatabase();
+    if (kind::IsTableLike(selected))
+        LastTable = SelectedTable();
+}
+
+void TWClient::SelectDatabaseNode(const QString &name)
+{
+    EnsureNavigatorTree();
+    if (!navigatorModel_)
+        return;
+    const QModelIndex root = navigatorModel_->Root();
+    // A rebuild keeps the content as it is: nothing is asked then.
+    const bool ask = navigatorChangeDetached_ == 0;
+    if (name.isEmpty()) {
+        SetSelectedNode(root, ask);
+    } else {
+        fNavigator_->expand(root);
+        if (const QModelIndex node = DatabaseNode(name); node.isValid())
+            SetSelectedNode(node, ask);
+    }
+    focusedNode_ = SelectedNode();
+}
+
+void TWClient::SelectTableNode(const QString &name)
+{
+    EnsureNavigatorTree();
+    if (!navigatorModel_)
+        return;
+    const bool ask = navigatorChangeDetached_ == 0;
+    if (!name.isEmpty()) {
+        const QModelIndex selected = SelectedNode();
+        const int k = navigatorModel_->Kind(selected);
+        if (k == kind::Server || k == kind::Database)
+            fNavigator_->expand(selected);
+        const QModelIndex databaseNode = DatabaseNode(SelectedDatabase());
+        if (databaseNode.isValid()) {
+            navigatorModel_->Expand(databaseNode);
+            const QModelIndex tableNode =
+                navigatorModel_->LastChild(databaseNode, name, {kind::Table, kind::View, kind::SystemView});
+            SetSelectedNode(tableNode.isValid() ? tableNode : databaseNode, ask);
+        }
+    } else if (const QModelIndex databaseNode = DatabaseNode(SelectedDatabase()); databaseNode.isValid()) {
+        SetSelectedNode(databaseNode, ask);
+        fNavigator_->expand(databaseNode);
+    }
+    focusedNode_ = SelectedNode();
+}
+
+void TWClient::NavigatorRefresh(QObject *sender)
+{
+    if (!navigatorModel_ || !connection_ || destroyed_)
+        return;
+    ++navigatorChangeDetached_;
+    const QString database = SelectedDatabase();
+    const QString table = SelectedTable();
+    try {
+        RebuildNavigator();
+        SelectDatabaseNode(database);
+        SelectTableNode(table);
+        const QModelIndex root = navigatorModel_->Root();
+        if (LastKind == kind::Server)
+            SetSelectedNode(root, false);
+        else if (kind::IsServerList(LastKind))
+            SetSelectedNode(navigatorModel_->ChildOfKind(root, LastKind), false);
+        if (!SelectedNode().isValid())
+            SetSelectedNode(root, false);
+    } catch (...) {
+        --navigatorChangeDetached_;
+        throw;
+    }
+    focusedNode_ = SelectedNode();
+    --navigatorChangeDetached_;
+    if (navigatorChangeDetached_ == 0)
+        FNavigatorTreeChange(sender, SelectedNode());
+}
+
+void TWClient::NavigatorRefreshWhenIdle()
+{
+    // Inside another request's wait the lists it reads are half made: the tree waits for it.
+    if (connection_ && connection_->GetExecuting()) {
+        if (!navigatorRefreshQueued_) {
+            navigatorRefreshQueued_ = true;
+            QTimer::singleShot(50, this, [this] {
+                navigatorRefreshQueued_ = false;
+                NavigatorRefreshWhenIdle();
+            });
+        }
+        return;
+    }
+    NavigatorRefresh(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection changes
 
 bool TWClient::NavigatorChanging()
 {
+    // The data browser's text and hex editors give the row back to the grid first.
+    if (QWidget *focused = focusWidget(); focused && pBlob_->isAncestorOf(focused))
+        fGrid_->setFocus();
     // The content may be left once the grid's row is posted; a failing post keeps it.
     if (gridDataSet_ && gridDataSet_->Active()) {
         try {
@@ -52,18 +413,258 @@ bool TWClient::NavigatorChanging()
             return false;
         }
     }
+    if (ListKind() != kind::None && !pList_->isHidden())
+        StoreListWidths();
     return true;
 }
 
-void TWClient::SelectNode(int kind, const QString &database, const QString &table)
+bool TWClient::NavigatorChanging(const QModelIndex &newNode)
 {
-    selectedKind_ = kind;
-    selectedDatabase_ = kind == kind::Server ? QString() : database;
-    selectedTable_ = kind::IsTableLike(kind) || kind::IsTablePart(kind) ? table : QString();
-    if (kind::IsTableLike(kind)) {
-        LastDatabase = selectedDatabase_;
-        LastTable = selectedTable_;
+    if (MouseOnOtherNode())
+        return false;
+    if (newNode.isValid()) {
+        const int k = navigatorModel_->Kind(newNode);
+        if (IsLeafKind(k))
+            return false;
+        if (k == kind::View && newNode.parent().isValid()) {
+            // A view whose tables went has no columns, and nothing to show.
+            TCDatabase *database = connection_ ? connection_->DatabaseByName(navigatorModel_->Caption(newNode.parent()))
+                                               : nullptr;
+            TCView *view = database ? database->ViewByName(navigatorModel_->Caption(newNode)) : nullptr;
+            TCFields *fields = view ? view->GetFields() : nullptr;
+            if (!fields || fields->GetCount() <= 0) {
+                navigatorModel_->SetEmptyView(newNode);
+                return false;
+            }
+        }
     }
+    return NavigatorChanging();
+}
+
+void TWClient::FNavigatorTreeChange(QObject *sender, const QModelIndex &node)
+{
+    if (!node.isValid())
+        return;
+    focusedNode_ = node;
+    if (navigatorKeyPressed_) {
+        navigatorKeyPressed_ = false;
+        navigatorTimer_->start(NavigatorKeyDelay);
+    } else {
+        TNavigatorTimer(sender);
+    }
+}
+
+void TWClient::TNavigatorTimer(QObject *sender)
+{
+    FNavigatorChange(sender);
+    const QModelIndex selected = SelectedNode();
+    if (!selected.isValid() || !connection_)
+        return;
+    const int k = navigatorModel_->Kind(selected);
+    if (k == kind::Server) {
+        navigatorModel_->SetChildMarker(selected, connection_->Databases->Count() > 0);
+    } else if (k == kind::Database) {
+        TCDatabase *database = connection_->DatabaseByName(navigatorModel_->Caption(selected));
+        navigatorModel_->SetChildMarker(selected, database && database->Tables && database->Tables->GetCount() > 0);
+    } else if (kind::IsTableLike(k)) {
+        navigatorModel_->SetChildMarker(selected, true);
+    }
+}
+
+void TWClient::FNavigatorChange(QObject *sender)
+{
+    navigatorTimer_->stop();
+    TWMain *main = MainWindow();
+
+    if (!opening_ && main && main->Action(u"aVNavigator"_s)->isChecked())
+        PlaySoundFile(main->Preferences().NavigationSound);
+
+    // The data browser's limit and filters as the table had them.
+    if (const QString tableName = SelectedTable(); !tableName.isEmpty() && connection_) {
+        TCDatabase *database = connection_->DatabaseByName(SelectedDatabase());
+        TCTable *table = database ? database->TableByName(tableName) : nullptr;
+        if (table && table->Desktop) {
+            fLimitEnabled_->setChecked(table->Desktop->GetLimited());
+            if (auto *limit = findChild<QSpinBox *>(u"FLimit"_s))
+                limit->setValue(table->Desktop->GetLimit());
+            fFilter_->clear();
+            // Each at the top: the filter used last ends up first.
+            for (int i = 0;; ++i) {
+                const QString filter = table->Desktop->GetFilter(i);
+                if (filter.isEmpty())
+                    break;
+                fFilter_->insertItem(0, filter);
+            }
+        }
+    }
+
+    const int k = SelectedImageIndex();
+    ++navigatorChangeDetached_;
+    const quint8 view = GetView();
+    if (k == kind::Server || k == kind::Database) {
+        if (view == vwDataBrowser)
+            SetView(vwObjectBrowser);
+        else
+            ViewChanged(sender);
+    } else if (kind::IsTableLike(k)) {
+        if (view == vwSQLEditor)
+            SetView(LastTableView);
+        else
+            ViewChanged(sender);
+    } else if (kind::IsServerList(k)) {
+        if (view != vwObjectBrowser)
+            SetView(vwObjectBrowser);
+        else
+            ViewChanged(sender);
+    } else {
+        ViewChanged(sender);
+    }
+    --navigatorChangeDetached_;
+
+    FNavigatorSetMenuItems();
+
+    if (main) {
+        for (const char *name : EditActions)
+            main->Action(QString::fromLatin1(name))->setShortcuts({});
+        const QString edit = EditActionOfKind(k == kind::SystemView ? kind::Table : k);
+        if (k == kind::Server || k == kind::Database || kind::IsTableLike(k))
+            main->Action(edit)->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
+    }
+
+    LastKind = k;
+    if (k == kind::Database || kind::IsTableLike(k))
+        LastDatabase = SelectedDatabase();
+    if (kind::IsTableLike(k)) {
+        LastTable = SelectedTable();
+        LastTableView = GetView();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse, folding and the popup
+
+void TWClient::TreeViewMouseDown(const QPoint &position)
+{
+    mousePressed_ = true;
+    pressedNode_ = fNavigator_->indexAt(position);
+}
+
+void TWClient::TreeViewMouseUp()
+{
+    mousePressed_ = false;
+}
+
+void TWClient::FNavigatorClick()
+{
+    const QModelIndex pressed = pressedNode_;
+    if (!treeButtonUsed_ && pressed.isValid()) {
+        // A click folds the other branches of its level and its own sub-branches.
+        if (fNavigator_->isExpanded(pressed))
+            for (int row = 0; row < navigatorModel_->rowCount(pressed) && !MouseOnOtherNode(); ++row)
+                if (const QModelIndex child = navigatorModel_->index(row, 0, pressed); fNavigator_->isExpanded(child))
+                    fNavigator_->collapse(child);
+        if (const QModelIndex parent = pressed.parent(); parent.isValid())
+            for (int row = 0; row < navigatorModel_->rowCount(parent) && !MouseOnOtherNode(); ++row)
+                if (const QModelIndex sibling = navigatorModel_->index(row, 0, parent);
+                    sibling != pressed && fNavigator_->isExpanded(sibling))
+                    fNavigator_->collapse(sibling);
+        const int k = navigatorModel_->Kind(pressed);
+        if ((k == kind::Server || k == kind::Database) && navigatorModel_->Caption(pressed) == SelectedNodeName())
+            fNavigator_->expand(pressed);
+    }
+    treeButtonUsed_ = false;
+}
+
+void TWClient::TreeViewCollapsed(const QModelIndex &node)
+{
+    // Folded by its button: the click that did it is no click on the node.
+    if (static_cast<TNavigatorTree *>(fNavigator_)->InMousePress())
+        treeButtonUsed_ = true;
+    // The data browser shows no hidden node's table: the folded parent takes the selection.
+    const int k = navigatorModel_->Kind(node);
+    if (GetView() == vwDataBrowser && !kind::IsTableLike(k) && SelectedNode().parent() == node)
+        navigatorSelection_->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+    ClientAction(u"aPExpand"_s)->setEnabled(node != navigatorModel_->Root() && navigatorModel_->hasChildren(node));
+    ClientAction(u"aPCollapse"_s)->setEnabled(false);
+    if (QMenu *popup = PopupMenu(u"MNavigator"_s))
+        UpdateMenuItemVisibility(popup);
+}
+
+void TWClient::TreeViewExpanded(const QModelIndex &node)
+{
+    ClientAction(u"aPExpand"_s)->setEnabled(false);
+    ClientAction(u"aPCollapse"_s)->setEnabled(node != navigatorModel_->Root());
+    if (QMenu *popup = PopupMenu(u"MNavigator"_s))
+        UpdateMenuItemVisibility(popup);
+}
+
+void TWClient::MNavigatorPopup(const QPoint &position)
+{
+    mousePressed_ = false;
+    // Posts the grid's row and keeps the list's widths; the selection stays either way.
+    NavigatorChanging(SelectedNode());
+    if (navigatorTimer_->isActive())
+        TNavigatorTimer(fNavigator_);
+    focusedNode_ = fNavigator_->indexAt(position);
+    FNavigatorSetMenuItems();
+    if (QMenu *popup = PopupMenu(u"MNavigator"_s))
+        popup->popup(fNavigator_->viewport()->mapToGlobal(position));
+}
+
+void TWClient::aPExpandExecute()
+{
+    QWidget *focused = focusWidget();
+    if (focused == fNavigator_ && focusedNode_.isValid())
+        fNavigator_->expand(focusedNode_);
+    else if (focused == fSQLHistory_ && fSQLHistory_->currentIndex().isValid())
+        fSQLHistory_->expand(fSQLHistory_->currentIndex());
+}
+
+void TWClient::aPCollapseExecute()
+{
+    QWidget *focused = focusWidget();
+    if (focused == fNavigator_ && focusedNode_.isValid())
+        fNavigator_->collapse(focusedNode_);
+    else if (focused == fSQLHistory_ && fSQLHistory_->currentIndex().isValid())
+        fSQLHistory_->collapse(fSQLHistory_->currentIndex());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refresh
+
+void TWClient::aVRefreshExecute()
+{
+    SetGridDataSet(nullptr);
+    if (!connection_)
+        return;
+    // What is cleared is read again on its next use; the change events rebuild tree and list.
+    switch (SelectedImageIndex()) {
+    case kind::Server: connection_->Databases->Clear(); break;
+    case kind::Database:
+        if (TCDatabase *database = connection_->DatabaseByName(SelectedDatabase()))
+            database->Clear();
+        break;
+    case kind::Table:
+    case kind::View:
+    case kind::SystemView:
+        if (TCDatabase *database = connection_->DatabaseByName(SelectedDatabase()))
+            if (TCTable *table = database->TableByName(SelectedTable()))
+                table->Clear(nullptr);
+        break;
+    case kind::Processes: connection_->Processes->Clear(); break;
+    case kind::Stati: connection_->Stati->Clear(); break;
+    case kind::Users: connection_->Users->Clear(); break;
+    case kind::Variables: connection_->Variables->Clear(); break;
+    case kind::Hosts: connection_->Hosts->Clear(); break;
+    default: break;
+    }
+}
+
+void TWClient::aVRefreshAllExecute()
+{
+    SetGridDataSet(nullptr);
+    if (connection_)
+        connection_->Invalidate();
 }
 
 } // namespace vx

@@ -217,9 +217,9 @@ void TWClient::aEDeleteExecute()
     QWidget *focused = focusWidget();
     int k = kind::None;
     if (focused == fNavigator_)
-        k = selectedKind_;
-    else if (focused == fList_)
-        k = fList_->currentIndex().isValid() ? fList_->currentIndex().data(Qt::UserRole).toInt() : kind::None;
+        k = FocusedImageIndex();
+    else if (IsObjectList(focused))
+        k = ListView()->currentIndex().isValid() ? ListView()->currentIndex().data(Qt::UserRole).toInt() : kind::None;
     const QString action = DeleteActionForKind(k);
     if (!action.isEmpty())
         FindAction(action)->trigger();
@@ -230,11 +230,11 @@ void TWClient::aEInsertExecute()
     QWidget *focused = focusWidget();
     QString action;
     if (focused == fNavigator_) {
-        action = NavigatorInsertAction(selectedKind_);
+        action = NavigatorInsertAction(FocusedImageIndex());
     } else if (focused == fQuery_) {
         fQuery_->setOverwriteMode(!fQuery_->overwriteMode());
-    } else if (focused == fList_) {
-        action = ListInsertAction(selectedKind_);
+    } else if (IsObjectList(focused)) {
+        action = ListInsertAction(SelectedKind());
     } else if (focused == fGrid_) {
         // While a cell is edited its editor has the focus, not the grid.
         action = u"aDInsertRecord"_s;

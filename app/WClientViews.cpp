@@ -6,6 +6,7 @@
 #include "app/ClientStatusBar.h"
 #include "app/LogMemo.h"
 #include "app/MainAction.h"
+#include "app/NavigatorModel.h"
 #include "app/ObjectKinds.h"
 #include "app/SQLMemo.h"
 #include "app/WMain.h"
@@ -69,7 +70,7 @@ void TWClient::ViewActionExecute(quint8 view)
 QWidget *TWClient::ViewControl(quint8 view) const
 {
     switch (view) {
-    case vwObjectBrowser: return pList_->isHidden() ? nullptr : fList_;
+    case vwObjectBrowser: return pList_->isHidden() ? nullptr : ListView();
     case vwDataBrowser: return pResult_->isHidden() ? nullptr : fGrid_;
     default: return pQuery_->isHidden() ? nullptr : fQuery_;
     }
@@ -87,13 +88,13 @@ void TWClient::SetView(quint8 view)
         } else {
             currentView_ = view;
         }
-        if (view == vwDataBrowser && !kind::IsTableLike(selectedKind_) && !LastTable.isEmpty())
-            SelectNode(kind::Table, selectedDatabase_, LastTable);
-        else if (view == vwSQLEditor && selectedKind_ != kind::Server && selectedKind_ != kind::Database
-                 && selectedKind_ != kind::None)
-            SelectNode(selectedDatabase_.isEmpty() ? kind::Server : kind::Database, selectedDatabase_);
+        if (view == vwDataBrowser && !kind::IsTableLike(SelectedKind()) && !LastTable.isEmpty())
+            SelectNode(kind::Table, SelectedDatabase(), LastTable);
+        else if (view == vwSQLEditor && SelectedKind() != kind::Server && SelectedKind() != kind::Database
+                 && SelectedKind() != kind::None)
+            SelectNode(SelectedDatabase().isEmpty() ? kind::Server : kind::Database, SelectedDatabase());
         ViewChanged(nullptr);
-        LastKind = selectedKind_;
+        LastKind = SelectedKind();
     }
     const quint8 current = GetView();
     bObjectBrowser_->setChecked(current == vwObjectBrowser);
@@ -134,9 +135,9 @@ void TWClient::ViewChanged(QObject *sender)
         if (view == vwObjectBrowser)
             SetListStyle(!ClientAction(u"aVList"_s)->isChecked());
         else if (view == vwDataBrowser)
-            fList_->setProperty("ViewStyle", u"report"_s);
+            ShowListView(true);
 
-        const TClientPanes panes = ClientPanes(view, selectedKind_, dataSet != nullptr,
+        const TClientPanes panes = ClientPanes(view, SelectedKind(), dataSet != nullptr,
                                                dataSet && dataSet->Active(),
                                                dataSet && dataSet->Active() ? dataSet->FieldCount() : 0);
         ApplyPanes(panes);
@@ -147,7 +148,7 @@ void TWClient::ViewChanged(QObject *sender)
         if (view != vwDataBrowser)
             RefreshContent(sender);
 
-        if (sender && sender != fNavigator_ && !kind::IsTablePart(selectedKind_))
+        if (sender && sender != fNavigator_ && !kind::IsTablePart(SelectedKind()))
             if (QWidget *control = ViewControl(view))
                 control->setFocus();
     }
@@ -176,8 +177,8 @@ void TWClient::UpdateViewActions()
 {
     TWMain *main = MainWindow();
     const quint8 view = GetView();
-    const bool dataBrowser = kind::IsTableLike(selectedKind_)
-                             || (!LastDatabase.isEmpty() && LastDatabase == selectedDatabase_ && !LastTable.isEmpty());
+    const bool dataBrowser = kind::IsTableLike(SelectedKind())
+                             || (!LastDatabase.isEmpty() && LastDatabase == SelectedDatabase() && !LastTable.isEmpty());
     if (main && active_) {
         main->Action(u"aVObjectBrowser"_s)->setEnabled(true);
         main->Action(u"aVSQLEditor"_s)->setEnabled(true);
@@ -196,8 +197,8 @@ void TWClient::UpdateViewActions()
     ClientAction(u"aVList"_s)->setEnabled(view == vwObjectBrowser);
     ClientAction(u"aVReport"_s)->setEnabled(view == vwObjectBrowser);
     tbListViewStyle_->setEnabled(view == vwObjectBrowser);
-    fLimitApply_->setEnabled(kind::IsTableLike(selectedKind_));
-    fFilterApply_->setEnabled(kind::IsTableLike(selectedKind_));
+    fLimitApply_->setEnabled(kind::IsTableLike(SelectedKind()));
+    fFilterApply_->setEnabled(kind::IsTableLike(SelectedKind()));
     bObjectBrowser_->setChecked(view == vwObjectBrowser);
     bDataBrowser_->setChecked(view == vwDataBrowser);
     bSQLEditor_->setChecked(view == vwSQLEditor);
@@ -225,8 +226,8 @@ QString TWClient::GetAddress() const
         address.Port = quint16(session->Connection->Port);
     static const char *const views[] = {"objects", "browser", "editor"};
     address.SetView(QString::fromLatin1(views[qMin<int>(GetView(), 2)]));
-    address.SetDatabase(selectedDatabase_);
-    address.SetTable(selectedTable_);
+    address.SetDatabase(SelectedDatabase());
+    address.SetTable(SelectedTable());
     if (GetView() == vwSQLEditor && !SQLFileName.isEmpty()) {
         try {
             address.SetParam(u"file"_s, FilenameToURL(QFileInfo(SQLFileName).absoluteFilePath()));
@@ -316,9 +317,9 @@ bool TWClient::SetAddress(const QString &text)
         SelectNode(kind::Database, database);
     else
         SelectNode(kind::Table, database, address.Table);
-    if (view == vwDataBrowser && !kind::IsTableLike(selectedKind_))
+    if (view == vwDataBrowser && !kind::IsTableLike(SelectedKind()))
         view = vwObjectBrowser;
-    if (view == vwSQLEditor && selectedKind_ == kind::Table)
+    if (view == vwSQLEditor && SelectedKind() == kind::Table)
         view = vwObjectBrowser;
     if (!opening_ && view == vwSQLEditor)
         SQLFileName.clear();
@@ -478,6 +479,9 @@ void TWClient::CMChangePreferences()
     log_->ApplyPreferences(prefs);
     log_->LineLimit = prefs.LogLineCount;
 
+    // The list nodes and their texts follow the preferences once the tree is built.
+    if (NavigatorModel() && NavigatorModel()->Root().isValid())
+        NavigatorRefresh(this);
     RefreshContent(this);
     SendMessage(this, CM_SYSFONTCHANGED);
 }

@@ -165,6 +165,29 @@ TBeepHook SetBeepHook(TBeepHook hook)
 
 void Beep() { BeepHook()(); }
 
+namespace {
+
+TSoundHook &SoundHook()
+{
+    static TSoundHook hook;
+    return hook;
+}
+
+} // namespace
+
+TSoundHook SetSoundHook(TSoundHook hook)
+{
+    TSoundHook previous = std::move(SoundHook());
+    SoundHook() = std::move(hook);
+    return previous;
+}
+
+void PlaySoundFile(const QString &fileName)
+{
+    if (SoundHook() && !fileName.isEmpty())
+        SoundHook()(fileName);
+}
+
 const QCursor &CloneCursor()
 {
     // Drawn rather than loaded: an arrow with a small "+" box, hot spot at the arrow's tip.

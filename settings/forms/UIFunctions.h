@@ -73,6 +73,12 @@ using TBeepHook = std::function<void()>;
 TBeepHook SetBeepHook(TBeepHook hook);
 void Beep();
 
+// Plays a sound file and returns when it is done. This build has no sound output: nothing
+// plays unless a player is installed here.
+using TSoundHook = std::function<void(const QString &fileName)>;
+TSoundHook SetSoundHook(TSoundHook hook);
+void PlaySoundFile(const QString &fileName);
+
 // The cursor shown while a drag copies.
 const QCursor &CloneCursor();
 

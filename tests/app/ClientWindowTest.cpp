@@ -357,6 +357,10 @@ TEST_F(ClientWindowTest, AChangeElsewhereKeepsARowBeingEditedInTheResult)
 TEST_F(ClientWindowTest, DelAndInsActOnTheFocusedNavigatorNode)
 {
     Boxes boxes;
+    const test::TestDatabase database;
+    test::SideConnection side;
+    side.Query(u"CREATE TABLE `%1`.t (a INT)"_s.arg(database.Name()));
+    side.Query(u"CREATE TRIGGER `%1`.tr BEFORE INSERT ON `%1`.t FOR EACH ROW SET NEW.a = 1"_s.arg(database.Name()));
     TWClient *client = Open(AddSession(u"Keys"_s));
     ASSERT_NE(client, nullptr);
     Activate(client);
@@ -370,11 +374,18 @@ TEST_F(ClientWindowTest, DelAndInsActOnTheFocusedNavigatorNode)
     navigator->setFocus();
     ASSERT_EQ(client->focusWidget(), navigator);
 
-    client->SelectNode(kind::Trigger, u"vx_somewhere"_s, u"t"_s);
+    // A trigger is never selected: the popup opened on it makes it the focused node.
+    client->SelectNode(kind::Table, database.Name(), u"t"_s);
+    navigator->expand(navigator->currentIndex());
+    const QModelIndex trigger = navigator->model()->index(navigator->model()->rowCount(navigator->currentIndex()) - 1,
+                                                          0, navigator->currentIndex());
+    ASSERT_EQ(trigger.data(Qt::UserRole).toInt(), kind::Trigger);
+    emit navigator->customContextMenuRequested(navigator->visualRect(trigger).center());
+    client->PopupMenu(u"MNavigator"_s)->close();
     client->ClientAction(u"aEDelete"_s)->trigger();
     client->SelectNode(kind::Users);
     client->ClientAction(u"aEInsert"_s)->trigger();
-    client->SelectNode(kind::Table, u"vx_somewhere"_s, u"t"_s);
+    client->SelectNode(kind::Table, database.Name(), u"t"_s);
     client->ClientAction(u"aEInsert"_s)->trigger();
     EXPECT_EQ(ran, (QStringList{u"aDDeleteTrigger"_s, u"aDCreateUser"_s}));
 
@@ -391,10 +402,12 @@ TEST_F(ClientWindowTest, DelAndInsActOnTheFocusedNavigatorNode)
 TEST_F(ClientWindowTest, ViewsMoveTheSelectionAndTheHistory)
 {
     Boxes boxes;
+    const test::TestDatabase testDatabase;
+    const QString database = testDatabase.Name();
+    test::SideConnection().Query(u"CREATE TABLE `%1`.t (a INT)"_s.arg(database));
     TWClient *client = Open(AddSession(u"Views"_s));
     ASSERT_NE(client, nullptr);
     Activate(client);
-    const QString database = u"vx_somewhere"_s;
 
     // The SQL editor on a table moves to its database.
     client->SelectNode(kind::Table, database, u"t"_s);

@@ -49,8 +49,11 @@ protected:
     TWClient *OpenClient()
     {
         TWClient *client = Open(AddSession(u"Actions"_s));
-        if (client)
+        if (client) {
+            // The focus moves, and its handlers run, only in the active window.
+            QApplication::setActiveWindow(main_.get());
             Activate(client);
+        }
         return client;
     }
 

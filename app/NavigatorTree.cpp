@@ -1,0 +1,48 @@
+#include "app/NavigatorTree.h"
+
+#include <QMouseEvent>
+
+namespace vx {
+
+TNavigatorTree::TNavigatorTree(QWidget *parent) : QTreeView(parent) {}
+
+void TNavigatorTree::keyPressEvent(QKeyEvent *event)
+{
+    if (KeyDown)
+        KeyDown(event);
+    QTreeView::keyPressEvent(event);
+}
+
+void TNavigatorTree::mousePressEvent(QMouseEvent *event)
+{
+    inMousePress_ = true;
+    QTreeView::mousePressEvent(event);
+    inMousePress_ = false;
+    pressed_ = true;
+    if (MouseDown)
+        MouseDown(event);
+}
+
+void TNavigatorTree::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click folds or unfolds the node, as a press does.
+    inMousePress_ = true;
+    QTreeView::mouseDoubleClickEvent(event);
+    inMousePress_ = false;
+    pressed_ = true;
+    if (MouseDown)
+        MouseDown(event);
+}
+
+void TNavigatorTree::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    const bool click = pressed_;
+    pressed_ = false;
+    if (click && Click)
+        Click(event);
+    if (MouseUp)
+        MouseUp(event);
+}
+
+} // namespace vx

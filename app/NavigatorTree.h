@@ -1,0 +1,37 @@
+#pragma once
+
+// The navigator's tree view: tells the window of key presses before the tree moves, and of
+// mouse presses once the tree has taken them (the selection has then moved, or was refused).
+
+#include <QTreeView>
+
+#include <functional>
+
+namespace vx {
+
+class TNavigatorTree : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TNavigatorTree(QWidget *parent = nullptr);
+
+    std::function<void(QKeyEvent *event)> KeyDown;
+    std::function<void(QMouseEvent *event)> MouseDown;
+    // Runs before MouseUp when the press and the release were both on this tree.
+    std::function<void(QMouseEvent *event)> Click;
+    std::function<void(QMouseEvent *event)> MouseUp;
+
+    // True while the tree handles a mouse press (a node collapsed then went by its button).
+    bool InMousePress() const { return inMousePress_; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool inMousePress_ = false;
+    bool pressed_ = false;
+};
+
+} // namespace vx

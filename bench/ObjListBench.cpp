@@ -1,0 +1,214 @@
+// The object list of a database of 10,000 InnoDB tables: a client window opened on a fresh
+// connection (offscreen) at that database's node, until its report list is painted, against
+// the command-line client running SHOW TABLE STATUS on the same server into /dev/null. The
+// tables are made once (not timed) in a database of the bench's own.
+
+#include "access/MySQLLibrary.h"
+#include "app/ObjectKinds.h"
+#include "app/ObjectListModel.h"
+#include "app/WClient.h"
+#include "app/WMain.h"
+#include "bench/BenchSupport.h"
+#include "model/Connections.h"
+#include "settings/Messages.h"
+#include "settings/Preferences.h"
+#include "settings/Sessions.h"
+#include "settings/URI.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <mysql.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Tables = 10000;
+constexpr int Rounds = 5;
+const char *const DatabaseName = "vx_objlist_bench";
+
+long long CountTables(MYSQL *mysql)
+{
+    const std::string sql =
+        std::string("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='") + DatabaseName + "'";
+    if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+        throw std::runtime_error(std::string("count: ") + mysql_error(mysql));
+    MYSQL_RES *result = mysql_store_result(mysql);
+    MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
+    const long long count = row && row[0] ? std::stoll(row[0]) : 0;
+    mysql_free_result(result);
+    return count;
+}
+
+// The windows are opened by the bench alone: the start opens no session.
+class BenchMain : public vx::TWMain {
+public:
+    using TWMain::TWMain;
+    bool OpenSessionWindow(vx::TSSession *session, const QString &param) override
+    {
+        return session ? TWMain::OpenSessionWindow(session, param) : false;
+    }
+};
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <class Condition> bool WaitFor(int milliseconds, Condition condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const auto server = vx::bench::TestServer();
+    MYSQL *mysql = vx::bench::PlainConnect(server);
+
+    // Setup: the tables, in batches of multi-statement scripts; kept when a run left them.
+    QElapsedTimer setupTimer;
+    setupTimer.start();
+    vx::bench::RunAll(mysql, std::string("SET GLOBAL innodb_flush_log_at_trx_commit=0; CREATE DATABASE IF NOT EXISTS `") +
+                                 DatabaseName + "` DEFAULT CHARSET=utf8mb4;");
+    if (CountTables(mysql) != Tables) {
+        vx::bench::RunAll(mysql, std::string("DROP DATABASE `") + DatabaseName + "`; CREATE DATABASE `" + DatabaseName +
+                                     "` DEFAULT CHARSET=utf8mb4;");
+        constexpr int Batch = 250;
+        for (int first = 0; first < Tables; first += Batch) {
+            std::string sql;
+            for (int i = first; i < first + Batch && i < Tables; ++i)
+                sql += std::string("CREATE TABLE `") + DatabaseName + "`.`" +
+                       QStringLiteral("t%1").arg(i, 5, 10, QLatin1Char('0')).toStdString() +
+                       "` (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(40), created DATETIME, KEY (name)) "
+                       "ENGINE=InnoDB;";
+            vx::bench::RunAll(mysql, sql);
+        }
+        if (CountTables(mysql) != Tables)
+            throw std::runtime_error("setup: the tables are not all there");
+    }
+    std::printf("objlist setup %d tables ready in %.1f s\n", Tables, double(setupTimer.elapsed()) / 1000.0);
+    mysql_close(mysql);
+
+    // A main window of its own under temporary folders, and a session on the server.
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    QDir().mkpath(dir.filePath(QStringLiteral("prog/Languages")));
+    QDir().mkpath(dir.filePath(QStringLiteral("prog/Skins")));
+    vx::TPPreferencesSetup setup;
+    setup.programFile = dir.filePath(QStringLiteral("prog/vellomarix"));
+    setup.registryFile = dir.filePath(QStringLiteral("config/registry.json"));
+    setup.version = QStringLiteral("1.0.0.0");
+    auto main = std::make_unique<BenchMain>(setup);
+    vx::SendMessage(main.get(), vx::CM_CHANGEPREFERENCES);
+    main->resize(1000, 700);
+    main->show();
+    QCoreApplication::processEvents();
+
+    vx::TSSession draft(&main->Sessions(), nullptr, QStringLiteral("bench"));
+    draft.Connection->Host = server.Host;
+    draft.Connection->Port = quint16(server.Port);
+    draft.Connection->User = server.User;
+    draft.Connection->Password = server.Password;
+    draft.Connection->SavePassword = true;
+    draft.Connection->Timeout = 60;
+    draft.Connection->LibraryType = vx::ltDLL;
+    draft.Connection->LibraryFilename = vx::DefaultClientLibraryName;
+    vx::TSSession *session = main->Sessions().AddSession(draft);
+    if (!session)
+        throw std::runtime_error("no session");
+    vx::TUURI address;
+    address.Scheme = QStringLiteral("mysql");
+    address.Host = server.Host;
+    if (server.Port != 3306)
+        address.Port = quint16(server.Port);
+    address.SetView(QStringLiteral("objects"));
+    address.SetDatabase(QString::fromUtf8(DatabaseName));
+    const QString param = address.GetAddress();
+
+    int rows = 0;
+    // Opening the window, its connection and the painted report: timed. Closing: not.
+    const auto ours = [&]() -> double {
+        QElapsedTimer timer;
+        timer.start();
+        if (!main->OpenSessionWindow(session, param))
+            throw std::runtime_error("ours: no window");
+        const QList<QMdiSubWindow *> windows = main->MdiArea()->subWindowList();
+        auto *client = windows.isEmpty() ? nullptr : qobject_cast<vx::TWClient *>(windows.last()->widget());
+        if (!client || !WaitFor(600000, [client] { return !client->Opening(); }))
+            throw std::runtime_error("ours: the window did not open");
+        if (client->ListKind() != vx::kind::Database || client->ListModel()->rowCount() < Tables)
+            throw std::runtime_error("ours: the list does not show the database");
+        client->ListView()->viewport()->repaint();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        rows = client->ListModel()->rowCount();
+
+        QPointer<vx::TWClient> guard(client);
+        client->SubWindow()->close();
+        if (!WaitFor(60000, [&guard] { return guard.isNull(); }) || main->Connections().Count() != 0)
+            throw std::runtime_error("ours: the window kept its connection");
+        return seconds;
+    };
+
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QStringList arguments;
+    arguments << QStringLiteral("--host=") + server.Host << QStringLiteral("--port=%1").arg(server.Port)
+              << QStringLiteral("--user=") + server.User << QStringLiteral("-e")
+              << QStringLiteral("SHOW TABLE STATUS FROM `%1`").arg(QString::fromUtf8(DatabaseName));
+    QProcessEnvironment peerEnvironment = environment;
+    peerEnvironment.insert(QStringLiteral("MYSQL_PWD"), server.Password); // not on the command line
+    const auto peer = [&]() -> double {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess process;
+        process.setProcessEnvironment(peerEnvironment);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(QStringLiteral("mariadb"), arguments);
+        if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            throw std::runtime_error("peer: " + process.readAllStandardError().toStdString());
+        return double(timer.nsecsElapsed()) / 1e9;
+    };
+
+    ours(); // warm up both sides once
+    peer();
+    std::vector<double> oursTimes, peerTimes;
+    for (int i = 0; i < Rounds; ++i) {
+        oursTimes.push_back(ours());
+        peerTimes.push_back(peer());
+    }
+    const double o = Median(oursTimes), p = Median(peerTimes);
+    std::printf("objlist ours %.6f s\nobjlist peer %.6f s\n", o, p);
+    std::printf("objlist rows %d\n", rows);
+    std::printf("objlist ratio %.3f\n", o / p);
+    std::fflush(stdout);
+    main.reset();
+    return rows == Tables ? 0 : 1;
+}

@@ -1,0 +1,290 @@
+// The object list of the client window against the test server: what the report shows, the
+// sort by a header click, the column widths across nodes, the statements a refill costs in
+// either style, the popup, the keys and the selection both views share.
+
+#include "app/LogMemo.h"
+#include "app/ObjectKinds.h"
+#include "app/ObjectListModel.h"
+#include "app/WClient.h"
+#include "model/Connection.h"
+#include "settings/Sessions.h"
+#include "settings/URI.h"
+#include "settings/Window.h"
+#include "tests/app/ClientFixture.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QMenu>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace vx {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::Boxes;
+
+class ObjectListWindowTest : public test::ClientFixture {
+protected:
+    // The object browser at that database (and table), as the address bar goes there.
+    static void Go(TWClient *client, const QString &database, const QString &table = {})
+    {
+        TSSession *session = client->Session();
+        TUURI address;
+        address.Scheme = u"mysql"_s;
+        address.Host = session->Connection->Host;
+        if (session->Connection->Port != 3306)
+            address.Port = quint16(session->Connection->Port);
+        address.SetView(u"objects"_s);
+        address.SetDatabase(database);
+        address.SetTable(table);
+        ASSERT_TRUE(client->SetAddress(address.GetAddress()));
+        QCoreApplication::processEvents();
+    }
+    static QTreeView *Report(TWClient *client) { return Child<QTreeView>(client, u"FList"_s); }
+    static QListView *Icons(TWClient *client) { return Child<QListView>(client, u"FListIcons"_s); }
+    static int RowOf(TWClient *client, const QString &caption, int itemKind = kind::None)
+    {
+        for (int row = 0; row < client->ListModel()->rowCount(); ++row)
+            if (client->ListModel()->Caption(row) == caption
+                && (itemKind == kind::None || client->ListModel()->ItemKind(row) == itemKind))
+                return row;
+        return -1;
+    }
+    // What the report shows in that column, top to bottom.
+    static QStringList Shown(TWClient *client, int column)
+    {
+        QStringList texts;
+        QAbstractItemModel *model = Report(client)->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts << model->index(row, column).data().toString();
+        return texts;
+    }
+    static qsizetype Sent(TWClient *client, const QString &text)
+    {
+        client->Log()->Flush();
+        return client->Log()->text().count(text);
+    }
+    static void Paint(QAbstractItemView *view)
+    {
+        view->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(ObjectListWindowTest, TheReportShowsTheTableListAndSortsOrdinallyByAHeaderClick)
+{
+    Boxes boxes;
+    test::SideConnection side;
+    const test::TestDatabase database;
+    const QString db = database.Name();
+    side.Query(u"CREATE TABLE %1.parent (id INT PRIMARY KEY) ENGINE=InnoDB"_s.arg(db));
+    side.Query(u"CREATE TABLE %1.child (id INT PRIMARY KEY, p INT NULL DEFAULT NULL, "
+               "t TIMESTAMP NOT NULL DEFAULT current_timestamp(), "
+               "CONSTRAINT fk FOREIGN KEY (p) REFERENCES parent (id) ON DELETE CASCADE ON UPDATE CASCADE) "
+               "ENGINE=InnoDB"_s.arg(db));
+    side.Query(u"CREATE TABLE %1.nine (a INT) ENGINE=MyISAM"_s.arg(db));
+    side.Query(u"CREATE TABLE %1.ten (a INT) ENGINE=MyISAM"_s.arg(db));
+    side.Query(u"INSERT INTO %1.nine VALUES (1),(2),(3),(4),(5),(6),(7),(8),(9)"_s.arg(db));
+    side.Query(u"INSERT INTO %1.ten VALUES (1),(2),(3),(4),(5),(6),(7),(8),(9),(10)"_s.arg(db));
+
+    TWClient *client = Open(AddSession(u"Report"_s));
+    ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
+    Activate(client);
+    Go(client, db);
+    ASSERT_EQ(client->ListKind(), kind::Database);
+    QTreeView *report = Report(client);
+    ASSERT_TRUE(report->isVisible());
+    EXPECT_EQ(client->ListView(), report);
+    QStringList captions = Shown(client, 0);
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{u"child"_s, u"nine"_s, u"parent"_s, u"ten"_s}));
+    ASSERT_GE(RowOf(client, u"child"_s), 0);
+    EXPECT_TRUE(Shown(client, 2)[RowOf(client, u"child"_s)].startsWith(u'~'));
+    EXPECT_EQ(Shown(client, 2)[RowOf(client, u"nine"_s)], u"9"_s);
+    // The first item is the current one, none is selected.
+    EXPECT_EQ(report->currentIndex().row(), 0);
+    EXPECT_TRUE(client->SelectedListRows().isEmpty());
+    EXPECT_EQ(client->SelectedListItemName(), QString());
+
+    // A click on "Records" sorts its texts code unit by code unit; a second click keeps the order.
+    QHeaderView *header = report->header();
+    const QPoint records(header->sectionViewportPosition(2) + header->sectionSize(2) / 2, header->height() / 2);
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, records);
+        const QStringList counts = Shown(client, 2);
+        EXPECT_EQ(counts.mid(0, 2), (QStringList{u"10"_s, u"9"_s})) << counts.join(u' ').toStdString();
+        EXPECT_EQ(Shown(client, 0).mid(0, 2), (QStringList{u"ten"_s, u"nine"_s}));
+    }
+    EXPECT_EQ(client->ListModel()->SortColumn(), 2);
+
+    // A table's columns and foreign key as the report shows them.
+    Go(client, db, u"child"_s);
+    ASSERT_EQ(client->ListKind(), kind::Table);
+    EXPECT_EQ(client->ListModel()->SortColumn(), -1);
+    const struct {
+        const char16_t *caption;
+        int kind;
+        int column;
+        const char16_t *text;
+    } cells[] = {
+        {u"p", kind::Field, 3, u"<NULL>"},
+        {u"t", kind::Field, 3, u"current_timestamp()"},
+        {u"fk", kind::ForeignKey, 4, u"cascade on delete, cascade on update"},
+    };
+    for (const auto &c : cells) {
+        const int row = RowOf(client, QString::fromUtf16(c.caption), c.kind);
+        ASSERT_GE(row, 0) << QString::fromUtf16(c.caption).toStdString();
+        EXPECT_EQ(Shown(client, c.column)[row], QString::fromUtf16(c.text));
+    }
+    EXPECT_EQ(boxes.texts, QStringList{});
+}
+
+TEST_F(ObjectListWindowTest, WidthsStayAcrossDatabasesAndComeBackAfterATable)
+{
+    Boxes boxes;
+    test::SideConnection side;
+    const test::TestDatabase first, second;
+    side.Query(u"CREATE TABLE %1.a (x INT)"_s.arg(first.Name()));
+    side.Query(u"CREATE TABLE %1.b (y INT)"_s.arg(second.Name()));
+
+    TSSession *session = AddSession(u"Widths"_s);
+    TWClient *client = Open(session);
+    ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
+    Activate(client);
+    QHeaderView *header = Report(client)->header();
+    Go(client, first.Name());
+    header->resizeSection(0, 173);
+    header->resizeSection(1, 91);
+
+    Go(client, second.Name());
+    ASSERT_EQ(client->ListModel()->Caption(0), u"b"_s);
+    EXPECT_EQ(header->sectionSize(0), 173);
+    EXPECT_EQ(header->sectionSize(1), 91);
+
+    Go(client, second.Name(), u"b"_s);
+    ASSERT_EQ(client->ListKind(), kind::Table);
+    header->resizeSection(0, 140);
+    // The database's widths are in the layout: eight of them, 0 past its six columns.
+    const int *stored = session->Window->ContentWidths[ContentWidthIndex(kind::Database)];
+    EXPECT_EQ(stored[0], 173);
+    EXPECT_EQ(stored[1], 91);
+    EXPECT_EQ(stored[6], 0);
+    EXPECT_EQ(stored[7], 0);
+
+    Go(client, first.Name());
+    ASSERT_EQ(client->ListKind(), kind::Database);
+    EXPECT_EQ(header->sectionSize(0), 173);
+    EXPECT_EQ(header->sectionSize(1), 91);
+    Go(client, first.Name(), u"a"_s);
+    EXPECT_EQ(header->sectionSize(0), 140);
+    EXPECT_EQ(boxes.texts, QStringList{});
+}
+
+TEST_F(ObjectListWindowTest, TheListStyleReadsNoDefinitionsAndTheReportOneTableList)
+{
+    Boxes boxes;
+    test::SideConnection side;
+    const test::TestDatabase database;
+    const QString db = database.Name();
+    for (const char16_t *name : {u"t1", u"t2", u"t3"})
+        side.Query(u"CREATE TABLE %1.%2 (a INT, b VARCHAR(10)) ENGINE=InnoDB"_s.arg(db, QString::fromUtf16(name)));
+    side.Query(u"CREATE VIEW %1.v AS SELECT a FROM %1.t1"_s.arg(db));
+    side.Query(u"CREATE PROCEDURE %1.p() SELECT 1"_s.arg(db));
+
+    TSSession *session = AddSession(u"Styles"_s);
+    session->Window->ListViewStyle = vsList;
+    TWClient *client = Open(session);
+    ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
+    Activate(client);
+    ASSERT_FALSE(client->Connection()->DetailsShown);
+    QListView *icons = Icons(client);
+    ASSERT_TRUE(icons->isVisible());
+    EXPECT_FALSE(Report(client)->isVisible());
+    EXPECT_EQ(client->ListView(), icons);
+
+    Go(client, db);
+    Paint(icons);
+    EXPECT_EQ(client->ListModel()->rowCount(), 5);
+    const QString tableList = u"`TABLES` WHERE `TABLE_SCHEMA`='%1'"_s.arg(db);
+    EXPECT_EQ(Sent(client, tableList), 1) << client->Log()->text().toStdString();
+    EXPECT_EQ(Sent(client, u"SHOW CREATE"_s), 0);
+
+    // The report shows the same rows from the same table list; only the routines' sources come
+    // in one batch for their sizes.
+    client->ClientAction(u"aVReport"_s)->trigger();
+    EXPECT_TRUE(client->Connection()->DetailsShown);
+    ASSERT_TRUE(Report(client)->isVisible());
+    Paint(Report(client));
+    EXPECT_EQ(Sent(client, tableList), 1);
+    EXPECT_EQ(Sent(client, u"SHOW CREATE TABLE"_s), 0);
+    EXPECT_LE(Sent(client, u"SHOW CREATE PROCEDURE"_s), 1);
+    EXPECT_EQ(boxes.texts, QStringList{});
+}
+
+TEST_F(ObjectListWindowTest, HeaderPopupBackspaceAndTheSharedSelection)
+{
+    Boxes boxes;
+    const test::TestDatabase database;
+    test::SideConnection side;
+    side.Query(u"CREATE TABLE %1.a (x INT)"_s.arg(database.Name()));
+    side.Query(u"CREATE TABLE %1.b (x INT)"_s.arg(database.Name()));
+
+    TWClient *client = Open(AddSession(u"Popup"_s));
+    ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
+    Activate(client);
+    ASSERT_EQ(client->SelectedKind(), kind::Server);
+    ASSERT_EQ(client->ListKind(), kind::Server);
+    QTreeView *report = Report(client);
+    QMenu *popup = client->PopupMenu(u"MList"_s);
+    ASSERT_NE(popup, nullptr);
+
+    // A right click on the header opens nothing; on the items it opens the list's menu.
+    const auto rightClick = [](QWidget *target) {
+        const QPoint at(10, qMin(5, target->height() / 2));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QCoreApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents();
+    };
+    rightClick(report->header()->viewport());
+    EXPECT_FALSE(popup->isVisible());
+    rightClick(report->viewport());
+    EXPECT_TRUE(popup->isVisible());
+    popup->hide();
+
+    // Backspace at the root changes nothing; below it, it goes up one node.
+    report->setFocus();
+    QTest::keyClick(report, Qt::Key_Backspace);
+    EXPECT_EQ(client->SelectedKind(), kind::Server);
+    EXPECT_EQ(client->ListKind(), kind::Server);
+    Go(client, database.Name());
+    ASSERT_EQ(client->ListKind(), kind::Database);
+    QTest::keyClick(client->ListView(), Qt::Key_Backspace);
+    EXPECT_EQ(client->SelectedKind(), kind::Server);
+    EXPECT_EQ(client->ListKind(), kind::Server);
+
+    // Both styles show one selection: made in the list, seen by the report and the window.
+    Go(client, database.Name());
+    client->ClientAction(u"aVList"_s)->trigger();
+    QListView *icons = Icons(client);
+    ASSERT_TRUE(icons->isVisible());
+    EXPECT_EQ(icons->selectionModel(), report->selectionModel());
+    icons->selectionModel()->select(icons->model()->index(1, 0),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    icons->selectionModel()->setCurrentIndex(icons->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(client->SelectedListRows(), QList<int>{1});
+    EXPECT_EQ(client->SelectedListItemName(), u"b"_s);
+    client->ClientAction(u"aVReport"_s)->trigger();
+    EXPECT_TRUE(report->selectionModel()->isRowSelected(1, {}));
+    client->SelectListItem(u"a"_s);
+    EXPECT_EQ(client->SelectedListRows(), (QList<int>{0, 1}));
+    EXPECT_EQ(client->SelectedListItemName(), u"a"_s);
+    EXPECT_EQ(boxes.texts, QStringList{});
+}
+
+} // namespace
+} // namespace vx

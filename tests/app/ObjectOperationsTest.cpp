@@ -1,0 +1,488 @@
+// The client window's object operations against the test server: confirmations, what reaches
+// the server (seen on a side connection), and the editor-dialog protocol with a scripted dialog.
+
+#include "access/MySQLMonitor.h"
+#include "app/NavigatorModel.h"
+#include "app/ObjectDialogs.h"
+#include "app/ObjectKinds.h"
+#include "app/ObjectListModel.h"
+#include "app/WClient.h"
+#include "app/WMain.h"
+#include "model/BaseTableField.h"
+#include "model/Connection.h"
+#include "model/Fields.h"
+#include "model/Index.h"
+#include "model/Indices.h"
+#include "settings/Preferences.h"
+#include "settings/forms/Dialogs_Ext.h"
+#include "tests/app/ClientFixture.h"
+#include "tests/app/ScriptedDialog.h"
+#include "tests/support/HookGuards.h"
+#include "tests/support/TestServer.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace vx {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::ScriptedDialogGuard;
+
+// Questions answered in turn (then Cancel); every other box (the server's errors) with OK.
+struct Answers {
+    explicit Answers(QList<int> answers = {}) : queue(std::move(answers)) {}
+    QList<int> queue;
+    QStringList questions, captions, errors;
+    test::MsgBoxHookGuard hook{[this](const QString &text, const QString &caption, int style) -> int {
+        if ((style & MB_ICONQUESTION) != MB_ICONQUESTION) {
+            errors.append(text);
+            return IDOK;
+        }
+        questions.append(text);
+        captions.append(caption);
+        return queue.isEmpty() ? IDCANCEL : queue.takeFirst();
+    }};
+};
+
+// A statement run on the side connection when the test ends, however it ends.
+struct Cleanup {
+    test::SideConnection &side;
+    QString sql;
+    ~Cleanup() { side.Query(sql); }
+};
+
+class ObjectOperationsTest : public test::ClientFixture {
+protected:
+    TWClient *OpenClient()
+    {
+        TWClient *client = Open(AddSession(u"Operations"_s));
+        if (client)
+            Activate(client);
+        return client;
+    }
+
+    // The navigator on that node and the list showing its children.
+    static void Show(TWClient *client, int nodeKind, const QString &database = {}, const QString &table = {})
+    {
+        client->SelectNode(nodeKind, database, table);
+        QCoreApplication::processEvents();
+        client->ListViewRefresh(nullptr);
+    }
+
+    // Selects the list's items of those captions (of that kind, when one is given) and gives
+    // the list the focus; false when one is missing.
+    static bool SelectItems(TWClient *client, const QStringList &captions, int itemKind = kind::None)
+    {
+        TObjectListModel *list = client->ListModel();
+        QItemSelection selection;
+        int found = 0;
+        for (int row = 0; row < list->rowCount(); ++row)
+            if (captions.contains(list->Caption(row)) && (itemKind == kind::None || list->ItemKind(row) == itemKind)) {
+                selection.select(list->index(row, 0), list->index(row, list->columnCount() - 1));
+                ++found;
+            }
+        client->ListView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        client->ListView()->setFocus();
+        QCoreApplication::processEvents();
+        return found == captions.size();
+    }
+
+    static int ListRow(TWClient *client, const QString &caption)
+    {
+        for (int row = 0; row < client->ListModel()->rowCount(); ++row)
+            if (client->ListModel()->Caption(row) == caption)
+                return row;
+        return -1;
+    }
+
+    QString Text(int number, const QString &p1 = {}) const { return main_->Preferences().LoadStr(number, p1); }
+
+    test::SideConnection side;
+};
+
+TEST_F(ObjectOperationsTest, DeletingEveryColumnAsksForTheTableAndOnlyYesDropsIt)
+{
+    test::TestDatabase db;
+    side.Query(u"CREATE TABLE `%1`.t (a int, b int)"_s.arg(db.Name()));
+    side.Query(u"INSERT INTO `%1`.t VALUES (1, 2), (3, 4)"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    const auto exists = [&] {
+        return side.Value(u"SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = 't'"_s
+                              .arg(db.Name())) == u"1"_s;
+    };
+
+    // Deleting the fields is answered Yes; the table's own question decides.
+    for (const int answer : {IDNO, IDCANCEL, IDYES}) {
+        SCOPED_TRACE(answer);
+        Show(client, kind::Table, db.Name(), u"t"_s);
+        ASSERT_TRUE(SelectItems(client, {u"a"_s, u"b"_s}, kind::Field));
+        Answers answers({IDYES, answer});
+        client->DeleteSelectedObjects();
+        EXPECT_EQ(answers.questions, (QStringList{Text(413), Text(113, u"t"_s)}));
+        EXPECT_EQ(answers.captions.value(1), Text(101));
+        EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
+        if (answer != IDYES) {
+            ASSERT_TRUE(exists());
+            EXPECT_EQ(side.Value(u"SELECT SUM(a) + SUM(b) FROM `%1`.t"_s.arg(db.Name())), u"10"_s);
+        } else {
+            EXPECT_FALSE(exists());
+        }
+    }
+}
+
+TEST_F(ObjectOperationsTest, AKeyAndTwoColumnsGoInOneQuestionAndOneAlter)
+{
+    test::TestDatabase db;
+    side.Query(u"CREATE TABLE `%1`.t (a int, b int, c int, d int, KEY k (a))"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    Show(client, kind::Table, db.Name(), u"t"_s);
+    int keyRow = -1;
+    for (int row = 0; row < client->ListModel()->rowCount(); ++row)
+        if (client->ListModel()->ItemKind(row) == kind::Index)
+            keyRow = row;
+    ASSERT_GE(keyRow, 0);
+    const QString keyCaption = client->ListModel()->Caption(keyRow);
+    ASSERT_TRUE(SelectItems(client, {keyCaption, u"b"_s, u"c"_s}));
+    TMySQLMonitor &monitor = *client->Connection()->Monitor;
+    monitor.SetUseCache(true);
+    const qsizetype altersBefore = monitor.CacheText().count(u"ALTER TABLE"_s);
+
+    Answers answers({IDYES});
+    client->DeleteSelectedObjects();
+
+    EXPECT_EQ(answers.questions, QStringList{Text(413)});
+    EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
+    EXPECT_EQ(monitor.CacheText().count(u"ALTER TABLE"_s) - altersBefore, 1);
+    EXPECT_EQ(side.Value(u"SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
+                         "WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = 't'"_s.arg(db.Name())),
+              u"a,d"_s);
+    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = '%1'"_s.arg(db.Name())),
+              u"0"_s);
+}
+
+TEST_F(ObjectOperationsTest, ADatabaseDeletedWithAServerEntryLeavesTheDatabaseOfThatName)
+{
+    main_->Preferences().ToolsInNavigator = true;
+    test::TestDatabase db;
+    const QString entry = Text(23);
+    side.Query(u"CREATE DATABASE IF NOT EXISTS `%1`"_s.arg(entry));
+    Cleanup drop{side, u"DROP DATABASE IF EXISTS `%1`"_s.arg(entry)};
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    Show(client, kind::Server);
+    ASSERT_TRUE(SelectItems(client, {db.Name()}, kind::Database));
+    // The entry, not the database of that name, joins the selection.
+    const int entryRow = [&] {
+        for (int row = 0; row < client->ListModel()->rowCount(); ++row)
+            if (client->ListModel()->ItemKind(row) == kind::Stati)
+                return row;
+        return -1;
+    }();
+    ASSERT_GE(entryRow, 0);
+    ASSERT_EQ(client->ListModel()->Caption(entryRow), entry);
+    client->ListView()->selectionModel()->select(client->ListModel()->index(entryRow, 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    Answers answers({IDYES});
+    client->DeleteSelectedObjects();
+
+    EXPECT_EQ(answers.questions, QStringList{Text(413)});
+    const auto databases = [&](const QString &name) {
+        return side.Value(u"SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '%1'"_s.arg(name));
+    };
+    EXPECT_EQ(databases(db.Name()), u"0"_s);
+    EXPECT_EQ(databases(entry), u"1"_s);
+}
+
+TEST_F(ObjectOperationsTest, ThreeUsersWithTheAnonymousOneAreAllDeleted)
+{
+    main_->Preferences().ToolsInNavigator = true;
+    test::TestDatabase db;
+    const QStringList names{db.Name() + u"_u1"_s, db.Name() + u"_u2"_s};
+    side.Query(u"CREATE USER IF NOT EXISTS ''@'localhost'"_s);
+    for (const QString &name : names)
+        side.Query(u"CREATE USER `%1`@'%'"_s.arg(name));
+    Cleanup drop{side, u"DROP USER IF EXISTS ''@'localhost', `%1`@'%', `%2`@'%'"_s.arg(names[0], names[1])};
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    Show(client, kind::Users);
+    const QString anonymous = u'<' + Text(287) + u'>';
+    ASSERT_TRUE(SelectItems(client, {anonymous, names[0], names[1]}, kind::UserItem));
+
+    Answers answers({IDYES});
+    client->DeleteSelectedObjects();
+
+    EXPECT_EQ(answers.questions, QStringList{Text(413)});
+    EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
+    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE User IN ('', '%1', '%2')"_s.arg(names[0], names[1])),
+              u"0"_s);
+    // Read again at once: the accounts are gone from the list.
+    EXPECT_EQ(ListRow(client, names[0]), -1);
+    EXPECT_EQ(ListRow(client, anonymous), -1);
+}
+
+TEST_F(ObjectOperationsTest, RenamesInPlaceAndARefusedOneKeepsItsCaption)
+{
+    test::TestDatabase db;
+    side.Query(u"CREATE TABLE `%1`.t (a int)"_s.arg(db.Name()));
+    side.Query(u"CREATE TABLE `%1`.taken (a int)"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    Show(client, kind::Database, db.Name());
+    const auto tables = [&] {
+        return side.Value(u"SELECT GROUP_CONCAT(TABLE_NAME ORDER BY TABLE_NAME) FROM information_schema.TABLES "
+                          "WHERE TABLE_SCHEMA = '%1'"_s.arg(db.Name()));
+    };
+
+    // Through the list's caption editing, as the view commits an edit.
+    TObjectListModel *list = client->ListModel();
+    int row = ListRow(client, u"t"_s);
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(list->flags(list->index(row, 0)) & Qt::ItemIsEditable);
+    {
+        Answers answers;
+        EXPECT_FALSE(list->setData(list->index(row, 0), u"taken"_s, Qt::EditRole));
+        EXPECT_EQ(answers.errors.size(), 1) << "the server's refusal is shown";
+        EXPECT_EQ(list->data(list->index(row, 0)).toString(), u"t"_s);
+        EXPECT_EQ(tables(), u"t,taken"_s);
+    }
+    {
+        Answers answers;
+        EXPECT_TRUE(list->setData(list->index(row, 0), u"renamed"_s, Qt::EditRole));
+        EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
+        EXPECT_EQ(tables(), u"renamed,taken"_s);
+    }
+
+    // Which kinds may be edited at all.
+    struct Case {
+        int kind;
+        bool list;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {kind::Table, false, true},     {kind::View, false, true},      {kind::Field, false, true},
+        {kind::Trigger, false, true},   {kind::Event, false, true},     {kind::ForeignKey, false, true},
+        {kind::Database, false, false}, {kind::Index, false, false},    {kind::Procedure, false, false},
+        {kind::Function, false, false}, {kind::UserItem, false, false}, {kind::UserItem, true, true},
+        {kind::ProcessItem, true, false}, {kind::VariableItem, true, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(client->CanRename(c.kind, c.list), c.allowed) << c.kind << (c.list ? " in the list" : "");
+}
+
+TEST_F(ObjectOperationsTest, NavigatorCaptionsRenameTablesAndColumns)
+{
+    test::TestDatabase db;
+    side.Query(u"CREATE TABLE `%1`.t (a int)"_s.arg(db.Name()));
+    side.Query(u"CREATE TABLE `%1`.taken (a int)"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    client->SelectNode(kind::Database, db.Name());
+    TNavigatorModel *tree = client->NavigatorModel();
+    const QModelIndex database = tree->LastChild(tree->Root(), db.Name(), {kind::Database});
+    ASSERT_TRUE(database.isValid());
+    tree->Expand(database);
+    QModelIndex table = tree->LastChild(database, u"t"_s, {kind::Table});
+    ASSERT_TRUE(table.isValid());
+    EXPECT_FALSE(tree->flags(database) & Qt::ItemIsEditable) << "the server has no RENAME DATABASE";
+    ASSERT_TRUE(tree->flags(table) & Qt::ItemIsEditable);
+
+    {
+        Answers answers;
+        EXPECT_FALSE(tree->setData(table, u"taken"_s, Qt::EditRole));
+        EXPECT_EQ(answers.errors.size(), 1);
+        EXPECT_EQ(tree->data(table).toString(), u"t"_s);
+    }
+    Answers answers;
+    EXPECT_TRUE(tree->setData(table, u"u"_s, Qt::EditRole));
+    EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
+    EXPECT_EQ(side.Value(u"SELECT GROUP_CONCAT(TABLE_NAME ORDER BY TABLE_NAME) FROM information_schema.TABLES "
+                         "WHERE TABLE_SCHEMA = '%1'"_s.arg(db.Name())),
+              u"taken,u"_s);
+
+    // A column below its table, in the database above that.
+    QCoreApplication::processEvents();
+    const QModelIndex renamed = tree->LastChild(tree->LastChild(tree->Root(), db.Name(), {kind::Database}), u"u"_s, {kind::Table});
+    ASSERT_TRUE(renamed.isValid());
+    tree->Expand(renamed);
+    const QModelIndex column = tree->LastChild(renamed, u"a"_s, {kind::Field});
+    ASSERT_TRUE(column.isValid());
+    EXPECT_TRUE(tree->setData(column, u"b"_s, Qt::EditRole));
+    EXPECT_EQ(side.Value(u"SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = 'u'"_s
+                             .arg(db.Name())),
+              u"b"_s);
+}
+
+TEST_F(ObjectOperationsTest, EmptyingATableAsksFirst)
+{
+    test::TestDatabase db;
+    side.Query(u"CREATE TABLE `%1`.t (a int)"_s.arg(db.Name()));
+    side.Query(u"INSERT INTO `%1`.t VALUES (1), (2)"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    Show(client, kind::Database, db.Name());
+    ASSERT_TRUE(SelectItems(client, {u"t"_s}, kind::Table));
+    const auto rows = [&] { return side.Value(u"SELECT COUNT(*) FROM `%1`.t"_s.arg(db.Name())); };
+
+    for (const int answer : {IDNO, IDCANCEL}) {
+        Answers answers({answer});
+        client->EmptyListItems();
+        EXPECT_EQ(answers.questions, QStringList{Text(375, u"t"_s)});
+        EXPECT_EQ(answers.captions, QStringList{Text(47)});
+        EXPECT_EQ(rows(), u"2"_s);
+    }
+    Answers answers({IDYES});
+    client->EmptyListItems();
+    EXPECT_EQ(rows(), u"0"_s);
+}
+
+TEST_F(ObjectOperationsTest, ARefusedCreateTableReopensWithTheColumnsAndCancelChangesNothing)
+{
+    test::TestDatabase db;
+    side.Query(u"CREATE TABLE `%1`.taken (a int)"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    Show(client, kind::Database, db.Name());
+
+    QStringList reopenedWith;
+    bool reopenedAsNew = false;
+    ScriptedDialogGuard<TTableDialog> dialog(u"DTable"_s, [&](TTableDialog &d, int call) {
+        TCBaseTable &table = *d.NewObject;
+        if (call == 1) {
+            // The server refuses a second table of that name.
+            table.Name = u"taken"_s;
+            for (const QString &name : {u"x"_s, u"y"_s}) {
+                TCBaseTableField field(table.GetFields());
+                field.Name = name;
+                field.FieldBefore = table.GetFields()->GetCount() ? table.GetFields()->GetField(table.GetFields()->GetCount() - 1) : nullptr;
+                table.GetFields()->AddField(field);
+            }
+            return true;
+        }
+        reopenedAsNew = d.IsNew && d.Database && d.Database->Name == db.Name();
+        for (int i = 0; i < table.GetFields()->GetCount(); ++i)
+            reopenedWith.append(table.GetFields()->GetField(i)->Name);
+        return false;
+    });
+
+    Answers answers;
+    client->aDCreateTableExecute();
+
+    EXPECT_EQ(dialog.Calls(), 2);
+    EXPECT_EQ(answers.errors.size(), 1) << "the refusal is shown once";
+    EXPECT_TRUE(reopenedAsNew);
+    EXPECT_EQ(reopenedWith, (QStringList{u"x"_s, u"y"_s}));
+    EXPECT_EQ(side.Value(u"SELECT GROUP_CONCAT(COLUMN_NAME) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '%1'"_s
+                             .arg(db.Name())),
+              u"a"_s);
+}
+
+TEST_F(ObjectOperationsTest, ARefusedKeyCreateIsNotReopenedButARefusedKeyEditIs)
+{
+    test::TestDatabase db;
+    side.Query(u"CREATE TABLE `%1`.t (a int, b int, KEY k (a), KEY k2 (b))"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    Show(client, kind::Table, db.Name(), u"t"_s);
+    const auto keys = [&] {
+        return side.Value(u"SELECT GROUP_CONCAT(DISTINCT INDEX_NAME ORDER BY INDEX_NAME) FROM information_schema.STATISTICS "
+                          "WHERE TABLE_SCHEMA = '%1'"_s.arg(db.Name()));
+    };
+
+    // A key whose name is taken: refused, reported once, not asked again.
+    {
+        ScriptedDialogGuard<TObjectDialog<TCIndex>> dialog(u"DIndex"_s, [&](TObjectDialog<TCIndex> &d, int call) {
+            if (call > 1)
+                return false;
+            d.NewObject->Name = u"k"_s;
+            TCIndexColumn column(d.NewObject->Columns.get());
+            column.Field = d.Table->FieldByName(u"b"_s);
+            d.NewObject->Columns->AddColumn(column);
+            return true;
+        });
+        Answers answers;
+        client->aDCreateIndexExecute();
+        EXPECT_EQ(dialog.Calls(), 1);
+        EXPECT_EQ(answers.errors.size(), 1);
+        EXPECT_EQ(keys(), u"k,k2"_s);
+    }
+    // Renaming a key to a taken name: refused, then the dialog again with the input.
+    {
+        QString reopenedWith;
+        ScriptedDialogGuard<TObjectDialog<TCIndex>> dialog(u"DIndex"_s, [&](TObjectDialog<TCIndex> &d, int call) {
+            if (call == 1) {
+                d.NewObject->Name = u"k2"_s;
+                return true;
+            }
+            reopenedWith = d.NewObject->Name;
+            return false;
+        });
+        Answers answers;
+        TCBaseTable *table = client->Connection()->DatabaseByName(db.Name())->BaseTableByName(u"t"_s);
+        ASSERT_NE(table, nullptr);
+        EXPECT_FALSE(client->EditIndex(table, table->IndexByName(u"k"_s)));
+        EXPECT_EQ(dialog.Calls(), 2);
+        EXPECT_EQ(answers.errors.size(), 1);
+        EXPECT_EQ(reopenedWith, u"k2"_s);
+        EXPECT_EQ(keys(), u"k,k2"_s);
+    }
+}
+
+TEST_F(ObjectOperationsTest, NavigatorDeletesAskByKindAndOnlyYesDrops)
+{
+    test::TestDatabase db;
+    side.Query(u"CREATE TABLE `%1`.t (a int)"_s.arg(db.Name()));
+    side.Query(u"CREATE VIEW `%1`.v AS SELECT 1 AS one"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    const auto exists = [&](const QString &name) {
+        return side.Value(u"SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2'"_s
+                              .arg(db.Name(), name)) == u"1"_s;
+    };
+    struct Case {
+        int kind;
+        const char16_t *name;
+        int text;
+    };
+    for (const Case &c : {Case{kind::Table, u"t", 113}, Case{kind::View, u"v", 748}}) {
+        const QString name = QString::fromUtf16(c.name);
+        SCOPED_TRACE(name.toStdString());
+        client->SelectNode(c.kind, db.Name(), name);
+        for (const int answer : {IDNO, IDCANCEL}) {
+            Answers answers({answer});
+            client->aDDeleteTableExecute();
+            EXPECT_EQ(answers.questions, QStringList{Text(c.text, name)});
+            EXPECT_TRUE(exists(name));
+        }
+        client->LastTable = name;
+        Answers answers({IDYES});
+        client->aDDeleteTableExecute();
+        EXPECT_FALSE(exists(name));
+        EXPECT_TRUE(client->LastTable.isEmpty()) << "the dropped table is no longer the last one";
+    }
+}
+
+TEST_F(ObjectOperationsTest, WithoutARegisteredDialogCreateAndEditDoNothing)
+{
+    test::TestDatabase db;
+    side.Query(u"CREATE TABLE `%1`.t (a int)"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    Show(client, kind::Table, db.Name(), u"t"_s);
+    Answers answers;
+    client->aDCreateTableExecute();
+    client->aDCreateIndexExecute();
+    client->NodeEditTable();
+    client->ListEditServer();
+    EXPECT_TRUE(answers.questions.isEmpty());
+    EXPECT_TRUE(answers.errors.isEmpty());
+}
+
+} // namespace
+} // namespace vx
