@@ -126,6 +126,11 @@ TEST_F(NavigatorTest, KeyboardMovesLoadOnlyTheDatabaseWhereTheyRest)
     EXPECT_EQ(sounds, 1);
     EXPECT_EQ(client->LastKind, kind::Database);
     EXPECT_EQ(client->LastDatabase, prefix + u"10"_s);
+    // Alt+Enter edits what is selected, and only that.
+    const QKeySequence altEnter(Qt::ALT | Qt::Key_Return);
+    EXPECT_EQ(Action(u"aDEditDatabase"_s)->shortcut(), altEnter);
+    for (const char *other : {"aDEditServer", "aDEditTable", "aDEditView"})
+        EXPECT_TRUE(Action(QString::fromLatin1(other))->shortcuts().isEmpty()) << other;
 
     main_->Preferences().NavigationSound.clear();
     SetSoundHook(previous);
