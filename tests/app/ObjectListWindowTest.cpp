@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -223,6 +224,42 @@ TEST_F(ObjectListWindowTest, TheListStyleReadsNoDefinitionsAndTheReportOneTableL
     EXPECT_EQ(Sent(client, tableList), 1);
     EXPECT_EQ(Sent(client, u"SHOW CREATE TABLE"_s), 0);
     EXPECT_LE(Sent(client, u"SHOW CREATE PROCEDURE"_s), 1);
+    EXPECT_EQ(boxes.texts, QStringList{});
+}
+
+TEST_F(ObjectListWindowTest, AReportPaintedDuringARequestLeavesItRunning)
+{
+    Boxes boxes;
+    test::SideConnection side;
+    const test::TestDatabase database;
+    side.Query(u"CREATE PROCEDURE %1.p() SELECT 1"_s.arg(database.Name()));
+
+    TSSession *session = AddSession(u"Busy"_s);
+    session->Window->ListViewStyle = vsList;
+    TWClient *client = Open(session);
+    ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
+    Activate(client);
+    Go(client, database.Name());
+    ASSERT_EQ(client->ListModel()->rowCount(), 1);
+
+    // The report appears while a statement runs: no statement of its own goes in between (the
+    // routine's size waits for the end), and a refill asked meanwhile waits too.
+    QString sizeMeanwhile = u"not painted"_s;
+    QTimer::singleShot(200, client, [client, &sizeMeanwhile] {
+        client->ClientAction(u"aVReport"_s)->trigger();
+        client->ListViewRefresh(nullptr);
+        Paint(Report(client));
+        sizeMeanwhile = client->ListModel()->CellText(0, 3);
+    });
+    const auto thread = client->Connection()->ThreadId;
+    EXPECT_TRUE(client->Connection()->ExecuteSQL(u"SELECT SLEEP(1)"_s)) << client->Connection()->LastError;
+    EXPECT_EQ(sizeMeanwhile, QString());
+    EXPECT_TRUE(client->Connection()->ExecuteSQL(u"SELECT 1"_s)) << client->Connection()->LastError;
+    EXPECT_EQ(client->Connection()->ThreadId, thread);
+    EXPECT_TRUE(test::Eventually(3000, [client] {
+        QCoreApplication::processEvents();
+        return client->ListModel()->CellText(0, 3).endsWith(u" B"_s);
+    }));
     EXPECT_EQ(boxes.texts, QStringList{});
 }
 
