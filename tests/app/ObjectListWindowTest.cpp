@@ -15,6 +15,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QTest>
@@ -260,6 +261,45 @@ TEST_F(ObjectListWindowTest, AReportPaintedDuringARequestLeavesItRunning)
         QCoreApplication::processEvents();
         return client->ListModel()->CellText(0, 3).endsWith(u" B"_s);
     }));
+    EXPECT_EQ(boxes.texts, QStringList{});
+}
+
+TEST_F(ObjectListWindowTest, F2EditsACaptionOnlyWhereTheHookAllowsAndTheAnswerDecides)
+{
+    Boxes boxes;
+    const test::TestDatabase database;
+    test::SideConnection side;
+    side.Query(u"CREATE TABLE %1.a (x INT)"_s.arg(database.Name()));
+    side.Query(u"CREATE TABLE %1.b (x INT)"_s.arg(database.Name()));
+
+    TWClient *client = Open(AddSession(u"Edit"_s));
+    ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
+    Activate(client);
+    Go(client, database.Name());
+    TObjectListModel *model = client->ListModel();
+    const int a = RowOf(client, u"a"_s);
+    ASSERT_GE(a, 0);
+    QStringList edited;
+    model->CanEdit = [model](int row) { return model->Caption(row) == u"a"_s; };
+    model->OnEdited = [&edited](int, const QString &text) {
+        edited << text;
+        return false;
+    };
+
+    QTreeView *report = Report(client);
+    report->setFocus();
+    for (int row : {1 - a, a}) {
+        report->setCurrentIndex(model->index(row, 0));
+        QTest::keyClick(report, Qt::Key_F2);
+        QCoreApplication::processEvents();
+        auto *editor = report->viewport()->findChild<QLineEdit *>();
+        EXPECT_EQ(editor && editor->isVisible(), row == a) << "row " << row;
+    }
+    // A refused caption stays as it was.
+    EXPECT_FALSE(model->setData(model->index(a, 0), u"c"_s));
+    EXPECT_EQ(edited, QStringList{u"c"_s});
+    EXPECT_EQ(model->Caption(a), u"a"_s);
+    EXPECT_FALSE(model->flags(model->index(1 - a, 0)) & Qt::ItemIsEditable);
     EXPECT_EQ(boxes.texts, QStringList{});
 }
 
