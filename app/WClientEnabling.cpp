@@ -101,6 +101,7 @@ void TWClient::CreateObjectMenus()
 
     QMenu *list = PopupMenu(u"MList"_s);
     mlOpen_ = new TMenuItem(u"mlOpen"_s, nullptr, list);
+    mlOpen_->SetOnClick([this] { mlOpenClick(); });
     list->insertAction(list->actions().value(0), mlOpen_);
     list->insertSeparator(list->actions().value(1));
     list->addSeparator();
@@ -222,7 +223,9 @@ void TWClient::FNavigatorSetMenuItems()
     const bool column = k == kind::Field || k == kind::ViewField || k == kind::SystemViewField;
     const TEnablingFacts facts = EnablingFacts(FocusedDatabase(), FocusedTable(), column ? FocusedName() : QString(),
                                                k == kind::Field);
-    const TActionStates states = NavigatorEnabling(focus, facts);
+    TActionStates states = NavigatorEnabling(focus, facts);
+    // Alt+Enter follows the selected node, moved by the selection change, not the focused one.
+    states.AltEnterAction.reset();
 
     if (owner) {
         ApplyActionStates(states, miNProperties_);

@@ -309,6 +309,8 @@ void TWClient::SelectNode(int k, const QString &database, const QString &table)
         LastDatabase = SelectedDatabase();
     if (kind::IsTableLike(selected))
         LastTable = SelectedTable();
+    // The actions follow the new node even without the change's other effects.
+    FNavigatorSetMenuItems();
 }
 
 void TWClient::SelectDatabaseNode(const QString &name)
