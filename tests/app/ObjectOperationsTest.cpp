@@ -1,11 +1,11 @@
 // The client window's object operations against the test server: confirmations, what reaches
 // the server (seen on a side connection), and the editor-dialog protocol with a scripted dialog.
 
-#include "access/MySQLMonitor.h"
 #include "app/NavigatorModel.h"
 #include "app/ObjectDialogs.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
+#include "app/LogMemo.h"
 #include "app/WClient.h"
 #include "app/WMain.h"
 #include "model/BaseTableField.h"
@@ -149,16 +149,19 @@ TEST_F(ObjectOperationsTest, AKeyAndTwoColumnsGoInOneQuestionAndOneAlter)
     ASSERT_GE(keyRow, 0);
     const QString keyCaption = client->ListModel()->Caption(keyRow);
     ASSERT_TRUE(SelectItems(client, {keyCaption, u"b"_s, u"c"_s}));
-    TMySQLMonitor &monitor = *client->Connection()->Monitor;
-    monitor.SetUseCache(true);
-    const qsizetype altersBefore = monitor.CacheText().count(u"ALTER TABLE"_s);
+    // The SQL log shows every statement sent.
+    const auto alters = [&] {
+        client->Log()->Flush();
+        return client->Log()->text().count(u"ALTER TABLE"_s);
+    };
+    const qsizetype altersBefore = alters();
 
     Answers answers({IDYES});
     client->DeleteSelectedObjects();
 
     EXPECT_EQ(answers.questions, QStringList{Text(413)});
     EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
-    EXPECT_EQ(monitor.CacheText().count(u"ALTER TABLE"_s) - altersBefore, 1);
+    EXPECT_EQ(alters() - altersBefore, 1);
     EXPECT_EQ(side.Value(u"SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
                          "WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = 't'"_s.arg(db.Name())),
               u"a,d"_s);
