@@ -13,6 +13,7 @@
 #include "model/Fields.h"
 #include "model/Index.h"
 #include "model/Indices.h"
+#include "model/View.h"
 #include "settings/Preferences.h"
 #include "settings/forms/Dialogs_Ext.h"
 #include "tests/app/ClientFixture.h"
@@ -469,6 +470,60 @@ TEST_F(ObjectOperationsTest, NavigatorDeletesAskByKindAndOnlyYesDrops)
         EXPECT_FALSE(exists(name));
         EXPECT_TRUE(client->LastTable.isEmpty()) << "the dropped table is no longer the last one";
     }
+}
+
+TEST_F(ObjectOperationsTest, SeveralTablesShareOneOptionsDialog)
+{
+    test::TestDatabase db;
+    for (const char16_t *name : {u"t1", u"t2", u"t3"})
+        side.Query(u"CREATE TABLE `%1`.`%2` (a int) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci"_s.arg(
+            db.Name(), QString::fromUtf16(name)));
+    side.Query(u"CREATE VIEW `%1`.v AS SELECT 1 AS one"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    Show(client, kind::Database, db.Name());
+    ASSERT_TRUE(SelectItems(client, {u"t1"_s, u"t2"_s, u"v"_s}));
+
+    QStringList names;
+    bool asNew = true;
+    ScriptedDialogGuard<TTableDialog> dialog(u"DTable"_s, [&](TTableDialog &d, int) {
+        names = d.TableNames;
+        asNew = d.IsNew;
+        d.Charset = u"latin1"_s;
+        d.Collation = u"latin1_swedish_ci"_s;
+        return true;
+    });
+    Answers answers;
+    client->ListEditTable();
+
+    EXPECT_EQ(dialog.Calls(), 1);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{u"t1"_s, u"t2"_s})) << "only the base tables";
+    EXPECT_FALSE(asNew);
+    EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(DTable()->TableNames.isEmpty());
+    EXPECT_EQ(side.Value(u"SELECT GROUP_CONCAT(TABLE_NAME, ':', TABLE_COLLATION ORDER BY TABLE_NAME) FROM "
+                         "information_schema.TABLES WHERE TABLE_SCHEMA = '%1' AND TABLE_TYPE = 'BASE TABLE'"_s.arg(db.Name())),
+              u"t1:latin1_swedish_ci,t2:latin1_swedish_ci,t3:utf8mb4_general_ci"_s);
+}
+
+TEST_F(ObjectOperationsTest, AViewWithoutColumnsOpensNoDialog)
+{
+    test::TestDatabase db;
+    side.Query(u"CREATE TABLE `%1`.gone (a int)"_s.arg(db.Name()));
+    side.Query(u"CREATE VIEW `%1`.broken AS SELECT a FROM `%1`.gone"_s.arg(db.Name()));
+    side.Query(u"CREATE VIEW `%1`.fine AS SELECT 1 AS one"_s.arg(db.Name()));
+    side.Query(u"DROP TABLE `%1`.gone"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    ScriptedDialogGuard<TObjectDialog<TCView>> dialog(u"DView"_s, [](TObjectDialog<TCView> &, int) { return false; });
+    Answers answers;
+    TCDatabase *database = client->Connection()->DatabaseByName(db.Name());
+    ASSERT_NE(database, nullptr);
+    EXPECT_FALSE(client->EditView(database->ViewByName(u"broken"_s)));
+    EXPECT_EQ(dialog.Calls(), 0);
+    EXPECT_FALSE(client->EditView(database->ViewByName(u"fine"_s)));
+    EXPECT_EQ(dialog.Calls(), 1);
 }
 
 TEST_F(ObjectOperationsTest, WithoutARegisteredDialogCreateAndEditDoNothing)
