@@ -23,6 +23,7 @@
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,62 @@ TEST_F(ObjectOperationsTest, DeletingEveryColumnAsksForTheTableAndOnlyYesDropsIt
         } else {
             EXPECT_FALSE(exists());
         }
+    }
+}
+
+TEST_F(ObjectOperationsTest, TheLastColumnFromTheNavigatorAsksForTheTable)
+{
+    test::TestDatabase db;
+    side.Query(u"CREATE TABLE `%1`.one (a int)"_s.arg(db.Name()));
+    side.Query(u"CREATE TABLE `%1`.two (a int, b int)"_s.arg(db.Name()));
+    side.Query(u"INSERT INTO `%1`.one VALUES (1)"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    client->SelectNode(kind::Database, db.Name());
+    QTreeView *view = client->NavigatorView();
+    TNavigatorModel *tree = client->NavigatorModel();
+    // The column's node becomes the focused one as a right click makes it.
+    const auto focusColumn = [&](const QString &table, const QString &column) {
+        const QModelIndex database = tree->LastChild(tree->Root(), db.Name(), {kind::Database});
+        view->expand(database);
+        const QModelIndex parent = tree->LastChild(database, table, {kind::Table});
+        view->expand(parent);
+        const QModelIndex node = tree->LastChild(parent, column, {kind::Field});
+        if (!node.isValid())
+            return false;
+        view->scrollTo(node);
+        view->setFocus();
+        emit view->customContextMenuRequested(view->visualRect(node).center());
+        if (QMenu *popup = client->PopupMenu(u"MNavigator"_s))
+            popup->hide();
+        return client->FocusedNode() == node;
+    };
+    const auto columns = [&](const QString &table) {
+        return side.Value(u"SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
+                          "WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2'"_s.arg(db.Name(), table));
+    };
+
+    // One column of two: the column's question only.
+    ASSERT_TRUE(focusColumn(u"two"_s, u"a"_s));
+    {
+        Answers answers({IDYES});
+        client->aDDeleteFieldExecute();
+        EXPECT_EQ(answers.questions, QStringList{Text(100, u"a"_s)});
+        EXPECT_EQ(columns(u"two"_s), u"b"_s);
+    }
+    // The only column: the table's question decides.
+    ASSERT_TRUE(focusColumn(u"one"_s, u"a"_s));
+    {
+        Answers answers({IDYES, IDNO});
+        client->aDDeleteFieldExecute();
+        EXPECT_EQ(answers.questions, (QStringList{Text(100, u"a"_s), Text(113, u"one"_s)}));
+        EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM `%1`.one"_s.arg(db.Name())), u"1"_s);
+    }
+    {
+        Answers answers({IDYES, IDYES});
+        client->aDDeleteFieldExecute();
+        EXPECT_EQ(answers.questions.size(), 2);
+        EXPECT_TRUE(columns(u"one"_s).isNull()) << "the table is gone";
     }
 }
 
