@@ -15,9 +15,9 @@ void TNavigatorTree::keyPressEvent(QKeyEvent *event)
 
 void TNavigatorTree::mousePressEvent(QMouseEvent *event)
 {
-    inMousePress_ = true;
+    handlingMouse_ = true;
     QTreeView::mousePressEvent(event);
-    inMousePress_ = false;
+    handlingMouse_ = false;
     pressed_ = true;
     if (MouseDown)
         MouseDown(event);
@@ -26,9 +26,9 @@ void TNavigatorTree::mousePressEvent(QMouseEvent *event)
 void TNavigatorTree::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // The second press of a double click folds or unfolds the node, as a press does.
-    inMousePress_ = true;
+    handlingMouse_ = true;
     QTreeView::mouseDoubleClickEvent(event);
-    inMousePress_ = false;
+    handlingMouse_ = false;
     pressed_ = true;
     if (MouseDown)
         MouseDown(event);
@@ -36,7 +36,10 @@ void TNavigatorTree::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TNavigatorTree::mouseReleaseEvent(QMouseEvent *event)
 {
+    // Some styles fold on the release.
+    handlingMouse_ = true;
     QTreeView::mouseReleaseEvent(event);
+    handlingMouse_ = false;
     const bool click = pressed_;
     pressed_ = false;
     if (click && Click)

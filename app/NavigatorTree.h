@@ -20,8 +20,8 @@ public:
     std::function<void(QMouseEvent *event)> Click;
     std::function<void(QMouseEvent *event)> MouseUp;
 
-    // True while the tree handles a mouse press (a node collapsed then went by its button).
-    bool InMousePress() const { return inMousePress_; }
+    // True while the tree handles a mouse button (a node folded then went by its button).
+    bool HandlingMouse() const { return handlingMouse_; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -30,7 +30,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    bool inMousePress_ = false;
+    bool handlingMouse_ = false;
     bool pressed_ = false;
 };
 

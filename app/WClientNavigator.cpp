@@ -38,6 +38,9 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <functional>
+#include <utility>
+
 namespace vx {
 
 using namespace Qt::StringLiterals;
@@ -358,8 +361,31 @@ void TWClient::NavigatorRefresh(QObject *sender)
     ++navigatorChangeDetached_;
     const QString database = SelectedDatabase();
     const QString table = SelectedTable();
+    // Reading a list tells the windows of its objects: the branches open before stay open.
+    QList<QList<std::pair<int, QString>>> expanded;
+    const std::function<void(const QModelIndex &, const QList<std::pair<int, QString>> &)> collect =
+        [&](const QModelIndex &node, const QList<std::pair<int, QString>> &path) {
+            for (int row = 0; row < navigatorModel_->rowCount(node); ++row) {
+                const QModelIndex child = navigatorModel_->index(row, 0, node);
+                if (!fNavigator_->isExpanded(child))
+                    continue;
+                QList<std::pair<int, QString>> childPath = path;
+                childPath.append({navigatorModel_->Kind(child), navigatorModel_->Caption(child)});
+                expanded.append(childPath);
+                collect(child, childPath);
+            }
+        };
+    collect(navigatorModel_->Root(), {});
     try {
         RebuildNavigator();
+        for (const auto &path : expanded) {
+            QModelIndex node = navigatorModel_->Root();
+            for (const auto &[k, caption] : path)
+                if (node.isValid())
+                    node = navigatorModel_->LastChild(node, caption, {k});
+            if (node.isValid())
+                fNavigator_->expand(node);
+        }
         SelectDatabaseNode(database);
         SelectTableNode(table);
         const QModelIndex root = navigatorModel_->Root();
@@ -578,7 +604,7 @@ void TWClient::FNavigatorClick()
 void TWClient::TreeViewCollapsed(const QModelIndex &node)
 {
     // Folded by its button: the click that did it is no click on the node.
-    if (static_cast<TNavigatorTree *>(fNavigator_)->InMousePress())
+    if (static_cast<TNavigatorTree *>(fNavigator_)->HandlingMouse())
         treeButtonUsed_ = true;
     // The data browser shows no hidden node's table: the folded parent takes the selection.
     const int k = navigatorModel_->Kind(node);
@@ -592,6 +618,8 @@ void TWClient::TreeViewCollapsed(const QModelIndex &node)
 
 void TWClient::TreeViewExpanded(const QModelIndex &node)
 {
+    // A view waiting for its layout expands without asking the model for the children.
+    navigatorModel_->Expand(node);
     ClientAction(u"aPExpand"_s)->setEnabled(false);
     ClientAction(u"aPCollapse"_s)->setEnabled(node != navigatorModel_->Root());
     if (QMenu *popup = PopupMenu(u"MNavigator"_s))
