@@ -31,6 +31,8 @@
 #include "settings/Preferences.h"
 #include "settings/forms/ImageList.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace vx {
@@ -122,6 +124,20 @@ TObjectListModel::TObjectListModel(TCConnection *connection, TPPreferences *pref
     : QAbstractTableModel(parent), Formats(connection->LocaleFormat), connection_(connection),
       preferences_(preferences)
 {
+    deferredCells_ = new QTimer(this);
+    deferredCells_->setSingleShot(true);
+    deferredCells_->setInterval(100);
+    connect(deferredCells_, &QTimer::timeout, this, [this] { ShowDeferredCells(); });
+}
+
+void TObjectListModel::ShowDeferredCells()
+{
+    if (connection_->GetExecuting()) {
+        deferredCells_->start();
+        return;
+    }
+    if (rowCount() > 0 && columnCount() > 1)
+        emit dataChanged(index(0, 1), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
 }
 
 QString TObjectListModel::KiloBytesText(qint64 kiB, const TFormatSettings &formats)
@@ -587,6 +603,13 @@ QString TObjectListModel::ItemText(const TItem &item, int column) const
 {
     if (column == 0)
         return item.Caption;
+    // A view paints also in the wait loop of another request: a cell read now would give that
+    // request up.
+    if (connection_->GetExecuting()) {
+        if (!deferredCells_->isActive())
+            deferredCells_->start();
+        return {};
+    }
     // A report cell may read the model while the view paints: its statements run here and now,
     // never through the wait loop, which would paint again in the middle of the request.
     connection_->BeginSynchron();

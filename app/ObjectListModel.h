@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+class QTimer;
+
 namespace vx {
 
 class TCConnection;
@@ -96,6 +98,8 @@ private:
     QString TablePartCell(const TItem &item, int column) const;
     QString ServerListCell(const TItem &item, int column) const;
     QString DateTimeText(const QDateTime &value) const;
+    // Report cells asked while a request runs stay empty; they are shown once it has ended.
+    void ShowDeferredCells();
 
     TCConnection *connection_;
     TPPreferences *preferences_;
@@ -110,6 +114,7 @@ private:
     mutable bool routineSourcesTried_ = false;
     mutable bool routineSourcesRead_ = false;
     bool hasUserInfo_ = false;
+    QTimer *deferredCells_ = nullptr;
 };
 
 } // namespace vx

@@ -421,6 +421,8 @@ private:
     bool listFilling_ = false;
     // Widths of a new kind's columns wait for the report: fitting them reads report cells.
     bool listWidthsPending_ = false;
+    // A refill asked while a request ran waits for its end.
+    bool listRefreshQueued_ = false;
     QStringList addressHistory_;
     int addressHistoryIndex_ = -1;
     bool movingInHistory_ = false;

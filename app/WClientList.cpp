@@ -22,6 +22,7 @@
 #include <QLayout>
 #include <QListView>
 #include <QMenu>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -168,6 +169,18 @@ void TWClient::ListViewRefresh(QObject *)
 {
     if (!listModel_)
         return;
+    // Never a refill inside another request (it would give that one up): once it has ended.
+    if (connection_->GetExecuting()) {
+        if (!listRefreshQueued_) {
+            listRefreshQueued_ = true;
+            QTimer::singleShot(100, this, [this] {
+                listRefreshQueued_ = false;
+                if (!destroyed_ && GetView() == vwObjectBrowser && !pList_->isHidden())
+                    ListViewRefresh(nullptr);
+            });
+        }
+        return;
+    }
     const int k = SelectedKind();
     const bool sameKind = k == listKind_;
     // Columns of the same kind keep the widths the user gave them; a new kind gets stored ones.

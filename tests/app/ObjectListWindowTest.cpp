@@ -15,9 +15,11 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -223,6 +225,81 @@ TEST_F(ObjectListWindowTest, TheListStyleReadsNoDefinitionsAndTheReportOneTableL
     EXPECT_EQ(Sent(client, tableList), 1);
     EXPECT_EQ(Sent(client, u"SHOW CREATE TABLE"_s), 0);
     EXPECT_LE(Sent(client, u"SHOW CREATE PROCEDURE"_s), 1);
+    EXPECT_EQ(boxes.texts, QStringList{});
+}
+
+TEST_F(ObjectListWindowTest, AReportPaintedDuringARequestLeavesItRunning)
+{
+    Boxes boxes;
+    test::SideConnection side;
+    const test::TestDatabase database;
+    side.Query(u"CREATE PROCEDURE %1.p() SELECT 1"_s.arg(database.Name()));
+
+    TSSession *session = AddSession(u"Busy"_s);
+    session->Window->ListViewStyle = vsList;
+    TWClient *client = Open(session);
+    ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
+    Activate(client);
+    Go(client, database.Name());
+    ASSERT_EQ(client->ListModel()->rowCount(), 1);
+
+    // The report appears while a statement runs: no statement of its own goes in between (the
+    // routine's size waits for the end), and a refill asked meanwhile waits too.
+    QString sizeMeanwhile = u"not painted"_s;
+    QTimer::singleShot(200, client, [client, &sizeMeanwhile] {
+        client->ClientAction(u"aVReport"_s)->trigger();
+        client->ListViewRefresh(nullptr);
+        Paint(Report(client));
+        sizeMeanwhile = client->ListModel()->CellText(0, 3);
+    });
+    const auto thread = client->Connection()->ThreadId;
+    EXPECT_TRUE(client->Connection()->ExecuteSQL(u"SELECT SLEEP(1)"_s)) << client->Connection()->LastError;
+    EXPECT_EQ(sizeMeanwhile, QString());
+    EXPECT_TRUE(client->Connection()->ExecuteSQL(u"SELECT 1"_s)) << client->Connection()->LastError;
+    EXPECT_EQ(client->Connection()->ThreadId, thread);
+    EXPECT_TRUE(test::Eventually(3000, [client] {
+        QCoreApplication::processEvents();
+        return client->ListModel()->CellText(0, 3).endsWith(u" B"_s);
+    }));
+    EXPECT_EQ(boxes.texts, QStringList{});
+}
+
+TEST_F(ObjectListWindowTest, F2EditsACaptionOnlyWhereTheHookAllowsAndTheAnswerDecides)
+{
+    Boxes boxes;
+    const test::TestDatabase database;
+    test::SideConnection side;
+    side.Query(u"CREATE TABLE %1.a (x INT)"_s.arg(database.Name()));
+    side.Query(u"CREATE TABLE %1.b (x INT)"_s.arg(database.Name()));
+
+    TWClient *client = Open(AddSession(u"Edit"_s));
+    ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
+    Activate(client);
+    Go(client, database.Name());
+    TObjectListModel *model = client->ListModel();
+    const int a = RowOf(client, u"a"_s);
+    ASSERT_GE(a, 0);
+    QStringList edited;
+    model->CanEdit = [model](int row) { return model->Caption(row) == u"a"_s; };
+    model->OnEdited = [&edited](int, const QString &text) {
+        edited << text;
+        return false;
+    };
+
+    QTreeView *report = Report(client);
+    report->setFocus();
+    for (int row : {1 - a, a}) {
+        report->setCurrentIndex(model->index(row, 0));
+        QTest::keyClick(report, Qt::Key_F2);
+        QCoreApplication::processEvents();
+        auto *editor = report->viewport()->findChild<QLineEdit *>();
+        EXPECT_EQ(editor && editor->isVisible(), row == a) << "row " << row;
+    }
+    // A refused caption stays as it was.
+    EXPECT_FALSE(model->setData(model->index(a, 0), u"c"_s));
+    EXPECT_EQ(edited, QStringList{u"c"_s});
+    EXPECT_EQ(model->Caption(a), u"a"_s);
+    EXPECT_FALSE(model->flags(model->index(1 - a, 0)) & Qt::ItemIsEditable);
     EXPECT_EQ(boxes.texts, QStringList{});
 }
 
