@@ -905,8 +905,8 @@ void TWClient::DeleteSelectedObjects()
     if (!Confirm(text, list->Caption(selected.first())))
         return;
 
-    if (fNavigator_ && fNavigator_->currentIndex().isValid())
-        fNavigator_->collapse(fNavigator_->currentIndex());
+    if (const QModelIndex node = SelectedNode(); fNavigator_ && node.isValid())
+        fNavigator_->collapse(node);
 
     // Items of other kinds are not sent: a list entry named like an object must not drop it.
     QList<int> rows;
