@@ -288,6 +288,28 @@ TEST_F(ObjectOperationsTest, ThreeUsersWithTheAnonymousOneAreAllDeleted)
     EXPECT_EQ(ListRow(client, anonymous), -1);
 }
 
+TEST_F(ObjectOperationsTest, AUserIsRenamedFromTheList)
+{
+    main_->Preferences().ToolsInNavigator = true;
+    test::TestDatabase db;
+    const QString name = db.Name() + u"_u"_s, newName = db.Name() + u"_v"_s;
+    side.Query(u"CREATE USER `%1`@'%'"_s.arg(name));
+    Cleanup drop{side, u"DROP USER IF EXISTS `%1`@'%', `%2`@'%'"_s.arg(name, newName)};
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    Show(client, kind::Users);
+    TObjectListModel *list = client->ListModel();
+    const int row = ListRow(client, name);
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(list->flags(list->index(row, 0)) & Qt::ItemIsEditable);
+
+    Answers answers;
+    EXPECT_TRUE(list->setData(list->index(row, 0), newName, Qt::EditRole));
+    EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
+    EXPECT_EQ(side.Value(u"SELECT GROUP_CONCAT(User) FROM mysql.user WHERE User IN ('%1', '%2')"_s.arg(name, newName)),
+              newName);
+}
+
 TEST_F(ObjectOperationsTest, RenamesInPlaceAndARefusedOneKeepsItsCaption)
 {
     test::TestDatabase db;
