@@ -402,6 +402,30 @@ TEST_F(ObjectOperationsTest, NavigatorCaptionsRenameTablesAndColumns)
               u"b"_s);
 }
 
+TEST_F(ObjectOperationsTest, ATriggerRenamedInTheNavigatorStaysOnItsTable)
+{
+    test::TestDatabase db;
+    side.Query(u"CREATE TABLE `%1`.t (a int)"_s.arg(db.Name()));
+    side.Query(u"CREATE TRIGGER `%1`.tr BEFORE INSERT ON `%1`.t FOR EACH ROW SET NEW.a = NEW.a + 1"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    client->SelectNode(kind::Database, db.Name());
+    TNavigatorModel *tree = client->NavigatorModel();
+    const QModelIndex database = tree->LastChild(tree->Root(), db.Name(), {kind::Database});
+    tree->Expand(database);
+    const QModelIndex table = tree->LastChild(database, u"t"_s, {kind::Table});
+    tree->Expand(table);
+    const QModelIndex trigger = tree->LastChild(table, u"tr"_s, {kind::Trigger});
+    ASSERT_TRUE(trigger.isValid());
+
+    Answers answers;
+    EXPECT_TRUE(tree->setData(trigger, u"renamed"_s, Qt::EditRole));
+    EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
+    EXPECT_EQ(side.Value(u"SELECT GROUP_CONCAT(TRIGGER_NAME, ':', EVENT_OBJECT_TABLE, ':', ACTION_TIMING) FROM "
+                         "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '%1'"_s.arg(db.Name())),
+              u"renamed:t:BEFORE"_s);
+}
+
 TEST_F(ObjectOperationsTest, EmptyingATableAsksFirst)
 {
     test::TestDatabase db;
