@@ -29,6 +29,7 @@
 #include "model/Routine.h"
 #include "model/Trigger.h"
 #include "model/User.h"
+#include "model/UserData.h"
 #include "model/Users.h"
 #include "model/Variables.h"
 #include "model/View.h"
@@ -905,8 +906,8 @@ void TWClient::DeleteSelectedObjects()
     if (!Confirm(text, list->Caption(selected.first())))
         return;
 
-    if (fNavigator_ && fNavigator_->currentIndex().isValid())
-        fNavigator_->collapse(fNavigator_->currentIndex());
+    if (const QModelIndex node = SelectedNode(); fNavigator_ && node.isValid())
+        fNavigator_->collapse(node);
 
     // Items of other kinds are not sent: a list entry named like an object must not drop it.
     QList<int> rows;
@@ -1225,6 +1226,9 @@ bool TWClient::RenameListRow(int row, const QString &newName)
         TCUser copy(connection_->Users.get());
         copy.Assign(user);
         copy.Name = newName == TCUsers::AnonymousCaption(connection_) ? QString() : newName;
+        // The account statements take the name from the copy's parsed grants.
+        if (TCUserData *data = copy.GetUserData())
+            data->Name = copy.Name;
         done = connection_->UpdateUser(user, copy);
     } else if (itemKind == kind::HostItem) {
         TCHost *host = connection_->HostByCaption(oldName);

@@ -1,11 +1,11 @@
 // The client window's object operations against the test server: confirmations, what reaches
 // the server (seen on a side connection), and the editor-dialog protocol with a scripted dialog.
 
-#include "access/MySQLMonitor.h"
 #include "app/NavigatorModel.h"
 #include "app/ObjectDialogs.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
+#include "app/LogMemo.h"
 #include "app/WClient.h"
 #include "app/WMain.h"
 #include "model/BaseTableField.h"
@@ -13,6 +13,7 @@
 #include "model/Fields.h"
 #include "model/Index.h"
 #include "model/Indices.h"
+#include "model/View.h"
 #include "settings/Preferences.h"
 #include "settings/forms/Dialogs_Ext.h"
 #include "tests/app/ClientFixture.h"
@@ -22,6 +23,7 @@
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -135,6 +137,62 @@ TEST_F(ObjectOperationsTest, DeletingEveryColumnAsksForTheTableAndOnlyYesDropsIt
     }
 }
 
+TEST_F(ObjectOperationsTest, TheLastColumnFromTheNavigatorAsksForTheTable)
+{
+    test::TestDatabase db;
+    side.Query(u"CREATE TABLE `%1`.one (a int)"_s.arg(db.Name()));
+    side.Query(u"CREATE TABLE `%1`.two (a int, b int)"_s.arg(db.Name()));
+    side.Query(u"INSERT INTO `%1`.one VALUES (1)"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    client->SelectNode(kind::Database, db.Name());
+    QTreeView *view = client->NavigatorView();
+    TNavigatorModel *tree = client->NavigatorModel();
+    // The column's node becomes the focused one as a right click makes it.
+    const auto focusColumn = [&](const QString &table, const QString &column) {
+        const QModelIndex database = tree->LastChild(tree->Root(), db.Name(), {kind::Database});
+        view->expand(database);
+        const QModelIndex parent = tree->LastChild(database, table, {kind::Table});
+        view->expand(parent);
+        const QModelIndex node = tree->LastChild(parent, column, {kind::Field});
+        if (!node.isValid())
+            return false;
+        view->scrollTo(node);
+        view->setFocus();
+        emit view->customContextMenuRequested(view->visualRect(node).center());
+        if (QMenu *popup = client->PopupMenu(u"MNavigator"_s))
+            popup->hide();
+        return client->FocusedNode() == node;
+    };
+    const auto columns = [&](const QString &table) {
+        return side.Value(u"SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
+                          "WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2'"_s.arg(db.Name(), table));
+    };
+
+    // One column of two: the column's question only.
+    ASSERT_TRUE(focusColumn(u"two"_s, u"a"_s));
+    {
+        Answers answers({IDYES});
+        client->aDDeleteFieldExecute();
+        EXPECT_EQ(answers.questions, QStringList{Text(100, u"a"_s)});
+        EXPECT_EQ(columns(u"two"_s), u"b"_s);
+    }
+    // The only column: the table's question decides.
+    ASSERT_TRUE(focusColumn(u"one"_s, u"a"_s));
+    {
+        Answers answers({IDYES, IDNO});
+        client->aDDeleteFieldExecute();
+        EXPECT_EQ(answers.questions, (QStringList{Text(100, u"a"_s), Text(113, u"one"_s)}));
+        EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM `%1`.one"_s.arg(db.Name())), u"1"_s);
+    }
+    {
+        Answers answers({IDYES, IDYES});
+        client->aDDeleteFieldExecute();
+        EXPECT_EQ(answers.questions.size(), 2);
+        EXPECT_TRUE(columns(u"one"_s).isNull()) << "the table is gone";
+    }
+}
+
 TEST_F(ObjectOperationsTest, AKeyAndTwoColumnsGoInOneQuestionAndOneAlter)
 {
     test::TestDatabase db;
@@ -149,16 +207,19 @@ TEST_F(ObjectOperationsTest, AKeyAndTwoColumnsGoInOneQuestionAndOneAlter)
     ASSERT_GE(keyRow, 0);
     const QString keyCaption = client->ListModel()->Caption(keyRow);
     ASSERT_TRUE(SelectItems(client, {keyCaption, u"b"_s, u"c"_s}));
-    TMySQLMonitor &monitor = *client->Connection()->Monitor;
-    monitor.SetUseCache(true);
-    const qsizetype altersBefore = monitor.CacheText().count(u"ALTER TABLE"_s);
+    // The SQL log shows every statement sent.
+    const auto alters = [&] {
+        client->Log()->Flush();
+        return client->Log()->text().count(u"ALTER TABLE"_s);
+    };
+    const qsizetype altersBefore = alters();
 
     Answers answers({IDYES});
     client->DeleteSelectedObjects();
 
     EXPECT_EQ(answers.questions, QStringList{Text(413)});
     EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
-    EXPECT_EQ(monitor.CacheText().count(u"ALTER TABLE"_s) - altersBefore, 1);
+    EXPECT_EQ(alters() - altersBefore, 1);
     EXPECT_EQ(side.Value(u"SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
                          "WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = 't'"_s.arg(db.Name())),
               u"a,d"_s);
@@ -225,6 +286,28 @@ TEST_F(ObjectOperationsTest, ThreeUsersWithTheAnonymousOneAreAllDeleted)
     // Read again at once: the accounts are gone from the list.
     EXPECT_EQ(ListRow(client, names[0]), -1);
     EXPECT_EQ(ListRow(client, anonymous), -1);
+}
+
+TEST_F(ObjectOperationsTest, AUserIsRenamedFromTheList)
+{
+    main_->Preferences().ToolsInNavigator = true;
+    test::TestDatabase db;
+    const QString name = db.Name() + u"_u"_s, newName = db.Name() + u"_v"_s;
+    side.Query(u"CREATE USER `%1`@'%'"_s.arg(name));
+    Cleanup drop{side, u"DROP USER IF EXISTS `%1`@'%', `%2`@'%'"_s.arg(name, newName)};
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    Show(client, kind::Users);
+    TObjectListModel *list = client->ListModel();
+    const int row = ListRow(client, name);
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(list->flags(list->index(row, 0)) & Qt::ItemIsEditable);
+
+    Answers answers;
+    EXPECT_TRUE(list->setData(list->index(row, 0), newName, Qt::EditRole));
+    EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
+    EXPECT_EQ(side.Value(u"SELECT GROUP_CONCAT(User) FROM mysql.user WHERE User IN ('%1', '%2')"_s.arg(name, newName)),
+              newName);
 }
 
 TEST_F(ObjectOperationsTest, RenamesInPlaceAndARefusedOneKeepsItsCaption)
@@ -317,6 +400,30 @@ TEST_F(ObjectOperationsTest, NavigatorCaptionsRenameTablesAndColumns)
     EXPECT_EQ(side.Value(u"SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = 'u'"_s
                              .arg(db.Name())),
               u"b"_s);
+}
+
+TEST_F(ObjectOperationsTest, ATriggerRenamedInTheNavigatorStaysOnItsTable)
+{
+    test::TestDatabase db;
+    side.Query(u"CREATE TABLE `%1`.t (a int)"_s.arg(db.Name()));
+    side.Query(u"CREATE TRIGGER `%1`.tr BEFORE INSERT ON `%1`.t FOR EACH ROW SET NEW.a = NEW.a + 1"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    client->SelectNode(kind::Database, db.Name());
+    TNavigatorModel *tree = client->NavigatorModel();
+    const QModelIndex database = tree->LastChild(tree->Root(), db.Name(), {kind::Database});
+    tree->Expand(database);
+    const QModelIndex table = tree->LastChild(database, u"t"_s, {kind::Table});
+    tree->Expand(table);
+    const QModelIndex trigger = tree->LastChild(table, u"tr"_s, {kind::Trigger});
+    ASSERT_TRUE(trigger.isValid());
+
+    Answers answers;
+    EXPECT_TRUE(tree->setData(trigger, u"renamed"_s, Qt::EditRole));
+    EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
+    EXPECT_EQ(side.Value(u"SELECT GROUP_CONCAT(TRIGGER_NAME, ':', EVENT_OBJECT_TABLE, ':', ACTION_TIMING) FROM "
+                         "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '%1'"_s.arg(db.Name())),
+              u"renamed:t:BEFORE"_s);
 }
 
 TEST_F(ObjectOperationsTest, EmptyingATableAsksFirst)
@@ -466,6 +573,60 @@ TEST_F(ObjectOperationsTest, NavigatorDeletesAskByKindAndOnlyYesDrops)
         EXPECT_FALSE(exists(name));
         EXPECT_TRUE(client->LastTable.isEmpty()) << "the dropped table is no longer the last one";
     }
+}
+
+TEST_F(ObjectOperationsTest, SeveralTablesShareOneOptionsDialog)
+{
+    test::TestDatabase db;
+    for (const char16_t *name : {u"t1", u"t2", u"t3"})
+        side.Query(u"CREATE TABLE `%1`.`%2` (a int) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci"_s.arg(
+            db.Name(), QString::fromUtf16(name)));
+    side.Query(u"CREATE VIEW `%1`.v AS SELECT 1 AS one"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    Show(client, kind::Database, db.Name());
+    ASSERT_TRUE(SelectItems(client, {u"t1"_s, u"t2"_s, u"v"_s}));
+
+    QStringList names;
+    bool asNew = true;
+    ScriptedDialogGuard<TTableDialog> dialog(u"DTable"_s, [&](TTableDialog &d, int) {
+        names = d.TableNames;
+        asNew = d.IsNew;
+        d.Charset = u"latin1"_s;
+        d.Collation = u"latin1_swedish_ci"_s;
+        return true;
+    });
+    Answers answers;
+    client->ListEditTable();
+
+    EXPECT_EQ(dialog.Calls(), 1);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{u"t1"_s, u"t2"_s})) << "only the base tables";
+    EXPECT_FALSE(asNew);
+    EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(DTable()->TableNames.isEmpty());
+    EXPECT_EQ(side.Value(u"SELECT GROUP_CONCAT(TABLE_NAME, ':', TABLE_COLLATION ORDER BY TABLE_NAME) FROM "
+                         "information_schema.TABLES WHERE TABLE_SCHEMA = '%1' AND TABLE_TYPE = 'BASE TABLE'"_s.arg(db.Name())),
+              u"t1:latin1_swedish_ci,t2:latin1_swedish_ci,t3:utf8mb4_general_ci"_s);
+}
+
+TEST_F(ObjectOperationsTest, AViewWithoutColumnsOpensNoDialog)
+{
+    test::TestDatabase db;
+    side.Query(u"CREATE TABLE `%1`.gone (a int)"_s.arg(db.Name()));
+    side.Query(u"CREATE VIEW `%1`.broken AS SELECT a FROM `%1`.gone"_s.arg(db.Name()));
+    side.Query(u"CREATE VIEW `%1`.fine AS SELECT 1 AS one"_s.arg(db.Name()));
+    side.Query(u"DROP TABLE `%1`.gone"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    ScriptedDialogGuard<TObjectDialog<TCView>> dialog(u"DView"_s, [](TObjectDialog<TCView> &, int) { return false; });
+    Answers answers;
+    TCDatabase *database = client->Connection()->DatabaseByName(db.Name());
+    ASSERT_NE(database, nullptr);
+    EXPECT_FALSE(client->EditView(database->ViewByName(u"broken"_s)));
+    EXPECT_EQ(dialog.Calls(), 0);
+    EXPECT_FALSE(client->EditView(database->ViewByName(u"fine"_s)));
+    EXPECT_EQ(dialog.Calls(), 1);
 }
 
 TEST_F(ObjectOperationsTest, WithoutARegisteredDialogCreateAndEditDoNothing)
