@@ -2,6 +2,7 @@
 // object list enable and bind while they have the focus, and what leaving them takes away.
 
 #include "app/DialogRegistry.h"
+#include "app/NavigatorModel.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
 #include "model/Connection.h"
@@ -57,15 +58,31 @@ protected:
         return client;
     }
 
-    // Selects exactly the list items of those captions.
-    static void SelectListItems(TWClient *client, const QStringList &captions)
+    // Selects the node as a click does, with every effect of the change.
+    static void Choose(TWClient *client, const QString &database, const QString &table = {})
     {
-        QAbstractItemView *view = client->ListView();
-        QItemSelection selection;
-        for (int row = 0; row < client->ListModel()->rowCount(); ++row)
-            if (captions.contains(client->ListModel()->Caption(row)))
-                selection.select(client->ListModel()->index(row, 0), client->ListModel()->index(row, 0));
-        view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        TNavigatorModel *model = client->NavigatorModel();
+        QModelIndex node = model->LastChild(model->Root(), database, {kind::Database});
+        if (!table.isEmpty()) {
+            model->Expand(node);
+            node = model->LastChild(node, table);
+        }
+        client->NavigatorView()->setCurrentIndex(node);
+        QCoreApplication::processEvents();
+    }
+
+    // Clears the list's selection, then selects the items of those captions (and that kind) one
+    // by one, as Ctrl+clicks do: the last event reports the last of them.
+    static void SelectListItems(TWClient *client, const QStringList &captions, int itemKind = kind::None)
+    {
+        QItemSelectionModel *selection = client->ListView()->selectionModel();
+        selection->clearSelection();
+        for (const QString &caption : captions)
+            for (int row = 0; row < client->ListModel()->rowCount(); ++row)
+                if (client->ListModel()->Caption(row) == caption
+                    && (itemKind == kind::None || client->ListModel()->ItemKind(row) == itemKind))
+                    selection->select(client->ListModel()->index(row, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QCoreApplication::processEvents();
     }
 
@@ -101,8 +118,8 @@ TEST_F(ObjectActionsTest, TheNavigatorBindsItsActionsWhileItHasTheFocus)
     test::Boxes boxes;
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    client->SelectNode(kind::Database, database_.Name());
     client->NavigatorView()->setFocus();
+    Choose(client, database_.Name());
     QCoreApplication::processEvents();
     ASSERT_EQ(client->SelectedKind(), kind::Database);
 
@@ -118,8 +135,7 @@ TEST_F(ObjectActionsTest, TheNavigatorBindsItsActionsWhileItHasTheFocus)
     EXPECT_EQ(SharedKeys(client), QStringList());
 
     // A table node: its own actions, Alt+Enter moves along.
-    client->SelectNode(kind::Table, database_.Name(), u"a"_s);
-    QTest::qWait(600);
+    Choose(client, database_.Name(), u"a"_s);
     EXPECT_TRUE(Enabled("aDDeleteTable"));
     EXPECT_FALSE(Enabled("aDDeleteDatabase"));
     EXPECT_TRUE(Enabled("aERename"));
@@ -144,8 +160,7 @@ TEST_F(ObjectActionsTest, TheListDecidesBySelectionAndServerVersion)
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
     client->SetView(vwObjectBrowser);
-    client->SelectNode(kind::Database, database_.Name());
-    QTest::qWait(600);
+    Choose(client, database_.Name());
     client->ListView()->setFocus();
     QCoreApplication::processEvents();
 
@@ -175,15 +190,15 @@ TEST_F(ObjectActionsTest, TheListDecidesBySelectionAndServerVersion)
     EXPECT_TRUE(Enabled("aDEditDatabase"));
 
     // A foreign key is renamed and dropped only from 4.0.13 on.
-    client->SelectNode(kind::Table, database_.Name(), u"b"_s);
-    QTest::qWait(600);
+    Choose(client, database_.Name(), u"b"_s);
     client->ListView()->setFocus();
     TCConnection *connection = client->Connection();
     const int version = connection->ServerVersion;
     for (const int v : {40012, 40013}) {
         SCOPED_TRACE(v);
         connection->ServerVersion = v;
-        SelectListItems(client, {u"b_a"_s});
+        // The key of the foreign key has its name too.
+        SelectListItems(client, {u"b_a"_s}, kind::ForeignKey);
         EXPECT_EQ(Enabled("aERename"), v >= 40013);
         EXPECT_EQ(Enabled("aDDeleteConstraint"), v >= 40013);
     }
