@@ -4,6 +4,7 @@
 #include "access/CodePage.h"
 #include "app/ClientStatusBar.h"
 #include "app/ClientWindowEntry.h"
+#include "app/DialogRegistry.h"
 #include "app/ExportDialog.h"
 #include "app/LogMemo.h"
 #include "app/MainAction.h"
@@ -29,11 +30,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -361,6 +364,9 @@ TEST_F(ClientWindowTest, DelAndInsActOnTheFocusedNavigatorNode)
     test::SideConnection side;
     side.Query(u"CREATE TABLE `%1`.t (a INT)"_s.arg(database.Name()));
     side.Query(u"CREATE TRIGGER `%1`.tr BEFORE INSERT ON `%1`.t FOR EACH ROW SET NEW.a = 1"_s.arg(database.Name()));
+    // Creating a user needs its dialog.
+    RegisterDialog(u"DUser"_s, [] { return new QDialog; });
+    const auto unregister = qScopeGuard([] { UnregisterDialog(u"DUser"_s); });
     TWClient *client = Open(AddSession(u"Keys"_s));
     ASSERT_NE(client, nullptr);
     Activate(client);

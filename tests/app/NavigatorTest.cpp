@@ -106,10 +106,16 @@ TEST_F(NavigatorTest, KeyboardMovesLoadOnlyTheDatabaseWhereTheyRest)
     TWClient *client = Open(AddSession(u"Keys"_s));
     ASSERT_NE(client, nullptr);
     Activate(client);
+    // The report of the server counted every database's tables; in the list style, after a
+    // refresh, nothing of them is read.
+    client->ClientAction(u"aVList"_s)->trigger();
+    client->ClientAction(u"aVRefreshAll"_s)->trigger();
+    QTest::qWait(100);
     client->SelectNode(kind::Database, prefix + u"00"_s);
     ASSERT_EQ(client->SelectedNodeName(), prefix + u"00"_s);
     Tree(client)->setFocus();
     RecordStatements(client);
+    sounds = 0;
 
     for (int i = 0; i < 10; ++i) {
         QTest::keyClick(Tree(client), Qt::Key_Down);

@@ -361,26 +361,18 @@ TEST_F(ObjectListWindowTest, HeaderPopupBackspaceAndTheSharedSelection)
     EXPECT_EQ(client->SelectedListRows(), (QList<int>{0, 1}));
     EXPECT_EQ(client->SelectedListItemName(), u"a"_s);
 
-    // A double click and Enter on a selection run the popup's default item, when it is enabled.
-    int runs = 0;
-    QAction probe(u"probe"_s);
-    QObject::connect(&probe, &QAction::triggered, [&runs] { ++runs; });
-    popup->addAction(&probe);
-    popup->setDefaultAction(&probe);
+    // A double click and Enter on a table run the popup's default item: open it.
     const QRect item = report->visualRect(report->model()->index(0, 0));
-    const auto doubleClick = [report, &item] {
-        QTest::mouseClick(report->viewport(), Qt::LeftButton, {}, item.center());
-        QTest::mouseDClick(report->viewport(), Qt::LeftButton, {}, item.center());
-    };
-    doubleClick();
-    EXPECT_EQ(runs, 1);
-    report->setFocus();
-    QTest::keyClick(report, Qt::Key_Return);
-    EXPECT_EQ(runs, 2);
-    probe.setEnabled(false);
-    doubleClick();
-    EXPECT_EQ(runs, 2);
-    popup->removeAction(&probe);
+    QTest::mouseClick(report->viewport(), Qt::LeftButton, {}, item.center());
+    QTest::mouseDClick(report->viewport(), Qt::LeftButton, {}, item.center());
+    EXPECT_EQ(client->SelectedKind(), kind::Table);
+    EXPECT_EQ(client->SelectedTable(), u"a"_s);
+    Go(client, database.Name());
+    client->SelectListItem(u"b"_s);
+    client->ListView()->setFocus();
+    QTest::keyClick(client->ListView(), Qt::Key_Return);
+    EXPECT_EQ(client->SelectedKind(), kind::Table);
+    EXPECT_EQ(client->SelectedTable(), u"b"_s);
     EXPECT_EQ(boxes.texts, QStringList{});
 }
 
