@@ -8,6 +8,7 @@
 
 #include "app/Application.h"
 #include "app/MainAction.h"
+#include "app/NavigatorModel.h"
 #include "app/ObjectKinds.h"
 #include "app/WClient.h"
 #include "app/WMain.h"
@@ -31,6 +32,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
@@ -118,6 +120,18 @@ TWClient *OpenWindow(TWMain &main, TSSession *session)
     return client;
 }
 
+// Selects a navigator node as a click does, with every effect of the change.
+void Choose(TWClient *client, const QString &database, const QString &table = {})
+{
+    TNavigatorModel *model = client->NavigatorModel();
+    QModelIndex node = model->LastChild(model->Root(), database, {kind::Database});
+    if (!table.isEmpty()) {
+        model->Expand(node);
+        node = model->LastChild(node, table);
+    }
+    client->NavigatorView()->setCurrentIndex(node);
+}
+
 void Activate(TWMain &main, TWClient *client)
 {
     main.MdiArea()->setActiveSubWindow(client->SubWindow());
@@ -190,10 +204,10 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
 
     // The sample database in report style, a table's keys, columns, foreign keys and triggers,
     // and the navigator's menu on one of its columns.
-    client->SelectNode(kind::Database, QStringLiteral("sample"));
+    Choose(client, QStringLiteral("sample"));
     Wait(800);
     ok = Grab(output + QStringLiteral("/client-objects-database.png")) && ok;
-    client->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("orders"));
+    Choose(client, QStringLiteral("sample"), QStringLiteral("orders"));
     Wait(800);
     ok = Grab(output + QStringLiteral("/client-objects-table.png")) && ok;
     if (QTreeView *navigator = client->NavigatorView()) {
@@ -218,15 +232,21 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         QTimer boxWatcher;
         boxWatcher.setInterval(200);
         QObject::connect(&boxWatcher, &QTimer::timeout, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && !grabbed) {
-                grabbed = true;
-                ok = Grab(output + QStringLiteral("/client-delete-last-column.png")) && ok;
-                box->done(IDNO);
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || grabbed)
+                return;
+            // First the column's question (Yes), then the table's (grabbed, then No).
+            if (!box->text().contains(QStringLiteral("table"))) {
+                box->button(QMessageBox::Yes)->click();
+                return;
             }
+            grabbed = true;
+            ok = Grab(output + QStringLiteral("/client-delete-last-column.png")) && ok;
+            box->button(QMessageBox::No)->click();
         });
         watcher.stop();
         boxWatcher.start();
-        client->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("notes"));
+        Choose(client, QStringLiteral("sample"), QStringLiteral("notes"));
         Wait(500);
         if (QAbstractItemView *list = client->ListView()) {
             list->setFocus();
