@@ -2,6 +2,7 @@
 
 #include "access/MySQLDataSet.h"
 #include "app/ClientStatusBar.h"
+#include "app/DBMySQLGrid.h"
 #include "app/ClientWindowEntry.h"
 #include "app/ExportDialog.h"
 #include "app/LogMemo.h"
@@ -399,9 +400,8 @@ void TWClient::CreateControls()
     sBlob_->setChildrenCollapsible(false);
     auto *pGrid = Panel(u"PGrid"_s, sBlob_);
     pGrid->setMinimumHeight(GridMinHeight);
-    fGrid_ = new QTableView(pGrid);
+    fGrid_ = new TDBMySQLGrid(pGrid);
     fGrid_->setObjectName(u"FGrid"_s);
-    fGrid_->verticalHeader()->hide();
     Column(pGrid)->addWidget(fGrid_);
     pBlob_ = Panel(u"PBlob"_s, sBlob_);
     pBlob_->setMinimumHeight(BlobMinHeight);

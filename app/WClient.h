@@ -53,6 +53,7 @@ class TCRoutine;
 class TCTrigger;
 class TCView;
 class TClientStatusBar;
+class TDBMySQLGrid;
 class TNavigatorModel;
 struct TActionStates;
 struct TEnablingFacts;
@@ -508,7 +509,7 @@ private:
     TSQLMemo *fQuery_ = nullptr;
     QWidget *pResult_ = nullptr;
     QSplitter *sBlob_ = nullptr;
-    QTableView *fGrid_ = nullptr;
+    TDBMySQLGrid *fGrid_ = nullptr;
     QWidget *pBlob_ = nullptr;
     QStatusBar *sbResult_ = nullptr;
     QToolButton *tbListViewStyle_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "access/MySQLDataSet.h"
 #include "app/ActionEnabling.h"
+#include "app/DBMySQLGrid.h"
 #include "app/MainAction.h"
 #include "app/NavigatorModel.h"
 #include "app/NavigatorSelectionModel.h"

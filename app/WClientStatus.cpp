@@ -5,6 +5,7 @@
 #include "access/MySQLDataSet.h"
 #include "app/ClientStatusBar.h"
 #include "app/ClientWindowEntry.h"
+#include "app/DBMySQLGrid.h"
 #include "app/ExportDialog.h"
 #include "app/LogMemo.h"
 #include "app/MainAction.h"

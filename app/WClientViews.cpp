@@ -4,6 +4,7 @@
 
 #include "access/MySQLDataSet.h"
 #include "app/ClientStatusBar.h"
+#include "app/DBMySQLGrid.h"
 #include "app/LogMemo.h"
 #include "app/MainAction.h"
 #include "app/NavigatorModel.h"
