@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
@@ -263,6 +264,19 @@ TEST_F(DataGridTest, OddRowsGetTheWindowColourShaded)
     grid.GridModel()->Look.RowBGColorEnabled = true;
     EXPECT_EQ(grid.GridModel()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
     EXPECT_EQ(grid.GridModel()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xF0, 0xF0, 0xF0));
+}
+
+TEST_F(DataGridTest, TitlesOfSortKeysCarryAMark)
+{
+    Exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, a INT, b INT); INSERT INTO t VALUES (1, 2, 3)"));
+    auto dataSet = Open(QStringLiteral("SELECT * FROM t"));
+    Show(*dataSet);
+    dataSet->Sort({{dataSet->FindField(u"b"_s), false}, {dataSet->FindField(u"id"_s), true}});
+    QStringList marked;
+    for (int column = 0; column < 3; ++column)
+        if (!grid.GridModel()->headerData(column, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull())
+            marked << grid.GridModel()->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(marked, QStringList({u"id"_s, u"b"_s}));
 }
 
 TEST_F(DataGridTest, EditedCellReachesTheServerWhenTheRowChanges)
