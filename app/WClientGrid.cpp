@@ -521,7 +521,6 @@ void TWClient::ConnectionConvertError(TField *field, const QString &text, std::e
         convertErrorsHidden_ = -1;
         convertMessage_ = message;
         convertBoxQueued_ = false;
-        connect(dataSet, &QObject::destroyed, this, [this] { convertDataSet_ = nullptr; }, Qt::UniqueConnection);
     }
     ++convertErrorsHidden_;
     if (convertBoxQueued_ || convertErrorsHidden_ > 0)

@@ -115,11 +115,6 @@ void TWClient::SetResultDataSet(TMySQLDataSet *dataSet)
     externalResult_ = dataSet;
 }
 
-void TWClient::SetGridDataSet(TMySQLDataSet *dataSet)
-{
-    gridDataSet_ = dataSet;
-}
-
 void TWClient::ViewChanged(QObject *sender)
 {
     const quint8 view = GetView();
