@@ -82,7 +82,15 @@ void CSVUnescape(const QString &text, const QString &escaper, const QString &quo
 bool CSVSplitValues(const QString &line, const QString &delimiter, const QString &escaper, const QString &quoter,
                     TCSVValues &values, TCSVMode mode)
 {
+    std::vector<bool> quoted;
+    return CSVSplitValues(line, delimiter, escaper, quoter, values, quoted, mode);
+}
+
+bool CSVSplitValues(const QString &line, const QString &delimiter, const QString &escaper, const QString &quoter,
+                    TCSVValues &values, std::vector<bool> &quoted, TCSVMode mode)
+{
     values.clear();
+    quoted.clear();
     const qsizetype length = line.size();
     const QChar q = quoter.isEmpty() ? QChar() : quoter.front();
     const QChar e = escaper.isEmpty() ? QChar() : escaper.front();
@@ -101,8 +109,10 @@ bool CSVSplitValues(const QString &line, const QString &delimiter, const QString
             QString unescaped;
             CSVUnescape(inner, escaper, quoter, unescaped);
             values.append(unescaped);
+            quoted.push_back(true);
         } else {
             values.append(value.toString());
+            quoted.push_back(false);
         }
     };
     while (i < length || i > start) {
@@ -125,8 +135,10 @@ bool CSVSplitValues(const QString &line, const QString &delimiter, const QString
         }
     }
     // A delimiter at the very end leaves one more, empty value (only where files need it).
-    if (import && endedOnDelimiter && start >= length)
+    if (import && endedOnDelimiter && start >= length) {
         values.append(QString());
+        quoted.push_back(false);
+    }
     return !values.isEmpty();
 }
 

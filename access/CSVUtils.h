@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace vx {
 
 using TCSVValues = QStringList;
@@ -20,5 +22,8 @@ void CSVEscape(const QString &text, const QString &escaper, const QString &quote
 void CSVUnescape(const QString &text, const QString &escaper, const QString &quoter, QString &result);
 bool CSVSplitValues(const QString &line, const QString &delimiter, const QString &escaper, const QString &quoter,
                     TCSVValues &values, TCSVMode mode = TCSVMode::Exact);
+// The same, telling for each value whether it stood between quoters (a quoted "NULL" is text).
+bool CSVSplitValues(const QString &line, const QString &delimiter, const QString &escaper, const QString &quoter,
+                    TCSVValues &values, std::vector<bool> &quoted, TCSVMode mode = TCSVMode::Exact);
 
 } // namespace vx

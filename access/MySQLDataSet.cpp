@@ -239,6 +239,11 @@ bool TMySQLDataSet::EnsureFetched(qint64 position)
     return true;
 }
 
+TRecordId TMySQLDataSet::RecordAt(qint64 position)
+{
+    return EnsureFetched(position) ? records_[std::size_t(position)] : NoRecord;
+}
+
 void TMySQLDataSet::FetchAll()
 {
     while (pending_ > 0 && FetchRecord()) {

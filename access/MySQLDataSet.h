@@ -46,6 +46,11 @@ public:
 
     // Rows not yet read from the result.
     qint64 Pending() const { return pending_; }
+    // The record at a visible position, read from the result when it was not yet; NoRecord
+    // outside.
+    TRecordId RecordAt(qint64 position);
+    // Where the record being inserted shows among the visible records; -1 when not inserting.
+    qint64 InsertPosition() const { return edit_ && State() == dsInsert ? edit_->InsertAt : -1; }
     void FetchAll();
 
     // Bookmarks are record ids: they stay valid across sorts and filters, and end with

@@ -1,18 +1,111 @@
 #include "app/DBMySQLGrid.h"
 
+#include "access/CSVUtils.h"
+#include "access/MySQLConnection.h"
 #include "access/MySQLDataSet.h"
 #include "app/DataGridModel.h"
+#include "app/GridDelegate.h"
+#include "settings/PreferenceSections.h"
+#include "settings/forms/UIFunctions.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace vx {
+
+namespace {
+
+const QString Escaper = QStringLiteral("\\");
+const QString Quoter = QStringLiteral("\"");
+
+// Numbers go bare into copied lines; everything else is quoted.
+bool IsNumberField(const TField &field)
+{
+    switch (field.DataType()) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat:
+    case TFieldType::ftDecimal:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString Quoted(const QString &text)
+{
+    QString escaped;
+    CSVEscape(text, Escaper, Quoter, escaped);
+    return Quoter + escaped + Quoter;
+}
+
+// A split line whose quotes did not close reads a value that starts with a quote bare.
+bool WellFormed(const TCSVValues &values, const std::vector<bool> &quoted)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (!quoted[std::size_t(i)] && values[i].startsWith(Quoter))
+            return false;
+    return true;
+}
+
+QString FieldTitle(const TField &field) { return field.DisplayLabel.isEmpty() ? field.FieldName : field.DisplayLabel; }
+
+} // namespace
 
 const QString TDBMySQLGrid::RecordsMimeType = QStringLiteral("application/x-vellomarix-records");
 
 TDBMySQLGrid::TDBMySQLGrid(QWidget *parent) : QTableView(parent), model_(new TDataGridModel(this))
 {
     setModel(model_);
+    setItemDelegate(new TGridDelegate(this));
+    // Rows are selected by this grid's own keys and clicks; the view only moves the cell.
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
     verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+
+    QHeaderView *header = horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    // The view's own reactions to the title (column selection, fit to contents) are replaced.
+    header->disconnect(SIGNAL(sectionPressed(int)));
+    header->disconnect(SIGNAL(sectionEntered(int)));
+    header->disconnect(SIGNAL(sectionHandleDoubleClicked(int)));
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+        if (std::exchange(titleDblClicked_, false))
+            return;
+        Q_EMIT TitleClicked(column);
+    });
+    const auto doubleClicked = [this](int column) {
+        titleDblClicked_ = true;
+        AutoWidth(column);
+    };
+    connect(header, &QHeaderView::sectionDoubleClicked, this, doubleClicked);
+    connect(header, &QHeaderView::sectionHandleDoubleClicked, this, doubleClicked);
+
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this,
+            [this, header](const QPoint &at) { Q_EMIT TitleMenuRequested(header->viewport()->mapToGlobal(at)); });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (indexAt(at).isValid())
+            Q_EMIT CellMenuRequested(viewport()->mapToGlobal(at));
+    });
+    connect(model_, &TDataGridModel::CurrentRecordChanged, this, &TDBMySQLGrid::FollowDataSet);
 }
 
 TDBMySQLGrid::~TDBMySQLGrid() = default;
@@ -20,16 +113,562 @@ TDBMySQLGrid::~TDBMySQLGrid() = default;
 void TDBMySQLGrid::SetDataSet(TMySQLDataSet *dataSet) { model_->SetDataSet(dataSet); }
 TMySQLDataSet *TDBMySQLGrid::DataSet() const { return model_->DataSet(); }
 TField *TDBMySQLGrid::SelectedField() const { return model_->FieldOfColumn(currentIndex().column()); }
-std::vector<TRecordId> TDBMySQLGrid::SelectedRecords() const { return {}; }
-void TDBMySQLGrid::ClearRowSelection() { clearSelection(); }
+
+QChar TDBMySQLGrid::ListSeparator() { return LocaleListSeparator(); }
+
+void TDBMySQLGrid::ShowError(const std::exception &error)
+{
+    MsgBox(QString::fromUtf8(error.what()), QString(), MB_OK | MB_ICONERROR);
+}
+
+// ---- Rows and the data set's cursor
+
+void TDBMySQLGrid::FollowDataSet()
+{
+    TMySQLDataSet *dataSet = DataSet();
+    model_->CurrentRecNo = dataSet && dataSet->Active() ? dataSet->RecNo() : -1;
+    if (!dataSet || !dataSet->Active() || following_)
+        return;
+    const qint64 inserting = dataSet->InsertPosition();
+    const int row = int(inserting >= 0 ? inserting : dataSet->RecNo());
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    int column = currentIndex().column();
+    if (column < 0 || isColumnHidden(column)) {
+        const auto columns = VisibleColumns();
+        column = columns.empty() ? 0 : columns.front();
+    }
+    if (currentIndex().row() != row || currentIndex().column() != column) {
+        following_ = true;
+        selectionModel()->setCurrentIndex(model_->index(row, column), QItemSelectionModel::NoUpdate);
+        following_ = false;
+    }
+    viewport()->update();
+}
+
+bool TDBMySQLGrid::MoveToRow(int row)
+{
+    TMySQLDataSet *dataSet = DataSet();
+    if (!dataSet || !dataSet->Active())
+        return true;
+    const qint64 inserting = dataSet->InsertPosition();
+    if (inserting == row)
+        return true;
+    following_ = true;
+    try {
+        if (inserting >= 0) {
+            dataSet->CheckBrowseMode(); // posts the new record; the rows count as records again
+        }
+        if (dataSet->RecNo() != row)
+            dataSet->SetRecNo(row);
+    } catch (const EAbort &) {
+        following_ = false;
+        return false;
+    } catch (const EVxError &error) {
+        following_ = false;
+        ShowError(error);
+        return false;
+    }
+    following_ = false;
+    model_->CurrentRecNo = dataSet->RecNo();
+    viewport()->update();
+    return true;
+}
+
+void TDBMySQLGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (!following_ && current.isValid()) {
+        auto *delegate = qobject_cast<TGridDelegate *>(itemDelegate());
+        QWidget *editor = previous.isValid() ? indexWidget(previous) : nullptr;
+        if (!editor && state() == EditingState)
+            editor = QApplication::focusWidget();
+        bool stay = editor && delegate && isAncestorOf(editor) && !delegate->Commit(editor);
+        if (!stay && current.row() != previous.row())
+            stay = !MoveToRow(current.row());
+        if (stay) {
+            // The row stays current with what was typed.
+            following_ = true;
+            selectionModel()->setCurrentIndex(previous, QItemSelectionModel::NoUpdate);
+            following_ = false;
+            return;
+        }
+    }
+    QTableView::currentChanged(current, previous);
+}
+
+void TDBMySQLGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    if (hint == QAbstractItemDelegate::RevertModelCache)
+        CancelEdit();
+}
+
+bool TDBMySQLGrid::PostEdit()
+{
+    TMySQLDataSet *dataSet = DataSet();
+    if (state() == EditingState) {
+        auto *delegate = qobject_cast<TGridDelegate *>(itemDelegate());
+        QWidget *editor = QApplication::focusWidget();
+        if (editor && isAncestorOf(editor) && delegate && !delegate->Commit(editor))
+            return false;
+    }
+    if (!dataSet || (dataSet->State() != dsEdit && dataSet->State() != dsInsert))
+        return true;
+    posting_ = true;
+    try {
+        dataSet->Post();
+    } catch (const EAbort &) {
+        posting_ = false;
+        return false;
+    } catch (const EVxError &error) {
+        ShowError(error);
+        posting_ = false;
+        return false;
+    }
+    posting_ = false;
+    return true;
+}
+
+void TDBMySQLGrid::CancelEdit()
+{
+    if (state() == EditingState) {
+        if (QWidget *editor = QApplication::focusWidget(); editor && isAncestorOf(editor))
+            QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    if (TMySQLDataSet *dataSet = DataSet(); dataSet && dataSet->Active())
+        dataSet->Cancel();
+}
+
+void TDBMySQLGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    // A menu or a box of this edit keeps it; the focus leaving for good posts it.
+    if (posting_ || event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    QWidget *next = QApplication::focusWidget();
+    if (next && (next == this || isAncestorOf(next)))
+        return;
+    PostEdit();
+}
+
+// ---- Selection
+
+bool TDBMySQLGrid::RowSelected(int row) const
+{
+    return row >= 0 && row < model_->rowCount() && selectionModel()->isRowSelected(row, {});
+}
+
+void TDBMySQLGrid::SetRowSelected(int row, bool selected)
+{
+    if (row < 0 || row >= model_->rowCount() || model_->columnCount() == 0)
+        return;
+    selectionModel()->select(model_->index(row, 0), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                                         QItemSelectionModel::Rows);
+}
+
+std::vector<TRecordId> TDBMySQLGrid::SelectedRecords() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    std::vector<TRecordId> records;
+    for (const int row : rows)
+        if (const TRecordId record = model_->RecordOfRow(row); record != NoRecord)
+            records.push_back(record);
+    return records;
+}
+
+void TDBMySQLGrid::ClearRowSelection() { selectionModel()->clearSelection(); }
+
 bool TDBMySQLGrid::EditorOpen() const { return state() == QAbstractItemView::EditingState; }
-QString TDBMySQLGrid::SelText() const { return {}; }
-void TDBMySQLGrid::CopyToClipboard() {}
-void TDBMySQLGrid::PasteFromClipboard() {}
-void TDBMySQLGrid::SelectAll() {}
-bool TDBMySQLGrid::CanCut() const { return false; }
-bool TDBMySQLGrid::CanCopy() const { return false; }
-bool TDBMySQLGrid::CanPaste() const { return false; }
-bool TDBMySQLGrid::CanSelectAll() const { return false; }
+
+void TDBMySQLGrid::SelectAll()
+{
+    TMySQLDataSet *dataSet = DataSet();
+    if (!dataSet || !dataSet->Active() || model_->columnCount() == 0)
+        return;
+    try {
+        dataSet->CheckBrowseMode();
+    } catch (const EAbort &) {
+        return;
+    } catch (const EVxError &error) {
+        ShowError(error);
+        return;
+    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const int rows = model_->rowCount();
+    if (rows > 0)
+        selectionModel()->select(QItemSelection(model_->index(0, 0), model_->index(rows - 1, 0)),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QGuiApplication::restoreOverrideCursor();
+}
+
+// ---- Texts of cells and rows
+
+std::vector<int> TDBMySQLGrid::VisibleColumns() const
+{
+    std::vector<int> columns;
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            columns.push_back(logical);
+    }
+    return columns;
+}
+
+QString TDBMySQLGrid::ValueText(TField &field, TRecordId record, bool displayText) const
+{
+    if (field.IsNull(record))
+        return QStringLiteral("NULL");
+    if (IsNumberField(field))
+        return displayText ? field.DisplayText(record) : field.AsString(record);
+    return Quoted(field.AsString(record));
+}
+
+QString TDBMySQLGrid::SelText() const
+{
+    const std::vector<TRecordId> records = SelectedRecords();
+    if (records.empty()) {
+        TField *field = SelectedField();
+        const TRecordId record = model_->RecordOfRow(currentIndex().row());
+        return field && record != NoRecord && !field->IsNull(record) ? field->AsString(record) : QString();
+    }
+    const QString separator(ListSeparator());
+    QString text;
+    for (const TRecordId record : records) {
+        QStringList values;
+        for (const int column : VisibleColumns())
+            if (TField *field = model_->FieldOfColumn(column); field && !IsBinaryField(*field))
+                values.append(ValueText(*field, record, true));
+        text += values.join(separator) + QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+QString TDBMySQLGrid::RecordsText() const
+{
+    const QString separator(ListSeparator());
+    const std::vector<int> columns = VisibleColumns();
+    QStringList names;
+    for (const int column : columns)
+        if (TField *field = model_->FieldOfColumn(column))
+            names.append(Quoted(FieldTitle(*field)));
+    QString text = names.join(separator) + QStringLiteral("\r\n");
+    for (const TRecordId record : SelectedRecords()) {
+        QStringList values;
+        for (const int column : columns)
+            if (TField *field = model_->FieldOfColumn(column))
+                values.append(ValueText(*field, record, false));
+        text += values.join(separator) + QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+void TDBMySQLGrid::CopyToClipboard()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    auto *mime = new QMimeData;
+    if (SelectedRecords().empty()) {
+        mime->setText(SelText());
+    } else if (TMySQLDataSet *dataSet = DataSet(); dataSet && dataSet->CanModify()) {
+        mime->setText(SelText());
+        mime->setData(RecordsMimeType, RecordsText().toUtf8());
+    }
+    clipboard->setMimeData(mime);
+}
+
+// ---- Paste of rows
+
+void TDBMySQLGrid::PasteFromClipboard()
+{
+    TMySQLDataSet *dataSet = DataSet();
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (!dataSet || !dataSet->Active() || !dataSet->CanModify() || !mime || !mime->hasFormat(RecordsMimeType))
+        return;
+    const QString text = QString::fromUtf8(mime->data(RecordsMimeType));
+    const QString separator(ListSeparator());
+
+    // Everything is parsed before anything changes.
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    TCSVValues names;
+    std::vector<bool> quoted;
+    struct TRow {
+        TCSVValues Values;
+        std::vector<bool> Quoted;
+    };
+    std::vector<TRow> rows;
+    int failed = 0;
+    QString firstError;
+    if (!lines.isEmpty() && CSVSplitValues(lines.front(), separator, Escaper, Quoter, names, quoted) &&
+        WellFormed(names, quoted))
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            TRow row;
+            if (CSVSplitValues(lines[i], separator, Escaper, Quoter, row.Values, row.Quoted) &&
+                row.Values.size() == names.size() && WellFormed(row.Values, row.Quoted)) {
+                rows.push_back(std::move(row));
+            } else {
+                ++failed;
+                if (firstError.isEmpty())
+                    firstError = QStringLiteral("Line %1 does not hold the clipboard's columns").arg(i + 1);
+            }
+        }
+    if (rows.empty()) {
+        MsgBox(QStringLiteral("The clipboard holds no rows that can be pasted."), QString(), MB_OK | MB_ICONERROR);
+        return;
+    }
+    const qsizetype total = qsizetype(rows.size()) + failed;
+
+    // Which fields each clipboard column goes to.
+    std::vector<std::vector<TField *>> targets(std::size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        for (const auto &field : dataSet->Fields())
+            if (FieldTitle(*field) == names[i])
+                targets[std::size_t(i)].push_back(field.get());
+
+    try {
+        dataSet->CheckBrowseMode();
+    } catch (const EAbort &) {
+        return;
+    } catch (const EVxError &error) {
+        ShowError(error);
+        return;
+    }
+    TMySQLConnection *connection = dataSet->Connection();
+    const bool ownTransaction = connection && !connection->InTransaction();
+    const std::vector<TRecordId> replaced = SelectedRecords();
+    dataSet->DisableControls();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        if (ownTransaction)
+            connection->StartTransaction();
+        if (!replaced.empty()) {
+            ClearRowSelection();
+            dataSet->DeleteRecords(replaced);
+        }
+        bool advance = false;
+        for (const TRow &row : rows) {
+            if (dataSet->IsEmpty() || dataSet->RecNo() >= dataSet->RecordCount() - 1) {
+                dataSet->Append();
+            } else {
+                if (advance)
+                    dataSet->Next();
+                dataSet->Insert();
+            }
+            try {
+                for (qsizetype i = 0; i < row.Values.size(); ++i)
+                    for (TField *field : targets[std::size_t(i)]) {
+                        if (!row.Quoted[std::size_t(i)] && row.Values[i] == QLatin1String("NULL"))
+                            field->SetNull();
+                        else
+                            field->SetAsString(row.Values[i]);
+                    }
+                dataSet->Post();
+                advance = true;
+            } catch (const EDatabaseError &error) {
+                dataSet->Cancel();
+                ++failed;
+                if (firstError.isEmpty())
+                    firstError = QString::fromUtf8(error.what());
+                advance = false;
+            }
+        }
+        if (ownTransaction)
+            connection->CommitTransaction();
+    } catch (const EVxError &error) {
+        if (dataSet->State() == dsInsert)
+            dataSet->Cancel();
+        if (ownTransaction && connection->InTransaction()) {
+            try {
+                connection->CommitTransaction(); // the rows pasted so far stay, as the cache shows them
+            } catch (const EVxError &) {
+                // The first error is the one reported.
+            }
+        }
+        QGuiApplication::restoreOverrideCursor();
+        dataSet->EnableControls();
+        ShowError(error);
+        return;
+    }
+    QGuiApplication::restoreOverrideCursor();
+    dataSet->EnableControls();
+    if (failed > 0)
+        MsgBox(QStringLiteral("%1 of %2 rows could not be inserted: %3").arg(failed).arg(total).arg(firstError),
+               QString(), MB_OK | MB_ICONERROR);
+}
+
+// ---- Enabling
+
+bool TDBMySQLGrid::CanCut() const { return CanDelete(); }
+
+bool TDBMySQLGrid::CanDelete() const
+{
+    TField *field = SelectedField();
+    const QModelIndex index = currentIndex();
+    if (!field || !(model_->flags(index) & Qt::ItemIsEditable) || field->Required)
+        return false;
+    if (EditorOpen()) {
+        auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        return line && line->hasSelectedText();
+    }
+    const TRecordId record = model_->RecordOfRow(index.row());
+    return record != NoRecord && !field->IsNull(record);
+}
+
+bool TDBMySQLGrid::CanCopy() const
+{
+    if (EditorOpen()) {
+        auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        return line && line->hasSelectedText();
+    }
+    TMySQLDataSet *dataSet = DataSet();
+    if (!dataSet || !dataSet->Active())
+        return false;
+    if (RowSelected(currentIndex().row()))
+        return dataSet->CanModify() && dataSet->State() != dsInsert;
+    TField *field = SelectedField();
+    const TRecordId record = model_->RecordOfRow(currentIndex().row());
+    return field && record != NoRecord && !field->IsNull(record);
+}
+
+bool TDBMySQLGrid::CanPaste() const
+{
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime || !DataSet() || !DataSet()->Active())
+        return false;
+    if (EditorOpen())
+        return (model_->flags(currentIndex()) & Qt::ItemIsEditable) && mime->hasText();
+    return mime->hasFormat(RecordsMimeType) || mime->hasText();
+}
+
+bool TDBMySQLGrid::CanSelectAll() const
+{
+    TMySQLDataSet *dataSet = DataSet();
+    return dataSet && dataSet->Active() && dataSet->RecordCount() > 0 && dataSet->RecordCount() < 500;
+}
+
+// ---- Keys and mouse
+
+void TDBMySQLGrid::keyPressEvent(QKeyEvent *event)
+{
+    shiftState_ = event->modifiers();
+    TMySQLDataSet *dataSet = DataSet();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    const bool browsing = dataSet && dataSet->Active() && dataSet->State() == dsBrowse;
+    if (mods == Qt::ControlModifier && browsing && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        if (SelectedRecords().empty())
+            SetRowSelected(int(dataSet->RecNo()), true);
+        try {
+            if (key == Qt::Key_Up && dataSet->RecNo() > 0)
+                dataSet->Prior();
+            else if (key == Qt::Key_Down && dataSet->RecNo() < dataSet->RecordCount() - 1)
+                dataSet->Next();
+        } catch (const EAbort &) {
+        } catch (const EVxError &error) {
+            ShowError(error);
+        }
+        event->accept();
+        return;
+    }
+    if (mods == Qt::ControlModifier && browsing && key == Qt::Key_Space) {
+        const int row = int(dataSet->RecNo());
+        SetRowSelected(row, !RowSelected(row)); // the space opens no editor
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
+        CancelEdit();
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Insert && (mods & (Qt::ShiftModifier | Qt::ControlModifier)) &&
+        !(mods & ~(Qt::ShiftModifier | Qt::ControlModifier))) {
+        if (mods & Qt::ShiftModifier)
+            PasteFromClipboard();
+        if (mods & Qt::ControlModifier)
+            CopyToClipboard();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TDBMySQLGrid::keyReleaseEvent(QKeyEvent *event)
+{
+    shiftState_ = event->modifiers();
+    QTableView::keyReleaseEvent(event);
+}
+
+void TDBMySQLGrid::mousePressEvent(QMouseEvent *event)
+{
+    shiftState_ = event->modifiers();
+    lastButton_ = event->button();
+    const int downRow = currentIndex().row();
+    const QModelIndex clicked = indexAt(event->position().toPoint());
+    QTableView::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || !clicked.isValid() || currentIndex().row() != clicked.row())
+        return;
+    const int row = clicked.row();
+    if (event->modifiers() & Qt::ShiftModifier) {
+        const int from = downRow < 0 ? row : downRow;
+        selectionModel()->select(QItemSelection(model_->index(std::min(from, row), 0), model_->index(std::max(from, row), 0)),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    } else if (event->modifiers() & Qt::ControlModifier) {
+        SetRowSelected(row, !RowSelected(row));
+        // Ctrl+click from an unselected current row selects both.
+        if (selectionModel()->selectedRows().size() == 1 && downRow >= 0 && downRow != row)
+            SetRowSelected(downRow, !RowSelected(downRow));
+    } else {
+        ClearRowSelection();
+    }
+}
+
+void TDBMySQLGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    shiftState_ = event->modifiers();
+    lastButton_ = event->button();
+    QTableView::mouseReleaseEvent(event);
+}
+
+void TDBMySQLGrid::wheelEvent(QWheelEvent *event)
+{
+    shiftState_ = event->modifiers();
+    TMySQLDataSet *dataSet = DataSet();
+    if (!dataSet || !dataSet->Active() || (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
+        QTableView::wheelEvent(event);
+        return;
+    }
+    // Small steps of a fine wheel add up to whole records.
+    wheelDelta_ += event->angleDelta().y();
+    const int steps = wheelDelta_ / 120;
+    wheelDelta_ -= steps * 120;
+    if (steps != 0) {
+        try {
+            dataSet->MoveBy(-steps);
+        } catch (const EAbort &) {
+        } catch (const EVxError &error) {
+            ShowError(error);
+        }
+    }
+    event->accept();
+}
+
+void TDBMySQLGrid::AutoWidth(int column)
+{
+    TField *field = model_->FieldOfColumn(column);
+    TMySQLDataSet *dataSet = DataSet();
+    if (!field || !dataSet || !dataSet->Active() || IsBlobField(*field))
+        return;
+    QFont columnFont = font();
+    columnFont.setBold(model_->Column(column).Bold);
+    const QFontMetrics metrics(columnFont);
+    setColumnWidth(column, dataSet->GetMaxTextWidth(*field, [&metrics](const QString &text) {
+                               return metrics.horizontalAdvance(text);
+                           }) + 5);
+}
 
 } // namespace vx

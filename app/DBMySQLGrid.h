@@ -7,6 +7,7 @@
 
 #include "access/DataSet.h"
 
+#include <QAbstractItemDelegate>
 #include <QString>
 #include <QTableView>
 
@@ -52,6 +53,20 @@ public:
     bool CanCopy() const;
     bool CanPaste() const;
     bool CanSelectAll() const;
+    bool CanDelete() const;
+
+    // Posts the record being edited (the open editor's text first); false after the one
+    // message when the post failed: the record stays in edit with its typed values.
+    bool PostEdit();
+    // Cancels the record's edit and closes the editor.
+    void CancelEdit();
+    // Whether a record's row is selected; selects or unselects it.
+    bool RowSelected(int row) const;
+    void SetRowSelected(int row, bool selected);
+    // Sets a column's width to its widest text plus 5 pixels (a title double-click).
+    void AutoWidth(int column);
+    // The separator between values in copied lines.
+    static QChar ListSeparator();
 
 Q_SIGNALS:
     // A click on a column's title (logical column), not one that ended a drag or a double click.
@@ -61,11 +76,34 @@ Q_SIGNALS:
     void CellMenuRequested(const QPoint &globalPosition);
 
 protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
     Qt::KeyboardModifiers shiftState_ = Qt::NoModifier;
     Qt::MouseButton lastButton_ = Qt::NoButton;
 
 private:
+    // Puts the view's current cell on the data set's current record.
+    void FollowDataSet();
+    // Moves the data set to a row; false after the one message when the edit could not be posted.
+    bool MoveToRow(int row);
+    void ShowError(const std::exception &error);
+    // The visible columns in display order.
+    std::vector<int> VisibleColumns() const;
+    QString RecordsText() const;
+    QString ValueText(TField &field, TRecordId record, bool displayText) const;
+
     TDataGridModel *model_;
+    bool following_ = false;
+    bool posting_ = false;
+    bool titleDblClicked_ = false;
+    int wheelDelta_ = 0;
 };
 
 } // namespace vx

@@ -1,6 +1,9 @@
 #include "app/DataGridModel.h"
 
 #include "access/MySQLDataSet.h"
+#include "access/MySQLTable.h"
+
+#include <QFont>
 
 namespace vx {
 
@@ -21,6 +24,7 @@ void TDataGridModel::SetDataSet(TMySQLDataSet *dataSet)
     if (dataSet_)
         dataSet_->AddObserver(this);
     columns_.clear();
+    rows_ = DataSetRows();
     endResetModel();
 }
 
@@ -40,6 +44,8 @@ void TDataGridModel::SetColumn(int column, const TGridColumn &attributes)
     if (size_t(column) >= columns_.size())
         columns_.resize(size_t(column) + 1);
     columns_[size_t(column)] = attributes;
+    if (column < columnCount())
+        Q_EMIT dataChanged(index(0, column), index(std::max(0, rows_ - 1), column));
 }
 
 const TGridColumn &TDataGridModel::Column(int column) const
@@ -48,29 +54,225 @@ const TGridColumn &TDataGridModel::Column(int column) const
     return column >= 0 && size_t(column) < columns_.size() ? columns_[size_t(column)] : none;
 }
 
-int TDataGridModel::rowCount(const QModelIndex &parent) const
+int TDataGridModel::DataSetRows() const
 {
-    return parent.isValid() || !dataSet_ || !dataSet_->Active() ? 0 : int(dataSet_->RecordCount());
+    if (!dataSet_ || !dataSet_->Active())
+        return 0;
+    return int(dataSet_->RecordCount()) + (dataSet_->InsertPosition() >= 0 ? 1 : 0);
 }
+
+int TDataGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
 
 int TDataGridModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() || !dataSet_ ? 0 : dataSet_->FieldCount();
 }
 
-QVariant TDataGridModel::data(const QModelIndex &, int) const { return {}; }
-QVariant TDataGridModel::headerData(int, Qt::Orientation, int) const { return {}; }
-Qt::ItemFlags TDataGridModel::flags(const QModelIndex &index) const { return QAbstractTableModel::flags(index); }
-bool TDataGridModel::setData(const QModelIndex &, const QVariant &, int) { return false; }
-bool TDataGridModel::canFetchMore(const QModelIndex &) const { return false; }
-void TDataGridModel::fetchMore(const QModelIndex &) {}
+TRecordId TDataGridModel::RecordOfRow(int row) const
+{
+    if (!dataSet_ || row < 0 || row >= rows_)
+        return NoRecord;
+    qint64 position = row;
+    const qint64 inserting = dataSet_->InsertPosition();
+    if (inserting >= 0) {
+        if (row == inserting)
+            return dataSet_->CurrentRecord();
+        if (row > inserting)
+            --position;
+    } else if (dataSet_->State() == dsEdit && position == dataSet_->RecNo()) {
+        return dataSet_->CurrentRecord();
+    }
+    return dataSet_->RecordAt(position);
+}
 
-void TDataGridModel::ActiveChanged(TDataSet &) {}
-void TDataGridModel::Reset(TDataSet &) {}
-void TDataGridModel::CurrentChanged(TDataSet &) {}
-void TDataGridModel::StateChanged(TDataSet &) {}
-void TDataGridModel::RowsInserted(TDataSet &, qint64, qint64) {}
-void TDataGridModel::RowsRemoved(TDataSet &, qint64, qint64) {}
-void TDataGridModel::RowChanged(TDataSet &, qint64) {}
+QColor TDataGridModel::RowShade(const QColor &window)
+{
+    const int r = window.red(), g = window.green(), b = window.blue();
+    const quint32 bgr = quint32(b) << 16 | quint32(g) << 8 | quint32(r);
+    if (bgr < 0x800000)
+        return QColor(r | 0x0F, g | 0x0F, b | 0x0F);
+    return QColor(r & ~0x0F, g & ~0x0F, b & ~0x0F);
+}
+
+QVariant TDataGridModel::data(const QModelIndex &index, int role) const
+{
+    TField *field = index.isValid() ? FieldOfColumn(index.column()) : nullptr;
+    if (!field)
+        return {};
+    const TRecordId record = RecordOfRow(index.row());
+    if (record == NoRecord)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: {
+        const bool null = field->IsNull(record);
+        if (null && Look.NullText)
+            return QStringLiteral("<NULL>");
+        if (IsBitField(*field))
+            return QStringLiteral("<BIT>");
+        if (IsTextField(*field) && !Look.ShowMemoContent)
+            return QStringLiteral("<MEMO>");
+        if (IsBinaryField(*field) && !Look.ShowBlobContent)
+            return QStringLiteral("<BLOB>");
+        if (IsGeometryField(*field) && !Look.ShowBlobContent)
+            return QStringLiteral("<GEO>");
+        if (null)
+            return QString();
+        return IsBlobField(*field) ? field->AsString(record) : field->DisplayText(record);
+    }
+    case Qt::EditRole:
+        return field->IsNull(record) ? QString() : field->AsString(record);
+    case Qt::ForegroundRole:
+        return field->IsNull(record) ? QVariant(QColor(0x80, 0x80, 0x80)) : QVariant();
+    case Qt::BackgroundRole: {
+        if (Look.NullBGColorEnabled && field->IsNull(record))
+            return Look.NullBGColor;
+        if (Look.CurrRowBGColorEnabled && index.row() == CurrentRecNo)
+            return Look.CurrRowBGColor;
+        const QColor &columnColor = Column(index.column()).Color;
+        if (Look.IndexBGColorEnabled && columnColor.isValid() && columnColor != Look.WindowColor)
+            return columnColor;
+        if (Look.RowBGColorEnabled && index.row() % 2 == 1)
+            return RowShade(Look.WindowColor);
+        return Look.WindowColor;
+    }
+    case Qt::FontRole:
+        if (Column(index.column()).Bold) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignVCenter |
+                                   (Column(index.column()).RightAligned ? Qt::AlignRight : Qt::AlignLeft));
+    default:
+        return {};
+    }
+}
+
+QVariant TDataGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    TField *field = FieldOfColumn(section);
+    if (!field)
+        return {};
+    if (role == Qt::DisplayRole)
+        return field->DisplayLabel.isEmpty() ? field->FieldName : field->DisplayLabel;
+    if (role == Qt::FontRole && Column(section).Bold) {
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
+    return {};
+}
+
+Qt::ItemFlags TDataGridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags result = QAbstractTableModel::flags(index);
+    TField *field = FieldOfColumn(index.column());
+    // Binary, text, bit and geometry cells wait for their viewers: read-only here.
+    if (field && dataSet_->CanModify() && !field->ReadOnly && !IsBlobField(*field) && !IsBitField(*field) &&
+        !IsGeometryField(*field))
+        result |= Qt::ItemIsEditable;
+    return result;
+}
+
+bool TDataGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    TField *field = FieldOfColumn(index.column());
+    if (role != Qt::EditRole || !field || index.row() >= rows_)
+        return false;
+    lastError_.clear();
+    try {
+        const qint64 inserting = dataSet_->InsertPosition();
+        if (inserting < 0 && dataSet_->RecNo() != index.row())
+            dataSet_->SetRecNo(index.row());
+        if (dataSet_->State() == dsBrowse)
+            dataSet_->Edit();
+        field->SetText(value.toString());
+    } catch (const EVxError &error) {
+        lastError_ = QString::fromUtf8(error.what());
+        return false;
+    }
+    return true;
+}
+
+bool TDataGridModel::canFetchMore(const QModelIndex &parent) const
+{
+    auto *table = qobject_cast<TMySQLTable *>(dataSet_.data());
+    return !parent.isValid() && table && table->Active() && table->LimitedDataReceived() && table->LoadNextRecords &&
+           !table->Filtered() && table->InsertPosition() < 0;
+}
+
+void TDataGridModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    // Reading the record after the last loaded one loads the table's next block.
+    dataSet_->RecordAt(dataSet_->RecordCount());
+    const int rows = DataSetRows();
+    if (rows > rows_) {
+        beginInsertRows({}, rows_, rows - 1);
+        rows_ = rows;
+        endInsertRows();
+    }
+}
+
+void TDataGridModel::ResetRows()
+{
+    beginResetModel();
+    rows_ = DataSetRows();
+    endResetModel();
+    Q_EMIT CurrentRecordChanged();
+}
+
+void TDataGridModel::ActiveChanged(TDataSet &) { ResetRows(); }
+void TDataGridModel::Reset(TDataSet &) { ResetRows(); }
+void TDataGridModel::CurrentChanged(TDataSet &) { Q_EMIT CurrentRecordChanged(); }
+
+void TDataGridModel::StateChanged(TDataSet &)
+{
+    // An insert adds a row for the new record; leaving it removes that row again (a post
+    // reports the record it added).
+    const int rows = DataSetRows();
+    if (rows == rows_)
+        return;
+    if (rows > rows_) {
+        const int at = int(dataSet_->InsertPosition());
+        beginInsertRows({}, at, at);
+        rows_ = rows;
+        endInsertRows();
+    } else {
+        ResetRows();
+    }
+}
+
+void TDataGridModel::RowsInserted(TDataSet &, qint64, qint64)
+{
+    const int rows = DataSetRows();
+    if (rows == rows_) {
+        Q_EMIT dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
+        return;
+    }
+    ResetRows();
+}
+
+void TDataGridModel::RowsRemoved(TDataSet &, qint64 first, qint64 last)
+{
+    if (DataSetRows() != rows_ - int(last - first + 1)) {
+        ResetRows();
+        return;
+    }
+    beginRemoveRows({}, int(first), int(last));
+    rows_ = DataSetRows();
+    endRemoveRows();
+}
+
+void TDataGridModel::RowChanged(TDataSet &, qint64 row)
+{
+    if (row >= 0 && row < rows_ && columnCount() > 0)
+        Q_EMIT dataChanged(index(int(row), 0), index(int(row), columnCount() - 1));
+}
 
 } // namespace vx

@@ -64,6 +64,14 @@ public:
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
 
+    // The shade of odd rows: every colour channel's low four bits set on a dark colour (as a
+    // 0x00BBGGRR number below 0x800000), cleared on a light one.
+    static QColor RowShade(const QColor &window);
+    // The record shown in a row (the edit buffer's record while it is edited); NoRecord outside.
+    TRecordId RecordOfRow(int row) const;
+    // The message of the last text setData refused.
+    QString LastError() const { return lastError_; }
+
     // TDataSetObserver
     void ActiveChanged(TDataSet &) override;
     void Reset(TDataSet &) override;
@@ -73,9 +81,19 @@ public:
     void RowsRemoved(TDataSet &, qint64 first, qint64 last) override;
     void RowChanged(TDataSet &, qint64 row) override;
 
+Q_SIGNALS:
+    // The data set's cursor moved (or the rows were read again).
+    void CurrentRecordChanged();
+
 private:
     QPointer<TMySQLDataSet> dataSet_;
+    void ResetRows();
+    // Model rows known to the view: the data set's records plus the one being inserted.
+    int DataSetRows() const;
+
     std::vector<TGridColumn> columns_;
+    int rows_ = 0;
+    QString lastError_;
 };
 
 } // namespace vx

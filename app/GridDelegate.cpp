@@ -1,0 +1,106 @@
+#include "app/GridDelegate.h"
+
+#include "access/DataSet.h"
+#include "app/DataGridModel.h"
+#include "settings/forms/UIFunctions.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace vx {
+
+namespace {
+
+const char *const IndexProperty = "vxIndex";
+const char *const CommittedProperty = "vxCommitted";
+
+int LongerText(qint64 a, qint64 b) { return int(std::max(QString::number(a).size(), QString::number(b).size())); }
+
+} // namespace
+
+TGridDelegate::TGridDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+int TGridDelegate::EditLimit(const TField *field)
+{
+    if (!field)
+        return 0;
+    const qint64 min = field->MinValue.value_or(0), max = field->MaxValue.value_or(0);
+    switch (field->DataType()) {
+    case TFieldType::ftString:
+    case TFieldType::ftWideString:
+        return std::max(field->Size, 0);
+    case TFieldType::ftWord:
+        return LongerText(min, max);
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat:
+    case TFieldType::ftDecimal:
+        return min == 0 && max == 0 ? 0 : LongerText(min, max);
+    default:
+        return 0;
+    }
+}
+
+QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    auto *editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    if (auto *model = qobject_cast<const TDataGridModel *>(index.model()))
+        if (const int limit = EditLimit(model->FieldOfColumn(index.column())))
+            editor->setMaxLength(limit);
+    editor->setProperty(IndexProperty, QVariant::fromValue(QPersistentModelIndex(index)));
+    return editor;
+}
+
+void TGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    // A refused text stays in the editor; only a new editor takes the field's text.
+    if (!editor->property(CommittedProperty).isValid()) {
+        editor->setProperty(CommittedProperty, index.data(Qt::EditRole).toString());
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+}
+
+void TGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &) const
+{
+    Commit(editor);
+}
+
+bool TGridDelegate::Commit(QWidget *editor) const
+{
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    const QPersistentModelIndex index = editor ? editor->property(IndexProperty).value<QPersistentModelIndex>() : QPersistentModelIndex();
+    if (!line || !index.isValid())
+        return true;
+    if (committing_)
+        return false;
+    if (line->text() == editor->property(CommittedProperty).toString())
+        return true; // unchanged: the record stays as it is
+    auto *model = const_cast<TDataGridModel *>(qobject_cast<const TDataGridModel *>(index.model()));
+    if (!model || model->setData(index, line->text(), Qt::EditRole)) {
+        editor->setProperty(CommittedProperty, line->text());
+        return true;
+    }
+    // The box takes the focus from the editor: that focus change commits nothing.
+    committing_ = true;
+    MsgBox(model->LastError(), QString(), MB_OK | MB_ICONERROR);
+    committing_ = false;
+    return false;
+}
+
+bool TGridDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    auto *editor = qobject_cast<QWidget *>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+            !Commit(editor))
+            return true; // the editor stays open with the refused text
+    }
+    if (editor && event->type() == QEvent::FocusOut && (committing_ || !Commit(editor)))
+        return true;
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+} // namespace vx
