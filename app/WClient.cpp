@@ -225,6 +225,12 @@ void TWClient::CreateActions()
     ClientAction(u"aEClearAll"_s)->OnExecute = [this] { aEClearAllExecute(); };
     ClientAction(u"aVPrev"_s)->setEnabled(false);
     ClientAction(u"aVNext"_s)->setEnabled(false);
+    ClientAction(u"aPPrevious"_s)->OnExecute = [this] { aPPreviousExecute(); };
+    ClientAction(u"aPNext"_s)->OnExecute = [this] { aPNextExecute(); };
+    ClientAction(u"aPPrevious"_s)->setEnabled(false);
+    ClientAction(u"aPNext"_s)->setEnabled(false);
+    ClientAction(u"aVSortAsc"_s)->OnExecute = [this] { aVSortAscExecute(); };
+    ClientAction(u"aVSortDesc"_s)->OnExecute = [this] { aVSortDescExecute(); };
 }
 
 void TWClient::CreateControls()
@@ -541,6 +547,24 @@ void TWClient::CreateMenus()
                    {"gmDDeleteRecord", "aDDeleteRecord"},
                    {"gmDEditRecord", "aDEditRecord"},
                    {"gmDEmpty", "aDEmpty"}});
+    // Sorting and the quick filters, built for the cell when the menu opens.
+    auto *sort = new QMenu(grid);
+    sort->setObjectName(u"gmSort"_s);
+    sort->addAction(ClientAction(u"aVSortAsc"_s));
+    sort->addAction(ClientAction(u"aVSortDesc"_s));
+    sort->menuAction()->setObjectName(u"gmSortItem"_s);
+    grid->addMenu(sort);
+    gmFilter_ = new QMenu(grid);
+    gmFilter_->setObjectName(u"gmFilter"_s);
+    gmFilter_->menuAction()->setObjectName(u"gmFilterItem"_s);
+    grid->addMenu(gmFilter_);
+    connect(grid, &QMenu::aboutToShow, this, [this] { MGridPopup(); });
+    connect(fGrid_, &TDBMySQLGrid::CellMenuRequested, this, [grid](const QPoint &at) { grid->popup(at); });
+    mGridTitle_ = menu("MGridTitle");
+    connect(mGridTitle_, &QMenu::aboutToShow, this, [this] { MGridTitlePopup(); });
+    connect(fGrid_, &TDBMySQLGrid::TitleMenuRequested, this, [this](const QPoint &at) { mGridTitle_->popup(at); });
+    connect(fGrid_, &TDBMySQLGrid::TitleClicked, this, [this](int column) { FGridTitleClick(column); });
+    connect(fGrid_->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { ColumnDragged = true; });
     bindAll(menu("MText"), {{"tmECut", "aECut"},
                             {"tmECopy", "aECopy"},
                             {"tmEPaste", "aEPaste"},
@@ -631,7 +655,11 @@ void TWClient::CreateToolBars()
     auto *limit = new QSpinBox(tbBrowser_);
     limit->setObjectName(u"FLimit"_s);
     limit->setRange(1, INT_MAX);
-    limit->setValue(100);
+    limit->setSingleStep(10);
+    limit->setValue(50);
+    offset->setSingleStep(50);
+    fOffset_ = offset;
+    fLimit_ = limit;
     for (QSpinBox *box : {offset, limit}) {
         // Room for seven digits, not for the range's ten.
         box->setFixedWidth(box->fontMetrics().horizontalAdvance(u"0000000"_s) + 30);
@@ -674,6 +702,17 @@ void TWClient::CreateToolBars()
     // Filter and limit apply only once a table is chosen.
     fLimitApply_->setEnabled(false);
     fFilterApply_->setEnabled(false);
+
+    connect(fLimitEnabled_, &QCheckBox::toggled, this, [this] { FLimitEnabledClick(); });
+    connect(fLimit_, &QSpinBox::valueChanged, this, [this] { FLimitChange(); });
+    connect(fFilter_, &QComboBox::editTextChanged, this, [this] { FFilterChange(); });
+    connect(fFilterApply_, &QAction::triggered, this, [this] { FFilterApplyClick(); });
+    connect(fLimitApply_, &QAction::triggered, this, [this] { FLimitApplyClick(); });
+    // Enter applies; the key goes no further.
+    connect(fFilter_->lineEdit(), &QLineEdit::returnPressed, this, [this] { fFilterApply_->trigger(); });
+    for (QSpinBox *box : {fOffset_, fLimit_})
+        connect(box->findChild<QLineEdit *>(), &QLineEdit::returnPressed, this, [this] { fLimitApply_->trigger(); });
+    FLimitEnabledClick();
 }
 
 void TWClient::FormCreate()
@@ -842,6 +881,10 @@ void TWClient::ConnectionActivate()
         if (alive())
             self->ConnectionAfterExecuteSQL();
     };
+    events.OnConvertError = [self, alive](TField *field, const QString &text, std::exception_ptr error) {
+        if (alive())
+            self->ConnectionConvertError(field, text, error);
+    };
     if (connection_->Monitor)
         connection_->Monitor->OnMonitor = [self, alive](TMySQLConnection *, const QString &text) {
             if (alive())
@@ -953,6 +996,8 @@ void TWClient::FocusEnter(QWidget *control)
         FNavigatorEnter();
     else if (IsObjectList(control))
         FListEnter();
+    else if (control == fGrid_)
+        FGridEnter();
     UpdateStatusBar();
 }
 
@@ -964,6 +1009,8 @@ void TWClient::FocusExit(QWidget *control)
         FNavigatorExit();
     else if (IsObjectList(control))
         FListExit();
+    else if (control == fGrid_)
+        FGridExit();
 }
 
 // ---------------------------------------------------------------------------------------------

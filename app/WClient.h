@@ -38,6 +38,7 @@ class QListView;
 class QAbstractItemView;
 class QModelIndex;
 class QTimer;
+class QSpinBox;
 class QKeyEvent;
 class QPoint;
 
@@ -50,6 +51,7 @@ class TCField;
 class TCForeignKey;
 class TCIndex;
 class TCRoutine;
+class TCTable;
 class TCTrigger;
 class TCView;
 class TClientStatusBar;
@@ -263,6 +265,67 @@ public:
     int UpdateObjectsCount() const { return updateObjectsCount_; }
     const TPendingUpdate &PendingUpdate() const { return pending_; }
 
+    // ---- Grid binding and data browser (WClientGrid.cpp, WClientBrowser.cpp) ----
+    // Sets the columns up for the data set the grid shows (menus, looks, remembered state).
+    void GridSetup(QObject *sender);
+    // The data set events of the grid's data sets (the table's arrive as change events).
+    void SQLBeforeOpen(TDataSet &dataSet);
+    void SQLAfterOpen(TDataSet &dataSet);
+    void SQLBeforeClose(TDataSet &dataSet);
+    void SQLAfterClose(TDataSet &dataSet);
+    void SQLAfterScroll(TDataSet &dataSet);
+    void SQLBeforePost(TDataSet &dataSet);
+    void SQLAfterPost(TDataSet &dataSet);
+    void SQLBeforeCancel(TDataSet &dataSet);
+    void SQLAfterCancel(TDataSet &dataSet);
+    void ResultStatus(TDataSet &dataSet);
+    // The delete, edit and post errors of the shown data sets: Abort, Retry or Ignore; none of
+    // them drops the typed values.
+    void DataSetError(TDataSet &dataSet, const EDatabaseError &error, TDataAction &action);
+    // The fields' input handlers: bad input shows a box and is refused (EAbort).
+    void FieldSetText(TField &field, const QString &text);
+    void WideFieldSetText(TField &field, const QString &text);
+    void ConvertErrorBox(const TField &field, const QString &text, const QString &message);
+    // The connection's hook for values that do not convert: one box per opening, then NULL.
+    void ConnectionConvertError(TField *field, const QString &text, std::exception_ptr error);
+    // The grid gets the focus with its editor open.
+    void CMActivateGrid();
+    TDBMySQLGrid *Grid() const { return fGrid_; }
+    // Message boxes about unconvertible values since the data set opened last.
+    int ConvertErrorBoxes() const { return convertErrorBoxes_; }
+
+    // Data browser.
+    void DataBrowserQuery(QObject *sender);
+    void FLimitEnabledClick();
+    void FLimitChange();
+    void FFilterChange();
+    void FFilterApplyClick();
+    void FLimitApplyClick();
+    void aPPreviousExecute();
+    void aPNextExecute();
+    // A filter from outside (an address): fills the box, runs nothing until applied.
+    void SetBrowserFilter(const QString &filter);
+    // Rebuilds the grid popup's quick filters and sort items for the current cell.
+    void MGridPopup();
+    void QuickFilterRemoveClick();
+    // condition: column operator and value as the item shows them.
+    void QuickFilterItemClick(const QString &column, const QString &op, const QVariant &value);
+    void FGridTitleClick(int column);
+    void aVSortAscExecute();
+    void aVSortDescExecute();
+    void MGridTitlePopup();
+    void ColumnItemClick(int item);
+    void IndexItemClick(int item);
+    void aDInsertRecordExecute();
+    void aDDeleteRecordExecute();
+    void FGridEnter();
+    void FGridExit();
+    bool ColumnDragged = false;
+    // Column state of the editor's result by position, kept while the grid shows another.
+    QList<bool> ResultColumnVisible;
+    QList<int> ResultColumnWidths;
+    QList<int> ResultColumnFields;
+
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -456,6 +519,24 @@ private:
     // The model forgot the server variables: the auto-commit action reads them again.
     bool autoCommitStale_ = false;
 
+    // Grid binding and data browser state.
+    void UpdatePagingActions();
+    void UpdateRecordActions();
+    void SortBy(TMySQLDataSet &dataSet, const TMySQLDataSetSortRanks &ranks);
+    TCTable *SelectedTableObject() const;
+    void BrowserAfterOpen(TDataSet &dataSet);
+    QSpinBox *fOffset_ = nullptr;
+    QSpinBox *fLimit_ = nullptr;
+    QMenu *mGridTitle_ = nullptr;
+    QMenu *gmFilter_ = nullptr;
+    int convertErrorBoxes_ = 0;
+    int convertErrorsHidden_ = 0;
+    bool convertBoxQueued_ = false;
+    bool settingText_ = false;
+    QString convertMessage_;
+    QPointer<TDataSet> convertDataSet_;
+    QHash<QString, QList<QKeySequence>> gridShortcuts_;
+    bool gridBound_ = false;
     std::unique_ptr<TMySQLDataSet> resultDataSet_;
     TMySQLDataSet *externalResult_ = nullptr;
     QPointer<TMySQLDataSet> gridDataSet_;

@@ -2,10 +2,12 @@
 
 #include "app/WClient.h"
 
-#include "access/MySQLDataSet.h"
+#include "access/MySQLTable.h"
 #include "app/ObjectKinds.h"
 #include "model/ClientEvent.h"
 #include "model/Connection.h"
+#include "model/Database.h"
+#include "model/Table.h"
 #include "model/Variables.h"
 #include "settings/Bookmarks.h"
 
@@ -20,6 +22,27 @@ void TWClient::ClientEvent(const TCClientEvent &event)
 {
     if (destroyed_)
         return;
+    if (event.EventType != ceItemsChanged) {
+        // The data browser's rows: only the selected table's events reach the grid's handlers.
+        const auto *table = static_cast<const TCTable *>(event.Item);
+        if (!table || !table->DataSet || !table->Database || table->Name != SelectedTable()
+            || table->Database->Name != SelectedDatabase())
+            return;
+        TDataSet &dataSet = *table->DataSet;
+        switch (event.EventType) {
+        case ceBeforeCancel: SQLBeforeCancel(dataSet); break;
+        case ceBeforeClose: SQLBeforeClose(dataSet); break;
+        case ceBeforeOpen: SQLBeforeOpen(dataSet); break;
+        case ceAfterOpen: SQLAfterOpen(dataSet); break;
+        case ceAfterScroll: SQLAfterScroll(dataSet); break;
+        case ceAfterCancel: SQLAfterCancel(dataSet); break;
+        case ceAfterClose: SQLAfterClose(dataSet); break;
+        case ceAfterPost: SQLAfterPost(dataSet); break;
+        case ceBeforePost: SQLBeforePost(dataSet); break;
+        default: break;
+        }
+        return;
+    }
     if (event.EventType == ceItemsChanged && event.ItemClass == typeid(TCVariables))
         autoCommitStale_ = true;
     // Only noted here: the model is in the middle of its change, the rebuild runs later.

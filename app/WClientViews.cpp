@@ -3,6 +3,7 @@
 #include "app/WClient.h"
 
 #include "access/MySQLDataSet.h"
+#include "access/MySQLTable.h"
 #include "app/ClientStatusBar.h"
 #include "app/DBMySQLGrid.h"
 #include "app/LogMemo.h"
@@ -12,6 +13,7 @@
 #include "app/SQLMemo.h"
 #include "app/WMain.h"
 #include "model/Connection.h"
+#include "model/Table.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
 #include "settings/URI.h"
@@ -113,17 +115,21 @@ void TWClient::SetResultDataSet(TMySQLDataSet *dataSet)
     externalResult_ = dataSet;
 }
 
-void TWClient::SetGridDataSet(TMySQLDataSet *dataSet)
-{
-    gridDataSet_ = dataSet;
-}
-
 void TWClient::ViewChanged(QObject *sender)
 {
     const quint8 view = GetView();
     if (sender != this) {
-        // The data set of the view: the editor's result; the data browser's comes with it.
-        TMySQLDataSet *dataSet = view == vwSQLEditor ? ResultDataSet() : nullptr;
+        // The data set of the view: the selected table's rows, or the editor's result.
+        TCTable *table = view == vwDataBrowser && kind::IsTableLike(SelectedKind()) ? SelectedTableObject() : nullptr;
+        TMySQLDataSet *dataSet = view == vwSQLEditor ? ResultDataSet() : table ? table->GetDataSet() : nullptr;
+        if (dataSet) {
+            const auto onError = [this](TDataSet &set, const EDatabaseError &error, TDataAction &action) {
+                DataSetError(set, error, action);
+            };
+            dataSet->OnPostError = onError;
+            dataSet->OnEditError = onError;
+            dataSet->OnDeleteError = onError;
+        }
 
         tbDefinitions_->setVisible(view == vwObjectBrowser);
         tbBrowser_->setVisible(view == vwDataBrowser);
@@ -148,6 +154,10 @@ void TWClient::ViewChanged(QObject *sender)
 
         if (view != vwDataBrowser)
             RefreshContent(sender);
+        else if (table && dataSet && dataSet->Active())
+            GridSetup(sender);
+        else if (table)
+            DataBrowserQuery(sender);
 
         if (sender && sender != fNavigator_ && !kind::IsTablePart(SelectedKind()))
             if (QWidget *control = ViewControl(view))
@@ -207,9 +217,15 @@ void TWClient::UpdateViewActions()
 
 void TWClient::RefreshContent(QObject *sender)
 {
-    // The data browser fills itself from the model; the object list is refilled here.
-    if (GetView() == vwObjectBrowser && !pList_->isHidden())
+    if (GetView() == vwObjectBrowser && !pList_->isHidden()) {
         ListViewRefresh(sender);
+    } else if (GetView() == vwDataBrowser && kind::IsTableLike(SelectedKind())) {
+        TCTable *table = SelectedTableObject();
+        if (table && fGrid_->DataSet() && fGrid_->DataSet() == table->DataSet.get())
+            GridSetup(sender);
+        else if (table)
+            DataBrowserQuery(sender);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

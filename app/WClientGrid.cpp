@@ -1,0 +1,550 @@
+// The client window's binding of its grid to the data set it shows: column state kept per
+// table and for the editor's result, column looks, layout on the data set's events, the error
+// box of record operations and the boxes of values that do not convert.
+
+#include "app/WClient.h"
+
+#include "access/MySQLDataSet.h"
+#include "access/MySQLTable.h"
+#include "app/DBMySQLGrid.h"
+#include "app/DataGridModel.h"
+#include "app/MainAction.h"
+#include "app/ObjectKinds.h"
+#include "app/WMain.h"
+#include "model/BaseTable.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "model/Index.h"
+#include "model/Indices.h"
+#include "model/Table.h"
+#include "model/TableDesktop.h"
+#include "settings/Preferences.h"
+#include "settings/forms/UIFunctions.h"
+
+#include <QActionGroup>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QStatusBar>
+
+namespace vx {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The key stored column settings go by.
+QString ColumnKey(const TField &field)
+{
+    return field.Name.isEmpty() ? field.FieldName : field.Name;
+}
+
+QString MenuCaption(QString text)
+{
+    return text.replace(u'&', u"&&"_s);
+}
+
+bool RightAligned(TFieldType type)
+{
+    switch (type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftFloat:
+    case TFieldType::ftLargeint: return true;
+    default: return false;
+    }
+}
+
+// The window colour shifted for key columns: lighter on a dark window, darker on a light one.
+QColor KeyColumnColor(const QColor &window)
+{
+    // As 0x00BBGGRR, the way stored colours compare.
+    quint32 bgr = quint32(window.blue()) << 16 | quint32(window.green()) << 8 | quint32(window.red());
+    bgr = bgr < 0x800000 ? bgr + 0x171717 : bgr - 0x171717;
+    return QColor(int(bgr & 0xFF), int(bgr >> 8 & 0xFF), int(bgr >> 16 & 0xFF));
+}
+
+// The literal of a column default, without an ON UPDATE clause; empty for an expression the
+// server evaluates (current_timestamp(), uuid(), NEXT VALUE FOR s, (1 + 1)), which must
+// never become the text of a new row.
+QString DefaultLiteral(const QString &columnDefault)
+{
+    QString text = columnDefault.trimmed();
+    if (text.startsWith(u'\'')) {
+        for (qsizetype i = 1; i < text.size(); ++i) {
+            if (text.at(i) == u'\\') {
+                ++i;
+            } else if (text.at(i) == u'\'') {
+                if (i + 1 < text.size() && text.at(i + 1) == u'\'')
+                    ++i;
+                else
+                    return text.left(i + 1);
+            }
+        }
+        return {};
+    }
+    if (const qsizetype onUpdate = text.indexOf(u" ON UPDATE "_s, 0, Qt::CaseInsensitive); onUpdate >= 0)
+        text.truncate(onUpdate);
+    static const QRegularExpression number(u"^[+-]?\\d+(\\.\\d+)?([eE][+-]?\\d+)?$"_s);
+    return number.match(text).hasMatch() ? text : QString();
+}
+
+} // namespace
+
+TCTable *TWClient::SelectedTableObject() const
+{
+    if (!connection_ || SelectedTable().isEmpty())
+        return nullptr;
+    TCDatabase *database = connection_->DatabaseByName(SelectedDatabase());
+    return database ? database->TableByName(SelectedTable()) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Switching the grid's data set
+
+void TWClient::SetGridDataSet(TMySQLDataSet *dataSet)
+{
+    TMySQLDataSet *shown = fGrid_->DataSet();
+    if (shown && shown->Active() && shown != dataSet) {
+        try {
+            shown->CheckBrowseMode();
+        } catch (const EAbort &) {
+            // Answered in the error box; the row keeps its typed values.
+        }
+    }
+    TMySQLDataSet *last = gridDataSet_;
+    if (last && last != dataSet && last->FieldCount() > 0) {
+        QHeaderView *header = fGrid_->horizontalHeader();
+        const int columns = qMin(last->FieldCount(), header->count());
+        if (auto *table = qobject_cast<TMySQLTable *>(last); table && connection_) {
+            QString name = table->TableName;
+            name = name.mid(name.lastIndexOf(u'.') + 1);
+            TCDatabase *database = connection_->DatabaseByName(table->DatabaseName);
+            TCTable *model = database ? database->TableByName(name) : nullptr;
+            if (model && model->Desktop) {
+                for (int column = 0; column < columns; ++column) {
+                    const TField &field = *last->Fields()[size_t(column)];
+                    model->Desktop->SetFieldVisible(ColumnKey(field), !header->isSectionHidden(column));
+                    if (!header->isSectionHidden(column))
+                        model->Desktop->SetFieldWidth(ColumnKey(field), header->sectionSize(column));
+                }
+                for (int position = 0; position < columns; ++position)
+                    model->Desktop->SetColumnWidth(position, header->logicalIndex(position));
+            }
+        } else if (last == ResultDataSet()) {
+            ResultColumnVisible.clear();
+            ResultColumnWidths.clear();
+            ResultColumnFields.clear();
+            for (int position = 0; position < columns; ++position) {
+                const int column = header->logicalIndex(position);
+                ResultColumnVisible.append(!header->isSectionHidden(column));
+                ResultColumnWidths.append(header->isSectionHidden(column) ? header->defaultSectionSize()
+                                                                          : header->sectionSize(column));
+                ResultColumnFields.append(column);
+            }
+        }
+    }
+    if (fGrid_->DataSet() != dataSet || !dataSet || dataSet->FieldCount() == 0)
+        fGrid_->SetDataSet(dataSet && dataSet->FieldCount() > 0 ? dataSet : nullptr);
+    gridDataSet_ = dataSet;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Column set-up
+
+void TWClient::GridSetup(QObject *)
+{
+    TMySQLDataSet *dataSet = fGrid_->DataSet();
+    TWMain *main = MainWindow();
+    if (dataSet && main && !pResult_->isHidden()) {
+        TPPreferences &prefs = main->Preferences();
+        auto *table = qobject_cast<TMySQLTable *>(dataSet);
+        TCTable *model = table ? SelectedTableObject() : nullptr;
+        if (model && model->DataSet.get() != table)
+            model = nullptr;
+
+        // The title menu: the columns, then the table's keys.
+        mGridTitle_->clear();
+        for (int column = 0; column < dataSet->FieldCount(); ++column) {
+            const TField &field = *dataSet->Fields()[size_t(column)];
+            QAction *item = mGridTitle_->addAction(
+                MenuCaption(field.DisplayLabel.isEmpty() ? field.FieldName : field.DisplayLabel));
+            item->setCheckable(true);
+            connect(item, &QAction::triggered, this, [this, column] { ColumnItemClick(column); });
+        }
+        const int selected = SelectedKind();
+        if (model && (selected == kind::Table || selected == kind::SystemView))
+            if (auto *base = dynamic_cast<TCBaseTable *>(model); base && base->GetIndices()) {
+                mGridTitle_->addSeparator();
+                auto *group = new QActionGroup(mGridTitle_);
+                group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+                for (int index = 0; index < base->Indices->GetCount(); ++index) {
+                    QAction *item = mGridTitle_->addAction(MenuCaption(base->Indices->GetIndex(index)->GetCaption()));
+                    item->setCheckable(true);
+                    item->setData(index);
+                    group->addAction(item);
+                    connect(item, &QAction::triggered, this, [this, index] { IndexItemClick(index); });
+                }
+            }
+
+        QFont font(prefs.GridFont.Name, prefs.GridFont.Size);
+        font.setBold(prefs.GridFont.Style & fsBold);
+        font.setItalic(prefs.GridFont.Style & fsItalic);
+        if (!prefs.GridFont.Name.isEmpty())
+            fGrid_->setFont(font);
+
+        TDataGridModel *gridModel = fGrid_->GridModel();
+        TGridLook &look = gridModel->Look;
+        look.NullText = prefs.GridNullText;
+        look.ShowMemoContent = prefs.GridShowMemoContent;
+        look.ShowBlobContent = prefs.GridShowBlobContent;
+        look.NullBGColorEnabled = prefs.GridNullBGColorEnabled;
+        look.NullBGColor = ToQColor(prefs.GridNullBGColor, QPalette::Base);
+        look.CurrRowBGColorEnabled = prefs.GridCurrRowBGColorEnabled;
+        look.CurrRowBGColor = ToQColor(prefs.GridCurrRowBGColor, QPalette::Highlight);
+        look.IndexBGColorEnabled = prefs.GridIndexBGColorEnabled;
+        look.RowBGColorEnabled = prefs.GridRowBGColorEnabled;
+        look.WindowColor = fGrid_->palette().color(QPalette::Base);
+
+        QHeaderView *header = fGrid_->horizontalHeader();
+        const std::vector<TField *> &primary = dataSet->PrimaryKeyFields();
+        const std::vector<TField *> &unique = dataSet->UniqueKeyFields();
+        const int columns = qMin(dataSet->FieldCount(), header->count());
+        const bool resultState = dataSet == ResultDataSet() && ResultColumnWidths.size() == columns;
+        for (int position = 0; position < columns; ++position) {
+            TField &field = *dataSet->Fields()[size_t(position)];
+            if (model && model->Desktop) {
+                // The desktop may be older than the table: a stale number is passed over.
+                const int remembered = position < model->Desktop->GetColumnCount()
+                                           ? model->Desktop->GetColumnWidth(position) : -1;
+                if (remembered >= 0 && remembered < columns && header->visualIndex(remembered) != position)
+                    header->moveSection(header->visualIndex(remembered), position);
+                bool visible = true;
+                int width = -1;
+                try {
+                    visible = model->Desktop->GetFieldVisible(ColumnKey(field));
+                    width = model->Desktop->GetFieldWidth(ColumnKey(field));
+                } catch (const EConvertError &) {
+                    // A damaged entry counts as none.
+                }
+                header->setSectionHidden(position, !visible);
+                if (width > 0)
+                    header->resizeSection(position, width);
+
+                TWideFieldInfo info;
+                const QString columnName = dataSet->GetFieldInfo(field, info) && !info.OriginalFieldName.isEmpty()
+                                               ? info.OriginalFieldName : field.FieldName;
+                if (TCField *column = model->FieldByName(columnName);
+                    column && !field.AutoIncrement && column->Default.compare(u"NULL"_s, Qt::CaseInsensitive) != 0) {
+                    // Server expressions (current_timestamp() among them) are left to the server.
+                    field.DefaultExpression = column->Default.left(17).compare(u"CURRENT_TIMESTAMP"_s, Qt::CaseInsensitive) == 0
+                                                  ? QString() : DefaultLiteral(column->Default);
+                }
+            } else if (resultState) {
+                const int remembered = ResultColumnFields.value(position, -1);
+                if (ResultColumnFields.size() == columns && remembered >= 0 && remembered < columns)
+                    header->moveSection(header->visualIndex(remembered), position);
+            }
+            TGridColumn attributes;
+            attributes.Bold = std::find(primary.begin(), primary.end(), &field) != primary.end();
+            if (attributes.Bold || std::find(unique.begin(), unique.end(), &field) != unique.end())
+                attributes.Color = KeyColumnColor(look.WindowColor);
+            attributes.RightAligned = RightAligned(field.DataType());
+            gridModel->SetColumn(position, attributes);
+            if (field.DataType() == TFieldType::ftWideString)
+                field.OnSetText = [this](TField &target, const QString &text) { WideFieldSetText(target, text); };
+            else
+                field.OnSetText = [this](TField &target, const QString &text) { FieldSetText(target, text); };
+        }
+        if (resultState)
+            for (int position = 0; position < columns; ++position) {
+                const int column = header->logicalIndex(position);
+                if (ResultColumnVisible.size() == columns)
+                    header->setSectionHidden(column, !ResultColumnVisible.at(position));
+                if (ResultColumnWidths.at(position) > 0)
+                    header->resizeSection(column, ResultColumnWidths.at(position));
+            }
+
+        if (dataSet->Active()) {
+            fGrid_->show();
+            SQLAfterScroll(*dataSet);
+        }
+    }
+    UpdatePagingActions();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data set events
+
+void TWClient::SQLBeforeOpen(TDataSet &dataSet)
+{
+    // A new opening: its unconvertible values get a box of their own.
+    if (convertDataSet_ == &dataSet)
+        convertDataSet_ = nullptr;
+    if (GetView() == vwDataBrowser || GetView() == vwSQLEditor) {
+        pResult_->hide();
+        sbResult_->hide();
+    }
+}
+
+void TWClient::SQLAfterOpen(TDataSet &dataSet)
+{
+    auto *shown = qobject_cast<TMySQLDataSet *>(&dataSet);
+    if (!shown || shown->FieldCount() == 0)
+        return;
+    const bool browser = qobject_cast<TMySQLTable *>(shown) != nullptr;
+    if (browser != (GetView() == vwDataBrowser))
+        return;
+    if (!browser) {
+        sbResult_->show();
+        ResultStatus(dataSet);
+    }
+    pResult_->show();
+    pBlob_->hide();
+    SetGridDataSet(shown);
+    GridSetup(this);
+    QHeaderView *header = fGrid_->horizontalHeader();
+    TWMain *main = MainWindow();
+    const int maxDisplay = connection_ ? connection_->MaxDisplayWidth() : 0;
+    for (int column = 0; column < qMin(shown->FieldCount(), header->count()); ++column) {
+        const TField &field = *shown->Fields()[size_t(column)];
+        if (header->isSectionHidden(column))
+            continue;
+        if (header->sectionSize(column) < 10)
+            header->resizeSection(column, 10);
+        if (main && maxDisplay > 0
+            && ((IsTextField(field) && main->Preferences().GridShowMemoContent)
+                || (IsBinaryField(field) && main->Preferences().GridShowBlobContent)))
+                header->resizeSection(column, fGrid_->fontMetrics().horizontalAdvance(QString(maxDisplay, u'e')));
+    }
+    if (browser)
+        BrowserAfterOpen(dataSet);
+}
+
+void TWClient::SQLBeforeClose(TDataSet &dataSet)
+{
+    if (qobject_cast<TMySQLDataSet *>(&dataSet) == gridDataSet_) {
+        if (pBlob_->isAncestorOf(focusWidget()))
+            fGrid_->setFocus();
+        SetGridDataSet(nullptr);
+    }
+}
+
+void TWClient::SQLAfterClose(TDataSet &dataSet)
+{
+    if (&dataSet == ResultDataSet()) {
+        ResultColumnVisible.clear();
+        ResultColumnWidths.clear();
+        ResultColumnFields.clear();
+    }
+    if (gridDataSet_ && gridDataSet_ != &dataSet)
+        return;
+    pBlob_->hide();
+    pResult_->hide();
+    sbResult_->hide();
+    ClientAction(u"aPPrevious"_s)->setEnabled(false);
+    ClientAction(u"aPNext"_s)->setEnabled(false);
+    if (TWMain *main = MainWindow(); main && active_)
+        for (const char *name : {"aFExportSQL", "aFExportCSV", "aFExportHTML", "aFExportXML", "aFExportExcel",
+                                 "aFExportChart"})
+            main->Action(QString::fromLatin1(name))->setEnabled(false);
+}
+
+void TWClient::SQLAfterScroll(TDataSet &dataSet)
+{
+    if (dataSet.ControlsDisabled())
+        return;
+    UpdateRecordActions();
+    UpdateStatusBar();
+}
+
+void TWClient::SQLBeforePost(TDataSet &) {}
+
+void TWClient::SQLAfterPost(TDataSet &dataSet)
+{
+    SQLAfterScroll(dataSet);
+    UpdatePagingActions();
+}
+
+void TWClient::SQLBeforeCancel(TDataSet &) {}
+
+void TWClient::SQLAfterCancel(TDataSet &dataSet)
+{
+    SQLAfterScroll(dataSet);
+}
+
+void TWClient::ResultStatus(TDataSet &dataSet)
+{
+    TWMain *main = MainWindow();
+    if (!main || !connection_)
+        return;
+    TPPreferences &prefs = main->Preferences();
+    const auto *query = qobject_cast<TMySQLQuery *>(&dataSet);
+    const qint32 affected = query ? query->RowsAffected : -1;
+    const qint32 warnings = query ? query->WarningCount : -1;
+    const QStringList texts{
+        // The run's statement count and time come with the editor's runs.
+        QString(),
+        QString(),
+        prefs.LoadStr(658, QString::number(qMax(0, affected))),
+        prefs.LoadStr(704) + u": "_s + (warnings < 0 ? u"???"_s : QString::number(warnings)),
+        prefs.LoadStr(124) + u": "_s + QString::number(dataSet.RecordCount()),
+        prefs.LoadStr(253) + u": "_s + QString::number(dataSet.FieldCount()),
+    };
+    QList<QLabel *> panels = sbResult_->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    while (panels.size() < texts.size()) {
+        auto *panel = new QLabel(sbResult_);
+        sbResult_->addWidget(panel);
+        panels.append(panel);
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        panels[i]->setText(texts[i]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Error boxes
+
+void TWClient::DataSetError(TDataSet &, const EDatabaseError &error, TDataAction &action)
+{
+    TWMain *main = MainWindow();
+    if (!main)
+        return;
+    TPPreferences &prefs = main->Preferences();
+    QString message = error.Message();
+    if (message == TMySQLDataSet::RecordChangedMessage()) {
+        message = prefs.LoadStr(675);
+    } else if (const auto *server = dynamic_cast<const EMySQLError *>(&error)) {
+        const QString host = connection_ ? connection_->Host : QString();
+        if (server->ErrorCode == 2003)
+            message = prefs.LoadStr(495, host);
+        else if (server->ErrorCode == 2005)
+            message = prefs.LoadStr(706, host);
+        else
+            message = prefs.LoadStr(165, QString::number(server->ErrorCode), server->Message());
+    }
+    switch (MsgBox(message, prefs.LoadStr(45), MB_ABORTRETRYIGNORE | MB_ICONERROR)) {
+    case IDABORT:
+        action = daAbort;
+        QMetaObject::invokeMethod(this, [this] { CMActivateGrid(); }, Qt::QueuedConnection);
+        break;
+    case IDRETRY: action = daRetry; break;
+    default: action = daFail; break;
+    }
+}
+
+void TWClient::CMActivateGrid()
+{
+    if (destroyed_ || !fGrid_->isVisible())
+        return;
+    fGrid_->setFocus();
+    if (fGrid_->currentIndex().isValid() && !fGrid_->EditorOpen())
+        fGrid_->edit(fGrid_->currentIndex());
+}
+
+void TWClient::FieldSetText(TField &field, const QString &text)
+{
+    // Texts are Unicode here already: both kinds take the same path.
+    WideFieldSetText(field, text);
+}
+
+void TWClient::WideFieldSetText(TField &field, const QString &text)
+{
+    TWMain *main = MainWindow();
+    struct Typing {
+        bool &flag;
+        explicit Typing(bool &flag) : flag(flag) { flag = true; }
+        ~Typing() { flag = false; }
+    } typing(settingText_);
+    try {
+        field.SetAsString(text);
+    } catch (const EConvertError &error) {
+        ConvertErrorBox(field, text, error.Message());
+        throw EAbort(error.Message());
+    } catch (const EDatabaseError &) {
+        if (main)
+            MsgBox(main->Preferences().LoadStr(588, text), main->Preferences().LoadStr(45), MB_OK | MB_ICONERROR);
+        throw EAbort(text);
+    }
+}
+
+void TWClient::ConvertErrorBox(const TField &field, const QString &text, const QString &message)
+{
+    TWMain *main = MainWindow();
+    if (!main)
+        return;
+    TPPreferences &prefs = main->Preferences();
+    QString shown = message;
+    switch (field.DataType()) {
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStamp: shown = prefs.LoadStr(585, text); break;
+    case TFieldType::ftDate: shown = prefs.LoadStr(586, text); break;
+    case TFieldType::ftTime: shown = prefs.LoadStr(587, text); break;
+    default: break;
+    }
+    MsgBox(shown, prefs.LoadStr(45), MB_OK | MB_ICONERROR);
+}
+
+void TWClient::ConnectionConvertError(TField *field, const QString &text, std::exception_ptr error)
+{
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &caught) {
+        message = QString::fromUtf8(caught.what());
+    }
+    TWMain *main = MainWindow();
+    if (field && main) {
+        TPPreferences &prefs = main->Preferences();
+        switch (field->DataType()) {
+        case TFieldType::ftDateTime:
+        case TFieldType::ftTimeStamp: message = prefs.LoadStr(585, text); break;
+        case TFieldType::ftDate: message = prefs.LoadStr(586, text); break;
+        case TFieldType::ftTime: message = prefs.LoadStr(587, text); break;
+        default: break;
+        }
+    }
+    // Typed input: the input handlers show it and keep the editor open.
+    // Only the value being typed raises: a value read while painting must not.
+    if (!field || (settingText_ && field->DataSet().Active() && field->DataSet().State() != dsBrowse))
+        throw EConvertError(message);
+    if (!main)
+        return;
+
+    // Values are read as cells are painted: a box per value would come once per painted cell.
+    // One box per opening says how many further values showed as NULL meanwhile.
+    TDataSet *dataSet = &field->DataSet();
+    if (convertDataSet_ != dataSet) {
+        convertDataSet_ = dataSet;
+        convertErrorsHidden_ = -1;
+        convertMessage_ = message;
+        convertBoxQueued_ = false;
+    }
+    ++convertErrorsHidden_;
+    if (convertBoxQueued_ || convertErrorsHidden_ > 0)
+        return;
+    convertBoxQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (destroyed_)
+                return;
+            TWMain *owner = MainWindow();
+            if (!owner)
+                return;
+            TPPreferences &prefs = owner->Preferences();
+            QString text = convertMessage_;
+            if (convertErrorsHidden_ > 0)
+                text += u"\r\n\r\n"_s + tr("%n more value(s) could not be converted either.", nullptr,
+                                            convertErrorsHidden_);
+            owner->ErrorBoxVisible = true;
+            ++convertErrorBoxes_;
+            MsgBox(text + u' ' + prefs.LoadStr(657), prefs.LoadStr(45), MB_OK | MB_ICONERROR);
+            owner->ErrorBoxVisible = false;
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace vx
