@@ -4,6 +4,7 @@
 
 #include "access/MySQLTable.h"
 #include "app/DBMySQLGrid.h"
+#include "app/DataGridModel.h"
 #include "app/ObjectKinds.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
@@ -290,6 +291,17 @@ TEST_F(DataBrowserTest, HiddenAndWidenedColumnsStayAcrossATableChange)
     ASSERT_NE(client, nullptr);
     TMySQLTable *rows = Browse(client, u"t"_s);
     ASSERT_NE(rows, nullptr);
+    // Key columns bold and shaded, numbers to the right.
+    const TDataGridModel &columns = *client->Grid()->GridModel();
+    EXPECT_TRUE(columns.Column(0).Bold);
+    EXPECT_TRUE(columns.Column(0).Color.isValid());
+    EXPECT_NE(columns.Column(0).Color, columns.Look.WindowColor);
+    EXPECT_TRUE(columns.Column(0).RightAligned);
+    EXPECT_FALSE(columns.Column(1).Bold);
+    EXPECT_FALSE(columns.Column(1).Color.isValid());
+    EXPECT_TRUE(columns.Column(1).RightAligned);
+    EXPECT_FALSE(columns.Column(2).RightAligned);
+
     QHeaderView *header = client->Grid()->horizontalHeader();
     header->setSectionHidden(2, true);
     header->resizeSection(1, 173);
