@@ -4,8 +4,29 @@
 #include "access/MySQLTable.h"
 
 #include <QFont>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 
 namespace vx {
+
+namespace {
+
+// The small gray triangle of a sort key's title: up for ascending, down for descending.
+QIcon SortMark(bool ascending)
+{
+    QPixmap pixmap(8, 8);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x80, 0x80, 0x80));
+    const QPolygonF up({QPointF(0, 6), QPointF(8, 6), QPointF(4, 1)}), down({QPointF(0, 2), QPointF(8, 2), QPointF(4, 7)});
+    painter.drawPolygon(ascending ? up : down);
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 TDataGridModel::TDataGridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -159,6 +180,12 @@ QVariant TDataGridModel::headerData(int section, Qt::Orientation orientation, in
         return {};
     if (role == Qt::DisplayRole)
         return field->DisplayLabel.isEmpty() ? field->FieldName : field->DisplayLabel;
+    if (role == Qt::DecorationRole) {
+        for (const TSortRank &rank : dataSet_->SortRanks())
+            if (rank.Field == field)
+                return SortMark(rank.Ascending);
+        return {};
+    }
     if (role == Qt::FontRole && Column(section).Bold) {
         QFont font;
         font.setBold(true);

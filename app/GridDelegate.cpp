@@ -22,7 +22,7 @@ TGridDelegate::TGridDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 int TGridDelegate::EditLimit(const TField *field)
 {
-    if (!field)
+    if (!field || IsBlobField(*field))
         return 0;
     const qint64 min = field->MinValue.value_or(0), max = field->MaxValue.value_or(0);
     switch (field->DataType()) {

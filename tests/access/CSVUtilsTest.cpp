@@ -118,3 +118,24 @@ TEST(CSV, EscapedValuesComeBackUnchanged)
         ASSERT_EQ(back, expected.front());
     }
 }
+
+// Only a bare NULL means NULL: the split tells which values stood between quotes.
+TEST(CSV, SplitTellsWhichValuesWereQuoted)
+{
+    const struct {
+        const char *line;
+        TCSVMode mode;
+        std::vector<bool> quoted;
+    } cases[] = {
+        {R"(NULL,"NULL",42,"a\"b")", TCSVMode::Exact, {false, true, false, true}},
+        {R"( "x" ,y)", TCSVMode::Exact, {true, false}},
+        {R"("",)", TCSVMode::Import, {true, false}},
+    };
+    for (const auto &c : cases) {
+        TCSVValues values;
+        std::vector<bool> quoted;
+        ASSERT_TRUE(CSVSplitValues(QString::fromUtf8(c.line), Comma, Backslash, Quote, values, quoted, c.mode)) << c.line;
+        EXPECT_EQ(quoted, c.quoted) << c.line;
+        EXPECT_EQ(qsizetype(quoted.size()), values.size()) << c.line;
+    }
+}

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
@@ -84,7 +85,7 @@ TEST_F(DataGridTest, CopiedRowsLeaveTheHiddenColumnOutOfTextAndRecords)
     grid.CopyToClipboard();
 
     const QString s(TDBMySQLGrid::ListSeparator());
-    const QString lines = QStringLiteral("1%1\"a\"%1NULL\r\n2%1\"b\\\"c\"%15\r\n").arg(s);
+    const QString lines = u"1"_s + s + u"\"a\""_s + s + u"NULL\r\n2"_s + s + u"\"b\\\"c\""_s + s + u"5\r\n"_s;
     EXPECT_EQ(QGuiApplication::clipboard()->text(), lines);
     EXPECT_EQ(Records(), QStringLiteral("\"id\"%1\"name\"%1\"n\"\r\n").arg(s) + lines);
     EXPECT_EQ(grid.GridModel()->index(0, 3).data().toString(), QStringLiteral("<NULL>"));
@@ -187,11 +188,12 @@ TEST_F(DataGridTest, SelectAllIsOfferedBelowFiveHundredRows)
 TEST_F(DataGridTest, EditorAcceptsWhatTheColumnTypeHolds)
 {
     Exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, tu TINYINT UNSIGNED, ts TINYINT, su SMALLINT UNSIGNED,"
-                        " s VARCHAR(12), i INT, b BIGINT, f DOUBLE, x TEXT); INSERT INTO t (id) VALUES (1)"));
+                         " s VARCHAR(12), i INT, iu INT UNSIGNED, m MEDIUMINT, b BIGINT, f DOUBLE, x TEXT); INSERT INTO t (id) VALUES (1)"));
     auto dataSet = Open(QStringLiteral("SELECT * FROM t"));
     Show(*dataSet);
     const std::vector<std::pair<QString, int>> cases = {
-        {u"tu"_s, 3}, {u"ts"_s, 4}, {u"su"_s, 5}, {u"s"_s, 12}, {u"i"_s, 11}, {u"b"_s, 20}, {u"f"_s, 0}, {u"x"_s, 0},
+        {u"tu"_s, 3}, {u"ts"_s, 4}, {u"su"_s, 5}, {u"s"_s, 12}, {u"i"_s, 0}, {u"iu"_s, 10}, {u"m"_s, 8},
+        {u"b"_s, 0}, {u"f"_s, 0}, {u"x"_s, 0},
     };
     for (const auto &[name, limit] : cases) {
         SCOPED_TRACE(name.toStdString());
@@ -262,6 +264,19 @@ TEST_F(DataGridTest, OddRowsGetTheWindowColourShaded)
     grid.GridModel()->Look.RowBGColorEnabled = true;
     EXPECT_EQ(grid.GridModel()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
     EXPECT_EQ(grid.GridModel()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xF0, 0xF0, 0xF0));
+}
+
+TEST_F(DataGridTest, TitlesOfSortKeysCarryAMark)
+{
+    Exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, a INT, b INT); INSERT INTO t VALUES (1, 2, 3)"));
+    auto dataSet = Open(QStringLiteral("SELECT * FROM t"));
+    Show(*dataSet);
+    dataSet->Sort({{dataSet->FindField(u"b"_s), false}, {dataSet->FindField(u"id"_s), true}});
+    QStringList marked;
+    for (int column = 0; column < 3; ++column)
+        if (!grid.GridModel()->headerData(column, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull())
+            marked << grid.GridModel()->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(marked, QStringList({u"id"_s, u"b"_s}));
 }
 
 TEST_F(DataGridTest, EditedCellReachesTheServerWhenTheRowChanges)
