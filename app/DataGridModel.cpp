@@ -218,6 +218,8 @@ bool TDataGridModel::setData(const QModelIndex &index, const QVariant &value, in
         if (dataSet_->State() == dsBrowse)
             dataSet_->Edit();
         field->SetText(value.toString());
+    } catch (const EAbort &) {
+        return false; // refused, and said so already by the one who refused it
     } catch (const EVxError &error) {
         lastError_ = QString::fromUtf8(error.what());
         return false;

@@ -84,7 +84,8 @@ bool TGridDelegate::Commit(QWidget *editor) const
     }
     // The box takes the focus from the editor: that focus change commits nothing.
     committing_ = true;
-    MsgBox(model->LastError(), QString(), MB_OK | MB_ICONERROR);
+    if (!model->LastError().isEmpty())
+        MsgBox(model->LastError(), QString(), MB_OK | MB_ICONERROR);
     committing_ = false;
     return false;
 }

@@ -564,7 +564,6 @@ void TWClient::CreateMenus()
     connect(mGridTitle_, &QMenu::aboutToShow, this, [this] { MGridTitlePopup(); });
     connect(fGrid_, &TDBMySQLGrid::TitleMenuRequested, this, [this](const QPoint &at) { mGridTitle_->popup(at); });
     connect(fGrid_, &TDBMySQLGrid::TitleClicked, this, [this](int column) { FGridTitleClick(column); });
-    connect(fGrid_->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { ColumnDragged = true; });
     bindAll(menu("MText"), {{"tmECut", "aECut"},
                             {"tmECopy", "aECopy"},
                             {"tmEPaste", "aEPaste"},
@@ -996,7 +995,7 @@ void TWClient::FocusEnter(QWidget *control)
         FNavigatorEnter();
     else if (IsObjectList(control))
         FListEnter();
-    else if (control == fGrid_)
+    else if (control == fGrid_ || fGrid_->isAncestorOf(control))
         FGridEnter();
     UpdateStatusBar();
 }
@@ -1009,8 +1008,12 @@ void TWClient::FocusExit(QWidget *control)
         FNavigatorExit();
     else if (IsObjectList(control))
         FListExit();
-    else if (control == fGrid_)
-        FGridExit();
+    else if (control == fGrid_ || fGrid_->isAncestorOf(control)) {
+        // The cell editor is part of the grid: only leaving both gives the keys back.
+        QWidget *now = QApplication::focusWidget();
+        if (!now || (now != fGrid_ && !fGrid_->isAncestorOf(now)))
+            FGridExit();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QFileInfo>
 #include <QListView>
 #include <QMenu>
@@ -341,10 +342,21 @@ bool TWClient::SetAddress(const QString &text)
     if (!opening_ && view == vwSQLEditor)
         SQLFileName.clear();
 
+    // A filter from outside is shown, never run: the user applies it or not.
+    const std::optional<QString> filter = view == vwDataBrowser ? address.GetParam(u"filter"_s) : std::nullopt;
+    if (filter && !opening_) {
+        fLimitEnabled_->setChecked(false);
+        fOffset_->setValue(0);
+        fFilter_->setEditText(QString());
+        fFilterEnabled_->setChecked(false);
+    }
+
     if (view == GetView())
         ViewChanged(fNavigator_);
     else
         SetView(view);
+    if (filter)
+        SetBrowserFilter(*filter);
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QScrollBar>
 
 #include <sys/resource.h>
@@ -52,13 +53,20 @@ void Connect(vx::TMySQLConnection &connection, const vx::bench::Server &server)
 double SlowestFrame(vx::TDBMySQLGrid &grid)
 {
     QScrollBar *bar = grid.verticalScrollBar();
-    double slowest = 0;
+    double slowest = 0, total = 0;
+    int frames = 0;
     QElapsedTimer timer;
+    // A frame: the scroll, then the visible cells painted into an image (grab paints whether
+    // or not a platform window would ask for it).
+    QImage image(grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     const auto frame = [&](int value) {
         timer.start();
         bar->setValue(value);
-        grid.viewport()->repaint();
-        slowest = std::max(slowest, double(timer.nsecsElapsed()) / 1e6);
+        grid.viewport()->render(&image);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        slowest = std::max(slowest, ms);
+        total += ms;
+        ++frames;
     };
     bar->setValue(0);
     for (int i = 0; i <= 1000; ++i)
@@ -66,6 +74,7 @@ double SlowestFrame(vx::TDBMySQLGrid &grid)
     for (int value = 0; value < bar->maximum(); value += bar->pageStep())
         frame(value);
     frame(bar->maximum());
+    std::printf("grid %d frames, mean %.3f ms\n", frames, total / frames);
     return slowest;
 }
 
@@ -109,6 +118,7 @@ double PeakMegabytes(void (*run)(const vx::bench::Server &), const vx::bench::Se
 
 int main(int argc, char *argv[])
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each run's line as it ends
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const auto server = vx::bench::TestServer();

@@ -29,7 +29,7 @@ elif [ "$name" = startup ]; then
     "$build/bench/bench_startup" "$build/bin/vellomarix" "$build/bench/bench_bare_window"
 elif [ "$name" = objlist ] || [ "$name" = grid ] || [ "$name" = paste ]; then
   # Windows without a display.
-  QT_QPA_PLATFORM=offscreen "$build/bench/bench_objlist"
+  QT_QPA_PLATFORM=offscreen "$build/bench/bench_$name"
 else
   "$build/bench/bench_$name"
 fi

@@ -4,15 +4,18 @@
 
 #include "access/MySQLTable.h"
 #include "app/DBMySQLGrid.h"
+#include "app/DataGridModel.h"
 #include "app/ObjectKinds.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
+#include "settings/URI.h"
 #include "tests/app/ClientFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTreeView>
@@ -150,6 +153,18 @@ TEST_F(DataBrowserTest, PagesFiltersAndSortsByTheKeyAtFirst)
     EXPECT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(side_.Value(u"SELECT COUNT(*) FROM `%1`.t"_s.arg(db_)), u"120"_s);
     EXPECT_EQ(rows->RecordCount(), 10) << "the rows stay as they were";
+
+    // A filter from an address fills the box and waits for Apply.
+    boxes.texts.clear();
+    TUURI address(client->GetAddress());
+    address.SetParam(u"filter"_s, u"n = 7"_s);
+    ASSERT_TRUE(client->SetAddress(address.GetAddress()));
+    EXPECT_EQ(filter->currentText(), u"n = 7"_s);
+    EXPECT_TRUE(filterOn->isChecked());
+    EXPECT_FALSE(rows->CommandText().contains(u"n = 7"_s)) << rows->CommandText().toStdString();
+    client->FFilterApplyClick();
+    EXPECT_EQ(rows->RecordCount(), 1);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'|').toStdString();
 }
 
 TEST_F(DataBrowserTest, QuickFiltersQuoteTheirValues)
@@ -259,6 +274,14 @@ TEST_F(DataBrowserTest, SelectedRowsGoInOneDeleteAndCancelDeletesNothing)
     EXPECT_EQ(side_.Value(u"SELECT COUNT(*) FROM `%1`.t"_s.arg(db_)), u"117"_s);
     EXPECT_EQ(side_.Query(u"SHOW GLOBAL STATUS LIKE 'Com_delete'"_s).at(0).at(1).toInt(), deletes.toInt() + 1);
     EXPECT_EQ(rows->RecordCount(), 117);
+
+    // Del deletes records while the grid has the focus, and objects again after it.
+    EXPECT_EQ(Action(u"aDDeleteRecord"_s)->shortcut(), QKeySequence(u"Del"_s));
+    EXPECT_TRUE(client->ClientAction(u"aEDelete"_s)->shortcuts().isEmpty());
+    client->NavigatorView()->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Action(u"aDDeleteRecord"_s)->shortcuts().isEmpty());
+    EXPECT_EQ(client->ClientAction(u"aEDelete"_s)->shortcut(), QKeySequence(u"Del"_s));
 }
 
 TEST_F(DataBrowserTest, HiddenAndWidenedColumnsStayAcrossATableChange)
@@ -268,6 +291,17 @@ TEST_F(DataBrowserTest, HiddenAndWidenedColumnsStayAcrossATableChange)
     ASSERT_NE(client, nullptr);
     TMySQLTable *rows = Browse(client, u"t"_s);
     ASSERT_NE(rows, nullptr);
+    // Key columns bold and shaded, numbers to the right.
+    const TDataGridModel &columns = *client->Grid()->GridModel();
+    EXPECT_TRUE(columns.Column(0).Bold);
+    EXPECT_TRUE(columns.Column(0).Color.isValid());
+    EXPECT_NE(columns.Column(0).Color, columns.Look.WindowColor);
+    EXPECT_TRUE(columns.Column(0).RightAligned);
+    EXPECT_FALSE(columns.Column(1).Bold);
+    EXPECT_FALSE(columns.Column(1).Color.isValid());
+    EXPECT_TRUE(columns.Column(1).RightAligned);
+    EXPECT_FALSE(columns.Column(2).RightAligned);
+
     QHeaderView *header = client->Grid()->horizontalHeader();
     header->setSectionHidden(2, true);
     header->resizeSection(1, 173);
@@ -299,6 +333,10 @@ TEST_F(DataBrowserTest, ARowChangedMeanwhileKeepsTheTypedValue)
     EXPECT_EQ(rows->State(), dsEdit) << "Abort keeps the row in edit";
     EXPECT_EQ(rows->FieldByName(u"n"_s).AsString(), u"1000"_s);
     EXPECT_EQ(side_.Value(u"SELECT n FROM `%1`.t WHERE id = 1001"_s.arg(db_)), u"5"_s);
+    QCoreApplication::processEvents();
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == client->Grid() || client->Grid()->isAncestorOf(focused)) << "Abort goes back to the grid";
+    EXPECT_TRUE(client->Grid()->EditorOpen()) << "with its editor open";
 
     // Retry once the other change went back: the typed value reaches the server.
     side_.Query(u"UPDATE `%1`.t SET id = 1, n = 1 WHERE id = 1001"_s.arg(db_));
@@ -321,6 +359,22 @@ TEST_F(DataBrowserTest, AnInvalidDateIsRefusedWithItsBox)
     EXPECT_EQ(boxes.texts, QStringList{Text(586, u"2007-02-30"_s)});
     EXPECT_EQ(date.AsString().left(4), u"2020"_s) << "the old value stays";
     rows->Cancel();
+
+    // Typed into the cell: the same box, and the editor stays open with the text.
+    boxes.texts.clear();
+    TDBMySQLGrid *grid = client->Grid();
+    grid->setFocus();
+    const QModelIndex cell = grid->model()->index(0, 3);
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    QCoreApplication::processEvents();
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(u"2007-02-30"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(boxes.texts, QStringList{Text(586, u"2007-02-30"_s)});
+    EXPECT_TRUE(grid->EditorOpen());
+    EXPECT_EQ(editor->text(), u"2007-02-30"_s);
 }
 
 TEST_F(DataBrowserTest, FiftyUnconvertibleValuesGiveOneBox)
