@@ -6,6 +6,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 
 namespace vx {
 
@@ -39,6 +40,41 @@ int TGridDelegate::EditLimit(const TField *field)
         return min == 0 && max == 0 ? 0 : LongerText(min, max);
     default:
         return 0;
+    }
+}
+
+void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const bool selected = option.state & QStyle::State_Selected;
+    const bool active = option.state & QStyle::State_Active;
+    const QPalette &palette = option.palette;
+    QColor background, foreground;
+    if (selected) {
+        background = palette.color(active ? QPalette::Highlight : QPalette::Button);
+        foreground = palette.color(active ? QPalette::HighlightedText : QPalette::ButtonText);
+    } else {
+        const QVariant back = index.data(Qt::BackgroundRole), fore = index.data(Qt::ForegroundRole);
+        background = back.isValid() ? back.value<QColor>() : palette.color(QPalette::Base);
+        foreground = fore.isValid() ? fore.value<QColor>() : palette.color(QPalette::Text);
+    }
+    painter->fillRect(option.rect, background);
+    const QVariant font = index.data(Qt::FontRole);
+    if (font.isValid())
+        painter->setFont(font.value<QFont>());
+    else
+        painter->setFont(option.font);
+    painter->setPen(foreground);
+    const QRect textRect = option.rect.adjusted(2, 0, -2, 0);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int alignment = index.data(Qt::TextAlignmentRole).toInt();
+    const QFontMetrics metrics = painter->fontMetrics();
+    painter->drawText(textRect, alignment ? alignment : int(Qt::AlignLeft | Qt::AlignVCenter),
+                      metrics.horizontalAdvance(text) > textRect.width() ? metrics.elidedText(text, Qt::ElideRight, textRect.width())
+                                                                        : text);
+    if (option.state & QStyle::State_HasFocus) {
+        QPen pen(foreground, 1, Qt::DotLine);
+        painter->setPen(pen);
+        painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
     }
 }
 

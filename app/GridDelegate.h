@@ -17,6 +17,9 @@ public:
     // The characters the editor accepts for a field; 0: no limit.
     static int EditLimit(const TField *field);
 
+    // Cells are plain text on their background: drawn directly, without the style's text
+    // layout, so that a page of many columns paints within a frame.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;

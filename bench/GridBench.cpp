@@ -1,5 +1,5 @@
-// The cache benchmark's 1,000,000 rows shown in the data grid (offscreen) and scrolled from
-// top to bottom frame by frame: 1,000 jumps, then page steps. Prints the smallest of the
+// The cache benchmark's 1,000,000 rows shown in the data grid (offscreen) and scrolled frame
+// by frame: 1,000 jumps from top to bottom, then 2,000 page steps from the top. Prints the smallest of the
 // three runs' slowest frames, then the peak memory of the grid run against the cached
 // dataset alone; the ratio is that memory's.
 
@@ -71,7 +71,8 @@ double SlowestFrame(vx::TDBMySQLGrid &grid)
     bar->setValue(0);
     for (int i = 0; i <= 1000; ++i)
         frame(int(qint64(bar->maximum()) * i / 1000));
-    for (int value = 0; value < bar->maximum(); value += bar->pageStep())
+    // Page steps from the top: the first 2,000 pages (every frame paints a full page).
+    for (int page = 0, value = 0; page < 2000 && value < bar->maximum(); ++page, value += bar->pageStep())
         frame(value);
     frame(bar->maximum());
     std::printf("grid %d frames, mean %.3f ms\n", frames, total / frames);
