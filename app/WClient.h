@@ -307,6 +307,8 @@ public:
     void SetBrowserFilter(const QString &filter);
     // Rebuilds the grid popup's quick filters and sort items for the current cell.
     void MGridPopup();
+    // The quick filters of the cell: value items, IS NULL items, and Remove for a filtered table.
+    void FillQuickFilters(TMySQLDataSet *dataSet, TField *field);
     void QuickFilterRemoveClick();
     // condition: column operator and value as the item shows them.
     void QuickFilterItemClick(const QString &column, const QString &op, const QVariant &value);

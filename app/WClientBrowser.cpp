@@ -211,8 +211,21 @@ void TWClient::MGridPopup()
                 (rank.Ascending ? sortAsc : sortDesc)->setChecked(true);
 
     gmFilter_->setEnabled(noRows && field);
-    if (!gmFilter_->isEnabled() || fGrid_->EditorOpen() || !dataSet)
-        return;
+    if (gmFilter_->isEnabled() && !fGrid_->EditorOpen() && dataSet)
+        FillQuickFilters(dataSet, field);
+
+    // What cannot run is hidden; while a cell is edited the record entries go too.
+    QMenu *grid = PopupMenu(u"MGrid"_s);
+    UpdateMenuItemVisibility(grid);
+    if (fGrid_->EditorOpen())
+        for (const char *name : {"gmDInsertRecord", "gmDDeleteRecord", "gmSortItem", "gmFilterItem",
+                                 "gmDEditRecord"})
+            if (QAction *item = FindMenuItem(grid, QString::fromLatin1(name)))
+                item->setVisible(false);
+}
+
+void TWClient::FillQuickFilters(TMySQLDataSet *dataSet, TField *field)
+{
     gmFilter_->clear();
     const QString column = field->FieldName;
     const QString caption = QString(column).replace(u'&', u"&&"_s);

@@ -504,6 +504,12 @@ void TWClient::CMChangePreferences()
     fFilterEnabled_->setText(prefs.LoadStr(209) + u':');
 
     CMChangeObjectMenuTexts();
+    if (QMenu *grid = menus_.value(u"MGrid"_s)) {
+        if (QAction *sort = FindMenuItem(grid, u"gmSortItem"_s))
+            sort->setText(prefs.LoadStr(672));
+        if (QAction *filter = FindMenuItem(grid, u"gmFilterItem"_s))
+            filter->setText(prefs.LoadStr(209));
+    }
     fQuery_->ApplyPreferences(prefs);
     log_->ApplyPreferences(prefs);
     log_->LineLimit = prefs.LogLineCount;

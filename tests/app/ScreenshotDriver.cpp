@@ -37,6 +37,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTimer>
 #include <QTreeView>
 #include <QAbstractItemView>
@@ -271,6 +272,30 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     client->SetView(vwDataBrowser);
     Wait(1000);
     ok = Grab(output + QStringLiteral("/client-data.png")) && ok;
+
+    // The grid's menu on a customer's id, with its quick filters opened.
+    if (auto *grid = client->findChild<QTableView *>(QStringLiteral("FGrid")); grid && grid->model()) {
+        const QModelIndex cell = grid->model()->index(2, 0);
+        grid->setFocus();
+        grid->setCurrentIndex(cell);
+        const QPoint at = grid->viewport()->mapToGlobal(grid->visualRect(cell).center());
+        QMenu *menu = client->PopupMenu(QStringLiteral("MGrid"));
+        if (menu) {
+            QTimer::singleShot(400, [&] {
+                if (QAction *filter = FindMenuItem(menu, QStringLiteral("gmFilterItem")); filter && filter->menu()) {
+                    menu->setActiveAction(filter);
+                    filter->menu()->popup(menu->mapToGlobal(menu->actionGeometry(filter).topRight()));
+                }
+            });
+            QTimer::singleShot(1000, [&] {
+                ok = Grab(output + QStringLiteral("/client-data-quick-filter.png")) && ok;
+                menu->close();
+            });
+            menu->popup(at);
+            Wait(1400);
+            menu->close();
+        }
+    }
 
     auto *editor = client->findChild<QsciScintilla *>(QStringLiteral("FQuery"));
     if (editor)
