@@ -283,19 +283,26 @@ void TDBMySQLGrid::ClearRowSelection() { selectionModel()->clearSelection(); }
 
 bool TDBMySQLGrid::EditorOpen() const { return state() == QAbstractItemView::EditingState; }
 
+bool TDBMySQLGrid::ToBrowseMode(TMySQLDataSet &dataSet)
+{
+    try {
+        dataSet.CheckBrowseMode();
+        return true;
+    } catch (const EAbort &) {
+        return false;
+    } catch (const EVxError &error) {
+        ShowError(error);
+        return false;
+    }
+}
+
 void TDBMySQLGrid::SelectAll()
 {
     TMySQLDataSet *dataSet = DataSet();
     if (!dataSet || !dataSet->Active() || model_->columnCount() == 0)
         return;
-    try {
-        dataSet->CheckBrowseMode();
-    } catch (const EAbort &) {
+    if (!ToBrowseMode(*dataSet))
         return;
-    } catch (const EVxError &error) {
-        ShowError(error);
-        return;
-    }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const int rows = model_->rowCount();
     if (rows > 0)
@@ -429,14 +436,8 @@ void TDBMySQLGrid::PasteFromClipboard()
             if (FieldTitle(*field) == names[i])
                 targets[std::size_t(i)].push_back(field.get());
 
-    try {
-        dataSet->CheckBrowseMode();
-    } catch (const EAbort &) {
+    if (!ToBrowseMode(*dataSet))
         return;
-    } catch (const EVxError &error) {
-        ShowError(error);
-        return;
-    }
     TMySQLConnection *connection = dataSet->Connection();
     const bool ownTransaction = connection && !connection->InTransaction();
     const std::vector<TRecordId> replaced = SelectedRecords();

@@ -89,6 +89,8 @@ protected:
     Qt::MouseButton lastButton_ = Qt::NoButton;
 
 private:
+    // Posts or cancels a pending edit; false (the error shown) when the record stays in edit.
+    bool ToBrowseMode(TMySQLDataSet &dataSet);
     // Puts the view's current cell on the data set's current record.
     void FollowDataSet();
     // Moves the data set to a row; false after the one message when the edit could not be posted.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace vx::bench {
@@ -109,6 +110,47 @@ void RunAll(::MYSQL *mysql, const std::string &sql)
         if (status > 0)
             throw std::runtime_error("setup, statement " + std::to_string(statement) + ": " + mysql_error(mysql));
     }
+}
+
+namespace {
+
+long long CountTables(::MYSQL *mysql, const char *database)
+{
+    const std::string sql =
+        std::string("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='") + database + "'";
+    if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+        throw std::runtime_error(std::string("count: ") + mysql_error(mysql));
+    ::MYSQL_RES *result = mysql_store_result(mysql);
+    ::MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
+    const long long count = row && row[0] ? std::stoll(row[0]) : 0;
+    mysql_free_result(result);
+    return count;
+}
+
+} // namespace
+
+void MakeTables(::MYSQL *mysql, const char *database, int tables)
+{
+    RunAll(mysql, std::string("SET GLOBAL innodb_flush_log_at_trx_commit=0; CREATE DATABASE IF NOT EXISTS `") +
+                      database + "` DEFAULT CHARSET=utf8mb4;");
+    if (CountTables(mysql, database) == tables)
+        return;
+    RunAll(mysql, std::string("DROP DATABASE `") + database + "`; CREATE DATABASE `" + database +
+                      "` DEFAULT CHARSET=utf8mb4;");
+    constexpr int Batch = 250;
+    for (int first = 0; first < tables; first += Batch) {
+        std::string sql;
+        for (int i = first; i < first + Batch && i < tables; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "t%05d", i);
+            sql += std::string("CREATE TABLE `") + database + "`.`" + name +
+                   "` (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(40), created DATETIME, KEY (name)) "
+                   "ENGINE=InnoDB;";
+        }
+        RunAll(mysql, sql);
+    }
+    if (CountTables(mysql, database) != tables)
+        throw std::runtime_error("setup: the tables are not all there");
 }
 
 } // namespace vx::bench

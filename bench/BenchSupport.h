@@ -32,6 +32,9 @@ std::unique_ptr<TMySQLConnection> OpenConnection(const Server &server, TMySQLLib
 ::st_mysql *PlainConnect(const Server &server);
 // Runs a multi-statement string to its end; the first failing statement raises.
 void RunAll(::st_mysql *mysql, const std::string &sql);
+// A database of that many small InnoDB tables t00000, t00001 ... (three columns, a key), made in
+// batches of multi-statement scripts; kept when an earlier run left it complete.
+void MakeTables(::st_mysql *mysql, const char *database, int tables);
 
 // Runs ours and the peer alternately Rounds times and prints the median seconds of each,
 // then whatever Report prints, then the line "Name ratio R".

@@ -41,19 +41,6 @@ constexpr int Tables = 10000;
 constexpr int Rounds = 5;
 const char *const DatabaseName = "vx_objlist_bench";
 
-long long CountTables(MYSQL *mysql)
-{
-    const std::string sql =
-        std::string("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='") + DatabaseName + "'";
-    if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
-        throw std::runtime_error(std::string("count: ") + mysql_error(mysql));
-    MYSQL_RES *result = mysql_store_result(mysql);
-    MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
-    const long long count = row && row[0] ? std::stoll(row[0]) : 0;
-    mysql_free_result(result);
-    return count;
-}
-
 // The windows are opened by the bench alone: the start opens no session.
 class BenchMain : public vx::TWMain {
 public:
@@ -94,24 +81,7 @@ int main(int argc, char *argv[])
     // Setup: the tables, in batches of multi-statement scripts; kept when a run left them.
     QElapsedTimer setupTimer;
     setupTimer.start();
-    vx::bench::RunAll(mysql, std::string("SET GLOBAL innodb_flush_log_at_trx_commit=0; CREATE DATABASE IF NOT EXISTS `") +
-                                 DatabaseName + "` DEFAULT CHARSET=utf8mb4;");
-    if (CountTables(mysql) != Tables) {
-        vx::bench::RunAll(mysql, std::string("DROP DATABASE `") + DatabaseName + "`; CREATE DATABASE `" + DatabaseName +
-                                     "` DEFAULT CHARSET=utf8mb4;");
-        constexpr int Batch = 250;
-        for (int first = 0; first < Tables; first += Batch) {
-            std::string sql;
-            for (int i = first; i < first + Batch && i < Tables; ++i)
-                sql += std::string("CREATE TABLE `") + DatabaseName + "`.`" +
-                       QStringLiteral("t%1").arg(i, 5, 10, QLatin1Char('0')).toStdString() +
-                       "` (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(40), created DATETIME, KEY (name)) "
-                       "ENGINE=InnoDB;";
-            vx::bench::RunAll(mysql, sql);
-        }
-        if (CountTables(mysql) != Tables)
-            throw std::runtime_error("setup: the tables are not all there");
-    }
+    vx::bench::MakeTables(mysql, DatabaseName, Tables);
     std::printf("objlist setup %d tables ready in %.1f s\n", Tables, double(setupTimer.elapsed()) / 1000.0);
     mysql_close(mysql);
 
