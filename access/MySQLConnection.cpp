@@ -1134,8 +1134,11 @@ bool TMySQLConnection::CollectResult(bool success, TPieceRun &run, unsigned int 
         run.Warnings = std::max<qint64>(run.Warnings, 0) + lib_->mysql_warning_count(GetHandle());
     errorCode = lib_->mysql_errno(GetHandle());
     info = success && errorCode == 0 ? LibDecode(lib_->mysql_info(GetHandle())) : QString();
-    if (target)
+    if (target) {
         target->SetStatementInfo(targetRowsAffected, qint32(run.Warnings), info);
+        if (success && !hadResult)
+            target->SetInsertId(quint64(lib_->mysql_insert_id(GetHandle())));
+    }
     return success;
 }
 

@@ -59,6 +59,8 @@ public:
     // Takes over a result handle (Buffered: stored, else streamed).
     virtual void SetPendingResult(MYSQL_RES *result, bool buffered) = 0;
     virtual void SetStatementInfo(qint32 rowsAffected, qint32 warningCount, const QString &info) = 0;
+    // After a statement without a result ran: the key it generated (0: none).
+    virtual void SetInsertId(quint64) {}
 };
 // The receivers of ExecuteSQLs in result order; the caller keeps them.
 using TMySQLQueries = std::vector<TMySQLResultReceiver *>;

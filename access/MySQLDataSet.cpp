@@ -438,24 +438,30 @@ void TMySQLDataSet::Insert()
     if (!CanModify())
         throw EDatabaseError(QStringLiteral("This result cannot be edited: it does not come from one table"));
     TEditBuffer buffer;
-    buffer.Values.resize(std::size_t(FieldCount()));
-    // Literal defaults only: expressions such as current_timestamp() are the server's to apply.
-    static const QRegularExpression literal(QStringLiteral(R"(^('.*'|[+-]?\d+(\.\d+)?)$)"));
-    for (const auto &field : Fields())
-        if (!field->DefaultExpression.isEmpty() && literal.match(field->DefaultExpression).hasMatch()) {
-            const QString text = Connection()->UnescapeString(field->DefaultExpression);
-            try {
-                buffer.Values[std::size_t(field->FieldNo - 1)] = CodePage::Encode(text, FieldCodePage(*field) ? FieldCodePage(*field) : 28591);
-            } catch (const ECodePageError &) {
-                // A default the field cannot hold is left to the server as well.
-            }
-        }
+    buffer.Values = DefaultValues();
     buffer.OldValues = buffer.Values; // defaults count as unchanged
     // At the current record, which moves down one.
     buffer.InsertAt = std::clamp<qint64>(position_, 0, qint64(records_.size()));
     edit_ = std::move(buffer);
     modified_ = false;
     SetState(dsInsert);
+}
+
+TMySQLDataSet::TRecordValues TMySQLDataSet::DefaultValues() const
+{
+    TRecordValues values(static_cast<std::size_t>(FieldCount()));
+    // Literal defaults only: expressions such as current_timestamp() are the server's to apply.
+    static const QRegularExpression literal(QStringLiteral(R"(^('.*'|[+-]?\d+(\.\d+)?)$)"));
+    for (const auto &field : Fields())
+        if (!field->DefaultExpression.isEmpty() && literal.match(field->DefaultExpression).hasMatch()) {
+            const QString text = Connection()->UnescapeString(field->DefaultExpression);
+            try {
+                values[std::size_t(field->FieldNo - 1)] = CodePage::Encode(text, FieldCodePage(*field) ? FieldCodePage(*field) : 28591);
+            } catch (const ECodePageError &) {
+                // A default the field cannot hold is left to the server as well.
+            }
+        }
+    return values;
 }
 
 void TMySQLDataSet::Append()
@@ -557,18 +563,10 @@ void TMySQLDataSet::InternalPost()
             if (field->AutoIncrement && !edit_->Values[std::size_t(field->FieldNo - 1)] && Connection()->GetHandle())
                 edit_->Values[std::size_t(field->FieldNo - 1)] =
                     QByteArray::number(qulonglong(lib.mysql_insert_id(Connection()->GetHandle())));
-        id = TRecordId(store_.size());
-        store_.push_back(TCachedRecord());
-        store_.back().Values = std::make_unique<std::vector<std::optional<QByteArray>>>(std::move(edit_->Values));
         at = std::clamp<qint64>(edit_->InsertAt, 0, qint64(records_.size()));
-        records_.insert(records_.begin() + at, id);
-        if (filtered_) {
-            // In the full array directly after the record that precedes it here.
-            auto savedAt = savedRecords_.begin();
-            if (at > 0)
-                savedAt = std::find(savedRecords_.begin(), savedRecords_.end(), records_[std::size_t(at - 1)]) + 1;
-            savedRecords_.insert(savedAt, id);
-        }
+        std::vector<TRecordValues> values;
+        values.push_back(std::move(edit_->Values));
+        id = StoreInserted(std::move(values), at);
         position_ = at;
         edit_.reset();
         modified_ = false;
@@ -583,15 +581,239 @@ void TMySQLDataSet::InternalPost()
         SetState(dsBrowse);
         Notify([this, at](TDataSetObserver &o) { o.RowChanged(*this, at); });
     }
-    // A record the filter no longer lets through leaves the visible records; the full array
-    // keeps it.
-    if (filtered_ && filterEngine_ && at < qint64(records_.size()) && !MatchesFilter(id)) {
-        records_.erase(records_.begin() + at);
-        position_ = std::min(position_, qint64(records_.size()) - 1);
-        bof_ = position_ <= 0;
-        eof_ = records_.empty();
-        Notify([this, at](TDataSetObserver &o) { o.RowsRemoved(*this, at, at); });
+    HideUnmatched(id, at);
+}
+
+TRecordId TMySQLDataSet::StoreInserted(std::vector<TRecordValues> values, qint64 at)
+{
+    const auto first = TRecordId(store_.size());
+    std::vector<TRecordId> ids;
+    ids.reserve(values.size());
+    for (TRecordValues &record : values) {
+        ids.push_back(TRecordId(store_.size()));
+        store_.push_back(TCachedRecord());
+        store_.back().Values = std::make_unique<TRecordValues>(std::move(record));
     }
+    if (filtered_) {
+        // In the full array directly after the record that precedes them here.
+        auto savedAt = savedRecords_.begin();
+        if (at > 0)
+            savedAt = std::find(savedRecords_.begin(), savedRecords_.end(), records_[std::size_t(at - 1)]) + 1;
+        savedRecords_.insert(savedAt, ids.begin(), ids.end());
+    }
+    records_.insert(records_.begin() + at, ids.begin(), ids.end());
+    return first;
+}
+
+// A record the filter no longer lets through leaves the visible records; the full array keeps it.
+bool TMySQLDataSet::HideUnmatched(TRecordId id, qint64 at)
+{
+    if (!filtered_ || !filterEngine_ || at >= qint64(records_.size()) || MatchesFilter(id))
+        return false;
+    records_.erase(records_.begin() + at);
+    position_ = std::min(position_, qint64(records_.size()) - 1);
+    bof_ = position_ <= 0;
+    eof_ = records_.empty();
+    Notify([this, at](TDataSetObserver &o) { o.RowsRemoved(*this, at, at); });
+    return true;
+}
+
+namespace {
+
+// What the server said of one INSERT of a batch.
+struct InsertOutcome final : TMySQLResultReceiver {
+    bool Done = false;
+    quint64 InsertId = 0;
+    bool WantsStoredResult() const override { return true; }
+    bool IsOpen() const override { return true; }
+    void AttachConnection(TMySQLConnection &, const QString &) override {}
+    void ReleasePendingResult() override {}
+    void SetPendingResult(MYSQL_RES *, bool) override {}
+    void SetStatementInfo(qint32, qint32, const QString &) override {}
+    void SetInsertId(quint64 id) override
+    {
+        Done = true;
+        InsertId = id;
+    }
+};
+
+// A round trip carries statements up to this many characters (one at least).
+constexpr qsizetype BatchChars = 256 * 1024;
+
+} // namespace
+
+// Whether a refused statement leaves the table as it was, so rows can go in together.
+bool TMySQLDataSet::TableTransactional()
+{
+    if (databases_.size() != 1 || tables_.front().size() != 1 || databases_.front().isEmpty()
+        || Connection()->ServerVersion < 50100)
+        return false;
+    TMySQLQuery query;
+    query.SetConnection(Connection());
+    query.SetCommandText(QStringLiteral("SELECT e.TRANSACTIONS FROM information_schema.TABLES t"
+                                        " JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE"
+                                        " WHERE t.TABLE_SCHEMA = %1 AND t.TABLE_NAME = %2;")
+                             .arg(Connection()->EscapeString(databases_.front()),
+                                  Connection()->EscapeString(tables_.front().front())));
+    try {
+        query.Open();
+    } catch (const EMySQLError &) {
+        if (!Connection()->Connected())
+            throw;
+        return false; // not told: one statement a row
+    }
+    return !query.Eof() && query.Fields().front()->AsString().compare(u"YES", Qt::CaseInsensitive) == 0;
+}
+
+// One INSERT of several records; columns a record leaves at its default get DEFAULT.
+QString TMySQLDataSet::SQLInsertOf(const std::vector<TRecordValues> &rows, std::size_t first, std::size_t end,
+                                   const TRecordValues &defaults)
+{
+    std::vector<const TField *> columns;
+    for (const auto &field : Fields()) {
+        const std::size_t column = std::size_t(field->FieldNo - 1);
+        if (!field->ReadOnly)
+            for (std::size_t i = first; i < end; ++i)
+                if (rows[i][column] != defaults[column]) {
+                    columns.push_back(field.get());
+                    break;
+                }
+    }
+    QString sql = QStringLiteral("INSERT INTO ") + SQLTableClause() + QStringLiteral(" (");
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        sql += (c ? QStringLiteral(",") : QString()) + QualifiedColumn(*columns[c]);
+    sql += QStringLiteral(") VALUES ");
+    for (std::size_t i = first; i < end; ++i) {
+        sql += i > first ? QStringLiteral(",(") : QStringLiteral("(");
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const std::size_t column = std::size_t(columns[c]->FieldNo - 1);
+            if (c)
+                sql += QLatin1Char(',');
+            sql += rows[i][column] == defaults[column] ? QStringLiteral("DEFAULT") : Literal(*columns[c], rows[i][column]);
+        }
+        sql += QLatin1Char(')');
+    }
+    return sql + QLatin1Char(';');
+}
+
+TMySQLDataSet::TInsertOutcome TMySQLDataSet::InsertRecords(std::vector<TRecordValues> rows, qint64 at)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (!CanModify())
+        throw EDatabaseError(QStringLiteral("This result cannot be edited: it does not come from one table"));
+    if (at < 0 || at >= qint64(records_.size())) {
+        FetchAll();
+        at = qint64(records_.size());
+    }
+    Connection()->Open(); // values are quoted by the server's own rules
+    if (!Charset.isEmpty())
+        Connection()->SetCharset(Charset);
+    const TRecordValues defaults = DefaultValues();
+    std::vector<QString> statements;
+    statements.reserve(rows.size());
+    for (const TRecordValues &row : rows)
+        statements.push_back(SQLInsertOf(row, defaults));
+    // A record whose key the server generates learns it only from an INSERT of its own.
+    std::vector<bool> learnsKey(rows.size());
+    for (const auto &field : Fields())
+        if (field->AutoIncrement)
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                learnsKey[i] = learnsKey[i] || !rows[i][std::size_t(field->FieldNo - 1)];
+    const bool together = rows.size() > 1 && TableTransactional();
+
+    // Only the refused row is lost, unless the session or its transaction went with it.
+    // Called while the error is being handled.
+    const auto refused = [this](const EMySQLError &error, bool inTransaction) {
+        if (!Connection()->Connected() || (inTransaction && !Connection()->InTransaction()))
+            throw;
+        return error.Message();
+    };
+    // The records the server took go into the cache, one event for them all.
+    const auto store = [this, &at](std::vector<TRecordValues> taken) {
+        if (taken.empty())
+            return;
+        const qint64 first = at, last = at + qint64(taken.size()) - 1;
+        StoreInserted(std::move(taken), first);
+        at = last + 1;
+        position_ = last;
+        bof_ = eof_ = false;
+        Notify([this, first, last](TDataSetObserver &o) { o.RowsInserted(*this, first, last); });
+        if (filtered_)
+            for (qint64 p = last; p >= first; --p)
+                if (HideUnmatched(records_[std::size_t(p)], p))
+                    --at;
+    };
+
+    TInsertOutcome outcome;
+    std::size_t next = 0;
+    while (next < rows.size()) {
+        // One round trip: the records from next on, as many as fit.
+        std::size_t end = next;
+        qsizetype chars = 0;
+        bool keys = false;
+        while (end < rows.size() && (end == next || chars + statements[end].size() <= BatchChars)) {
+            keys = keys || learnsKey[end];
+            chars += statements[end++].size();
+        }
+
+        if (together && !keys && end - next > 1) {
+            // The transactional table takes all of them or, refusing one, none.
+            const bool inTransaction = Connection()->InTransaction();
+            bool done = false;
+            try {
+                done = Connection()->ExecuteSQL(SQLInsertOf(rows, next, end, defaults));
+            } catch (const EMySQLError &error) {
+                refused(error, inTransaction);
+            }
+            if (done) {
+                store(std::vector<TRecordValues>(std::make_move_iterator(rows.begin() + qsizetype(next)),
+                                                 std::make_move_iterator(rows.begin() + qsizetype(end))));
+                next = end;
+                continue;
+            }
+            // Else one statement a record finds the refused ones.
+        }
+
+        QString sql;
+        sql.reserve(chars);
+        for (std::size_t i = next; i < end; ++i)
+            sql += statements[i];
+        std::vector<InsertOutcome> outcomes(end - next);
+        TMySQLQueries queries;
+        for (InsertOutcome &o : outcomes)
+            queries.push_back(&o);
+        const bool inTransaction = Connection()->InTransaction();
+        QString error;
+        try {
+            if (!Connection()->ExecuteSQLs(sql, queries)) {
+                MYSQL *handle = Connection()->GetHandle();
+                error = handle ? CodePage::DecodeProviderText(Connection()->Lib()->mysql_error(handle)) : QString();
+            }
+        } catch (const EMySQLError &e) {
+            error = refused(e, inTransaction);
+        }
+
+        // The statements up to the first that failed went in; the server ran none after it.
+        std::vector<TRecordValues> taken;
+        std::size_t i = next;
+        for (; i < end && outcomes[i - next].Done; ++i) {
+            TRecordValues &values = rows[i];
+            for (const auto &field : Fields())
+                if (field->AutoIncrement && !values[std::size_t(field->FieldNo - 1)] && outcomes[i - next].InsertId)
+                    values[std::size_t(field->FieldNo - 1)] = QByteArray::number(qulonglong(outcomes[i - next].InsertId));
+            taken.push_back(std::move(values));
+        }
+        store(std::move(taken));
+        if (i < end) {
+            ++outcome.Failed;
+            if (outcome.FirstError.isEmpty())
+                outcome.FirstError = error;
+            ++i; // the refused one
+        }
+        next = i;
+    }
+    return outcome;
 }
 
 void TMySQLDataSet::Delete()
@@ -875,6 +1097,21 @@ QString TMySQLDataSet::SQLInsert()
     if (table.isEmpty() || assignments.isEmpty())
         return QString();
     return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" SET") + assignments + QLatin1Char(';');
+}
+
+QString TMySQLDataSet::SQLInsertOf(const TRecordValues &values, const TRecordValues &defaults)
+{
+    QStringList assignments;
+    for (const auto &field : Fields()) {
+        const std::size_t column = std::size_t(field->FieldNo - 1);
+        if (field->ReadOnly || values[column] == defaults[column])
+            continue;
+        assignments << QLatin1Char(' ') + QualifiedColumn(*field) + QLatin1Char('=') + Literal(*field, values[column]);
+    }
+    // A record of defaults only is a row all the same.
+    return QStringLiteral("INSERT INTO ") + SQLTableClause()
+        + (assignments.isEmpty() ? QStringLiteral(" () VALUES ()") : QStringLiteral(" SET") + assignments.join(QLatin1Char(',')))
+        + QLatin1Char(';');
 }
 
 QString TMySQLDataSet::SQLUpdate()

@@ -77,6 +77,17 @@ public:
     // The message of a post or delete that found its row no longer as it was read.
     static QString RecordChangedMessage();
     bool Modified() const { return modified_; }
+    // A new record's values: the columns' literal defaults, NULL elsewhere.
+    using TRecordValues = std::vector<std::optional<QByteArray>>;
+    TRecordValues DefaultValues() const;
+    // Inserts these records at the visible position At (-1: at the end), several INSERTs per
+    // round trip; each record learns its generated key. A record the server refuses is left
+    // out and counted. Raises when the connection or an open transaction was lost.
+    struct TInsertOutcome {
+        int Failed = 0;
+        QString FirstError;
+    };
+    TInsertOutcome InsertRecords(std::vector<TRecordValues> rows, qint64 at);
     void SetFieldValue(const TField &field, std::optional<QByteArray> bytes) override;
 
     // The write-back statements (empty when there is nothing to send).
@@ -85,6 +96,10 @@ public:
     virtual QString SQLDelete();
     QString SQLTableClause() const;
     QString SQLAssignments();
+    // The INSERT of a new record's values, against the defaults.
+    QString SQLInsertOf(const TRecordValues &values, const TRecordValues &defaults);
+    QString SQLInsertOf(const std::vector<TRecordValues> &rows, std::size_t first, std::size_t end,
+                        const TRecordValues &defaults);
 
     // Local sort, filter and search. Sorting by no ranks restores the fetch order; records
     // inserted here follow the fetched ones.
@@ -153,6 +168,12 @@ private:
     QString RecordCondition(TRecordId record);
     qint32 RunWriteBack(const QString &sql, bool isUpdate);
     void InternalPost();
+    // Puts records the server took into the cache at this visible position; no event.
+    // Returns the first one's id; the others follow it.
+    TRecordId StoreInserted(std::vector<TRecordValues> values, qint64 at);
+    // A stored record the filter does not let through leaves the visible records.
+    bool HideUnmatched(TRecordId id, qint64 at);
+    bool TableTransactional();
     void InternalDelete(std::vector<TRecordId> &records);
     // Back to browse state without the edit, and without the cancel events.
     void DiscardEdit();

@@ -22,6 +22,8 @@ public:
     void SetAsString(const QString &text) override;
     void SetNull() override;
     void SetBytes(std::optional<QByteArray> bytes);
+    // The bytes a text becomes, stored nowhere; raises as SetAsString would.
+    std::optional<QByteArray> BytesOf(const QString &text) const { return TextToBytes(text); }
 
     // Runs a conversion of the value's text; a conversion error goes to the connection's hook
     // and the value then reads as NULL.

@@ -3,6 +3,7 @@
 #include "access/CSVUtils.h"
 #include "access/MySQLConnection.h"
 #include "access/MySQLDataSet.h"
+#include "access/MySQLFields.h"
 #include "app/DataGridModel.h"
 #include "app/GridDelegate.h"
 #include "settings/PreferenceSections.h"
@@ -430,11 +431,34 @@ void TDBMySQLGrid::PasteFromClipboard()
     const qsizetype total = qsizetype(rows.size()) + failed;
 
     // Which fields each clipboard column goes to.
-    std::vector<std::vector<TField *>> targets(std::size_t(names.size()));
+    std::vector<std::vector<TMySQLField *>> targets(std::size_t(names.size()));
     for (qsizetype i = 0; i < names.size(); ++i)
         for (const auto &field : dataSet->Fields())
             if (FieldTitle(*field) == names[i])
-                targets[std::size_t(i)].push_back(field.get());
+                if (auto *mysqlField = dynamic_cast<TMySQLField *>(field.get()))
+                    targets[std::size_t(i)].push_back(mysqlField);
+
+    // Each line's values as the fields store them; a line that does not convert is left out.
+    const TMySQLDataSet::TRecordValues defaults = dataSet->DefaultValues();
+    std::vector<TMySQLDataSet::TRecordValues> records;
+    records.reserve(rows.size());
+    for (const TRow &row : rows) {
+        TMySQLDataSet::TRecordValues values = defaults;
+        try {
+            for (qsizetype i = 0; i < row.Values.size(); ++i)
+                for (TMySQLField *field : targets[std::size_t(i)]) {
+                    if (field->ReadOnly)
+                        continue;
+                    const bool null = !row.Quoted[std::size_t(i)] && row.Values[i] == QLatin1String("NULL");
+                    values[std::size_t(field->FieldNo - 1)] = null ? std::nullopt : field->BytesOf(row.Values[i]);
+                }
+            records.push_back(std::move(values));
+        } catch (const EVxError &error) {
+            ++failed;
+            if (firstError.isEmpty())
+                firstError = QString::fromUtf8(error.what());
+        }
+    }
 
     if (!ToBrowseMode(*dataSet))
         return;
@@ -450,38 +474,17 @@ void TDBMySQLGrid::PasteFromClipboard()
             ClearRowSelection();
             dataSet->DeleteRecords(replaced);
         }
-        bool advance = false;
-        for (const TRow &row : rows) {
-            if (dataSet->IsEmpty() || dataSet->RecNo() >= dataSet->RecordCount() - 1) {
-                dataSet->Append();
-            } else {
-                if (advance)
-                    dataSet->Next();
-                dataSet->Insert();
-            }
-            try {
-                for (qsizetype i = 0; i < row.Values.size(); ++i)
-                    for (TField *field : targets[std::size_t(i)]) {
-                        if (!row.Quoted[std::size_t(i)] && row.Values[i] == QLatin1String("NULL"))
-                            field->SetNull();
-                        else
-                            field->SetAsString(row.Values[i]);
-                    }
-                dataSet->Post();
-                advance = true;
-            } catch (const EDatabaseError &error) {
-                dataSet->Cancel();
-                ++failed;
-                if (firstError.isEmpty())
-                    firstError = QString::fromUtf8(error.what());
-                advance = false;
-            }
+        if (!records.empty()) {
+            // Before the current row, or at the end when that is the last one.
+            const qint64 at = dataSet->IsEmpty() || dataSet->RecNo() >= dataSet->RecordCount() - 1 ? -1 : dataSet->RecNo();
+            const TMySQLDataSet::TInsertOutcome outcome = dataSet->InsertRecords(std::move(records), at);
+            failed += outcome.Failed;
+            if (firstError.isEmpty())
+                firstError = outcome.FirstError;
         }
         if (ownTransaction)
             connection->CommitTransaction();
     } catch (const EVxError &error) {
-        if (dataSet->State() == dsInsert)
-            dataSet->Cancel();
         if (ownTransaction && connection->InTransaction()) {
             try {
                 connection->CommitTransaction(); // the rows pasted so far stay, as the cache shows them

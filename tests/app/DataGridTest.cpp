@@ -136,7 +136,8 @@ TEST_F(DataGridTest, PasteReplacesSelectedRowsWithOneDeleteInOneTransaction)
         for (const char *word : {"START TRANSACTION", "DELETE", "INSERT", "COMMIT"})
             if (line.trimmed().startsWith(QLatin1String(word), Qt::CaseInsensitive))
                 statements << QString::fromLatin1(word);
-    EXPECT_EQ(statements, QStringList({u"START TRANSACTION"_s, u"DELETE"_s, u"INSERT"_s, u"INSERT"_s, u"COMMIT"_s}))
+    // The rows go in together.
+    EXPECT_EQ(statements, QStringList({u"START TRANSACTION"_s, u"DELETE"_s, u"INSERT"_s, u"COMMIT"_s}))
         << sent.join(u'\n').toStdString();
 }
 
@@ -161,17 +162,48 @@ TEST_F(DataGridTest, MalformedClipboardDeletesNothing)
 
 TEST_F(DataGridTest, DuplicateKeyInTheMiddleSkipsOneRowWithOneMessage)
 {
-    Exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10)); INSERT INTO t VALUES (2, 'old')"));
-    auto dataSet = Open(QStringLiteral("SELECT * FROM t"));
+    // A table that keeps the rows of a refused statement must not get them twice.
+    for (const char *engine : {"InnoDB", "MyISAM"}) {
+        SCOPED_TRACE(engine);
+        Exec(QStringLiteral("DROP TABLE IF EXISTS t; CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10)) ENGINE=%1;"
+                            "INSERT INTO t VALUES (2, 'old')").arg(QLatin1String(engine)));
+        auto dataSet = Open(QStringLiteral("SELECT * FROM t"));
+        Show(*dataSet);
+        const QString s(TDBMySQLGrid::ListSeparator());
+        SetRecords(QStringLiteral("\"id\"%1\"v\"\r\n1%1\"a\"\r\n2%1\"b\"\r\n3%1\"c\"\r\n").arg(s));
+        boxes.texts.clear();
+        grid.PasteFromClipboard();
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts.front().startsWith(u"1 of 3 rows could not be inserted"_s)) << boxes.texts.front().toStdString();
+        EXPECT_TRUE(boxes.texts.front().contains(u"Duplicate"_s)) << boxes.texts.front().toStdString();
+        EXPECT_EQ(ServerRows(QStringLiteral("SELECT * FROM t ORDER BY id")), QStringList({u"1|a"_s, u"2|old"_s, u"3|c"_s}));
+        EXPECT_EQ(dataSet->RecordCount(), 3);
+        grid.SetDataSet(nullptr);
+    }
+}
+
+TEST_F(DataGridTest, PastedRowsLearnTheirGeneratedKeysAroundARefusedOne)
+{
+    Exec(QStringLiteral("CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(10) UNIQUE, d DATE NULL);"
+                        "INSERT INTO t (id, v) VALUES (1, 'b')"));
+    auto dataSet = Open(QStringLiteral("SELECT * FROM t ORDER BY id"));
     Show(*dataSet);
     const QString s(TDBMySQLGrid::ListSeparator());
-    SetRecords(QStringLiteral("\"id\"%1\"v\"\r\n1%1\"a\"\r\n2%1\"b\"\r\n3%1\"c\"\r\n").arg(s));
+    // 'b' is refused by the server, the date of 'x' by the field: the others go in.
+    SetRecords(QStringLiteral("\"v\"%1\"d\"\r\n\"a\"%1NULL\r\n\"b\"%1NULL\r\n\"x\"%1\"2007-02-30\"\r\n\"c\"%1\"2020-01-02\"\r\n").arg(s));
     grid.PasteFromClipboard();
     ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts.front().startsWith(u"1 of 3 rows could not be inserted"_s)) << boxes.texts.front().toStdString();
-    EXPECT_TRUE(boxes.texts.front().contains(u"Duplicate"_s)) << boxes.texts.front().toStdString();
-    EXPECT_EQ(ServerRows(QStringLiteral("SELECT * FROM t ORDER BY id")), QStringList({u"1|a"_s, u"2|old"_s, u"3|c"_s}));
-    EXPECT_EQ(dataSet->RecordCount(), 3);
+    EXPECT_TRUE(boxes.texts.front().startsWith(u"2 of 4 rows could not be inserted"_s)) << boxes.texts.front().toStdString();
+
+    const QStringList server = ServerRows(QStringLiteral("SELECT id, v, d FROM t ORDER BY id"));
+    ASSERT_EQ(server.size(), 3);
+    QStringList cached;
+    for (qint64 row = 0; row < dataSet->RecordCount(); ++row) {
+        dataSet->SetRecNo(row);
+        cached << dataSet->Fields()[0]->AsString() + u'|' + dataSet->Fields()[1]->AsString() + u'|' +
+                      (dataSet->Fields()[2]->IsNull() ? u"<null>"_s : dataSet->Fields()[2]->AsString());
+    }
+    EXPECT_EQ(cached, server);
 }
 
 TEST_F(DataGridTest, SelectAllIsOfferedBelowFiveHundredRows)
