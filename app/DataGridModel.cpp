@@ -123,29 +123,45 @@ QVariant TDataGridModel::data(const QModelIndex &index, int role) const
     const TRecordId record = RecordOfRow(index.row());
     if (record == NoRecord)
         return {};
+    return CellData(*field, record, field->IsNull(record), index, role);
+}
+
+void TDataGridModel::multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const
+{
+    TField *field = index.isValid() ? FieldOfColumn(index.column()) : nullptr;
+    const TRecordId record = field ? RecordOfRow(index.row()) : NoRecord;
+    const bool null = record != NoRecord && field->IsNull(record);
+    for (QModelRoleData &roleData : roleDataSpan)
+        if (record == NoRecord)
+            roleData.clearData();
+        else
+            roleData.setData(CellData(*field, record, null, index, roleData.role()));
+}
+
+QVariant TDataGridModel::CellData(const TField &field, TRecordId record, bool null, const QModelIndex &index, int role) const
+{
     switch (role) {
     case Qt::DisplayRole: {
-        const bool null = field->IsNull(record);
         if (null && Look.NullText)
             return QStringLiteral("<NULL>");
-        if (IsBitField(*field))
+        if (IsBitField(field))
             return QStringLiteral("<BIT>");
-        if (IsTextField(*field) && !Look.ShowMemoContent)
+        if (IsTextField(field) && !Look.ShowMemoContent)
             return QStringLiteral("<MEMO>");
-        if (IsBinaryField(*field) && !Look.ShowBlobContent)
+        if (IsBinaryField(field) && !Look.ShowBlobContent)
             return QStringLiteral("<BLOB>");
-        if (IsGeometryField(*field) && !Look.ShowBlobContent)
+        if (IsGeometryField(field) && !Look.ShowBlobContent)
             return QStringLiteral("<GEO>");
         if (null)
             return QString();
-        return IsBlobField(*field) ? field->AsString(record) : field->DisplayText(record);
+        return IsBlobField(field) ? field.AsString(record) : field.DisplayText(record);
     }
     case Qt::EditRole:
-        return field->IsNull(record) ? QString() : field->AsString(record);
+        return null ? QString() : field.AsString(record);
     case Qt::ForegroundRole:
-        return field->IsNull(record) ? QVariant(QColor(0x80, 0x80, 0x80)) : QVariant();
+        return null ? QVariant(QColor(0x80, 0x80, 0x80)) : QVariant();
     case Qt::BackgroundRole: {
-        if (Look.NullBGColorEnabled && field->IsNull(record))
+        if (Look.NullBGColorEnabled && null)
             return Look.NullBGColor;
         if (Look.CurrRowBGColorEnabled && index.row() == CurrentRecNo)
             return Look.CurrRowBGColor;

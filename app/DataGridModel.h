@@ -58,6 +58,8 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // A painted cell asks several roles at once: its field, record and NULL are found once.
+    void multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
@@ -88,6 +90,7 @@ Q_SIGNALS:
 private:
     QPointer<TMySQLDataSet> dataSet_;
     void ResetRows();
+    QVariant CellData(const TField &field, TRecordId record, bool null, const QModelIndex &index, int role) const;
     // Model rows known to the view: the data set's records plus the one being inserted.
     int DataSetRows() const;
 

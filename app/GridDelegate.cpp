@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <array>
+
 namespace vx {
 
 namespace {
@@ -45,6 +47,11 @@ int TGridDelegate::EditLimit(const TField *field)
 
 void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    std::array<QModelRoleData, 5> roles{QModelRoleData(Qt::BackgroundRole), QModelRoleData(Qt::ForegroundRole),
+                                        QModelRoleData(Qt::FontRole), QModelRoleData(Qt::DisplayRole),
+                                        QModelRoleData(Qt::TextAlignmentRole)};
+    index.multiData(roles);
+    const QVariant &back = roles[0].data(), &fore = roles[1].data(), &font = roles[2].data();
     const bool selected = option.state & QStyle::State_Selected;
     const bool active = option.state & QStyle::State_Active;
     const QPalette &palette = option.palette;
@@ -53,24 +60,26 @@ void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         background = palette.color(active ? QPalette::Highlight : QPalette::Button);
         foreground = palette.color(active ? QPalette::HighlightedText : QPalette::ButtonText);
     } else {
-        const QVariant back = index.data(Qt::BackgroundRole), fore = index.data(Qt::ForegroundRole);
         background = back.isValid() ? back.value<QColor>() : palette.color(QPalette::Base);
         foreground = fore.isValid() ? fore.value<QColor>() : palette.color(QPalette::Text);
     }
     painter->fillRect(option.rect, background);
-    const QVariant font = index.data(Qt::FontRole);
-    if (font.isValid())
-        painter->setFont(font.value<QFont>());
-    else
-        painter->setFont(option.font);
+    painter->setFont(font.isValid() ? font.value<QFont>() : option.font);
     painter->setPen(foreground);
     const QRect textRect = option.rect.adjusted(2, 0, -2, 0);
-    const QString text = index.data(Qt::DisplayRole).toString();
-    const int alignment = index.data(Qt::TextAlignmentRole).toInt();
+    const QString text = roles[3].data().toString();
+    const int alignment = roles[4].data().toInt();
+    // One line at its baseline: the text is measured once and not laid out again.
     const QFontMetrics metrics = painter->fontMetrics();
-    painter->drawText(textRect, alignment ? alignment : int(Qt::AlignLeft | Qt::AlignVCenter),
-                      metrics.horizontalAdvance(text) > textRect.width() ? metrics.elidedText(text, Qt::ElideRight, textRect.width())
-                                                                        : text);
+    QString shown = text;
+    int width = metrics.horizontalAdvance(text);
+    if (width > textRect.width()) {
+        shown = metrics.elidedText(text, Qt::ElideRight, textRect.width());
+        width = metrics.horizontalAdvance(shown);
+    }
+    const int x = alignment & Qt::AlignRight ? textRect.right() + 1 - width : textRect.left();
+    const int y = textRect.top() + (textRect.height() - metrics.height()) / 2 + metrics.ascent();
+    painter->drawText(QPoint(x, y), shown);
     if (option.state & QStyle::State_HasFocus) {
         QPen pen(foreground, 1, Qt::DotLine);
         painter->setPen(pen);

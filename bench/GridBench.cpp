@@ -54,7 +54,7 @@ double SlowestFrame(vx::TDBMySQLGrid &grid)
 {
     QScrollBar *bar = grid.verticalScrollBar();
     double slowest = 0, total = 0;
-    int frames = 0;
+    int frames = 0, slowestAt = 0;
     QElapsedTimer timer;
     // A frame: the scroll, then the visible cells painted into an image (grab paints whether
     // or not a platform window would ask for it).
@@ -64,7 +64,10 @@ double SlowestFrame(vx::TDBMySQLGrid &grid)
         bar->setValue(value);
         grid.viewport()->render(&image);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        slowest = std::max(slowest, ms);
+        if (ms > slowest) {
+            slowest = ms;
+            slowestAt = frames;
+        }
         total += ms;
         ++frames;
     };
@@ -75,7 +78,7 @@ double SlowestFrame(vx::TDBMySQLGrid &grid)
     for (int page = 0, value = 0; page < 2000 && value < bar->maximum(); ++page, value += bar->pageStep())
         frame(value);
     frame(bar->maximum());
-    std::printf("grid %d frames, mean %.3f ms\n", frames, total / frames);
+    std::printf("grid %d frames, mean %.3f ms, the slowest is frame %d\n", frames, total / frames, slowestAt);
     return slowest;
 }
 
