@@ -6,7 +6,9 @@
 #include "access/MySQLFields.h"
 #include "app/DataGridModel.h"
 #include "app/GridDelegate.h"
+#include "app/MainAction.h"
 #include "settings/PreferenceSections.h"
+#include "settings/forms/FindDialog.h"
 #include "settings/forms/UIFunctions.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -107,9 +110,10 @@ TDBMySQLGrid::TDBMySQLGrid(QWidget *parent) : QTableView(parent), model_(new TDa
             Q_EMIT CellMenuRequested(viewport()->mapToGlobal(at));
     });
     connect(model_, &TDataGridModel::CurrentRecordChanged, this, &TDBMySQLGrid::FollowDataSet);
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &TDBMySQLGrid::ScrollBarAction);
 }
 
-TDBMySQLGrid::~TDBMySQLGrid() = default;
+TDBMySQLGrid::~TDBMySQLGrid() { GiveBackFindDialog(); }
 
 void TDBMySQLGrid::SetDataSet(TMySQLDataSet *dataSet) { model_->SetDataSet(dataSet); }
 TMySQLDataSet *TDBMySQLGrid::DataSet() const { return model_->DataSet(); }
@@ -554,6 +558,222 @@ bool TDBMySQLGrid::CanSelectAll() const
     return dataSet && dataSet->Active() && dataSet->RecordCount() > 0 && dataSet->RecordCount() < 500;
 }
 
+// ---- The main window's actions
+
+QLineEdit *TDBMySQLGrid::Editor() const
+{
+    auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    return EditorOpen() && line && viewport()->isAncestorOf(line) ? line : nullptr;
+}
+
+bool TDBMySQLGrid::CanEditModify()
+{
+    TMySQLDataSet *dataSet = DataSet();
+    TField *field = SelectedField();
+    if (!dataSet || !dataSet->Active() || !field || !(model_->flags(currentIndex()) & Qt::ItemIsEditable))
+        return false;
+    try {
+        if (dataSet->State() == dsBrowse)
+            dataSet->Edit();
+        return true;
+    } catch (const EAbort &) {
+    } catch (const EVxError &error) {
+        ShowError(error);
+    }
+    return false;
+}
+
+void TDBMySQLGrid::Copy()
+{
+    if (QLineEdit *editor = Editor())
+        editor->copy();
+    else
+        CopyToClipboard();
+}
+
+void TDBMySQLGrid::Delete()
+{
+    if (!CanEditModify())
+        return;
+    if (QLineEdit *editor = Editor()) {
+        editor->del();
+        return;
+    }
+    try {
+        SelectedField()->SetNull(); // posted with the row, as any edit
+    } catch (const EAbort &) {
+    } catch (const EVxError &error) {
+        ShowError(error);
+    }
+}
+
+void TDBMySQLGrid::Cut()
+{
+    if (!CanEditModify())
+        return;
+    Copy();
+    Delete();
+}
+
+void TDBMySQLGrid::Paste()
+{
+    if (QLineEdit *editor = Editor()) {
+        if (CanEditModify())
+            editor->paste();
+        return;
+    }
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (mime && mime->hasFormat(RecordsMimeType)) {
+        PasteFromClipboard();
+        return;
+    }
+    TField *field = SelectedField();
+    if (!field || field->ReadOnly || !mime || !mime->hasText())
+        return;
+    edit(currentIndex());
+    if (QLineEdit *editor = Editor())
+        editor->paste();
+}
+
+void TDBMySQLGrid::Find(QAction *action)
+{
+    auto *main = qobject_cast<TMainAction *>(action);
+    if (!main || !main->Dialog)
+        return;
+    TFindDialog *dialog = main->Dialog;
+    findContinue_ = !dialog->FindText().isEmpty();
+    if (findDialog_ != dialog) {
+        GiveBackFindDialog();
+        savedOnClose_ = dialog->OnClose;
+        savedOnFind_ = dialog->OnFind;
+        savedOnShow_ = dialog->OnShow;
+        findDialog_ = dialog;
+    }
+    if (main->BeforeExecute)
+        main->BeforeExecute();
+    dialog->OnShow = nullptr;
+    dialog->OnFind = [this](TFindDialog &d) { FindDialogFind(d); };
+    dialog->OnClose = [this](TFindDialog &d) { FindDialogClose(d); };
+    dialog->Execute();
+}
+
+void TDBMySQLGrid::FindDialogFind(TFindDialog &dialog)
+{
+    TMySQLDataSet *dataSet = DataSet();
+    TField *field = SelectedField();
+    if (!dataSet || !dataSet->Active() || !field || !ToBrowseMode(*dataSet))
+        return;
+    const QString text = dialog.FindText();
+    bool found = false;
+    try {
+        dataSet->SearchFromCurrent = findContinue_;
+        found = dataSet->LocateW(field->FieldName, {text}, !(dialog.Options() & frMatchCase), true);
+    } catch (const EAbort &) {
+        return;
+    } catch (const EVxError &error) {
+        ShowError(error);
+        return;
+    }
+    if (found)
+        findContinue_ = true;
+    else if (OnSearchNotFound)
+        OnSearchNotFound(dialog, text);
+    else
+        MsgBox(QStringLiteral("Cannot find \"%1\"").arg(text), QString(), MB_OK | MB_ICONINFORMATION);
+}
+
+void TDBMySQLGrid::FindDialogClose(TFindDialog &) { GiveBackFindDialog(); }
+
+void TDBMySQLGrid::GiveBackFindDialog()
+{
+    if (TFindDialog *dialog = findDialog_) {
+        dialog->OnClose = std::move(savedOnClose_);
+        dialog->OnFind = std::move(savedOnFind_);
+        dialog->OnShow = std::move(savedOnShow_);
+    }
+    findDialog_ = nullptr;
+}
+
+bool TDBMySQLGrid::ExecuteAction(QAction *action)
+{
+    if (!action)
+        return false;
+    const QString name = action->objectName();
+    if (name == QLatin1String("aSSearchFind")) {
+        Find(action);
+        return true;
+    }
+    if (name == QLatin1String("aSSearchNext")) {
+        auto *main = qobject_cast<TMainAction *>(action);
+        if (main && main->SearchFind && main->SearchFind->Dialog)
+            FindDialogFind(*main->SearchFind->Dialog);
+        return true;
+    }
+    switch (StandardEditAction(action)) {
+    case TEditAction::Cut: Cut(); return true;
+    case TEditAction::Copy: Copy(); return true;
+    case TEditAction::Delete: Delete(); return true;
+    case TEditAction::SelectAll: SelectAll(); return true;
+    case TEditAction::Paste: {
+        TMySQLDataSet *dataSet = DataSet();
+        if (!dataSet || !dataSet->CanModify())
+            return false; // a grid that cannot change leaves it to others
+        Paste();
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool TDBMySQLGrid::UpdateAction(QAction *action)
+{
+    // Only while the grid or its cell editor has the focus.
+    QWidget *focused = QApplication::focusWidget();
+    if (!action || !focused || (focused != this && !isAncestorOf(focused)))
+        return false;
+    const QString name = action->objectName();
+    if (name == QLatin1String("aSSearchFind")) {
+        TField *field = SelectedField();
+        action->setEnabled(field && field->DataType() != TFieldType::ftUnknown && field->DataType() != TFieldType::ftBlob &&
+                           SelectedRecords().size() <= 1);
+        return true;
+    }
+    if (name == QLatin1String("aSSearchReplace")) {
+        action->setEnabled(false);
+        return true;
+    }
+    if (name == QLatin1String("aSSearchNext")) {
+        auto *main = qobject_cast<TMainAction *>(action);
+        action->setEnabled(main && main->SearchFind && main->SearchFind->Dialog &&
+                           !main->SearchFind->Dialog->FindText().isEmpty());
+        return true;
+    }
+    switch (StandardEditAction(action)) {
+    case TEditAction::Cut:
+    case TEditAction::Delete: action->setEnabled(CanDelete()); return true;
+    case TEditAction::Copy: action->setEnabled(CanCopy()); return true;
+    case TEditAction::Paste: action->setEnabled(CanPaste()); return true;
+    case TEditAction::SelectAll: action->setEnabled(CanSelectAll()); return true;
+    default: return false;
+    }
+}
+
+void TDBMySQLGrid::ScrollBarAction(int action)
+{
+    TMySQLDataSet *dataSet = DataSet();
+    if (!dataSet || !dataSet->Active()
+        || (action != QAbstractSlider::SliderSingleStepAdd && action != QAbstractSlider::SliderSingleStepSub))
+        return;
+    // The bar stays where it was; the record moves, and the view follows it.
+    QScrollBar *bar = verticalScrollBar();
+    bar->setSliderPosition(bar->value());
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : int(dataSet->RecNo());
+    const int target = action == QAbstractSlider::SliderSingleStepAdd ? row + 1 : row - 1;
+    if (target >= 0 && target < model_->rowCount())
+        setCurrentIndex(model_->index(target, current.isValid() ? current.column() : 0));
+}
+
 // ---- Keys and mouse
 
 void TDBMySQLGrid::keyPressEvent(QKeyEvent *event)
@@ -592,9 +812,9 @@ void TDBMySQLGrid::keyPressEvent(QKeyEvent *event)
     if (key == Qt::Key_Insert && (mods & (Qt::ShiftModifier | Qt::ControlModifier)) &&
         !(mods & ~(Qt::ShiftModifier | Qt::ControlModifier))) {
         if (mods & Qt::ShiftModifier)
-            PasteFromClipboard();
+            Paste();
         if (mods & Qt::ControlModifier)
-            CopyToClipboard();
+            Copy();
         event->accept();
         return;
     }

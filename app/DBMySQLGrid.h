@@ -6,19 +6,25 @@
 // of the window: the window reacts to its signals and sets its model's look.
 
 #include "access/DataSet.h"
+#include "settings/forms/StdCtrls_Ext.h"
 
 #include <QAbstractItemDelegate>
+#include <QPointer>
 #include <QString>
 #include <QTableView>
 
+#include <functional>
 #include <vector>
+
+class QLineEdit;
 
 namespace vx {
 
 class TDataGridModel;
+class TFindDialog;
 class TMySQLDataSet;
 
-class TDBMySQLGrid : public QTableView {
+class TDBMySQLGrid : public QTableView, public TEditActionTarget {
     Q_OBJECT
 public:
     // The private clipboard format of copied rows (UTF-8 text).
@@ -55,6 +61,15 @@ public:
     bool CanSelectAll() const;
     bool CanDelete() const;
 
+    // The main window's edit and search actions while the grid (or its cell editor) has the focus.
+    bool ExecuteAction(QAction *action) override;
+    bool UpdateAction(QAction *action) override;
+    // The borrowed find dialog's handlers: a find in the selected column, and giving it back.
+    virtual void FindDialogFind(TFindDialog &dialog);
+    virtual void FindDialogClose(TFindDialog &dialog);
+    // A find found nothing (the dialog, the text); without a handler a box says so.
+    std::function<void(TFindDialog &, const QString &)> OnSearchNotFound;
+
     // Posts the record being edited (the open editor's text first); false after the one
     // message when the post failed: the record stays in edit with its typed values.
     bool PostEdit();
@@ -84,6 +99,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    // The scroll bar's line steps move one record.
+    void ScrollBarAction(int action);
 
     Qt::KeyboardModifiers shiftState_ = Qt::NoModifier;
     Qt::MouseButton lastButton_ = Qt::NoButton;
@@ -100,12 +117,26 @@ private:
     std::vector<int> VisibleColumns() const;
     QString RecordsText() const;
     QString ValueText(TField &field, TRecordId record, bool displayText) const;
+    // The open cell editor; nullptr when none.
+    QLineEdit *Editor() const;
+    // Whether the selected cell may be changed; puts its record into edit state.
+    bool CanEditModify();
+    void Cut();
+    void Copy();
+    void Paste();
+    void Delete();
+    void Find(QAction *action);
+    void GiveBackFindDialog();
 
     TDataGridModel *model_;
     bool following_ = false;
     bool posting_ = false;
     bool titleDblClicked_ = false;
     int wheelDelta_ = 0;
+    bool findContinue_ = false;
+    // The find dialog while it is borrowed, with its owner's handlers.
+    QPointer<TFindDialog> findDialog_;
+    std::function<void(TFindDialog &)> savedOnClose_, savedOnFind_, savedOnShow_;
 };
 
 } // namespace vx

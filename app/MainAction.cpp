@@ -1,6 +1,7 @@
 #include "app/MainAction.h"
 
 #include "app/Application.h"
+#include "settings/forms/StdCtrls_Ext.h"
 
 namespace vx {
 
@@ -12,10 +13,12 @@ TMainAction::TMainAction(const QString &name, QObject *parent) : QAction(parent)
 
 void TMainAction::Execute()
 {
-    if (!OnExecute)
-        return;
     try {
-        OnExecute();
+        // Without a handler of its own the action goes to the focused control that serves it.
+        if (OnExecute)
+            OnExecute();
+        else
+            ExecuteEditAction(this);
     } catch (...) {
         TApplication::HandleException(this, std::current_exception());
     }

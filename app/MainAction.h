@@ -10,6 +10,8 @@
 
 namespace vx {
 
+class TFindDialog;
+
 class TMainAction : public QAction {
     Q_OBJECT
 public:
@@ -21,6 +23,11 @@ public:
     bool Ellipsis = false;
     // The image of SmallImages shown for it; -1: none.
     int ImageIndex = -1;
+    // The find action's dialog; find next names its find action. A control that borrows the
+    // dialog runs BeforeExecute first when set.
+    TFindDialog *Dialog = nullptr;
+    TMainAction *SearchFind = nullptr;
+    std::function<void()> BeforeExecute;
 
 private:
     void Execute();

@@ -408,6 +408,10 @@ void TWClient::CreateControls()
     pGrid->setMinimumHeight(GridMinHeight);
     fGrid_ = new TDBMySQLGrid(pGrid);
     fGrid_->setObjectName(u"FGrid"_s);
+    fGrid_->OnSearchNotFound = [this](TFindDialog &, const QString &text) {
+        TPPreferences &prefs = MainWindow()->Preferences();
+        MsgBox(prefs.LoadStr(533, text), prefs.LoadStr(43), MB_OK | MB_ICONINFORMATION);
+    };
     Column(pGrid)->addWidget(fGrid_);
     pBlob_ = Panel(u"PBlob"_s, sBlob_);
     pBlob_->setMinimumHeight(BlobMinHeight);

@@ -19,8 +19,11 @@
 #include "settings/PreferenceSections.h"
 #include "settings/Sessions.h"
 #include "settings/forms/Dialogs_Ext.h"
+#include "settings/forms/FindDialog.h"
+#include "settings/forms/StdCtrls_Ext.h"
 #include "settings/forms/ImageList.h"
 
+#include <QAbstractEventDispatcher>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -356,19 +359,36 @@ void TWMain::BindOwnHandlers()
             }
     });
 
-    // The edit actions work on the focused control.
-    const auto onFocused = [](const char *slot) {
-        return [slot] {
+    // The edit actions work on the focused control: one that serves them itself first.
+    const auto onFocused = [this](const char *name, const char *slot) {
+        return [this, name, slot] {
+            if (ExecuteEditAction(Action(QString::fromLatin1(name))))
+                return;
             if (QWidget *focused = QApplication::focusWidget())
                 QMetaObject::invokeMethod(focused, slot);
         };
     };
-    bind("aEUndo", onFocused("undo"));
-    bind("aERedo", onFocused("redo"));
-    bind("aECut", onFocused("cut"));
-    bind("aECopy", onFocused("copy"));
-    bind("aEPaste", onFocused("paste"));
-    bind("aESelectAll", onFocused("selectAll"));
+    bind("aEUndo", onFocused("aEUndo", "undo"));
+    bind("aERedo", onFocused("aERedo", "redo"));
+    bind("aECut", onFocused("aECut", "cut"));
+    bind("aECopy", onFocused("aECopy", "copy"));
+    bind("aEPaste", onFocused("aEPaste", "paste"));
+    bind("aESelectAll", onFocused("aESelectAll", "selectAll"));
+
+    // The search actions' dialog, lent to the control that searches.
+    auto *find = new TFindDialog(this);
+    Action(u"aSSearchFind"_s)->Dialog = find;
+    Action(u"aSSearchNext"_s)->SearchFind = Action(u"aSSearchFind"_s);
+    // When the program waits for input, the focused control decides what it serves.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] { UpdateFocusedActions(); });
+}
+
+void TWMain::UpdateFocusedActions()
+{
+    for (const char *name : {"aECut", "aECopy", "aEPaste", "aEDelete", "aESelectAll", "aSSearchFind",
+                             "aSSearchReplace", "aSSearchNext"})
+        UpdateEditAction(Action(QString::fromLatin1(name)));
 }
 
 void TWMain::UpdateDialogActions()

@@ -75,6 +75,8 @@ public:
     static void MoveShortcut(const QKeySequence &key, QAction *from, QAction *to);
     // The grid takes Ctrl+Del from the edit action while it has the focus.
     void SetGridFocused(bool focused);
+    // The edit and search actions' enabled states, as the focused control that serves them says.
+    void UpdateFocusedActions();
 
     // The settings export and import with a given file (the actions ask for it first).
     void ExportSettings(const QString &fileName);

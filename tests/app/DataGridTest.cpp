@@ -5,6 +5,8 @@
 #include "app/DBMySQLGrid.h"
 #include "app/DataGridModel.h"
 #include "app/GridDelegate.h"
+#include "app/MainAction.h"
+#include "settings/forms/FindDialog.h"
 #include "tests/access/DataSetFixture.h"
 #include "tests/support/HookGuards.h"
 
@@ -13,6 +15,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -367,3 +370,120 @@ TEST_F(DataGridTest, RefusedTextAndFailedPostKeepWhatWasTyped)
 }
 
 } // namespace
+
+namespace {
+
+// A main window's action as the grid meets it: by its name.
+std::unique_ptr<TMainAction> NamedAction(const char *name) { return std::make_unique<TMainAction>(QString::fromLatin1(name)); }
+
+} // namespace
+
+TEST_F(DataGridTest, EditActionsChangeTheSelectedCell)
+{
+    Exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10) NULL, w VARCHAR(10) NULL);"
+                        "INSERT INTO t VALUES (1, 'one', 'x'), (2, 'two', 'y')"));
+    auto dataSet = Open(QStringLiteral("SELECT * FROM t ORDER BY id"));
+    Show(*dataSet);
+    grid.setFocus();
+    const auto cut = NamedAction("aECut"), del = NamedAction("aEDelete"), paste = NamedAction("aEPaste");
+
+    // Cut copies the cell and clears it to NULL; Delete clears; both reach the server with the row.
+    grid.setCurrentIndex(grid.GridModel()->index(0, 1));
+    EXPECT_TRUE(grid.ExecuteAction(cut.get()));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"one"_s);
+    grid.setCurrentIndex(grid.GridModel()->index(0, 2));
+    EXPECT_TRUE(grid.UpdateAction(del.get()));
+    EXPECT_TRUE(del->isEnabled());
+    EXPECT_TRUE(grid.ExecuteAction(del.get()));
+    EXPECT_TRUE(grid.UpdateAction(del.get()));
+    EXPECT_FALSE(del->isEnabled()); // NULL already
+    grid.setCurrentIndex(grid.GridModel()->index(1, 2));
+    EXPECT_EQ(ServerRows(QStringLiteral("SELECT * FROM t ORDER BY id")), QStringList({u"1|<null>|<null>"_s, u"2|two|y"_s}));
+
+    // Plain text is pasted into the cell's editor, the text replacing the value once posted.
+    QGuiApplication::clipboard()->setText(u"new"_s);
+    grid.setCurrentIndex(grid.GridModel()->index(1, 1));
+    EXPECT_TRUE(grid.ExecuteAction(paste.get()));
+    ASSERT_TRUE(grid.EditorOpen());
+    EXPECT_TRUE(grid.PostEdit());
+    EXPECT_EQ(ServerRows(QStringLiteral("SELECT v FROM t WHERE id = 2")), QStringList({u"new"_s}));
+
+    // A result that cannot change leaves paste to other controls.
+    auto fixed = Open(QStringLiteral("SELECT 1 + 1 AS n"));
+    Show(*fixed);
+    EXPECT_FALSE(grid.ExecuteAction(paste.get()));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
+}
+
+TEST_F(DataGridTest, FindBorrowsTheDialogAndSearchesTheSelectedColumn)
+{
+    Exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10), b BLOB);"
+                        "INSERT INTO t VALUES (1, 'Apple', ''), (2, 'pear', ''), (3, 'apricot', ''), (4, 'plum', '')"));
+    auto dataSet = Open(QStringLiteral("SELECT * FROM t ORDER BY id"));
+    Show(*dataSet);
+    grid.setFocus();
+    TFindDialog dialog;
+    int ownerFinds = 0;
+    dialog.OnFind = [&](TFindDialog &) { ++ownerFinds; };
+    const auto find = NamedAction("aSSearchFind"), next = NamedAction("aSSearchNext"), replace = NamedAction("aSSearchReplace");
+    find->Dialog = &dialog;
+    next->SearchFind = find.get();
+    QStringList notFound;
+    grid.OnSearchNotFound = [&](TFindDialog &, const QString &text) { notFound << text; };
+
+    // Enabling: a blob column cannot be searched, replace never, next only with a text.
+    grid.setCurrentIndex(grid.GridModel()->index(0, 2));
+    ASSERT_TRUE(grid.UpdateAction(find.get()));
+    EXPECT_FALSE(find->isEnabled());
+    grid.setCurrentIndex(grid.GridModel()->index(0, 1));
+    ASSERT_TRUE(grid.UpdateAction(find.get()));
+    EXPECT_TRUE(find->isEnabled());
+    ASSERT_TRUE(grid.UpdateAction(replace.get()));
+    EXPECT_FALSE(replace->isEnabled());
+    ASSERT_TRUE(grid.UpdateAction(next.get()));
+    EXPECT_FALSE(next->isEnabled());
+
+    // Find shows the dialog with the grid's handlers; hits from the first record, case-insensitive.
+    EXPECT_TRUE(grid.ExecuteAction(find.get()));
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.SetFindText(u"ap"_s);
+    dialog.OnFind(dialog);
+    EXPECT_EQ(dataSet->RecNo(), 0);
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+    EXPECT_TRUE(grid.ExecuteAction(next.get()));
+    EXPECT_EQ(dataSet->RecNo(), 2);
+    EXPECT_TRUE(grid.ExecuteAction(next.get()));
+    EXPECT_EQ(dataSet->RecNo(), 2);
+    EXPECT_EQ(notFound, QStringList({u"ap"_s}));
+    // Match case finds only the exact prefix.
+    dialog.SetOptions(frDown | frMatchCase);
+    dataSet->First();
+    dialog.SetFindText(u"ap"_s);
+    grid.ExecuteAction(find.get());
+    dialog.OnFind(dialog);
+    EXPECT_EQ(dataSet->RecNo(), 2);
+
+    // Closing gives the dialog back to its owner.
+    dialog.close();
+    ASSERT_TRUE(dialog.OnFind);
+    dialog.OnFind(dialog);
+    EXPECT_EQ(ownerFinds, 1);
+}
+
+TEST_F(DataGridTest, ScrollBarLineStepsMoveOneRecord)
+{
+    Exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t SELECT seq FROM seq_1_to_200"));
+    auto dataSet = Open(QStringLiteral("SELECT * FROM t ORDER BY id"));
+    Show(*dataSet);
+    grid.setCurrentIndex(grid.GridModel()->index(0, 0));
+    QScrollBar *bar = grid.verticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(dataSet->RecNo(), 2);
+    EXPECT_EQ(bar->value(), 0);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(dataSet->RecNo(), 1);
+    // A page step scrolls as ever.
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_GT(bar->value(), 0);
+}
