@@ -10,6 +10,7 @@
 #include "settings/Preferences.h"
 #include "settings/Session.h"
 #include "settings/URI.h"
+#include "settings/forms/FindDialog.h"
 #include "tests/app/ClientFixture.h"
 
 #include <QCheckBox>
@@ -440,6 +441,48 @@ TEST_F(DataBrowserTest, ASequenceBrowsesAndItsEditFailsWithTheServersMessage)
     EXPECT_TRUE(boxes.texts.first().contains(u"doesn't have this option"_s)) << boxes.texts.first().toStdString();
     EXPECT_EQ(rows->State(), dsEdit) << "Ignore keeps the typed values as well";
     EXPECT_EQ(side_.Value(u"SELECT increment FROM `%1`.s"_s.arg(db_)), u"1"_s);
+}
+
+TEST_F(DataBrowserTest, TheMainWindowsEditAndSearchActionsReachTheFocusedGrid)
+{
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(false);
+    TMySQLTable *rows = Browse(client, u"t"_s);
+    ASSERT_NE(rows, nullptr);
+    TDBMySQLGrid *grid = client->Grid();
+    grid->setFocus();
+    QCoreApplication::processEvents();
+    const int name = rows->FieldByName(u"name"_s).FieldNo - 1;
+    grid->setCurrentIndex(grid->model()->index(0, name));
+
+    main_->UpdateFocusedActions();
+    EXPECT_TRUE(Action(u"aSSearchFind"_s)->isEnabled());
+    EXPECT_FALSE(Action(u"aSSearchReplace"_s)->isEnabled());
+    EXPECT_TRUE(Action(u"aEDelete"_s)->isEnabled());
+
+    // Delete clears the cell; the row goes to the server when the grid leaves it.
+    Action(u"aEDelete"_s)->trigger();
+    grid->setCurrentIndex(grid->model()->index(1, name));
+    EXPECT_EQ(side_.Value(u"SELECT name IS NULL FROM `%1`.t WHERE id = 1"_s.arg(db_)), u"1"_s);
+
+    // Find lends the main window's dialog to the grid.
+    TFindDialog *dialog = Action(u"aSSearchFind"_s)->Dialog;
+    ASSERT_NE(dialog, nullptr);
+    Action(u"aSSearchFind"_s)->trigger();
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->SetFindText(u"o'b"_s);
+    dialog->OnFind(*dialog);
+    EXPECT_EQ(rows->FieldByName(u"id"_s).AsString(), u"42"_s);
+    // Back in the grid, find next goes on after the hit.
+    QApplication::setActiveWindow(main_.get());
+    grid->setFocus();
+    main_->UpdateFocusedActions();
+    EXPECT_TRUE(Action(u"aSSearchNext"_s)->isEnabled());
+    test::Boxes boxes;
+    Action(u"aSSearchNext"_s)->trigger();
+    EXPECT_EQ(boxes.texts, QStringList{Text(533, u"o'b"_s)});
+    dialog->close();
 }
 
 } // namespace
