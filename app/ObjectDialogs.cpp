@@ -19,6 +19,9 @@ using namespace Qt::StringLiterals;
 
 TServerDialog::~TServerDialog() = default;
 TStatementDialog::~TStatementDialog() = default;
+TQuickFilterDialog::~TQuickFilterDialog() = default;
+TGotoDialog::~TGotoDialog() = default;
+TBookmarkDialog::~TBookmarkDialog() = default;
 
 namespace {
 
@@ -40,5 +43,8 @@ TObjectDialog<TCUser> *DUser() { return Registered<TObjectDialog<TCUser>>(u"DUse
 TVariableDialog *DVariable() { return Registered<TVariableDialog>(u"DVariable"_s); }
 TServerDialog *DServer() { return Registered<TServerDialog>(u"DServer"_s); }
 TStatementDialog *DStatement() { return Registered<TStatementDialog>(u"DStatement"_s); }
+TQuickFilterDialog *DQuickFilter() { return Registered<TQuickFilterDialog>(u"DQuickFilter"_s); }
+TGotoDialog *DGoto() { return Registered<TGotoDialog>(u"DGoto"_s); }
+TBookmarkDialog *DBookmark() { return Registered<TBookmarkDialog>(u"DBookmark"_s); }
 
 } // namespace vx

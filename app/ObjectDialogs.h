@@ -4,6 +4,9 @@
 // action then does nothing).
 
 #include "app/ObjectDialog.h"
+#include "app/ObjectDialogBookmark.h"
+#include "app/ObjectDialogGoto.h"
+#include "app/ObjectDialogQuickFilter.h"
 #include "app/ObjectDialogServer.h"
 #include "app/ObjectDialogStatement.h"
 #include "app/ObjectDialogTable.h"
@@ -35,5 +38,8 @@ TObjectDialog<TCUser> *DUser();
 TVariableDialog *DVariable();
 TServerDialog *DServer();
 TStatementDialog *DStatement();
+TQuickFilterDialog *DQuickFilter();
+TGotoDialog *DGoto();
+TBookmarkDialog *DBookmark();
 
 } // namespace vx

@@ -328,6 +328,30 @@ public:
     QList<int> ResultColumnWidths;
     QList<int> ResultColumnFields;
 
+    // ---- SQL editor (WClientEditor.cpp) ----
+    // Runs a text on the window's connection into the result data set; true on success.
+    bool ExecuteSQL(QObject *sender, const QString &sql);
+    // Replaces the editor's selection by the text (inserted at the caret), selects it and
+    // focuses the editor (dropped names and history entries, menu captions).
+    void InsertIntoEditor(const QString &text);
+    // ---- end of SQL editor ----
+
+    // ---- Code completion (WClientCompletion.cpp) ----
+    // ---- end of code completion ----
+
+    // ---- SQL history (WClientHistory.cpp) ----
+    // After a successful run: records a single statement (the prepared text) in the history.
+    void SQLHistoryWrite(const QString &sql);
+    // Adds the entries not yet shown to the history tree.
+    void SQLHistoryRefresh();
+    // ---- end of SQL history ----
+
+    // ---- Result chart launcher (WClientChart.cpp) ----
+    // ---- end of result chart ----
+
+    // ---- Data browser dialogs' callers ----
+    // ---- end of data browser dialogs' callers ----
+
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -542,6 +566,18 @@ private:
     std::unique_ptr<TMySQLDataSet> resultDataSet_;
     TMySQLDataSet *externalResult_ = nullptr;
     QPointer<TMySQLDataSet> gridDataSet_;
+
+    // ---- SQL editor state ----
+    // ---- end of SQL editor state ----
+
+    // ---- Code completion state ----
+    // ---- end of code completion state ----
+
+    // ---- SQL history state ----
+    // ---- end of SQL history state ----
+
+    // ---- Result chart state ----
+    // ---- end of result chart state ----
 
     QList<TMainAction *> clientActions_;
     QHash<QString, QMenu *> menus_;

@@ -751,7 +751,7 @@ void TWClient::ListEditProcess()
     dialog->DateTime = connection_->GetServerDateTime().addSecs(-process->Time);
     dialog->Host = process->Host;
     dialog->Id = process->Id;
-    dialog->StatementTime = process->Time;
+    dialog->StatementTime = double(process->Time);
     dialog->Source = process->Command.compare(u"QUERY"_s, Qt::CaseInsensitive) == 0 ? process->SQL + u';' : QString();
     dialog->User = process->UserName;
     dialog->ViewType = TStatementDialog::vtProcess;
