@@ -1132,7 +1132,8 @@ void TWClient::FormDestroy()
     destroyed_ = true;
     disconnect(focusConnection_);
     StoreLayout();
-    gridDataSet_ = nullptr;
+    // The table's column state goes to its desktop, as when the grid leaves the table.
+    SetGridDataSet(nullptr);
     windowEntry_.reset();
     if (TWMain *main = MainWindow())
         BroadcastToOtherClients(main->MdiArea(), this);

@@ -108,7 +108,8 @@ TCTable *TWClient::SelectedTableObject() const
 void TWClient::SetGridDataSet(TMySQLDataSet *dataSet)
 {
     TMySQLDataSet *shown = fGrid_->DataSet();
-    if (shown && shown->Active() && shown != dataSet) {
+    // A window going away posted in its close query already; it posts nothing more.
+    if (shown && shown->Active() && shown != dataSet && !destroyed_) {
         try {
             shown->CheckBrowseMode();
         } catch (const EAbort &) {

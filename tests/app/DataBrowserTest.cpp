@@ -317,6 +317,36 @@ TEST_F(DataBrowserTest, HiddenAndWidenedColumnsStayAcrossATableChange)
     EXPECT_EQ(header->logicalIndex(0), 3);
 }
 
+TEST_F(DataBrowserTest, HiddenAndWidenedColumnsOutliveTheProgram)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    ASSERT_NE(Browse(client, u"t"_s), nullptr);
+    client->Grid()->horizontalHeader()->setSectionHidden(2, true);
+    client->Grid()->horizontalHeader()->resizeSection(1, 173);
+    ASSERT_TRUE(Close(client));
+
+    // The program ends and starts again from the same stored settings.
+    main_.reset();
+    main_ = std::make_unique<test::TestMain>(setup_);
+    SendMessage(main_.get(), CM_CHANGEPREFERENCES);
+    main_->resize(1000, 700);
+    main_->show();
+    QApplication::setActiveWindow(main_.get());
+    TSSession *session = main_->Sessions().SessionByName(u"Browser"_s);
+    ASSERT_NE(session, nullptr);
+    client = Open(session);
+    ASSERT_NE(client, nullptr);
+    Activate(client);
+    ASSERT_NE(Browse(client, u"t"_s), nullptr);
+    QHeaderView *header = client->Grid()->horizontalHeader();
+    EXPECT_TRUE(header->isSectionHidden(2));
+    EXPECT_FALSE(header->isSectionHidden(1));
+    EXPECT_EQ(header->sectionSize(1), 173);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'|').toStdString();
+}
+
 TEST_F(DataBrowserTest, ARowChangedMeanwhileKeepsTheTypedValue)
 {
     test::Boxes boxes(IDABORT);

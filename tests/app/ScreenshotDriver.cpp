@@ -1,12 +1,13 @@
 // Shows the main window under a display of its own (Xvfb) and grabs pictures of it: the
 // window, the session chooser, its File and Database menus opened, and the box of an
-// invalid settings file. Given a server, also a session's client window in its views and
-// two windows of it tiled.
+// invalid settings file. Given a server, also a session's client window in its views, the
+// error box of a row another connection changed meanwhile, and two windows of it tiled.
 //   vx_screenshot_driver <output folder> <program file (its folder holds the skins)> [server.env]
 // server.env: VX_TEST_HOST, VX_TEST_PORT, VX_TEST_USER, VX_TEST_PASSWORD lines (NAME=value);
 // the server holds the sample database.
 
 #include "app/Application.h"
+#include "app/DBMySQLGrid.h"
 #include "app/MainAction.h"
 #include "app/NavigatorModel.h"
 #include "app/ObjectKinds.h"
@@ -17,6 +18,8 @@
 #include "app/dialogs/DSession.h"
 #include "app/dialogs/DSessions.h"
 #include "access/Errors.h"
+#include "access/MySQLConnection.h"
+#include "access/MySQLDataSet.h"
 #include "access/MySQLLibrary.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
@@ -27,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -294,6 +298,85 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             menu->popup(at);
             Wait(1400);
             menu->close();
+        }
+    }
+
+    // A city typed into a customer's row whose key another connection moved meanwhile: the
+    // post finds no row. The real box, grabbed, then answered Abort; the edit is dropped and the
+    // row moved back, so the later pictures show the sample as it was.
+    if (TDBMySQLGrid *grid = client->Grid(); grid && grid->DataSet()) {
+        TMySQLDataSet *rows = grid->DataSet();
+        TMySQLConnection other;
+        other.SetLibraryType(ltDLL);
+        other.LibraryName = DefaultClientLibraryName;
+        other.Host = settings.Host;
+        other.Port = settings.Port;
+        other.SetUserName(settings.User);
+        other.Password = settings.Password;
+        other.ConnectTimeout = 20;
+        const QString moveAway = QStringLiteral("UPDATE sample.customers SET id = 1000003 WHERE id = 3");
+        const QString moveBack = QStringLiteral("UPDATE sample.customers SET id = 3 WHERE id = 1000003");
+        bool grabbed = false;
+        QTimer boxWatcher;
+        boxWatcher.setInterval(200);
+        QObject::connect(&boxWatcher, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || grabbed)
+                return;
+            grabbed = true;
+            if (box->text() != main.Preferences().LoadStr(675)) {
+                std::fprintf(stderr, "unexpected box: %s\n", qPrintable(box->text()));
+                ok = false;
+            }
+            ok = Grab(output + QStringLiteral("/client-data-record-changed.png")) && ok;
+            if (QAbstractButton *abort = box->button(QMessageBox::Abort))
+                abort->click();
+            else
+                box->close();
+        });
+        try {
+            other.Open();
+            const int city = rows->FieldByName(QStringLiteral("city")).FieldNo - 1;
+            if (!rows->LocateW(QStringLiteral("id"), {3}, false, false))
+                throw EDatabaseError(QStringLiteral("no customer 3 in the sample"));
+            const QModelIndex cell = grid->model()->index(int(rows->RecNo()), city);
+            main.activateWindow();
+            Wait(200);
+            grid->setFocus();
+            grid->setCurrentIndex(cell);
+            grid->edit(cell);
+            Wait(200);
+            auto *typed = qobject_cast<QLineEdit *>(grid->indexWidget(cell));
+            if (!typed)
+                throw EDatabaseError(QStringLiteral("no editor in the city cell"));
+            typed->setText(QStringLiteral("Lisbon"));
+            if (!other.ExecuteSQL(moveAway))
+                throw EDatabaseError(QStringLiteral("failed: ") + moveAway);
+            SetMsgBoxHook(previous);
+            watcher.stop();
+            boxWatcher.start();
+            if (grid->PostEdit()) {
+                std::fprintf(stderr, "the post of a moved row succeeded\n");
+                ok = false;
+            }
+            Wait(300);
+            grid->CancelEdit();
+            if (!other.ExecuteSQL(moveBack))
+                throw EDatabaseError(QStringLiteral("failed: ") + moveBack);
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "the changed-row scene: %s\n", error.what());
+            ok = false;
+        }
+        boxWatcher.stop();
+        watcher.start();
+        SetMsgBoxHook([&boxes](const QString &text, const QString &, int) {
+            std::fprintf(stderr, "box: %s\n", qPrintable(text));
+            boxes = true;
+            return int(IDOK);
+        });
+        if (!grabbed) {
+            std::fprintf(stderr, "no box after the post of a moved row\n");
+            ok = false;
         }
     }
 
