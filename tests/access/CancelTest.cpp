@@ -35,12 +35,6 @@ void RunEvents(int milliseconds)
     loop.exec();
 }
 
-
-int ThreadsConnected(SideConnection &side)
-{
-    return side.Query(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Threads_connected'")).front().at(1).toInt();
-}
-
 // The application must exist before the wait loop's wake-up notifier is made.
 struct Application {
     Application() { EnsureApplication(); }
@@ -134,10 +128,17 @@ TEST_F(CancelTest, ATransactionCancelledAwayIsReportedOnTheNextStatement)
 
 TEST_F(CancelTest, RepeatedCancelsLeaveNoConnectionBehind)
 {
+    // A user of its own, so that other tests' sessions on the server do not count.
     SideConnection side;
-    const int baseline = ThreadsConnected(side);
+    const QString user = QStringLiteral("vx_cancel_%1").arg(QCoreApplication::applicationPid());
+    side.Query(QStringLiteral("CREATE OR REPLACE USER '%1'@'%%' IDENTIFIED BY 'cancel-pw'").arg(user));
+    const auto sessions = [&] {
+        return side.Value(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '%1'").arg(user)).toInt();
+    };
     {
         auto connection = Connection();
+        connection->SetUserName(user);
+        connection->Password = QStringLiteral("cancel-pw");
         for (int i = 0; i < 20; ++i) {
             // Connected first, so the cancel meets the statement and not the end of a connect.
             connection->Open();
@@ -145,8 +146,8 @@ TEST_F(CancelTest, RepeatedCancelsLeaveNoConnectionBehind)
             EXPECT_THROW(connection->ExecuteSQL(QStringLiteral("SELECT SLEEP(5)")), EMySQLCancel);
         }
     }
-    EXPECT_TRUE(Eventually(5000, [&] { return ThreadsConnected(side) <= baseline; }))
-        << ThreadsConnected(side) << " connections, baseline " << baseline;
+    EXPECT_TRUE(Eventually(5000, [&] { return sessions() == 0; })) << sessions() << " sessions left";
+    side.Query(QStringLiteral("DROP USER '%1'@'%%'").arg(user));
 }
 
 TEST_F(CancelTest, CancelReachesTheOuterRequestAfterANestedOneEnds)
