@@ -96,6 +96,29 @@ TEST_F(SQLCompletionTest, OffersWhatTheWordBeforeTheCaretCanName)
     }
 }
 
+TEST_F(SQLCompletionTest, LooksAtMostSixtyFourKiBBeforeTheCaret)
+{
+    // A long first line is left out whole; inside one long line the text starts at a whole
+    // character (two UTF-8 bytes each here, the window's start falling inside one).
+    const struct {
+        QString head, tail;
+        bool fromLineStart;
+    } cases[] = {
+        {u"-- "_s + QString(50000, u'\u00e4') + u"\n"_s, u"SELECT %1."_s.arg(db.Name()), true},
+        {u"SELECT CONCAT('"_s + QString(40001, u'\u00e4'), u"'), %1."_s.arg(db.Name()), false},
+    };
+    for (const auto &c : cases) {
+        memo.setText(c.head + c.tail);
+        memo.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        const TSQLCompletionContext context = SQLCompletionContext(memo);
+        EXPECT_LE(context.Text.toUtf8().size(), SQLCompletionWindow);
+        EXPECT_TRUE((c.head + c.tail).endsWith(context.Text));
+        EXPECT_EQ(context.Text == c.tail, c.fromLineStart);
+        EXPECT_EQ(SQLCompletionItems(connection.get(), context).Items,
+                  (QStringList{u"customers"_s, u"orders"_s, u"v_orders"_s}));
+    }
+}
+
 TEST_F(SQLCompletionTest, WhileAStatementRunsOnlyWhatIsLoadedIsOffered)
 {
     // Nothing of the test's database is loaded yet: nothing to offer, nothing asked.
