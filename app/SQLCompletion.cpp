@@ -181,7 +181,9 @@ TSQLCompletionContext SQLCompletionContext(QsciScintilla &editor)
     long start = std::max(0L, caret - SQLCompletionWindow);
     const long line = editor.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, start);
     if (editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line) < start) {
-        const long next = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1);
+        const long next = line + 1 < editor.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT)
+                              ? editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1)
+                              : caret + 1;
         if (next <= caret)
             start = next;
         while (start < caret && (editor.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, start) & 0xC0) == 0x80)

@@ -584,6 +584,9 @@ private:
     void ShowCompletionList(const QString &prefix);
     QTimer *completionTimer_ = nullptr;
     QStringList completionItems_;
+    // The receiver of the editor's signals: gone before the editor, which cancels an open box
+    // as it is destroyed.
+    std::unique_ptr<QObject> completionReceiver_;
     // ---- end of code completion state ----
 
     // ---- SQL history state ----

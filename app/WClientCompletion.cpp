@@ -54,9 +54,11 @@ void TWClient::SetupCompletion()
         if (fQuery_->hasFocus())
             FQueryCompletionExecute();
     });
-    connect(fQuery_, &QsciScintilla::textChanged, this, &TWClient::FQueryChange);
-    connect(fQuery_, &QsciScintillaBase::SCN_AUTOCCANCELLED, this, &TWClient::FQueryCompletionClose);
-    connect(fQuery_, &QsciScintillaBase::SCN_AUTOCCOMPLETED, this, &TWClient::FQueryCompletionClose);
+    completionReceiver_ = std::make_unique<QObject>();
+    QObject *receiver = completionReceiver_.get();
+    connect(fQuery_, &QsciScintilla::textChanged, receiver, [this] { FQueryChange(); });
+    connect(fQuery_, &QsciScintillaBase::SCN_AUTOCCANCELLED, receiver, [this] { FQueryCompletionClose(); });
+    connect(fQuery_, &QsciScintillaBase::SCN_AUTOCCOMPLETED, receiver, [this] { FQueryCompletionClose(); });
 
     // Ctrl+Space is the box's, not the editor's own word completion.
     const int key = QKeyCombination(Qt::CTRL | Qt::Key_Space).toCombined();

@@ -7,6 +7,8 @@
 #include "app/ObjectKinds.h"
 #include "app/SQLCompletion.h"
 #include "app/SQLMemo.h"
+#include "model/BaseTable.h"
+#include "model/Connection.h"
 #include "model/Databases.h"
 #include "model/Tables.h"
 #include "settings/PreferenceSections.h"
@@ -111,6 +113,7 @@ TEST_F(SQLCompletionTest, LooksAtMostSixtyFourKiBBeforeTheCaret)
         memo.setText(c.head + c.tail);
         memo.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
         const TSQLCompletionContext context = SQLCompletionContext(memo);
+        SCOPED_TRACE(c.fromLineStart);
         EXPECT_LE(context.Text.toUtf8().size(), SQLCompletionWindow);
         EXPECT_TRUE((c.head + c.tail).endsWith(context.Text));
         EXPECT_EQ(context.Text == c.tail, c.fromLineStart);
@@ -183,6 +186,33 @@ TEST_F(SQLCompletionBoxTest, OpensAfterTheDelayAndCompletesWithEnter)
     ASSERT_TRUE(editor->isListActive());
     QTest::keyClick(editor, Qt::Key_Tab);
     EXPECT_EQ(editor->text(), u"SELECT * FROM customers WHERE customers.note"_s);
+}
+
+TEST_F(SQLCompletionBoxTest, DuringARunCompletionAsksNothingAndTheRunGoesOn)
+{
+    TSQLMemo *editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    TCConnection *connection = client_->Connection();
+    TCBaseTable *table = connection->DatabaseByName(database_.Name())->BaseTableByName(u"customers"_s);
+    ASSERT_NE(table, nullptr);
+    ASSERT_FALSE(table->Parsed);
+    editor->setText(u"SELECT * FROM %1.customers.n"_s.arg(database_.Name()));
+    editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+
+    bool executing = false, shown = true;
+    QTimer::singleShot(300, client_, [&] {
+        executing = connection->GetExecuting();
+        client_->FQueryCompletionExecute();
+        shown = editor->isListActive();
+    });
+    EXPECT_TRUE(connection->ExecuteSQL(u"SELECT SLEEP(1)"_s));
+    EXPECT_TRUE(executing);
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(table->Parsed);
+
+    // Idle again, the same request reads the table and offers its field.
+    client_->FQueryCompletionExecute();
+    EXPECT_TRUE(editor->isListActive());
 }
 
 TEST_F(SQLCompletionBoxTest, WithCompletionOffNoListIsEverShown)
