@@ -39,7 +39,8 @@ const char *const Keywords =
     "action after against aggregate algorithm always any ascii at auto_increment avg_row_length begin binlog "
     "block boolean btree cache cascaded chain changed charset checksum cipher client close coalesce code "
     "collation columns comment commit committed compact completion compressed concurrent connection consistent "
-    "contains context cpu cycle data datafile definer delay_key_write disable discard disk do duplicate dynamic "
+    "contains context cpu current cycle data datafile definer delay_key_write disable discard disk do duplicate "
+    "dynamic "
     "enable end ends engine engines error errors escape event events every exchange execute expansion expire "
     "export extended fast faults fields file first fixed flush following format full function global grants "
     "handler hash help history host hosts identified ignored immediate import increment indexes initial_size "
@@ -53,7 +54,7 @@ const char *const Keywords =
     "savepoint security sequence serializable server session setval share shared shutdown simple slave "
     "snapshot soname sounds source sql_buffer_result sql_cache sql_no_cache start starts status stop storage "
     "string subject subpartition subpartitions super suspend swaps switches system system_time tables "
-    "tablespace temporary temptable than transaction triggers truncate type unbounded uncommitted undefined "
+    "tablespace temporary temptable than ties transaction triggers truncate type unbounded uncommitted undefined "
     "uninstall unknown until upgrade user user_resources value variables versioning view wait warnings week "
     "without work wrapper x509 xa xml";
 const char *const DataTypes =
@@ -64,16 +65,20 @@ const char *const DataTypes =
 const char *const Functions =
     "abs acos adddate addtime aes_decrypt aes_encrypt ascii asin atan atan2 avg benchmark bin bit_and bit_count "
     "bit_length bit_or bit_xor cast ceil ceiling char_length character_length coercibility column_get "
-    "column_json compress concat concat_ws connection_id conv convert_tz cos cot count crc32 curdate "
+    "column_json compress concat concat_ws connection_id conv convert_tz cos cot count crc32 cume_dist curdate "
     "current_date curtime database date_add date_format date_sub datediff day dayname dayofmonth dayofweek "
-    "dayofyear decode degrees des_decrypt des_encrypt elt encode encrypt exp export_set extract extractvalue "
-    "field find_in_set floor format found_rows from_base64 from_days from_unixtime get_format get_lock "
-    "greatest group_concat hex hour ifnull inet_aton inet_ntoa instr is_free_lock is_used_lock isnull "
-    "json_array json_arrayagg json_contains json_extract json_object json_objectagg json_query json_value "
-    "last_day last_insert_id lcase least length ln load_file locate log log10 log2 lower lpad ltrim "
-    "make_set makedate maketime master_pos_wait max md5 median microsecond mid min minute month monthname "
-    "now nullif oct octet_length ord percentile_cont percentile_disc period_add period_diff pi pow power "
-    "quote radians rand regexp_instr regexp_replace regexp_substr release_lock repeat reverse round row_count "
+    "dayofyear decode degrees dense_rank des_decrypt des_encrypt elt encode encrypt exp export_set extract "
+    "extractvalue field find_in_set first_value floor format found_rows from_base64 from_days from_unixtime "
+    "get_format get_lock greatest group_concat hex hour ifnull inet_aton inet_ntoa instr is_free_lock "
+    "is_used_lock isnull json_array json_array_append json_array_insert json_arrayagg json_compact "
+    "json_contains json_contains_path json_depth json_detailed json_equals json_exists json_extract json_insert "
+    "json_keys json_length json_loose json_merge json_merge_patch json_merge_preserve json_normalize "
+    "json_object json_objectagg json_overlaps json_pretty json_query json_quote json_remove json_replace "
+    "json_search json_set json_type json_unquote json_valid json_value lag last_day last_insert_id last_value "
+    "lcase lead least length ln load_file locate log log10 log2 lower lpad ltrim make_set makedate maketime "
+    "master_pos_wait max md5 median microsecond mid min minute month monthname now nth_value ntile nullif oct "
+    "octet_length ord percent_rank percentile_cont percentile_disc period_add period_diff pi pow power quote "
+    "radians rand rank regexp_instr regexp_replace regexp_substr release_lock repeat reverse round row_count "
     "row_number rpad rtrim sec_to_time second sha sha1 sha2 sign sin sleep soundex space sqrt std stddev "
     "str_to_date strcmp subdate substr substring substring_index subtime sum sys_guid sysdate tan time_format "
     "time_to_sec timediff timestampadd timestampdiff to_base64 to_char to_days to_seconds trim truncate ucase "
@@ -82,8 +87,17 @@ const char *const Functions =
 const char *const ProcedureKeywords = "begin end declare cursor handler open close fetch loop repeat until while "
                                       "leave iterate return returns signal resignal elseif then do";
 
-
 } // namespace
+
+QStringList TMainHighlighter::CompletionWords()
+{
+    QStringList words;
+    for (const char *list : {MajorKeywords, Keywords, DataTypes, Functions, ProcedureKeywords})
+        for (const QByteArray &word : QByteArray(list).split(' '))
+            if (!word.isEmpty())
+                words.append(QString::fromLatin1(word).toUpper());
+    return words;
+}
 
 TMainHighlighter::TMainHighlighter(QObject *parent) : QsciLexer(parent) {}
 

@@ -5,6 +5,8 @@
 
 #include <Qsci/qscilexer.h>
 
+#include <QStringList>
+
 namespace vx {
 
 class TPEditor;
@@ -27,6 +29,10 @@ public:
     QString description(int style) const override;
     const char *keywords(int set) const override;
     bool caseSensitive() const override { return false; }
+
+    // The keyword, data-type, function and procedural-keyword lists in that order, upper case,
+    // as completion offers them.
+    static QStringList CompletionWords();
 
     // Foreground, background and font style of each attribute from the editor settings.
     void ApplyEditor(const TPEditor &editor);

@@ -63,8 +63,9 @@ void TSQLMemo::ApplyPreferences(const TPPreferences &preferences)
 
 void TSQLMemo::keyPressEvent(QKeyEvent *event)
 {
-    // Without tabs accepted, Tab moves the focus as in any other field.
-    if (!tabAccepted_ && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+    // Without tabs accepted, Tab moves the focus as in any other field; an open completion box
+    // takes it all the same.
+    if (!tabAccepted_ && !isListActive() && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
         && !(event->modifiers() & Qt::ControlModifier)) {
         focusNextPrevChild(event->key() == Qt::Key_Tab);
         return;

@@ -141,6 +141,7 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     CreateObjectMenus();
     ConnectOperations();
     CreateToolBars();
+    SetupCompletion();
 
     if (connection_)
         connection_->RegisterEventClient(

@@ -337,6 +337,13 @@ public:
     // ---- end of SQL editor ----
 
     // ---- Code completion (WClientCompletion.cpp) ----
+    // The editor's text changed: the box opens the configured time after the last change; an
+    // open box narrows to what is typed.
+    void FQueryChange();
+    // Opens the box at once with the names at the caret (Ctrl+Space, and the box's timer).
+    void FQueryCompletionExecute();
+    // The box closed: the editor's focus bindings come back.
+    void FQueryCompletionClose();
     // ---- end of code completion ----
 
     // ---- SQL history (WClientHistory.cpp) ----
@@ -571,6 +578,15 @@ private:
     // ---- end of SQL editor state ----
 
     // ---- Code completion state ----
+    void SetupCompletion();
+    // Shows the items of the last computation that start with prefix; closes the box when none
+    // is left or one is typed out.
+    void ShowCompletionList(const QString &prefix);
+    QTimer *completionTimer_ = nullptr;
+    QStringList completionItems_;
+    // The receiver of the editor's signals: gone before the editor, which cancels an open box
+    // as it is destroyed.
+    std::unique_ptr<QObject> completionReceiver_;
     // ---- end of code completion state ----
 
     // ---- SQL history state ----

@@ -394,6 +394,16 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     client->SetView(vwSQLEditor);
     Wait(500);
     ok = Grab(output + QStringLiteral("/client-editor.png")) && ok;
+    // The completion box over the sample database's tables.
+    if (editor) {
+        editor->append(QStringLiteral("SELECT * FROM sample."));
+        editor->setFocus();
+        const int last = editor->lines() - 1;
+        editor->setCursorPosition(last, int(editor->text(last).size()));
+        client->FQueryCompletionExecute();
+        ok = Grab(output + QStringLiteral("/client-completion.png")) && ok;
+        editor->cancelList();
+    }
     // Closing the program later asks nothing about an unsaved editor.
     if (editor)
         editor->setModified(false);

@@ -1,0 +1,144 @@
+// The SQL editor's completion box: names from the model, opened a while after the last change
+// or at once with Ctrl+Space, completed with Tab, Enter or an end character.
+
+#include "app/SQLCompletion.h"
+#include "app/SQLMemo.h"
+#include "app/WClient.h"
+#include "app/WMain.h"
+#include "model/Connection.h"
+#include "settings/PreferenceSections.h"
+#include "settings/Preferences.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
+#include <QShortcut>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace vx {
+
+namespace {
+
+// Separators no name holds: Scintilla's defaults (blank and "?") are legal in quoted names.
+constexpr char ListSeparator = '\x1e';
+constexpr char TypeSeparator = '\x1f';
+
+const TPEditor *EditorSettings()
+{
+    TWMain *main = MainWindow();
+    return main ? main->Preferences().Editor.get() : nullptr;
+}
+
+// The word typed before the caret on its line.
+QString TypedPrefix(TSQLMemo &editor)
+{
+    const long caret = editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+    const long line = editor.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, caret);
+    const long start =
+        std::max(editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line), caret - SQLCompletionWindow);
+    const QByteArray bytes = editor.bytes(int(start), int(caret));
+    const QString text = QString::fromUtf8(bytes.constData(), qstrnlen(bytes.constData(), size_t(bytes.size())));
+    return text.mid(SQLWordStart(text, int(text.size())));
+}
+
+} // namespace
+
+void TWClient::SetupCompletion()
+{
+    completionTimer_ = new QTimer(this);
+    completionTimer_->setSingleShot(true);
+    connect(completionTimer_, &QTimer::timeout, this, [this] {
+        // Text set by a file or a drop is no typing.
+        if (fQuery_->hasFocus())
+            FQueryCompletionExecute();
+    });
+    completionReceiver_ = std::make_unique<QObject>();
+    QObject *receiver = completionReceiver_.get();
+    connect(fQuery_, &QsciScintilla::textChanged, receiver, [this] { FQueryChange(); });
+    connect(fQuery_, &QsciScintillaBase::SCN_AUTOCCANCELLED, receiver, [this] { FQueryCompletionClose(); });
+    connect(fQuery_, &QsciScintillaBase::SCN_AUTOCCOMPLETED, receiver, [this] { FQueryCompletionClose(); });
+
+    // Ctrl+Space is the box's, not the editor's own word completion.
+    const int key = QKeyCombination(Qt::CTRL | Qt::Key_Space).toCombined();
+    if (QsciCommand *command = fQuery_->standardCommands()->boundTo(key))
+        command->setKey(0);
+    auto *shortcut = new QShortcut(QKeySequence(key), fQuery_);
+    shortcut->setContext(Qt::WidgetShortcut);
+    connect(shortcut, &QShortcut::activated, this, &TWClient::FQueryCompletionExecute);
+}
+
+void TWClient::FQueryChange()
+{
+    const TPEditor *editor = EditorSettings();
+    if (!editor || !editor->CodeCompletition) {
+        completionTimer_->stop();
+        completionItems_.clear();
+        return;
+    }
+    if (fQuery_->isListActive()) {
+        // The box matches only what was typed since it opened: narrow it to the whole word once
+        // the editor is done with the key.
+        QTimer::singleShot(0, this, [this] {
+            if (fQuery_->isListActive())
+                ShowCompletionList(TypedPrefix(*fQuery_));
+        });
+        return;
+    }
+    // No time means no automatic opening.
+    if (editor->CodeCompletitionTime > 0)
+        completionTimer_->start(editor->CodeCompletitionTime);
+    else
+        completionTimer_->stop();
+}
+
+void TWClient::FQueryCompletionExecute()
+{
+    completionTimer_->stop();
+    const TPEditor *editor = EditorSettings();
+    if (!editor || !editor->CodeCompletition || fQuery_->isReadOnly())
+        return;
+    TSQLCompletionContext context = SQLCompletionContext(*fQuery_);
+    context.SelectedDatabase = SelectedDatabase();
+    context.LastTable = LastTable;
+    // While a statement runs, asking for a list would abandon it.
+    context.CachedOnly = !connection_ || connection_->GetExecuting();
+    const TSQLCompletion completion = SQLCompletionItems(connection_, context);
+    completionItems_ = completion.Items;
+    ShowCompletionList(completion.Prefix);
+}
+
+void TWClient::ShowCompletionList(const QString &prefix)
+{
+    QStringList items;
+    for (const QString &item : std::as_const(completionItems_))
+        if (item.startsWith(prefix, Qt::CaseInsensitive)) {
+            if (item.size() == prefix.size()) {
+                items.clear();
+                break;
+            }
+            items.append(item);
+        }
+    if (items.isEmpty()) {
+        if (fQuery_->isListActive())
+            fQuery_->cancelList();
+        return;
+    }
+    fQuery_->SendScintilla(QsciScintillaBase::SCI_AUTOCSETSEPARATOR, long(ListSeparator));
+    fQuery_->SendScintilla(QsciScintillaBase::SCI_AUTOCSETTYPESEPARATOR, long(TypeSeparator));
+    fQuery_->SendScintilla(QsciScintillaBase::SCI_AUTOCSETIGNORECASE, 1L);
+    fQuery_->SendScintilla(QsciScintillaBase::SCI_AUTOCSETORDER, long(QsciScintillaBase::SC_ORDER_PERFORMSORT));
+    fQuery_->SendScintilla(QsciScintillaBase::SCI_AUTOCSETAUTOHIDE, 1L);
+    fQuery_->SendScintilla(QsciScintillaBase::SCI_AUTOCSETFILLUPS, 0UL, "()[]. ");
+    fQuery_->SendScintilla(QsciScintillaBase::SCI_AUTOCSHOW, static_cast<unsigned long>(prefix.toUtf8().size()),
+                           items.join(QChar(ListSeparator)).toUtf8().constData());
+}
+
+void TWClient::FQueryCompletionClose()
+{
+    if (active_ && fQuery_->hasFocus())
+        FocusEnter(fQuery_);
+}
+
+} // namespace vx
