@@ -6,6 +6,7 @@
 #include "access/MySQLDataSet.h"
 #include "access/MySQLTable.h"
 #include "app/DBMySQLGrid.h"
+#include "app/DataGridModel.h"
 #include "app/MainAction.h"
 #include "app/ObjectDialogs.h"
 #include "app/ObjectKinds.h"

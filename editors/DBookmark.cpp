@@ -1,5 +1,6 @@
 #include "editors/DBookmark.h"
 
+#include "app/MainAction.h"
 #include "app/WMain.h"
 #include "settings/Bookmarks.h"
 #include "settings/Preferences.h"

@@ -2,6 +2,7 @@
 
 #include "access/MySQLConnection.h"
 #include "app/SQLMemo.h"
+#include "app/MainAction.h"
 #include "app/WMain.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"

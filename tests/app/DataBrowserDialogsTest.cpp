@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
