@@ -279,7 +279,7 @@ TEST_F(BrowserDialogsTest, StatementShowsTheGroupOfItsKindAndHidesWhatIsUnknown)
     dialog.Id = 17;
     shown = ShowStatement(dialog);
     EXPECT_NE(shown.executionTime, u"???"_s);
-    EXPECT_TRUE(shown.executionTime.contains(u"2026"_s)) << shown.executionTime.toStdString();
+    EXPECT_TRUE(shown.executionTime.contains(u":06:07"_s)) << shown.executionTime.toStdString();
     EXPECT_EQ(shown.rows, (QStringList{u"0"_s, u"Records: 3  Duplicates: 0"_s, u"1.50"_s, u"17"_s}));
 
     // A query: its counts, the time repeated.
