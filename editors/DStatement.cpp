@@ -1,6 +1,7 @@
 #include "editors/DStatement.h"
 
 #include "access/MySQLConnection.h"
+#include "access/MySQLValues.h"
 #include "app/SQLMemo.h"
 #include "app/MainAction.h"
 #include "app/WMain.h"
@@ -144,10 +145,15 @@ void TDStatement::showEvent(QShowEvent *event)
     setWindowTitle(preferences_.LoadStr(process ? 562 : 794).remove(u'&'));
     setWindowIcon(SmallImages().Icon(process ? 43 : ViewType == vtStatement ? 83 : 82));
 
-    const TFormatSettings &formats = LocaleFormatSettings();
-    FExecutionTime->setText(DateTime.isValid()
-                                ? QLocale::system().toString(DateTime, formats.ShortDateFormat + u' ' + formats.LongTimeFormat)
-                                : u"???"_s);
+    if (DateTime.isValid()) {
+        // The user's formats are pictures of their own, not Qt's.
+        TMySQLDateTime dateTime;
+        dateTime.Date = DateTime.date();
+        dateTime.Microseconds = qint64(DateTime.time().msecsSinceStartOfDay()) * 1000;
+        FExecutionTime->setText(MySQLDateTimeToStr(LocaleFormatSettings(), dateTime));
+    } else {
+        FExecutionTime->setText(u"???"_s);
+    }
     FDatabase->setText(DatabaseName);
 
     const QString time = ExecutionTimeToStr(2, StatementTime);

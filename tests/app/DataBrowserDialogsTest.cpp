@@ -35,7 +35,7 @@ protected:
         side_.Query(u"INSERT INTO `%1`.t VALUES (1, 'row 1'), (2, 'row 2'), (3, 'row 13'), (4, 'O''Brien')"_s.arg(db_));
         side_.Query(u"CREATE TABLE `%1`.k (a INT, b VARCHAR(10), c INT, v INT, PRIMARY KEY (a, b, c))"_s.arg(db_));
         side_.Query(u"INSERT INTO `%1`.k VALUES (1, 'x', 1, 10), (1, 'Y', 2, 20), (2, 'y', 2, 30)"_s.arg(db_));
-        side_.Query(u"CREATE TABLE `%1`.lines (n INT) SELECT seq AS n FROM seq_1_to_1000"_s.arg(db_));
+        side_.Query(u"CREATE TABLE `%1`.lines (n INT) SELECT seq AS n FROM `%1`.seq_1_to_1000"_s.arg(db_));
     }
 
     TWClient *OpenClient()
