@@ -121,6 +121,7 @@ TEST_F(DataBrowserDialogsTest, PromptItemsAskTheValueStartingWithTheCell)
     EXPECT_EQ(rows->RecordCount(), 2);
 
     // A typed quote stays inside the literal.
+    grid->setCurrentIndex(grid->model()->index(0, name));
     client->MGridPopup();
     QAction *equal = nullptr;
     for (QAction *item : quick->actions())
