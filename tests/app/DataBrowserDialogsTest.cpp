@@ -7,6 +7,10 @@
 #include "app/ObjectKinds.h"
 #include "editors/DGoto.h"
 #include "editors/DQuickFilter.h"
+#include "editors/DStatement.h"
+#include "app/ObjectListModel.h"
+#include "model/Connection.h"
+#include "model/Processes.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
 #include "tests/app/ClientFixture.h"
@@ -14,6 +18,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTreeView>
@@ -202,6 +208,38 @@ TEST_F(DataBrowserDialogsTest, GotoALineWithoutAKeyMovesThereOrBeeps)
     }
     gotoLine(u"1000"_s);
     EXPECT_EQ(rows->FieldByName(u"n"_s).AsString(), u"1000"_s);
+}
+
+TEST_F(DataBrowserDialogsTest, AProcessShowsItsGroupOnlyAndItsSourceOnlyWithSQL)
+{
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    client->SelectNode(kind::Processes);
+    QCoreApplication::processEvents();
+    client->ListViewRefresh(nullptr);
+    TObjectListModel *list = client->ListModel();
+    int shown = 0;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        if (list->ItemKind(row) != kind::ProcessItem)
+            continue;
+        const QString id = list->Caption(row);
+        SCOPED_TRACE(id.toStdString());
+        const TCProcess *process = client->Connection()->ProcessById(id.toULongLong());
+        ASSERT_NE(process, nullptr);
+        const bool query = process->Command.compare(u"Query"_s, Qt::CaseInsensitive) == 0;
+        client->ListView()->selectionModel()->select(list->index(row, 0),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        test::RunDialog<TDStatement>([&] { return client->ListEditProcess(), true; }, [&](TDStatement *d) {
+            EXPECT_TRUE(d->GProcess->isVisible());
+            EXPECT_FALSE(d->GQuery->isVisible());
+            EXPECT_FALSE(d->GStatement->isVisible());
+            EXPECT_EQ(d->SourceShown(), query && !process->SQL.isEmpty());
+            EXPECT_EQ(d->FId->text(), id);
+            EXPECT_EQ(d->FUser->text(), process->UserName);
+        }, test::Press::Cancel);
+        ++shown;
+    }
+    EXPECT_GE(shown, 1) << "the window's own connection at least";
 }
 
 } // namespace
