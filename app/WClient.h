@@ -357,6 +357,11 @@ public:
     // ---- end of result chart ----
 
     // ---- Data browser dialogs' callers ----
+    // A prompt item of the quick filters: the value asked with the quick filter dialog, starting
+    // with the cell's text; Cancel changes nothing.
+    void QuickFilterPromptClick(const QString &column, const QString &op, const QString &start);
+    // The grid's go to: the primary key's values on the browsed table, else a line number.
+    void GridGoto();
     // ---- end of data browser dialogs' callers ----
 
 protected:

@@ -6,7 +6,9 @@
 #include "access/MySQLDataSet.h"
 #include "access/MySQLTable.h"
 #include "app/DBMySQLGrid.h"
+#include "app/DataGridModel.h"
 #include "app/MainAction.h"
+#include "app/ObjectDialogs.h"
 #include "app/ObjectKinds.h"
 #include "app/WMain.h"
 #include "model/BaseTable.h"
@@ -261,7 +263,27 @@ void TWClient::FillQuickFilters(TMySQLDataSet *dataSet, TField *field)
         }
         values = true;
     }
-    Q_UNUSED(values) // the prompt items that follow them come with the quick filter dialog
+    if (values)
+        gmFilter_->addSeparator();
+    const QString start = field->IsNull() ? QString() : field->AsString();
+    QStringList prompts = {u" = "_s, u" <> "_s, u" > "_s, u" < "_s};
+    if (text)
+        prompts << u" LIKE "_s;
+    for (const QString &name : std::as_const(prompts)) {
+        QAction *item = gmFilter_->addAction(caption + name + u"'...'"_s);
+        connect(item, &QAction::triggered, this,
+                [this, column, name, start] { QuickFilterPromptClick(column, name.trimmed(), start); });
+    }
+}
+
+void TWClient::QuickFilterPromptClick(const QString &column, const QString &op, const QString &start)
+{
+    TQuickFilterDialog *dialog = DQuickFilter();
+    if (!dialog)
+        return;
+    dialog->Value = start;
+    if (dialog->Execute())
+        QuickFilterItemClick(column, op, dialog->Value);
 }
 
 void TWClient::QuickFilterRemoveClick()
@@ -470,6 +492,54 @@ void TWClient::aDDeleteRecordExecute()
 }
 
 // ---------------------------------------------------------------------------------------------
+// Go to
+
+void TWClient::GridGoto()
+{
+    TMySQLDataSet *dataSet = fGrid_->DataSet();
+    TGotoDialog *dialog = dataSet && dataSet->Active() ? DGoto() : nullptr;
+    TWMain *main = MainWindow();
+    if (!dialog || !main)
+        return;
+    TPPreferences &prefs = main->Preferences();
+    TCTable *table = SelectedTableObject();
+    auto *base = dynamic_cast<TCBaseTable *>(table);
+    const TCIndex *key = base && dataSet == table->GetDataSet() && base->GetIndices() && base->Indices->GetCount() > 0
+                                 && base->Indices->GetIndex(0)->Primary
+                             ? base->Indices->GetIndex(0)
+                             : nullptr;
+    if (key) {
+        QStringList names;
+        for (int i = 0; i < key->Columns->GetCount(); ++i)
+            names << key->Columns->GetColumn(i)->FieldName();
+        dialog->Captions = names.join(u';');
+        if (!dialog->Execute())
+            return;
+        QVariantList values;
+        for (const QString &value : std::as_const(dialog->Values))
+            values << value;
+        if (!dataSet->LocateW(dialog->Captions, values, true, false)) {
+            MsgBox(prefs.LoadStr(677), prefs.LoadStr(43), MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+        const TField *first = &dataSet->FieldByName(names.first());
+        for (int column = 0; column < fGrid_->GridModel()->columnCount(); ++column)
+            if (fGrid_->GridModel()->FieldOfColumn(column) == first)
+                fGrid_->setCurrentIndex(fGrid_->GridModel()->index(int(dataSet->RecNo()), column));
+        return;
+    }
+    dialog->Captions = prefs.LoadStr(678);
+    if (!dialog->Execute())
+        return;
+    int line = 0;
+    if (!TryStrToIntGrouped(dialog->Values.value(0), line) || line < 1 || line > dataSet->RecordCount()) {
+        Beep();
+        return;
+    }
+    dataSet->SetRecNo(line - 1);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Focus
 
 void TWClient::FGridEnter()
@@ -492,6 +562,7 @@ void TWClient::FGridEnter()
         source->setShortcuts({});
         main->Action(QString::fromLatin1(to))->setShortcuts(keys);
     }
+    main->Action(u"aSGoto"_s)->OnExecute = [this] { GridGoto(); };
     main->Action(u"aSGoto"_s)->setEnabled(true);
     if (TMySQLDataSet *dataSet = fGrid_->DataSet())
         SQLAfterScroll(*dataSet);
@@ -510,6 +581,7 @@ void TWClient::FGridExit()
         main->Action(QString::fromLatin1(name))->setEnabled(false);
     main->Action(u"aDInsertRecord"_s)->OnExecute = nullptr;
     main->Action(u"aDDeleteRecord"_s)->OnExecute = nullptr;
+    main->Action(u"aSGoto"_s)->OnExecute = nullptr;
     for (const char *name : {"aDDeleteRecord", "aDEditRecord", "aDPostRecord"})
         main->Action(QString::fromLatin1(name))->setShortcuts({});
     for (const char *from : {"aEDelete", "aERename", "aDRun"}) {

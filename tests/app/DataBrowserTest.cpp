@@ -187,7 +187,8 @@ TEST_F(DataBrowserTest, QuickFiltersQuoteTheirValues)
         if (!item->isSeparator())
             captions << item->text();
     EXPECT_EQ(captions, (QStringList{u"n = '42'"_s, u"n <> '42'"_s, u"n > '42'"_s, u"n < '42'"_s, u"n IS NULL"_s,
-                                     u"n IS NOT NULL"_s}));
+                                     u"n IS NOT NULL"_s, u"n = '...'"_s, u"n <> '...'"_s, u"n > '...'"_s,
+                                     u"n < '...'"_s}));
     quick->actions().at(2)->trigger();
     EXPECT_EQ(Child<QComboBox>(client, u"FFilter"_s)->currentText(), u"`n` > '42'"_s);
     EXPECT_EQ(rows->RecordCount(), 78);
@@ -199,7 +200,8 @@ TEST_F(DataBrowserTest, QuickFiltersQuoteTheirValues)
     for (QAction *item : quick->actions())
         if (!item->isSeparator())
             captions << item->text();
-    EXPECT_EQ(captions, (QStringList{Text(559), u"name IS NULL"_s, u"name IS NOT NULL"_s}));
+    EXPECT_EQ(captions, (QStringList{Text(559), u"name IS NULL"_s, u"name IS NOT NULL"_s, u"name = '...'"_s,
+                                     u"name <> '...'"_s, u"name > '...'"_s, u"name < '...'"_s, u"name LIKE '...'"_s}));
     client->QuickFilterItemClick(u"name"_s, u"="_s, u"O'Brien"_s);
     ASSERT_EQ(rows->RecordCount(), 1);
     EXPECT_EQ(rows->FieldByName(u"id"_s).AsString(), u"42"_s);

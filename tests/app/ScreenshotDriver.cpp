@@ -10,6 +10,7 @@
 #include "app/DBMySQLGrid.h"
 #include "app/MainAction.h"
 #include "app/NavigatorModel.h"
+#include "app/ObjectDialogs.h"
 #include "app/ObjectKinds.h"
 #include "app/WClient.h"
 #include "app/WMain.h"
@@ -529,6 +530,28 @@ int main(int argc, char **argv)
         pages->setCurrentIndex(1);
     ok = Grab(output + QStringLiteral("/session-editor-connection.png")) && ok;
     editor->hide();
+
+    // The statement window of a run statement: its facts and its SQL.
+    if (TStatementDialog *statement = DStatement()) {
+        statement->ViewType = TStatementDialog::vtStatement;
+        statement->DateTime = QDateTime(QDate(2026, 12, 15), QTime(9, 41, 7));
+        statement->DatabaseName = QStringLiteral("sample");
+        statement->StatementTime = 0.0425;
+        statement->RowsAffected = 3;
+        statement->Info = QStringLiteral("Records: 3  Duplicates: 0  Warnings: 0");
+        statement->Id = 1042;
+        statement->Source = QStringLiteral("INSERT INTO `orders` (`customer`, `total`)\nVALUES (7, 19.90), (8, 4.50), (9, 120.00);");
+        auto *window = dynamic_cast<QDialog *>(statement);
+        window->show();
+        ok = Grab(output + QStringLiteral("/statement.png")) && ok;
+        if (auto *pages = window->findChild<QTabWidget *>())
+            pages->setCurrentIndex(1);
+        ok = Grab(output + QStringLiteral("/statement-source.png")) && ok;
+        window->hide();
+    } else {
+        std::fprintf(stderr, "no statement window\n");
+        ok = false;
+    }
 
     if (argc == 4) {
         const QHash<QString, QString> server = ReadEnvironment(QString::fromLocal8Bit(argv[3]));

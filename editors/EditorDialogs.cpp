@@ -1,0 +1,42 @@
+#include "editors/EditorDialogs.h"
+
+#include "app/DialogRegistry.h"
+#include "app/WMain.h"
+#include "editors/DBookmark.h"
+#include "editors/DGoto.h"
+#include "editors/DQuickFilter.h"
+#include "editors/DStatement.h"
+
+namespace vx {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <class D> TDialogFactory Factory()
+{
+    return []() -> QDialog * {
+        TWMain *main = MainWindow();
+        return main ? new D(main->Preferences(), main) : nullptr;
+    };
+}
+
+} // namespace
+
+void RegisterEditorDialogs()
+{
+    RegisterDialog(u"DQuickFilter"_s, Factory<TDQuickFilter>());
+    RegisterDialog(u"DGoto"_s, Factory<TDGoto>());
+    RegisterDialog(u"DBookmark"_s, Factory<TDBookmark>());
+    RegisterDialog(u"DStatement"_s, Factory<TDStatement>());
+}
+
+namespace {
+
+// The program links this library whole, so this runs before main: the program itself names
+// no editor.
+const bool registered = (RegisterEditorDialogs(), true);
+
+} // namespace
+
+} // namespace vx
