@@ -140,6 +140,7 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     CreateList();
     CreateObjectMenus();
     ConnectOperations();
+    CreateHistory();
     CreateToolBars();
 
     if (connection_)
@@ -1001,6 +1002,8 @@ void TWClient::FocusEnter(QWidget *control)
         FListEnter();
     else if (control == fGrid_ || fGrid_->isAncestorOf(control))
         FGridEnter();
+    else if (control == fSQLHistory_)
+        FSQLHistoryEnter();
     UpdateStatusBar();
 }
 
@@ -1012,6 +1015,8 @@ void TWClient::FocusExit(QWidget *control)
         FNavigatorExit();
     else if (IsObjectList(control))
         FListExit();
+    else if (control == fSQLHistory_)
+        FSQLHistoryExit();
     else if (control == fGrid_ || fGrid_->isAncestorOf(control)) {
         // The cell editor is part of the grid: only leaving both gives the keys back.
         QWidget *now = QApplication::focusWidget();

@@ -57,6 +57,7 @@ class TCView;
 class TClientStatusBar;
 class TDBMySQLGrid;
 class TNavigatorModel;
+class THistoryModel;
 struct TActionStates;
 struct TEnablingFacts;
 class TNavigatorSelectionModel;
@@ -344,6 +345,25 @@ public:
     void SQLHistoryWrite(const QString &sql);
     // Adds the entries not yet shown to the history tree.
     void SQLHistoryRefresh();
+    THistoryModel *HistoryModel() const;
+    // The node the popup's commands act on; invalid: none.
+    QModelIndex HistoryFocusNode() const;
+    // The tree's events; the key handler answers whether it took the key.
+    void FSQLHistoryChange(const QModelIndex &node);
+    void FSQLHistoryClick(const QModelIndex &node);
+    void FSQLHistoryDblClick();
+    bool FSQLHistoryKeyPress(QKeyEvent *event);
+    void FSQLHistoryEnter();
+    void FSQLHistoryExit();
+    // The popup's state for the node at position (viewport coordinates); showing is the caller's.
+    void MSQLHistoryPopup(const QPoint &position);
+    void miHOpenClick();
+    void miHStatementIntoPlainSQLClick();
+    void miHRunClick();
+    void miHPropertiesClick();
+    // What Run sends for the focus entry: the statement, after "USE" when the navigator cannot
+    // select the entry's database. Selects that database.
+    QString HistoryRunSQL();
     // ---- end of SQL history ----
 
     // ---- Result chart launcher (WClientChart.cpp) ----
@@ -574,6 +594,14 @@ private:
     // ---- end of code completion state ----
 
     // ---- SQL history state ----
+    void CreateHistory();
+    void SQLHistoryTexts();
+    void SQLHistorySetMenuItems();
+    THistoryModel *historyModel_ = nullptr;
+    QPersistentModelIndex historyFocus_;
+    // The latest click only opened or closed a node.
+    bool historyExpandClick_ = false;
+    QAction *miHProperties_ = nullptr;
     // ---- end of SQL history state ----
 
     // ---- Result chart state ----

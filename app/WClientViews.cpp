@@ -486,6 +486,7 @@ void TWClient::CMChangePreferences()
     refresh->actions().value(1)->setText(prefs.LoadStr(623));
     if (QAction *empty = FindMenuItem(menus_.value(u"MLog"_s), u"smEEmpty"_s))
         empty->setText(prefs.LoadStr(181));
+    SQLHistoryTexts();
     if (QMenu *navigator = menus_.value(u"MNavigator"_s))
         if (QAction *remove = FindMenuItem(navigator, u"miNDelete"_s))
             remove->setText(prefs.LoadStr(559));
