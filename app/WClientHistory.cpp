@@ -127,7 +127,7 @@ void TWClient::SQLHistoryTexts()
     QMenu *popup = PopupMenu(u"MSQLHistory"_s);
     if (!main || !popup)
         return;
-    const TPPreferences &prefs = main->Preferences();
+    TPPreferences &prefs = main->Preferences();
     const auto set = [popup](const QString &name, const QString &text) {
         if (QAction *entry = FindMenuItem(popup, name))
             entry->setText(text);
@@ -231,7 +231,7 @@ bool TWClient::FSQLHistoryKeyPress(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
     if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || modifiers != Qt::NoModifier
-        || fSQLHistory_->state() == QAbstractItemView::EditingState || !fSQLHistory_->currentIndex().isValid())
+        || !fSQLHistory_->currentIndex().isValid()) // the tree edits no captions
         return false;
     historyFocus_ = fSQLHistory_->currentIndex();
     SQLHistorySetMenuItems();

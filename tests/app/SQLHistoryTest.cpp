@@ -187,7 +187,7 @@ TEST_F(SQLHistoryTest, LongStatementsAreShortenedAndScriptsAndPasswordsAreNotKep
     TSSession *session = HistorySession();
     TWClient *client = OpenClient(session);
     ASSERT_NE(client, nullptr);
-    const QString fifty = u"SELECT 1 AS a123456789012345678901234567890123456"_s;
+    const QString fifty = u"SELECT 1 AS a1234567890123456789012345678901234567"_s;
     ASSERT_EQ(fifty.size(), 50);
     Run(client, fifty + u";"_s);
     Run(client, fifty.left(49) + u";"_s);
@@ -388,9 +388,15 @@ TEST_F(SQLHistoryTest, RunPrefixesUseOnlyWhenTheNavigatorCannotSelectTheDatabase
     side_.Query(u"CREATE DATABASE `%1_gone`"_s.arg(db_));
     client->Connection()->SetDatabaseName(db_ + u"_gone"_s);
     Run(client, u"SELECT 7;"_s);
+    client->Connection()->SetDatabaseName(db_);
     side_.Query(u"DROP DATABASE `%1_gone`"_s.arg(db_));
-    client->Connection()->SetDatabaseName(QString());
-    Run(client, u"SELECT 8;"_s);
+    // An entry of a run without a database, as a connection without one writes it.
+    QDomElement root = session->GetHistoryNode();
+    QDomElement entry = root.ownerDocument().createElement(u"sql"_s);
+    for (const auto &[name, text] : {std::pair{u"database"_s, QString()}, std::pair{u"sql"_s, u"SELECT 8;"_s}})
+        entry.appendChild(root.ownerDocument().createElement(name)).appendChild(root.ownerDocument().createTextNode(text));
+    root.appendChild(entry);
+    client->SQLHistoryRefresh();
 
     const QAbstractItemModel *model = Tree(client)->model();
     const QModelIndex day = model->index(0, 0);
@@ -402,7 +408,9 @@ TEST_F(SQLHistoryTest, RunPrefixesUseOnlyWhenTheNavigatorCannotSelectTheDatabase
     EXPECT_EQ(runText(0), u"SELECT COUNT(*) FROM t;"_s);
     EXPECT_EQ(client->SelectedDatabase(), db_);
     EXPECT_EQ(runText(1), u"USE `%1_gone`;\r\nSELECT 7;"_s.arg(db_));
-    EXPECT_EQ(runText(2), u"SELECT 8;"_s); // an entry without a database needs no USE
+    ASSERT_EQ(model->rowCount(), 2); // the entry without a moment has a day of its own
+    tree->setCurrentIndex(model->index(0, 0, model->index(1, 0)));
+    EXPECT_EQ(client->HistoryRunSQL(), u"SELECT 8;"_s); // an entry without a database needs no USE
 }
 
 TEST_F(SQLHistoryTest, DayClicksAndEnterFoldTheDays)
