@@ -329,9 +329,6 @@ QString TWClient::HistoryRunSQL()
         return {};
     const QString database = entry.firstChildElement(u"database"_s).text();
     const QString sql = EntrySQL(entry);
-    // An entry run without a database needs none now either ("USE ``" would fail).
-    if (database.isEmpty())
-        return sql;
     SelectDatabaseNode(database);
     if (SelectedDatabase() == database)
         return sql;
