@@ -75,9 +75,8 @@ public:
     }
 };
 
-// The whole text of a memo, or its selected lines, laid out as the printer will: the number
-// of pages.
-int CountPages(QsciScintilla &memo, int fromLine, int toLine)
+// The text of a memo laid out as the printer will: the number of pages.
+int CountPages(QsciScintilla &memo)
 {
     TSQLPrinter dry;
     QBuffer sink;
@@ -86,7 +85,7 @@ int CountPages(QsciScintilla &memo, int fromLine, int toLine)
     writer.setPageLayout(dry.pageLayout());
     writer.setResolution(dry.resolution());
     QPainter painter(&writer);
-    dry.printRange(&memo, painter, fromLine, toLine);
+    dry.printRange(&memo, painter);
     painter.end();
     return qMax(1, dry.LastPage);
 }
@@ -374,7 +373,9 @@ bool TWClient::OpenSQLFile(const QString &fileName)
 
     SetExplorerFolder(import->Path);
     fQuery_->setModified(false);
-    if (connection_)
+    // The lists are read again for the script; a window still opening has just read them, and
+    // a request now would run inside another window's opening on the shared connection.
+    if (connection_ && !opening_)
         connection_->Invalidate();
     SQLFileName = QFileInfo(import->Filename).absoluteFilePath();
     FQueryEnter();
@@ -511,15 +512,9 @@ void TWClient::PrintSQL()
     TPPreferences &prefs = MainWindow()->Preferences();
 
     const bool selection = memo->hasSelectedText();
-    int fromLine = -1, toLine = -1;
-    if (selection) {
-        int fromIndex = 0, toIndex = 0;
-        memo->getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
-    }
-
     TSQLPrinter printer;
     printer.setWrapMode(QsciScintilla::WrapWord);
-    const int pages = CountPages(*memo, -1, -1);
+    const int pages = CountPages(*memo);
 
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, pages);
@@ -535,8 +530,18 @@ void TWClient::PrintSQL()
     printer.Address = GetAddress();
     printer.Time = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
     if (dialog.printRange() == QAbstractPrintDialog::Selection && selection) {
-        printer.PageCount = CountPages(*memo, fromLine, toLine);
-        printer.printRange(memo, fromLine, toLine);
+        // The selected text alone, laid out like the memo (the printer counts whole lines).
+        QsciScintilla part;
+        part.setUtf8(true);
+        if (memo->lexer())
+            part.setLexer(memo->lexer());
+        part.setTabWidth(memo->tabWidth());
+        part.setMarginType(0, memo->marginType(0));
+        part.setMarginWidth(0, memo->marginWidth(0));
+        part.setText(memo->selectedText());
+        printer.PageCount = CountPages(part);
+        printer.setFromTo(0, 0);
+        printer.printRange(&part);
     } else {
         printer.PageCount = pages;
         if (dialog.printRange() != QAbstractPrintDialog::PageRange)

@@ -226,6 +226,9 @@ void TWClient::RefreshContent(QObject *sender)
             GridSetup(sender);
         else if (table)
             DataBrowserQuery(sender);
+    } else if (GetView() == vwSQLEditor && fGrid_->DataSet() && fGrid_->DataSet() == ResultDataSet()) {
+        // Back from the data browser: the result's columns as they were left.
+        GridSetup(sender);
     }
 }
 

@@ -2,6 +2,7 @@
 // selection, the text kept during a run, files in their encodings, recent files, printing,
 // go to line, drops, the popup and the execute switch.
 
+#include "access/CodePage.h"
 #include "access/MySQLDataSet.h"
 #include "app/DBMySQLGrid.h"
 #include "app/ImportDialog.h"
@@ -23,6 +24,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -268,7 +270,7 @@ TEST_F(SQLEditorTest, APrintHoldsTitleAddressAndOnlyTheSelection)
     QTemporaryDir folder;
     const QString pdf = folder.filePath(u"print.pdf"_s);
     client->Editor()->setText(u"SELECT 'first line';\nSELECT 'second line';\nSELECT 'third line';\n"_s);
-    client->Editor()->setSelection(1, 0, 1, 10);
+    client->Editor()->setSelection(1, 0, 1, 21);
     client->Editor()->setFocus();
     bool selectionOffered = false, pagesOffered = true;
     client->OnPrintDialog = [&](QWidget &widget) {
@@ -289,10 +291,11 @@ TEST_F(SQLEditorTest, APrintHoldsTitleAddressAndOnlyTheSelection)
     ASSERT_TRUE(text.waitForFinished(10000)) << "pdftotext (poppler-utils) missing?";
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(printed.contains(u"SQL Editor"_s)) << printed.toStdString();
-    EXPECT_TRUE(printed.contains(u"1 / 1"_s)) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QRegularExpression(u"1\\s*/\\s*1"_s))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(client->GetAddress())) << printed.toStdString();
     EXPECT_TRUE(printed.contains(u"second line"_s));
     EXPECT_FALSE(printed.contains(u"first line"_s));
+    EXPECT_FALSE(printed.contains(u"third line"_s));
 }
 
 TEST_F(SQLEditorTest, GoToLineMovesToAValidLineAndBeepsOtherwise)
