@@ -381,9 +381,6 @@ bool TCConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, TMySQ
 
 bool TCConnection::RunSQL(TMySQLQuery *dataSet, const QString &sql)
 {
-    // The result is this run's: an earlier failure must not make it look failed.
-    LastError = 0;
-    LastErrorMessage.clear();
     if (dataSet) {
         dataSet->Close();
         dataSet->SetConnection(this);

@@ -76,6 +76,13 @@ TEST_F(SQLEditorTest, ARunSendsTheTrimmedTextWithItsTerminatorAndFollowsAScripts
     ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
     TCConnection *connection = client->Connection();
 
+    // No database is current yet: an earlier failure does not make the next run look failed.
+    ASSERT_TRUE(connection->GetDatabaseName().isEmpty());
+    ASSERT_FALSE(client->ExecuteSQL(nullptr, u"SELECT * FROM no_such_table"_s));
+    EXPECT_TRUE(client->ExecuteSQL(nullptr, u"SELECT 1"_s));
+    ASSERT_EQ(boxes.texts.size(), 1);
+    boxes.texts.clear();
+
     client->Editor()->setText(u"# a note\n-- another\n\n  SELECT 1 AS one  \n"_s);
     Action(u"aDRun"_s)->trigger();
     EXPECT_EQ(connection->LastExecution().ExecutedSQL, u"SELECT 1 AS one;"_s);
@@ -126,11 +133,6 @@ TEST_F(SQLEditorTest, AFailureSelectsTheFailingStatementCountedInUtf16)
     Action(u"aDRun"_s)->trigger();
     EXPECT_EQ(editor->selectedText(), u"SELECT"_s);
     EXPECT_EQ(boxes.texts.size(), 3);
-
-    // An earlier failure does not make the next run look failed.
-    client->SelectNode(kind::Server);
-    ASSERT_FALSE(client->ExecuteSQL(nullptr, u"SELECT * FROM no_such_table"_s));
-    EXPECT_TRUE(client->ExecuteSQL(nullptr, u"SELECT 1"_s));
 }
 
 TEST_F(SQLEditorTest, TypingDuringARunChangesNothingAndCancelsNothing)
