@@ -196,7 +196,7 @@ void TWClient::UpdateViewActions()
         main->Action(u"aVSQLEditor"_s)->setEnabled(true);
         main->Action(u"aVDataBrowser"_s)->setEnabled(dataBrowser);
         const bool editor = view == vwSQLEditor;
-        const bool text = !fQuery_->text().isEmpty();
+        const bool text = fQuery_->length() > 0; // without copying a big text
         main->Action(u"aFOpen"_s)->setEnabled(editor);
         main->Action(u"aFSave"_s)->setEnabled(editor && text && fQuery_->isModified());
         main->Action(u"aFSaveAs"_s)->setEnabled(editor && text);
