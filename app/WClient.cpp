@@ -142,6 +142,7 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     ConnectOperations();
     CreateHistory();
     CreateToolBars();
+    CreateEditor();
 
     if (connection_)
         connection_->RegisterEventClient(
@@ -814,12 +815,7 @@ void TWClient::CMPostShow()
             if (stored.Scheme == u"mysql"_s && !stored.Database.isEmpty())
                 SelectNode(kind::Database, stored.Database);
         }
-        QFile file(param_);
-        if (file.open(QIODevice::ReadOnly)) {
-            fQuery_->setText(QString::fromUtf8(file.readAll()));
-            fQuery_->setModified(false);
-            SQLFileName = QFileInfo(param_).absoluteFilePath();
-        }
+        OpenSQLFile(param_);
         SetView(vwSQLEditor);
         ViewChanged(this);
     } else if (!param_.isEmpty()) {
@@ -939,6 +935,7 @@ void TWClient::BindMainActions()
     }
 
     BindObjectActions();
+    BindEditorActions();
     UpdateTransactionActions();
     main->Action(u"aVObjectBrowser"_s)->setChecked(currentView_ == vwObjectBrowser);
     main->Action(u"aVDataBrowser"_s)->setChecked(currentView_ == vwDataBrowser);
@@ -979,6 +976,7 @@ void TWClient::FormDeactivate(bool withSender)
             item->SetAction(main->Action(action));
     }
     UnbindObjectActions();
+    UnbindEditorActions();
     windowEntry_->SetActive(false);
 }
 
@@ -1004,6 +1002,8 @@ void TWClient::FocusEnter(QWidget *control)
         FGridEnter();
     else if (control == fSQLHistory_)
         FSQLHistoryEnter();
+    else if (control == fQuery_)
+        FQueryEnter();
     UpdateStatusBar();
 }
 
@@ -1017,6 +1017,8 @@ void TWClient::FocusExit(QWidget *control)
         FListExit();
     else if (control == fSQLHistory_)
         FSQLHistoryExit();
+    else if (control == fQuery_)
+        FQueryExit();
     else if (control == fGrid_ || fGrid_->isAncestorOf(control)) {
         // The cell editor is part of the grid: only leaving both gives the keys back.
         QWidget *now = QApplication::focusWidget();

@@ -335,6 +335,44 @@ public:
     // Replaces the editor's selection by the text (inserted at the caret), selects it and
     // focuses the editor (dropped names and history entries, menu captions).
     void InsertIntoEditor(const QString &text);
+    TSQLMemo *Editor() const { return fQuery_; }
+    // Runs the whole text, or the selection (else the statement at the caret); a failure
+    // selects the failing statement.
+    void aDRunExecute();
+    void aDRunSelectionExecute();
+    // True while a run of the editor waits for the server: the text is read-only then.
+    bool EditorRunning() const { return editorRunning_; }
+    // The editor's focus and status: action bindings and enabled states.
+    void FQueryEnter();
+    void FQueryExit();
+    void FQueryStatusChange();
+    // Files: '' asks with the dialog.
+    bool OpenSQLFile(const QString &fileName);
+    bool SaveSQLFile(const QString &fileName);
+    void aFOpenExecute();
+    void aFSaveExecute();
+    void aFSaveAsExecute();
+    // Fills the recent-files menu when it holds only its placeholder.
+    void aFRecentOpenExecute();
+    QMenu *RecentFilesMenu() const { return recentMenu_; }
+    void EditorRedo();
+    void EditorCopyToFile();
+    void EditorPasteFromFile();
+    // Prints the focused memo (editor or log). OnPrintDialog, when set, answers the print
+    // dialog (a QPrintDialog) in its place.
+    void PrintSQL();
+    std::function<bool(QWidget &printDialog)> OnPrintDialog;
+    void GotoLine();
+    // Drops from the navigator and history trees.
+    bool FQueryDragOver(QObject *source);
+    void FQueryDragDrop(QObject *source);
+    // A history entry dropped: its statement, after a USE when its database cannot be selected.
+    void DropHistoryEntry(const QString &sql, const QString &database);
+    // The popup at a point of the editor (its own coordinates).
+    void MQueryPopup(const QPoint &position);
+    // The folder the explorer shows and the file dialogs start in.
+    QString ExplorerFolder() const;
+    void SetExplorerFolder(const QString &folder);
     // ---- end of SQL editor ----
 
     // ---- Code completion (WClientCompletion.cpp) ----
@@ -588,6 +626,16 @@ private:
     QPointer<TMySQLDataSet> gridDataSet_;
 
     // ---- SQL editor state ----
+    void CreateEditor();
+    void BindEditorActions();
+    void UnbindEditorActions();
+    void ConnectResultEvents(TMySQLDataSet *dataSet);
+    void SelectUtf16(qsizetype start, qsizetype length);
+    void ResetRecentFiles();
+    void RecentFileClick(const QString &fileName);
+    bool editorRunning_ = false;
+    QMenu *recentMenu_ = nullptr;
+    QString explorerFolder_;
     // ---- end of SQL editor state ----
 
     // ---- Code completion state ----

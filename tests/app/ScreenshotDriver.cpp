@@ -311,6 +311,19 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     client->SetView(vwSQLEditor);
     Wait(500);
     ok = Grab(output + QStringLiteral("/client-editor.png")) && ok;
+    if (editor) {
+        client->aDRunExecute();
+        Wait(800);
+        ok = Grab(output + QStringLiteral("/client-editor-result.png")) && ok;
+        // A script whose second statement fails: its error box answered, the statement selected.
+        const TMsgBoxHook watching = SetMsgBoxHook([](const QString &, const QString &, int) { return int(IDOK); });
+        editor->setText(QStringLiteral("SELECT COUNT(*) FROM sample.customers;\n"
+                                       "SELECT nothing FROM sample.no_such_table;\nSELECT 1;\n"));
+        client->aDRunExecute();
+        SetMsgBoxHook(watching);
+        Wait(500);
+        ok = Grab(output + QStringLiteral("/client-editor-failing.png")) && ok;
+    }
     // Closing the program later asks nothing about an unsaved editor.
     if (editor)
         editor->setModified(false);
