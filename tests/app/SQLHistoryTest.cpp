@@ -413,6 +413,35 @@ TEST_F(SQLHistoryTest, RunPrefixesUseOnlyWhenTheNavigatorCannotSelectTheDatabase
     EXPECT_EQ(client->HistoryRunSQL(), u"SELECT 8;"_s); // an entry without a database needs no USE
 }
 
+TEST_F(SQLHistoryTest, EditorRunsAreRecordedAndRunAgainFromTheHistory)
+{
+    TSSession *session = HistorySession();
+    TWClient *client = OpenClient(session);
+    ASSERT_NE(client, nullptr);
+    client->SetView(vwSQLEditor);
+    test::Boxes boxes;
+    ASSERT_TRUE(client->ExecuteSQL(client, u"-- how many\nSELECT COUNT(*) FROM t"_s));
+    EXPECT_FALSE(client->ExecuteSQL(client, u"SELECT * FROM no_such_table;"_s));
+    ASSERT_TRUE(client->ExecuteSQL(client, u"DO 1; DO 2;"_s));
+    const QDomElement root = session->GetHistoryNode();
+    ASSERT_EQ(root.childNodes().size(), 1); // neither the failure nor the script
+    EXPECT_EQ(root.firstChildElement().firstChildElement(u"sql"_s).text(), u"SELECT COUNT(*) FROM t;"_s);
+
+    // Run again: the statement alone, so it is recorded again as a repeat; the editor keeps
+    // its text.
+    TSQLMemo *editor = Child<TSQLMemo>(client, u"FQuery"_s);
+    editor->setText(u"SELECT 'kept';"_s);
+    QTreeView *tree = Tree(client);
+    const QAbstractItemModel *model = tree->model();
+    tree->setCurrentIndex(model->index(0, 0, model->index(0, 0)));
+    client->miHRunClick();
+    EXPECT_EQ(client->SelectedDatabase(), db_);
+    EXPECT_EQ(root.childNodes().size(), 2);
+    EXPECT_EQ(model->rowCount(model->index(0, 0, model->index(0, 0))), 2);
+    EXPECT_EQ(editor->text(), u"SELECT 'kept';"_s);
+    EXPECT_EQ(client->ResultDataSet()->RecordCount(), 1);
+}
+
 TEST_F(SQLHistoryTest, DayClicksAndEnterFoldTheDays)
 {
     TSSession *session = HistorySession();
