@@ -121,6 +121,7 @@ QVariant THistoryModel::data(const QModelIndex &index, int role) const
         return {};
     case ImageRole: return node->Image;
     case SQLRole: return node->Kind == nkDay ? QVariant() : QVariant(ChildText(node->Entry, u"sql"_s));
+    case DatabaseRole: return node->Kind == nkDay ? QVariant() : QVariant(ChildText(node->Entry, u"database"_s));
     default: return {};
     }
 }
@@ -133,6 +134,15 @@ Qt::ItemFlags THistoryModel::flags(const QModelIndex &index) const
     if (NodeOf(index)->Kind != nkDay)
         result |= Qt::ItemIsDragEnabled;
     return result;
+}
+
+QHash<int, QByteArray> THistoryModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractItemModel::roleNames();
+    names.insert(ImageRole, "imageIndex");
+    names.insert(SQLRole, "sql");
+    names.insert(DatabaseRole, "database");
+    return names;
 }
 
 QStringList THistoryModel::mimeTypes() const { return {u"text/plain"_s}; }

@@ -22,7 +22,8 @@ public:
     enum TNodeKind { nkDay, nkStatement, nkRepeat };
     // Images of the small image list.
     enum : int { iiDay = 81, iiQuery = 82, iiStatement = 83, iiRepeat = 84 };
-    enum : int { ImageRole = Qt::UserRole, SQLRole };
+    // The entry's image, "sql" and "database" texts; roleNames() names them for drops.
+    enum : int { ImageRole = Qt::UserRole, SQLRole, DatabaseRole };
 
     explicit THistoryModel(QObject *parent = nullptr);
     ~THistoryModel() override;
@@ -34,6 +35,7 @@ public:
     bool hasChildren(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QHash<int, QByteArray> roleNames() const override;
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
 

@@ -440,6 +440,12 @@ TEST_F(SQLHistoryTest, EditorRunsAreRecordedAndRunAgainFromTheHistory)
     EXPECT_EQ(model->rowCount(model->index(0, 0, model->index(0, 0))), 2);
     EXPECT_EQ(editor->text(), u"SELECT 'kept';"_s);
     EXPECT_EQ(client->ResultDataSet()->RecordCount(), 1);
+
+    // A repeat dragged into the editor goes in at the caret.
+    tree->setCurrentIndex(model->index(1, 0, model->index(0, 0, model->index(0, 0))));
+    editor->setCursorPosition(0, 0);
+    client->FQueryDragDrop(tree);
+    EXPECT_EQ(editor->text(), u"SELECT COUNT(*) FROM t;SELECT 'kept';"_s);
 }
 
 TEST_F(SQLHistoryTest, DayClicksAndEnterFoldTheDays)
