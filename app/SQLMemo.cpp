@@ -1,5 +1,6 @@
 #include "app/SQLMemo.h"
 
+#include "access/CodePage.h"
 #include "app/MainHighlighter.h"
 #include "app/WMain.h"
 #include "settings/PreferenceSections.h"
@@ -8,6 +9,8 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 
 namespace vx {
@@ -71,6 +74,96 @@ void TSQLMemo::keyPressEvent(QKeyEvent *event)
         return;
     }
     QsciScintilla::keyPressEvent(event);
+}
+
+qsizetype TSQLMemo::Utf16Position(qsizetype bytePosition) const
+{
+    return qsizetype(SendScintilla(SCI_COUNTCODEUNITS, 0UL, long(bytePosition)));
+}
+
+qsizetype TSQLMemo::BytePosition(qsizetype utf16Position) const
+{
+    if (utf16Position <= 0)
+        return 0;
+    const long position = SendScintilla(SCI_POSITIONRELATIVECODEUNITS, 0UL, long(utf16Position));
+    // Past the end Scintilla answers 0.
+    return position == 0 ? qsizetype(length()) : qsizetype(position);
+}
+
+void TSQLMemo::SelectUtf16(qsizetype start, qsizetype length)
+{
+    const qsizetype from = BytePosition(start);
+    const qsizetype to = BytePosition(start + length);
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(from), long(to));
+    SendScintilla(SCI_SCROLLCARET);
+}
+
+qsizetype TSQLMemo::SelectionStartUtf16() const
+{
+    return Utf16Position(qsizetype(SendScintilla(SCI_GETSELECTIONSTART)));
+}
+
+qsizetype TSQLMemo::CaretUtf16() const
+{
+    return Utf16Position(qsizetype(SendScintilla(SCI_GETCURRENTPOS)));
+}
+
+void TSQLMemo::LoadBytes(QByteArrayView bytes, unsigned codePage)
+{
+    // Without undo collection the text is not kept a second time as an undo step.
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    SendScintilla(SCI_CLEARALL);
+    if (codePage == CP_UTF8 || codePage == CP_ACP) {
+        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+    } else {
+        const QByteArray utf8 = CodePage::Decode(bytes, codePage).toUtf8();
+        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    }
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    SendScintilla(SCI_GOTOPOS, 0UL);
+    setModified(false);
+}
+
+void TSQLMemo::dragEnterEvent(QDragEnterEvent *event)
+{
+    QObject *source = event->source();
+    if (source && source != this && source != viewport() && OnDragOver) {
+        if (OnDragOver(source))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+        return;
+    }
+    QsciScintilla::dragEnterEvent(event);
+}
+
+void TSQLMemo::dragMoveEvent(QDragMoveEvent *event)
+{
+    QObject *source = event->source();
+    if (source && source != this && source != viewport() && OnDragOver) {
+        if (OnDragOver(source))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+        return;
+    }
+    QsciScintilla::dragMoveEvent(event);
+}
+
+void TSQLMemo::dropEvent(QDropEvent *event)
+{
+    QObject *source = event->source();
+    if (source && source != this && source != viewport() && OnDragDrop) {
+        if (OnDragOver && OnDragOver(source)) {
+            event->acceptProposedAction();
+            OnDragDrop(source);
+        } else {
+            event->ignore();
+        }
+        return;
+    }
+    QsciScintilla::dropEvent(event);
 }
 
 } // namespace vx

@@ -5,6 +5,10 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QByteArrayView>
+
+#include <functional>
+
 namespace vx {
 
 class TPPreferences;
@@ -17,8 +21,29 @@ public:
     // Font, gutter, indentation, tabs, right edge and current-line colour from the preferences.
     void ApplyPreferences(const TPPreferences &preferences);
 
+    // The text counts UTF-16 units, the editor bytes of UTF-8: 0-based positions both ways.
+    qsizetype Utf16Position(qsizetype bytePosition) const;
+    qsizetype BytePosition(qsizetype utf16Position) const;
+    // Selects length UTF-16 units from start (0-based) and shows them.
+    void SelectUtf16(qsizetype start, qsizetype length);
+    qsizetype SelectionStartUtf16() const;
+    qsizetype CaretUtf16() const;
+    // Whether the editor holds no text (without copying it).
+    bool Empty() const { return length() == 0; }
+
+    // Replaces the text with bytes in that code page: no undo step, not modified, the caret at
+    // the start. UTF-8 goes in as it is, so a big file is copied once.
+    void LoadBytes(QByteArrayView bytes, unsigned codePage);
+
+    // Drags from other controls: whether one is taken, and its drop.
+    std::function<bool(QObject *source)> OnDragOver;
+    std::function<void(QObject *source)> OnDragDrop;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     bool tabAccepted_ = true;

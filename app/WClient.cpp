@@ -140,7 +140,9 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     CreateList();
     CreateObjectMenus();
     ConnectOperations();
+    CreateHistory();
     CreateToolBars();
+    CreateEditor();
     SetupCompletion();
 
     if (connection_)
@@ -814,12 +816,7 @@ void TWClient::CMPostShow()
             if (stored.Scheme == u"mysql"_s && !stored.Database.isEmpty())
                 SelectNode(kind::Database, stored.Database);
         }
-        QFile file(param_);
-        if (file.open(QIODevice::ReadOnly)) {
-            fQuery_->setText(QString::fromUtf8(file.readAll()));
-            fQuery_->setModified(false);
-            SQLFileName = QFileInfo(param_).absoluteFilePath();
-        }
+        OpenSQLFile(param_);
         SetView(vwSQLEditor);
         ViewChanged(this);
     } else if (!param_.isEmpty()) {
@@ -939,6 +936,7 @@ void TWClient::BindMainActions()
     }
 
     BindObjectActions();
+    BindEditorActions();
     UpdateTransactionActions();
     main->Action(u"aVObjectBrowser"_s)->setChecked(currentView_ == vwObjectBrowser);
     main->Action(u"aVDataBrowser"_s)->setChecked(currentView_ == vwDataBrowser);
@@ -979,6 +977,7 @@ void TWClient::FormDeactivate(bool withSender)
             item->SetAction(main->Action(action));
     }
     UnbindObjectActions();
+    UnbindEditorActions();
     windowEntry_->SetActive(false);
 }
 
@@ -1002,6 +1001,10 @@ void TWClient::FocusEnter(QWidget *control)
         FListEnter();
     else if (control == fGrid_ || fGrid_->isAncestorOf(control))
         FGridEnter();
+    else if (control == fSQLHistory_)
+        FSQLHistoryEnter();
+    else if (control == fQuery_)
+        FQueryEnter();
     UpdateStatusBar();
 }
 
@@ -1013,6 +1016,10 @@ void TWClient::FocusExit(QWidget *control)
         FNavigatorExit();
     else if (IsObjectList(control))
         FListExit();
+    else if (control == fSQLHistory_)
+        FSQLHistoryExit();
+    else if (control == fQuery_)
+        FQueryExit();
     else if (control == fGrid_ || fGrid_->isAncestorOf(control)) {
         // The cell editor is part of the grid: only leaving both gives the keys back.
         QWidget *now = QApplication::focusWidget();

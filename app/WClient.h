@@ -57,6 +57,7 @@ class TCView;
 class TClientStatusBar;
 class TDBMySQLGrid;
 class TNavigatorModel;
+class THistoryModel;
 struct TActionStates;
 struct TEnablingFacts;
 class TNavigatorSelectionModel;
@@ -334,6 +335,44 @@ public:
     // Replaces the editor's selection by the text (inserted at the caret), selects it and
     // focuses the editor (dropped names and history entries, menu captions).
     void InsertIntoEditor(const QString &text);
+    TSQLMemo *Editor() const { return fQuery_; }
+    // Runs the whole text, or the selection (else the statement at the caret); a failure
+    // selects the failing statement.
+    void aDRunExecute();
+    void aDRunSelectionExecute();
+    // True while a run of the editor waits for the server: the text is read-only then.
+    bool EditorRunning() const { return editorRunning_; }
+    // The editor's focus and status: action bindings and enabled states.
+    void FQueryEnter();
+    void FQueryExit();
+    void FQueryStatusChange();
+    // Files: '' asks with the dialog.
+    bool OpenSQLFile(const QString &fileName);
+    bool SaveSQLFile(const QString &fileName);
+    void aFOpenExecute();
+    void aFSaveExecute();
+    void aFSaveAsExecute();
+    // Fills the recent-files menu when it holds only its placeholder.
+    void aFRecentOpenExecute();
+    QMenu *RecentFilesMenu() const { return recentMenu_; }
+    void EditorRedo();
+    void EditorCopyToFile();
+    void EditorPasteFromFile();
+    // Prints the focused memo (editor or log). OnPrintDialog, when set, answers the print
+    // dialog (a QPrintDialog) in its place.
+    void PrintSQL();
+    std::function<bool(QWidget &printDialog)> OnPrintDialog;
+    void GotoLine();
+    // Drops from the navigator and history trees.
+    bool FQueryDragOver(QObject *source);
+    void FQueryDragDrop(QObject *source);
+    // A history entry dropped: its statement, after a USE when its database cannot be selected.
+    void DropHistoryEntry(const QString &sql, const QString &database);
+    // The popup at a point of the editor (its own coordinates).
+    void MQueryPopup(const QPoint &position);
+    // The folder the explorer shows and the file dialogs start in.
+    QString ExplorerFolder() const;
+    void SetExplorerFolder(const QString &folder);
     // ---- end of SQL editor ----
 
     // ---- Code completion (WClientCompletion.cpp) ----
@@ -351,6 +390,25 @@ public:
     void SQLHistoryWrite(const QString &sql);
     // Adds the entries not yet shown to the history tree.
     void SQLHistoryRefresh();
+    THistoryModel *HistoryModel() const;
+    // The node the popup's commands act on; invalid: none.
+    QModelIndex HistoryFocusNode() const;
+    // The tree's events; the key handler answers whether it took the key.
+    void FSQLHistoryChange(const QModelIndex &node);
+    void FSQLHistoryClick(const QModelIndex &node);
+    void FSQLHistoryDblClick();
+    bool FSQLHistoryKeyPress(QKeyEvent *event);
+    void FSQLHistoryEnter();
+    void FSQLHistoryExit();
+    // The popup's state for the node at position (viewport coordinates); showing is the caller's.
+    void MSQLHistoryPopup(const QPoint &position);
+    void miHOpenClick();
+    void miHStatementIntoPlainSQLClick();
+    void miHRunClick();
+    void miHPropertiesClick();
+    // What Run sends for the focus entry: the statement, after "USE" when the navigator cannot
+    // select the entry's database. Selects that database.
+    QString HistoryRunSQL();
     // ---- end of SQL history ----
 
     // ---- Result chart launcher (WClientChart.cpp) ----
@@ -580,6 +638,16 @@ private:
     QPointer<TMySQLDataSet> gridDataSet_;
 
     // ---- SQL editor state ----
+    void CreateEditor();
+    void BindEditorActions();
+    void UnbindEditorActions();
+    void ConnectResultEvents(TMySQLDataSet *dataSet);
+    void SelectUtf16(qsizetype start, qsizetype length);
+    void ResetRecentFiles();
+    void RecentFileClick(const QString &fileName);
+    bool editorRunning_ = false;
+    QMenu *recentMenu_ = nullptr;
+    QString explorerFolder_;
     // ---- end of SQL editor state ----
 
     // ---- Code completion state ----
@@ -595,6 +663,14 @@ private:
     // ---- end of code completion state ----
 
     // ---- SQL history state ----
+    void CreateHistory();
+    void SQLHistoryTexts();
+    void SQLHistorySetMenuItems();
+    THistoryModel *historyModel_ = nullptr;
+    QPersistentModelIndex historyFocus_;
+    // The latest click only opened or closed a node.
+    bool historyExpandClick_ = false;
+    QAction *miHProperties_ = nullptr;
     // ---- end of SQL history state ----
 
     // ---- Result chart state ----

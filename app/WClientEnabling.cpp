@@ -309,10 +309,8 @@ void TWClient::FillNameIntoPlainSQL(int k)
 
 void TWClient::InsertMenuCaption(const QString &caption)
 {
-    fQuery_->insert(caption);
-    int line = 0, index = 0;
-    fQuery_->getCursorPosition(&line, &index);
-    fQuery_->setCursorPosition(line, index + int(caption.size()));
+    // The item's text is the name itself: Qt adds no accelerator marks to take off.
+    InsertIntoEditor(caption);
 }
 
 void TWClient::FListSelectItem(int row, bool selected, bool fromPopup)

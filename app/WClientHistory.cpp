@@ -2,10 +2,356 @@
 
 #include "app/WClient.h"
 
+#include "access/MySQLLibrary.h"
+#include "access/SQLSecrets.h"
+#include "access/SQLUtils.h"
+#include "app/EventHook.h"
+#include "app/HistoryModel.h"
+#include "app/MainAction.h"
+#include "app/ObjectDialogs.h"
+#include "app/SQLMemo.h"
+#include "app/WMain.h"
+#include "model/Connection.h"
+#include "settings/Preferences.h"
+#include "settings/Session.h"
+#include "settings/forms/UIFunctions.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QTreeView>
+
 namespace vx {
 
-void TWClient::SQLHistoryWrite(const QString &) {}
+using namespace Qt::StringLiterals;
 
-void TWClient::SQLHistoryRefresh() {}
+namespace {
+
+bool IsEntryImage(int image)
+{
+    return image == THistoryModel::iiQuery || image == THistoryModel::iiStatement || image == THistoryModel::iiRepeat;
+}
+
+QString EntrySQL(const QDomElement &entry) { return entry.firstChildElement(u"sql"_s).text(); }
+
+// The entry of a statement or repeat node; null for a day node or none.
+QDomElement FocusEntry(const THistoryModel *model, const QModelIndex &node)
+{
+    return model && node.isValid() && IsEntryImage(model->ImageIndex(node)) ? model->Entry(node) : QDomElement();
+}
+
+} // namespace
+
+void TWClient::CreateHistory()
+{
+    historyModel_ = new THistoryModel(fSQLHistory_);
+    fSQLHistory_->setModel(historyModel_);
+    fSQLHistory_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fSQLHistory_->setDragEnabled(true);
+    fSQLHistory_->setDragDropMode(QAbstractItemView::DragOnly);
+    fSQLHistory_->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    connect(fSQLHistory_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { FSQLHistoryChange(current); });
+    connect(fSQLHistory_, &QTreeView::clicked, this, [this](const QModelIndex &node) { FSQLHistoryClick(node); });
+    connect(fSQLHistory_, &QTreeView::doubleClicked, this, [this] { FSQLHistoryDblClick(); });
+    connect(fSQLHistory_, &QTreeView::expanded, this, [this] { historyExpandClick_ = true; });
+    connect(fSQLHistory_, &QTreeView::collapsed, this, [this] { historyExpandClick_ = true; });
+    connect(fSQLHistory_, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        MSQLHistoryPopup(at);
+        if (QMenu *popup = PopupMenu(u"MSQLHistory"_s))
+            popup->popup(fSQLHistory_->viewport()->mapToGlobal(at));
+    });
+    fSQLHistory_->installEventFilter(new TEventHook(fSQLHistory_, [this](QObject *, QEvent *event) {
+        return event->type() == QEvent::KeyPress && FSQLHistoryKeyPress(static_cast<QKeyEvent *>(event));
+    }));
+    // A click that only opens or closes a node is told by the expand and collapse it causes.
+    fSQLHistory_->viewport()->installEventFilter(new TEventHook(fSQLHistory_, [this](QObject *, QEvent *event) {
+        if (event->type() == QEvent::MouseButtonPress)
+            historyExpandClick_ = false;
+        return false;
+    }));
+    pSQLHistory_->installEventFilter(new TEventHook(pSQLHistory_, [this](QObject *, QEvent *event) {
+        if (event->type() == QEvent::Show)
+            SQLHistoryRefresh();
+        return false;
+    }));
+
+    // The popup: the copy entry made elsewhere moves to its place among the others.
+    QMenu *popup = PopupMenu(u"MSQLHistory"_s);
+    QAction *copy = FindMenuItem(popup, u"miHCopy"_s);
+    if (copy)
+        popup->removeAction(copy);
+    const auto item = [popup](const QString &name, QAction *action, std::function<void()> onClick) {
+        auto *entry = new TMenuItem(name, action, popup);
+        if (onClick)
+            entry->SetOnClick(std::move(onClick));
+        popup->addAction(entry);
+        return entry;
+    };
+    const auto own = [this, popup](const QString &name, std::function<void()> onClick) {
+        QAction *entry = popup->addAction(QString());
+        entry->setObjectName(name);
+        connect(entry, &QAction::triggered, this, std::move(onClick));
+        return entry;
+    };
+    item(u"miHExpand"_s, ClientAction(u"aPExpand"_s), [this] {
+        if (historyFocus_.isValid())
+            fSQLHistory_->expand(historyFocus_);
+    });
+    item(u"miHCollapse"_s, ClientAction(u"aPCollapse"_s), [this] {
+        if (historyFocus_.isValid())
+            fSQLHistory_->collapse(historyFocus_);
+    });
+    popup->addSeparator();
+    own(u"miHOpen"_s, [this] { miHOpenClick(); });
+    own(u"miHStatementIntoPlainSQL"_s, [this] { miHStatementIntoPlainSQLClick(); });
+    popup->addSeparator();
+    own(u"miHRun"_s, [this] { miHRunClick(); });
+    popup->addSeparator();
+    if (copy)
+        popup->addAction(copy);
+    popup->addSeparator();
+    miHProperties_ = own(u"miHProperties"_s, [this] { miHPropertiesClick(); });
+    // Its short-cut works while the tree has the focus, without the popup open.
+    miHProperties_->setShortcutContext(Qt::WidgetShortcut);
+    fSQLHistory_->addAction(miHProperties_);
+    SQLHistoryTexts();
+}
+
+void TWClient::SQLHistoryTexts()
+{
+    TWMain *main = MainWindow();
+    QMenu *popup = PopupMenu(u"MSQLHistory"_s);
+    if (!main || !popup)
+        return;
+    TPPreferences &prefs = main->Preferences();
+    const auto set = [popup](const QString &name, const QString &text) {
+        if (QAction *entry = FindMenuItem(popup, name))
+            entry->setText(text);
+    };
+    set(u"miHOpen"_s, prefs.LoadStr(115));
+    set(u"miHStatementIntoPlainSQL"_s, prefs.LoadStr(794).remove(u'&') + u" -> "_s + prefs.LoadStr(20));
+    set(u"miHRun"_s, main->Action(u"aDRun"_s)->text());
+    set(u"miHProperties"_s, prefs.LoadStr(684));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing and showing entries
+
+void TWClient::SQLHistoryWrite(const QString &sql)
+{
+    TSSession *session = Session();
+    if (!session || !connection_)
+        return;
+    // Scripts are not recorded, nor a statement that carries a password.
+    QString first;
+    SQLFirstStmt(sql, first);
+    if (first != sql || KeepOutOfHistory(sql))
+        return;
+    QDomElement root = session->GetHistoryNode();
+    if (root.isNull())
+        return;
+
+    TMySQLDataSet *dataSet = ResultDataSet();
+    const bool result = dataSet && dataSet->Active() && dataSet->FieldCount() > 0;
+    QDomDocument document = root.ownerDocument();
+    QDomElement entry = document.createElement(u"sql"_s);
+    entry.setAttribute(u"type"_s, result ? u"query"_s : u"statement"_s);
+    const auto add = [&document, &entry](const QString &name, const QString &text) {
+        entry.appendChild(document.createElement(name)).appendChild(document.createTextNode(text));
+    };
+    const QDateTime now = THistoryModel::Now().addMSecs(connection_->ServerTimeOffsetMs);
+    add(u"database"_s, connection_->DatabaseName());
+    add(u"datetime"_s, THistoryModel::NumberText(THistoryModel::DayNumber(now)));
+    add(u"fields"_s, QString::number(result ? dataSet->FieldCount() : 0));
+    add(u"records"_s, QString::number(result ? dataSet->RecordCount() : 0));
+    if (dataSet && dataSet->RowsAffected >= 0)
+        add(u"rows_affected"_s, QString::number(dataSet->RowsAffected));
+    add(u"sql"_s, sql);
+    if (dataSet && !dataSet->Info.isEmpty())
+        add(u"info"_s, dataSet->Info);
+    add(u"execution_time"_s, THistoryModel::NumberText(connection_->LastExecution().ExecutionTime / 86400.0));
+    if (connection_->Lib() && connection_->GetHandle())
+        if (const quint64 id = quint64(connection_->Lib()->mysql_insert_id(connection_->GetHandle())); id > 0)
+            add(u"insert_id"_s, QString::number(id));
+    root.appendChild(entry);
+
+    session->SaveHistory();
+    SQLHistoryRefresh();
+}
+
+void TWClient::SQLHistoryRefresh()
+{
+    if (!historyModel_ || pSQLHistory_->isHidden())
+        return;
+    TSSession *session = Session();
+    if (!session)
+        return;
+    const QDomElement root = session->GetHistoryNode();
+    const QDomElement shown = historyModel_->LastEntry();
+    QModelIndex day;
+    for (QDomNode node = shown.isNull() ? root.firstChild() : shown.nextSibling(); !node.isNull();
+         node = node.nextSibling())
+        if (const QDomElement entry = node.toElement(); !entry.isNull() && entry.tagName() == u"sql"_s)
+            day = historyModel_->Add(entry);
+    if (day.isValid()) {
+        fSQLHistory_->expand(day);
+        historyExpandClick_ = false;
+        QTimer::singleShot(0, fSQLHistory_, [tree = fSQLHistory_] { tree->scrollToBottom(); });
+    }
+    historyFocus_ = day;
+}
+
+THistoryModel *TWClient::HistoryModel() const { return historyModel_; }
+
+QModelIndex TWClient::HistoryFocusNode() const { return historyFocus_; }
+
+// ---------------------------------------------------------------------------------------------
+// Tree events
+
+void TWClient::FSQLHistoryChange(const QModelIndex &node) { historyFocus_ = node; }
+
+void TWClient::FSQLHistoryClick(const QModelIndex &node)
+{
+    if (!historyExpandClick_ && node.isValid() && historyModel_->ImageIndex(node) == THistoryModel::iiDay) {
+        for (int row = 0; row < historyModel_->rowCount(); ++row)
+            if (const QModelIndex day = historyModel_->index(row, 0); day != node)
+                fSQLHistory_->collapse(day);
+        fSQLHistory_->expand(node);
+    }
+    historyExpandClick_ = false;
+}
+
+void TWClient::FSQLHistoryDblClick() { historyFocus_ = fSQLHistory_->currentIndex(); }
+
+bool TWClient::FSQLHistoryKeyPress(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || modifiers != Qt::NoModifier
+        || !fSQLHistory_->currentIndex().isValid()) // the tree edits no captions
+        return false;
+    historyFocus_ = fSQLHistory_->currentIndex();
+    SQLHistorySetMenuItems();
+    if (QMenu *popup = PopupMenu(u"MSQLHistory"_s); popup && popup->defaultAction()
+                                                      && popup->defaultAction()->isEnabled())
+        popup->defaultAction()->trigger();
+    return true;
+}
+
+void TWClient::FSQLHistoryEnter()
+{
+    TWMain *main = MainWindow();
+    if (!active_ || !main)
+        return;
+    TMainAction *copy = main->Action(u"aECopy"_s);
+    copy->OnExecute = [this] {
+        if (historyModel_ && historyFocus_.isValid() && IsEntryImage(historyModel_->ImageIndex(historyFocus_)))
+            QApplication::clipboard()->setText(EntrySQL(historyModel_->Entry(historyFocus_)));
+    };
+    copy->setEnabled(historyFocus_.isValid() && (historyModel_->ImageIndex(historyFocus_) == THistoryModel::iiQuery
+                                                 || historyModel_->ImageIndex(historyFocus_) == THistoryModel::iiStatement));
+    miHProperties_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
+}
+
+void TWClient::FSQLHistoryExit()
+{
+    if (TWMain *main = MainWindow()) {
+        TMainAction *copy = main->Action(u"aECopy"_s);
+        copy->OnExecute = nullptr;
+        copy->setEnabled(false);
+    }
+    miHProperties_->setShortcut(QKeySequence());
+}
+
+void TWClient::SQLHistorySetMenuItems()
+{
+    QMenu *popup = PopupMenu(u"MSQLHistory"_s);
+    if (!popup || !historyModel_)
+        return;
+    const QModelIndex node = historyFocus_;
+    const int image = historyModel_->ImageIndex(node);
+    const bool entry = IsEntryImage(image);
+    const bool expanded = node.isValid() && fSQLHistory_->isExpanded(node);
+    const bool canExpand = node.isValid() && historyModel_->hasChildren(node) && !expanded;
+    if (TWMain *main = MainWindow())
+        main->Action(u"aECopy"_s)->setEnabled(image == THistoryModel::iiQuery || image == THistoryModel::iiStatement);
+    ClientAction(u"aPExpand"_s)->setEnabled(canExpand);
+    ClientAction(u"aPCollapse"_s)->setEnabled(expanded);
+    const bool editor = GetView() == vwSQLEditor;
+    FindMenuItem(popup, u"miHOpen"_s)->setEnabled(entry && editor);
+    FindMenuItem(popup, u"miHStatementIntoPlainSQL"_s)->setEnabled(entry && editor);
+    FindMenuItem(popup, u"miHRun"_s)->setEnabled(entry);
+    miHProperties_->setEnabled(entry && !historyModel_->hasChildren(node));
+    popup->setDefaultAction(canExpand ? FindMenuItem(popup, u"miHExpand"_s)
+                            : expanded ? FindMenuItem(popup, u"miHCollapse"_s)
+                                       : nullptr);
+    UpdateMenuItemVisibility(popup);
+}
+
+void TWClient::MSQLHistoryPopup(const QPoint &position)
+{
+    historyFocus_ = fSQLHistory_->indexAt(position);
+    SQLHistorySetMenuItems();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands on the focus entry
+
+void TWClient::miHOpenClick()
+{
+    const QDomElement entry = FocusEntry(historyModel_, historyFocus_);
+    if (entry.isNull())
+        return;
+    SetView(vwSQLEditor);
+    if (GetView() != vwSQLEditor)
+        return;
+    fQuery_->setText(EntrySQL(entry));
+    fQuery_->setFocus();
+}
+
+void TWClient::miHStatementIntoPlainSQLClick()
+{
+    const QDomElement entry = FocusEntry(historyModel_, historyFocus_);
+    if (entry.isNull())
+        return;
+    SetView(vwSQLEditor);
+    if (GetView() == vwSQLEditor)
+        InsertIntoEditor(EntrySQL(entry));
+}
+
+QString TWClient::HistoryRunSQL()
+{
+    const QDomElement entry = FocusEntry(historyModel_, historyFocus_);
+    if (entry.isNull())
+        return {};
+    const QString database = entry.firstChildElement(u"database"_s).text();
+    const QString sql = EntrySQL(entry);
+    SelectDatabaseNode(database);
+    if (SelectedDatabase() == database)
+        return sql;
+    return u"USE "_s + connection_->EscapeIdentifier(database) + u";\r\n"_s + sql;
+}
+
+void TWClient::miHRunClick()
+{
+    if (FocusEntry(historyModel_, historyFocus_).isNull())
+        return;
+    SetView(vwSQLEditor);
+    if (GetView() == vwSQLEditor)
+        ExecuteSQL(this, HistoryRunSQL());
+}
+
+void TWClient::miHPropertiesClick()
+{
+    const QDomElement entry = FocusEntry(historyModel_, historyFocus_);
+    TStatementDialog *dialog = DStatement();
+    if (entry.isNull() || !dialog)
+        return;
+    THistoryModel::EntryFacts(entry, *dialog);
+    dialog->Execute();
+}
 
 } // namespace vx

@@ -163,6 +163,8 @@ void TWClient::FLogEnter()
 {
     TWMain *main = MainWindow();
     main->Action(u"aECopyTo"_s)->OnExecute = [this] { LogCopyToFile(); };
+    main->Action(u"aFPrint"_s)->OnExecute = [this] { PrintSQL(); };
+    main->Action(u"aSGoto"_s)->OnExecute = [this] { GotoLine(); };
     main->Action(u"aFPrint"_s)->setEnabled(true);
     main->Action(u"aECopyTo"_s)->setEnabled(true);
     main->Action(u"aSGoto"_s)->setEnabled(true);
@@ -178,6 +180,8 @@ void TWClient::FLogExit()
     main->Action(u"aECopyTo"_s)->setEnabled(false);
     main->Action(u"aSGoto"_s)->setEnabled(false);
     main->Action(u"aECopyTo"_s)->OnExecute = nullptr;
+    main->Action(u"aFPrint"_s)->OnExecute = nullptr;
+    main->Action(u"aSGoto"_s)->OnExecute = nullptr;
 }
 
 void TWClient::FLogStatusChange()

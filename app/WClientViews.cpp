@@ -196,7 +196,7 @@ void TWClient::UpdateViewActions()
         main->Action(u"aVSQLEditor"_s)->setEnabled(true);
         main->Action(u"aVDataBrowser"_s)->setEnabled(dataBrowser);
         const bool editor = view == vwSQLEditor;
-        const bool text = !fQuery_->text().isEmpty();
+        const bool text = fQuery_->length() > 0; // without copying a big text
         main->Action(u"aFOpen"_s)->setEnabled(editor);
         main->Action(u"aFSave"_s)->setEnabled(editor && text && fQuery_->isModified());
         main->Action(u"aFSaveAs"_s)->setEnabled(editor && text);
@@ -226,6 +226,9 @@ void TWClient::RefreshContent(QObject *sender)
             GridSetup(sender);
         else if (table)
             DataBrowserQuery(sender);
+    } else if (GetView() == vwSQLEditor && fGrid_->DataSet() && fGrid_->DataSet() == ResultDataSet()) {
+        // Back from the data browser: the result's columns as they were left.
+        GridSetup(sender);
     }
 }
 
@@ -486,6 +489,7 @@ void TWClient::CMChangePreferences()
     refresh->actions().value(1)->setText(prefs.LoadStr(623));
     if (QAction *empty = FindMenuItem(menus_.value(u"MLog"_s), u"smEEmpty"_s))
         empty->setText(prefs.LoadStr(181));
+    SQLHistoryTexts();
     if (QMenu *navigator = menus_.value(u"MNavigator"_s))
         if (QAction *remove = FindMenuItem(navigator, u"miNDelete"_s))
             remove->setText(prefs.LoadStr(559));

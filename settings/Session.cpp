@@ -110,9 +110,10 @@ TSSession::~TSSession()
     if (desktop_.loaded)
         SaveDocument(desktop_, GetDesktopFilename());
     if (history_.loaded) {
+        // No positive limit means no limit: the history is not thrown away.
         const int keep = owner_ ? owner_->Preferences().LogLineCount : 200;
         QDomElement root = history_.doc.documentElement();
-        while (!root.isNull() && root.childNodes().size() > keep && !root.firstChild().isNull())
+        while (keep > 0 && !root.isNull() && root.childNodes().size() > keep && !root.firstChild().isNull())
             root.removeChild(root.firstChild());
         SaveDocument(history_, GetHistoryFilename());
     }
@@ -156,6 +157,8 @@ bool TSSession::SaveDocument(TXMLFile &document, const QString &fileName)
 }
 
 bool TSSession::SaveBookmarks() { return SaveDocument(bookmarks_, GetBookmarksFilename()); }
+
+bool TSSession::SaveHistory() { return !history_.loaded || SaveDocument(history_, GetHistoryFilename()); }
 
 QString TSSession::GetFolder() const
 {

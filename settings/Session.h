@@ -74,6 +74,9 @@ public:
     QDomElement GetHistoryNode();
     // Writes Bookmarks.xml now; false (reported) when that failed.
     bool SaveBookmarks();
+    // Writes History.xml now when it is loaded and the session has a data folder; false
+    // (reported) when that failed.
+    bool SaveHistory();
 
     bool IsDatabaseListed(const QString &name) const;
 

@@ -395,8 +395,19 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     client->SetView(vwSQLEditor);
     Wait(500);
     ok = Grab(output + QStringLiteral("/client-editor.png")) && ok;
-    // The completion box over the sample database's tables.
     if (editor) {
+        client->aDRunExecute();
+        Wait(800);
+        ok = Grab(output + QStringLiteral("/client-editor-result.png")) && ok;
+        // A script whose second statement fails: its error box answered, the statement selected.
+        const TMsgBoxHook watching = SetMsgBoxHook([](const QString &, const QString &, int) { return int(IDOK); });
+        editor->setText(QStringLiteral("SELECT COUNT(*) FROM sample.customers;\n"
+                                       "SELECT nothing FROM sample.no_such_table;\nSELECT 1;\n"));
+        client->aDRunExecute();
+        SetMsgBoxHook(watching);
+        Wait(500);
+        ok = Grab(output + QStringLiteral("/client-editor-failing.png")) && ok;
+        // The completion box over the sample database's tables.
         editor->append(QStringLiteral("SELECT * FROM sample."));
         editor->setFocus();
         const int last = editor->lines() - 1;

@@ -3,6 +3,7 @@
 #include "app/DialogRegistry.h"
 #include "app/WMain.h"
 #include "tools/dialogs/DExport.h"
+#include "tools/dialogs/DImport.h"
 
 namespace vx {
 
@@ -11,6 +12,10 @@ void RegisterToolDialogs()
     RegisterDialog(QStringLiteral("DExport"), []() -> QDialog * {
         TWMain *main = MainWindow();
         return main ? new TDExport(main->Preferences(), main) : nullptr;
+    });
+    RegisterDialog(QStringLiteral("DImport"), []() -> QDialog * {
+        TWMain *main = MainWindow();
+        return main ? new TDImport(main->Preferences(), main) : nullptr;
     });
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+// The dialog through which the windows read files, as the windows see it: the tools library
+// registers it under the form name "DImport". So far it reads SQL files (type 0).
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+
+namespace vx {
+
+class TCBaseTable;
+class TCConnection;
+class TCDatabase;
+
+class TImportDialog {
+public:
+    enum : int { itSQL = 0 };
+
+    virtual ~TImportDialog();
+
+    int ImportType = itSQL;
+    TCConnection *Connection = nullptr;
+    TCDatabase *Database = nullptr;
+    TCBaseTable *Table = nullptr;
+    // Receives the file's bytes (a byte order mark left out) with the code page they are in;
+    // the bytes live only during the call.
+    std::function<void(QByteArrayView bytes, unsigned codePage)> OnLoadStream;
+    // Receives the file's decoded text when OnLoadStream is unset.
+    QString *Text = nullptr;
+    // The folder the open dialog starts in; afterwards the chosen file's folder.
+    QString Path;
+    // The chosen file; set by Execute, or given to ExecuteFile.
+    QString Filename;
+    // The code page the file is read in: chosen in the open dialog, UTF-8 when the file starts
+    // with its byte order mark.
+    unsigned CodePage = 0;
+
+    // Asks for the file, then reads it; true when it was read.
+    virtual bool Execute() = 0;
+    // Reads fileName at once.
+    virtual bool ExecuteFile(const QString &fileName) = 0;
+};
+
+// The registered dialog; nullptr when no library registered one.
+TImportDialog *ImportDialog();
+
+} // namespace vx

@@ -1,0 +1,159 @@
+// A 50 MB SQL dump opened in a client window's SQL editor (offscreen) up to its first painted
+// page, against a bare QsciScintilla with the same lexer reading, decoding and setting the
+// same file.
+
+#include "access/MySQLLibrary.h"
+#include "app/MainHighlighter.h"
+#include "app/SQLMemo.h"
+#include "app/WClient.h"
+#include "app/WMain.h"
+#include "bench/BenchSupport.h"
+#include "settings/Messages.h"
+#include "settings/Preferences.h"
+#include "settings/Sessions.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr qint64 DumpSize = 50LL * 1024 * 1024;
+constexpr int Rounds = 5;
+
+class BenchMain : public vx::TWMain {
+public:
+    using TWMain::TWMain;
+    bool OpenSessionWindow(vx::TSSession *session, const QString &param) override
+    {
+        return session ? TWMain::OpenSessionWindow(session, param) : false;
+    }
+};
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const auto server = vx::bench::TestServer();
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    // The dump: CREATE TABLE and multi-row INSERTs as a dump tool writes them.
+    const QString dump = dir.filePath(QStringLiteral("dump.sql"));
+    {
+        QFile file(dump);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write the dump");
+        file.write("-- A dump\n\nCREATE TABLE `t` (\n  `id` int(11) NOT NULL,\n  `txt` varchar(100),\n"
+                   "  PRIMARY KEY (`id`)\n) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;\n\n");
+        int id = 0;
+        while (file.size() < DumpSize) {
+            QByteArray line = "INSERT INTO `t` VALUES ";
+            for (int row = 0; row < 100; ++row, ++id)
+                line += (row ? "," : "") + QByteArray("(") + QByteArray::number(id) + ",'row " + QByteArray::number(id)
+                        + " with a \\'quoted\\' text and \xC3\xA9')";
+            file.write(line + ";\n");
+        }
+    }
+
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    QDir().mkpath(dir.filePath(QStringLiteral("prog/Languages")));
+    QDir().mkpath(dir.filePath(QStringLiteral("prog/Skins")));
+    vx::TPPreferencesSetup setup;
+    setup.programFile = dir.filePath(QStringLiteral("prog/vellomarix"));
+    setup.registryFile = dir.filePath(QStringLiteral("config/registry.json"));
+    setup.version = QStringLiteral("1.0.0.0");
+    auto main = std::make_unique<BenchMain>(setup);
+    vx::SendMessage(main.get(), vx::CM_CHANGEPREFERENCES);
+    main->resize(1000, 700);
+    main->show();
+    QCoreApplication::processEvents();
+
+    vx::TSSession draft(&main->Sessions(), nullptr, QStringLiteral("bench"));
+    draft.Connection->Host = server.Host;
+    draft.Connection->Port = quint16(server.Port);
+    draft.Connection->User = server.User;
+    draft.Connection->Password = server.Password;
+    draft.Connection->SavePassword = true;
+    draft.Connection->Timeout = 60;
+    draft.Connection->LibraryType = vx::ltDLL;
+    draft.Connection->LibraryFilename = vx::DefaultClientLibraryName;
+    vx::TSSession *session = main->Sessions().AddSession(draft);
+    if (!session || !main->OpenSessionWindow(session, {}))
+        throw std::runtime_error("no window");
+    auto *client = qobject_cast<vx::TWClient *>(main->MdiArea()->subWindowList().last()->widget());
+    while (client->Opening())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    qint64 length = 0;
+    const auto ours = [&]() -> double {
+        client->Editor()->clear();
+        client->Editor()->setModified(false);
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        if (!client->OpenSQLFile(dump))
+            throw std::runtime_error("ours: not opened");
+        client->Editor()->viewport()->repaint();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        length = client->Editor()->length();
+        return seconds;
+    };
+
+    QsciScintilla bare;
+    bare.setUtf8(true);
+    bare.setLexer(main->Highlighter());
+    bare.resize(client->Editor()->size());
+    bare.show();
+    const auto peer = [&]() -> double {
+        bare.clear();
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        QFile file(dump);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("peer: not opened");
+        bare.setText(QString::fromUtf8(file.readAll()));
+        bare.viewport()->repaint();
+        return double(timer.nsecsElapsed()) / 1e9;
+    };
+
+    ours();
+    peer();
+    std::vector<double> oursTimes, peerTimes;
+    for (int i = 0; i < Rounds; ++i) {
+        oursTimes.push_back(ours());
+        peerTimes.push_back(peer());
+    }
+    const double o = Median(oursTimes), p = Median(peerTimes);
+    std::printf("sqlopen ours %.6f s\nsqlopen peer %.6f s\n", o, p);
+    std::printf("sqlopen bytes %lld (bare %d)\n", static_cast<long long>(length), bare.length());
+    std::printf("sqlopen ratio %.3f\n", o / p);
+    std::fflush(stdout);
+    const bool same = length == bare.length();
+    client->Editor()->setModified(false);
+    main.reset();
+    return same ? 0 : 1;
+}

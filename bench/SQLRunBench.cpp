@@ -1,0 +1,175 @@
+// The script benchmark's 50,000 INSERTs run from a client window's SQL editor (offscreen) with
+// the SQL log shown, against the same file fed to the command-line client.
+
+#include "access/MySQLLibrary.h"
+#include "app/MainAction.h"
+#include "app/ObjectKinds.h"
+#include "app/SQLMemo.h"
+#include "app/WClient.h"
+#include "app/WMain.h"
+#include "bench/BenchSupport.h"
+#include "model/Connection.h"
+#include "settings/Messages.h"
+#include "settings/Preferences.h"
+#include "settings/Sessions.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <mysql.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int Statements = 50000;
+constexpr int Rounds = 3;
+const char *const DatabaseName = "vx_bench_sqlrun";
+
+class BenchMain : public vx::TWMain {
+public:
+    using TWMain::TWMain;
+    bool OpenSessionWindow(vx::TSSession *session, const QString &param) override
+    {
+        return session ? TWMain::OpenSessionWindow(session, param) : false;
+    }
+};
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const auto server = vx::bench::TestServer();
+
+    QString script;
+    for (int i = 0; i < Statements; ++i)
+        script += QStringLiteral("INSERT INTO t VALUES (%1, 'row %1 with; a \\'quoted\\' text', NOW());\n").arg(i);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    const QString path = dir.filePath(QStringLiteral("script.sql"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0)
+            throw std::runtime_error("cannot write the script");
+    }
+    MYSQL *mysql = vx::bench::PlainConnect(server);
+    vx::bench::RunAll(mysql, std::string("DROP DATABASE IF EXISTS ") + DatabaseName + "; CREATE DATABASE " + DatabaseName);
+    const std::string create = std::string("DROP TABLE IF EXISTS ") + DatabaseName + ".t; CREATE TABLE " + DatabaseName
+                               + ".t (id INT, txt VARCHAR(100), at DATETIME) ENGINE=InnoDB";
+    const auto count = [&]() {
+        vx::bench::RunAll(mysql, std::string("SELECT 1"));
+        if (mysql_query(mysql, (std::string("SELECT COUNT(*) FROM ") + DatabaseName + ".t").c_str()) != 0)
+            throw std::runtime_error(mysql_error(mysql));
+        MYSQL_RES *result = mysql_store_result(mysql);
+        const int rows = std::atoi(mysql_fetch_row(result)[0]);
+        mysql_free_result(result);
+        return rows;
+    };
+
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    QDir().mkpath(dir.filePath(QStringLiteral("prog/Languages")));
+    QDir().mkpath(dir.filePath(QStringLiteral("prog/Skins")));
+    vx::TPPreferencesSetup setup;
+    setup.programFile = dir.filePath(QStringLiteral("prog/vellomarix"));
+    setup.registryFile = dir.filePath(QStringLiteral("config/registry.json"));
+    setup.version = QStringLiteral("1.0.0.0");
+    auto main = std::make_unique<BenchMain>(setup);
+    vx::SendMessage(main.get(), vx::CM_CHANGEPREFERENCES);
+    main->resize(1000, 700);
+    main->show();
+    QCoreApplication::processEvents();
+
+    vx::TSSession draft(&main->Sessions(), nullptr, QStringLiteral("bench"));
+    draft.Connection->Host = server.Host;
+    draft.Connection->Port = quint16(server.Port);
+    draft.Connection->User = server.User;
+    draft.Connection->Password = server.Password;
+    draft.Connection->SavePassword = true;
+    draft.Connection->Timeout = 60;
+    draft.Connection->Compression = false;
+    draft.Connection->LibraryType = vx::ltDLL;
+    draft.Connection->LibraryFilename = vx::DefaultClientLibraryName;
+    vx::TSSession *session = main->Sessions().AddSession(draft);
+    if (!session || !main->OpenSessionWindow(session, {}))
+        throw std::runtime_error("no window");
+    auto *client = qobject_cast<vx::TWClient *>(main->MdiArea()->subWindowList().last()->widget());
+    while (client->Opening())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    main->MdiArea()->setActiveSubWindow(client->SubWindow());
+    client->SetView(vx::vwSQLEditor);
+    if (!main->Action(QStringLiteral("aVSQLLog"))->isChecked())
+        main->Action(QStringLiteral("aVSQLLog"))->trigger();
+    client->SelectNode(vx::kind::Database, QString::fromUtf8(DatabaseName));
+    if (!client->OpenSQLFile(path))
+        throw std::runtime_error("ours: the script did not open");
+    QCoreApplication::processEvents();
+
+    const auto ours = [&]() -> double {
+        vx::bench::RunAll(mysql, create);
+        QElapsedTimer timer;
+        timer.start();
+        client->aDRunExecute();
+        QCoreApplication::processEvents();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (count() != Statements)
+            throw std::runtime_error("ours: not every statement ran");
+        return seconds;
+    };
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MYSQL_PWD"), server.Password);
+    const auto peer = [&]() -> double {
+        vx::bench::RunAll(mysql, create);
+        QElapsedTimer timer;
+        timer.start();
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setStandardInputFile(path);
+        process.start(QStringLiteral("mariadb"),
+                      {QStringLiteral("--no-defaults"), QStringLiteral("-h") + server.Host,
+                       QStringLiteral("-P%1").arg(server.Port), QStringLiteral("-u") + server.User,
+                       QString::fromUtf8(DatabaseName)});
+        if (!process.waitForFinished(600000) || process.exitCode() != 0)
+            throw std::runtime_error("peer: " + process.readAllStandardError().toStdString());
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (count() != Statements)
+            throw std::runtime_error("peer: not every statement ran");
+        return seconds;
+    };
+
+    std::vector<double> oursTimes, peerTimes;
+    for (int i = 0; i < Rounds; ++i) {
+        oursTimes.push_back(ours());
+        peerTimes.push_back(peer());
+    }
+    const double o = Median(oursTimes), p = Median(peerTimes);
+    std::printf("sqlrun ours %.6f s\nsqlrun peer %.6f s\n", o, p);
+    std::printf("sqlrun ratio %.3f\n", o / p);
+    std::fflush(stdout);
+    vx::bench::RunAll(mysql, std::string("DROP DATABASE ") + DatabaseName);
+    mysql_close(mysql);
+    client->Editor()->setModified(false);
+    main.reset();
+    return 0;
+}

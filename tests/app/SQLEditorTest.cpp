@@ -1,0 +1,424 @@
+// The SQL editor of a client window against the test server: runs and the failing statement's
+// selection, the text kept during a run, files in their encodings, recent files, printing,
+// go to line, drops, the popup and the execute switch.
+
+#include "access/CodePage.h"
+#include "access/MySQLDataSet.h"
+#include "app/DBMySQLGrid.h"
+#include "app/ImportDialog.h"
+#include "app/ObjectDialogs.h"
+#include "app/ObjectKinds.h"
+#include "app/SQLMemo.h"
+#include "model/Connection.h"
+#include "settings/MRUList.h"
+#include "settings/Session.h"
+#include "settings/Window.h"
+#include "tests/app/ClientFixture.h"
+#include "tests/app/ScriptedDialog.h"
+#include "tools/dialogs/DExport.h"
+#include "tools/dialogs/DImport.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace vx {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class SQLEditorTest : public test::ClientFixture {
+protected:
+    TWClient *OpenEditor()
+    {
+        TWClient *client = Open(AddSession(u"Editor"_s));
+        if (client) {
+            QApplication::setActiveWindow(main_.get());
+            Activate(client);
+            client->SetView(vwSQLEditor);
+            client->ViewChanged(nullptr);
+            client->Editor()->setFocus();
+            QCoreApplication::processEvents();
+        }
+        return client;
+    }
+
+    static void WriteFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    static QByteArray ReadFile(const QString &name)
+    {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    test::SideConnection side_;
+    const test::TestDatabase database_;
+};
+
+TEST_F(SQLEditorTest, ARunSendsTheTrimmedTextWithItsTerminatorAndFollowsAScriptsUse)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenEditor();
+    ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
+    TCConnection *connection = client->Connection();
+
+    // No database is current yet: an earlier failure does not make the next run look failed.
+    ASSERT_TRUE(connection->GetDatabaseName().isEmpty());
+    ASSERT_FALSE(client->ExecuteSQL(nullptr, u"SELECT * FROM no_such_table"_s));
+    EXPECT_TRUE(client->ExecuteSQL(nullptr, u"SELECT 1"_s));
+    ASSERT_EQ(boxes.texts.size(), 1);
+    boxes.texts.clear();
+
+    client->Editor()->setText(u"# a note\n-- another\n\n  SELECT 1 AS one  \n"_s);
+    Action(u"aDRun"_s)->trigger();
+    EXPECT_EQ(connection->LastExecution().ExecutedSQL, u"SELECT 1 AS one;"_s);
+    ASSERT_TRUE(client->ResultDataSet()->Active());
+    EXPECT_EQ(client->Grid()->DataSet(), client->ResultDataSet());
+
+    // A database of the navigator is made current first; the script's own USE wins.
+    client->SelectNode(kind::Database, u"mysql"_s);
+    client->Editor()->setText(u"USE `%1`;\nSELECT DATABASE();"_s.arg(database_.Name()));
+    Action(u"aDRun"_s)->trigger();
+    EXPECT_EQ(client->SelectedDatabase(), database_.Name());
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
+}
+
+TEST_F(SQLEditorTest, AFailureSelectsTheFailingStatementCountedInUtf16)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenEditor();
+    ASSERT_NE(client, nullptr);
+    TSQLMemo *editor = client->Editor();
+    client->SelectNode(kind::Database, database_.Name());
+
+    const struct {
+        const char *name;
+        QString text;
+        bool selection; // run the selection (all but the comment lines) instead of the whole text
+        QString selected;
+    } cases[] = {
+        {"whole text, emoji and comment lines before",
+         u"-- top\n# more\nSELECT '\U0001F600' AS e;\nSELECT * FROM no_such_table;\nSELECT 3;"_s, false,
+         u"SELECT * FROM no_such_table;"_s},
+        {"selection", u"-- top\nSELECT '\U0001F600\u00e9';\n  SELECT nope FROM no_such_table;\nSELECT 3;"_s, true,
+         u"SELECT nope FROM no_such_table;"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setText(c.text);
+        if (c.selection)
+            editor->SelectUtf16(c.text.indexOf(u"SELECT"_s), c.text.size());
+        Action(c.selection ? u"aDRunSelection"_s : u"aDRun"_s)->trigger();
+        EXPECT_EQ(editor->selectedText(), c.selected);
+        EXPECT_FALSE(editor->isReadOnly());
+    }
+
+    // One statement: the selection stays as it was.
+    editor->setText(u"SELECT * FROM no_such_table"_s);
+    editor->setSelection(0, 0, 0, 6);
+    Action(u"aDRun"_s)->trigger();
+    EXPECT_EQ(editor->selectedText(), u"SELECT"_s);
+    EXPECT_EQ(boxes.texts.size(), 3);
+}
+
+TEST_F(SQLEditorTest, TypingDuringARunChangesNothingAndCancelsNothing)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenEditor();
+    ASSERT_NE(client, nullptr);
+    TSQLMemo *editor = client->Editor();
+    const QString text = u"SELECT SLEEP(2) AS s"_s;
+    editor->setText(text);
+    bool readOnly = false;
+    QTimer::singleShot(300, editor, [&] {
+        readOnly = editor->isReadOnly() && client->EditorRunning();
+        QTest::keyClicks(editor, u"abc"_s);
+    });
+    EXPECT_TRUE(client->ExecuteSQL(nullptr, editor->text()));
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(editor->text(), text);
+    EXPECT_FALSE(editor->isReadOnly());
+    ASSERT_TRUE(client->ResultDataSet()->Active());
+    EXPECT_EQ(client->ResultDataSet()->Fields()[0]->AsString(), u"0"_s) << "the sleep ran to its end";
+
+    // A cancel ends the run as failed.
+    QTimer::singleShot(300, client, [this] { Action(u"aVCancel"_s)->trigger(); });
+    EXPECT_FALSE(client->ExecuteSQL(nullptr, u"SELECT SLEEP(5)"_s));
+    EXPECT_FALSE(editor->isReadOnly());
+}
+
+TEST_F(SQLEditorTest, TheResultsColumnLayoutSurvivesATripToTheDataBrowser)
+{
+    test::Boxes boxes;
+    side_.Query(u"CREATE TABLE `%1`.t (a INT, b INT, c INT)"_s.arg(database_.Name()));
+    TWClient *client = OpenEditor();
+    ASSERT_NE(client, nullptr);
+    client->SelectNode(kind::Database, database_.Name());
+    client->Editor()->setText(u"SELECT 1 AS a, 2 AS b, 3 AS c"_s);
+    Action(u"aDRun"_s)->trigger();
+    QHeaderView *header = client->Grid()->horizontalHeader();
+    ASSERT_EQ(header->count(), 3);
+    header->resizeSection(1, 177);
+
+    client->SelectNode(kind::Table, database_.Name(), u"t"_s);
+    client->SetView(vwDataBrowser);
+    QCoreApplication::processEvents();
+    client->SelectNode(kind::Database, database_.Name());
+    client->SetView(vwSQLEditor);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(client->Grid()->DataSet(), client->ResultDataSet());
+    EXPECT_EQ(header->sectionSize(1), 177);
+
+    Action(u"aDRun"_s)->trigger();
+    EXPECT_NE(header->sectionSize(1), 177) << "a new run starts from the defaults";
+}
+
+TEST_F(SQLEditorTest, FilesOpenAndSaveInTheirEncodings)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenEditor();
+    ASSERT_NE(client, nullptr);
+    auto *import = dynamic_cast<TDImport *>(ImportDialog());
+    auto *save = dynamic_cast<TDExport *>(ExportDialog());
+    ASSERT_TRUE(import && save);
+    QTemporaryDir folder;
+    const QString text = u"SELECT '\u041f\u0440\u0438\u0432\u0435\u0442';\n"_s;
+
+    // A cp1251 file read as cp1251, saved again as UTF-8.
+    const QString cp1251 = folder.filePath(u"cyr.sql"_s);
+    WriteFile(cp1251, "SELECT '\xCF\xF0\xE8\xE2\xE5\xF2';\n");
+    import->OnOpenDialog = [&](TOpenDialog_Ext &dialog) {
+        dialog.FileName = cp1251;
+        dialog.Encoding = CodePageToEncoding(1251);
+        return true;
+    };
+    Action(u"aFOpen"_s)->trigger();
+    EXPECT_EQ(client->Editor()->text(), text);
+    EXPECT_EQ(client->SQLFileName, cp1251);
+    EXPECT_FALSE(client->Editor()->isModified());
+    EXPECT_TRUE(client->GetAddress().contains(u"cyr.sql"_s)) << client->GetAddress().toStdString();
+
+    const QString utf8 = folder.filePath(u"utf8.sql"_s);
+    save->OnSaveDialog = [&](TSaveDialog_Ext &dialog) {
+        dialog.FileName = utf8;
+        dialog.Encoding = CodePageToEncoding(CP_UTF8);
+        return true;
+    };
+    client->Editor()->setFocus();
+    Action(u"aFSaveAs"_s)->trigger();
+    EXPECT_EQ(ReadFile(utf8), text.toUtf8());
+    EXPECT_EQ(client->SQLFileName, utf8);
+
+    // The UTF-8 mark says the encoding and stays out of the text; a cancelled dialog changes
+    // nothing.
+    const QString marked = folder.filePath(u"marked.sql"_s);
+    WriteFile(marked, "\xEF\xBB\xBF" + text.toUtf8());
+    ASSERT_TRUE(client->OpenSQLFile(marked));
+    EXPECT_EQ(client->Editor()->text(), text);
+    import->OnOpenDialog = [](TOpenDialog_Ext &) { return false; };
+    EXPECT_FALSE(client->OpenSQLFile({}));
+    EXPECT_EQ(client->SQLFileName, marked);
+    EXPECT_EQ(client->Session()->Window->FilenameMRU->Values().first(), marked);
+    import->OnOpenDialog = nullptr;
+    save->OnSaveDialog = nullptr;
+}
+
+TEST_F(SQLEditorTest, RecentFilesAreNumberedOneToNineAndZeroSkippingMissingOnes)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenEditor();
+    ASSERT_NE(client, nullptr);
+    QTemporaryDir folder;
+    TMRUList &recent = *client->Session()->Window->FilenameMRU;
+    recent.Clear();
+    for (int i = 10; i >= 1; --i) {
+        const QString name = folder.filePath(u"f%1&.sql"_s.arg(i));
+        if (i != 4)
+            WriteFile(name, "SELECT 1;");
+        recent.Add(name);
+    }
+    Activate(client); // leaves the placeholder
+    client->aFRecentOpenExecute();
+    QStringList captions;
+    for (QAction *item : client->RecentFilesMenu()->actions())
+        captions.append(item->text().section(u' ', 0, 0) + u' ' + QFileInfo(item->text()).fileName());
+    EXPECT_EQ(captions, (QStringList{u"&1 f1&&.sql"_s, u"&2 f2&&.sql"_s, u"&3 f3&&.sql"_s, u"&5 f5&&.sql"_s,
+                                     u"&6 f6&&.sql"_s, u"&7 f7&&.sql"_s, u"&8 f8&&.sql"_s, u"&9 f9&&.sql"_s,
+                                     u"&0 f10&&.sql"_s}));
+    client->RecentFilesMenu()->actions().at(2)->trigger();
+    EXPECT_EQ(client->SQLFileName, folder.filePath(u"f3&.sql"_s));
+    EXPECT_EQ(recent.Values().first(), folder.filePath(u"f3&.sql"_s));
+}
+
+TEST_F(SQLEditorTest, APrintHoldsTitleAddressAndOnlyTheSelection)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenEditor();
+    ASSERT_NE(client, nullptr);
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(u"print.pdf"_s);
+    client->Editor()->setText(u"SELECT 'first line';\nSELECT 'second line';\nSELECT 'third line';\n"_s);
+    client->Editor()->setSelection(1, 0, 1, 21);
+    client->Editor()->setFocus();
+    bool selectionOffered = false, pagesOffered = true;
+    client->OnPrintDialog = [&](QWidget &widget) {
+        auto &dialog = static_cast<QPrintDialog &>(widget);
+        selectionOffered = dialog.printRange() == QAbstractPrintDialog::Selection;
+        pagesOffered = dialog.testOption(QAbstractPrintDialog::PrintPageRange);
+        dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog.printer()->setOutputFileName(pdf);
+        return true;
+    };
+    Action(u"aFPrint"_s)->trigger();
+    client->OnPrintDialog = nullptr;
+    EXPECT_TRUE(selectionOffered);
+    EXPECT_FALSE(pagesOffered) << "one page offers no page numbers";
+
+    QProcess text;
+    text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    ASSERT_TRUE(text.waitForFinished(10000)) << "pdftotext (poppler-utils) missing?";
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(u"SQL Editor"_s)) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QRegularExpression(u"1\\s*/\\s*1"_s))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(client->GetAddress())) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(u"second line"_s));
+    EXPECT_FALSE(printed.contains(u"first line"_s));
+    EXPECT_FALSE(printed.contains(u"third line"_s));
+}
+
+TEST_F(SQLEditorTest, GoToLineMovesToAValidLineAndBeepsOtherwise)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenEditor();
+    ASSERT_NE(client, nullptr);
+    QStringList lines;
+    for (int i = 1; i <= 1000; ++i)
+        lines.append(u"SELECT %1;"_s.arg(i));
+    client->Editor()->setText(lines.join(u'\n'));
+    client->Editor()->setFocus();
+    int beeps = 0;
+    test::BeepHookGuard beep([&beeps] { ++beeps; });
+    QString answer;
+    test::ScriptedDialogGuard<TGotoDialog> goTo(u"DGoto"_s, [&answer](TGotoDialog &dialog, int) {
+        dialog.Values = {answer};
+        return true;
+    });
+    const struct {
+        const char *value;
+        int line; // 0-based after the move
+        int beeps;
+    } cases[] = {{"300", 299, 0}, {"1,000", 999, 0}, {"0", 999, 1}, {"1001", 999, 2}, {"x", 999, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        answer = QString::fromLatin1(c.value);
+        Action(u"aSGoto"_s)->trigger();
+        int line = 0, index = 0;
+        client->Editor()->getCursorPosition(&line, &index);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(beeps, c.beeps);
+    }
+    int first = client->Editor()->firstVisibleLine();
+    EXPECT_LT(first, 999);
+}
+
+TEST_F(SQLEditorTest, DropsInsertQuotedNamesAndHistoryEntries)
+{
+    test::Boxes boxes;
+    side_.Query(u"CREATE TABLE `%1`.`we``ird` (a INT)"_s.arg(database_.Name()));
+    TWClient *client = OpenEditor();
+    ASSERT_NE(client, nullptr);
+    TSQLMemo *editor = client->Editor();
+    editor->setText(u"SELECT * FROM ;"_s);
+    editor->setCursorPosition(0, 14);
+
+    client->SelectNode(kind::Table, database_.Name(), u"we`ird"_s);
+    ASSERT_TRUE(client->FQueryDragOver(client->NavigatorView()));
+    client->FQueryDragDrop(client->NavigatorView());
+    EXPECT_EQ(editor->text(), u"SELECT * FROM `we``ird`;"_s);
+    EXPECT_EQ(editor->selectedText(), u"`we``ird`"_s);
+
+    // A history entry of a database the navigator cannot select gets its USE.
+    editor->setText(QString());
+    client->DropHistoryEntry(u"SELECT 1;"_s, u"gone`db"_s);
+    EXPECT_EQ(editor->text(), u"USE `gone``db`;\r\nSELECT 1;"_s);
+    editor->setText(QString());
+    client->DropHistoryEntry(u"SELECT 2;"_s, database_.Name());
+    EXPECT_EQ(editor->text(), u"SELECT 2;"_s);
+    EXPECT_EQ(client->SelectedDatabase(), database_.Name());
+}
+
+TEST_F(SQLEditorTest, TheGutterGivesAnEmptyPopup)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenEditor();
+    ASSERT_NE(client, nullptr);
+    client->Editor()->setText(u"SELECT 1;"_s);
+    QMenu *menu = client->PopupMenu(u"MQuery"_s);
+    const auto visible = [menu] {
+        int count = 0;
+        for (QAction *item : menu->actions())
+            count += item->isVisible() && !item->isSeparator();
+        return count;
+    };
+    client->MQueryPopup(QPoint(client->Editor()->width() / 2, 5));
+    EXPECT_GT(visible(), 0);
+    ASSERT_GT(client->Editor()->marginWidth(0), 0);
+    client->MQueryPopup(QPoint(1, 5));
+    EXPECT_EQ(visible(), 0);
+}
+
+class ExecuteSwitchMain : public TWMain {
+public:
+    using TWMain::TWMain;
+    bool OpenSessionWindow(TSSession *, const QString &param) override
+    {
+        return TWMain::OpenSessionWindow(Sessions().SessionByName(u"Execute"_s), param);
+    }
+};
+
+TEST_F(SQLEditorTest, TheExecuteSwitchRunsTheOneWindowsEditorAndCloses)
+{
+    test::Boxes boxes;
+    QTemporaryDir folder;
+    const QString one = folder.filePath(u"one.sql"_s), two = folder.filePath(u"two.sql"_s);
+    WriteFile(one, u"CREATE TABLE `%1`.made_one (a INT)"_s.arg(database_.Name()).toUtf8());
+    WriteFile(two, u"CREATE TABLE `%1`.made_two (a INT)"_s.arg(database_.Name()).toUtf8());
+    AddSession(u"Execute"_s);
+    // The switch is the program's: a main window of its own, started with it.
+    main_.reset();
+    const auto tables = [this] {
+        return side_.Value(u"SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1'"_s.arg(
+            database_.Name()));
+    };
+    for (const bool twoWindows : {true, false}) {
+        SCOPED_TRACE(twoWindows ? "two windows" : "one window");
+        QStringList parameters{u"/EXECUTE"_s, one};
+        if (twoWindows)
+            parameters.append(two);
+        auto main = std::make_unique<ExecuteSwitchMain>(setup_, parameters);
+        SendMessage(main.get(), CM_CHANGEPREFERENCES);
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        EXPECT_TRUE(test::Eventually(10000, [&] { return twoWindows ? tables() == u"0"_s : !main->isVisible(); }));
+        QTest::qWait(200);
+        EXPECT_EQ(tables(), twoWindows ? u"0"_s : u"1"_s);
+        EXPECT_EQ(main->isVisible(), twoWindows);
+    }
+}
+
+} // namespace
+} // namespace vx
