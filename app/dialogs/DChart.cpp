@@ -231,7 +231,6 @@ void TDChart::UpdateMargins()
 
 void TDChart::FormShow()
 {
-    FormHide();
     CMChangePreferences();
     if (DataSet && DataSet->Active())
         for (TField *field : Fields)
@@ -304,10 +303,11 @@ void TDChart::Draw(std::vector<double> values, int fieldType)
     chart->addSeries(series);
     bottomAxis_ = new QValueAxis;
     const qsizetype count = qsizetype(values.size());
-    bottomAxis_->setRange(0.5, double(std::max<qsizetype>(count, 1)) + 0.5);
+    // Sparse before the range is set: a label per record would be an item per record.
     bottomAxis_->setTickType(QValueAxis::TicksDynamic);
     bottomAxis_->setTickAnchor(1);
-    bottomAxis_->setTickInterval(1);
+    bottomAxis_->setTickInterval(BottomTickInterval(double(count)));
+    bottomAxis_->setRange(0.5, double(std::max<qsizetype>(count, 1)) + 0.5);
     bottomAxis_->setLabelFormat(u"%.0f"_s);
     bottomAxis_->setGridLineVisible(false);
     bottomAxis_->setMinorTickCount(0);
@@ -361,13 +361,19 @@ void TDChart::SetLeftAxis(double low, double high, bool automatic, int fieldType
     bars_->SetRange(low, high);
 }
 
+double TDChart::BottomTickInterval(double count) const
+{
+    // About one record number per 60 pixels.
+    const double width = Chart()->plotArea().width() > 0 ? Chart()->plotArea().width() : double(FChart->width());
+    const double labels = std::max(1.0, std::floor(width / 60));
+    return std::max(1.0, NiceStep(std::ceil(count / labels)));
+}
+
 void TDChart::UpdateBottomTicks()
 {
     if (!bottomAxis_)
         return;
-    const double count = double(bars_->Values().size());
-    const double labels = std::max(1.0, std::floor(Chart()->plotArea().width() / 60));
-    const double interval = std::max(1.0, NiceStep(std::ceil(count / labels)));
+    const double interval = BottomTickInterval(double(bars_->Values().size()));
     if (bottomAxis_->tickInterval() != interval)
         bottomAxis_->setTickInterval(interval);
 }
@@ -383,6 +389,9 @@ void TDChart::FormHide()
     leftAxis_ = nullptr;
     bottomAxis_ = nullptr;
     bars_->Clear();
+    // The caller's data set may go with the window (a query of its own).
+    DataSet = nullptr;
+    Fields.clear();
 }
 
 template <class Paint> void TDChart::WithWhiteBackground(Paint paint)

@@ -83,6 +83,7 @@ private:
     void SetLeftAxis(double low, double high, bool automatic, int fieldType);
     // Tick spacing of the record axis: sparse enough for the plot's width.
     void UpdateBottomTicks();
+    double BottomTickInterval(double count) const;
     void UpdateMargins();
     // Runs a paint of the chart on a white background.
     template <class Paint> void WithWhiteBackground(Paint paint);

@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QValueAxis>
 
 #include <gtest/gtest.h>
@@ -194,13 +195,16 @@ TEST_F(ChartTest, ListColumnReadsTheWholeTableWhenTheBrowserHasOneBlock)
     ASSERT_TRUE(rows->LimitedDataReceived());
 
     QStringList sent;
-    TMySQLMonitor *monitor = client->Connection()->Monitor.get();
-    ASSERT_NE(monitor, nullptr);
-    const auto shownBefore = monitor->OnMonitor;
-    monitor->OnMonitor = [&](TMySQLConnection *connection, const QString &text) {
-        sent << text;
-        if (shownBefore)
-            shownBefore(connection, text);
+    // The window sets its own hook whenever it is activated: recorded from here on.
+    const auto record = [&] {
+        TMySQLMonitor *monitor = client->Connection()->Monitor.get();
+        ASSERT_NE(monitor, nullptr);
+        const auto shownBefore = monitor->OnMonitor;
+        monitor->OnMonitor = [&sent, shownBefore](TMySQLConnection *connection, const QString &text) {
+            sent << text;
+            if (shownBefore)
+                shownBefore(connection, text);
+        };
     };
     const auto chartFromList = [&] {
         client->SetView(vwObjectBrowser);
@@ -210,6 +214,7 @@ TEST_F(ChartTest, ListColumnReadsTheWholeTableWhenTheBrowserHasOneBlock)
         client->ListView()->setFocus();
         QCoreApplication::processEvents();
         EXPECT_TRUE(Action(u"aFExportChart"_s)->isEnabled());
+        record();
         size_t count = 0;
         double last = 0;
         EXPECT_TRUE(LaunchAndCheck([&](TDChart &chart) {
