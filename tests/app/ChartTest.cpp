@@ -18,6 +18,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QPrinter>
 #include <QSpinBox>
@@ -76,16 +77,26 @@ protected:
         return chart;
     }
 
-    // Triggers the chart action; check sees the modal window, which then closes.
+    // Triggers the chart action; check sees the modal window, which then closes. The launcher
+    // may wait for a query first, so the window is watched for until it shows.
     bool LaunchAndCheck(const std::function<void(TDChart &)> &check)
     {
         bool shown = false;
-        QTimer::singleShot(0, [&] {
+        QTimer watch;
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(&watch, &QTimer::timeout, [&] {
             TDChart *chart = DChart();
-            shown = chart->isVisible();
-            check(*chart);
-            chart->reject();
+            if (chart->isVisible()) {
+                watch.stop();
+                shown = true;
+                check(*chart);
+                chart->reject();
+            } else if (clock.elapsed() > 20000) {
+                watch.stop();
+            }
         });
+        watch.start(20);
         Action(u"aFExportChart"_s)->trigger();
         return shown;
     }
@@ -184,7 +195,7 @@ TEST_F(ChartTest, ListColumnReadsTheWholeTableWhenTheBrowserHasOneBlock)
 {
     test::Boxes boxes;
     side_.Query(u"CREATE TABLE `%1`.t (id INT PRIMARY KEY, n INT)"_s.arg(db_));
-    side_.Query(u"INSERT INTO `%1`.t SELECT seq, seq * 10 FROM seq_1_to_120"_s.arg(db_));
+    side_.Query(u"INSERT INTO `%1`.t SELECT seq, seq * 10 FROM `%1`.seq_1_to_120"_s.arg(db_));
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
     Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(true);
@@ -207,10 +218,16 @@ TEST_F(ChartTest, ListColumnReadsTheWholeTableWhenTheBrowserHasOneBlock)
         };
     };
     const auto chartFromList = [&] {
+        // The offscreen platform gives the window no activation back after a modal window.
+        QApplication::setActiveWindow(main_.get());
+        Activate(client);
         client->SetView(vwObjectBrowser);
         client->SelectNode(kind::Table, db_, u"t"_s);
         QCoreApplication::processEvents();
         client->SelectListItem(u"n"_s);
+        // Into the list from the navigator, as a click on the item goes.
+        client->NavigatorView()->setFocus();
+        QCoreApplication::processEvents();
         client->ListView()->setFocus();
         QCoreApplication::processEvents();
         EXPECT_TRUE(Action(u"aFExportChart"_s)->isEnabled());
@@ -232,9 +249,11 @@ TEST_F(ChartTest, ListColumnReadsTheWholeTableWhenTheBrowserHasOneBlock)
     EXPECT_EQ(rows->RecordCount(), 50) << "the browser loaded no further block";
 
     // With every row in the browser its data set is charted, and nothing is sent.
-    Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(false);
     rows = Browse(client, u"t"_s);
     ASSERT_NE(rows, nullptr);
+    Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(false);
+    client->FLimitApplyClick();
+    ASSERT_EQ(rows->RecordCount(), 120);
     ASSERT_FALSE(rows->LimitedDataReceived());
     sent.clear();
     const auto [all, lastAll] = chartFromList();
@@ -249,7 +268,7 @@ TEST_F(ChartTest, AMillionRowsDrawAsOneItemAndSaveAsABitmap)
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
     TMySQLDataSet query;
-    TDChart *chart = Show(client, query, u"SELECT seq FROM seq_1_to_1000000"_s);
+    TDChart *chart = Show(client, query, u"SELECT seq FROM `%1`.seq_1_to_1000000"_s.arg(db_));
     ASSERT_NE(chart, nullptr);
     ASSERT_EQ(chart->Values().size(), 1000000u);
     chart->resize(800, 500);
