@@ -30,6 +30,8 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 #include <cmath>
 
 namespace vx {
@@ -51,6 +53,54 @@ bool IsDateKind(TFieldType type)
 double DayNumber(const QDate &date, qint64 microseconds)
 {
     return date.isValid() ? double(kDayZero.daysTo(date)) + double(microseconds) / kMicrosecondsPerDay : 0.0;
+}
+
+// Digits of a fixed-width run; nullopt when one is not a digit.
+std::optional<int> Digits(QByteArrayView bytes, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char c = bytes[i];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// "YYYY-MM-DD" as the server sends it; nullopt for another form or the zero date.
+std::optional<QDate> ServerDate(QByteArrayView bytes)
+{
+    if (bytes.size() != 10 || bytes[4] != '-' || bytes[7] != '-')
+        return std::nullopt;
+    const auto year = Digits(bytes, 0, 4), month = Digits(bytes, 5, 2), day = Digits(bytes, 8, 2);
+    if (!year || !month || !day)
+        return std::nullopt;
+    const QDate date(*year, *month, *day);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+// "hh:mm:ss[.f...]" of a day, in microseconds.
+std::optional<qint64> ServerTime(QByteArrayView bytes)
+{
+    if (bytes.size() < 8 || bytes[2] != ':' || bytes[5] != ':')
+        return std::nullopt;
+    const auto hour = Digits(bytes, 0, 2), minute = Digits(bytes, 3, 2), second = Digits(bytes, 6, 2);
+    if (!hour || !minute || !second || *hour > 23)
+        return std::nullopt;
+    qint64 microseconds = ((qint64(*hour) * 60 + *minute) * 60 + *second) * 1000000;
+    if (bytes.size() > 8) {
+        if (bytes[8] != '.' || bytes.size() > 15)
+            return std::nullopt;
+        const auto fraction = Digits(bytes, 9, bytes.size() - 9);
+        if (!fraction)
+            return std::nullopt;
+        qint64 scaled = *fraction;
+        for (qsizetype i = bytes.size() - 9; i < 6; ++i)
+            scaled *= 10;
+        microseconds += scaled;
+    }
+    return microseconds;
 }
 
 // 1, 2, 2.5 or 5 times a power of ten, at least the value.
@@ -175,31 +225,62 @@ bool TDChart::Chartable(const TField &field)
 
 double TDChart::ChartValue(const TField &field, qint64 record)
 {
-    if (auto *date = dynamic_cast<const TMySQLDateField *>(&field)) {
-        const auto value = date->AsDate(record);
-        return value && !value->Zero && !value->ZeroParts ? DayNumber(value->Date, 0) : 0.0;
-    }
-    if (auto *dateTime = dynamic_cast<const TMySQLDateTimeField *>(&field)) {
-        const auto value = dateTime->AsDateTime(record);
-        return value && !value->Zero && !value->ZeroParts ? DayNumber(value->Date, value->Microseconds) : 0.0;
-    }
-    if (auto *time = dynamic_cast<const TMySQLTimeField *>(&field)) {
-        const auto value = time->AsTime(record);
-        return value ? double(*value) / kMicrosecondsPerDay : 0.0;
-    }
-    if (auto *stamp = dynamic_cast<const TMySQLTimeStampField *>(&field)) {
-        const auto value = stamp->AsTimeStamp(record);
-        if (!value)
+    return ValueReader(field)(record);
+}
+
+std::function<double(qint64)> TDChart::ValueReader(const TField &field)
+{
+    const TDataSet *dataSet = &field.DataSet();
+    // Numbers and the server's date texts are read from the stored bytes without a copy: a
+    // chart may walk a million records.
+    const auto raw = [dataSet, &field](qint64 record, QByteArrayView &bytes) {
+        return dataSet->GetFieldData(field, record, bytes);
+    };
+    if (auto *date = dynamic_cast<const TMySQLDateField *>(&field))
+        return [raw, date](qint64 record) {
+            QByteArrayView bytes;
+            if (!raw(record, bytes))
+                return 0.0;
+            if (const auto day = ServerDate(bytes))
+                return DayNumber(*day, 0);
+            const auto value = date->AsDate(record);
+            return value && !value->Zero && !value->ZeroParts ? DayNumber(value->Date, 0) : 0.0;
+        };
+    if (auto *dateTime = dynamic_cast<const TMySQLDateTimeField *>(&field))
+        return [raw, dateTime](qint64 record) {
+            QByteArrayView bytes;
+            if (!raw(record, bytes))
+                return 0.0;
+            if (const auto day = ServerDate(bytes.first(std::min<qsizetype>(10, bytes.size())))) {
+                if (bytes.size() == 10)
+                    return DayNumber(*day, 0);
+                if (const auto time = ServerTime(bytes.sliced(std::min<qsizetype>(11, bytes.size()))))
+                    return DayNumber(*day, *time);
+            }
+            const auto value = dateTime->AsDateTime(record);
+            return value && !value->Zero && !value->ZeroParts ? DayNumber(value->Date, value->Microseconds) : 0.0;
+        };
+    if (auto *time = dynamic_cast<const TMySQLTimeField *>(&field))
+        return [time](qint64 record) {
+            const auto value = time->AsTime(record);
+            return value ? double(*value) / kMicrosecondsPerDay : 0.0;
+        };
+    if (auto *stamp = dynamic_cast<const TMySQLTimeStampField *>(&field))
+        return [stamp](qint64 record) {
+            const auto value = stamp->AsTimeStamp(record);
+            if (!value)
+                return 0.0;
+            return DayNumber(QDate(value->Year, value->Month, value->Day),
+                             ((qint64(value->Hour) * 60 + value->Minute) * 60 + value->Second) * 1000000);
+        };
+    return [raw](qint64 record) {
+        QByteArrayView bytes;
+        if (!raw(record, bytes))
             return 0.0;
-        return DayNumber(QDate(value->Year, value->Month, value->Day),
-                         ((qint64(value->Hour) * 60 + value->Minute) * 60 + value->Second) * 1000000);
-    }
-    const auto bytes = field.Bytes(record);
-    if (!bytes)
-        return 0.0;
-    bool ok = false;
-    const double value = bytes->trimmed().toDouble(&ok);
-    return ok ? value : 0.0;
+        double value = 0;
+        const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
+        return error == std::errc() && end == bytes.data() + bytes.size() ? value : 0.0;
+    };
 }
 
 void TDChart::showEvent(QShowEvent *event)
@@ -255,13 +336,14 @@ void TDChart::ChartField(TField &field)
             table->LoadNextRecords = loadNext;
         DataSet->EnableControls();
     });
+    const auto read = ValueReader(field);
     std::vector<double> values;
     values.reserve(size_t(DataSet->RecordCount()));
     for (qint64 position = 0;; ++position) {
         const TRecordId record = DataSet->RecordAt(position);
         if (record == NoRecord)
             break;
-        values.push_back(ChartValue(field, record));
+        values.push_back(read(record));
     }
     Draw(std::move(values), int(field.DataType()));
 }

@@ -7,6 +7,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <vector>
 
 class QAbstractAxis;
@@ -44,6 +45,8 @@ public:
     // A field's value of a record as a number: dates as days since 1899-12-30, times as parts
     // of a day; NULL and what does not convert give 0.
     static double ChartValue(const TField &field, qint64 record);
+    // The same as a reader of one field, its kind looked at once.
+    static std::function<double(qint64)> ValueReader(const TField &field);
 
     QChartView *FChart = nullptr;
     QChart *Chart() const;

@@ -149,6 +149,37 @@ TEST_F(ChartTest, ValueAxisIsStretchedOnlyOverACloseRange)
     }
 }
 
+TEST_F(ChartTest, ValuesAreNumbersAndDatesAreDayNumbers)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    struct Case {
+        const char *expression;
+        double value;
+    };
+    // Days count from 1899-12-30; times are parts of a day.
+    const Case cases[] = {
+        {"CAST(-1.25 AS DECIMAL(6,2))", -1.25},
+        {"CAST(7 AS UNSIGNED)", 7},
+        {"CAST(0.5 AS DOUBLE)", 0.5},
+        {"CAST(NULL AS SIGNED)", 0},
+        {"DATE '2024-01-02'", 45293},
+        {"TIMESTAMP '2024-01-02 18:00:00'", 45293.75},
+        {"CAST('2024-01-02 06:00:00.5' AS DATETIME(1))", 45293.25 + 0.5 / 86400},
+        {"TIME '36:00:00'", 1.5},
+        {"TIME '-06:00:00'", -0.25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expression);
+        TMySQLDataSet query;
+        ASSERT_TRUE(client->Connection()->RunSQL(&query, u"SELECT %1 AS v"_s.arg(QString::fromLatin1(c.expression))));
+        const TField &field = *query.Fields().front();
+        EXPECT_TRUE(TDChart::Chartable(field));
+        EXPECT_NEAR(TDChart::ChartValue(field, query.CurrentRecord()), c.value, 1e-9);
+    }
+}
+
 TEST_F(ChartTest, GridColumnChartsWithDateLabelsWhenNoRowIsSelected)
 {
     test::Boxes boxes;
