@@ -436,8 +436,6 @@ void TDChart::SetLeftAxis(double low, double high, bool automatic, int fieldType
         if (automatic)
             axis->setTickCount(int(std::lround((high - low) / step)) + 1);
     }
-    low_ = low;
-    high_ = high;
     leftAxis_ = axis;
     Chart()->addAxis(axis, Qt::AlignLeft);
     bars_->SetRange(low, high);

@@ -97,7 +97,6 @@ private:
     QAbstractAxis *leftAxis_ = nullptr;
     QValueAxis *bottomAxis_ = nullptr;
     bool leftAutomatic_ = true;
-    double low_ = 0, high_ = 1;
 };
 
 // The one instance, made on first use with the main window's preferences.
