@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -571,6 +572,8 @@ void TWClient::CreateMenus()
     connect(mGridTitle_, &QMenu::aboutToShow, this, [this] { MGridTitlePopup(); });
     connect(fGrid_, &TDBMySQLGrid::TitleMenuRequested, this, [this](const QPoint &at) { mGridTitle_->popup(at); });
     connect(fGrid_, &TDBMySQLGrid::TitleClicked, this, [this](int column) { FGridTitleClick(column); });
+    connect(fGrid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateChartAction(); });
+    connect(fGrid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateChartAction(); });
     bindAll(menu("MText"), {{"tmECut", "aECut"},
                             {"tmECopy", "aECopy"},
                             {"tmEPaste", "aEPaste"},

@@ -412,6 +412,10 @@ public:
     // ---- end of SQL history ----
 
     // ---- Result chart launcher (WClientChart.cpp) ----
+    // Charts the grid's selected column, or the column chosen in the navigator or the list.
+    void aFExportChartExecute();
+    // The grid's chart check: no selected rows and a numeric or date/time column.
+    void UpdateChartAction();
     // ---- end of result chart ----
 
     // ---- Data browser dialogs' callers ----

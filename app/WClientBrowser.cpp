@@ -450,6 +450,7 @@ void TWClient::UpdateRecordActions()
     main->Action(u"aDInsertRecord"_s)->setEnabled(browse && dataSet->FieldCount() > 0
                                                   && fGrid_->SelectedRecords().empty());
     main->Action(u"aDDeleteRecord"_s)->setEnabled(browse && !dataSet->IsEmpty());
+    UpdateChartAction();
 }
 
 void TWClient::aDInsertRecordExecute()

@@ -379,6 +379,7 @@ void TWClient::BindObjectActions()
     bind("aDCreateConstraint", [this] { aDCreateConstraintExecute(); });
     bind("aDCreateHost", [this] { aDCreateHostExecute(); });
     bind("aDCreateUser", [this] { aDCreateUserExecute(); });
+    bind("aFExportChart", [this] { aFExportChartExecute(); });
 }
 
 void TWClient::UnbindObjectActions()

@@ -27,6 +27,7 @@
 #include "settings/forms/UIFunctions.h"
 #include "settings/Sessions.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -377,6 +378,28 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         });
         if (!grabbed) {
             std::fprintf(stderr, "no box after the post of a moved row\n");
+            ok = false;
+        }
+    }
+
+    // The products' prices charted from the grid.
+    client->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("products"));
+    client->ViewChanged(client->NavigatorView());
+    Wait(800);
+    if (auto *grid = client->findChild<QTableView *>(QStringLiteral("FGrid")); grid && grid->model()
+                                                                                && grid->model()->columnCount() > 2) {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 2));
+        TMainAction *chart = main.Action(QStringLiteral("aFExportChart"));
+        if (chart->isEnabled()) {
+            QTimer::singleShot(800, [&] {
+                ok = Grab(output + QStringLiteral("/chart.png")) && ok;
+                if (auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    window->reject();
+            });
+            chart->trigger();
+        } else {
+            std::fprintf(stderr, "the chart action is disabled on the price column\n");
             ok = false;
         }
     }

@@ -1,0 +1,94 @@
+// The client window's launcher of the chart window, and the chart action's enabling while the
+// grid has the focus.
+
+#include "app/WClient.h"
+
+#include "access/MySQLTable.h"
+#include "app/DBMySQLGrid.h"
+#include "app/MainAction.h"
+#include "app/WMain.h"
+#include "app/dialogs/DChart.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "model/Field.h"
+#include "model/Table.h"
+#include "settings/Preferences.h"
+
+#include <QTreeView>
+
+#include <memory>
+
+namespace vx {
+
+using namespace Qt::StringLiterals;
+
+void TWClient::aFExportChartExecute()
+{
+    TWMain *main = MainWindow();
+    if (!main || !connection_)
+        return;
+    QWidget *control = focusWidget();
+    TMySQLDataSet *dataSet = nullptr;
+    TField *field = nullptr;
+    QString caption;
+    // Made for a column whose rows are not all at hand; lives while the window shows.
+    std::unique_ptr<TMySQLDataSet> query;
+
+    if (control && (control == fGrid_ || fGrid_->isAncestorOf(control))) {
+        dataSet = fGrid_->DataSet();
+        field = fGrid_->SelectedField();
+        if (!dataSet || !field)
+            return;
+        if (auto *table = qobject_cast<TMySQLTable *>(dataSet))
+            caption = table->TableName + u'.' + field->FieldName;
+        else
+            caption = main->Preferences().LoadStr(362) + u" - "_s + field->FieldName;
+    } else if (control && (control == fNavigator_ || IsObjectList(control))) {
+        const bool navigator = control == fNavigator_;
+        const QString databaseName = navigator ? FocusedDatabase() : SelectedDatabase();
+        const QString tableName = navigator ? FocusedTable() : SelectedTable();
+        const QString columnName = navigator ? FocusedName() : SelectedListItemName();
+        TCDatabase *database = connection_->DatabaseByName(databaseName);
+        TCTable *table = database ? database->TableByName(tableName) : nullptr;
+        TCField *column = table && table->GetFields() ? table->FieldByName(columnName) : nullptr;
+        if (!column)
+            return;
+        caption = table->Name + u'.' + column->Name;
+        TMySQLTable *browsing = table->GetDataSet();
+        if (browsing && browsing->Active() && !browsing->LimitedDataReceived()) {
+            dataSet = browsing;
+        } else {
+            query = std::make_unique<TMySQLDataSet>();
+            // A failed query leaves the data set closed: the chart shows no bars, the model
+            // has shown the error.
+            connection_->RunSQL(query.get(), u"SELECT "_s + connection_->EscapeIdentifier(column->Name) + u" FROM "_s
+                                                 + connection_->EscapeIdentifier(database->Name) + u'.'
+                                                 + connection_->EscapeIdentifier(table->Name) + u';');
+            dataSet = query.get();
+        }
+        field = dataSet->Active() ? dataSet->FindField(column->Name) : nullptr;
+    } else {
+        return;
+    }
+
+    TDChart *chart = DChart();
+    chart->Connection = connection_;
+    chart->DataSet = dataSet;
+    chart->Fields = field ? QList<TField *>{field} : QList<TField *>{};
+    chart->setWindowTitle(caption);
+    chart->Execute();
+}
+
+void TWClient::UpdateChartAction()
+{
+    TWMain *main = MainWindow();
+    if (!main || !active_ || !gridBound_)
+        return;
+    const TMySQLDataSet *dataSet = fGrid_->DataSet();
+    const TField *field = dataSet && dataSet->Active() ? fGrid_->SelectedField() : nullptr;
+    main->Action(u"aFExportChart"_s)
+        ->setEnabled(field && TDChart::Chartable(*field) && fGrid_->SelectedRecords().empty()
+                     && main->Action(u"aFExportChart"_s)->OnExecute);
+}
+
+} // namespace vx
