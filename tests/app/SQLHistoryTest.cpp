@@ -17,6 +17,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QMenu>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -423,8 +424,10 @@ TEST_F(SQLHistoryTest, EditorRunsAreRecordedAndRunAgainFromTheHistory)
     ASSERT_TRUE(client->ExecuteSQL(client, u"-- how many\nSELECT COUNT(*) FROM t"_s));
     EXPECT_FALSE(client->ExecuteSQL(client, u"SELECT * FROM no_such_table;"_s));
     ASSERT_TRUE(client->ExecuteSQL(client, u"DO 1; DO 2;"_s));
+    QTimer::singleShot(300, client, [this] { Action(u"aVCancel"_s)->trigger(); });
+    EXPECT_FALSE(client->ExecuteSQL(client, u"SELECT SLEEP(5)"_s));
     const QDomElement root = session->GetHistoryNode();
-    ASSERT_EQ(root.childNodes().size(), 1); // neither the failure nor the script
+    ASSERT_EQ(root.childNodes().size(), 1); // neither the failure, the script nor the cancelled run
     EXPECT_EQ(root.firstChildElement().firstChildElement(u"sql"_s).text(), u"SELECT COUNT(*) FROM t;"_s);
 
     // Run again: the statement alone, so it is recorded again as a repeat; the editor keeps

@@ -430,6 +430,12 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         SetMsgBoxHook(watching);
         Wait(500);
         ok = Grab(output + QStringLiteral("/client-editor-failing.png")) && ok;
+        // The history pane with the statement that ran.
+        main.Action(QStringLiteral("aVSQLHistory"))->trigger();
+        Wait(500);
+        ok = Grab(output + QStringLiteral("/client-history.png")) && ok;
+        main.Action(QStringLiteral("aVNavigator"))->trigger();
+        Wait(300);
         // The completion box over the sample database's tables.
         editor->append(QStringLiteral("SELECT * FROM sample."));
         editor->setFocus();
