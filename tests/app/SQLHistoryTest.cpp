@@ -188,14 +188,19 @@ TEST_F(SQLHistoryTest, LongStatementsAreShortenedAndScriptsAndPasswordsAreNotKep
     TSSession *session = HistorySession();
     TWClient *client = OpenClient(session);
     ASSERT_NE(client, nullptr);
+    test::Boxes boxes; // a failing statement must not wait for a click
     const QString fifty = u"SELECT 1 AS a1234567890123456789012345678901234567"_s;
     ASSERT_EQ(fifty.size(), 50);
     Run(client, fifty + u";"_s);
     Run(client, fifty.left(49) + u";"_s);
     client->Connection()->ExecuteSQL(u"DO 1; DO 2;"_s);
     client->SQLHistoryWrite(u"DO 1; DO 2;"_s);
-    Run(client, u"CREATE USER 'vx_history_u'@'localhost' IDENTIFIED BY 'Secret-5417';"_s);
-    Run(client, u"SET PASSWORD FOR 'vx_history_u'@'localhost' = PASSWORD('Other-5417');"_s);
+    // An account of this test's own, gone again at its end.
+    const QString account = u"'vx_history_%1'@'localhost'"_s.arg(QCoreApplication::applicationPid());
+    Run(client, u"CREATE OR REPLACE USER %1 IDENTIFIED BY 'Secret-5417';"_s.arg(account));
+    Run(client, u"SET PASSWORD FOR %1 = PASSWORD('Other-5417');"_s.arg(account));
+    client->Connection()->ExecuteSQL(u"DROP USER %1;"_s.arg(account));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 
     const QAbstractItemModel *model = Tree(client)->model();
     EXPECT_EQ(Captions(model, model->index(0, 0)), QStringList({fifty + u"..."_s, fifty.left(49) + u";"_s}));
