@@ -125,30 +125,28 @@ void TSQLMemo::LoadBytes(QByteArrayView bytes, unsigned codePage)
     setModified(false);
 }
 
-void TSQLMemo::dragEnterEvent(QDragEnterEvent *event)
+bool TSQLMemo::HandleForeignDrag(QDragMoveEvent *event)
 {
     QObject *source = event->source();
-    if (source && source != this && source != viewport() && OnDragOver) {
-        if (OnDragOver(source))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-        return;
-    }
-    QsciScintilla::dragEnterEvent(event);
+    if (!source || source == this || source == viewport() || !OnDragOver)
+        return false;
+    if (OnDragOver(source))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+    return true;
+}
+
+void TSQLMemo::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!HandleForeignDrag(event))
+        QsciScintilla::dragEnterEvent(event);
 }
 
 void TSQLMemo::dragMoveEvent(QDragMoveEvent *event)
 {
-    QObject *source = event->source();
-    if (source && source != this && source != viewport() && OnDragOver) {
-        if (OnDragOver(source))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-        return;
-    }
-    QsciScintilla::dragMoveEvent(event);
+    if (!HandleForeignDrag(event))
+        QsciScintilla::dragMoveEvent(event);
 }
 
 void TSQLMemo::dropEvent(QDropEvent *event)

@@ -46,6 +46,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // A drag from another control: the window's handler decides; false leaves it to the editor.
+    bool HandleForeignDrag(QDragMoveEvent *event);
+
     bool tabAccepted_ = true;
 };
 
