@@ -313,14 +313,18 @@ void TTExport::ExecuteTable(TTExportObject &object)
                       database.EscapeIdentifier(database.Name) + QLatin1Char('.') +
                       database.EscapeIdentifier(table.Name) + order + QLatin1Char(';');
         query = std::make_unique<TMySQLQuery>();
+        bool opened = false;
         StepSQL(item, sql, [&](TToolsError &error) {
-            if (sql.trimmed().isEmpty() || Connection.RunSQL(query.get(), sql))
+            if (sql.trimmed().isEmpty())
+                return true;
+            opened = Connection.RunSQL(query.get(), sql);
+            if (opened)
                 return true;
             DatabaseError(Connection, error);
             return false;
         });
         // A skipped SELECT writes the table without rows.
-        if (!query->Active())
+        if (!opened)
             query.reset();
         if (Success == daFail)
             Success = daRetry;
@@ -462,7 +466,8 @@ bool TTExport::WriteContent(QString &content, TToolsError &error)
         return true;
     }
     const QByteArray bytes = EncodeLossy(content, CodePage);
-    if (FileStream->write(bytes) != bytes.size()) {
+    // Flushed at once: a full disk must fail this block, not go unnoticed when the file closes.
+    if (FileStream->write(bytes) != bytes.size() || !FileStream->flush()) {
         error.ErrorType = teFile;
         error.ErrorMessage = FileStream->errorString();
         return false;
