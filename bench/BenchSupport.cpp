@@ -53,13 +53,13 @@ std::unique_ptr<TMySQLConnection> OpenConnection(const Server &server, TMySQLLib
     return connection;
 }
 
-namespace {
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
+
+namespace {
 
 double Seconds(const std::function<void()> &fn)
 {

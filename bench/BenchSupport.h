@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "access/MySQLLibrary.h"
 
@@ -35,6 +36,9 @@ void RunAll(::st_mysql *mysql, const std::string &sql);
 // A database of that many small InnoDB tables t00000, t00001 ... (three columns, a key), made in
 // batches of multi-statement scripts; kept when an earlier run left it complete.
 void MakeTables(::st_mysql *mysql, const char *database, int tables);
+
+// The middle value (the upper one of an even count).
+double Median(std::vector<double> values);
 
 // Runs ours and the peer alternately Rounds times and prints the median seconds of each,
 // then whatever Report prints, then the line "Name ratio R".

@@ -59,12 +59,6 @@ QString BuildScript(qint64 targetBytes, qsizetype &statements)
     return text;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main()
@@ -103,8 +97,8 @@ int main()
         oursSeconds.erase(oursSeconds.begin()); // the warm-ups
         peerSeconds.erase(peerSeconds.begin());
         std::printf("cut dump MB %.1f, pieces %zu\n", megabytes, pieces.size());
-        std::printf("cut ours MB/s %.1f\ncut peer MB/s %.1f\n", megabytes / Median(oursSeconds),
-                    megabytes / Median(peerSeconds));
+        std::printf("cut ours MB/s %.1f\ncut peer MB/s %.1f\n", megabytes / vx::bench::Median(oursSeconds),
+                    megabytes / vx::bench::Median(peerSeconds));
     };
 
     constexpr int Rounds = 7;

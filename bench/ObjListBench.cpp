@@ -8,6 +8,7 @@
 #include "app/ObjectListModel.h"
 #include "app/WClient.h"
 #include "app/WMain.h"
+#include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "model/Connections.h"
 #include "settings/Messages.h"
@@ -40,22 +41,6 @@ namespace {
 constexpr int Tables = 10000;
 constexpr int Rounds = 5;
 const char *const DatabaseName = "vx_objlist_bench";
-
-// The windows are opened by the bench alone: the start opens no session.
-class BenchMain : public vx::TWMain {
-public:
-    using TWMain::TWMain;
-    bool OpenSessionWindow(vx::TSSession *session, const QString &param) override
-    {
-        return session ? TWMain::OpenSessionWindow(session, param) : false;
-    }
-};
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 template <class Condition> bool WaitFor(int milliseconds, Condition condition)
 {
@@ -97,7 +82,7 @@ int main(int argc, char *argv[])
     setup.programFile = dir.filePath(QStringLiteral("prog/vellomarix"));
     setup.registryFile = dir.filePath(QStringLiteral("config/registry.json"));
     setup.version = QStringLiteral("1.0.0.0");
-    auto main = std::make_unique<BenchMain>(setup);
+    auto main = std::make_unique<vx::bench::BenchMain>(setup);
     vx::SendMessage(main.get(), vx::CM_CHANGEPREFERENCES);
     main->resize(1000, 700);
     main->show();
@@ -174,7 +159,7 @@ int main(int argc, char *argv[])
         oursTimes.push_back(ours());
         peerTimes.push_back(peer());
     }
-    const double o = Median(oursTimes), p = Median(peerTimes);
+    const double o = vx::bench::Median(oursTimes), p = vx::bench::Median(peerTimes);
     std::printf("objlist ours %.6f s\nobjlist peer %.6f s\n", o, p);
     std::printf("objlist rows %d\n", rows);
     std::printf("objlist ratio %.3f\n", o / p);

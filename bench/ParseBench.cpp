@@ -205,12 +205,6 @@ Table MakeTable(std::mt19937 &rng, int number)
     return table;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 struct Outcome {
     bool Parsed = false;
     int Columns = -1;
@@ -331,7 +325,7 @@ int main(int argc, char *argv[])
             peerTimes.push_back(p);
         }
     }
-    const double o = Median(oursTimes), p = Median(peerTimes);
+    const double o = vx::bench::Median(oursTimes), p = vx::bench::Median(peerTimes);
     std::printf("parse texts %zu, %.1f MB, %lld columns\n", texts.size(), double(bytes) / 1e6, (long long)columns);
     std::printf("parse ours %.6f s\nparse peer %.6f s\n", o, p);
     std::printf("parse ratio %.3f\n", o / p);

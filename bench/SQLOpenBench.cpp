@@ -7,6 +7,7 @@
 #include "app/SQLMemo.h"
 #include "app/WClient.h"
 #include "app/WMain.h"
+#include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "settings/Messages.h"
 #include "settings/Preferences.h"
@@ -32,21 +33,6 @@ namespace {
 
 constexpr qint64 DumpSize = 50LL * 1024 * 1024;
 constexpr int Rounds = 5;
-
-class BenchMain : public vx::TWMain {
-public:
-    using TWMain::TWMain;
-    bool OpenSessionWindow(vx::TSSession *session, const QString &param) override
-    {
-        return session ? TWMain::OpenSessionWindow(session, param) : false;
-    }
-};
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 
@@ -85,7 +71,7 @@ int main(int argc, char *argv[])
     setup.programFile = dir.filePath(QStringLiteral("prog/vellomarix"));
     setup.registryFile = dir.filePath(QStringLiteral("config/registry.json"));
     setup.version = QStringLiteral("1.0.0.0");
-    auto main = std::make_unique<BenchMain>(setup);
+    auto main = std::make_unique<vx::bench::BenchMain>(setup);
     vx::SendMessage(main.get(), vx::CM_CHANGEPREFERENCES);
     main->resize(1000, 700);
     main->show();
@@ -147,7 +133,7 @@ int main(int argc, char *argv[])
         oursTimes.push_back(ours());
         peerTimes.push_back(peer());
     }
-    const double o = Median(oursTimes), p = Median(peerTimes);
+    const double o = vx::bench::Median(oursTimes), p = vx::bench::Median(peerTimes);
     std::printf("sqlopen ours %.6f s\nsqlopen peer %.6f s\n", o, p);
     std::printf("sqlopen bytes %lld (bare %d)\n", static_cast<long long>(length), bare.length());
     std::printf("sqlopen ratio %.3f\n", o / p);

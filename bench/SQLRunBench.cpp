@@ -7,6 +7,7 @@
 #include "app/SQLMemo.h"
 #include "app/WClient.h"
 #include "app/WMain.h"
+#include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "model/Connection.h"
 #include "settings/Messages.h"
@@ -36,21 +37,6 @@ namespace {
 constexpr int Statements = 50000;
 constexpr int Rounds = 3;
 const char *const DatabaseName = "vx_bench_sqlrun";
-
-class BenchMain : public vx::TWMain {
-public:
-    using TWMain::TWMain;
-    bool OpenSessionWindow(vx::TSSession *session, const QString &param) override
-    {
-        return session ? TWMain::OpenSessionWindow(session, param) : false;
-    }
-};
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 
@@ -94,7 +80,7 @@ int main(int argc, char *argv[])
     setup.programFile = dir.filePath(QStringLiteral("prog/vellomarix"));
     setup.registryFile = dir.filePath(QStringLiteral("config/registry.json"));
     setup.version = QStringLiteral("1.0.0.0");
-    auto main = std::make_unique<BenchMain>(setup);
+    auto main = std::make_unique<vx::bench::BenchMain>(setup);
     vx::SendMessage(main.get(), vx::CM_CHANGEPREFERENCES);
     main->resize(1000, 700);
     main->show();
@@ -163,7 +149,7 @@ int main(int argc, char *argv[])
         oursTimes.push_back(ours());
         peerTimes.push_back(peer());
     }
-    const double o = Median(oursTimes), p = Median(peerTimes);
+    const double o = vx::bench::Median(oursTimes), p = vx::bench::Median(peerTimes);
     std::printf("sqlrun ours %.6f s\nsqlrun peer %.6f s\n", o, p);
     std::printf("sqlrun ratio %.3f\n", o / p);
     std::fflush(stdout);

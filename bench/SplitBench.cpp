@@ -55,12 +55,6 @@ QString BuildScript(qsizetype target, qsizetype &statements)
     return text;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main()
@@ -96,6 +90,6 @@ int main()
         return 1;
     }
     seconds.erase(seconds.begin()); // the warm-up
-    std::printf("split MB/s %.1f\n", double(text.size()) / 1e6 / Median(seconds));
+    std::printf("split MB/s %.1f\n", double(text.size()) / 1e6 / vx::bench::Median(seconds));
     return 0;
 }
