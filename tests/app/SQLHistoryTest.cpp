@@ -195,6 +195,9 @@ TEST_F(SQLHistoryTest, LongStatementsAreShortenedAndScriptsAndPasswordsAreNotKep
     Run(client, fifty.left(49) + u";"_s);
     client->Connection()->ExecuteSQL(u"DO 1; DO 2;"_s);
     client->SQLHistoryWrite(u"DO 1; DO 2;"_s);
+    // Characters an XML file cannot hold at all would make the whole file unreadable.
+    for (const char16_t unstorable : {u'\x01', u'\x1b', u'\xFFFF'})
+        Run(client, u"SELECT 'a%1b';"_s.arg(QChar(unstorable)));
     // An account of this test's own, gone again at its end.
     const QString account = u"'vx_history_%1'@'localhost'"_s.arg(QCoreApplication::applicationPid());
     Run(client, u"CREATE OR REPLACE USER %1 IDENTIFIED BY 'Secret-5417';"_s.arg(account));
@@ -210,6 +213,7 @@ TEST_F(SQLHistoryTest, LongStatementsAreShortenedAndScriptsAndPasswordsAreNotKep
     EXPECT_FALSE(saved.contains("5417"));
     EXPECT_FALSE(saved.contains("DO 1"));
     EXPECT_EQ(ReadHistory(session->GetHistoryFilename()).childNodes().size(), 2);
+    EXPECT_EQ(session->GetHistoryNode().childNodes().size(), 2);
 }
 
 TEST_F(SQLHistoryTest, MidnightStartsANewDayAndLeavesThePreviousOneAsItWas)
@@ -370,9 +374,21 @@ TEST_F(SQLHistoryTest, PopupEnablingAndCommandsFollowTheFocusNode)
     EXPECT_FALSE(client->HistoryFocusNode().isValid());
     EXPECT_FALSE(Enabled(client, u"miHRun"_s));
 
-    // Copy takes the focus entry's statement; Open replaces the editor's text.
+    // Copy follows the focus node as the keys or a click move it, as the popup's does.
     tree->setFocus();
     QCoreApplication::processEvents();
+    const struct {
+        QModelIndex node;
+        bool copy;
+    } moves[] = {{day, false}, {single, true}, {repeat, false}, {repeated, true}, {day, false}};
+    tree->setCurrentIndex({});
+    for (const auto &move : moves) {
+        tree->setCurrentIndex(move.node);
+        EXPECT_EQ(client->HistoryFocusNode(), move.node);
+        EXPECT_EQ(Action(u"aECopy"_s)->isEnabled(), move.copy) << move.node.data().toString().toStdString();
+    }
+
+    // Copy takes the focus entry's statement; Open replaces the editor's text.
     client->MSQLHistoryPopup(tree->visualRect(single).center());
     Action(u"aECopy"_s)->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), u"UPDATE t SET name = 'x' WHERE id = 3;"_s);
