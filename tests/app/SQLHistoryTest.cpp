@@ -6,16 +6,20 @@
 #include "app/HistoryModel.h"
 #include "app/ObjectDialogStatement.h"
 #include "app/SQLMemo.h"
+#include "editors/DStatement.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
 #include "settings/Window.h"
 #include "tests/app/ClientFixture.h"
+#include "tests/support/DialogHarness.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 #include <QTreeView>
@@ -397,7 +401,24 @@ TEST_F(SQLHistoryTest, PopupEnablingAndCommandsFollowTheFocusNode)
     client->miHOpenClick();
     EXPECT_EQ(client->GetView(), vwSQLEditor);
     EXPECT_EQ(Child<TSQLMemo>(client, u"FQuery"_s)->text(), u"UPDATE t SET name = 'x' WHERE id = 3;"_s);
-    client->miHPropertiesClick(); // no statement dialog in this program: nothing happens
+
+    // Alt+Enter in the tree shows the focus entry's facts in the statement window; the
+    // short-cut goes with the focus.
+    tree->setFocus();
+    QCoreApplication::processEvents();
+    tree->setCurrentIndex(single);
+    test::RunDialog<TDStatement>([&] { return QTest::keyClick(tree, Qt::Key_Return, Qt::AltModifier), true; },
+                                 [&](TDStatement *d) {
+                                     EXPECT_TRUE(d->GStatement->isVisible());
+                                     EXPECT_FALSE(d->GQuery->isVisible());
+                                     EXPECT_EQ(d->FRowsAffected->text(), u"1"_s);
+                                     EXPECT_EQ(d->FDatabase->text(), db_);
+                                     EXPECT_TRUE(d->FSource->text().startsWith(u"UPDATE t SET name = 'x' WHERE id = 3;"_s));
+                                 },
+                                 test::Press::Cancel);
+    Child<TSQLMemo>(client, u"FQuery"_s)->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(FindMenuItem(client->PopupMenu(u"MSQLHistory"_s), u"miHProperties"_s)->shortcut().isEmpty());
 }
 
 TEST_F(SQLHistoryTest, RunPrefixesUseOnlyWhenTheNavigatorCannotSelectTheDatabase)
