@@ -284,6 +284,14 @@ TEST_F(ChartTest, ListColumnReadsTheWholeTableWhenTheBrowserHasOneBlock)
     EXPECT_TRUE(sent.filter(u"SELECT `n` FROM `%1`.`t`;"_s.arg(db_)).size() == 1) << sent.join(u'\n').toStdString();
     EXPECT_EQ(rows->RecordCount(), 50) << "the browser loaded no further block";
 
+    // A query that fails: the model shows its error once, the chart shows no bars.
+    side_.Query(u"ALTER TABLE `%1`.t RENAME COLUMN n TO m"_s.arg(db_));
+    const auto [none, lastNone] = chartFromList();
+    EXPECT_EQ(none, 0u);
+    EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join(u'\n').toStdString();
+    boxes.texts.clear();
+    side_.Query(u"ALTER TABLE `%1`.t RENAME COLUMN m TO n"_s.arg(db_));
+
     // With every row in the browser its data set is charted, and nothing is sent.
     rows = Browse(client, u"t"_s);
     ASSERT_NE(rows, nullptr);
