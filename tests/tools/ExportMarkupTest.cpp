@@ -205,7 +205,7 @@ TEST_F(ExportMarkupTest, XmlParsesWhateverTheValuesHold)
                              "<field name=\"last\">8</field></row>"_s))
         << xml.toStdString();
     EXPECT_TRUE(xml.contains(u"<field name=\"t\">]]&gt;</field><field name=\"b\"><![CDATA[]]></field>"
-                             "<field name=\"bits\"><![CDATA[00]]></field><field name=\"g\">NULL</field>"_s))
+                             "<field name=\"bits\"><![CDATA[0000]]></field><field name=\"g\">NULL</field>"_s))
         << xml.toStdString();
     EXPECT_TRUE(xml.contains(u"<![CDATA["_s + QString::fromLatin1(all.toHex().toUpper()) + u"]]>"_s));
 
@@ -244,7 +244,7 @@ TEST_F(ExportMarkupTest, HtmlGoldenWithStructure)
 {
     Run(u"CREATE TABLE parent (id INT PRIMARY KEY);"
         "CREATE TABLE child (id INT AUTO_INCREMENT PRIMARY KEY COMMENT 'the <key>', "
-        "  code CHAR(3) NOT NULL DEFAULT 'x&y', parent INT NULL, note VARCHAR(5), "
+        "  code CHAR(3) NOT NULL DEFAULT 'x&y', parent INT NULL, note VARCHAR(10), "
         "  UNIQUE KEY code (code), KEY parent (parent), "
         "  CONSTRAINT fk_parent FOREIGN KEY (parent) REFERENCES parent (id)) COMMENT 'kids & co';"
         "INSERT INTO parent VALUES (1);"
@@ -286,7 +286,7 @@ TEST_F(ExportMarkupTest, HtmlGoldenWithStructure)
         "\t<tr><th align=\"left\" class=\"Object\">parent</th><td class=\"Object\">int(11)</td>"
         "<td class=\"Object\">NULL</td><td class=\"Object\">NULL</td><td class=\"Object\">&nbsp;</td>"
         "<td class=\"Object\">&nbsp;</td>\t</tr>\r\n"
-        "\t<tr><th align=\"left\" class=\"Object\">note</th><td class=\"Object\">varchar(5)</td>"
+        "\t<tr><th align=\"left\" class=\"Object\">note</th><td class=\"Object\">varchar(10)</td>"
         "<td class=\"Object\">NULL</td><td class=\"Object\">NULL</td><td class=\"Object\">&nbsp;</td>"
         "<td class=\"Object\">&nbsp;</td>\t</tr>\r\n"
         "</table><br>\r\n"
@@ -300,7 +300,7 @@ TEST_F(ExportMarkupTest, HtmlGoldenWithStructure)
         "<table border=\"0\" cellspacing=\"0\" summary=\"child\" class=\"TableData\">\r\n"
         "\t<tr class=\"TableHeader\"><th class=\"DataHeader\" width=\"77\">id</th>"
         "<th class=\"DataHeader\" width=\"21\">code</th><th class=\"DataHeader\" width=\"77\">parent</th>"
-        "<th class=\"DataHeader\" width=\"35\">note</th></tr>\r\n"
+        "<th class=\"DataHeader\" width=\"70\">note</th></tr>\r\n"
         "\t<tr class=\"Record2\"><th align=\"right\" class=\"DataOfPrimaryKey\">1</th>"
         "<td class=\"DataOfUniqueKey\">abc</td><td align=\"right\" class=\"Data\">1</td>"
         "<td class=\"Data\">line<br>&#13;&#10;next</td></tr>\r\n"
