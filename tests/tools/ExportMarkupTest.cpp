@@ -370,6 +370,19 @@ TEST_F(ExportMarkupTest, HtmlPlaceholdersAndTheOptionsThatSwitchThem)
     EXPECT_TRUE(QString::fromUtf8(Export(*shaded)).startsWith(HtmlHead(u"shaded"_s, true)));
 }
 
+TEST_F(ExportMarkupTest, HtmlTakesFontTextsAndVersionFromTheSessionsPreferences)
+{
+    preferences_->GridFont.Name = u"Grid & Co"_s;
+    preferences_->GridFont.Size = 12; // 16 px at 96 dpi
+    TTExportHTML tool(*connection, 65001, out.filePath(u"defaults.html"_s));
+    tool.Data = true;
+    const QString html = QString::fromUtf8(Export(tool));
+    EXPECT_TRUE(html.contains(u"\t<meta name=\"generator\" content=\"Vellomarix "_s +
+                              TTExportHTML::Escape(preferences_->GetVersionStr()) + u"\">\r\n"_s));
+    EXPECT_TRUE(html.contains(u"\t\tbody {font-family:Arial,Helvetica,sans-serif; font-size:16px;}\r\n"_s));
+    EXPECT_TRUE(html.contains(u"font-family:Grid &amp; Co}\r\n"_s));
+}
+
 TEST_F(ExportMarkupTest, GridExportsItsStatementAndTheSelectedRows)
 {
     Run(u"CREATE TABLE g (id INT PRIMARY KEY, name VARCHAR(10));"
