@@ -3,6 +3,7 @@
 // values hold, and grids.
 
 #include "access/MySQLDataSet.h"
+#include "model/Procedure.h"
 #include "model/View.h"
 #include "tests/model/TableFixture.h"
 #include "tools/ExportHTML.h"
@@ -161,9 +162,14 @@ TEST(MarkupEscape, EachWriterEscapesAsItsFormatNeeds)
 TEST_F(ExportMarkupTest, XmlGolden)
 {
     Run(u"CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20));"
-        "INSERT INTO items VALUES (1, 'a''b'), (2, NULL)"_s);
+        "INSERT INTO items VALUES (1, 'a''b'), (2, NULL);"
+        "CREATE PROCEDURE p() SELECT 1"_s);
     auto tool = Xml();
     tool->Data = true;
+    // A routine writes nothing of its own.
+    TCProcedure *procedure = database->ProcedureByName(u"p"_s);
+    ASSERT_NE(procedure, nullptr);
+    tool->AddDBObject(*procedure);
     tool->AddDBObject(Table(u"items"_s));
     const QByteArray expected = u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
                                 "<mysql>\r\n"
