@@ -39,10 +39,8 @@ bool IsNumeric(const TField &field)
     case TFieldType::ftInteger:
     case TFieldType::ftLargeint:
     case TFieldType::ftFloat:
-    case TFieldType::ftDecimal:
-        return true;
-    default:
-        return false;
+    case TFieldType::ftDecimal: return true;
+    default: return false;
     }
 }
 
@@ -142,10 +140,10 @@ void TTExportHTML::FileHeader(QString &text)
         text += QStringLiteral("\t<meta http-equiv=\"Content-Type\" content=\"text/html;charset=") + charset +
                 QStringLiteral("\">") + CRLF;
     text += QStringLiteral("\t<meta name=\"date\" content=\"") +
-            RFC822DateTime(CurrentDateTime ? CurrentDateTime() : QDateTime::currentDateTime()) +
-            QStringLiteral("\">") + CRLF;
-    text += QStringLiteral("\t<meta name=\"generator\" content=\"") + Escape(QStringLiteral("Vellomarix ") + VersionText) +
-            QStringLiteral("\">") + CRLF;
+            RFC822DateTime(CurrentDateTime ? CurrentDateTime() : QDateTime::currentDateTime()) + QStringLiteral("\">") +
+            CRLF;
+    text += QStringLiteral("\t<meta name=\"generator\" content=\"") +
+            Escape(QStringLiteral("Vellomarix ") + VersionText) + QStringLiteral("\">") + CRLF;
     text += QStringLiteral("\t<style type=\"text/css\"><!--") + CRLF;
 
     const QString rules[] = {
@@ -167,7 +165,8 @@ void TTExportHTML::FileHeader(QString &text)
         QStringLiteral(".Object {border-color:#aaaaaa;}"),
         QStringLiteral(".DataHeader {border-color:#000000; text-decoration:bold; background-color:#e0e0e0;}"),
         IndexBackground
-            ? QStringLiteral(".DataOfPrimaryKey {border-color:#aaaaaa; text-decoration:bold; background-color:#e0e0e0;}")
+            ? QStringLiteral(
+                  ".DataOfPrimaryKey {border-color:#aaaaaa; text-decoration:bold; background-color:#e0e0e0;}")
             : QStringLiteral(".DataOfPrimaryKey {border-color:#aaaaaa; text-decoration:bold;}"),
         QStringLiteral(".DataOfUniqueKey {border-color:#aaaaaa; text-decoration:normal;}"),
         QStringLiteral(".Record {}"),
@@ -242,7 +241,8 @@ void TTExportHTML::StructureTables(TTExportObject &object, const QString &name, 
                                  : field.InUniqueKey ? QStringLiteral("ObjectOfUniqueKey")
                                                      : QStringLiteral("Object");
             const auto cell = [&kind](const QString &content) {
-                return QStringLiteral("<td class=\"") + kind + QStringLiteral("\">") + content + QStringLiteral("</td>");
+                return QStringLiteral("<td class=\"") + kind + QStringLiteral("\">") + content +
+                       QStringLiteral("</td>");
             };
             text += QStringLiteral("\t<tr><th align=\"left\" class=\"") + kind + QStringLiteral("\">") +
                     Escape(field.Name) + QStringLiteral("</th>") + cell(Escape(field.DBTypeStr()));
@@ -330,8 +330,7 @@ void TTExportHTML::TableHeader(TDataSet *dataSet, const std::vector<TField *> &f
     }
 }
 
-void TTExportHTML::TableRecord(TDataSet &dataSet, const std::vector<TField *> &fields, TTExportObject *,
-                               QString &text)
+void TTExportHTML::TableRecord(TDataSet &dataSet, const std::vector<TField *> &fields, TTExportObject *, QString &text)
 {
     // The first record (number 0 here) counts as number 1, an odd one.
     text += RowBackground && dataSet.RecNo() % 2 == 0 ? QLatin1String("\t<tr class=\"Record2\">")

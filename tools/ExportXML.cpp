@@ -38,8 +38,7 @@ QString DataSetDatabase(TDataSet *dataSet)
 
 TTExportXML::TTExportXML(TCConnection &connection, unsigned int codePage, const QString &fileName)
     : TTExportUML(connection, codePage, fileName)
-{
-}
+{}
 
 QString TTExportXML::Escape(const QString &text)
 {
@@ -85,10 +84,7 @@ void TTExportXML::FileHeader(QString &text)
     text += QStringLiteral("<mysql>") + CRLF;
 }
 
-void TTExportXML::FileFooter(QString &text)
-{
-    text += QStringLiteral("</mysql>") + CRLF;
-}
+void TTExportXML::FileFooter(QString &text) { text += QStringLiteral("</mysql>") + CRLF; }
 
 void TTExportXML::DatabaseHeader(TDataSet *dataSet, TTExportObject *object, QString &text)
 {
@@ -135,8 +131,8 @@ void TTExportXML::TableRecord(TDataSet &, const std::vector<TField *> &fields, T
             text += QLatin1String("NULL");
         else if (IsBinaryField(field) || IsBitField(field) || IsGeometryField(field))
             // Bytes as hex digits: any byte, and "]]>", stays inside the section.
-            text += QLatin1String("<![CDATA[") + QString::fromLatin1(field.Bytes().value_or(QByteArray()).toHex().toUpper()) +
-                    QLatin1String("]]>");
+            text += QLatin1String("<![CDATA[") +
+                    QString::fromLatin1(field.Bytes().value_or(QByteArray()).toHex().toUpper()) + QLatin1String("]]>");
         else
             text += Escape(field.AsString());
         text += QLatin1String("</field>");

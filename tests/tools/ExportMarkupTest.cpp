@@ -24,7 +24,8 @@ using test::TableFixture;
 // A grid over a buffered data set: every column visible, rows selected in the given order.
 class TestGrid : public TTExportGrid {
 public:
-    TestGrid(TMySQLDataSet &dataSet, std::vector<qint64> selected) : dataSet_(dataSet), selected_(std::move(selected)) {}
+    TestGrid(TMySQLDataSet &dataSet, std::vector<qint64> selected) : dataSet_(dataSet), selected_(std::move(selected))
+    {}
     TDataSet &DataSet() const override { return dataSet_; }
     std::vector<TField *> VisibleFields() const override
     {
@@ -115,9 +116,7 @@ protected:
         tool->FontHeight = -13;
         tool->TextWidth = [](const QString &text) { return int(text.size()) * 7; };
         tool->VersionText = u"9.8  (Build 7.6)"_s;
-        tool->CurrentDateTime = [] {
-            return QDateTime(QDate(2008, 3, 4), QTime(14, 5, 9), Qt::OffsetFromUTC, 3600);
-        };
+        tool->CurrentDateTime = [] { return QDateTime(QDate(2008, 3, 4), QTime(14, 5, 9), Qt::OffsetFromUTC, 3600); };
         tool->Texts = [](int number) { return LoadStr(nullptr, number); };
         return tool;
     }
@@ -337,7 +336,8 @@ TEST_F(ExportMarkupTest, HtmlPlaceholdersAndTheOptionsThatSwitchThem)
          u"\t<tr class=\"Record2\"><td class=\"Data\">&lt;MEMO&gt;</td><td class=\"Data\">&lt;BLOB&gt;</td>"
          "<td class=\"Data\">&lt;BIT&gt;</td><td class=\"Data\">&lt;GEO&gt;</td>"
          "<td align=\"right\" class=\"DataNullValue\">&lt;NULL&gt;</td><td class=\"Data\">&nbsp;</td></tr>\r\n"_s,
-         u"\t<tr class=\"Record\">"_s + nullCell + nullCell + nullCell + nullCell + u"<td align=\"right\" class=\"Data\">5</td>"_s},
+         u"\t<tr class=\"Record\">"_s + nullCell + nullCell + nullCell + nullCell +
+             u"<td align=\"right\" class=\"Data\">5</td>"_s},
         {"contents", [](TTExportHTML &tool) { tool.MemoContent = tool.BlobContent = true; }, u"350 350 49 49 77 21"_s,
          u"\t<tr class=\"Record2\"><td class=\"Data\">memo</td><td class=\"Data\">bytes</td>"
          "<td class=\"Data\">&lt;BIT&gt;</td><td class=\"Data\">&lt;GEO&gt;</td>"
