@@ -11,6 +11,7 @@ packages=(
   php-cli php-mysql
   mariadb-server mariadb-client
   googletest libgtest-dev libbenchmark-dev
+  libxml2-utils
 )
 
 missing=()
