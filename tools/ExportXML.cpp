@@ -129,7 +129,7 @@ void TTExportXML::TableRecord(TDataSet &, const std::vector<TField *> &fields, T
             text += QLatin1String("<field name=\"") + name + QLatin1String("\">");
         if (field.IsNull())
             text += QLatin1String("NULL");
-        else if (IsBinaryField(field) || IsBitField(field) || IsGeometryField(field))
+        else if (IsByteField(field))
             // Bytes as hex digits: any byte, and "]]>", stays inside the section.
             text += QLatin1String("<![CDATA[") +
                     QString::fromLatin1(field.Bytes().value_or(QByteArray()).toHex().toUpper()) + QLatin1String("]]>");

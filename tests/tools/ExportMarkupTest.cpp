@@ -186,11 +186,11 @@ TEST_F(ExportMarkupTest, XmlGolden)
 TEST_F(ExportMarkupTest, XmlParsesWhateverTheValuesHold)
 {
     Run(u"CREATE TABLE odd (id INT PRIMARY KEY, t VARCHAR(40), b BLOB, bits BIT(12), g GEOMETRY, "
-        "hidden INT INVISIBLE, last INT);"
-        "INSERT INTO odd (id, t, b, bits, g, hidden, last) VALUES "
+        "hidden INT INVISIBLE, last INT, vb VARBINARY(8));"
+        "INSERT INTO odd (id, t, b, bits, g, hidden, last, vb) VALUES "
         "(1, CONCAT('a', CHAR(1), 'b', CHAR(31), ']]>', CHAR(9), CHAR(13), CHAR(10), '\"<&>''😀'), "
-        "  0x00015D5D3EFF, b'101010101010', ST_GeomFromText('POINT(1 2)'), 7, 8),"
-        "(2, ']]>', '', b'0', NULL, NULL, NULL)"_s);
+        "  0x00015D5D3EFF, b'101010101010', ST_GeomFromText('POINT(1 2)'), 7, 8, 0x0001FF5D5D3E),"
+        "(2, ']]>', '', b'0', NULL, NULL, NULL, NULL)"_s);
     QByteArray all;
     for (int i = 0; i < 256; ++i)
         all += char(i);
@@ -207,7 +207,7 @@ TEST_F(ExportMarkupTest, XmlParsesWhateverTheValuesHold)
                              "<field name=\"bits\"><![CDATA[0AAA]]></field>"
                              "<field name=\"g\"><![CDATA[000000000101000000000000000000F03F0000000000000040]]></field>"
                              // SELECT * leaves the INVISIBLE column out: the next one keeps its own name.
-                             "<field name=\"last\">8</field></row>"_s))
+                             "<field name=\"last\">8</field><field name=\"vb\"><![CDATA[0001FF5D5D3E]]></field></row>"_s))
         << xml.toStdString();
     EXPECT_TRUE(xml.contains(u"<field name=\"t\">]]&gt;</field><field name=\"b\"><![CDATA[]]></field>"
                              "<field name=\"bits\"><![CDATA[0000]]></field><field name=\"g\">NULL</field>"_s))
