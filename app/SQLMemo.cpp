@@ -41,6 +41,10 @@ void TSQLMemo::ApplyPreferences(const TPPreferences &preferences)
             SendScintilla(SCI_STYLESETSIZEFRACTIONAL, style, long(font.pointSizeF() * int(SC_FONT_SIZE_MULTIPLIER)));
         }
     }
+    // Text without a colour of its own (blanks, symbols) is in the font's colour.
+    const QColor color = ToQColor(preferences.SQLFont.Color, QPalette::Text);
+    for (const int style : {int(STYLE_DEFAULT), int(TMainHighlighter::Default), int(TMainHighlighter::Operator)})
+        SendScintilla(SCI_STYLESETFORE, static_cast<unsigned long>(style), color);
     setMarginsFont(font); // the gutter too
     const TPEditor &editor = *preferences.Editor;
     if (editor.LineNumbers) {
