@@ -19,6 +19,7 @@
 #include "tools/dialogs/DExport.h"
 #include "tools/dialogs/DImport.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
@@ -462,6 +463,50 @@ TEST_F(SQLEditorTest, TheGutterGivesAnEmptyPopup)
     ASSERT_GT(client->Editor()->marginWidth(0), 0);
     client->MQueryPopup(QPoint(1, 5));
     EXPECT_EQ(visible(), 0);
+}
+
+TEST_F(SQLEditorTest, ThePopupCutsCopiesPastesAndDeletesTheEditorsText)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenEditor();
+    ASSERT_NE(client, nullptr);
+    TSQLMemo *editor = client->Editor();
+    QMenu *menu = client->PopupMenu(u"MQuery"_s);
+    // Opened from another control: the editor takes the focus and the items follow it at once.
+    const auto popup = [&] {
+        client->NavigatorView()->setFocus();
+        QCoreApplication::processEvents();
+        client->MQueryPopup(QPoint(editor->width() / 2, 5));
+        QStringList shown;
+        for (QAction *item : menu->actions())
+            if (item->isVisible() && !item->isSeparator())
+                shown << item->objectName();
+        return shown;
+    };
+    const auto click = [menu](const char *item) { FindMenuItem(menu, QString::fromLatin1(item))->trigger(); };
+
+    editor->setText(u"SELECT 1;"_s);
+    QApplication::clipboard()->clear();
+    EXPECT_EQ(popup(), (QStringList{u"mpESelectAll"_s, u"mpEPasteFrom"_s, u"mpDRun"_s, u"mpDRunSelection"_s}));
+
+    QApplication::clipboard()->setText(u"2"_s);
+    editor->setSelection(0, 7, 0, 8);
+    EXPECT_EQ(popup(), (QStringList{u"mpECut"_s, u"mpECopy"_s, u"mpEPaste"_s, u"mpEDelete"_s, u"mpESelectAll"_s,
+                                    u"mpECopyTo"_s, u"mpEPasteFrom"_s, u"mpDRun"_s, u"mpDRunSelection"_s}));
+    click("mpECut");
+    EXPECT_EQ(editor->text(), u"SELECT ;"_s);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"1"_s);
+    popup();
+    click("mpEPaste");
+    EXPECT_EQ(editor->text(), u"SELECT 1;"_s);
+    popup();
+    click("mpESelectAll");
+    popup();
+    click("mpECopy");
+    EXPECT_EQ(QApplication::clipboard()->text(), u"SELECT 1;"_s);
+    popup();
+    click("mpEDelete");
+    EXPECT_EQ(editor->text(), QString());
 }
 
 class ExecuteSwitchMain : public TWMain {
