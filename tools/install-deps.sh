@@ -11,6 +11,7 @@ packages=(
   php-cli php-mysql
   mariadb-server mariadb-client
   googletest libgtest-dev libbenchmark-dev
+  libfreexl-dev libminizip-dev python3-xlwt python3-openpyxl python3-xlrd
 )
 
 missing=()
