@@ -8,6 +8,10 @@
 
 #include <limits>
 
+#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace vx {
 
 using namespace Qt::StringLiterals;
@@ -31,10 +35,52 @@ QString ResultText(int result)
     }
 }
 
+// freexl trusts the lengths and offsets of the file's records, and a damaged or crafted
+// workbook can crash it. So a child process reads the workbook first, every sheet and cell,
+// and only a file it survives is read here. False: the child died.
+bool SurvivesReading(const QByteArray &path)
+{
+    constexpr int Readable = 0;
+    constexpr int Refused = 3;
+    const pid_t child = fork();
+    if (child < 0)
+        return true; // no probe possible: read it as it is
+    if (child == 0) {
+        const void *handle = nullptr;
+        if (freexl_open(path.constData(), &handle) != FREEXL_OK || !handle)
+            _exit(Refused);
+        unsigned int sheets = 0;
+        freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
+        for (unsigned int sheet = 0; sheet < sheets && sheet <= 0xFFFF; ++sheet) {
+            const char *name = nullptr;
+            freexl_get_worksheet_name(handle, static_cast<unsigned short>(sheet), &name);
+            unsigned int rows = 0;
+            unsigned short columns = 0;
+            if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(sheet)) != FREEXL_OK
+                || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+                continue;
+            for (unsigned int row = 0; row < rows; ++row)
+                for (unsigned short column = 0; column < columns; ++column) {
+                    FreeXL_CellValue value;
+                    freexl_get_cell_value(handle, row, column, &value);
+                }
+        }
+        freexl_close(handle);
+        _exit(Readable);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return true;
+    return WIFEXITED(status) && (WEXITSTATUS(status) == Readable || WEXITSTATUS(status) == Refused);
+}
+
 } // namespace
 
 TXlsReader::TXlsReader(const QString &fileName) : TSheetReader(fileName)
 {
+    if (!SurvivesReading(QFile::encodeName(fileName)))
+        throw ESheetError(u"Cannot read %1: the workbook is damaged"_s.arg(fileName));
     const int result = freexl_open(QFile::encodeName(fileName).constData(), &handle_);
     if (result != FREEXL_OK) {
         // What freexl leaves in the handle after a failure is already freed.

@@ -6,6 +6,8 @@
 #include "tools/SheetReader.h"
 #include "tools/XlsxReader.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -366,6 +368,7 @@ TEST_F(SheetReaderTest, DamagedWorkbooksFailWithAMessage)
         {"cut.xls", true, "damaged"},
         {"garbage.xls", true, "damaged"},
         {"long-text.xls", true, "not supported"},
+        {"far-east.xls", true, "damaged"},
         {"missing-sheet.xlsx", false, "no part xl/worksheets/sheet1.xml"},
         {"bad-string.xlsx", false, "shared string 99"},
         {"bad-reference.xlsx", false, "cell A0"},

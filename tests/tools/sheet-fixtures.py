@@ -178,6 +178,17 @@ with zipfile.ZipFile(f'{out}/document.xlsx', 'w') as z:
     z.writestr('word/document.xml', '<document/>')
 xls = open(f'{out}/book1900.xls', 'rb').read()
 open(f'{out}/cut.xls', 'wb').write(xls[:3000])
+# A shared string whose flags announce far-east data that the record does not hold, in front
+# of a text spread over CONTINUE records: freexl reads past its buffer and crashes.
+far_east = xlwt.Workbook(encoding='utf-8')
+far_east_sheet = far_east.add_sheet('Data')
+for c, text in enumerate(['Name', 'Count', 'When', 'At', 'Flag', 'Grüße ✓', 'a;b', 'x' * 32767]):
+    far_east_sheet.write(0, c, text)
+far_east.save(f'{out}/far-east.xls')
+far_east = bytearray(open(f'{out}/far-east.xls', 'rb').read())
+at = far_east.index(b'\x03\x00\x00a;b')
+far_east[at + 2] = 0xB6
+open(f'{out}/far-east.xls', 'wb').write(bytes(far_east))
 open(f'{out}/garbage.xls', 'wb').write(xls[:8] + b'garbage' * 100)
 # freexl hands back no workbook for a text of this length, spread over CONTINUE records.
 long_text = xlwt.Workbook(encoding='utf-8')
