@@ -29,10 +29,7 @@ QString NumberText(double number)
     return QString::number(number, 'g', QLocale::FloatingPointShortest);
 }
 
-QString TimeText(const QTime &time)
-{
-    return time.toString(time.msec() ? u"HH:mm:ss.zzz"_s : u"HH:mm:ss"_s);
-}
+QString TimeText(const QTime &time) { return time.toString(time.msec() ? u"HH:mm:ss.zzz"_s : u"HH:mm:ss"_s); }
 
 // A duration of a day or more: the hours run on past 24.
 QString DurationText(double serial)
@@ -46,10 +43,7 @@ QString DurationText(double serial)
     return text;
 }
 
-bool IsDuration(const TSheetCell &cell)
-{
-    return cell.Type == sctTime && cell.Duration && cell.Number >= 0;
-}
+bool IsDuration(const TSheetCell &cell) { return cell.Type == sctTime && cell.Duration && cell.Number >= 0; }
 
 } // namespace
 
@@ -93,19 +87,14 @@ QString TSheetReader::CellText(int row, int column) const
 {
     const TSheetCell cell = Cell(row, column);
     switch (cell.Type) {
-    case sctEmpty:
-        return QString();
+    case sctEmpty: return QString();
     case sctText:
-    case sctError:
-        return cell.Text;
-    case sctNumber:
-        return NumberText(cell.Number);
-    case sctBoolean:
-        return cell.Number != 0 ? u"TRUE"_s : u"FALSE"_s;
+    case sctError: return cell.Text;
+    case sctNumber: return NumberText(cell.Number);
+    case sctBoolean: return cell.Number != 0 ? u"TRUE"_s : u"FALSE"_s;
     case sctDate:
     case sctDateTime:
-    case sctTime:
-        break;
+    case sctTime: break;
     }
     if (IsDuration(cell))
         return DurationText(cell.Number);
@@ -123,15 +112,11 @@ QVariant TSheetReader::CellValue(int row, int column) const
 {
     const TSheetCell cell = Cell(row, column);
     switch (cell.Type) {
-    case sctEmpty:
-        return QVariant();
+    case sctEmpty: return QVariant();
     case sctText:
-    case sctError:
-        return cell.Text;
-    case sctBoolean:
-        return cell.Number != 0;
-    case sctNumber:
-        break;
+    case sctError: return cell.Text;
+    case sctBoolean: return cell.Number != 0;
+    case sctNumber: break;
     case sctDate:
         if (cell.DateTime.isValid())
             return cell.DateTime.date();
@@ -147,8 +132,8 @@ QVariant TSheetReader::CellValue(int row, int column) const
             return cell.DateTime.time();
         break;
     }
-    if (std::isfinite(cell.Number) && cell.Number == std::trunc(cell.Number)
-        && std::fabs(cell.Number) < 9007199254740992.0)
+    if (std::isfinite(cell.Number) && cell.Number == std::trunc(cell.Number) &&
+        std::fabs(cell.Number) < 9007199254740992.0)
         return static_cast<qint64>(cell.Number);
     return cell.Number;
 }
@@ -159,12 +144,9 @@ QDateTime TSheetReader::CellDateTime(int row, int column) const
     switch (cell.Type) {
     case sctDate:
     case sctDateTime:
-    case sctTime:
-        return cell.DateTime;
-    case sctNumber:
-        return SerialToDateTime(cell.Number, date1904_);
-    default:
-        return QDateTime();
+    case sctTime: return cell.DateTime;
+    case sctNumber: return SerialToDateTime(cell.Number, date1904_);
+    default: return QDateTime();
     }
 }
 

@@ -21,17 +21,12 @@ namespace {
 QString ResultText(int result)
 {
     switch (result) {
-    case FREEXL_FILE_NOT_FOUND:
-        return u"the file cannot be opened"_s;
-    case FREEXL_INSUFFICIENT_MEMORY:
-        return u"not enough memory"_s;
+    case FREEXL_FILE_NOT_FOUND: return u"the file cannot be opened"_s;
+    case FREEXL_INSUFFICIENT_MEMORY: return u"not enough memory"_s;
     case FREEXL_INVALID_CHARACTER:
-    case FREEXL_UNSUPPORTED_CHARSET:
-        return u"a text is not in the workbook's code page"_s;
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return u"it holds no workbook (an encrypted or another Office file?)"_s;
-    default:
-        return u"the workbook is damaged (error %1)"_s.arg(result);
+    case FREEXL_UNSUPPORTED_CHARSET: return u"a text is not in the workbook's code page"_s;
+    case FREEXL_BIFF_WORKBOOK_NOT_FOUND: return u"it holds no workbook (an encrypted or another Office file?)"_s;
+    default: return u"the workbook is damaged (error %1)"_s.arg(result);
     }
 }
 
@@ -56,8 +51,8 @@ bool SurvivesReading(const QByteArray &path)
             freexl_get_worksheet_name(handle, static_cast<unsigned short>(sheet), &name);
             unsigned int rows = 0;
             unsigned short columns = 0;
-            if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(sheet)) != FREEXL_OK
-                || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+            if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(sheet)) != FREEXL_OK ||
+                freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
                 continue;
             for (unsigned int row = 0; row < rows; ++row)
                 for (unsigned short column = 0; column < columns; ++column) {
@@ -89,7 +84,8 @@ TXlsReader::TXlsReader(const QString &fileName) : TSheetReader(fileName)
     }
     // Success without a workbook: freexl gives up on some records (long texts) that way.
     if (!handle_)
-        throw ESheetError(u"Cannot read %1: records of this workbook are not supported; save it as .xlsx"_s.arg(fileName));
+        throw ESheetError(
+            u"Cannot read %1: records of this workbook are not supported; save it as .xlsx"_s.arg(fileName));
     unsigned int info = 0;
     if (freexl_get_info(handle_, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
         freexl_close(handle_);
@@ -150,12 +146,11 @@ void TXlsReader::ReadSheet(int index)
 TSheetCell TXlsReader::Cell(int row, int column) const
 {
     TSheetCell cell;
-    if (SelectedSheet() < 0 || row < 0 || column < 0 || static_cast<unsigned int>(row) >= rows_
-        || column >= columns_)
+    if (SelectedSheet() < 0 || row < 0 || column < 0 || static_cast<unsigned int>(row) >= rows_ || column >= columns_)
         return cell;
     FreeXL_CellValue value;
-    if (freexl_get_cell_value(handle_, static_cast<unsigned int>(row), static_cast<unsigned short>(column), &value)
-        != FREEXL_OK)
+    if (freexl_get_cell_value(handle_, static_cast<unsigned int>(row), static_cast<unsigned short>(column), &value) !=
+        FREEXL_OK)
         return cell;
     switch (value.type) {
     case FREEXL_CELL_INT:
@@ -197,8 +192,7 @@ TSheetCell TXlsReader::Cell(int row, int column) const
                                            : DateTimeToSerial(cell.DateTime, date1904_);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return cell;
 }

@@ -91,10 +91,7 @@ TXlsxReader::TXlsxReader(const QString &fileName) : TSheetReader(fileName)
     }
 }
 
-TXlsxReader::~TXlsxReader()
-{
-    unzClose(zip_);
-}
+TXlsxReader::~TXlsxReader() { unzClose(zip_); }
 
 QString TXlsxReader::ResolvePart(const QString &from, const QString &target)
 {
@@ -114,9 +111,10 @@ std::vector<std::pair<QString, QString>> TXlsxReader::Relationships(const QStrin
         return result;
     TZipXmlReader xml(zip_, rels, FileName());
     while (xml.ReadNext())
-        if (xml.IsStart() && xml.Name() == u"Relationship" && xml.Attribute("TargetMode"_L1) != u"External"
-            && xml.Attribute("Type"_L1).endsWith(type))
-            result.emplace_back(xml.Attribute("Id"_L1).toString(), ResolvePart(part, xml.Attribute("Target"_L1).toString()));
+        if (xml.IsStart() && xml.Name() == u"Relationship" && xml.Attribute("TargetMode"_L1) != u"External" &&
+            xml.Attribute("Type"_L1).endsWith(type))
+            result.emplace_back(xml.Attribute("Id"_L1).toString(),
+                                ResolvePart(part, xml.Attribute("Target"_L1).toString()));
     return result;
 }
 
@@ -184,7 +182,8 @@ void TXlsxReader::ReadStyles(const QString &part)
                 cellFormats = true;
             else if (cellFormats && xml.Name() == u"xf") {
                 const int id = xml.Attribute("numFmtId"_L1).toInt();
-                const auto code = std::find_if(codes.begin(), codes.end(), [&](const auto &c) { return c.first == id; });
+                const auto code =
+                    std::find_if(codes.begin(), codes.end(), [&](const auto &c) { return c.first == id; });
                 TStyle style;
                 style.Type = FormatType(id, code == codes.end() ? QString() : code->second, &style.Duration);
                 styles_.push_back(style);
@@ -200,14 +199,15 @@ TSheetCellType TXlsxReader::FormatType(int formatId, const QString &code, bool *
     if (duration)
         *duration = false;
     if (code.isEmpty()) {
-        if ((formatId >= 14 && formatId <= 17) || (formatId >= 27 && formatId <= 31) || (formatId >= 34 && formatId <= 36)
-            || (formatId >= 50 && formatId <= 58))
+        if ((formatId >= 14 && formatId <= 17) || (formatId >= 27 && formatId <= 31) ||
+            (formatId >= 34 && formatId <= 36) || (formatId >= 50 && formatId <= 58))
             return sctDate;
         if (formatId == 22)
             return sctDateTime;
         if (formatId == 46 && duration)
             *duration = true;
-        if ((formatId >= 18 && formatId <= 21) || formatId == 32 || formatId == 33 || (formatId >= 45 && formatId <= 47))
+        if ((formatId >= 18 && formatId <= 21) || formatId == 32 || formatId == 33 ||
+            (formatId >= 45 && formatId <= 47))
             return sctTime;
         return sctNumber;
     }
@@ -228,8 +228,8 @@ TSheetCellType TXlsxReader::FormatType(int formatId, const QString &code, bool *
         } else if (c == u'[') {
             const qsizetype end = code.indexOf(u']', i + 1);
             const QString inner = code.mid(i + 1, (end < 0 ? code.size() : end) - i - 1).toLower();
-            if (!inner.isEmpty() && (inner.count(inner[0]) == inner.size())
-                && (inner[0] == u'h' || inner[0] == u'm' || inner[0] == u's')) {
+            if (!inner.isEmpty() && (inner.count(inner[0]) == inner.size()) &&
+                (inner[0] == u'h' || inner[0] == u'm' || inner[0] == u's')) {
                 elapsed = true;
                 letters += inner[0] == u'm' ? u'n' : inner[0];
             }
@@ -249,7 +249,8 @@ TSheetCellType TXlsxReader::FormatType(int formatId, const QString &code, bool *
     }
     // An "m" right after hours or right before seconds counts minutes ("n"), else months.
     for (qsizetype i = 0; i < letters.size(); ++i)
-        if (letters[i] == u'm' && ((i > 0 && letters[i - 1] == u'h') || (i + 1 < letters.size() && letters[i + 1] == u's')))
+        if (letters[i] == u'm' &&
+            ((i > 0 && letters[i - 1] == u'h') || (i + 1 < letters.size() && letters[i + 1] == u's')))
             letters[i] = u'n';
     const bool date = letters.contains(u'y') || letters.contains(u'd') || letters.contains(u'm');
     const bool time = ampm || elapsed || letters.contains(u'h') || letters.contains(u'n') || letters.contains(u's');
@@ -458,8 +459,8 @@ void TXlsxReader::ReadCell(TZipXmlReader &xml, int &row, int &column)
 TSheetCell TXlsxReader::Cell(int row, int column) const
 {
     TSheetCell cell;
-    const auto r = std::lower_bound(rows_.begin(), rows_.end(), row,
-                                    [](const TRow &a, int index) { return a.Index < index; });
+    const auto r =
+        std::lower_bound(rows_.begin(), rows_.end(), row, [](const TRow &a, int index) { return a.Index < index; });
     if (r == rows_.end() || r->Index != row)
         return cell;
     const auto c = std::lower_bound(r->Cells.begin(), r->Cells.end(), column,
@@ -472,19 +473,17 @@ TSheetCell TXlsxReader::Cell(int row, int column) const
     switch (c->Type) {
     case sctText:
     case sctError:
-        cell.Text = c->Text >= 0 ? sharedStrings_[static_cast<size_t>(c->Text)] : sheetStrings_[static_cast<size_t>(~c->Text)];
+        cell.Text =
+            c->Text >= 0 ? sharedStrings_[static_cast<size_t>(c->Text)] : sheetStrings_[static_cast<size_t>(~c->Text)];
         break;
     case sctTime:
         // A time of day lies on the same day whichever date system the workbook counts in.
         cell.DateTime = c->Number >= 0 && c->Number < 1 ? SerialToDateTime(c->Number, false)
-                                                         : SerialToDateTime(c->Number, date1904_);
+                                                        : SerialToDateTime(c->Number, date1904_);
         break;
     case sctDate:
-    case sctDateTime:
-        cell.DateTime = SerialToDateTime(c->Number, date1904_);
-        break;
-    default:
-        break;
+    case sctDateTime: cell.DateTime = SerialToDateTime(c->Number, date1904_); break;
+    default: break;
     }
     return cell;
 }

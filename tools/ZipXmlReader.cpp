@@ -77,21 +77,15 @@ bool TZipXmlReader::ReadNext()
             }
             Feed();
             continue;
-        case QXmlStreamReader::DTD:
-            Damaged(u"a document type declaration"_s);
+        case QXmlStreamReader::DTD: Damaged(u"a document type declaration"_s);
         case QXmlStreamReader::EndDocument:
             // The checksum is checked at the part's end, which the parser need not reach.
             while (!ended_)
                 Feed();
             return false;
-        case QXmlStreamReader::StartElement:
-            ++depth_;
-            return true;
-        case QXmlStreamReader::EndElement:
-            rootClosed_ = --depth_ == 0;
-            return true;
-        default:
-            return true;
+        case QXmlStreamReader::StartElement: ++depth_; return true;
+        case QXmlStreamReader::EndElement: rootClosed_ = --depth_ == 0; return true;
+        default: return true;
         }
     }
 }

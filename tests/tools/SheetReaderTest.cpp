@@ -2,8 +2,8 @@
 // independent reader; hand-written .xlsx parts the writers never produce; date systems and
 // number formats; damaged files.
 
-#include "tools/SheetError.h"
 #include "tools/SheetReader.h"
+#include "tools/SheetError.h"
 #include "tools/XlsxReader.h"
 
 #include "tests/support/TestSupport.h"
