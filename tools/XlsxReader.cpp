@@ -173,10 +173,14 @@ void TXlsxReader::ReadStyles(const QString &part)
 {
     TZipXmlReader xml(zip_, part, FileName());
     std::vector<std::pair<int, QString>> codes;
+    // The formats of differential styles (dxfs) reuse numbers of their own.
+    bool numberFormats = false;
     bool cellFormats = false;
     while (xml.ReadNext()) {
         if (xml.IsStart()) {
-            if (xml.Name() == u"numFmt")
+            if (xml.Name() == u"numFmts")
+                numberFormats = true;
+            else if (numberFormats && xml.Name() == u"numFmt")
                 codes.emplace_back(xml.Attribute("numFmtId"_L1).toInt(), xml.Attribute("formatCode"_L1).toString());
             else if (xml.Name() == u"cellXfs")
                 cellFormats = true;
@@ -190,6 +194,8 @@ void TXlsxReader::ReadStyles(const QString &part)
             }
         } else if (xml.IsEnd() && xml.Name() == u"cellXfs") {
             cellFormats = false;
+        } else if (xml.IsEnd() && xml.Name() == u"numFmts") {
+            numberFormats = false;
         }
     }
 }
