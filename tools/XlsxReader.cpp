@@ -364,7 +364,24 @@ void TXlsxReader::ReadCell(TZipXmlReader &xml, int &row, int &column)
     } else if (!ParseReference(reference, row, column)) {
         xml.Damaged(u"cell %1"_s.arg(reference));
     }
-    const QString type = xml.Attribute("t"_L1).toString();
+    // The type is told apart at once: the attribute's text lasts only until the next token.
+    enum { Number, Shared, Formula, Inline, Boolean, Error, Date, Unknown } type = Unknown;
+    const QStringView t = xml.Attribute("t"_L1);
+    if (t.isEmpty() || t == u"n")
+        type = Number;
+    else if (t == u"s")
+        type = Shared;
+    else if (t == u"str")
+        type = Formula;
+    else if (t == u"inlineStr")
+        type = Inline;
+    else if (t == u"b")
+        type = Boolean;
+    else if (t == u"e")
+        type = Error;
+    else if (t == u"d")
+        type = Date;
+    const QString unknownType = type == Unknown ? t.toString() : QString();
     const TStyle style = StyleOf(xml.Attribute("s"_L1), xml);
 
     QString value;
@@ -393,39 +410,39 @@ void TXlsxReader::ReadCell(TZipXmlReader &xml, int &row, int &column)
 
     TEntry entry;
     entry.Column = column;
-    const QString place = ReferenceText(row, column);
+    const auto place = [&] { return ReferenceText(row, column); };
     const auto sheetString = [&](const QString &text) {
         sheetStrings_.push_back(text);
         return ~static_cast<qint32>(sheetStrings_.size() - 1);
     };
-    if (type == u"inlineStr") {
+    if (type == Inline) {
         if (!hasInline)
             return;
         entry.Type = sctText;
         entry.Text = sheetString(DecodeEscapes(inlineText));
-    } else if (type == u"s") {
+    } else if (type == Shared) {
         if (value.isEmpty())
             return;
         bool ok = false;
         const uint s = value.toUInt(&ok);
         if (!ok || s >= sharedStrings_.size())
-            xml.Damaged(u"cell %1 refers to shared string %2, which does not exist"_s.arg(place, value));
+            xml.Damaged(u"cell %1 refers to shared string %2, which does not exist"_s.arg(place(), value));
         entry.Type = sctText;
         entry.Text = static_cast<qint32>(s);
-    } else if (type == u"str") {
+    } else if (type == Formula) {
         entry.Type = sctText;
         entry.Text = sheetString(DecodeEscapes(value));
-    } else if (type == u"e") {
+    } else if (type == Error) {
         if (value.isEmpty())
             return;
         entry.Type = sctError;
         entry.Text = sheetString(value);
-    } else if (type == u"b") {
+    } else if (type == Boolean) {
         if (value.isEmpty())
             return;
         entry.Type = sctBoolean;
         entry.Number = value == u"1" || value.compare(u"true"_s, Qt::CaseInsensitive) == 0;
-    } else if (type == u"d") {
+    } else if (type == Date) {
         // An ISO 8601 text: a date, a date and time, or a time.
         if (value.isEmpty())
             return;
@@ -438,21 +455,21 @@ void TXlsxReader::ReadCell(TZipXmlReader &xml, int &row, int &column)
         if (t >= 0)
             time = QTime::fromString(text.mid(t + 1), Qt::ISODateWithMs);
         if (!date.isValid() || !time.isValid())
-            xml.Damaged(u"cell %1 holds no date: %2"_s.arg(place, value));
+            xml.Damaged(u"cell %1 holds no date: %2"_s.arg(place(), value));
         entry.Type = style.Type != sctNumber ? style.Type : t < 0 ? sctDate : t == 0 ? sctTime : sctDateTime;
         entry.Number = t == 0 ? time.msecsSinceStartOfDay() / 86400000.0
                               : DateTimeToSerial(QDateTime(date, time, Qt::UTC), date1904_);
-    } else if (type.isEmpty() || type == u"n") {
+    } else if (type == Number) {
         if (value.isEmpty())
             return;
         bool ok = false;
         entry.Number = value.toDouble(&ok);
         if (!ok)
-            xml.Damaged(u"cell %1 holds no number: %2"_s.arg(place, value));
+            xml.Damaged(u"cell %1 holds no number: %2"_s.arg(place(), value));
         entry.Type = style.Type;
         entry.Duration = style.Duration;
     } else {
-        xml.Damaged(u"cell %1 has the unknown type %2"_s.arg(place, type));
+        xml.Damaged(u"cell %1 has the unknown type %2"_s.arg(place(), unknownType));
     }
 
     if (rows_.empty() || rows_.back().Index != row) {
