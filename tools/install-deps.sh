@@ -12,6 +12,7 @@ packages=(
   mariadb-server mariadb-client
   googletest libgtest-dev libbenchmark-dev
   libxml2-utils
+  libfreexl-dev libminizip-dev python3-xlwt python3-openpyxl python3-xlrd
 )
 
 missing=()
