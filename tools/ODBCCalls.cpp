@@ -26,8 +26,8 @@ QList<TODBCDiagnostic> Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
         SQLINTEGER native = 0;
         SQLSMALLINT length = 0;
         std::vector<SQLWCHAR> text(1024, 0);
-        SQLRETURN rc = SQLGetDiagRecW(handleType, handle, number, state, &native, text.data(),
-                                      SQLSMALLINT(text.size()), &length);
+        SQLRETURN rc =
+            SQLGetDiagRecW(handleType, handle, number, state, &native, text.data(), SQLSMALLINT(text.size()), &length);
         if (rc == SQL_SUCCESS_WITH_INFO && length >= SQLSMALLINT(text.size())) {
             text.assign(size_t(length) + 1, 0);
             rc = SQLGetDiagRecW(handleType, handle, number, state, &native, text.data(), SQLSMALLINT(text.size()),

@@ -16,10 +16,10 @@ struct TODBCColumnInfo {
     QString TypeName;    // the source's own type name ("INTEGER UNSIGNED", "DECIMAL(10,2)", "COUNTER")
     std::optional<qint32> ColumnSize;
     std::optional<qint16> DecimalDigits;
-    bool NullAllowed = true;      // also when the driver does not know
+    bool NullAllowed = true; // also when the driver does not know
     QString Remarks;
     std::optional<QString> Default; // COLUMN_DEF as the driver gives it
-    qint16 SQLDataType = 0;        // the verbose type: SQL_DATETIME for every date and time
+    qint16 SQLDataType = 0;         // the verbose type: SQL_DATETIME for every date and time
     std::optional<qint16> DatetimeSubcode;
 };
 

@@ -12,7 +12,6 @@ EODBCError::EODBCError(const QList<TODBCDiagnostic> &records, const QString &fal
           return lines.isEmpty() ? fallback : lines.join(u'\n');
       }()),
       Records(records)
-{
-}
+{}
 
 } // namespace vx

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <locale.h>
+
 namespace vx {
 
 using namespace odbc;
@@ -50,10 +52,7 @@ bool Unsupported(const EODBCError &error)
 
 TODBCSource::TODBCSource() = default;
 
-TODBCSource::~TODBCSource()
-{
-    Close();
-}
+TODBCSource::~TODBCSource() { Close(); }
 
 QStringList TODBCSource::DataSources()
 {
@@ -89,7 +88,8 @@ QString TODBCSource::AccessConnectionString(const QString &driver, const QString
         for (const QChar c : value)
             if (c == u';' || c == u'{' || c == u'}')
                 throw EDatabaseError(
-                    QStringLiteral("The %1 holds \";\", \"{\" or \"}\", which the Access driver cannot take.").arg(what));
+                    QStringLiteral("The %1 holds \";\", \"{\" or \"}\", which the Access driver cannot take.")
+                        .arg(what));
     };
     refuse(driver, QStringLiteral("driver name"));
     refuse(fileName, QStringLiteral("file name"));
@@ -106,6 +106,17 @@ QString TODBCSource::AccessConnectionString(const QString &driver, const QString
 void TODBCSource::Open(const QString &connectionString)
 {
     Close();
+    // A driver without wide entry points gets its texts converted by the driver manager into the
+    // character set of the locale at connect time: UTF-8 then, whatever the program's locale.
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr)); // kept for good
+    struct UTF8Locale {
+        locale_t previous = utf8 ? uselocale(utf8) : locale_t(nullptr);
+        ~UTF8Locale()
+        {
+            if (utf8)
+                uselocale(previous);
+        }
+    } locale;
     SQLHENV env = NewEnvironment();
     SQLHDBC dbc = SQL_NULL_HDBC;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
@@ -117,6 +128,7 @@ void TODBCSource::Open(const QString &connectionString)
     // No completed string is asked for: it would hold the password too.
     const SQLRETURN rc =
         SQLDriverConnectW(dbc, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+
     std::fill(text.begin(), text.end(), SQLWCHAR(0));
     if (!SQL_SUCCEEDED(rc)) {
         const QList<TODBCDiagnostic> records = Diagnostics(SQL_HANDLE_DBC, dbc);
@@ -135,8 +147,8 @@ void TODBCSource::Open(const QString &connectionString)
     SQLWCHAR catalog[512] = {};
     SQLINTEGER catalogBytes = 0;
     catalog_.clear();
-    if (SQL_SUCCEEDED(SQLGetConnectAttrW(dbc, SQL_ATTR_CURRENT_CATALOG, catalog, SQLINTEGER(sizeof(catalog)),
-                                         &catalogBytes)) &&
+    if (SQL_SUCCEEDED(
+            SQLGetConnectAttrW(dbc, SQL_ATTR_CURRENT_CATALOG, catalog, SQLINTEGER(sizeof(catalog)), &catalogBytes)) &&
         catalogBytes > 0)
         catalog_ = FromWide(catalog, std::min<qsizetype>(catalogBytes / SQLINTEGER(sizeof(SQLWCHAR)), 511));
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, SQLSMALLINT(sizeof(quote)), &length)))
@@ -177,7 +189,8 @@ QStringList TODBCSource::Tables()
     std::vector<SQLWCHAR> catalog = Wide(catalog_);
     const SQLSMALLINT catalogLength = catalog_.isEmpty() ? SQLSMALLINT(0) : SQLSMALLINT(SQL_NTS);
     std::vector<SQLWCHAR> types = Wide(QStringLiteral("TABLE,VIEW"));
-    CatalogCall(statement, SQLTablesW(statement.Handle(), catalog.data(), catalogLength, nullptr, 0, nullptr, 0, types.data(), SQL_NTS));
+    CatalogCall(statement, SQLTablesW(statement.Handle(), catalog.data(), catalogLength, nullptr, 0, nullptr, 0,
+                                      types.data(), SQL_NTS));
     QStringList names;
     while (statement.Fetch()) {
         const QString name = Column(statement, 2);
@@ -194,7 +207,8 @@ std::vector<TODBCColumnInfo> TODBCSource::Columns(const QString &table)
     std::vector<SQLWCHAR> catalog = Wide(catalog_);
     const SQLSMALLINT catalogLength = catalog_.isEmpty() ? SQLSMALLINT(0) : SQLSMALLINT(SQL_NTS);
     std::vector<SQLWCHAR> name = Wide(table);
-    CatalogCall(statement, SQLColumnsW(statement.Handle(), catalog.data(), catalogLength, nullptr, 0, name.data(), SQL_NTS, nullptr, 0));
+    CatalogCall(statement, SQLColumnsW(statement.Handle(), catalog.data(), catalogLength, nullptr, 0, name.data(),
+                                       SQL_NTS, nullptr, 0));
     // The table argument is a pattern ("_" and "%" match more): only the table's own rows count.
     std::vector<TODBCColumnInfo> exact, folded;
     while (statement.Fetch()) {
@@ -229,7 +243,8 @@ QStringList TODBCSource::PrimaryKey(const QString &table)
     const SQLSMALLINT catalogLength = catalog_.isEmpty() ? SQLSMALLINT(0) : SQLSMALLINT(SQL_NTS);
     std::vector<SQLWCHAR> name = Wide(table);
     try {
-        CatalogCall(statement, SQLPrimaryKeysW(statement.Handle(), catalog.data(), catalogLength, nullptr, 0, name.data(), SQL_NTS));
+        CatalogCall(statement, SQLPrimaryKeysW(statement.Handle(), catalog.data(), catalogLength, nullptr, 0,
+                                               name.data(), SQL_NTS));
     } catch (const EODBCError &error) {
         if (Unsupported(error))
             return {};
@@ -247,8 +262,8 @@ std::vector<TODBCIndexInfo> TODBCSource::Indexes(const QString &table)
     std::vector<SQLWCHAR> catalog = Wide(catalog_);
     const SQLSMALLINT catalogLength = catalog_.isEmpty() ? SQLSMALLINT(0) : SQLSMALLINT(SQL_NTS);
     std::vector<SQLWCHAR> name = Wide(table);
-    CatalogCall(statement, SQLStatisticsW(statement.Handle(), catalog.data(), catalogLength, nullptr, 0, name.data(), SQL_NTS,
-                                          SQL_INDEX_ALL, SQL_QUICK));
+    CatalogCall(statement, SQLStatisticsW(statement.Handle(), catalog.data(), catalogLength, nullptr, 0, name.data(),
+                                          SQL_NTS, SQL_INDEX_ALL, SQL_QUICK));
     std::vector<TODBCIndexInfo> indexes;
     std::vector<QMap<qint64, QString>> columns;
     while (statement.Fetch()) {
@@ -295,9 +310,9 @@ qint64 TODBCSource::RecordCount(const QString &table)
         TODBCStatement statement(*this);
         std::vector<SQLWCHAR> catalog = Wide(catalog_);
         const SQLSMALLINT catalogLength = catalog_.isEmpty() ? SQLSMALLINT(0) : SQLSMALLINT(SQL_NTS);
-    std::vector<SQLWCHAR> name = Wide(table);
-        CatalogCall(statement, SQLStatisticsW(statement.Handle(), catalog.data(), catalogLength, nullptr, 0, name.data(), SQL_NTS,
-                                              SQL_INDEX_ALL, SQL_QUICK));
+        std::vector<SQLWCHAR> name = Wide(table);
+        CatalogCall(statement, SQLStatisticsW(statement.Handle(), catalog.data(), catalogLength, nullptr, 0,
+                                              name.data(), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK));
         while (statement.Fetch())
             if (IntegerColumn(statement, 6) == SQL_TABLE_STAT)
                 if (const std::optional<qint64> cardinality = IntegerColumn(statement, 10))

@@ -48,10 +48,7 @@ TODBCStatement::TODBCStatement(TODBCSource &source)
     stmt_ = stmt;
 }
 
-TODBCStatement::~TODBCStatement()
-{
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
-}
+TODBCStatement::~TODBCStatement() { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
 
 void TODBCStatement::Execute(const QString &sql)
 {
@@ -189,10 +186,8 @@ QVariant TODBCStatement::ReadValue(int column)
     }
     case SQL_BINARY:
     case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-        return ReadBytes(column);
-    default:
-        return ReadText(column);
+    case SQL_LONGVARBINARY: return ReadBytes(column);
+    default: return ReadText(column);
     }
 }
 

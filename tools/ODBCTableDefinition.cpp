@@ -28,49 +28,31 @@ std::optional<TCMySQLFieldType> MappedType(qint16 type, std::optional<qint32> si
 {
     switch (type) {
     case SQL_CHAR:
-    case SQL_WCHAR:
-        return mfChar;
+    case SQL_WCHAR: return mfChar;
     case SQL_VARCHAR:
-    case SQL_WVARCHAR:
-        return mfVarChar;
-    case SQL_TINYINT:
-        return mfTinyInt;
-    case SQL_SMALLINT:
-        return mfSmallInt;
-    case SQL_INTEGER:
-        return mfInt;
-    case SQL_BIGINT:
-        return mfBigInt;
-    case SQL_REAL:
-        return mfFloat;
+    case SQL_WVARCHAR: return mfVarChar;
+    case SQL_TINYINT: return mfTinyInt;
+    case SQL_SMALLINT: return mfSmallInt;
+    case SQL_INTEGER: return mfInt;
+    case SQL_BIGINT: return mfBigInt;
+    case SQL_REAL: return mfFloat;
     case SQL_FLOAT:
         // FLOAT(p) counts bits: above single precision (or unsaid) it holds doubles.
         return size && *size > 0 && *size <= 24 ? mfFloat : mfDouble;
-    case SQL_DOUBLE:
-        return mfDouble;
+    case SQL_DOUBLE: return mfDouble;
     case SQL_DECIMAL:
-    case SQL_NUMERIC:
-        return mfDecimal;
-    case SQL_BIT:
-        return mfBit;
-    case SQL_TYPE_DATE:
-        return mfDate;
-    case SQL_TYPE_TIME:
-        return mfTime;
+    case SQL_NUMERIC: return mfDecimal;
+    case SQL_BIT: return mfBit;
+    case SQL_TYPE_DATE: return mfDate;
+    case SQL_TYPE_TIME: return mfTime;
     // DATETIME, not TIMESTAMP: a TIMESTAMP column ends in 2038 and moves with the time zone.
-    case SQL_TYPE_TIMESTAMP:
-        return mfDateTime;
-    case SQL_BINARY:
-        return mfBinary;
-    case SQL_VARBINARY:
-        return mfVarBinary;
-    case SQL_LONGVARBINARY:
-        return mfLongBlob;
+    case SQL_TYPE_TIMESTAMP: return mfDateTime;
+    case SQL_BINARY: return mfBinary;
+    case SQL_VARBINARY: return mfVarBinary;
+    case SQL_LONGVARBINARY: return mfLongBlob;
     case SQL_LONGVARCHAR:
-    case SQL_WLONGVARCHAR:
-        return mfLongText;
-    default:
-        return std::nullopt;
+    case SQL_WLONGVARCHAR: return mfLongText;
+    default: return std::nullopt;
     }
 }
 
@@ -80,21 +62,15 @@ qint16 ConciseType(const TODBCColumnInfo &column)
     qint16 type = column.DataType;
     if (column.SQLDataType == SQL_DATETIME && column.DatetimeSubcode) {
         switch (*column.DatetimeSubcode) {
-        case SQL_CODE_DATE:
-            return SQL_TYPE_DATE;
-        case SQL_CODE_TIME:
-            return SQL_TYPE_TIME;
-        case SQL_CODE_TIMESTAMP:
-            return SQL_TYPE_TIMESTAMP;
+        case SQL_CODE_DATE: return SQL_TYPE_DATE;
+        case SQL_CODE_TIME: return SQL_TYPE_TIME;
+        case SQL_CODE_TIMESTAMP: return SQL_TYPE_TIMESTAMP;
         }
     }
     switch (type) { // the same types as an ODBC 2 driver numbers them
-    case SQL_DATE:
-        return SQL_TYPE_DATE;
-    case SQL_TIME:
-        return SQL_TYPE_TIME;
-    case SQL_TIMESTAMP:
-        return SQL_TYPE_TIMESTAMP;
+    case SQL_DATE: return SQL_TYPE_DATE;
+    case SQL_TIME: return SQL_TYPE_TIME;
+    case SQL_TIMESTAMP: return SQL_TYPE_TIMESTAMP;
     }
     return type;
 }
@@ -177,22 +153,16 @@ TODBCFieldDefinition FieldOf(const QString &table, const TODBCColumnInfo &column
 
     switch (field.FieldType) {
     case mfChar:
-    case mfVarChar:
-        TextSize(field, column.ColumnSize);
-        break;
+    case mfVarChar: TextSize(field, column.ColumnSize); break;
     case mfBinary:
-    case mfVarBinary:
-        BinarySize(field, column.ColumnSize);
-        break;
+    case mfVarBinary: BinarySize(field, column.ColumnSize); break;
     case mfDecimal:
         if (declared.hasMatch())
             DecimalSize(field, declared.captured(1).toInt(), declared.captured(2).toInt());
         else
             DecimalSize(field, column.ColumnSize.value_or(0), column.DecimalDigits.value_or(0));
         break;
-    case mfBit:
-        field.Size = std::clamp(column.ColumnSize.value_or(1), 1, 64);
-        break;
+    case mfBit: field.Size = std::clamp(column.ColumnSize.value_or(1), 1, 64); break;
     case mfTime:
     case mfDateTime: {
         // Fraction digits, where the driver tells them.
@@ -201,8 +171,7 @@ TODBCFieldDefinition FieldOf(const QString &table, const TODBCColumnInfo &column
             field.Size = std::min(digits, 6);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     // The type name says it (MariaDB's type information would mark every INT column unsigned).
     static const QRegularExpression unsignedWord(QStringLiteral("\\bUNSIGNED\\b"),
@@ -229,8 +198,7 @@ bool AutoUniqueType(const TODBCColumnInfo &column, const std::vector<TODBCTypeIn
 QString TODBCTableDefinition::PlainDefault(const QString &columnDefault)
 {
     const QString text = columnDefault.trimmed();
-    static const QRegularExpression number(
-        QStringLiteral("\\A[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?\\z"));
+    static const QRegularExpression number(QStringLiteral("\\A[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?\\z"));
     // A standard string literal; one with a backslash would read differently on the server.
     static const QRegularExpression string(QStringLiteral("\\A'(?:[^'\\\\]|'')*'\\z"));
     if (number.match(text).hasMatch() || string.match(text).hasMatch())
@@ -238,11 +206,10 @@ QString TODBCTableDefinition::PlainDefault(const QString &columnDefault)
     return QString();
 }
 
-TODBCTableDefinition TODBCTableDefinition::FromCatalog(const QString &table, const std::vector<TODBCColumnInfo> &columns,
-                                                       const QStringList &primaryKey,
-                                                       const std::vector<TODBCIndexInfo> &indexes,
-                                                       const std::vector<TODBCTypeInfo> &types,
-                                                       const std::optional<QStringList> &autoUnique)
+TODBCTableDefinition
+TODBCTableDefinition::FromCatalog(const QString &table, const std::vector<TODBCColumnInfo> &columns,
+                                  const QStringList &primaryKey, const std::vector<TODBCIndexInfo> &indexes,
+                                  const std::vector<TODBCTypeInfo> &types, const std::optional<QStringList> &autoUnique)
 {
     TODBCTableDefinition definition;
     definition.SourceName = table;
@@ -342,8 +309,7 @@ TODBCTableDefinition TODBCTableDefinition::Read(TODBCSource &source, const QStri
         // A driver whose SQL cannot say this: the type information decides alone.
     }
     statement.Close();
-    return FromCatalog(table, columns, source.PrimaryKey(table), source.Indexes(table), source.TypeInfo(),
-                       autoUnique);
+    return FromCatalog(table, columns, source.PrimaryKey(table), source.Indexes(table), source.TypeInfo(), autoUnique);
 }
 
 } // namespace vx

@@ -29,17 +29,14 @@ using test::TestDatabase;
 using test::TestServer;
 
 // Longer than one read of the statement's text buffer, so a value comes in several parts.
-QString LongNote()
-{
-    return QString(5000, u'x') + QStringLiteral("é");
-}
+QString LongNote() { return QString(5000, u'x') + QStringLiteral("é"); }
 
 // The same rows in both sources; the columns differ only where the source's type names do.
 const char *const Rows = R"SQL(
 INSERT INTO items (id, name, price, born, seen, ratio, qty, big, note, data, code)
   VALUES (1, 'ä€😀', 12.50, '2020-02-29', '2020-01-02 03:04:05', 0.1, -5, 4000000000, '%1', X'00FF00', 'cd');
 INSERT INTO items (id, name) VALUES (2, 'n');
-INSERT INTO "q""x.y" (v) VALUES (7);
+INSERT INTO "q""ä.y" (v) VALUES (7);
 )SQL";
 
 // A source of one driver with the fixture tables made in it.
@@ -60,7 +57,7 @@ public:
         Run(TableDDL());
         QString rows = QString::fromUtf8(Rows).arg(LongNote());
         if (Driver() != QLatin1String("SQLite3"))
-            rows.replace(QStringLiteral("\"q\"\"x.y\""), QStringLiteral("`q\"x.y`"));
+            rows.replace(QStringLiteral("\"q\"\"ä.y\""), QStringLiteral("`q\"ä.y`"));
         Run(rows);
     }
 };
@@ -92,7 +89,7 @@ CREATE UNIQUE INDEX ux ON items (name);
 CREATE INDEX ix ON items (born, ratio);
 CREATE TABLE pairs (a TEXT, b INT, PRIMARY KEY (a, b), UNIQUE (b));
 CREATE UNIQUE INDEX aa ON pairs (a);
-CREATE TABLE "q""x.y" (v INT);
+CREATE TABLE "q""ä.y" (v INT);
 )SQL");
     }
     QString CodeDefault() const override { return QString(); }
@@ -124,7 +121,7 @@ CREATE TABLE items (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(40) NOT NULL
   big BIGINT UNSIGNED, note TEXT, data BLOB, code VARCHAR(10) DEFAULT 'ab',
   UNIQUE KEY ux (name), KEY ix (born, ratio)) CHARSET utf8mb4;
 CREATE TABLE pairs (a VARCHAR(5), b INT, PRIMARY KEY (a, b), UNIQUE KEY zz (b), UNIQUE KEY aa (a));
-CREATE TABLE `q"x.y` (v INT);
+CREATE TABLE `q"ä.y` (v INT);
 )SQL");
     }
     QString CodeDefault() const override { return QStringLiteral("'ab'"); }
@@ -154,21 +151,22 @@ protected:
 TEST_P(ODBCSourceTest, ListsWholeTableNamesOfItsOwnDatabaseAndQuotesThem)
 {
     // A "." in a name stays; a server source lists its own database only, not mysql.* as well.
+    // Names travel as UTF-8 to a driver without wide entry points, whatever the locale.
     QStringList tables = odbc_.Tables();
     tables.removeAll(QStringLiteral("sqlite_sequence")); // sqlite's own bookkeeping of AUTOINCREMENT
-    EXPECT_EQ(tables, (QStringList{QStringLiteral("items"), QStringLiteral("pairs"), QStringLiteral("q\"x.y")}));
+    EXPECT_EQ(tables, (QStringList{QStringLiteral("items"), QStringLiteral("pairs"), QStringLiteral("q\"ä.y")}));
 
     // Each driver's own quote character, with the quote inside the name doubled where it is one.
     EXPECT_EQ(odbc_.IdentifierQuote(), IsSQLite() ? QStringLiteral("\"") : QStringLiteral("`"));
     TODBCStatement statement(odbc_);
-    statement.Execute(QStringLiteral("SELECT v FROM ") + odbc_.QuoteIdentifier(QStringLiteral("q\"x.y")));
+    statement.Execute(QStringLiteral("SELECT v FROM ") + odbc_.QuoteIdentifier(QStringLiteral("q\"ä.y")));
     ASSERT_TRUE(statement.Fetch());
     EXPECT_EQ(statement.Value(0), QVariant(qlonglong(7)));
     EXPECT_FALSE(statement.Fetch());
 
     // Neither driver gives the statistics row: the rows are counted.
     EXPECT_EQ(odbc_.RecordCount(QStringLiteral("items")), 2);
-    EXPECT_EQ(odbc_.RecordCount(QStringLiteral("q\"x.y")), 1);
+    EXPECT_EQ(odbc_.RecordCount(QStringLiteral("q\"ä.y")), 1);
 }
 
 TEST_P(ODBCSourceTest, ReadsEveryValueWithItsTypeAndNulls)
@@ -321,9 +319,7 @@ TEST_P(ODBCSourceTest, DefinesTheTableWhateverTheDriverGetsWrong)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ODBCSourceTest, ::testing::Values("SQLite3", "MariaDB Unicode"),
-                         [](const auto &info) {
-                             return std::string(info.param) == "SQLite3" ? "SQLite" : "MariaDB";
-                         });
+                         [](const auto &info) { return std::string(info.param) == "SQLite3" ? "SQLite" : "MariaDB"; });
 
 TEST(ODBCCatalog, TypesSizesKeysAndDefaultsOfCatalogRows)
 {
@@ -356,8 +352,8 @@ TEST(ODBCCatalog, TypesSizesKeysAndDefaultsOfCatalogRows)
     TODBCTypeInfo counter{QStringLiteral("COUNTER"), SQL_INTEGER, false, true};
     TODBCTypeInfo longType{QStringLiteral("LONG"), SQL_INTEGER, false, false};
 
-    const TODBCTableDefinition definition =
-        TODBCTableDefinition::FromCatalog(QStringLiteral("T"), columns, {}, {unique}, {counter, longType}, std::nullopt);
+    const TODBCTableDefinition definition = TODBCTableDefinition::FromCatalog(
+        QStringLiteral("T"), columns, {}, {unique}, {counter, longType}, std::nullopt);
     ASSERT_EQ(definition.Fields.size(), columns.size());
     struct Case {
         TCMySQLFieldType type;
@@ -365,14 +361,14 @@ TEST(ODBCCatalog, TypesSizesKeysAndDefaultsOfCatalogRows)
         bool autoIncrement;
         const char *defaultValue;
     } cases[] = {
-        {mfInt, -1, true, ""},           // the type information's own type name decides
-        {mfVarChar, 255, false, ""},     // no size: room for a short text; =Now() left out
-        {mfMediumText, -1, false, ""},   // too long for a VARCHAR
+        {mfInt, -1, true, ""},             // the type information's own type name decides
+        {mfVarChar, 255, false, ""},       // no size: room for a short text; =Now() left out
+        {mfMediumText, -1, false, ""},     // too long for a VARCHAR
         {mfVarChar, 300, false, "'a''b'"}, // too long for a CHAR
-        {mfInt, -1, false, ""},          // a backslash would read differently on the server
-        {mfLongBlob, -1, false, ""},     // a binary of unsaid size
-        {mfFloat, -1, false, "1.5e3"},   // single precision
-        {mfDouble, -1, false, ""},       // FLOAT of unsaid precision holds doubles
+        {mfInt, -1, false, ""},            // a backslash would read differently on the server
+        {mfLongBlob, -1, false, ""},       // a binary of unsaid size
+        {mfFloat, -1, false, "1.5e3"},     // single precision
+        {mfDouble, -1, false, ""},         // FLOAT of unsaid precision holds doubles
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(definition.Fields[i].Name.toStdString());
@@ -410,9 +406,9 @@ TEST(ODBCAccess, ConnectionStringRefusesWhatWouldAddParameters)
     EXPECT_EQ(TODBCSource::AccessConnectionString(QStringLiteral("MDBTools"), QStringLiteral("/data/shop 1.mdb"),
                                                   QStringLiteral("Admin"), QStringLiteral("pa=ss")),
               QStringLiteral("DRIVER={MDBTools};DBQ=/data/shop 1.mdb;UID=Admin;PWD=pa=ss"));
-    EXPECT_EQ(TODBCSource::AccessConnectionString(QStringLiteral("MDBTools"), QStringLiteral("a.mdb"), QString(),
-                                                  QString()),
-              QStringLiteral("DRIVER={MDBTools};DBQ=a.mdb"));
+    EXPECT_EQ(
+        TODBCSource::AccessConnectionString(QStringLiteral("MDBTools"), QStringLiteral("a.mdb"), QString(), QString()),
+        QStringLiteral("DRIVER={MDBTools};DBQ=a.mdb"));
 
     const QString secret = QStringLiteral("se;cret");
     const struct {
@@ -440,8 +436,9 @@ TEST(ODBCAccess, AMissingFileFailsWithoutShowingThePassword)
     const QString password = QStringLiteral("Geheim123");
     TODBCSource source;
     try {
-        source.Open(TODBCSource::AccessConnectionString(
-            QStringLiteral("MDBTools"), dir.filePath(QStringLiteral("missing.mdb")), QStringLiteral("Admin"), password));
+        source.Open(TODBCSource::AccessConnectionString(QStringLiteral("MDBTools"),
+                                                        dir.filePath(QStringLiteral("missing.mdb")),
+                                                        QStringLiteral("Admin"), password));
         FAIL() << "opened";
     } catch (const EDatabaseError &error) {
         EXPECT_FALSE(error.Message().isEmpty());
@@ -453,8 +450,8 @@ TEST(ODBCAccess, AMissingFileFailsWithoutShowingThePassword)
 TEST(ODBCDataSources, ListsAndOpensAConfiguredSource)
 {
     QTemporaryDir dir;
-    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {dir.filePath(QStringLiteral("s.db")),
-                                                             QStringLiteral("CREATE TABLE t (v INT)")}),
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
+                                {dir.filePath(QStringLiteral("s.db")), QStringLiteral("CREATE TABLE t (v INT)")}),
               0);
     QFile ini(dir.filePath(QStringLiteral("odbc.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
