@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTime>
 
 namespace vx {
@@ -133,6 +134,18 @@ QVariant TODBCStatement::ReadValue(int column)
               QStringLiteral("The ODBC driver cannot read column %1.").arg(description.Name));
         return indicator != SQL_NULL_DATA;
     };
+    // A date the C structure cannot hold (a zero date, say) comes as the driver's text.
+    QVariant text;
+    const auto getDate = [&](SQLSMALLINT cType, void *target, SQLLEN size) {
+        const SQLRETURN rc = SQLGetData(stmt_, number, cType, target, size, &indicator);
+        if (SQL_SUCCEEDED(rc))
+            return indicator != SQL_NULL_DATA;
+        const QList<TODBCDiagnostic> records = Diagnostics(SQL_HANDLE_STMT, stmt_);
+        if (records.isEmpty() || !records.first().State.startsWith(QLatin1String("22")))
+            throw EODBCError(records, QStringLiteral("The ODBC driver cannot read column %1.").arg(description.Name));
+        text = ReadText(column);
+        return false;
+    };
     switch (description.Type) {
     case SQL_BIT: {
         SQLCHAR bit = 0;
@@ -158,24 +171,29 @@ QVariant TODBCStatement::ReadValue(int column)
     case SQL_TYPE_DATE:
     case SQL_DATE: {
         SQL_DATE_STRUCT value = {};
-        if (!get(SQL_C_TYPE_DATE, &value, sizeof(value)))
-            return QVariant();
+        if (!getDate(SQL_C_TYPE_DATE, &value, sizeof(value)))
+            return text;
         const QDate date(value.year, value.month, value.day);
         return date.isValid() ? QVariant(date) : QVariant(DateText(value.year, value.month, value.day));
     }
     case SQL_TYPE_TIME:
     case SQL_TIME: {
-        SQL_TIME_STRUCT value = {};
-        if (!get(SQL_C_TYPE_TIME, &value, sizeof(value)))
-            return QVariant();
-        const QTime time(value.hour, value.minute, value.second);
-        return time.isValid() ? QVariant(time) : QVariant(TimeText(value.hour, value.minute, value.second, 0));
+        // As text: the C structure has no sign, no fraction and no hour past 23, which a server's
+        // TIME has.
+        const QVariant time = ReadText(column);
+        static const QRegularExpression clock(QStringLiteral("\\A(\\d\\d):(\\d\\d):(\\d\\d)(?:\\.(\\d{1,3})0*)?\\z"));
+        const QRegularExpressionMatch match = clock.match(time.toString());
+        if (!match.hasMatch())
+            return time;
+        const QTime value(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                          match.captured(4).leftJustified(3, u'0').toInt());
+        return value.isValid() ? QVariant(value) : time;
     }
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP: {
         SQL_TIMESTAMP_STRUCT value = {};
-        if (!get(SQL_C_TYPE_TIMESTAMP, &value, sizeof(value)))
-            return QVariant();
+        if (!getDate(SQL_C_TYPE_TIMESTAMP, &value, sizeof(value)))
+            return text;
         // The wall-clock fields as they are: in UTC no daylight-saving gap can move them.
         const QDate date(value.year, value.month, value.day);
         const QTime time(value.hour, value.minute, value.second, int(value.fraction / 1000000));

@@ -43,8 +43,9 @@ public:
     bool Fetch();
     bool IsNull(int column) const { return values_.at(size_t(column)).isNull(); }
     // Null for NULL; else by type: qlonglong (qulonglong for unsigned BIGINT), double, QString
-    // (texts, and exact numerics as their digits), QByteArray, QDate, QTime, QDateTime. A date
-    // that no calendar holds (a zero date) comes as its text "YYYY-MM-DD[ hh:mm:ss]".
+    // (texts, and exact numerics as their digits), QByteArray, QDate, QTime, QDateTime (in UTC,
+    // holding the source's wall-clock fields). A date or time that these cannot hold exactly (a zero
+    // date, microseconds, a negative or long TIME) comes as its text.
     const QVariant &Value(int column) const { return values_.at(size_t(column)); }
     QString Text(int column) const { return Value(column).toString(); }
     // The value as an integer; nothing for NULL or a value that is no integer.

@@ -197,6 +197,17 @@ TEST_P(ODBCSourceTest, ReadsEveryValueWithItsTypeAndNulls)
     EXPECT_EQ(statement.Text(10), QStringLiteral("ab")) << "the default";
     EXPECT_FALSE(statement.Fetch());
     EXPECT_FALSE(statement.Fetch());
+
+    // A server's TIME keeps its sign, its hours past a day and its fraction.
+    source_->Run(QStringLiteral("CREATE TABLE times (t TIME, f TIME(3));"
+                                "INSERT INTO times VALUES ('-12:00:01', '12:00:01.250'), ('838:59:59', NULL);"));
+    statement.Execute(QStringLiteral("SELECT t, f FROM times"));
+    ASSERT_TRUE(statement.Fetch());
+    EXPECT_EQ(statement.Value(0), QVariant(QStringLiteral("-12:00:01")));
+    EXPECT_EQ(statement.Value(1), QVariant(QTime(12, 0, 1, 250)));
+    ASSERT_TRUE(statement.Fetch());
+    EXPECT_EQ(statement.Value(0), QVariant(QStringLiteral("838:59:59")));
+    EXPECT_TRUE(statement.IsNull(1));
 }
 
 TEST_P(ODBCSourceTest, ReadsFloatsAlikeUnderACommaLocale)
