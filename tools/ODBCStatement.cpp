@@ -79,6 +79,7 @@ void TODBCStatement::Opened()
               SQL_HANDLE_STMT, stmt_, QStringLiteral("The ODBC driver does not describe its result."));
         column.Name = FromWide(name, std::min<qsizetype>(nameLength, qsizetype(std::size(name)) - 1));
         column.Type = type;
+        column.Decimals = decimals;
         // Catalog results of some drivers know neither attribute.
         SQLLEN flag = 0;
         if (SQL_SUCCEEDED(SQLColAttributeW(stmt_, number, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &flag)))

@@ -35,6 +35,8 @@ public:
     // The concise SQL type (SQL_INTEGER, SQL_TYPE_DATE, ...).
     qint16 ColumnType(int column) const { return columns_.at(size_t(column)).Type; }
     bool ColumnUnsigned(int column) const { return columns_.at(size_t(column)).Unsigned; }
+    // Scale of an exact numeric, fraction digits of a time or date-time.
+    int ColumnDecimals(int column) const { return columns_.at(size_t(column)).Decimals; }
     // Whether the column numbers itself (an auto-increment column); nothing when the driver does
     // not say.
     std::optional<bool> ColumnAutoUnique(int column) const { return columns_.at(size_t(column)).AutoUnique; }
@@ -56,6 +58,7 @@ private:
         QString Name;
         qint16 Type = 0;
         bool Unsigned = false;
+        int Decimals = 0;
         std::optional<bool> AutoUnique;
     };
     QVariant ReadValue(int column);

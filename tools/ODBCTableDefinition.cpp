@@ -287,26 +287,33 @@ TODBCTableDefinition::FromCatalog(const QString &table, const std::vector<TODBCC
 
 TODBCTableDefinition TODBCTableDefinition::Read(TODBCSource &source, const QString &table)
 {
-    const std::vector<TODBCColumnInfo> columns = source.Columns(table);
+    std::vector<TODBCColumnInfo> columns = source.Columns(table);
     if (columns.empty())
         throw EDatabaseError(QStringLiteral("The columns of \"%1\" cannot be read.").arg(table));
-    // Where the source's result description marks columns that number themselves, it knows them
-    // column by column; the type information only says which types can.
+    // The description of a result knows more than the catalog: which columns number themselves
+    // (the type information only says which types can) and the fraction digits of date-times.
     std::optional<QStringList> autoUnique;
     TODBCStatement statement(source);
     try {
         statement.Execute(QStringLiteral("SELECT * FROM ") + source.QuoteIdentifier(table) +
                           QStringLiteral(" WHERE 1=0"));
         autoUnique.emplace();
-        for (int column = 0; column < statement.ColumnCount() && autoUnique; ++column) {
+        for (int column = 0; column < statement.ColumnCount(); ++column) {
             const std::optional<bool> flag = statement.ColumnAutoUnique(column);
             if (!flag)
                 autoUnique.reset();
-            else if (*flag)
+            else if (*flag && autoUnique)
                 autoUnique->append(statement.ColumnName(column));
+            for (TODBCColumnInfo &info : columns) {
+                const qint16 type = ConciseType(info);
+                if (info.Name == statement.ColumnName(column) &&
+                    (type == SQL_TYPE_TIME || type == SQL_TYPE_TIMESTAMP) &&
+                    statement.ColumnDecimals(column) > info.DecimalDigits.value_or(0))
+                    info.DecimalDigits = qint16(statement.ColumnDecimals(column));
+            }
         }
     } catch (const EODBCError &) {
-        // A driver whose SQL cannot say this: the type information decides alone.
+        // A driver whose SQL cannot say this: the catalog and the type information decide alone.
     }
     statement.Close();
     return FromCatalog(table, columns, source.PrimaryKey(table), source.Indexes(table), source.TypeInfo(), autoUnique);

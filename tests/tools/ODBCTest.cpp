@@ -117,7 +117,7 @@ public:
     {
         return QStringLiteral(R"SQL(
 CREATE TABLE items (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(40) NOT NULL, price DECIMAL(10,2),
-  born DATE, seen TIMESTAMP NULL DEFAULT CURRENT_TIMESTAMP, ratio DOUBLE, qty INT DEFAULT -3,
+  born DATE, seen TIMESTAMP(6) NULL DEFAULT CURRENT_TIMESTAMP(6), ratio DOUBLE, qty INT DEFAULT -3,
   big BIGINT UNSIGNED, note TEXT, data BLOB, code VARCHAR(10) DEFAULT 'ab',
   UNIQUE KEY ux (name), KEY ix (born, ratio)) CHARSET utf8mb4;
 CREATE TABLE pairs (a VARCHAR(5), b INT, PRIMARY KEY (a, b), UNIQUE KEY zz (b), UNIQUE KEY aa (a));
@@ -263,7 +263,8 @@ struct ExpectedField {
 TEST_P(ODBCSourceTest, DefinesTheTableWhateverTheDriverGetsWrong)
 {
     const TODBCTableDefinition items = TODBCTableDefinition::Read(odbc_, QStringLiteral("items"));
-    const int seenDigits = IsSQLite() ? 6 : -1; // sqlite's driver claims fraction digits for every column
+    // Fraction digits: MariaDB's catalog leaves them out, sqlite's driver claims some for every column.
+    const int seenDigits = 6;
     const ExpectedField expected[] = {
         {"id", mfInt, -1, -1, false, true, true},
         {"name", mfVarChar, 40, -1, false, false, false},
