@@ -191,11 +191,19 @@ QStringList TODBCSource::Tables()
     std::vector<SQLWCHAR> types = Wide(QStringLiteral("TABLE,VIEW"));
     CatalogCall(statement, SQLTablesW(statement.Handle(), catalog.data(), catalogLength, nullptr, 0, nullptr, 0,
                                       types.data(), SQL_NTS));
+    // SQLite keeps its own bookkeeping in tables it reserves the prefix "sqlite_" for.
+    SQLWCHAR dbms[64] = {};
+    SQLSMALLINT length = 0;
+    const bool sqlite =
+        SQL_SUCCEEDED(SQLGetInfoW(dbc_, SQL_DBMS_NAME, dbms, SQLSMALLINT(sizeof(dbms)), &length)) &&
+        FromWide(dbms, std::min<qsizetype>(length / SQLSMALLINT(sizeof(SQLWCHAR)), 63)) == QLatin1String("SQLite");
     QStringList names;
     while (statement.Fetch()) {
         const QString name = Column(statement, 2);
-        if (!name.isEmpty() && !names.contains(name))
-            names.append(name);
+        if (name.isEmpty() || names.contains(name) ||
+            (sqlite && name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)))
+            continue;
+        names.append(name);
     }
     std::sort(names.begin(), names.end());
     return names;

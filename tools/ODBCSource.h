@@ -40,7 +40,8 @@ public:
     // plain name (letters, digits, "_") passes; any other raises EDatabaseError.
     QString QuoteIdentifier(const QString &name) const;
 
-    // The tables and views, whole names in name order, no system tables.
+    // The tables and views of the connection's own database, whole names in name order, no
+    // system tables.
     QStringList Tables();
     std::vector<TODBCColumnInfo> Columns(const QString &table);
     // The primary key's columns in key order; empty when the source names none.

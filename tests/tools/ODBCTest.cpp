@@ -152,9 +152,9 @@ TEST_P(ODBCSourceTest, ListsWholeTableNamesOfItsOwnDatabaseAndQuotesThem)
 {
     // A "." in a name stays; a server source lists its own database only, not mysql.* as well.
     // Names travel as UTF-8 to a driver without wide entry points, whatever the locale.
-    QStringList tables = odbc_.Tables();
-    tables.removeAll(QStringLiteral("sqlite_sequence")); // sqlite's own bookkeeping of AUTOINCREMENT
-    EXPECT_EQ(tables, (QStringList{QStringLiteral("items"), QStringLiteral("pairs"), QStringLiteral("q\"ä.y")}));
+    // No system table either (sqlite_sequence, which AUTOINCREMENT brings).
+    EXPECT_EQ(odbc_.Tables(),
+              (QStringList{QStringLiteral("items"), QStringLiteral("pairs"), QStringLiteral("q\"ä.y")}));
 
     // Each driver's own quote character, with the quote inside the name doubled where it is one.
     EXPECT_EQ(odbc_.IdentifierQuote(), IsSQLite() ? QStringLiteral("\"") : QStringLiteral("`"));
