@@ -128,7 +128,6 @@ void TODBCSource::Open(const QString &connectionString)
     // No completed string is asked for: it would hold the password too.
     const SQLRETURN rc =
         SQLDriverConnectW(dbc, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-
     std::fill(text.begin(), text.end(), SQLWCHAR(0));
     if (!SQL_SUCCEEDED(rc)) {
         const QList<TODBCDiagnostic> records = Diagnostics(SQL_HANDLE_DBC, dbc);
