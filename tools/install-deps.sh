@@ -8,6 +8,7 @@ packages=(
   xvfb tango-icon-theme poppler-utils
   libmariadb3 libmariadb-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
   unixodbc-dev odbc-mariadb
+  libsqliteodbc sqlite3 odbc-mdbtools locales
   php-cli php-mysql
   mariadb-server mariadb-client
   googletest libgtest-dev libbenchmark-dev
