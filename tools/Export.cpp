@@ -293,7 +293,11 @@ void TTExport::ExecuteTable(TTExportObject &object)
     if (Success != daRetry)
         return;
 
-    if (base && !base->GetDefaultCharset().isEmpty() && base->GetDefaultCharset() != Connection.Charset())
+    // A Unicode connection carries the text of every column; switched to the table's character
+    // set it would turn what that set cannot hold (a column of another set) into "?".
+    const QString charset = Connection.Charset().toLower();
+    const bool unicode = charset.startsWith(QLatin1String("utf")) || charset == QLatin1String("ucs2");
+    if (base && !unicode && !base->GetDefaultCharset().isEmpty() && base->GetDefaultCharset() != Connection.Charset())
         Connection.SetCharset(base->GetDefaultCharset());
 
     QString order;
