@@ -16,6 +16,8 @@
 #include "model/Trigger.h"
 #include "model/View.h"
 
+#include <QStringEncoder>
+
 namespace vx {
 
 namespace {
@@ -465,13 +467,28 @@ bool TTExport::WriteContent(QString &content, TToolsError &error)
         content.clear();
         return true;
     }
-    const QByteArray bytes = EncodeLossy(content, CodePage);
-    if (FileStream->write(bytes) != bytes.size()) {
+    // UTF-8 goes through one buffer kept for the whole run: a fresh block of this size per
+    // write costs more in page faults than the conversion itself.
+    QByteArray bytes;
+    qsizetype size = 0;
+    if (CodePage == CP_UTF8 || CodePage == CP_ACP) {
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        const qsizetype required = encoder.requiredSpace(content.size());
+        if (encoded_.size() < required)
+            encoded_.resize(required);
+        size = encoder.appendToBuffer(encoded_.data(), content) - encoded_.data();
+    } else {
+        bytes = EncodeLossy(content, CodePage);
+        size = bytes.size();
+    }
+    const char *data = bytes.isNull() ? encoded_.constData() : bytes.constData();
+    if (FileStream->write(data, size) != size) {
         error.ErrorType = teFile;
         error.ErrorMessage = FileStream->errorString();
         return false;
     }
-    content.clear();
+    // Emptied, its memory kept for the next block.
+    content.resize(0);
     return true;
 }
 
