@@ -469,6 +469,11 @@ void TTExportSQL::PrepareValues(TDataSet &dataSet, const std::vector<TField *> &
             case TFieldType::ftLargeint:
             case TFieldType::ftFloat:
             case TFieldType::ftDecimal: kind = vkNumber; break;
+            // The server's own text, never the user's date format.
+            case TFieldType::ftDate:
+            case TFieldType::ftTime:
+            case TFieldType::ftDateTime:
+            case TFieldType::ftTimeStamp: kind = vkTime; break;
             default: break;
             }
         }
@@ -500,6 +505,8 @@ void TTExportSQL::TableRecord(TDataSet &dataSet, const std::vector<TField *> &fi
     static const char16_t kHex[] = u"0123456789ABCDEF";
     thread_local QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
 
+    // One allocation per row: room for a row like the last one.
+    text.reserve(lastRecordSize_ + 64);
     text += insertPrefix_;
     const TRecordId record = dataSet.CurrentRecord();
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -518,6 +525,11 @@ void TTExportSQL::TableRecord(TDataSet &dataSet, const std::vector<TField *> &fi
             break;
         case vkNumber:
             text += QLatin1String(bytes.data(), n);
+            break;
+        case vkTime:
+            text += u'\'';
+            text += QLatin1String(bytes.data(), n);
+            text += u'\'';
             break;
         case vkHex: {
             if (n == 0) {
@@ -588,7 +600,7 @@ void TTExportSQL::TableRecord(TDataSet &dataSet, const std::vector<TField *> &fi
             break;
         }
         case vkText: {
-            const QString value = fields[i]->AsString(record);
+            const QString value = codePages_[i] ? CodePage::Decode(bytes, codePages_[i]) : fields[i]->AsString(record);
             const qsizetype at = text.size();
             text.resize(at + 2 + 2 * value.size());
             QChar *out = text.data() + at;
@@ -608,6 +620,7 @@ void TTExportSQL::TableRecord(TDataSet &dataSet, const std::vector<TField *> &fi
         }
     }
     text += QLatin1String(");\r\n");
+    lastRecordSize_ = text.size();
 }
 
 void TTExportSQL::TableFooter(TDataSet *, TTExportObject *object, QString &text)

@@ -67,7 +67,7 @@ protected:
 
 private:
     // How a column's value is written.
-    enum TValueKind : quint8 { vkNumber, vkText, vkUtf8Text, vkHex, vkBit, vkNull };
+    enum TValueKind : quint8 { vkNumber, vkTime, vkText, vkUtf8Text, vkHex, vkBit, vkNull };
     // The settings a routine, trigger or event was created under.
     struct TStoredSettings {
         QString SqlMode;
@@ -90,6 +90,7 @@ private:
     QString insertPrefix_;
     std::vector<TValueKind> kinds_;
     std::vector<unsigned int> codePages_;
+    qsizetype lastRecordSize_ = 0;
     std::unordered_map<const TTExportObject *, TStoredSettings> stored_;
     QSet<QString> createdDatabases_;
     int timeZoneKnown_ = -1;
