@@ -186,12 +186,14 @@ protected:
             "INSERT INTO child VALUES (10, 1), (11, 2);"
             "CREATE TABLE kinds (id INT AUTO_INCREMENT PRIMARY KEY, blb BLOB, b1 BIT(1), b12 BIT(12), vb VARBINARY(8),"
             " gen INT AS (id * 2) VIRTUAL, hid INT INVISIBLE, ts TIMESTAMP NULL, pt POINT NULL, dec1 DECIMAL(30,10),"
-            " dbl DOUBLE, js JSON, en ENUM('x','y'), tx TEXT) DEFAULT CHARSET=utf8mb4;"
+            " dbl DOUBLE, js JSON, en ENUM('x','y'), tx TEXT, d DATE, t TIME(3)) DEFAULT CHARSET=utf8mb4;"
             "SET SESSION sql_mode='NO_AUTO_VALUE_ON_ZERO', time_zone='+02:00';"
-            "INSERT INTO kinds (id, blb, b1, b12, vb, hid, ts, pt, dec1, dbl, js, en, tx) VALUES"
+            "INSERT INTO kinds (id, blb, b1, b12, vb, hid, ts, pt, dec1, dbl, js, en, tx, d, t) VALUES"
             " (0, '', b'1', b'101010101010', 0x00ff0a0d5c27, 7, '2024-03-31 02:30:00', POINT(1.5, 2),"
-            " 12345678901234567890.0123456789, 1e300, '{\"a\": [1, \"\\\\u00e9\"]}', 'y', 'tab\there'),"
-            " (1, NULL, b'0', b'000000000000', '', NULL, NULL, NULL, -0.5, -2.5e-10, NULL, NULL, '');"
+            " 12345678901234567890.0123456789, 1e300, '{\"a\": [1, \"\\\\u00e9\"]}', 'y', 'tab\there',"
+            " '0000-00-00', '-838:59:59.000'),"
+            " (1, NULL, b'0', b'000000000000', '', NULL, NULL, NULL, -0.5, -2.5e-10, NULL, NULL, '', '2024-02-29',"
+            " '12:00:00.125');"
             "SET SESSION sql_mode=DEFAULT, time_zone=DEFAULT;"
             "CREATE TABLE `line\nbreak` (id INT PRIMARY KEY) ;"
             "INSERT INTO `line\nbreak` VALUES (5);"
@@ -296,6 +298,9 @@ protected:
 TEST_F(ExportSQLReloadTest, TheClientLoadsTheDumpIntoEqualObjects)
 {
     const auto before = State();
+    // Values are the server's texts whatever formats the user reads them in.
+    connection->FormatSettings.ShortDateFormat = u"dd.MM.yyyy"_s;
+    connection->FormatSettings.LongTimeFormat = u"h:mm:ss AP"_s;
     ASSERT_EQ(before.count(u"checksum "_s + a + u".line\nbreak"_s), 1u);
 
     const struct {
