@@ -26,11 +26,32 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// Every line end of a server text becomes CR LF, whatever the server sent.
+// Every line end of a server text becomes CR LF, whatever the server sent; a line break inside
+// a quoted name or string is part of it and stays as it is.
 QString WithCRLF(const QString &text)
 {
-    QString result = text;
-    result.replace(CRLF, QStringLiteral("\n")).replace(u'\r', u'\n').replace(u'\n', CRLF);
+    QString result;
+    result.reserve(text.size() + text.size() / 16);
+    char16_t quote = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (quote) {
+            result += QChar(c);
+            if (c == u'\\' && quote != u'`' && i + 1 < text.size())
+                result += text.at(++i);
+            else if (c == quote)
+                quote = 0;
+        } else if (c == u'`' || c == u'\'' || c == u'"') {
+            quote = c;
+            result += QChar(c);
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            result += CRLF;
+        } else {
+            result += QChar(c);
+        }
+    }
     return result;
 }
 

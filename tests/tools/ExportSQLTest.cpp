@@ -301,6 +301,8 @@ TEST_F(ExportSQLReloadTest, TheClientLoadsTheDumpIntoEqualObjects)
     // Values are the server's texts whatever formats the user reads them in.
     connection->FormatSettings.ShortDateFormat = u"dd.MM.yyyy"_s;
     connection->FormatSettings.LongTimeFormat = u"h:mm:ss AP"_s;
+    // Rows are read in UTC, as the header says, and the session's own zone comes back.
+    ASSERT_TRUE(connection->ExecuteSQL(u"SET time_zone='+02:00'"_s));
     ASSERT_EQ(before.count(u"checksum "_s + a + u".line\nbreak"_s), 1u);
 
     const struct {
@@ -329,6 +331,16 @@ TEST_F(ExportSQLReloadTest, TheClientLoadsTheDumpIntoEqualObjects)
             ASSERT_EQ(Export(tool), QStringList());
         }
         const QByteArray dump = ReadAll(fileName);
+        TMySQLQuery zone;
+        ASSERT_TRUE(connection->RunSQL(&zone, u"SELECT @@SESSION.time_zone"_s));
+        EXPECT_EQ(zone.Fields().front()->AsString(), u"+02:00"_s);
+        EXPECT_TRUE(dump.contains("'2024-03-31 00:30:00'"));
+        // Every line ends in CR LF, the server's CREATE texts too; the name's own line break
+        // stays in the name.
+        QByteArray lines = dump;
+        lines.replace("`line\nbreak`", "");
+        EXPECT_EQ(lines.count('\n'), lines.count("\r\n"));
+        EXPECT_FALSE(dump.contains("`line\r\nbreak`"));
         // The MERGE table has its structure and no rows; the name with a line break stays
         // inside its comment.
         EXPECT_TRUE(dump.contains("CREATE TABLE `mall`"));
