@@ -167,6 +167,31 @@ TEST_F(ExportSQLTest, DumpOfOneTableIsByteExact)
     }
 }
 
+// A file in another encoding declares it once, holds its bytes and loads back equal.
+TEST_F(ExportSQLTest, AFileInAnotherEncodingNamesItAndLoadsBack)
+{
+    Run(u"CREATE TABLE w (id INT PRIMARY KEY, t VARCHAR(10), u VARCHAR(10) CHARACTER SET utf8mb4) DEFAULT CHARSET=latin1;"
+        "INSERT INTO w VALUES (1, 'gr\u00fc\u00df', '\u00e9t\u00e9')"_s);
+    const QString checksum = side.Query(u"CHECKSUM TABLE `%1`.w"_s.arg(db.Name())).at(0).at(1);
+    const QString fileName = File(u"latin1.sql"_s);
+    {
+        TTExportSQL tool(*connection, 1252, fileName);
+        tool.VersionStr = Version;
+        tool.Structure = true;
+        tool.Data = true;
+        tool.DropBeforeCreate = true;
+        tool.AddDBObject(*Database(db.Name())->TableByName(u"w"_s));
+        EXPECT_EQ(Export(tool), QStringList());
+    }
+    const QByteArray dump = ReadAll(fileName);
+    EXPECT_EQ(dump.count("SET NAMES"), 1);
+    EXPECT_TRUE(dump.contains("/*!40101 SET NAMES latin1 */;\r\n"));
+    EXPECT_TRUE(dump.contains("(1,'gr\xfc\xdf','\xe9t\xe9');\r\n")) << dump.toStdString();
+    Run(u"DROP TABLE w"_s);
+    ASSERT_EQ(RunClient(fileName).toStdString(), "");
+    EXPECT_EQ(side.Query(u"CHECKSUM TABLE `%1`.w"_s.arg(db.Name())).at(0).at(1), checksum);
+}
+
 // Two databases with every kind of object, dumped under several option sets, dropped and loaded
 // again by the command line client: equal tables and equal definitions.
 class ExportSQLReloadTest : public ExportSQLTest {
