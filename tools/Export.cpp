@@ -471,7 +471,8 @@ bool TTExport::WriteContent(QString &content, TToolsError &error)
     // write costs more in page faults than the conversion itself.
     QByteArray bytes;
     qsizetype size = 0;
-    if (CodePage == CP_UTF8 || CodePage == CP_ACP) {
+    const bool utf8 = CodePage == CP_UTF8 || CodePage == CP_ACP;
+    if (utf8) {
         QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
         const qsizetype required = encoder.requiredSpace(content.size());
         if (encoded_.size() < required)
@@ -481,7 +482,7 @@ bool TTExport::WriteContent(QString &content, TToolsError &error)
         bytes = EncodeLossy(content, CodePage);
         size = bytes.size();
     }
-    const char *data = bytes.isNull() ? encoded_.constData() : bytes.constData();
+    const char *data = utf8 ? encoded_.constData() : bytes.constData();
     if (FileStream->write(data, size) != size) {
         error.ErrorType = teFile;
         error.ErrorMessage = FileStream->errorString();
