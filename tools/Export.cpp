@@ -16,6 +16,8 @@
 #include "model/Trigger.h"
 #include "model/View.h"
 
+#include <QStringEncoder>
+
 namespace vx {
 
 namespace {
@@ -293,7 +295,11 @@ void TTExport::ExecuteTable(TTExportObject &object)
     if (Success != daRetry)
         return;
 
-    if (base && !base->GetDefaultCharset().isEmpty() && base->GetDefaultCharset() != Connection.Charset())
+    // A Unicode connection carries the text of every column; switched to the table's character
+    // set it would turn what that set cannot hold (a column of another set) into "?".
+    const QString charset = Connection.Charset().toLower();
+    const bool unicode = charset.startsWith(QLatin1String("utf")) || charset == QLatin1String("ucs2");
+    if (base && !unicode && !base->GetDefaultCharset().isEmpty() && base->GetDefaultCharset() != Connection.Charset())
         Connection.SetCharset(base->GetDefaultCharset());
 
     QString order;
@@ -465,14 +471,30 @@ bool TTExport::WriteContent(QString &content, TToolsError &error)
         content.clear();
         return true;
     }
-    const QByteArray bytes = EncodeLossy(content, CodePage);
+    // UTF-8 goes through one buffer kept for the whole run: a fresh block of this size per
+    // write costs more in page faults than the conversion itself.
+    QByteArray bytes;
+    qsizetype size = 0;
+    const bool utf8 = CodePage == CP_UTF8 || CodePage == CP_ACP;
+    if (utf8) {
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        const qsizetype required = encoder.requiredSpace(content.size());
+        if (encoded_.size() < required)
+            encoded_.resize(required);
+        size = encoder.appendToBuffer(encoded_.data(), content) - encoded_.data();
+    } else {
+        bytes = EncodeLossy(content, CodePage);
+        size = bytes.size();
+    }
+    const char *data = utf8 ? encoded_.constData() : bytes.constData();
     // Flushed at once: a full disk must fail this block, not go unnoticed when the file closes.
-    if (FileStream->write(bytes) != bytes.size() || !FileStream->flush()) {
+    if (FileStream->write(data, size) != size || !FileStream->flush()) {
         error.ErrorType = teFile;
         error.ErrorMessage = FileStream->errorString();
         return false;
     }
-    content.clear();
+    // Emptied, its memory kept for the next block.
+    content.resize(0);
     return true;
 }
 

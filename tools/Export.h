@@ -131,6 +131,7 @@ private:
     bool FindObject(TTExportObject &object);
     void FlushIfDue(const TToolsItem &item, QString &content, qsizetype &count, const QString &record);
     std::optional<TToolsError> createError_;
+    QByteArray encoded_;
 };
 
 } // namespace vx

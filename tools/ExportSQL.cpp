@@ -1,0 +1,723 @@
+#include "tools/ExportSQL.h"
+
+#include "access/CodePage.h"
+#include "access/DataSet.h"
+#include "access/MySQLQuery.h"
+#include "model/BaseTable.h"
+#include "model/Charsets.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "model/Engines.h"
+#include "model/Event.h"
+#include "model/Routine.h"
+#include "model/Trigger.h"
+#include "model/Variables.h"
+#include "model/View.h"
+#include "settings/Preferences.h"
+#include "settings/Sessions.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace vx {
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// Every line end of a server text becomes CR LF, whatever the server sent; a line break inside
+// a quoted name or string is part of it and stays as it is.
+QString WithCRLF(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() + text.size() / 16);
+    char16_t quote = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (quote) {
+            result += QChar(c);
+            if (c == u'\\' && quote != u'`' && i + 1 < text.size())
+                result += text.at(++i);
+            else if (c == quote)
+                quote = 0;
+        } else if (c == u'`' || c == u'\'' || c == u'"') {
+            quote = c;
+            result += QChar(c);
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            result += CRLF;
+        } else {
+            result += QChar(c);
+        }
+    }
+    return result;
+}
+
+// A name in a "#" line: a line break in it would end the comment and run the rest as SQL.
+QString CommentText(const QString &text)
+{
+    QString result = text;
+    for (QChar &c : result)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() == 0x2028 || c.unicode() == 0x2029)
+            c = u'?';
+    return result;
+}
+
+// What a string literal must escape, as the client library does.
+char16_t EscapeOf(char16_t c)
+{
+    switch (c) {
+    case 0: return u'0';
+    case u'\n': return u'n';
+    case u'\r': return u'r';
+    case u'\\': return u'\\';
+    case u'\'': return u'\'';
+    case u'"': return u'"';
+    case 0x1a: return u'Z';
+    default: return 0;
+    }
+}
+
+bool IsGenerated(const TCField &field)
+{
+    return field.Extra.startsWith(QLatin1String("AS "), Qt::CaseInsensitive) ||
+           field.Extra.startsWith(QLatin1String("AS("), Qt::CaseInsensitive) ||
+           field.Extra.contains(QLatin1String("GENERATED ALWAYS"), Qt::CaseInsensitive);
+}
+
+bool IsInvisible(const TCField &field)
+{
+    return field.Extra.contains(QLatin1String("INVISIBLE"), Qt::CaseInsensitive);
+}
+
+// Reads the first row of a statement's result as texts; empty when it gives none.
+QStringList FirstRow(TCConnection &connection, const QString &sql)
+{
+    TMySQLQuery query;
+    QStringList row;
+    if (connection.RunSQL(&query, sql) && query.Active() && !query.Eof())
+        for (const auto &field : query.Fields())
+            row.append(field->AsString());
+    return row;
+}
+
+} // namespace
+
+TTExportSQL::TTExportSQL(TCConnection &connection, unsigned int codePage, const QString &fileName)
+    : TTExport(connection, codePage, fileName)
+{
+}
+
+TTExportSQL::~TTExportSQL() = default;
+
+QString TTExportSQL::FileCharset() const
+{
+    if (CodePage == CP_UTF8 || CodePage == CP_ACP)
+        return Connection.ServerVersion >= 50503 ? QStringLiteral("utf8mb4") : QStringLiteral("utf8");
+    if (TCCharset *charset = Connection.CharsetByCodePage(CodePage))
+        return charset->Name;
+    return Connection.CharsetAtConnect;
+}
+
+bool TTExportSQL::TimeZoneKnown()
+{
+    if (timeZoneKnown_ < 0)
+        timeZoneKnown_ = Connection.VariableByName(QStringLiteral("TIME_ZONE")) ? 1 : 0;
+    return timeZoneKnown_ == 1;
+}
+
+void TTExportSQL::Execute()
+{
+    OrderViews();
+    TTExport::Execute();
+}
+
+void TTExportSQL::OrderViews()
+{
+    // A view must follow the exported views it reads. The server qualifies names of other
+    // databases only: a view of the same database may be named either way.
+    std::vector<qsizetype> viewSlots;
+    std::vector<QString> names, texts, databases;
+    for (qsizetype i = 0; i < qsizetype(DBObjects.size()); ++i) {
+        const TTExportObject &object = DBObjects[i];
+        if (object.ObjectType != eoView)
+            continue;
+        viewSlots.push_back(i);
+        TCDatabase *database = Connection.DatabaseByName(object.DatabaseName);
+        TCTable *view = database ? database->TableByName(object.ObjectName) : nullptr;
+        texts.push_back(view ? view->GetSourceText() : QString());
+        names.push_back(Connection.EscapeIdentifier(object.ObjectName));
+        databases.push_back(object.DatabaseName);
+    }
+    if (viewSlots.size() < 2)
+        return;
+    std::vector<qsizetype> order;
+    std::vector<bool> placed(viewSlots.size(), false);
+    while (order.size() < viewSlots.size()) {
+        bool progress = false;
+        for (size_t i = 0; i < viewSlots.size(); ++i) {
+            if (placed[i])
+                continue;
+            bool ready = true;
+            for (size_t j = 0; j < viewSlots.size() && ready; ++j)
+                if (j != i && !placed[j] &&
+                    (databases[i] == databases[j]
+                         ? texts[i].contains(names[j])
+                         : texts[i].contains(Connection.EscapeIdentifier(databases[j]) + u'.' + names[j])))
+                    ready = false;
+            if (ready) {
+                placed[i] = true;
+                order.push_back(qsizetype(i));
+                progress = true;
+                break;
+            }
+        }
+        if (!progress) // a cycle the server would refuse anyway: keep the list's order
+            for (size_t i = 0; i < viewSlots.size(); ++i)
+                if (!placed[i]) {
+                    placed[i] = true;
+                    order.push_back(qsizetype(i));
+                }
+    }
+    std::vector<TTExportObject> views;
+    for (qsizetype index : order)
+        views.push_back(DBObjects[viewSlots[index]]);
+    for (size_t i = 0; i < viewSlots.size(); ++i)
+        DBObjects[viewSlots[i]] = views[i];
+}
+
+void TTExportSQL::BeforeExecute()
+{
+    TTExport::BeforeExecute();
+    // Rows are read in UTC, as the header tells the server that loads them.
+    if (TimeZoneKnown()) {
+        const QStringList row = FirstRow(Connection, QStringLiteral("SELECT @@SESSION.time_zone;"));
+        if (!row.isEmpty()) {
+            oldTimeZone_ = row.at(0);
+            timeZoneSet_ = Connection.ExecuteSQL(QStringLiteral("SET time_zone='+00:00';"));
+        }
+    }
+}
+
+void TTExportSQL::AfterExecute()
+{
+    if (timeZoneSet_) {
+        timeZoneSet_ = false;
+        Connection.ExecuteSQL(QStringLiteral("SET time_zone=") + Connection.EscapeValue(oldTimeZone_) +
+                              QLatin1Char(';'));
+    }
+    TTExport::AfterExecute();
+}
+
+void TTExportSQL::PrepareObject(TTExportObject &object)
+{
+    TCDatabase *database = Connection.DatabaseByName(object.DatabaseName);
+    if (!database)
+        return;
+    if (CreateDatabase)
+        object.DatabaseSource = WithCRLF(database->GetSource(DropBeforeCreate));
+    // A database that is created anew needs no DROP of its objects.
+    const bool drop = DropBeforeCreate && !CreateDatabase;
+    QString sql;
+    if (object.ObjectType == eoBaseTable) {
+        if (auto *table = dynamic_cast<TCBaseTable *>(object.Table)) {
+            object.Source = WithCRLF(table->GetSource(drop, &object.ForeignKeySource));
+            object.ForeignKeySource = WithCRLF(object.ForeignKeySource);
+        }
+    } else if (object.ObjectType == eoView) {
+        if (auto *view = dynamic_cast<TCView *>(object.Table))
+            object.Source = WithCRLF(view->GetSource(drop));
+    } else if (object.Routine) {
+        object.Source = WithCRLF(object.Routine->GetSource(drop));
+        sql = QStringLiteral("SELECT SQL_MODE FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA=%1 AND "
+                             "ROUTINE_NAME=%2 AND ROUTINE_TYPE=%3;")
+                  .arg(Connection.EscapeValue(object.DatabaseName), Connection.EscapeValue(object.ObjectName),
+                       object.ObjectType == eoProcedure ? QStringLiteral("'PROCEDURE'")
+                                                        : QStringLiteral("'FUNCTION'"));
+    } else if (object.Event) {
+        object.Source = WithCRLF(object.Event->GetSource(drop));
+        sql = QStringLiteral("SELECT SQL_MODE, TIME_ZONE FROM information_schema.EVENTS WHERE EVENT_SCHEMA=%1 AND "
+                             "EVENT_NAME=%2;")
+                  .arg(Connection.EscapeValue(object.DatabaseName), Connection.EscapeValue(object.ObjectName));
+    } else if (object.Trigger) {
+        object.Source = WithCRLF(object.Trigger->GetSource(drop));
+        sql = QStringLiteral("SELECT SQL_MODE FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA=%1 AND "
+                             "TRIGGER_NAME=%2;")
+                  .arg(Connection.EscapeValue(object.DatabaseName), Connection.EscapeValue(object.ObjectName));
+    }
+    if (!sql.isEmpty() && Connection.ServerVersion >= 50000) {
+        const QStringList row = FirstRow(Connection, sql);
+        TStoredSettings settings;
+        settings.SqlMode = row.value(0);
+        settings.TimeZone = row.value(1);
+        stored_[&object] = settings;
+    }
+}
+
+QStringList TTExportSQL::InsertableColumns(TCBaseTable &table, bool &named) const
+{
+    QStringList names;
+    named = false;
+    if (TCFields *fields = table.GetFields())
+        for (int i = 0; i < fields->GetCount(); ++i) {
+            const TCField &field = *fields->GetField(i);
+            if (IsGenerated(field)) {
+                named = true;
+                continue;
+            }
+            if (IsInvisible(field))
+                named = true;
+            names.append(table.Database->EscapeIdentifier(field.Name));
+        }
+    return names;
+}
+
+QString TTExportSQL::SelectColumns(TTExportObject &object)
+{
+    auto *table = dynamic_cast<TCBaseTable *>(object.Table);
+    if (!table)
+        return QStringLiteral("*");
+    bool named;
+    const QStringList names = InsertableColumns(*table, named);
+    return names.isEmpty() ? QStringLiteral("*") : names.join(u',');
+}
+
+bool TTExportSQL::HasData(const TTExportObject &object) const
+{
+    const auto *table = object.ObjectType == eoBaseTable ? dynamic_cast<const TCBaseTable *>(object.Table) : nullptr;
+    return Data && table && !(table->Engine && table->Engine->IsMerge());
+}
+
+QString TTExportSQL::WithoutDatabase(const TTExportObject &object, const QString &source) const
+{
+    QString result = source;
+    result.remove(Connection.EscapeIdentifier(object.DatabaseName) + u'.');
+    return result;
+}
+
+void TTExportSQL::FileHeader(QString &text)
+{
+    if (!Connection.CharsetAtConnect.isEmpty() && Connection.Charset() != Connection.CharsetAtConnect)
+        Connection.SetCharset(Connection.CharsetAtConnect);
+    QString version = VersionStr;
+    if (version.isNull() && Connection.Session() && Connection.Session()->Owner())
+        version = Connection.Session()->Owner()->Preferences().GetVersionStr();
+    const bool timeZone = TimeZoneKnown();
+
+    text += QStringLiteral("# Vellomarix ") + CommentText(version) + CRLF;
+    text += CRLF;
+    text += QStringLiteral("/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;") + CRLF;
+    text += QStringLiteral("/*!40101 SET @OLD_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS */;") + CRLF;
+    text += QStringLiteral("/*!40101 SET @OLD_COLLATION_CONNECTION=@@COLLATION_CONNECTION */;") + CRLF;
+    if (timeZone)
+        text += QStringLiteral("/*!40103 SET @OLD_TIME_ZONE=@@TIME_ZONE */;") + CRLF;
+    if (DisableKeys) {
+        text += QStringLiteral("/*!40014 SET @OLD_UNIQUE_CHECKS=@@UNIQUE_CHECKS, UNIQUE_CHECKS=0 */;") + CRLF;
+        text += QStringLiteral("/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;") +
+                CRLF;
+    }
+    text += QStringLiteral("/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE */;") + CRLF;
+    text += QStringLiteral("/*!40111 SET @OLD_SQL_NOTES=@@SQL_NOTES */;") + CRLF;
+    text += CRLF;
+    text += QStringLiteral("/*!40101 SET NAMES ") + FileCharset() + QStringLiteral(" */;") + CRLF;
+    // A row holding 0 in an AUTO_INCREMENT column keeps it.
+    text += QStringLiteral("/*!40101 SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;") + CRLF;
+    if (timeZone)
+        text += QStringLiteral("/*!40103 SET TIME_ZONE='+00:00' */;") + CRLF;
+    if (DisableKeys) {
+        text += QStringLiteral("/*!40014 SET UNIQUE_CHECKS=0 */;") + CRLF;
+        text += QStringLiteral("/*!40014 SET FOREIGN_KEY_CHECKS=0 */;") + CRLF;
+    }
+}
+
+void TTExportSQL::FileFooter(QString &text)
+{
+    text += CRLF;
+    text += QStringLiteral("/*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;") + CRLF;
+    text += QStringLiteral("/*!40101 SET CHARACTER_SET_RESULTS=@OLD_CHARACTER_SET_RESULTS */;") + CRLF;
+    text += QStringLiteral("/*!40101 SET COLLATION_CONNECTION=@OLD_COLLATION_CONNECTION */;") + CRLF;
+    if (TimeZoneKnown())
+        text += QStringLiteral("/*!40103 SET TIME_ZONE=@OLD_TIME_ZONE */;") + CRLF;
+    if (DisableKeys) {
+        text += QStringLiteral("/*!40014 SET UNIQUE_CHECKS=@OLD_UNIQUE_CHECKS */;") + CRLF;
+        text += QStringLiteral("/*!40014 SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS */;") + CRLF;
+    }
+    text += QStringLiteral("/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;") + CRLF;
+    text += QStringLiteral("/*!40111 SET SQL_NOTES=@OLD_SQL_NOTES */;") + CRLF;
+}
+
+void TTExportSQL::DatabaseHeader(TDataSet *dataSet, TTExportObject *object, QString &text)
+{
+    QString databaseName;
+    if (object)
+        databaseName = object->DatabaseName;
+    else if (auto *query = dynamic_cast<TMySQLQuery *>(dataSet)) {
+        TWideFieldInfo info;
+        if (query->FieldCount() > 0 && query->GetFieldInfo(*query->Fields().front(), info))
+            databaseName = info.DatabaseName;
+        if (databaseName.isEmpty())
+            databaseName = query->DatabaseName;
+    }
+    if (databaseName.isEmpty())
+        databaseName = Connection.DatabaseName();
+
+    if (IncludeComments) {
+        text += CRLF;
+        QString host = Connection.Session() ? Connection.Session()->Connection->Host : Connection.Host;
+        const int port = Connection.Session() ? Connection.Session()->Connection->Port : Connection.Port;
+        text += QStringLiteral("# Host: ") + CommentText(host);
+        if (port != 3306)
+            text += u':' + QString::number(port);
+        if (!databaseName.isEmpty())
+            text += QStringLiteral("    Database: ") + CommentText(databaseName);
+        text += CRLF;
+        text += QStringLiteral("# ") + QString(54, u'-') + CRLF;
+        text += QStringLiteral("# Server version ") + CommentText(Connection.ServerVersionStr) + CRLF;
+    }
+    if ((UseDatabase || CreateDatabase) && !databaseName.isEmpty()) {
+        text += CRLF;
+        // Views and routines come after the tables of every database: a database's header then
+        // comes again, and a second CREATE (after DROP) would lose its tables.
+        if (CreateDatabase && object && !object->DatabaseSource.isEmpty() &&
+            !createdDatabases_.contains(databaseName)) {
+            createdDatabases_.insert(databaseName);
+            text += object->DatabaseSource + CRLF;
+        }
+        text += QStringLiteral("USE ") + Connection.EscapeIdentifier(databaseName) + u';' + CRLF;
+    }
+}
+
+void TTExportSQL::DatabaseFooter(TDataSet *, TTExportObject *, QString &text)
+{
+    if (!ForeignKeys.isEmpty()) {
+        text += ForeignKeys + CRLF;
+        ForeignKeys.clear();
+    }
+}
+
+void TTExportSQL::TableHeader(TDataSet *dataSet, const std::vector<TField *> &fields, TTExportObject *object,
+                              QString &text)
+{
+    insertPrefix_.clear();
+    InsertFields.clear();
+    if (!object) {
+        // A grid over the rows of one table: the table and the columns from the fields' origin.
+        auto *query = dynamic_cast<TMySQLQuery *>(dataSet);
+        TWideFieldInfo info;
+        if (!query || fields.empty() || !query->GetFieldInfo(*fields.front(), info) || info.TableName.isEmpty())
+            return;
+        QStringList names;
+        for (TField *field : fields) {
+            TWideFieldInfo column;
+            query->GetFieldInfo(*field, column);
+            names.append(Connection.EscapeIdentifier(column.OriginalFieldName.isEmpty() ? field->FieldName
+                                                                                         : column.OriginalFieldName));
+        }
+        InsertFields = names.join(u',');
+        insertPrefix_ = (UpdateData ? QStringLiteral("REPLACE INTO ") : QStringLiteral("INSERT INTO ")) +
+                        Connection.EscapeIdentifier(info.TableName) + QStringLiteral(" (") + InsertFields +
+                        QStringLiteral(") VALUES (");
+        PrepareValues(*dataSet, fields);
+        return;
+    }
+
+    const QString name = CommentText(object->ObjectName);
+    const QString quoted = Connection.EscapeIdentifier(object->ObjectName);
+    if (Structure) {
+        if (IncludeComments) {
+            text += CRLF + u'#' + CRLF;
+            text += (object->ObjectType == eoView ? QStringLiteral("# View structure for view ")
+                                                  : QStringLiteral("# Table structure for table ")) +
+                    name + CRLF;
+            text += u'#' + CRLF + CRLF;
+        }
+        text += (object->ObjectType == eoView ? WithoutDatabase(*object, object->Source) : object->Source) + CRLF;
+        if (!object->ForeignKeySource.isEmpty()) {
+            if (IncludeComments)
+                ForeignKeys += CRLF + u'#' + CRLF + QStringLiteral("#  Foreign keys for table ") + name + CRLF +
+                               u'#' + CRLF;
+            ForeignKeys += CRLF + object->ForeignKeySource + CRLF;
+        }
+    }
+    if (!HasData(*object)) {
+        text += CRLF;
+        return;
+    }
+    if (IncludeComments)
+        text += CRLF + u'#' + CRLF + QStringLiteral("# Dumping data for table ") + name + CRLF + u'#' + CRLF;
+    if (LockTables)
+        text += CRLF + QStringLiteral("LOCK TABLES ") + quoted + QStringLiteral(" WRITE;") + CRLF;
+    if (DisableKeys)
+        text += CRLF + QStringLiteral("/*!40000 ALTER TABLE ") + quoted + QStringLiteral(" DISABLE KEYS */;") + CRLF;
+    text += CRLF;
+    if (!dataSet)
+        return;
+    bool named = false;
+    QStringList names = InsertableColumns(*static_cast<TCBaseTable *>(object->Table), named);
+    if (FullInsert || named) {
+        // The columns the SELECT read, in its order.
+        names = names.mid(0, dataSet->FieldCount());
+        InsertFields = names.join(u',');
+    }
+    insertPrefix_ = (UpdateData ? QStringLiteral("REPLACE INTO ") : QStringLiteral("INSERT INTO ")) + quoted;
+    if (!InsertFields.isEmpty())
+        insertPrefix_ += QStringLiteral(" (") + InsertFields + u')';
+    insertPrefix_ += QStringLiteral(" VALUES (");
+    PrepareValues(*dataSet, fields);
+}
+
+void TTExportSQL::PrepareValues(TDataSet &dataSet, const std::vector<TField *> &fields)
+{
+    kinds_.assign(fields.size(), vkText);
+    codePages_.assign(fields.size(), 0);
+    auto *query = dynamic_cast<TMySQLQuery *>(&dataSet);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const TField &field = *fields[i];
+        const unsigned codePage = field.Tag & 0xffff;
+        codePages_[i] = codePage;
+        TValueKind kind = codePage == CP_UTF8 ? vkUtf8Text : vkText;
+        if (field.Tag & ffBitField)
+            kind = vkBit;
+        else if (field.Tag & (ffBinaryField | ffGeometryField))
+            kind = vkHex;
+        else {
+            switch (field.DataType()) {
+            case TFieldType::ftSmallint:
+            case TFieldType::ftWord:
+            case TFieldType::ftInteger:
+            case TFieldType::ftLargeint:
+            case TFieldType::ftFloat:
+            case TFieldType::ftDecimal: kind = vkNumber; break;
+            // The server's own text, never the user's date format.
+            case TFieldType::ftDate:
+            case TFieldType::ftTime:
+            case TFieldType::ftDateTime:
+            case TFieldType::ftTimeStamp: kind = vkTime; break;
+            default: break;
+            }
+        }
+        if (query && field.FieldNo > 0) {
+            const MYSQL_FIELD column = query->ColumnDescription(field.FieldNo - 1);
+            if (column.type == MYSQL_TYPE_NULL)
+                kind = vkNull;
+            else if (column.type == MYSQL_TYPE_BIT)
+                kind = vkBit;
+            else if (column.type == MYSQL_TYPE_GEOMETRY)
+                kind = vkHex;
+            // Short binary strings come as string fields: their bytes are no text either.
+            else if (column.charsetnr == 63 &&
+                     (column.type == MYSQL_TYPE_STRING || column.type == MYSQL_TYPE_VAR_STRING ||
+                      column.type == MYSQL_TYPE_BLOB ||
+                      column.type == MYSQL_TYPE_TINY_BLOB || column.type == MYSQL_TYPE_MEDIUM_BLOB ||
+                      column.type == MYSQL_TYPE_LONG_BLOB))
+                kind = vkHex;
+        }
+        kinds_[i] = kind;
+    }
+}
+
+void TTExportSQL::TableRecord(TDataSet &dataSet, const std::vector<TField *> &fields, TTExportObject *,
+                              QString &text)
+{
+    if (insertPrefix_.isEmpty())
+        return;
+    static const char16_t kHex[] = u"0123456789ABCDEF";
+    thread_local QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+
+    // One allocation per row: room for a row like the last one.
+    text.reserve(lastRecordSize_ + 64);
+    text += insertPrefix_;
+    const TRecordId record = dataSet.CurrentRecord();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i)
+            text += u',';
+        QByteArrayView bytes;
+        if (!dataSet.GetFieldData(*fields[i], record, bytes)) {
+            text += QLatin1String("NULL");
+            continue;
+        }
+        const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+        const qsizetype n = bytes.size();
+        switch (kinds_[i]) {
+        case vkNull:
+            text += QLatin1String("NULL");
+            break;
+        case vkNumber:
+            text += QLatin1String(bytes.data(), n);
+            break;
+        case vkTime:
+            text += u'\'';
+            text += QLatin1String(bytes.data(), n);
+            text += u'\'';
+            break;
+        case vkHex: {
+            if (n == 0) {
+                text += QLatin1String("''");
+                break;
+            }
+            const qsizetype at = text.size();
+            text.resize(at + 2 + 2 * n);
+            QChar *out = text.data() + at;
+            *out++ = u'0';
+            *out++ = u'x';
+            for (qsizetype k = 0; k < n; ++k) {
+                *out++ = kHex[p[k] >> 4];
+                *out++ = kHex[p[k] & 15];
+            }
+            break;
+        }
+        case vkBit: {
+            // The bits of the value, big-endian, without leading zeros (at least one).
+            const qsizetype at = text.size();
+            text.resize(at + 3 + 8 * n + 1);
+            QChar *out = text.data() + at;
+            *out++ = u'b';
+            *out++ = u'\'';
+            bool started = false;
+            for (qsizetype k = 0; k < n; ++k)
+                for (int bit = 7; bit >= 0; --bit) {
+                    const bool set = (p[k] >> bit) & 1;
+                    if (set || started) {
+                        *out++ = set ? u'1' : u'0';
+                        started = true;
+                    }
+                }
+            if (!started)
+                *out++ = u'0';
+            *out++ = u'\'';
+            text.resize(out - text.constData());
+            break;
+        }
+        case vkUtf8Text: {
+            // Decoded straight into the record: a UTF-8 byte never gives more than one UTF-16
+            // unit, an escape two.
+            const qsizetype at = text.size();
+            text.resize(at + 2 + 2 * n);
+            QChar *out = text.data() + at;
+            *out++ = u'\'';
+            qsizetype k = 0;
+            while (k < n) {
+                const uchar c = p[k];
+                if (c < 0x80) {
+                    if (const char16_t escape = EscapeOf(c)) {
+                        *out++ = u'\\';
+                        *out++ = escape;
+                    } else {
+                        *out++ = QChar(c);
+                    }
+                    ++k;
+                    continue;
+                }
+                qsizetype end = k + 1;
+                while (end < n && p[end] >= 0x80)
+                    ++end;
+                out = utf8.appendToBuffer(out, QByteArrayView(p + k, end - k));
+                k = end;
+            }
+            *out++ = u'\'';
+            text.resize(out - text.constData());
+            break;
+        }
+        case vkText: {
+            const QString value = codePages_[i] ? CodePage::Decode(bytes, codePages_[i]) : fields[i]->AsString(record);
+            const qsizetype at = text.size();
+            text.resize(at + 2 + 2 * value.size());
+            QChar *out = text.data() + at;
+            *out++ = u'\'';
+            for (const QChar c : value) {
+                if (const char16_t escape = c.unicode() < 0x80 ? EscapeOf(c.unicode()) : 0) {
+                    *out++ = u'\\';
+                    *out++ = escape;
+                } else {
+                    *out++ = c;
+                }
+            }
+            *out++ = u'\'';
+            text.resize(out - text.constData());
+            break;
+        }
+        }
+    }
+    text += QLatin1String(");\r\n");
+    lastRecordSize_ = text.size();
+}
+
+void TTExportSQL::TableFooter(TDataSet *, TTExportObject *object, QString &text)
+{
+    insertPrefix_.clear();
+    if (!object || !HasData(*object))
+        return;
+    const QString quoted = Connection.EscapeIdentifier(object->ObjectName);
+    if (DisableKeys)
+        text += CRLF + QStringLiteral("/*!40000 ALTER TABLE ") + quoted + QStringLiteral(" ENABLE KEYS */;") + CRLF;
+    if (LockTables)
+        text += CRLF + QStringLiteral("UNLOCK TABLES;") + CRLF;
+}
+
+void TTExportSQL::StoredObjectSource(TTExportObject &object, const QString &kind, QString &text)
+{
+    if (IncludeComments)
+        text += CRLF + u'#' + CRLF + QStringLiteral("# Source for ") + kind + u' ' + CommentText(object.ObjectName) +
+                CRLF + u'#' + CRLF;
+    text += CRLF;
+
+    // The body holds ";": each statement ends in ";;" between DELIMITER lines, and the object is
+    // created under its own settings, set back to the dump's afterwards.
+    QString source = WithoutDatabase(object, object.Source);
+    while (!source.isEmpty() && source.back().isSpace())
+        source.chop(1);
+    QString statements;
+    if (source.startsWith(QLatin1String("DROP "))) {
+        const qsizetype end = source.indexOf(CRLF);
+        QString drop = source.left(end);
+        if (drop.endsWith(u';'))
+            drop.chop(1);
+        // A dump also loads where the object is missing.
+        if (drop.startsWith(QLatin1String("DROP TRIGGER ")) && !drop.contains(QLatin1String(" IF EXISTS ")))
+            drop.insert(12, QLatin1String(" IF EXISTS"));
+        statements += drop + QStringLiteral(";;") + CRLF;
+        source = end < 0 ? QString() : source.mid(end + 2);
+    }
+    if (source.endsWith(u';'))
+        source.chop(1);
+    if (!source.isEmpty())
+        statements += source + QStringLiteral(";;") + CRLF;
+
+    const auto found = stored_.find(&object);
+    const bool sqlMode = found != stored_.end();
+    const bool timeZone = found != stored_.end() && !found->second.TimeZone.isEmpty() && TimeZoneKnown();
+    text += QStringLiteral("DELIMITER ;;") + CRLF;
+    if (sqlMode)
+        text += QStringLiteral("/*!40101 SET SQL_MODE=") + Connection.EscapeValue(found->second.SqlMode) +
+                QStringLiteral(" */;;") + CRLF;
+    if (timeZone)
+        text += QStringLiteral("/*!40103 SET TIME_ZONE=") + Connection.EscapeValue(found->second.TimeZone) +
+                QStringLiteral(" */;;") + CRLF;
+    text += statements;
+    text += QStringLiteral("DELIMITER ;") + CRLF;
+    if (sqlMode)
+        text += QStringLiteral("/*!40101 SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;") + CRLF;
+    if (timeZone)
+        text += QStringLiteral("/*!40103 SET TIME_ZONE='+00:00' */;") + CRLF;
+}
+
+void TTExportSQL::RoutineSource(TTExportObject &object, QString &text)
+{
+    StoredObjectSource(object, object.ObjectType == eoFunction ? QStringLiteral("function")
+                                                               : QStringLiteral("procedure"),
+                       text);
+}
+
+void TTExportSQL::EventSource(TTExportObject &object, QString &text)
+{
+    StoredObjectSource(object, QStringLiteral("event"), text);
+}
+
+void TTExportSQL::TriggerSource(TTExportObject &object, QString &text)
+{
+    StoredObjectSource(object, QStringLiteral("trigger"), text);
+}
+
+} // namespace vx
