@@ -11,6 +11,7 @@ packages=(
   php-cli php-mysql
   mariadb-server mariadb-client
   googletest libgtest-dev libbenchmark-dev
+  libxlsxwriter-dev python3-openpyxl
 )
 
 missing=()
