@@ -271,7 +271,9 @@ void TTExportExcel::WriteCell(const TField &field, int column)
                                      field.DataType() == TFieldType::ftDate ? dateFormat_ : dateTimeFormat_);
             return;
         }
-        break;
+        // The server's own text of what a sheet cannot hold as a date.
+        WriteText(column, QString::fromLatin1(*bytes));
+        return;
     }
     default:
         break;

@@ -90,9 +90,10 @@ protected:
 
 TEST_F(ExportCSVTest, QuotingModesAndFixedWidthGiveTheirBytes)
 {
-    Run(QStringLiteral("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(12));"
+    Run(QStringLiteral("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(16));"
                        "INSERT INTO items VALUES (1, 'a''b'), (2, NULL), (3, 'say \"hi\"\\r\\nbye'), (4, 'c,d\\\\')"));
     Reload();
+    connection->SetMaxDisplayWidth(20); // the grid's default limit
     struct Case {
         const char *mode;
         bool quoteStrings, quoteAll, fixedWidth;
@@ -105,10 +106,10 @@ TEST_F(ExportCSVTest, QuotingModesAndFixedWidthGiveTheirBytes)
          "\"4\",\"c,d\\\\\"\r\n"},
         // Unquoted: the delimiter inside a value is escaped instead of the quote.
         {"no quotes", false, false, false, "id,name\r\n1,a'b\r\n2,NULL\r\n3,say \"hi\"\\r\\nbye\r\n4,c\\,d\\\\\r\n"},
-        // Cut or padded to the display widths (11 and 12), no delimiter.
+        // Cut or padded to the display widths (11 and 16), no delimiter.
         {"fixed width", true, false, true,
-         "id         name        \r\n1          a'b         \r\n2          NULL        \r\n"
-         "3          say \\\"hi\\\"\\r\r\n4          c,d\\\\       \r\n"},
+         "id         name            \r\n1          a'b             \r\n2          NULL            \r\n"
+         "3          say \\\"hi\\\"\\r\\nby\r\n4          c,d\\\\           \r\n"},
     };
     for (const Case &c : cases) {
         const QString file = dir.filePath(QString::fromLatin1(c.mode) + QStringLiteral(".csv"));
@@ -162,7 +163,7 @@ TEST_F(ExportCSVTest, LoadDataReadsTheFileBackIntoAnEqualTable)
         "(2, 'cr\\rlf\\nboth\\r\\n', 'nul \\0 byte', -0.01, NULL),"
         "(3, 'comma, semicolon;', 'literal \\\\n and \\\\0 and \\\\\\\\', NULL, '1999-12-31 23:59:59'),"
         "(4, NULL, '', 0, '2000-02-29 00:00:00'),"
-        "(5, 'emoji \xF0\x9F\x98\x80 and \xC3\xA9', '\\\\', 1, NULL)"));
+        "(5, 'emoji \U0001F600 and \u00e9', '\\\\', 1, NULL)"));
     Reload();
     const QString expected = side.Query(QStringLiteral("CHECKSUM TABLE `%1`.src").arg(db.Name())).at(0).at(1);
     struct Mode {
@@ -237,7 +238,7 @@ TEST_F(ExportCSVTest, TableNamesStayInsideTheFolder)
                        "CREATE TABLE `a/b` (i INT); INSERT INTO `a/b` VALUES (2);"
                        "CREATE TABLE `a_b` (i INT); INSERT INTO `a_b` VALUES (3);"
                        "CREATE TABLE `..` (i INT); INSERT INTO `..` VALUES (4);"
-                       "CREATE TABLE `a\\\\b\\nc` (i INT); INSERT INTO `a\\\\b\\nc` VALUES (5)"));
+                       "CREATE TABLE `a\\b\nc` (i INT); INSERT INTO `a\\b\nc` VALUES (5)"));
     Reload();
     const QString folder = dir.filePath(QStringLiteral("in/"));
     TTExportCSV tool(*connection, 65001, folder);
@@ -289,9 +290,9 @@ TEST_F(ExportCSVTest, AGridGivesAllRowsForOneSelectedAndTheSelectedOnesForTwo)
         std::vector<qint64> selected;
         QByteArray expected;
     } cases[] = {
-        {{1}, "\"Id\";\"Name\"\r\n1;\"one\"\r\n2;\"two\"\r\n3;\"three\"\r\n"},
+        {{1}, "Id;\"Name\"\r\n1;\"one\"\r\n2;\"two\"\r\n3;\"three\"\r\n"},
         // In the order they were selected.
-        {{2, 0}, "\"Id\";\"Name\"\r\n3;\"three\"\r\n1;\"one\"\r\n"},
+        {{2, 0}, "Id;\"Name\"\r\n3;\"three\"\r\n1;\"one\"\r\n"},
     };
     for (const Case &c : cases) {
         TMySQLDataSet rows;

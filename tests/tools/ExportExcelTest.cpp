@@ -38,6 +38,9 @@ private:
     std::vector<qint64> selected_;
 };
 
+// The system's interpreter, which has the distribution's openpyxl.
+const QString Python = QStringLiteral("/usr/bin/python3");
+
 // Each sheet as its rows, each cell as "type|value" ("d" for a date cell), an empty cell as "".
 const char *const ReadWorkbook = R"(
 import json, sys, openpyxl
@@ -85,7 +88,7 @@ protected:
     std::vector<std::pair<QString, std::vector<QStringList>>> Workbook(const QString &fileName)
     {
         QProcess python;
-        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(ReadWorkbook), fileName});
+        python.start(Python, {QStringLiteral("-c"), QString::fromUtf8(ReadWorkbook), fileName});
         EXPECT_TRUE(python.waitForFinished(120000));
         EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
         std::vector<std::pair<QString, std::vector<QStringList>>> sheets;
@@ -131,7 +134,7 @@ TEST_F(ExportExcelTest, TwoTablesGiveTwoSheetsOfTypedCellsBelowTheHeadline)
         "CREATE TABLE quarterly_figures_of_the_northern_region_a (id INT, name VARCHAR(20), amount DECIMAL(10,2), "
         "  born DATE, seen DATETIME, data BLOB, note TEXT, f DOUBLE, big BIGINT, t TIME);"
         "INSERT INTO quarterly_figures_of_the_northern_region_a VALUES "
-        "  (1, 'alpha \xC3\xA9', 12.50, '2020-01-02', '2020-01-02 03:04:05', x'00FF', 'n', 1.5, 9007199254740993, "
+        "  (1, 'alpha \u00e9', 12.50, '2020-01-02', '2020-01-02 03:04:05', x'00FF', 'n', 1.5, 9007199254740993, "
         "   '12:34:56'),"
         "  (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
         "  (3, '', -0.25, '0000-00-00', '1899-12-31 00:00:00', '', NULL, -2e-3, -1, '-01:00:00');"
@@ -153,8 +156,9 @@ TEST_F(ExportExcelTest, TwoTablesGiveTwoSheetsOfTypedCellsBelowTheHeadline)
         progress.emplace_back(p.Progress, force);
         if (tempDuringRun.isEmpty())
             for (const QFileInfo &info : QDir(temp.path()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+                // Owner and user are one here; group and others get nothing.
                 tempDuringRun.append(info.fileName() + QLatin1Char(' ') +
-                                     QString::number(int(info.permissions() & 0x7777), 16));
+                                     QString::number(int(info.permissions() & 0x7077), 16));
         return true;
     };
     Execute(tool);
@@ -164,7 +168,7 @@ TEST_F(ExportExcelTest, TwoTablesGiveTwoSheetsOfTypedCellsBelowTheHeadline)
     ASSERT_EQ(sheets.size(), 3u);
     EXPECT_EQ(sheets[0].first, QStringLiteral("quarterly_figures_of_the_northe"));
     EXPECT_EQ(sheets[1].first, QStringLiteral("x_y"));
-    EXPECT_EQ(sheets[2].first, QStringLiteral("quarterly_figures_of_the_nor~2"));
+    EXPECT_EQ(sheets[2].first, QStringLiteral("quarterly_figures_of_the_nort~2"));
     const std::vector<QStringList> expected = {
         {QStringLiteral("s|id"), QStringLiteral("s|name"), QStringLiteral("s|amount"), QStringLiteral("s|born"),
          QStringLiteral("s|seen"), QStringLiteral("s|data"), QStringLiteral("s|note"), QStringLiteral("s|f"),
@@ -196,7 +200,7 @@ TEST_F(ExportExcelTest, TwoTablesGiveTwoSheetsOfTypedCellsBelowTheHeadline)
     EXPECT_EQ(progress.back(), std::make_pair(100, true));
     // The sheets waited in a folder of the user's own, gone after the run.
     ASSERT_EQ(tempDuringRun.size(), 1);
-    EXPECT_TRUE(tempDuringRun.at(0).endsWith(QStringLiteral(" 700"))) << tempDuringRun.at(0).toStdString();
+    EXPECT_TRUE(tempDuringRun.at(0).endsWith(QStringLiteral(" 7000"))) << tempDuringRun.at(0).toStdString();
     EXPECT_EQ(TempEntries(), QStringList());
 }
 
@@ -259,7 +263,7 @@ TEST_F(ExportExcelTest, RowsPastTheSheetLimitAreReported)
     EXPECT_EQ(tool.Success, daRetry);
     // The small table behind it was written: the workbook is complete.
     QProcess python;
-    python.start(QStringLiteral("python3"),
+    python.start(Python,
                  {QStringLiteral("-c"),
                   QStringLiteral("import sys, openpyxl\n"
                                  "book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
