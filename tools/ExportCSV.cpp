@@ -63,42 +63,61 @@ QString TTExportCSV::SafeFileName(const QString &name)
 
 QString TTExportCSV::CSVEscape(const QString &value) const
 {
+    QString result;
+    result.reserve(value.size() + 8);
+    AppendEscaped(value, result);
+    return result;
+}
+
+void TTExportCSV::AppendEscaped(const QString &value, QString &text) const
+{
     const bool quoting = QuoteAll || QuoteStrings;
     const bool delimiters = !quoting && !FixedWidth && !Delimiter.isEmpty();
     // Without an escaper a quoter inside a quoted value is doubled, as plain CSV readers expect.
     if (Escaper.isEmpty()) {
-        if (!quoting || Quoter.isEmpty())
-            return value;
-        QString result = value;
-        return result.replace(Quoter, Quoter + Quoter);
+        if (!quoting || Quoter.isEmpty() || !value.contains(Quoter))
+            text += value;
+        else
+            text += QString(value).replace(Quoter, Quoter + Quoter);
+        return;
     }
     const QChar escaper = Escaper.front();
-    const QChar quoter = Quoter.isEmpty() ? QChar() : Quoter.front();
-    QString result;
-    result.reserve(value.size() + 8);
+    const bool quoters = quoting && !Quoter.isEmpty();
+    const QChar quoter = quoters ? Quoter.front() : QChar();
+    const QChar delimiter = delimiters ? Delimiter.front() : QChar();
     const QChar *data = value.constData();
     const qsizetype size = value.size();
+    qsizetype plain = 0; // the start of the characters not yet appended
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = data[i];
+        QChar escaped;
+        qsizetype length = 0; // of a delimiter kept behind the escaper
         // The escaper is doubled so that a final one cannot take the closing quote, and a
         // backslash followed by n in the data stays what it was.
         if (c == escaper)
-            result.append(escaper).append(escaper);
+            escaped = escaper;
         else if (c == QLatin1Char('\r'))
-            result.append(escaper).append(QLatin1Char('r'));
+            escaped = QLatin1Char('r');
         else if (c == QLatin1Char('\n'))
-            result.append(escaper).append(QLatin1Char('n'));
+            escaped = QLatin1Char('n');
         else if (c.unicode() == 0)
-            result.append(escaper).append(QLatin1Char('0'));
-        else if (quoting && !Quoter.isEmpty() && c == quoter)
-            result.append(escaper).append(quoter);
-        else if (delimiters && c == Delimiter.front() && QStringView(value).mid(i).startsWith(Delimiter)) {
-            result.append(escaper).append(Delimiter);
-            i += Delimiter.size() - 1;
+            escaped = QLatin1Char('0');
+        else if (quoters && c == quoter)
+            escaped = quoter;
+        else if (delimiters && c == delimiter && QStringView(value).mid(i).startsWith(Delimiter))
+            length = Delimiter.size();
+        else
+            continue;
+        text.append(data + plain, i - plain);
+        text += escaper;
+        if (length > 0) {
+            text.append(data + i, length);
+            i += length - 1;
         } else
-            result.append(c);
+            text += escaped;
+        plain = i + 1;
     }
-    return result;
+    text.append(data + plain, size - plain);
 }
 
 QString TTExportCSV::SelectColumns(TTExportObject &object)
@@ -205,7 +224,7 @@ void TTExportCSV::AppendValue(const TField &field, QString &text) const
     else if (IsGeometryField(field))
         text += QStringLiteral("<GEO>");
     else
-        text += CSVEscape(field.AsString());
+        AppendEscaped(field.AsString(), text);
     if (FixedWidth)
         FitWidth(text, start, field.DisplayWidth);
     else if (quoted)

@@ -47,6 +47,7 @@ protected:
                      QString &text) override;
 
 private:
+    void AppendEscaped(const QString &value, QString &text) const;
     void AppendValue(const TField &field, QString &text) const;
     QString TablePath(const TTExportObject &object);
     QSet<QString> usedPaths_;

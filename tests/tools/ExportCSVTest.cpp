@@ -146,6 +146,27 @@ TEST_F(ExportCSVTest, ChosenFieldsAndCaptionsAndTheLocaleDelimiter)
     Execute(tool);
     EXPECT_EQ(Read(file), QByteArray("C|\"B\"\r\n2.5|\"x\"\r\n"));
 
+    // The escapes of single values under the other settings.
+    struct Case {
+        QString escaper, delimiter;
+        bool quoteStrings;
+        QString value, expected;
+    } cases[] = {
+        // Without an escaper a quote is doubled, line breaks stay.
+        {QString(), QStringLiteral(","), true, QStringLiteral("a\"b\nc\\"), QStringLiteral("a\"\"b\nc\\")},
+        {QString(), QStringLiteral(","), false, QStringLiteral("a\"b,c"), QStringLiteral("a\"b,c")},
+        // A delimiter of two characters is escaped whole; one of its characters alone is not.
+        {QStringLiteral("\\"), QStringLiteral("||"), false, QStringLiteral("a||b|c"), QStringLiteral("a\\||b|c")},
+        {QStringLiteral("#"), QStringLiteral(","), true, QStringLiteral("#\"\r") + QChar(0), QStringLiteral("###\"#r#0")},
+    };
+    for (const Case &c : cases) {
+        TTExportCSV escaping(*connection, 65001, QString());
+        escaping.Escaper = c.escaper;
+        escaping.Delimiter = c.delimiter;
+        escaping.QuoteStrings = c.quoteStrings;
+        EXPECT_EQ(escaping.CSVEscape(c.value), c.expected) << c.value.toStdString();
+    }
+
     // The list separator follows the decimal point of the locale.
     EXPECT_EQ(TTExportCSV::ListSeparator(QLocale(QLocale::German, QLocale::Germany)), QStringLiteral(";"));
     EXPECT_EQ(TTExportCSV::ListSeparator(QLocale(QLocale::English, QLocale::UnitedStates)), QStringLiteral(","));
