@@ -84,6 +84,7 @@ int main(int argc, char *argv[])
     draft.Connection->LibraryType = vx::ltDLL;
     draft.Connection->LibraryFilename = vx::DefaultClientLibraryName;
     draft.Connection->Charset = QStringLiteral("utf8mb4");
+    draft.Connection->Compression = false; // as the peer reads
     vx::TSSession *session = sessions->AddSession(draft);
     if (!session)
         throw std::runtime_error("no session");
