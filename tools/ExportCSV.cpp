@@ -21,10 +21,8 @@ bool IsNumeric(const TField &field)
     case TFieldType::ftInteger:
     case TFieldType::ftLargeint:
     case TFieldType::ftFloat:
-    case TFieldType::ftDecimal:
-        return true;
-    default:
-        return false;
+    case TFieldType::ftDecimal: return true;
+    default: return false;
     }
 }
 
@@ -41,8 +39,7 @@ void FitWidth(QString &text, qsizetype start, int width)
 
 TTExportCSV::TTExportCSV(TCConnection &connection, unsigned int codePage, const QString &fileName)
     : TTExport(connection, codePage, fileName, false), Delimiter(ListSeparator())
-{
-}
+{}
 
 QString TTExportCSV::ListSeparator(const QLocale &locale)
 {
@@ -150,8 +147,7 @@ QString TTExportCSV::TablePath(const TTExportObject &object)
     return path;
 }
 
-void TTExportCSV::TableHeader(TDataSet *, const std::vector<TField *> &fields, TTExportObject *object,
-                              QString &text)
+void TTExportCSV::TableHeader(TDataSet *, const std::vector<TField *> &fields, TTExportObject *object, QString &text)
 {
     if (FileStream) {
         FileStream->close();

@@ -43,13 +43,9 @@ bool ParseDateTime(const QByteArray &bytes, lxw_datetime &value)
 
 TTExportExcel::TTExportExcel(TCConnection &connection, unsigned int codePage, const QString &fileName)
     : TTExport(connection, codePage, fileName)
-{
-}
+{}
 
-TTExportExcel::~TTExportExcel()
-{
-    FreeWorkbook();
-}
+TTExportExcel::~TTExportExcel() { FreeWorkbook(); }
 
 void TTExportExcel::FreeWorkbook()
 {
@@ -102,21 +98,22 @@ void TTExportExcel::BeforeExecute()
         // Rows of the sheets wait in files of a folder only this user can enter.
         tempDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/~VXXXXXX"));
         if (tempDir_->isValid()) {
-            QFile::setPermissions(tempDir_->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                        QFileDevice::ExeOwner);
-            const QByteArray folder = QFile::encodeName(tempDir_->path());
+            QFile::setPermissions(tempDir_->path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            // Kept for the workbook's life: the library may hold on to the text.
+            tempPath_ = QFile::encodeName(tempDir_->path());
             const QByteArray book = QFile::encodeName(tempDir_->filePath(QStringLiteral("book.xlsx")));
             lxw_workbook_options options{};
             options.constant_memory = LXW_TRUE;
-            options.tmpdir = const_cast<char *>(folder.constData());
+            options.tmpdir = tempPath_.data();
             options.use_zip64 = LXW_TRUE;
             workbook_ = workbook_new_opt(book.constData(), &options);
         }
         if (workbook_)
             return true;
         error.ErrorType = teFile;
-        error.ErrorMessage = tempDir_->isValid() ? QStringLiteral("The workbook cannot be created.")
-                                                 : tempDir_->errorString();
+        error.ErrorMessage =
+            tempDir_->isValid() ? QStringLiteral("The workbook cannot be created.") : tempDir_->errorString();
         tempDir_.reset();
         return false;
     });
@@ -141,8 +138,8 @@ bool TTExportExcel::DoUpdateGUI(bool force)
     if (!OnUpdate)
         return true;
     TToolsProgress progress = ExportProgress();
-    const bool estimated = progress.RecordsDone > 0 && progress.RecordsSum > 0 &&
-                           progress.ObjectsDone != progress.ObjectsSum;
+    const bool estimated =
+        progress.RecordsDone > 0 && progress.RecordsSum > 0 && progress.ObjectsDone != progress.ObjectsSum;
     // Writing the workbook is the second half.
     if (!force)
         progress.Progress /= 2;
@@ -182,8 +179,8 @@ void TTExportExcel::TableHeader(TDataSet *, const std::vector<TField *> &fields,
         ToolsItem(*object, sheetItem_);
     else
         EmptyToolsItem(sheetItem_);
-    const QString name = SheetName(
-        object ? object->ObjectName : QStringLiteral("Sheet%1").arg(sheetNames_.size() + 1), sheetNames_);
+    const QString name =
+        SheetName(object ? object->ObjectName : QStringLiteral("Sheet%1").arg(sheetNames_.size() + 1), sheetNames_);
     sheet_ = workbook_add_worksheet(workbook_, name.toUtf8().constData());
     if (!sheet_) {
         TToolsError error;
@@ -275,8 +272,7 @@ void TTExportExcel::WriteCell(const TField &field, int column)
         WriteText(column, QString::fromLatin1(*bytes));
         return;
     }
-    default:
-        break;
+    default: break;
     }
     WriteText(column, field.AsString());
 }
@@ -304,10 +300,7 @@ void TTExportExcel::TableRecord(TDataSet &, const std::vector<TField *> &fields,
         Success = daAbort;
 }
 
-void TTExportExcel::TableFooter(TDataSet *, TTExportObject *, QString &)
-{
-    sheet_ = nullptr;
-}
+void TTExportExcel::TableFooter(TDataSet *, TTExportObject *, QString &) { sheet_ = nullptr; }
 
 bool TTExportExcel::CopyWorkbook(const QString &fileName)
 {

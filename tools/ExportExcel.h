@@ -61,6 +61,7 @@ private:
     void FreeWorkbook();
 
     std::unique_ptr<QTemporaryDir> tempDir_;
+    QByteArray tempPath_;
     lxw_workbook *workbook_ = nullptr;
     lxw_worksheet *sheet_ = nullptr;
     lxw_format *dateFormat_ = nullptr;

@@ -20,7 +20,8 @@ using test::TableFixture;
 // A grid over a stored result: every column visible, the selection as given.
 class TestGrid : public TTExportGrid {
 public:
-    TestGrid(TMySQLDataSet &dataSet, std::vector<qint64> selected) : dataSet_(dataSet), selected_(std::move(selected)) {}
+    TestGrid(TMySQLDataSet &dataSet, std::vector<qint64> selected) : dataSet_(dataSet), selected_(std::move(selected))
+    {}
     TDataSet &DataSet() const override { return dataSet_; }
     std::vector<TField *> VisibleFields() const override
     {
@@ -77,7 +78,8 @@ protected:
     // Runs the export; errors are answered with the given answer and counted.
     void Execute(TTExportCSV &tool, TDataAction answer = daAbort)
     {
-        tool.OnError = [this, answer](TTools &, const TToolsError &error, const TToolsItem &item, TDataAction &success) {
+        tool.OnError = [this, answer](TTools &, const TToolsError &error, const TToolsItem &item,
+                                      TDataAction &success) {
             errors.append(item.TableName + QStringLiteral(": ") + error.ErrorMessage);
             success = answer;
         };
@@ -157,7 +159,8 @@ TEST_F(ExportCSVTest, ChosenFieldsAndCaptionsAndTheLocaleDelimiter)
         {QString(), QStringLiteral(","), false, QStringLiteral("a\"b,c"), QStringLiteral("a\"b,c")},
         // A delimiter of two characters is escaped whole; one of its characters alone is not.
         {QStringLiteral("\\"), QStringLiteral("||"), false, QStringLiteral("a||b|c"), QStringLiteral("a\\||b|c")},
-        {QStringLiteral("#"), QStringLiteral(","), true, QStringLiteral("#\"\r") + QChar(0), QStringLiteral("###\"#r#0")},
+        {QStringLiteral("#"), QStringLiteral(","), true, QStringLiteral("#\"\r") + QChar(0),
+         QStringLiteral("###\"#r#0")},
     };
     for (const Case &c : cases) {
         TTExportCSV escaping(*connection, 65001, QString());
@@ -176,15 +179,14 @@ TEST_F(ExportCSVTest, ChosenFieldsAndCaptionsAndTheLocaleDelimiter)
 // can tell apart from NULL.
 TEST_F(ExportCSVTest, LoadDataReadsTheFileBackIntoAnEqualTable)
 {
-    Run(QStringLiteral(
-        "CREATE TABLE src (id INT PRIMARY KEY, s VARCHAR(60) NULL, t TEXT, d DECIMAL(10,2), m DATETIME) "
-        "CHARACTER SET utf8mb4;"
-        "INSERT INTO src VALUES "
-        "(1, 'quote \" inside', 'ends in a backslash \\\\', 12.50, '2020-01-02 03:04:05'),"
-        "(2, 'cr\\rlf\\nboth\\r\\n', 'nul \\0 byte', -0.01, NULL),"
-        "(3, 'comma, semicolon;', 'literal \\\\n and \\\\0 and \\\\\\\\', NULL, '1999-12-31 23:59:59'),"
-        "(4, NULL, '', 0, '2000-02-29 00:00:00'),"
-        "(5, 'emoji \U0001F600 and \u00e9', '\\\\', 1, NULL)"));
+    Run(QStringLiteral("CREATE TABLE src (id INT PRIMARY KEY, s VARCHAR(60) NULL, t TEXT, d DECIMAL(10,2), m DATETIME) "
+                       "CHARACTER SET utf8mb4;"
+                       "INSERT INTO src VALUES "
+                       "(1, 'quote \" inside', 'ends in a backslash \\\\', 12.50, '2020-01-02 03:04:05'),"
+                       "(2, 'cr\\rlf\\nboth\\r\\n', 'nul \\0 byte', -0.01, NULL),"
+                       "(3, 'comma, semicolon;', 'literal \\\\n and \\\\0 and \\\\\\\\', NULL, '1999-12-31 23:59:59'),"
+                       "(4, NULL, '', 0, '2000-02-29 00:00:00'),"
+                       "(5, 'emoji \U0001F600 and \u00e9', '\\\\', 1, NULL)"));
     Reload();
     const QString expected = side.Query(QStringLiteral("CHECKSUM TABLE `%1`.src").arg(db.Name())).at(0).at(1);
     struct Mode {
@@ -317,8 +319,8 @@ TEST_F(ExportCSVTest, AGridGivesAllRowsForOneSelectedAndTheSelectedOnesForTwo)
     };
     for (const Case &c : cases) {
         TMySQLDataSet rows;
-        ASSERT_TRUE(connection->RunSQL(&rows, QStringLiteral("SELECT id AS Id, name AS Name FROM `%1`.g ORDER BY id")
-                                                  .arg(db.Name())));
+        ASSERT_TRUE(connection->RunSQL(
+            &rows, QStringLiteral("SELECT id AS Id, name AS Name FROM `%1`.g ORDER BY id").arg(db.Name())));
         rows.SetRecNo(1);
         TestGrid grid(rows, c.selected);
         const QString file = dir.filePath(QStringLiteral("grid.csv"));

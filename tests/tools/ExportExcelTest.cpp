@@ -22,7 +22,8 @@ using test::TableFixture;
 
 class TestGrid : public TTExportGrid {
 public:
-    TestGrid(TMySQLDataSet &dataSet, std::vector<qint64> selected) : dataSet_(dataSet), selected_(std::move(selected)) {}
+    TestGrid(TMySQLDataSet &dataSet, std::vector<qint64> selected) : dataSet_(dataSet), selected_(std::move(selected))
+    {}
     TDataSet &DataSet() const override { return dataSet_; }
     std::vector<TField *> VisibleFields() const override
     {
@@ -147,8 +148,8 @@ TEST_F(ExportExcelTest, TwoTablesGiveTwoSheetsOfTypedCellsBelowTheHeadline)
     EXPECT_TRUE(QFile::exists(file)) << "the file is made at once";
     tool.Structure = true;
     tool.Data = true;
-    for (const char *name : {"quarterly_figures_of_the_northern_region_a", "x/y",
-                             "quarterly_figures_of_the_northern_region_b"})
+    for (const char *name :
+         {"quarterly_figures_of_the_northern_region_a", "x/y", "quarterly_figures_of_the_northern_region_b"})
         tool.AddDBObject(*database->TableByName(QString::fromLatin1(name)));
     std::vector<std::pair<int, bool>> progress;
     QStringList tempDuringRun;
@@ -209,7 +210,8 @@ TEST_F(ExportExcelTest, AGridOfTwoSelectedRowsGivesThoseTwo)
     Run(QStringLiteral("CREATE TABLE g (id INT, name VARCHAR(10)); "
                        "INSERT INTO g VALUES (1, 'one'), (2, 'two'), (3, 'three')"));
     TMySQLDataSet rows;
-    ASSERT_TRUE(connection->RunSQL(&rows, QStringLiteral("SELECT id AS Id, name FROM `%1`.g ORDER BY id").arg(db.Name())));
+    ASSERT_TRUE(
+        connection->RunSQL(&rows, QStringLiteral("SELECT id AS Id, name FROM `%1`.g ORDER BY id").arg(db.Name())));
     TestGrid grid(rows, {2, 0});
     const QString file = dir.filePath(QStringLiteral("grid.xlsx"));
     TTExportExcel tool(*connection, 65001, file);
@@ -263,12 +265,11 @@ TEST_F(ExportExcelTest, RowsPastTheSheetLimitAreReported)
     EXPECT_EQ(tool.Success, daRetry);
     // The small table behind it was written: the workbook is complete.
     QProcess python;
-    python.start(Python,
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys, openpyxl\n"
-                                 "book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
-                                 "print(book.sheetnames, book['big'].max_row, book['small']['A3'].value)"),
-                  file});
+    python.start(Python, {QStringLiteral("-c"),
+                          QStringLiteral("import sys, openpyxl\n"
+                                         "book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+                                         "print(book.sheetnames, book['big'].max_row, book['small']['A3'].value)"),
+                          file});
     ASSERT_TRUE(python.waitForFinished(300000));
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
               QStringLiteral("['big', 'small'] 1048576 1"));
