@@ -7,11 +7,15 @@
 #include "settings/Preferences.h"
 #include "settings/forms/UIFunctions.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFont>
 #include <QFontMetrics>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 
 namespace vx {
 
@@ -41,6 +45,10 @@ void TSQLMemo::ApplyPreferences(const TPPreferences &preferences)
             SendScintilla(SCI_STYLESETSIZEFRACTIONAL, style, long(font.pointSizeF() * int(SC_FONT_SIZE_MULTIPLIER)));
         }
     }
+    // Text without a colour of its own (blanks, symbols) is in the font's colour.
+    const QColor color = ToQColor(preferences.SQLFont.Color, QPalette::Text);
+    for (const int style : {int(STYLE_DEFAULT), int(TMainHighlighter::Default), int(TMainHighlighter::Operator)})
+        SendScintilla(SCI_STYLESETFORE, static_cast<unsigned long>(style), color);
     setMarginsFont(font); // the gutter too
     const TPEditor &editor = *preferences.Editor;
     if (editor.LineNumbers) {
@@ -123,6 +131,61 @@ void TSQLMemo::LoadBytes(QByteArrayView bytes, unsigned codePage)
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(SCI_GOTOPOS, 0UL);
     setModified(false);
+}
+
+bool TSQLMemo::ExecuteAction(QAction *action)
+{
+    switch (StandardEditAction(action)) {
+    case TEditAction::Undo:
+        undo();
+        return true;
+    case TEditAction::Cut:
+        cut();
+        return true;
+    case TEditAction::Copy:
+        copy();
+        return true;
+    case TEditAction::Paste:
+        paste();
+        return true;
+    case TEditAction::Delete:
+        removeSelectedText();
+        return true;
+    case TEditAction::SelectAll:
+        selectAll(true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TSQLMemo::UpdateAction(QAction *action)
+{
+    const bool selection = hasSelectedText();
+    // While a statement runs the editor is read-only: only what leaves its text alone.
+    const bool writable = !isReadOnly();
+    switch (StandardEditAction(action)) {
+    case TEditAction::Undo:
+        action->setEnabled(writable && isUndoAvailable());
+        return true;
+    case TEditAction::Cut:
+    case TEditAction::Delete:
+        action->setEnabled(writable && selection);
+        return true;
+    case TEditAction::Copy:
+        action->setEnabled(selection);
+        return true;
+    case TEditAction::Paste: {
+        const QMimeData *data = QApplication::clipboard()->mimeData();
+        action->setEnabled(writable && data && data->hasText());
+        return true;
+    }
+    case TEditAction::SelectAll:
+        action->setEnabled(!Empty());
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool TSQLMemo::HandleForeignDrag(QDragMoveEvent *event)

@@ -3,6 +3,8 @@
 // An SQL text field with the SQL editor's settings and the shared highlighter: the session
 // editor's Autostart and, later, every memo that holds SQL.
 
+#include "settings/forms/StdCtrls_Ext.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArrayView>
@@ -13,7 +15,7 @@ namespace vx {
 
 class TPPreferences;
 
-class TSQLMemo : public QsciScintilla {
+class TSQLMemo : public QsciScintilla, public TEditActionTarget {
     Q_OBJECT
 public:
     explicit TSQLMemo(QWidget *parent = nullptr);
@@ -34,6 +36,10 @@ public:
     // Replaces the text with bytes in that code page: no undo step, not modified, the caret at
     // the start. UTF-8 goes in as it is, so a big file is copied once.
     void LoadBytes(QByteArrayView bytes, unsigned codePage);
+
+    // The program's Cut, Copy, Paste, Delete, Select All and Undo while the memo has the focus.
+    bool ExecuteAction(QAction *action) override;
+    bool UpdateAction(QAction *action) override;
 
     // Drags from other controls: whether one is taken, and its drop.
     std::function<bool(QObject *source)> OnDragOver;

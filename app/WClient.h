@@ -376,9 +376,12 @@ public:
     // ---- end of SQL editor ----
 
     // ---- Code completion (WClientCompletion.cpp) ----
-    // The editor's text changed: the box opens the configured time after the last change; an
-    // open box narrows to what is typed.
+    // The editor's text changed: a pending opening waits the configured time again; an open box
+    // narrows to what is typed.
     void FQueryChange();
+    // A character was typed: a name's character (or ".") opens the box the configured time
+    // later, any other one calls a pending opening off.
+    void FQueryCharAdded(int character);
     // Opens the box at once with the names at the caret (Ctrl+Space, and the box's timer).
     void FQueryCompletionExecute();
     // The box closed: the editor's focus bindings come back.

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
 
 namespace vx {
 
@@ -57,6 +58,8 @@ void TWClient::SetupCompletion()
     completionReceiver_ = std::make_unique<QObject>();
     QObject *receiver = completionReceiver_.get();
     connect(fQuery_, &QsciScintilla::textChanged, receiver, [this] { FQueryChange(); });
+    connect(fQuery_, &QsciScintillaBase::SCN_CHARADDED, receiver,
+            [this](int character) { FQueryCharAdded(character); });
     connect(fQuery_, &QsciScintillaBase::SCN_AUTOCCANCELLED, receiver, [this] { FQueryCompletionClose(); });
     connect(fQuery_, &QsciScintillaBase::SCN_AUTOCCOMPLETED, receiver, [this] { FQueryCompletionClose(); });
 
@@ -86,11 +89,22 @@ void TWClient::FQueryChange()
         });
         return;
     }
-    // No time means no automatic opening.
-    if (editor->CodeCompletitionTime > 0)
+    // Only an opening that typing started waits again: a paste, a drop or a file opens nothing.
+    if (completionTimer_->isActive() && editor->CodeCompletitionTime > 0)
         completionTimer_->start(editor->CodeCompletitionTime);
-    else
+}
+
+void TWClient::FQueryCharAdded(int character)
+{
+    const TPEditor *editor = EditorSettings();
+    // Letters count in either case: keywords are typed in capitals as often as not.
+    const bool trigger =
+        character > 0 && character < 0x80 && (std::isalnum(character) || character == '_' || character == '.');
+    // No time means no automatic opening.
+    if (!editor || !editor->CodeCompletition || editor->CodeCompletitionTime <= 0 || !trigger)
         completionTimer_->stop();
+    else if (!fQuery_->isListActive())
+        completionTimer_->start(editor->CodeCompletitionTime);
 }
 
 void TWClient::FQueryCompletionExecute()

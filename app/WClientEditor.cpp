@@ -666,6 +666,9 @@ void TWClient::MQueryPopup(const QPoint &position)
         fQuery_->setFocus();
         FQueryStatusChange();
     }
+    // The edit items follow the focus only once the program idles: too late for this popup.
+    if (TWMain *main = MainWindow())
+        main->UpdateFocusedActions();
     UpdateMenuItemVisibility(menu);
     int gutter = 0;
     for (int margin = 0; margin < fQuery_->margins(); ++margin)

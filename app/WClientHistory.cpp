@@ -36,6 +36,22 @@ bool IsEntryImage(int image)
 
 QString EntrySQL(const QDomElement &entry) { return entry.firstChildElement(u"sql"_s).text(); }
 
+// Whether XML can hold the text: a character it cannot (most control characters, U+FFFE,
+// U+FFFF, a lone surrogate) makes the whole file unreadable, even as a reference.
+bool XMLCanHold(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x20 ? c != u'\t' && c != u'\n' && c != u'\r' : c == 0xFFFE || c == 0xFFFF)
+            return false;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+            ++i;
+        else if (QChar::isSurrogate(c))
+            return false;
+    }
+    return true;
+}
+
 // The entry of a statement or repeat node; null for a day node or none.
 QDomElement FocusEntry(const THistoryModel *model, const QModelIndex &node)
 {
@@ -160,7 +176,9 @@ void TWClient::SQLHistoryWrite(const QString &sql)
     QDomDocument document = root.ownerDocument();
     QDomElement entry = document.createElement(u"sql"_s);
     entry.setAttribute(u"type"_s, result ? u"query"_s : u"statement"_s);
-    const auto add = [&document, &entry](const QString &name, const QString &text) {
+    bool storable = true;
+    const auto add = [&document, &entry, &storable](const QString &name, const QString &text) {
+        storable = storable && XMLCanHold(text);
         entry.appendChild(document.createElement(name)).appendChild(document.createTextNode(text));
     };
     const QDateTime now = THistoryModel::Now().addMSecs(connection_->ServerTimeOffsetMs);
@@ -177,6 +195,9 @@ void TWClient::SQLHistoryWrite(const QString &sql)
     if (connection_->Lib() && connection_->GetHandle())
         if (const quint64 id = quint64(connection_->Lib()->mysql_insert_id(connection_->GetHandle())); id > 0)
             add(u"insert_id"_s, QString::number(id));
+    // Kept out rather than changed: running an entry again must run what ran.
+    if (!storable)
+        return;
     root.appendChild(entry);
 
     session->SaveHistory();
@@ -212,7 +233,15 @@ QModelIndex TWClient::HistoryFocusNode() const { return historyFocus_; }
 // ---------------------------------------------------------------------------------------------
 // Tree events
 
-void TWClient::FSQLHistoryChange(const QModelIndex &node) { historyFocus_ = node; }
+void TWClient::FSQLHistoryChange(const QModelIndex &node)
+{
+    historyFocus_ = node;
+    // Copy is bound to the tree while it has the focus: it follows the node the keys move to.
+    if (TWMain *main = MainWindow(); main && active_ && fSQLHistory_->hasFocus()) {
+        const int image = historyModel_->ImageIndex(node);
+        main->Action(u"aECopy"_s)->setEnabled(image == THistoryModel::iiQuery || image == THistoryModel::iiStatement);
+    }
+}
 
 void TWClient::FSQLHistoryClick(const QModelIndex &node)
 {

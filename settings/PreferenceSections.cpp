@@ -332,6 +332,7 @@ const TSettingsTable<TPImport> &TPImport::Settings()
     using namespace setting;
     using I = TPImport;
     static const TSettingsTable<I> table(
+        String(u"AccessDriver", &I::AccessDriver, QStringLiteral("MDBTools")),
         Bool(u"LoadDataFile", &I::LoadDataFile, false), Bool(u"ODBCData", &I::ODBCData, true),
         Bool(u"ODBCObjects", &I::ODBCObjects, true), Bool(u"ODBCUpdateData", &I::ODBCUpdateData, false),
         Int(u"ODBCRowFormat", &I::ODBCRowFormat, 0), Bool(u"SaveErrors", &I::SaveErrors, true),

@@ -314,6 +314,8 @@ public:
     QString GetKeyName() const override;
     static const TSettingsTable<TPImport> &Settings();
 
+    // The ODBC driver that opens Access files, as odbcinst.ini registers it.
+    QString AccessDriver;
     bool LoadDataFile;
     bool ODBCData;
     bool ODBCObjects;

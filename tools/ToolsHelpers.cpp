@@ -1,5 +1,6 @@
 #include "tools/ToolsHelpers.h"
 
+#include "access/DataSet.h"
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Table.h"
@@ -12,6 +13,14 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 
 } // namespace
+
+bool IsByteField(const TField &field)
+{
+    // Text columns of a connection with a character set come as wide strings; an 8-bit string
+    // field is a column of the binary character set.
+    return IsBinaryField(field) || IsBitField(field) || IsGeometryField(field) ||
+           field.DataType() == TFieldType::ftString;
+}
 
 QString CodePageToWebCharset(unsigned int codePage)
 {

@@ -10,7 +10,12 @@ namespace vx {
 
 class TCDatabase;
 class TCTable;
+class TField;
 class TMySQLConnection;
+
+// A value that is bytes, not text: binary, BIT and geometry columns, and the short binary columns
+// (BINARY, VARBINARY) that come as 8-bit string fields.
+bool IsByteField(const TField &field);
 
 // "utf-8" for 65001 and the other code pages the program knows; empty for an unknown one.
 QString CodePageToWebCharset(unsigned int codePage);

@@ -8,10 +8,13 @@ packages=(
   xvfb tango-icon-theme poppler-utils
   libmariadb3 libmariadb-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
   unixodbc-dev odbc-mariadb
+  libsqliteodbc sqlite3 odbc-mdbtools locales
   php-cli php-mysql
   mariadb-server mariadb-client
   googletest libgtest-dev libbenchmark-dev
-  libxlsxwriter-dev python3-openpyxl
+  libxml2-utils
+  libfreexl-dev libminizip-dev python3-xlwt python3-openpyxl python3-xlrd
+  libxlsxwriter-dev
 )
 
 missing=()

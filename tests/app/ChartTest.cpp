@@ -11,13 +11,18 @@
 #include "app/dialogs/DChart.h"
 #include "model/Connection.h"
 #include "settings/forms/UIFunctions.h"
+#include "settings/Preferences.h"
+#include "settings/Session.h"
 #include "tests/app/ClientFixture.h"
+#include "tests/support/DialogDriver.h"
 
 #include <QAbstractItemView>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QFileDialog>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QPrinter>
@@ -279,6 +284,14 @@ TEST_F(ChartTest, ListColumnReadsTheWholeTableWhenTheBrowserHasOneBlock)
     EXPECT_TRUE(sent.filter(u"SELECT `n` FROM `%1`.`t`;"_s.arg(db_)).size() == 1) << sent.join(u'\n').toStdString();
     EXPECT_EQ(rows->RecordCount(), 50) << "the browser loaded no further block";
 
+    // A query that fails: the model shows its error once, the chart shows no bars.
+    side_.Query(u"ALTER TABLE `%1`.t RENAME COLUMN n TO m"_s.arg(db_));
+    const auto [none, lastNone] = chartFromList();
+    EXPECT_EQ(none, 0u);
+    EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join(u'\n').toStdString();
+    boxes.texts.clear();
+    side_.Query(u"ALTER TABLE `%1`.t RENAME COLUMN m TO n"_s.arg(db_));
+
     // With every row in the browser its data set is charted, and nothing is sent.
     rows = Browse(client, u"t"_s);
     ASSERT_NE(rows, nullptr);
@@ -334,6 +347,58 @@ TEST_F(ChartTest, AMillionRowsDrawAsOneItemAndSaveAsABitmap)
                   size.width() > size.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
         EXPECT_GT(QFileInfo(folder.filePath(u"chart.pdf"_s)).size(), 0);
     }
+    chart->hide();
+}
+
+TEST_F(ChartTest, PopupCopiesOnWhiteAndSavesIntoTheSessionsFolder)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    TMySQLDataSet query;
+    TDChart *chart = Show(client, query, u"SELECT 3 AS height UNION ALL SELECT 5"_s);
+    ASSERT_NE(chart, nullptr);
+    for (const auto &[item, action] : {std::pair{chart->pmCopy, "aECopy"}, std::pair{chart->pmCopyTo, "aECopyTo"},
+                                       std::pair{chart->pmPrint, "aFPrint"}})
+        EXPECT_EQ(item->text(), Action(QString::fromLatin1(action))->text());
+
+    chart->pmCopyClick();
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), chart->FChart->size());
+    EXPECT_EQ(copied.pixelColor(0, 0), QColor(Qt::white)) << "a white background";
+
+    // The save dialog starts in the session's folder with the field's name; the chosen
+    // folder becomes the session's.
+    QTemporaryDir from, to;
+    TSSession *session = client->Connection()->Session();
+    ASSERT_NE(session, nullptr);
+    session->Path = from.path() + u'/';
+    const QString target = to.filePath(u"height.bmp"_s);
+    QString title, folder, name;
+    QStringList filters;
+    test::WhenShown<QFileDialog>([&](QFileDialog *box) {
+        title = box->windowTitle();
+        folder = box->directory().absolutePath();
+        filters = box->nameFilters();
+        name = box->selectedFiles().value(0);
+        test::ChooseAndAccept(box, target);
+    });
+    chart->pmCopyToClick();
+    EXPECT_EQ(title, main_->Preferences().LoadStr(182));
+    EXPECT_EQ(folder, QDir(from.path()).absolutePath());
+    EXPECT_EQ(QFileInfo(name).fileName(), u"height.bmp"_s);
+    EXPECT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters.value(0).endsWith(u"(*.bmp)"_s)) << filters.join(u'|').toStdString();
+    QImage saved;
+    ASSERT_TRUE(saved.load(target, "BMP"));
+    EXPECT_EQ(saved.size(), chart->FChart->size());
+    EXPECT_EQ(session->Path, QDir(to.path()).absolutePath() + u'/');
+
+    // A cancelled save changes nothing.
+    test::WhenShown<QFileDialog>([](QFileDialog *box) { box->reject(); });
+    chart->pmCopyToClick();
+    EXPECT_EQ(session->Path, QDir(to.path()).absolutePath() + u'/');
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
     chart->hide();
 }
 

@@ -188,6 +188,38 @@ TEST_F(SQLCompletionBoxTest, OpensAfterTheDelayAndCompletesWithEnter)
     EXPECT_EQ(editor->text(), u"SELECT * FROM customers WHERE customers.note"_s);
 }
 
+TEST_F(SQLCompletionBoxTest, OnlyATypedNameCharacterOpensTheBox)
+{
+    TSQLMemo *editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    const struct {
+        const char16_t *text;
+        bool typed; // else pasted
+        bool opens;
+    } cases[] = {
+        {u"SELECT * FROM CUS", true, true},
+        {u"SELECT * FROM customers.", true, true},
+        {u"SELECT * FROM cus", false, false},
+        // Everything would match an empty word: a blank or a bracket calls the opening off.
+        {u"SELECT ", true, false},
+        {u"SELECT cus(", true, false},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString() + (c.typed ? " typed" : " pasted"));
+        editor->setText(QString());
+        if (c.typed) {
+            QTest::keyClicks(editor, text);
+        } else {
+            editor->insert(text);
+            editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        }
+        QTest::qWait(300);
+        EXPECT_EQ(editor->isListActive(), c.opens);
+        editor->cancelList();
+    }
+}
+
 TEST_F(SQLCompletionBoxTest, DuringARunCompletionAsksNothingAndTheRunGoesOn)
 {
     TSQLMemo *editor = OpenEditor();

@@ -6,6 +6,7 @@
 #include "access/MySQLDataSet.h"
 #include "app/DBMySQLGrid.h"
 #include "app/ImportDialog.h"
+#include "app/MainHighlighter.h"
 #include "app/ObjectDialogs.h"
 #include "app/ObjectKinds.h"
 #include "app/SQLMemo.h"
@@ -18,6 +19,7 @@
 #include "tools/dialogs/DExport.h"
 #include "tools/dialogs/DImport.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
@@ -95,6 +97,88 @@ TEST_F(SQLEditorTest, ARunSendsTheTrimmedTextWithItsTerminatorAndFollowsAScripts
     Action(u"aDRun"_s)->trigger();
     EXPECT_EQ(client->SelectedDatabase(), database_.Name());
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
+}
+
+TEST_F(SQLEditorTest, TheEditorsActionsFollowItsTextAndFocus)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenEditor();
+    ASSERT_NE(client, nullptr);
+    TSQLMemo *editor = client->Editor();
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"a.sql"_s);
+    auto *save = dynamic_cast<TDExport *>(ExportDialog());
+    ASSERT_NE(save, nullptr);
+    client->Session()->Window->FilenameMRU->Clear();
+    const QStringList names{u"aFOpen"_s,    u"aFSave"_s,         u"aFSaveAs"_s,     u"aFPrint"_s,
+                            u"aSGoto"_s,    u"aDRun"_s,          u"aDRunSelection"_s, u"aFRecentOpen"_s,
+                            u"aERedo"_s,    u"aECopyTo"_s,       u"aEPasteFrom"_s};
+    const auto enabled = [&] {
+        QStringList on;
+        for (const QString &name : names)
+            if (Action(name)->isEnabled())
+                on.append(name);
+        return on;
+    };
+    const struct {
+        const char *step;
+        std::function<void()> act;
+        QStringList on;
+    } steps[] = {
+        {"empty", [&] { editor->setText(QString()); editor->setModified(false); },
+         {u"aFOpen"_s, u"aEPasteFrom"_s}},
+        {"typed", [&] { QTest::keyClicks(editor, u"SELECT 1"_s); },
+         {u"aFOpen"_s, u"aFSave"_s, u"aFSaveAs"_s, u"aFPrint"_s, u"aSGoto"_s, u"aDRun"_s, u"aDRunSelection"_s,
+          u"aEPasteFrom"_s}},
+        {"selected", [&] { editor->selectAll(); },
+         {u"aFOpen"_s, u"aFSave"_s, u"aFSaveAs"_s, u"aFPrint"_s, u"aSGoto"_s, u"aDRun"_s, u"aDRunSelection"_s,
+          u"aECopyTo"_s, u"aEPasteFrom"_s}},
+        {"saved",
+         [&] {
+             editor->setSelection(0, 0, 0, 0);
+             save->OnSaveDialog = [&](TSaveDialog_Ext &dialog) {
+                 dialog.FileName = file;
+                 return true;
+             };
+             Action(u"aFSaveAs"_s)->trigger();
+             save->OnSaveDialog = nullptr;
+         },
+         {u"aFOpen"_s, u"aFSaveAs"_s, u"aFPrint"_s, u"aSGoto"_s, u"aDRun"_s, u"aDRunSelection"_s,
+          u"aFRecentOpen"_s, u"aEPasteFrom"_s}},
+        {"changed and undone",
+         [&] {
+             editor->insert(u" ;"_s);
+             editor->undo();
+         },
+         {u"aFOpen"_s, u"aFSaveAs"_s, u"aFPrint"_s, u"aSGoto"_s, u"aDRun"_s, u"aDRunSelection"_s, u"aFRecentOpen"_s,
+          u"aERedo"_s, u"aEPasteFrom"_s}},
+        {"left", [&] { client->NavigatorView()->setFocus(); QCoreApplication::processEvents(); },
+         {u"aDRun"_s, u"aDRunSelection"_s}},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        s.act();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(enabled(), s.on);
+    }
+}
+
+TEST_F(SQLEditorTest, TextWithoutAColourOfItsOwnIsInTheFontsColour)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenEditor();
+    ASSERT_NE(client, nullptr);
+    TSQLMemo *editor = client->Editor();
+    const auto foreground = [editor](int style) {
+        return editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, static_cast<unsigned long>(style));
+    };
+    const long keyword = foreground(TMainHighlighter::MajorKeyword);
+    main_->Preferences().SQLFont.Color = Colors::clRed;
+    SendMessage(client, CM_CHANGEPREFERENCES);
+    // Scintilla keeps colours as BGR, as the preferences do.
+    EXPECT_EQ(foreground(TMainHighlighter::Default), long(Colors::clRed));
+    EXPECT_EQ(foreground(TMainHighlighter::Operator), long(Colors::clRed));
+    EXPECT_EQ(foreground(TMainHighlighter::MajorKeyword), keyword);
 }
 
 TEST_F(SQLEditorTest, AFailureSelectsTheFailingStatementCountedInUtf16)
@@ -379,6 +463,50 @@ TEST_F(SQLEditorTest, TheGutterGivesAnEmptyPopup)
     ASSERT_GT(client->Editor()->marginWidth(0), 0);
     client->MQueryPopup(QPoint(1, 5));
     EXPECT_EQ(visible(), 0);
+}
+
+TEST_F(SQLEditorTest, ThePopupCutsCopiesPastesAndDeletesTheEditorsText)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenEditor();
+    ASSERT_NE(client, nullptr);
+    TSQLMemo *editor = client->Editor();
+    QMenu *menu = client->PopupMenu(u"MQuery"_s);
+    // Opened from another control: the editor takes the focus and the items follow it at once.
+    const auto popup = [&] {
+        client->NavigatorView()->setFocus();
+        QCoreApplication::processEvents();
+        client->MQueryPopup(QPoint(editor->width() / 2, 5));
+        QStringList shown;
+        for (QAction *item : menu->actions())
+            if (item->isVisible() && !item->isSeparator())
+                shown << item->objectName();
+        return shown;
+    };
+    const auto click = [menu](const char *item) { FindMenuItem(menu, QString::fromLatin1(item))->trigger(); };
+
+    editor->setText(u"SELECT 1;"_s);
+    QApplication::clipboard()->clear();
+    EXPECT_EQ(popup(), (QStringList{u"mpESelectAll"_s, u"mpEPasteFrom"_s, u"mpDRun"_s, u"mpDRunSelection"_s}));
+
+    QApplication::clipboard()->setText(u"2"_s);
+    editor->setSelection(0, 7, 0, 8);
+    EXPECT_EQ(popup(), (QStringList{u"mpECut"_s, u"mpECopy"_s, u"mpEPaste"_s, u"mpEDelete"_s, u"mpESelectAll"_s,
+                                    u"mpECopyTo"_s, u"mpEPasteFrom"_s, u"mpDRun"_s, u"mpDRunSelection"_s}));
+    click("mpECut");
+    EXPECT_EQ(editor->text(), u"SELECT ;"_s);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"1"_s);
+    popup();
+    click("mpEPaste");
+    EXPECT_EQ(editor->text(), u"SELECT 1;"_s);
+    popup();
+    click("mpESelectAll");
+    popup();
+    click("mpECopy");
+    EXPECT_EQ(QApplication::clipboard()->text(), u"SELECT 1;"_s);
+    popup();
+    click("mpEDelete");
+    EXPECT_EQ(editor->text(), QString());
 }
 
 class ExecuteSwitchMain : public TWMain {

@@ -6,16 +6,20 @@
 #include "app/HistoryModel.h"
 #include "app/ObjectDialogStatement.h"
 #include "app/SQLMemo.h"
+#include "editors/DStatement.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
 #include "settings/Window.h"
 #include "tests/app/ClientFixture.h"
+#include "tests/support/DialogHarness.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 #include <QTreeView>
@@ -195,6 +199,9 @@ TEST_F(SQLHistoryTest, LongStatementsAreShortenedAndScriptsAndPasswordsAreNotKep
     Run(client, fifty.left(49) + u";"_s);
     client->Connection()->ExecuteSQL(u"DO 1; DO 2;"_s);
     client->SQLHistoryWrite(u"DO 1; DO 2;"_s);
+    // Characters an XML file cannot hold at all would make the whole file unreadable.
+    for (const char16_t unstorable : {u'\x01', u'\x1b', u'\xFFFF'})
+        Run(client, u"SELECT 'a%1b';"_s.arg(QChar(unstorable)));
     // An account of this test's own, gone again at its end.
     const QString account = u"'vx_history_%1'@'localhost'"_s.arg(QCoreApplication::applicationPid());
     Run(client, u"CREATE OR REPLACE USER %1 IDENTIFIED BY 'Secret-5417';"_s.arg(account));
@@ -210,6 +217,7 @@ TEST_F(SQLHistoryTest, LongStatementsAreShortenedAndScriptsAndPasswordsAreNotKep
     EXPECT_FALSE(saved.contains("5417"));
     EXPECT_FALSE(saved.contains("DO 1"));
     EXPECT_EQ(ReadHistory(session->GetHistoryFilename()).childNodes().size(), 2);
+    EXPECT_EQ(session->GetHistoryNode().childNodes().size(), 2);
 }
 
 TEST_F(SQLHistoryTest, MidnightStartsANewDayAndLeavesThePreviousOneAsItWas)
@@ -370,9 +378,21 @@ TEST_F(SQLHistoryTest, PopupEnablingAndCommandsFollowTheFocusNode)
     EXPECT_FALSE(client->HistoryFocusNode().isValid());
     EXPECT_FALSE(Enabled(client, u"miHRun"_s));
 
-    // Copy takes the focus entry's statement; Open replaces the editor's text.
+    // Copy follows the focus node as the keys or a click move it, as the popup's does.
     tree->setFocus();
     QCoreApplication::processEvents();
+    const struct {
+        QModelIndex node;
+        bool copy;
+    } moves[] = {{day, false}, {single, true}, {repeat, false}, {repeated, true}, {day, false}};
+    tree->setCurrentIndex({});
+    for (const auto &move : moves) {
+        tree->setCurrentIndex(move.node);
+        EXPECT_EQ(client->HistoryFocusNode(), move.node);
+        EXPECT_EQ(Action(u"aECopy"_s)->isEnabled(), move.copy) << move.node.data().toString().toStdString();
+    }
+
+    // Copy takes the focus entry's statement; Open replaces the editor's text.
     client->MSQLHistoryPopup(tree->visualRect(single).center());
     Action(u"aECopy"_s)->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), u"UPDATE t SET name = 'x' WHERE id = 3;"_s);
@@ -381,7 +401,24 @@ TEST_F(SQLHistoryTest, PopupEnablingAndCommandsFollowTheFocusNode)
     client->miHOpenClick();
     EXPECT_EQ(client->GetView(), vwSQLEditor);
     EXPECT_EQ(Child<TSQLMemo>(client, u"FQuery"_s)->text(), u"UPDATE t SET name = 'x' WHERE id = 3;"_s);
-    client->miHPropertiesClick(); // no statement dialog in this program: nothing happens
+
+    // Alt+Enter in the tree shows the focus entry's facts in the statement window; the
+    // short-cut goes with the focus.
+    tree->setFocus();
+    QCoreApplication::processEvents();
+    tree->setCurrentIndex(single);
+    test::RunDialog<TDStatement>([&] { return QTest::keyClick(tree, Qt::Key_Return, Qt::AltModifier), true; },
+                                 [&](TDStatement *d) {
+                                     EXPECT_TRUE(d->GStatement->isVisible());
+                                     EXPECT_FALSE(d->GQuery->isVisible());
+                                     EXPECT_EQ(d->FRowsAffected->text(), u"1"_s);
+                                     EXPECT_EQ(d->FDatabase->text(), db_);
+                                     EXPECT_TRUE(d->FSource->text().startsWith(u"UPDATE t SET name = 'x' WHERE id = 3;"_s));
+                                 },
+                                 test::Press::Cancel);
+    Child<TSQLMemo>(client, u"FQuery"_s)->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(FindMenuItem(client->PopupMenu(u"MSQLHistory"_s), u"miHProperties"_s)->shortcut().isEmpty());
 }
 
 TEST_F(SQLHistoryTest, RunPrefixesUseOnlyWhenTheNavigatorCannotSelectTheDatabase)

@@ -50,7 +50,7 @@ QVariantMap Snapshot(const TPPreferences &p)
     m[u"Import"_s] = QVariantList{im.CSVHeadline, im.CSVQuote, QString(im.CSVQuoteChar), QString(im.CSVSeparator),
                                   int(im.CSVSeparatorType), im.ExcelHeadline, im.LoadDataFile, im.ODBCData,
                                   im.ODBCObjects, im.ODBCUpdateData, im.ODBCRowFormat, im.SaveErrors,
-                                  im.ShowErrors, im.StopOnError, im.UpdateData};
+                                  im.ShowErrors, im.StopOnError, im.UpdateData, im.AccessDriver};
     return m;
 }
 
@@ -67,6 +67,7 @@ TEST_F(PreferenceSectionsTest, DefaultsOnAnEmptyStore)
     EXPECT_EQ(m[u"Synchro.Rest"_s], (QVariantList{true, true, true, true, 0u}));
     EXPECT_EQ(m[u"TableService.Rest"_s], (QVariantList{false, false, false, false, false}));
     EXPECT_EQ(m[u"Transfer.Rest"_s], (QVariantList{true, true, true, 0u}));
+    EXPECT_EQ(p.Import->AccessDriver, u"MDBTools"_s);
     EXPECT_EQ(m[u"Editor.Keyword"_s], (QVariantList{0x00804000u, Colors::clNone, unsigned(fsBold)}));
     EXPECT_EQ(m[u"Editor.ConditionalComment"_s], (QVariantList{Colors::clGreen, Colors::clNone, unsigned(fsItalic)}));
     EXPECT_EQ(m[u"Editor.Symbol"_s], (QVariantList{Colors::clNone, Colors::clNone, 0u}));
@@ -129,6 +130,7 @@ TEST_F(PreferenceSectionsTest, SaveAndLoadRoundTrip)
         i.ExcelHeadline = i.LoadDataFile = i.ODBCUpdateData = i.UpdateData = true;
         i.ODBCData = i.ODBCObjects = i.SaveErrors = i.ShowErrors = i.StopOnError = false;
         i.ODBCRowFormat = 2;
+        i.AccessDriver = u"Access Files"_s;
         saved = Snapshot(p);
     } // the destructor saves
     TPPreferences second(setup_);
