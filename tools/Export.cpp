@@ -345,8 +345,9 @@ void TTExport::ExecuteTable(TTExportObject &object)
     if (Data && query) {
         QString record;
         qsizetype count = 0;
+        // A row's text and a block's: their buffers are kept from row to row.
         while (Success == daRetry && !query->Eof()) {
-            record.clear();
+            record.resize(0);
             TableRecord(*query, fields, &object, record);
             ++object.RecordsDone;
             FlushIfDue(item, content, count, record);
@@ -415,7 +416,7 @@ void TTExport::ExecuteDBGrid(TTExportDBGrid &grid)
             const std::vector<TField *> fields = grid.DBGrid->VisibleFields();
             TableHeader(&dataSet, fields, nullptr, content);
             const auto writeRecord = [&] {
-                record.clear();
+                record.resize(0);
                 TableRecord(dataSet, fields, nullptr, record);
                 ++grid.RecordsDone;
                 FlushIfDue(item, content, count, record);
