@@ -9,6 +9,7 @@
 #include "bench/BenchSupport.h"
 #include "model/Connection.h"
 #include "model/Database.h"
+#include "model/Databases.h"
 #include "tools/ImportSQL.h"
 
 #include <QCoreApplication>
@@ -68,6 +69,7 @@ void RunClient(const vx::bench::Server &server, const QString &program, const QS
         throw std::runtime_error(program.toStdString() + ": " + process.readAllStandardError().toStdString());
 }
 
+#ifndef VX_DUMP_IMPORT
 // The file our SQL export writes for the table: its header, the CREATE TABLE, one INSERT per
 // row, the footer; lines end in CR LF.
 void WriteOwnDump(MYSQL *mysql, const QString &path)
@@ -114,6 +116,7 @@ void WriteOwnDump(MYSQL *mysql, const QString &path)
             "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\r\n";
     file.write(text);
 }
+#endif
 
 } // namespace
 

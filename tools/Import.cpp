@@ -8,6 +8,7 @@
 #include "model/Variables.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace vx {
 
@@ -97,6 +98,11 @@ void TTImport::AfterExecute()
     if (!begun_)
         return;
     begun_ = false;
+    // Left by an exception: nothing of the run is kept, and the handler hears of nothing more
+    // while the exception is on its way.
+    unwinding_ = std::uncaught_exceptions() > 0;
+    if (unwinding_)
+        Success = daAbort;
     EndRun();
     batch_.clear();
     Connection.EndSilent();
@@ -121,20 +127,25 @@ void TTImport::EndRun()
                 DatabaseError(Connection, error);
                 return LostReported(error, item);
             }) && !connectionLost_;
-        if (!committed && !connectionLost_ && !Connection.ExecuteSQL(QStringLiteral("ROLLBACK;"))) {
+        if (!committed && !connectionLost_ && !Connection.ExecuteSQL(QStringLiteral("ROLLBACK;")) && !unwinding_) {
             TToolsError error;
             DatabaseError(Connection, error);
             DoError(error, item);
         }
         if (connectionLost_)
             return;
-        if (restoreAutocommit_)
-            Connection.ExecuteSQL(QStringLiteral("SET autocommit=1;"));
+        if (restoreAutocommit_ && !Connection.ExecuteSQL(QStringLiteral("SET autocommit=1;")) && !unwinding_) {
+            TToolsError error;
+            DatabaseError(Connection, error);
+            DoError(error, item);
+        }
     }
     if (Connection.Charset().compare(charsetBefore_, Qt::CaseInsensitive) != 0 && !charsetBefore_.isEmpty()) {
         try {
             Connection.SetCharset(charsetBefore_);
         } catch (const EMySQLError &e) {
+            if (unwinding_)
+                return;
             TToolsError error;
             error.ErrorType = teDatabase;
             error.ErrorMessage = e.Message();
@@ -170,7 +181,6 @@ void TTImport::AddStatement(const QString &statement, bool alone)
     batch_ += statement;
     batchBytes_ += bytes;
     batchAlone_ = alone;
-    ++batchStatements_;
 }
 
 void TTImport::SendBatch()
@@ -179,7 +189,6 @@ void TTImport::SendBatch()
         return;
     SendBatchOnce();
     batchBytes_ = TCScriptCutter::EncodedSize(batch_, Connection.CodePage());
-    batchStatements_ = batch_.isEmpty() ? 0 : 1;
     if (!DoUpdateGUI(true))
         Success = daAbort;
 }

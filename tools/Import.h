@@ -67,13 +67,13 @@ private:
 
     QString batch_;
     qint64 batchBytes_ = 0;
-    int batchStatements_ = 0;
     bool batchAlone_ = false;
     // The session's state before the run, restored after it.
     bool autocommitOff_ = false;
     bool restoreAutocommit_ = false;
     QString charsetBefore_;
     bool begun_ = false;
+    bool unwinding_ = false;
     bool connectionLost_ = false;
 };
 

@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace vx {
@@ -329,23 +331,33 @@ TEST_F(ImportSQLTest, ASkippedStatementLeavesTheRestCommitted)
 }
 
 // The run's transaction survives the script's DDL: an abort after a CREATE TABLE and 100 rows
-// leaves no row, and autocommit is back afterwards.
+// leaves no row, nor does an exception out of the error handler; autocommit is back afterwards.
 TEST_F(ImportSQLTest, AbortRollsBackEveryRowAfterTheScriptsDDL)
 {
     QByteArray script = "CREATE TABLE a (id INT PRIMARY KEY) ENGINE=InnoDB;\n";
     for (int i = 1; i <= 100; ++i)
         script += "INSERT INTO a VALUES (" + QByteArray::number(i) + ");\n";
     script += "INSERT INTO missing VALUES (1);\nINSERT INTO a VALUES (101);\n";
-    TTImportSQL tool(Script(script), *connection, database);
-    Answer(tool, daAbort);
-    tool.Execute();
-    EXPECT_EQ(tool.Success, daAbort);
-    EXPECT_EQ(tool.ErrorCount, 1);
-    EXPECT_EQ(Count(QStringLiteral("a")), QStringLiteral("0"));
+    for (const bool throws : {false, true}) {
+        Run(QStringLiteral("DROP TABLE IF EXISTS a"));
+        TTImportSQL tool(Script(script), *connection, database);
+        Answer(tool, daAbort);
+        if (throws) {
+            tool.OnError = [](TTools &, const TToolsError &, const TToolsItem &, TDataAction &) {
+                throw std::runtime_error("handler failed");
+            };
+            EXPECT_THROW(tool.Execute(), std::runtime_error);
+        } else {
+            tool.Execute();
+            EXPECT_EQ(tool.Success, daAbort);
+        }
+        EXPECT_EQ(tool.ErrorCount, 1) << throws;
+        EXPECT_EQ(Count(QStringLiteral("a")), QStringLiteral("0")) << throws;
 
-    // The session is back in autocommit: a row written now is there for everyone at once.
-    ASSERT_TRUE(connection->ExecuteSQL(QStringLiteral("INSERT INTO a VALUES (7);")));
-    EXPECT_EQ(Count(QStringLiteral("a")), QStringLiteral("1"));
+        // The session is back in autocommit: a row written now is there for everyone at once.
+        ASSERT_TRUE(connection->ExecuteSQL(QStringLiteral("INSERT INTO a VALUES (7);")));
+        EXPECT_EQ(Count(QStringLiteral("a")), QStringLiteral("1")) << throws;
+    }
 }
 
 // A connection killed in the middle of the run ends it with one error; nothing is sent again
