@@ -131,7 +131,7 @@ int main(int argc, char *argv[])
                                  ".items (id INT PRIMARY KEY, name VARCHAR(64), price DECIMAL(10,2), at DATETIME, "
                                  "note VARCHAR(255)) ENGINE=InnoDB; INSERT INTO " + source +
                                  ".items SELECT seq, CONCAT('Grüße ', seq), seq / 100, '2024-01-01' + INTERVAL seq "
-                                 "SECOND, CONCAT('a;b ''', seq, ''' c') FROM seq_1_to_" + std::to_string(Rows));
+                                 "SECOND, CONCAT('a;b ''', seq, ''' c') FROM " + source + ".seq_1_to_" + std::to_string(Rows));
 
     QTemporaryDir dir;
     if (!dir.isValid())
