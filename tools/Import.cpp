@@ -27,7 +27,9 @@ TTImport::~TTImport() = default;
 
 bool TTImport::ExecuteSQL(TMySQLQuery *dataSet, QString &sql)
 {
-    const bool ok = dataSet ? Connection.RunSQL(dataSet, sql) : Connection.ExecuteSQL(sql);
+    // Batches are cut to the packet already: sent as they are, not measured once more.
+    TMySQLQueries none;
+    const bool ok = dataSet ? Connection.RunSQL(dataSet, sql) : Connection.ExecuteSQLs(sql, none);
     if (ok)
         sql.clear();
     else
@@ -168,7 +170,7 @@ void TTImport::SelectDatabase()
     });
 }
 
-void TTImport::AddStatement(const QString &statement, bool alone)
+void TTImport::AddStatement(QStringView statement, bool alone)
 {
     const qint64 bytes = TCScriptCutter::EncodedSize(statement, Connection.CodePage());
     if (!batch_.isEmpty() &&

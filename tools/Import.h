@@ -48,7 +48,7 @@ protected:
     // The batching rule: the statement joins the batch while the connection takes several
     // statements at once and the batch stays below PacketSize; otherwise the batch is sent
     // first. Alone: the statement goes in a batch of its own (a skip drops all of it).
-    void AddStatement(const QString &statement, bool alone = false);
+    void AddStatement(QStringView statement, bool alone = false);
     // Sends what the batch holds; a forced progress call follows.
     void SendBatch();
     // Selects Database when it is set (before any data).

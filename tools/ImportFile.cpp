@@ -163,7 +163,9 @@ bool TTImportFile::ReadContent()
 {
     if (atEnd_ || !FileStream)
         return false;
-    if (contentStart_ > 0) {
+    // Only once the consumed text outweighs the pending one: a long statement read block by
+    // block is not moved for every block.
+    if (contentStart_ > 0 && contentStart_ >= content_.size() - contentStart_) {
         content_.remove(0, contentStart_);
         contentStart_ = 0;
     }

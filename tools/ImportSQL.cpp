@@ -222,13 +222,14 @@ void TTImportSQL::Execute()
             ReadContent();
             continue;
         }
-        const QString text = piece.Text.toString();
+        // The view stays valid until the next read.
+        const QStringView text = piece.Text;
         Consume(piece.Consumed);
         if (piece.Kind == TPieceKind::End)
             break;
         if (piece.Kind == TPieceKind::Delimiter) {
             if (!text.isEmpty() && !text.contains(u'\\')) {
-                delimiter = text;
+                delimiter = text.toString();
                 continue;
             }
             TToolsError error;
