@@ -316,18 +316,35 @@ TEST_F(ImportSQLTest, BatchesStayBelowTheServersPacketLimit)
     EXPECT_LT(sent.size(), 20u) << "statements go in batches";
 }
 
+// A skip drops exactly the failed statement: in a batch the one that failed, under another
+// delimiter all of the statement, whatever ";" it holds.
 TEST_F(ImportSQLTest, ASkippedStatementLeavesTheRestCommitted)
 {
     Run(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY) ENGINE=InnoDB"));
-    TTImportSQL tool(Script("INSERT INTO t VALUES (1);\nINSERT INTO t VALUES (1);\nINSERT INTO t VALUES (3);\n"),
-                     *connection, database);
-    Answer(tool, daFail);
-    tool.Execute();
-    EXPECT_EQ(tool.ErrorCount, 1);
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.at(0).contains(QStringLiteral("Duplicate"))) << errors.at(0).toStdString();
-    EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM `%1`.t").arg(db.Name())),
-              QStringLiteral("1,3"));
+    Run(QStringLiteral("CREATE PROCEDURE p() SELECT 0"));
+    struct Case {
+        const char *script;
+        const char *ids;
+        const char *error;
+    } cases[] = {
+        {"INSERT INTO t VALUES (1);\nINSERT INTO t VALUES (1);\nINSERT INTO t VALUES (3);\n", "1,3", "Duplicate"},
+        {"DELIMITER //\nCREATE PROCEDURE p() IF 1 THEN SELECT 1; ELSE SELECT 2; END IF//\nDELIMITER ;\n"
+         "INSERT INTO t VALUES (5);",
+         "5", "already exists"},
+    };
+    for (const Case &c : cases) {
+        Run(QStringLiteral("TRUNCATE t"));
+        errors.clear();
+        TTImportSQL tool(Script(c.script), *connection, database);
+        Answer(tool, daFail);
+        tool.Execute();
+        EXPECT_EQ(tool.ErrorCount, 1) << c.script << errors.join(u'\n').toStdString();
+        ASSERT_FALSE(errors.isEmpty()) << c.script;
+        EXPECT_TRUE(errors.at(0).contains(QString::fromUtf8(c.error))) << errors.at(0).toStdString();
+        EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM `%1`.t").arg(db.Name())),
+                  QString::fromUtf8(c.ids))
+            << c.script;
+    }
 }
 
 // The run's transaction survives the script's DDL: an abort after a CREATE TABLE and 100 rows
