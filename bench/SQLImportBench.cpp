@@ -1,0 +1,203 @@
+// SQL script import of 1,000,000 rows against the command-line client loading the same file.
+//   sqlimport:  a dump in our own export's shape (one INSERT per row), the peer with autocommit
+//               off and one COMMIT at the end, one round trip per statement.
+//   dumpimport: the command-line dump tool's file of the same table (extended INSERTs), the
+//               peer loading it as it is.
+// The source table is made once (not timed) from the server's sequence engine.
+
+#include "access/MySQLLibrary.h"
+#include "bench/BenchSupport.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "model/Databases.h"
+#include "tools/ImportSQL.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <mysql.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int Rows = 1000000;
+constexpr int Rounds = 3;
+const char *const SourceName = "vx_bench_sqlimport_src";
+const char *const TargetName = "vx_bench_sqlimport";
+
+#ifdef VX_DUMP_IMPORT
+const char *const BenchName = "dumpimport";
+#else
+const char *const BenchName = "sqlimport";
+#endif
+
+QStringList ClientArguments(const vx::bench::Server &server)
+{
+    const QString socket = QProcessEnvironment::systemEnvironment().value(QStringLiteral("VX_TEST_SOCKET"));
+    QStringList arguments{QStringLiteral("--no-defaults"), QStringLiteral("--user=") + server.User};
+    if (!socket.isEmpty())
+        arguments << QStringLiteral("--socket=") + socket;
+    else
+        arguments << QStringLiteral("--host=") + server.Host << QStringLiteral("--port=%1").arg(server.Port);
+    return arguments;
+}
+
+QProcessEnvironment ClientEnvironment(const vx::bench::Server &server)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MYSQL_PWD"), server.Password); // not on the command line
+    return environment;
+}
+
+void RunClient(const vx::bench::Server &server, const QString &program, const QStringList &arguments,
+               const QString &input, const QString &output)
+{
+    QProcess process;
+    process.setProcessEnvironment(ClientEnvironment(server));
+    if (!input.isEmpty())
+        process.setStandardInputFile(input);
+    process.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
+    process.start(program, ClientArguments(server) + arguments);
+    if (!process.waitForFinished(3600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error(program.toStdString() + ": " + process.readAllStandardError().toStdString());
+}
+
+#ifndef VX_DUMP_IMPORT
+// The file our SQL export writes for the table: its header, the CREATE TABLE, one INSERT per
+// row, the footer; lines end in CR LF.
+void WriteOwnDump(MYSQL *mysql, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the dump");
+    const auto query = [&](const std::string &sql) {
+        if (mysql_query(mysql, sql.c_str()) != 0)
+            throw std::runtime_error(mysql_error(mysql));
+        MYSQL_RES *result = mysql_use_result(mysql);
+        if (!result)
+            throw std::runtime_error(mysql_error(mysql));
+        return result;
+    };
+    MYSQL_RES *create = query(std::string("SHOW CREATE TABLE ") + SourceName + ".items");
+    MYSQL_ROW createRow = mysql_fetch_row(create);
+    QByteArray createText = QByteArray(createRow[1]).replace("\n", "\r\n");
+    mysql_free_result(create);
+    QByteArray text = "# Vellomarix bench\r\n\r\n"
+                      "/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;\r\n"
+                      "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE */;\r\n\r\n"
+                      "/*!40101 SET NAMES utf8mb4 */;\r\n"
+                      "/*!40103 SET TIME_ZONE='SYSTEM' */;\r\n\r\n"
+                      "USE `" + QByteArray(TargetName) + "`;\r\n\r\n#\r\n# Table structure for table items\r\n#\r\n\r\n" +
+                      createText + ";\r\n\r\n#\r\n# Dumping data for table items\r\n#\r\n\r\n";
+    MYSQL_RES *rows = query(std::string("SELECT id, QUOTE(name), price, QUOTE(at), QUOTE(note) FROM ") + SourceName +
+                            ".items ORDER BY id");
+    while (MYSQL_ROW row = mysql_fetch_row(rows)) {
+        text += "INSERT INTO `items` VALUES (";
+        for (int i = 0; i < 5; ++i) {
+            if (i)
+                text += ',';
+            text += row[i] ? row[i] : "NULL";
+        }
+        text += ");\r\n";
+        if (text.size() > (1 << 20)) {
+            file.write(text);
+            text.clear();
+        }
+    }
+    mysql_free_result(rows);
+    text += "\r\n/*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;\r\n"
+            "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\r\n";
+    file.write(text);
+}
+#endif
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const auto server = vx::bench::TestServer();
+    MYSQL *mysql = vx::bench::PlainConnect(server);
+    const std::string source = SourceName;
+    vx::bench::RunAll(mysql, "DROP DATABASE IF EXISTS " + source + "; CREATE DATABASE " + source +
+                                 " DEFAULT CHARSET utf8mb4; CREATE TABLE " + source +
+                                 ".items (id INT PRIMARY KEY, name VARCHAR(64), price DECIMAL(10,2), at DATETIME, "
+                                 "note VARCHAR(255)) ENGINE=InnoDB; INSERT INTO " + source +
+                                 ".items SELECT seq, CONCAT('Grüße ', seq), seq / 100, '2024-01-01' + INTERVAL seq "
+                                 "SECOND, CONCAT('a;b ''', seq, ''' c') FROM " + source + ".seq_1_to_" + std::to_string(Rows));
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    const QString dumpFile = dir.filePath(QStringLiteral("dump.sql"));
+    QString peerFile = dumpFile;
+#ifdef VX_DUMP_IMPORT
+    RunClient(server, QStringLiteral("mariadb-dump"), {QString::fromUtf8(SourceName), QStringLiteral("items")}, QString(),
+              dumpFile);
+#else
+    WriteOwnDump(mysql, dumpFile);
+    // The peer ends its one transaction itself.
+    peerFile = dir.filePath(QStringLiteral("peer.sql"));
+    if (!QFile::copy(dumpFile, peerFile))
+        throw std::runtime_error("cannot copy the dump");
+    QFile peerScript(peerFile);
+    if (!peerScript.open(QIODevice::Append) || peerScript.write("COMMIT;\r\n") < 0)
+        throw std::runtime_error("cannot finish the peer's script");
+    peerScript.close();
+#endif
+    std::printf("%s setup %lld bytes of script\n", BenchName, static_cast<long long>(QFile(dumpFile).size()));
+
+    const std::string target = TargetName;
+    const auto fresh = [&] {
+        vx::bench::RunAll(mysql, "DROP DATABASE IF EXISTS " + target + "; CREATE DATABASE " + target +
+                                     " DEFAULT CHARSET utf8mb4");
+    };
+    const auto check = [&](const char *who) {
+        if (mysql_query(mysql, ("SELECT COUNT(*) FROM " + target + ".items").c_str()) != 0)
+            throw std::runtime_error(std::string(who) + ": " + mysql_error(mysql));
+        MYSQL_RES *result = mysql_store_result(mysql);
+        MYSQL_ROW row = mysql_fetch_row(result);
+        const long long count = row && row[0] ? std::atoll(row[0]) : -1;
+        mysql_free_result(result);
+        if (count != Rows)
+            throw std::runtime_error(std::string(who) + ": " + std::to_string(count) + " rows");
+    };
+
+    vx::TCConnection connection;
+    if (!connection.ConnectWith(vx::ltDLL, vx::DefaultClientLibraryName, server.Host, server.User, server.Password,
+                                QString(), quint16(server.Port), 60, false, false))
+        throw std::runtime_error("ours: no connection");
+
+    vx::bench::Compare(
+        BenchName, Rounds,
+        [&] {
+            fresh();
+            connection.Databases->Clear();
+            vx::TTImportSQL tool(dumpFile, connection, connection.DatabaseByName(QString::fromUtf8(TargetName)));
+            tool.OnError = [](vx::TTools &, const vx::TToolsError &error, const vx::TToolsItem &, vx::TDataAction &) {
+                throw std::runtime_error("ours: " + error.ErrorMessage.toStdString());
+            };
+            tool.Execute();
+            check("ours");
+        },
+        [&] {
+            fresh();
+            QStringList arguments;
+#ifndef VX_DUMP_IMPORT
+            arguments << QStringLiteral("--init-command=SET autocommit=0");
+#endif
+            arguments << QString::fromUtf8(TargetName);
+            RunClient(server, QStringLiteral("mariadb"), arguments, peerFile, QString());
+            check("peer");
+        });
+    vx::bench::RunAll(mysql, "DROP DATABASE IF EXISTS " + target + "; DROP DATABASE IF EXISTS " + source);
+    mysql_close(mysql);
+    return 0;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// The base of every import: the connection and database imported into, the batching of
+// statements up to the packet size, and one transaction for the whole run.
+//
+// The transaction is the session's autocommit switched off for the run, not START
+// TRANSACTION: DDL and LOCK TABLES in a script end an explicit transaction silently, and every
+// row after them would commit on its own. A connection lost during the run ends it with an
+// error; nothing is sent again on a new session, where it would autocommit.
+
+#include "tools/Tools.h"
+
+#include <QString>
+
+namespace vx {
+
+class TCConnection;
+class TCDatabase;
+class TMySQLQuery;
+
+class TTImport : public TTools {
+public:
+    // Database: selected before any data; none for a script that selects its own.
+    TTImport(TCConnection &connection, TCDatabase *database);
+    ~TTImport() override;
+
+    TCConnection &Connection;
+    TCDatabase *Database;
+    // Upper bound of one batch of statements, counted in bytes on the wire: 32768, lowered to
+    // what fits into the server's max_allowed_packet.
+    qint32 PacketSize = 32768;
+
+    virtual void Execute() = 0;
+
+    // The connection went away during the run; the run ended with its error.
+    bool ConnectionLost() const { return connectionLost_; }
+
+protected:
+    // Runs the text; removes what the server executed from its front and trims the rest, so
+    // after a failure it begins with the failed statement.
+    virtual bool ExecuteSQL(TMySQLQuery *dataSet, QString &sql);
+    virtual void ToolsItem(TToolsItem &item);
+
+    void BeforeExecute() override;
+    void AfterExecute() override;
+    void EmptyToolsItem(TToolsItem &item) override;
+
+    // The batching rule: the statement joins the batch while the connection takes several
+    // statements at once and the batch stays below PacketSize; otherwise the batch is sent
+    // first. Alone: the statement goes in a batch of its own (a skip drops all of it).
+    void AddStatement(QStringView statement, bool alone = false);
+    // Sends what the batch holds; a forced progress call follows.
+    void SendBatch();
+    // Selects Database when it is set (before any data).
+    void SelectDatabase();
+    // Switches the connection's character set for the rest of the run (a script's SET NAMES);
+    // the batch is sent first, so what stands before goes in the old one.
+    void SwitchCharset(const QString &charset);
+
+private:
+    bool SendBatchOnce();
+    // A failure that took the session with it ends the run: reported once, then aborted.
+    bool CheckConnection();
+    // CheckConnection for a failed step: a lost connection is reported and ends the run (true).
+    bool LostReported(const TToolsError &error, const TToolsItem &item);
+    void EndRun();
+
+    QString batch_;
+    qint64 batchBytes_ = 0;
+    bool batchAlone_ = false;
+    // The session's state before the run, restored after it.
+    bool autocommitOff_ = false;
+    bool restoreAutocommit_ = false;
+    QString charsetBefore_;
+    bool begun_ = false;
+    bool unwinding_ = false;
+    bool connectionLost_ = false;
+};
+
+} // namespace vx

@@ -1,0 +1,261 @@
+#include "tools/ImportSQL.h"
+
+#include "access/SQLUtils.h"
+#include "model/Connection.h"
+
+#include <QRegularExpression>
+
+namespace vx {
+
+namespace {
+
+enum class TPieceKind { NeedMore, Statement, Delimiter, End };
+
+struct TPiece {
+    TPieceKind Kind = TPieceKind::NeedMore;
+    qsizetype Consumed = 0; // characters of the pending text the piece takes
+    QStringView Text;       // the statement, or the new delimiter
+};
+
+bool IsGapSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v'; }
+bool IsLineEnd(QChar c) { return c == u'\n' || c == u'\r'; }
+
+bool DashComment(QStringView p, qsizetype i)
+{
+    return p[i] == u'-' && i + 1 < p.size() && p[i + 1] == u'-' && (i + 2 >= p.size() || p[i + 2].unicode() <= 0x20);
+}
+
+// A block comment the server skips: "/*" not opening a version comment.
+bool PlainBlockComment(QStringView p, qsizetype i)
+{
+    if (p[i] != u'/' || i + 1 >= p.size() || p[i + 1] != u'*')
+        return false;
+    if (i + 2 < p.size() && p[i + 2] == u'!')
+        return false;
+    return !(i + 3 < p.size() && p[i + 2] == u'M' && p[i + 3] == u'!');
+}
+
+// Past the blanks and plain comments at the start of the text. Undecided: the text ends
+// before it is clear what comes (more of the file may decide it).
+qsizetype SkipGap(QStringView p, bool atEnd, bool &undecided)
+{
+    const qsizetype n = p.size();
+    qsizetype i = 0;
+    for (;;) {
+        while (i < n && IsGapSpace(p[i]))
+            ++i;
+        if (i >= n)
+            return i;
+        // "--" and "/*!" need a few characters of look-ahead.
+        if (!atEnd && n - i < 4) {
+            undecided = true;
+            return i;
+        }
+        if (p[i] == u'#' || DashComment(p, i)) {
+            qsizetype e = i;
+            while (e < n && !IsLineEnd(p[e]))
+                ++e;
+            if (e >= n && !atEnd) {
+                undecided = true;
+                return i;
+            }
+            i = e;
+            continue;
+        }
+        if (PlainBlockComment(p, i)) {
+            const qsizetype e = p.indexOf(QStringView(u"*/"), i + 2);
+            if (e < 0) {
+                undecided = !atEnd;
+                return atEnd ? n : i;
+            }
+            i = e + 2;
+            continue;
+        }
+        return i;
+    }
+}
+
+// Where the delimiter stands outside quotes and comments; -1 when it does not, or when a
+// quote or comment is still open at the end of the text. Version comments hold code: the
+// delimiter counts in them.
+qsizetype FindDelimiter(QStringView p, QStringView delimiter)
+{
+    const qsizetype n = p.size();
+    const QChar first = delimiter.front();
+    QChar quote;
+    for (qsizetype k = 0; k < n;) {
+        const QChar c = p[k];
+        if (!quote.isNull()) {
+            if (c == u'\\' && quote != u'`') {
+                k += 2;
+                continue;
+            }
+            if (c == quote)
+                quote = QChar();
+            ++k;
+            continue;
+        }
+        if (c == first && p.mid(k).startsWith(delimiter))
+            return k;
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+            ++k;
+        } else if (c == u'#' || DashComment(p, k)) {
+            while (k < n && !IsLineEnd(p[k]))
+                ++k;
+            if (k >= n)
+                return -1;
+        } else if (PlainBlockComment(p, k)) {
+            const qsizetype e = p.indexOf(QStringView(u"*/"), k + 2);
+            if (e < 0)
+                return -1;
+            k = e + 2;
+        } else {
+            ++k;
+        }
+    }
+    return -1;
+}
+
+// The next piece of the pending text: a statement, a DELIMITER line, or the request to read
+// more because what is there does not decide it yet.
+TPiece NextPiece(QStringView p, QStringView delimiter, bool atEnd)
+{
+    bool undecided = false;
+    const qsizetype i = SkipGap(p, atEnd, undecided);
+    if (undecided)
+        return {};
+    const qsizetype n = p.size();
+    if (i >= n)
+        return atEnd ? TPiece{TPieceKind::End, n, {}} : TPiece{};
+    const QStringView rest = p.mid(i);
+
+    // The client's DELIMITER command: the rest of its line, never sent.
+    static constexpr QStringView command = u"DELIMITER ";
+    if (!atEnd && rest.size() < command.size() && command.startsWith(rest, Qt::CaseInsensitive))
+        return {};
+    if (rest.size() > 9 && rest.left(9).compare(command.left(9), Qt::CaseInsensitive) == 0 &&
+        (rest[9] == u' ' || rest[9] == u'\t')) {
+        qsizetype e = 9;
+        while (e < rest.size() && !IsLineEnd(rest[e]))
+            ++e;
+        if (e >= rest.size() && !atEnd)
+            return {};
+        const QStringView arguments = rest.mid(9, e - 9).trimmed();
+        qsizetype t = 0;
+        while (t < arguments.size() && !arguments[t].isSpace())
+            ++t;
+        return {TPieceKind::Delimiter, i + std::min(e + 1, rest.size()), arguments.left(t)};
+    }
+
+    if (delimiter == QLatin1StringView(";")) {
+        // A statement that runs to the end of the text may go on in the next block.
+        const qsizetype length = SQLFirstStmtLength(rest);
+        if (length == rest.size() && !atEnd)
+            return {};
+        return {TPieceKind::Statement, i + length, rest.left(length)};
+    }
+    const qsizetype k = FindDelimiter(rest, delimiter);
+    if (k < 0)
+        return atEnd ? TPiece{TPieceKind::Statement, n, rest} : TPiece{};
+    return {TPieceKind::Statement, i + k + delimiter.size(), rest.left(k)};
+}
+
+} // namespace
+
+TTImportSQL::TTImportSQL(const QString &fileName, TCConnection &connection, TCDatabase *database,
+                         unsigned int codePage)
+    : TTImportFile(fileName, connection, database, codePage)
+{
+}
+
+QString TTImportSQL::SetNamesCharset(QStringView statement, int serverVersion, bool mariaDB, bool &collate)
+{
+    collate = false;
+    const auto chopSemicolons = [](QStringView text) {
+        text = text.trimmed();
+        while (text.endsWith(u';'))
+            text = text.chopped(1).trimmed();
+        return text;
+    };
+    QStringView text = chopSemicolons(statement);
+    bool undecided = false;
+    text = text.mid(SkipGap(text, true, undecided));
+    if (text.startsWith(QLatin1StringView("/*!")) || text.startsWith(QLatin1StringView("/*M!"))) {
+        const bool onlyMariaDB = text[2] == u'M';
+        if (onlyMariaDB && !mariaDB)
+            return QString();
+        const qsizetype digits = onlyMariaDB ? 4 : 3;
+        qsizetype end = digits;
+        while (end < text.size() && text[end].isDigit())
+            ++end;
+        if (end > digits && text.mid(digits, end - digits).toInt() > serverVersion)
+            return QString();
+        if (!text.endsWith(QLatin1StringView("*/")) || text.size() < end + 2)
+            return QString();
+        text = chopSemicolons(text.mid(end, text.size() - 2 - end));
+    }
+    static const QRegularExpression setNames(
+        QStringLiteral("^SET\\s+NAMES\\s+(['\"`]?)([A-Za-z0-9_]+)\\1(\\s+COLLATE\\s+\\S+)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = setNames.match(text.toString());
+    if (!match.hasMatch() || match.captured(2).compare(QLatin1StringView("DEFAULT"), Qt::CaseInsensitive) == 0)
+        return QString();
+    collate = match.capturedLength(3) > 0;
+    return match.captured(2);
+}
+
+void TTImportSQL::Execute()
+{
+    TAfterExecuteGuard guard(*this);
+    DoBeforeExecute();
+    if (Success == daRetry)
+        DoOpenFile();
+    if (Success == daRetry)
+        SelectDatabase();
+    QString delimiter = QStringLiteral(";");
+    TToolsItem item;
+    ToolsItem(item);
+    while (Success == daRetry) {
+        const TPiece piece = NextPiece(Pending(), delimiter, AtEnd());
+        if (piece.Kind == TPieceKind::NeedMore) {
+            ReadContent();
+            continue;
+        }
+        // The view stays valid until the next read.
+        const QStringView text = piece.Text;
+        Consume(piece.Consumed);
+        if (piece.Kind == TPieceKind::End)
+            break;
+        if (piece.Kind == TPieceKind::Delimiter) {
+            if (!text.isEmpty() && !text.contains(u'\\')) {
+                delimiter = text.toString();
+                continue;
+            }
+            TToolsError error;
+            MessageError(QStringLiteral("DELIMITER must be followed by a delimiter without a backslash."), error);
+            DoError(error, item);
+            // The line is gone already: retrying it is skipping it.
+            if (Success == daFail)
+                Success = daRetry;
+            continue;
+        }
+        bool collate = false;
+        const QString charset = SetNamesCharset(text, Connection.ServerVersion, Connection.IsMariaDB(), collate);
+        if (!charset.isEmpty()) {
+            SwitchCharset(charset);
+            if (!collate)
+                continue;
+        }
+        if (SQLCommentsOnly(text))
+            continue;
+        AddStatement(text, delimiter != QLatin1StringView(";"));
+    }
+    if (Success == daRetry)
+        SendBatch();
+    FileStream.reset();
+    DoAfterExecute();
+    guard.Done();
+}
+
+} // namespace vx

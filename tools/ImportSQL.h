@@ -1,0 +1,27 @@
+#pragma once
+
+// Runs an SQL script file statement by statement, in batches, inside the import's
+// transaction. The script's DELIMITER lines are obeyed and never sent: under a delimiter other
+// than ";" a statement ends at that delimiter outside quotes and comments and goes alone,
+// without it (mariadb-dump writes routines and triggers so). A script's SET NAMES switches the
+// connection's character set until the run ends.
+
+#include "tools/ImportFile.h"
+
+namespace vx {
+
+class TTImportSQL : public TTImportFile {
+public:
+    // CodePage: the script's encoding; 0 and 65001 are UTF-8.
+    TTImportSQL(const QString &fileName, TCConnection &connection, TCDatabase *database,
+                unsigned int codePage = 65001);
+
+    void Execute() override;
+
+    // The character set a statement switches to when it is a SET NAMES the server runs
+    // (also inside a version comment the server's version opens); empty otherwise.
+    // Collate: the statement also names a collation.
+    static QString SetNamesCharset(QStringView statement, int serverVersion, bool mariaDB, bool &collate);
+};
+
+} // namespace vx
