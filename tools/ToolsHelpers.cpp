@@ -1,6 +1,7 @@
 #include "tools/ToolsHelpers.h"
 
 #include "access/DataSet.h"
+#include "access/MySQLQuery.h"
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Table.h"
@@ -16,10 +17,16 @@ const QString CRLF = QStringLiteral("\r\n");
 
 bool IsByteField(const TField &field)
 {
-    // Text columns of a connection with a character set come as wide strings; an 8-bit string
-    // field is a column of the binary character set.
-    return IsBinaryField(field) || IsBitField(field) || IsGeometryField(field) ||
-           field.DataType() == TFieldType::ftString;
+    if (IsBinaryField(field) || IsBitField(field) || IsGeometryField(field))
+        return true;
+    // Short binary columns (BINARY, VARBINARY) come as string fields: the column's character
+    // set tells them from text.
+    if (const auto *query = dynamic_cast<const TMySQLQuery *>(&field.DataSet()); query && field.FieldNo > 0) {
+        const MYSQL_FIELD column = query->ColumnDescription(field.FieldNo - 1);
+        return column.charsetnr == 63 &&
+               (column.type == MYSQL_TYPE_STRING || column.type == MYSQL_TYPE_VAR_STRING);
+    }
+    return field.DataType() == TFieldType::ftString;
 }
 
 QString CodePageToWebCharset(unsigned int codePage)
