@@ -293,14 +293,18 @@ TEST_F(ExportFrameTest, ObjectsGoByKindWithEachDatabaseFramedOnce)
 
 TEST_F(ExportFrameTest, ACancelWritesNothingMore)
 {
-    Run(QStringLiteral("INSERT INTO t VALUES (1); CREATE TABLE t2 (id INT); INSERT INTO t2 VALUES (2)"));
+    // The next object lies in another database: its header must not bring the run back.
+    Run(QStringLiteral("INSERT INTO t VALUES (1)"));
+    side.Query(QStringLiteral("CREATE TABLE `%1`.t2 (id INT)").arg(other.Name()));
     connection->Invalidate();
     database = connection->DatabaseByName(db.Name());
+    TCDatabase *second = connection->DatabaseByName(other.Name());
+    ASSERT_NE(second, nullptr);
     TraceExport tool(*connection, 65001, dir.filePath(QStringLiteral("out.txt")));
     tool.Data = true;
     tool.cancelAfterFirstTable = true;
     tool.AddDBObject(*database->TableByName(QStringLiteral("t")));
-    tool.AddDBObject(*database->TableByName(QStringLiteral("t2")));
+    tool.AddDBObject(*second->TableByName(QStringLiteral("t2")));
     tool.Execute();
     EXPECT_EQ(tool.Success, daAbort);
     EXPECT_EQ(Output(), QStringLiteral("FH\nDH %1\nTH t rows\nR 1\nTF t\n").arg(db.Name()));
