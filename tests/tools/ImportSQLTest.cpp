@@ -4,6 +4,12 @@
 
 #include "tools/ImportSQL.h"
 
+#include "model/Event.h"
+#include "model/Function.h"
+#include "model/Procedure.h"
+#include "model/Trigger.h"
+#include "tools/ExportSQL.h"
+
 #include "access/CodePage.h"
 #include "access/MySQLQuery.h"
 #include "model/Variables.h"
@@ -116,6 +122,81 @@ TEST_F(ImportSQLTest, ADumpWithRoutinesTriggersAndEventsLoadsIntoAnotherDatabase
                        "TABLE_SCHEMA='%1' ORDER BY 1"),
         QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, COLLATION_NAME, EXTRA FROM "
                        "information_schema.COLUMNS WHERE TABLE_SCHEMA='%1' ORDER BY 1, ORDINAL_POSITION"),
+    };
+    for (const QString &definition : definitions) {
+        const auto source = side.Query(definition.arg(db.Name()));
+        EXPECT_FALSE(source.empty()) << definition.toStdString();
+        EXPECT_EQ(side.Query(definition.arg(target.Name())), source) << definition.toStdString();
+    }
+}
+
+// Our own dump, read back by our own import into another database: equal rows and objects.
+TEST_F(ImportSQLTest, OurOwnDumpLoadsIntoEqualObjects)
+{
+    Run(QStringLiteral(
+        "CREATE TABLE items (id INT PRIMARY KEY AUTO_INCREMENT, name VARCHAR(40), note TEXT, price DECIMAL(30,10), "
+        "raw VARBINARY(8), blob_ BLOB, flags BIT(12), at TIMESTAMP NULL, twice INT AS (id * 2) VIRTUAL) "
+        "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"));
+    Run(QStringLiteral("CREATE TABLE log (id INT, at DATETIME) ENGINE=InnoDB"));
+    Run(QStringLiteral("INSERT INTO items (id, name, note, price, raw, blob_, flags, at) VALUES "
+                       "(0, 'Grüße €', 'a;b', 12345678901234567890.0123456789, 0x00FF27, 0x5C0022, b'101', "
+                       "'2024-03-31 02:30:00'), (5, 'x''y', 'line\\nbreak', NULL, '', '', b'0', NULL), "
+                       "(6, '🙂', '\\\\', -2, NULL, NULL, NULL, NULL), (7, 'END ;;', '/* no */', 0, 0x3B, 0x0D0A, "
+                       "b'111111111111', '1999-12-31 23:59:59')"));
+    Run(QStringLiteral("CREATE VIEW cheap AS SELECT id, name FROM items WHERE price < 1"));
+    Run(QStringLiteral("CREATE PROCEDURE fill(IN n INT)\nBEGIN\n  DECLARE i INT DEFAULT 0;\n  WHILE i < n DO\n"
+                       "    INSERT INTO log VALUES (i, NOW());\n    SET i = i + 1;\n  END WHILE;\nEND"));
+    Run(QStringLiteral("CREATE FUNCTION twice(x INT) RETURNS INT DETERMINISTIC\nBEGIN\n  RETURN x * 2;\nEND"));
+    Run(QStringLiteral("CREATE TRIGGER stamp AFTER INSERT ON items FOR EACH ROW BEGIN\n  INSERT INTO log VALUES "
+                       "(NEW.id, NOW());\nEND"));
+    Run(QStringLiteral("CREATE EVENT tidy ON SCHEDULE EVERY 1 DAY STARTS '2030-01-01 00:00:00' DISABLE DO BEGIN\n"
+                       "  DELETE FROM log;\n  DELETE FROM log WHERE id < 0;\nEND"));
+    connection->Invalidate();
+    database = connection->DatabaseByName(db.Name());
+    ASSERT_NE(database, nullptr);
+
+    const QString path = dir.filePath(QStringLiteral("ours.sql"));
+    {
+        TTExportSQL dump(*connection, 65001, path);
+        ASSERT_FALSE(dump.CreateError());
+        dump.Structure = true;
+        dump.Data = true;
+        dump.UseDatabase = false; // loaded into another database
+        for (const QString &name : {QStringLiteral("items"), QStringLiteral("log"), QStringLiteral("cheap")})
+            dump.AddDBObject(*database->TableByName(name));
+        dump.AddDBObject(*database->ProcedureByName(QStringLiteral("fill")));
+        dump.AddDBObject(*database->FunctionByName(QStringLiteral("twice")));
+        dump.AddDBObject(*database->TriggerByName(QStringLiteral("stamp")));
+        dump.AddDBObject(*database->EventByName(QStringLiteral("tidy")));
+        Answer(dump, daAbort);
+        dump.Execute();
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    }
+
+    TCDatabase *into = connection->DatabaseByName(target.Name());
+    ASSERT_NE(into, nullptr);
+    TTImportSQL tool(path, *connection, into);
+    Answer(tool, daAbort);
+    tool.Execute();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(tool.Success, daRetry);
+
+    for (const QString &table : {QStringLiteral("items"), QStringLiteral("log")})
+        EXPECT_EQ(side.Query(QStringLiteral("CHECKSUM TABLE `%1`.`%2`").arg(target.Name(), table)).at(0).at(1),
+                  side.Query(QStringLiteral("CHECKSUM TABLE `%1`.`%2`").arg(db.Name(), table)).at(0).at(1))
+            << table.toStdString();
+    // The dump's lines end in CR LF, and a body keeps the line ends of the file it came from.
+    const QStringList definitions{
+        QStringLiteral("SELECT ROUTINE_NAME, REPLACE(ROUTINE_DEFINITION, '\\r', ''), SQL_MODE FROM "
+                       "information_schema.ROUTINES WHERE ROUTINE_SCHEMA='%1' ORDER BY 1"),
+        QStringLiteral("SELECT TRIGGER_NAME, REPLACE(ACTION_STATEMENT, '\\r', ''), ACTION_TIMING, EVENT_MANIPULATION "
+                       "FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA='%1' ORDER BY 1"),
+        QStringLiteral("SELECT EVENT_NAME, REPLACE(EVENT_DEFINITION, '\\r', ''), STATUS, INTERVAL_FIELD FROM "
+                       "information_schema.EVENTS WHERE EVENT_SCHEMA='%1' ORDER BY 1"),
+        QStringLiteral("SELECT TABLE_NAME, REPLACE(VIEW_DEFINITION, '`%1`.', '') FROM information_schema.VIEWS WHERE "
+                       "TABLE_SCHEMA='%1' ORDER BY 1"),
+        QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, COLLATION_NAME, EXTRA, GENERATION_EXPRESSION "
+                       "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA='%1' ORDER BY 1, ORDINAL_POSITION"),
     };
     for (const QString &definition : definitions) {
         const auto source = side.Query(definition.arg(db.Name()));
