@@ -1,0 +1,165 @@
+// The CSV import against the test server: one table of files run through both the INSERT path
+// and the LOAD DATA path must give the same rows; values that are no numbers stay data.
+
+#include "tools/ImportCSV.h"
+
+#include "model/Field.h"
+#include "tests/model/TableFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vx {
+namespace {
+
+using test::TableFixture;
+
+class ImportCSVTest : public TableFixture {
+protected:
+    QString File(const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(QStringLiteral("data%1.csv").arg(++files));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    TCTable &Table(const QString &name)
+    {
+        connection->Invalidate();
+        database = connection->DatabaseByName(db.Name());
+        TCTable *table = database->TableByName(name);
+        EXPECT_NE(table, nullptr);
+        EXPECT_NE(table->GetFields(), nullptr);
+        return *table;
+    }
+    static QStringList TempFiles()
+    {
+        return QDir(QDir::tempPath()).entryList({QStringLiteral("~VX*")}, QDir::Files | QDir::Hidden);
+    }
+    qint64 LoadsSoFar()
+    {
+        return side.Query(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Com_load'")).at(0).at(1).toLongLong();
+    }
+
+    QTemporaryDir dir;
+    int files = 0;
+};
+
+struct TCase {
+    const char *Name;
+    QByteArray File;
+    QString Expected; // rows ordered by a, "/" between rows, "|" between columns, "~" for NULL
+    bool Headline = false;
+    QString Terminator = QStringLiteral("\r\n");
+    std::vector<int> Columns = {0, 1, 2}; // source column of a, b, c
+};
+
+TEST_F(ImportCSVTest, BothPathsGiveTheSameRows)
+{
+    Run(QStringLiteral("CREATE TABLE t (a INT, b VARCHAR(40), c TEXT) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"));
+    const std::vector<TCase> cases = {
+        {"headline", "a,b,c\r\n1,x,y\r\n2,p,q\r\n", "1|x|y/2|p|q", true},
+        {"short record", "1,x\r\n2\r\n", "1|x|~/2|~|~"},
+        {"NULL, \\N and a quoted NULL", "1,NULL,\"NULL\"\r\n2,\\N,\"\"\r\n3,,\"\\N\"\r\n", "1|~|NULL/2|~|~/3|~|\\N"},
+        {"quotes", "1,\"say \"\"hi\"\"\",\"it\\\"s\"\r\n", "1|say \"hi\"|it\"s"},
+        {"escapes", "1,\"a\\\\b\",\"l1\\nl2\"\r\n2,c:\\\\x,\\t\r\n", "1|a\\b|l1<LF>l2/2|c:\\x|\\t"},
+        {"delimiter in a value", "1,\"a,b\",\"c, d\"\r\n", "1|a,b|c, d"},
+        {"LF", "1,x,y\n2,p,q\n", "1|x|y/2|p|q", false, QStringLiteral("\n")},
+        {"CR LF, an empty line, no last terminator", "1,x,y\r\n\r\n2,p,q", "1|x|y/2|p|q"},
+        {"NUL bytes", QByteArray("1,\"a\0b\",c\0d\r\n", 13), "1|a<0>b|c<0>d"},
+        {"UTF-8 after a byte-order mark", "\xEF\xBB\xBF" "1,Grüße,€ 🙂\r\n", "1|Grüße|€ 🙂"},
+        {"unmapped middle column", "1,skip,x,y\r\n2,no,p,\r\n", "1|x|y/2|p|~", false, QStringLiteral("\r\n"),
+         {0, 2, 3}},
+        {"a number column's text", "1,x,y\r\n,p,q\r\n\"\",r,s\r\n", "~|p|q/~|r|s/1|x|y"},
+    };
+    const QStringList tempBefore = TempFiles();
+    for (const TCase &c : cases) {
+        for (const bool loadData : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (loadData ? " (LOAD DATA)" : " (INSERT)"));
+            Run(QStringLiteral("TRUNCATE t"));
+            TCTable &table = Table(QStringLiteral("t"));
+            TTImportCSV tool(File(c.File), loadData, table, 65001);
+            tool.Delimiter = QStringLiteral(",");
+            tool.Quoter = QStringLiteral("\"");
+            tool.Escaper = QStringLiteral("\\");
+            tool.Headline = c.Headline;
+            tool.RecordTerminator = c.Terminator;
+            const char *names[] = {"a", "b", "c"};
+            for (size_t i = 0; i < 3; ++i)
+                tool.Fields.push_back({table.FieldByName(QString::fromLatin1(names[i])), c.Columns[i]});
+            QStringList errors;
+            tool.OnError = [&](TTools &, const TToolsError &error, const TToolsItem &, TDataAction &success) {
+                errors << error.ErrorMessage;
+                success = daAbort;
+            };
+            const qint64 loads = LoadsSoFar();
+            tool.Execute();
+            EXPECT_EQ(errors, QStringList());
+            EXPECT_EQ(tool.Success, daRetry);
+            if (loadData) {
+                EXPECT_GT(LoadsSoFar(), loads);
+            }
+            QStringList rows;
+            for (const QStringList &row : side.Query(QStringLiteral(
+                     "SELECT CONCAT_WS('|', IFNULL(a, '~'), IFNULL(REPLACE(b, CHAR(0), '<0>'), '~'), "
+                     "IFNULL(REPLACE(REPLACE(c, CHAR(0), '<0>'), '\\n', '<LF>'), '~')) FROM `%1`.t ORDER BY a")
+                                                 .arg(db.Name())))
+                rows << row.at(0);
+            EXPECT_EQ(rows.join(u'/'), c.Expected);
+        }
+    }
+    EXPECT_EQ(TempFiles(), tempBefore);
+}
+
+// Text in an INT column goes quoted, never as SQL: the INSERT path reports each such row, the
+// LOAD DATA path lists the server's warnings; the table stays and the good rows arrive.
+TEST_F(ImportCSVTest, TextInANumberColumnIsReportedAndNeverRun)
+{
+    Run(QStringLiteral("CREATE TABLE s (a INT, b VARCHAR(10)) ENGINE=InnoDB"));
+    const QByteArray data = "1,ok\r\nx,bad\r\n\"1); DROP TABLE s; --\",evil\r\n2,fine\r\n";
+    for (const bool loadData : {false, true}) {
+        SCOPED_TRACE(loadData ? "LOAD DATA" : "INSERT");
+        Run(QStringLiteral("TRUNCATE s"));
+        TCTable &table = Table(QStringLiteral("s"));
+        TTImportCSV tool(File(data), loadData, table, 65001);
+        tool.Delimiter = QStringLiteral(",");
+        tool.Quoter = QStringLiteral("\"");
+        tool.Escaper = QStringLiteral("\\");
+        tool.AddField(table.FieldByName(QStringLiteral("a")));
+        tool.AddField(table.FieldByName(QStringLiteral("b")));
+        std::vector<TToolsErrorType> types;
+        QStringList errors;
+        tool.OnError = [&](TTools &, const TToolsError &error, const TToolsItem &item, TDataAction &success) {
+            types.push_back(error.ErrorType);
+            errors << error.ErrorMessage;
+            EXPECT_EQ(item.TableName, QStringLiteral("s"));
+            success = daFail;
+        };
+        tool.Execute();
+        EXPECT_EQ(side.Value(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='%1' "
+                                            "AND TABLE_NAME='s'")
+                                 .arg(db.Name())),
+                  QStringLiteral("1"));
+        if (!loadData) {
+            EXPECT_EQ(types, (std::vector<TToolsErrorType>{teDatabase, teDatabase}));
+            EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(a, b ORDER BY a) FROM `%1`.s").arg(db.Name())),
+                      QStringLiteral("1ok,2fine"));
+        } else {
+            ASSERT_EQ(types, std::vector<TToolsErrorType>{teMessage});
+            EXPECT_TRUE(errors.at(0).contains(QStringLiteral("Warnings: 2"))) << errors.at(0).toStdString();
+            // The info line and one line per warning: 'x' and the text cut to its leading number.
+            EXPECT_EQ(errors.at(0).count(QStringLiteral("\nWarning ")), 2) << errors.at(0).toStdString();
+            EXPECT_TRUE(errors.at(0).contains(QStringLiteral("'x'"))) << errors.at(0).toStdString();
+            EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(b ORDER BY b) FROM `%1`.s WHERE a IN (1, 2)")
+                                     .arg(db.Name())),
+                      QStringLiteral("evil,fine,ok"));
+        }
+    }
+}
+
+} // namespace
+} // namespace vx

@@ -1,0 +1,65 @@
+#pragma once
+
+// Loads a CSV or text file into one table, record by record: INSERT statements in batches, or
+// one LOAD DATA of a temporary file that holds the records as this reader split them, so both
+// paths give the same rows. An unquoted NULL and \N are NULL, a quoted "NULL" is text; each
+// target field names the source column it takes, so an unmapped column shifts nothing.
+
+#include "tools/ImportFile.h"
+
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace vx {
+
+class TCField;
+class TCTable;
+
+class TTImportCSV : public TTImportFile {
+public:
+    // The table's database is selected; its connection is imported into. CodePage: the file's
+    // encoding; 0 and 65001 are UTF-8.
+    TTImportCSV(const QString &fileName, bool loadDataFile, TCTable &table, unsigned int codePage);
+    ~TTImportCSV() override;
+
+    // A destination field and the source column (0-based) whose values it takes.
+    struct TTarget {
+        TCField *Field = nullptr;
+        int Column = 0;
+    };
+
+    const bool LoadDataFile;
+    TCTable &Table;
+    QString Escaper = QStringLiteral("\\\"");
+    std::vector<TTarget> Fields;
+    // The first record holds column names and is not imported.
+    bool Headline = false;
+    QString RecordTerminator = QStringLiteral("\r\n");
+    // Empty: values are not quoted.
+    QString Quoter = QStringLiteral("'");
+    QString Delimiter = QStringLiteral(";");
+    // REPLACE instead of INSERT.
+    bool UpdateData = false;
+
+    // Field I takes source column I.
+    void AddField(TCField *field) { Fields.push_back({field, int(Fields.size())}); }
+
+    void Execute() override;
+
+protected:
+    void ToolsItem(TToolsItem &item) override;
+
+private:
+    // The value of each target field of a split record; nullopt is NULL.
+    std::vector<std::optional<QString>> TargetValues(const QStringList &values, const std::vector<bool> &quoted) const;
+    // The next record of the file; false when the file is done.
+    bool NextRecord(QString &record);
+    void ExecuteInserts(const QString &columns);
+    void ExecuteLoadData(const QString &columns);
+    // The server's counts of a LOAD DATA and its warnings, as one message when there are any.
+    void ReportLoadData();
+};
+
+} // namespace vx
