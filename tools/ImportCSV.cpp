@@ -161,8 +161,9 @@ void TTImportCSV::ExecuteInserts(const QString &columns)
 
 void TTImportCSV::ExecuteLoadData(const QString &columns)
 {
-    // Table data in the clear: readable by the user only, and gone on every path.
-    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/~VXXXXXXX"));
+    // Table data in the clear: readable by the user only, and gone on every path. The "_" keeps
+    // the "X" of the prefix out of the random part.
+    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/~VX_XXXXXX"));
     TToolsItem item;
     ToolsItem(item);
     if (!Step(item, [&](TToolsError &error) {

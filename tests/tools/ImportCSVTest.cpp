@@ -161,5 +161,40 @@ TEST_F(ImportCSVTest, TextInANumberColumnIsReportedAndNeverRun)
     }
 }
 
+// Cancel once every row was sent rolls all of them back, on both paths; the temporary file of
+// the LOAD DATA path is readable by the user only while it exists and is gone afterwards.
+TEST_F(ImportCSVTest, CancelAfterTheLastRowKeepsNoRowAndNoTemporaryFile)
+{
+    Run(QStringLiteral("CREATE TABLE t (a INT, b VARCHAR(10)) ENGINE=InnoDB"));
+    const QStringList tempBefore = TempFiles();
+    for (const bool loadData : {false, true}) {
+        SCOPED_TRACE(loadData ? "LOAD DATA" : "INSERT");
+        TCTable &table = Table(QStringLiteral("t"));
+        TTImportCSV tool(File("1,a\r\n2,b\r\n3,c\r\n"), loadData, table, 65001);
+        tool.Delimiter = QStringLiteral(",");
+        tool.AddField(table.FieldByName(QStringLiteral("a")));
+        tool.AddField(table.FieldByName(QStringLiteral("b")));
+        QStringList seen;
+        tool.OnUpdate = [&](TTools &, const TToolsProgress &progress, bool force) {
+            for (const QString &name : TempFiles())
+                if (!tempBefore.contains(name))
+                    seen << QString::number(int(QFile::permissions(QDir(QDir::tempPath()).filePath(name))), 16);
+            return !(force && progress.RecordsDone == progress.RecordsSum);
+        };
+        tool.Execute();
+        EXPECT_EQ(tool.Success, daAbort);
+        EXPECT_EQ(side.Value(QStringLiteral("SELECT COUNT(*) FROM `%1`.t").arg(db.Name())), QStringLiteral("0"));
+        if (loadData) {
+            ASSERT_FALSE(seen.isEmpty());
+            const QString userOnly =
+                QString::number(int(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                    QFileDevice::WriteUser),
+                                16);
+            EXPECT_EQ(seen.front(), userOnly);
+        }
+        EXPECT_EQ(TempFiles(), tempBefore);
+    }
+}
+
 } // namespace
 } // namespace vx
