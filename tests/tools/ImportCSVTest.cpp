@@ -56,6 +56,7 @@ struct TCase {
     bool Headline = false;
     QString Terminator = QStringLiteral("\r\n");
     std::vector<int> Columns = {0, 1, 2}; // source column of a, b, c
+    unsigned int CodePage = 65001;
 };
 
 TEST_F(ImportCSVTest, BothPathsGiveTheSameRows)
@@ -74,6 +75,7 @@ TEST_F(ImportCSVTest, BothPathsGiveTheSameRows)
         {"UTF-8 after a byte-order mark", "\xEF\xBB\xBF" "1,Grüße,€ 🙂\r\n", "1|Grüße|€ 🙂"},
         {"unmapped middle column", "1,skip,x,y\r\n2,no,p,\r\n", "1|x|y/2|p|~", false, QStringLiteral("\r\n"),
          {0, 2, 3}},
+        {"Latin-1", "1,Gr\xFC\xDF" "e,\xA7\r\n", "1|Grüße|§", false, QStringLiteral("\r\n"), {0, 1, 2}, 28591},
         {"a number column's text", "1,x,y\r\n,p,q\r\n\"\",r,s\r\n", "~|p|q/~|r|s/1|x|y"},
     };
     const QStringList tempBefore = TempFiles();
@@ -82,7 +84,7 @@ TEST_F(ImportCSVTest, BothPathsGiveTheSameRows)
             SCOPED_TRACE(std::string(c.Name) + (loadData ? " (LOAD DATA)" : " (INSERT)"));
             Run(QStringLiteral("TRUNCATE t"));
             TCTable &table = Table(QStringLiteral("t"));
-            TTImportCSV tool(File(c.File), loadData, table, 65001);
+            TTImportCSV tool(File(c.File), loadData, table, c.CodePage);
             tool.Delimiter = QStringLiteral(",");
             tool.Quoter = QStringLiteral("\"");
             tool.Escaper = QStringLiteral("\\");
@@ -193,6 +195,49 @@ TEST_F(ImportCSVTest, CancelAfterTheLastRowKeepsNoRowAndNoTemporaryFile)
             EXPECT_EQ(seen.front(), userOnly);
         }
         EXPECT_EQ(TempFiles(), tempBefore);
+    }
+}
+
+// A duplicate key: the INSERT path reports the row, the LOAD DATA path reports it skipped with
+// the server's warning; the other rows arrive. With UpdateData the row is replaced instead.
+TEST_F(ImportCSVTest, ADuplicateKeyIsReportedOrReplaced)
+{
+    Run(QStringLiteral("CREATE TABLE k (a INT PRIMARY KEY, b VARCHAR(10)) ENGINE=InnoDB"));
+    for (const bool update : {false, true}) {
+        for (const bool loadData : {false, true}) {
+            SCOPED_TRACE(std::string(loadData ? "LOAD DATA" : "INSERT") + (update ? ", replace" : ""));
+            Run(QStringLiteral("TRUNCATE k"));
+            Run(QStringLiteral("INSERT INTO k VALUES (2, 'old')"));
+            TCTable &table = Table(QStringLiteral("k"));
+            TTImportCSV tool(File("1,a\r\n2,b\r\n3,c\r\n"), loadData, table, 65001);
+            tool.Delimiter = QStringLiteral(",");
+            tool.UpdateData = update;
+            tool.AddField(table.FieldByName(QStringLiteral("a")));
+            tool.AddField(table.FieldByName(QStringLiteral("b")));
+            std::vector<TToolsErrorType> types;
+            QStringList errors;
+            tool.OnError = [&](TTools &, const TToolsError &error, const TToolsItem &, TDataAction &success) {
+                types.push_back(error.ErrorType);
+                errors << error.ErrorMessage;
+                success = daFail;
+            };
+            tool.Execute();
+            EXPECT_EQ(tool.Success, daRetry);
+            const QString rows =
+                side.Value(QStringLiteral("SELECT GROUP_CONCAT(a, b ORDER BY a) FROM `%1`.k").arg(db.Name()));
+            if (update) {
+                EXPECT_TRUE(types.empty()) << errors.join(u'\n').toStdString();
+                EXPECT_EQ(rows, QStringLiteral("1a,2b,3c"));
+                continue;
+            }
+            EXPECT_EQ(rows, QStringLiteral("1a,2old,3c"));
+            ASSERT_EQ(types.size(), 1u);
+            EXPECT_EQ(types[0], loadData ? teMessage : teDatabase);
+            EXPECT_TRUE(errors[0].contains(QStringLiteral("Duplicate entry"))) << errors[0].toStdString();
+            if (loadData) {
+                EXPECT_TRUE(errors[0].contains(QStringLiteral("Skipped: 1"))) << errors[0].toStdString();
+            }
+        }
     }
 }
 
