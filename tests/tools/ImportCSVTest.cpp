@@ -19,6 +19,21 @@ using test::TableFixture;
 
 class ImportCSVTest : public TableFixture {
 protected:
+    // A temporary folder of the test's own: other tests make "~VX" files too.
+    void SetUp() override
+    {
+        TableFixture::SetUp();
+        oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        if (oldTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
+        TableFixture::TearDown();
+    }
     QString File(const QByteArray &bytes)
     {
         const QString path = dir.filePath(QStringLiteral("data%1.csv").arg(++files));
@@ -46,6 +61,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    QTemporaryDir temp;
+    QByteArray oldTemp;
     int files = 0;
 };
 
@@ -196,6 +213,7 @@ TEST_F(ImportCSVTest, CancelAfterTheLastRowKeepsNoRowAndNoTemporaryFile)
         }
         EXPECT_EQ(TempFiles(), tempBefore);
     }
+    EXPECT_EQ(QDir::tempPath(), QDir(temp.path()).canonicalPath());
 }
 
 // A duplicate key: the INSERT path reports the row, the LOAD DATA path reports it skipped with
