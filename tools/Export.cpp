@@ -365,40 +365,59 @@ void TTExport::ExecuteTable(TTExportObject &object)
         object.RecordsSum = object.RecordsDone;
 }
 
-void TTExport::ExecuteEvent(TTExportObject &object)
+void TTExport::WriteSource(TTExportObject &object, void (TTExport::*source)(TTExportObject &, QString &))
 {
     const QString oldCharset = Connection.Charset();
     QString text;
-    EventSource(object, text);
+    (this->*source)(object, text);
     if (Connection.Charset() != oldCharset)
         Connection.SetCharset(oldCharset);
     TToolsItem item;
     ToolsItem(object, item);
     DoWriteContent(item, text);
+}
+
+QStringList TTExport::Captions(const TTExportObject *object, const std::vector<TField *> &fields,
+                               const QStringList &destinationFields, const std::vector<TCField *> &chosen)
+{
+    // The grid's column titles, else the given captions, the chosen names or the columns read.
+    TCTable *table = object ? object->Table : nullptr;
+    const TCFields *tableFields = table ? table->GetFields() : nullptr;
+    qsizetype count = qsizetype(fields.size());
+    if (table && count == 0)
+        count = !chosen.empty() ? qsizetype(chosen.size()) : tableFields ? tableFields->GetCount() : 0;
+    QStringList captions;
+    for (qsizetype i = 0; i < count; ++i) {
+        const TField *field = i < qsizetype(fields.size()) ? fields[size_t(i)] : nullptr;
+        QString caption;
+        if (!object)
+            caption = field->DisplayLabel;
+        else if (i < destinationFields.size())
+            caption = destinationFields.at(i);
+        else if (!chosen.empty() && i < qsizetype(chosen.size()))
+            caption = chosen[size_t(i)]->Name;
+        else if (field)
+            caption = field->FieldName;
+        else if (tableFields && i < tableFields->GetCount())
+            caption = tableFields->GetField(int(i))->Name;
+        captions.append(caption);
+    }
+    return captions;
+}
+
+void TTExport::ExecuteEvent(TTExportObject &object)
+{
+    WriteSource(object, &TTExport::EventSource);
 }
 
 void TTExport::ExecuteRoutine(TTExportObject &object)
 {
-    const QString oldCharset = Connection.Charset();
-    QString text;
-    RoutineSource(object, text);
-    if (Connection.Charset() != oldCharset)
-        Connection.SetCharset(oldCharset);
-    TToolsItem item;
-    ToolsItem(object, item);
-    DoWriteContent(item, text);
+    WriteSource(object, &TTExport::RoutineSource);
 }
 
 void TTExport::ExecuteTrigger(TTExportObject &object)
 {
-    const QString oldCharset = Connection.Charset();
-    QString text;
-    TriggerSource(object, text);
-    if (Connection.Charset() != oldCharset)
-        Connection.SetCharset(oldCharset);
-    TToolsItem item;
-    ToolsItem(object, item);
-    DoWriteContent(item, text);
+    WriteSource(object, &TTExport::TriggerSource);
 }
 
 void TTExport::ExecuteDBGrid(TTExportDBGrid &grid)

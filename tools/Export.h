@@ -8,6 +8,7 @@
 #include "tools/Tools.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -16,6 +17,7 @@ namespace vx {
 
 class TCConnection;
 class TCEvent;
+class TCField;
 class TCRoutine;
 class TCTable;
 class TCTrigger;
@@ -121,6 +123,10 @@ protected:
     void BeforeExecute() override;
     bool DoUpdateGUI(bool force) override;
     void EmptyToolsItem(TToolsItem &item) override;
+    // The captions of a headline: a grid's column titles, else the given captions, the chosen
+    // columns' names or the names of the columns read.
+    static QStringList Captions(const TTExportObject *object, const std::vector<TField *> &fields,
+                                const QStringList &destinationFields, const std::vector<TCField *> &chosen);
     // The progress of objects, grids and their records, as DoUpdateGUI reports it.
     TToolsProgress ExportProgress() const;
 
@@ -129,6 +135,7 @@ protected:
 
 private:
     bool FindObject(TTExportObject &object);
+    void WriteSource(TTExportObject &object, void (TTExport::*source)(TTExportObject &, QString &));
     void FlushIfDue(const TToolsItem &item, QString &content, qsizetype &count, const QString &record);
     std::optional<TToolsError> createError_;
     QByteArray encoded_;

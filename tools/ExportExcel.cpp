@@ -194,26 +194,9 @@ void TTExportExcel::TableHeader(TDataSet *, const std::vector<TField *> &fields,
 
     if (!Structure)
         return;
-    TCTable *table = object ? object->Table : nullptr;
-    const TCFields *tableFields = table ? table->GetFields() : nullptr;
-    qsizetype count = qsizetype(fields.size());
-    if (table && count == 0)
-        count = !Fields.empty() ? qsizetype(Fields.size()) : tableFields ? tableFields->GetCount() : 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        const TField *field = i < qsizetype(fields.size()) ? fields[size_t(i)] : nullptr;
-        QString caption;
-        if (!object)
-            caption = field->DisplayLabel;
-        else if (i < DestinationFields.size())
-            caption = DestinationFields.at(i);
-        else if (!Fields.empty() && i < qsizetype(Fields.size()))
-            caption = Fields[size_t(i)]->Name;
-        else if (field)
-            caption = field->FieldName;
-        else if (tableFields && i < tableFields->GetCount())
-            caption = tableFields->GetField(int(i))->Name;
-        WriteText(int(i), caption);
-    }
+    const QStringList captions = Captions(object, fields, DestinationFields, Fields);
+    for (qsizetype i = 0; i < captions.size(); ++i)
+        WriteText(int(i), captions.at(i));
     // Row 1 stays empty; the data begin in row 2.
     Row = 2;
 }
