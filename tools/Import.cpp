@@ -1,11 +1,15 @@
 #include "tools/Import.h"
 
 #include "access/Errors.h"
+#include "access/MySQLQuery.h"
 #include "access/SQLUtils.h"
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/ScriptCutter.h"
 #include "model/Variables.h"
+#include "tools/LoadDataFile.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <exception>
@@ -240,6 +244,80 @@ void TTImport::SwitchCharset(const QString &charset)
         }
         return LostReported(error, item);
     });
+}
+
+bool TTImport::OpenLoadFile(TLoadDataFile &file, const TToolsItem &item)
+{
+    return Step(item, [&](TToolsError &error) {
+        if (file.Open(error.ErrorMessage))
+            return true;
+        error.ErrorType = teFile;
+        return false;
+    });
+}
+
+bool TTImport::WriteLoadLine(TLoadDataFile &file, const QString &line, const TToolsItem &item)
+{
+    TToolsError error;
+    if (!file.WriteLine(line, error.ErrorMessage)) {
+        error.ErrorType = teFile;
+        DoError(error, item);
+        Success = daAbort;
+        return false;
+    }
+    if (ForceDue() && !DoUpdateGUI(true))
+        Success = daAbort;
+    return Success == daRetry;
+}
+
+void TTImport::SendLoadData(TLoadDataFile &file, const TCTable &table, const QString &columns, bool replace,
+                            const TToolsItem &item)
+{
+    if (Success != daRetry)
+        return;
+    TToolsError error;
+    if (!file.Flush(error.ErrorMessage)) {
+        error.ErrorType = teFile;
+        DoError(error, item);
+        Success = daAbort;
+        return;
+    }
+    AddStatement(file.SQL(table, columns, replace), true);
+    SendBatch();
+    if (Success == daRetry)
+        ReportLoadData(item);
+}
+
+void TTImport::ReportLoadData(const TToolsItem &item)
+{
+    const qint32 warnings = Connection.LastExecution().WarningCount;
+    QString info;
+    if (Connection.GetHandle() && Connection.Lib() && Connection.Lib()->mysql_info)
+        info = QString::fromUtf8(Connection.Lib()->mysql_info(Connection.GetHandle()));
+    static const QRegularExpression skippedPattern(QStringLiteral("Skipped:\\s*(\\d+)"));
+    const QRegularExpressionMatch skipped = skippedPattern.match(info);
+    const bool anySkipped = skipped.hasMatch() && skipped.captured(1).toLongLong() > 0;
+    if (warnings <= 0 && !anySkipped)
+        return;
+    QString text = info.isEmpty() ? QStringLiteral("LOAD DATA reported %1 warnings.").arg(warnings) : info;
+    if (warnings > 0) {
+        TMySQLQuery query;
+        if (Connection.RunSQL(&query, QStringLiteral("SHOW WARNINGS"))) {
+            for (; !query.Eof(); query.Next()) {
+                text += u'\n';
+                for (int i = 0; i < query.FieldCount(); ++i) {
+                    if (i)
+                        text += u' ';
+                    text += query.Fields().at(size_t(i))->AsString();
+                }
+            }
+        }
+    }
+    TToolsError error;
+    MessageError(text, error);
+    DoError(error, item);
+    if (Success == daFail)
+        Success = daRetry;
 }
 
 } // namespace vx

@@ -16,6 +16,8 @@ namespace vx {
 
 class TCConnection;
 class TCDatabase;
+class TCTable;
+class TLoadDataFile;
 class TMySQLQuery;
 
 class TTImport : public TTools {
@@ -56,6 +58,20 @@ protected:
     // Switches the connection's character set for the rest of the run (a script's SET NAMES);
     // the batch is sent first, so what stands before goes in the old one.
     void SwitchCharset(const QString &charset);
+
+    // The LOAD DATA path. Opens the file (a step: retry, skip and abort as answered); false when
+    // the run no longer goes on.
+    bool OpenLoadFile(TLoadDataFile &file, const TToolsItem &item);
+    // Writes one row's line; a failure is reported and ends the run whatever the answer (rows
+    // already in the file cannot be taken back one by one). Forces progress now and then.
+    bool WriteLoadLine(TLoadDataFile &file, const QString &line, const TToolsItem &item);
+    // Sends the statement loading the file into the table as a batch of its own, then reports
+    // what the server skipped or warned of.
+    void SendLoadData(TLoadDataFile &file, const TCTable &table, const QString &columns, bool replace,
+                      const TToolsItem &item);
+    // The server's counts of the last LOAD DATA and its warnings, as one message when there are
+    // any; a report, not a step: every answer keeps what arrived.
+    void ReportLoadData(const TToolsItem &item);
 
 private:
     bool SendBatchOnce();

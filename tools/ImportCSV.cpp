@@ -7,39 +7,15 @@
 #include "model/Field.h"
 #include "model/FieldTypes.h"
 #include "model/Table.h"
+#include "tools/LoadDataFile.h"
 #include "tools/ToolsHelpers.h"
 
-#include <QDir>
-#include <QFile>
-#include <QRegularExpression>
-#include <QTemporaryFile>
 
 namespace vx {
 
 namespace {
 
 bool NumericOrYear(TCMySQLFieldType type) { return type <= mfDecimal || type == mfYear; }
-
-// One value for LOAD DATA enclosed by "'" and escaped by "\"; NULL is \N.
-void AppendLoadValue(QString &line, const std::optional<QString> &value)
-{
-    if (!value) {
-        line += QStringLiteral("\\N");
-        return;
-    }
-    line += u'\'';
-    for (const QChar c : *value) {
-        switch (c.unicode()) {
-        case u'\\': line += QStringLiteral("\\\\"); break;
-        case u'\'': line += QStringLiteral("\\'"); break;
-        case u'\r': line += QStringLiteral("\\r"); break;
-        case u'\n': line += QStringLiteral("\\n"); break;
-        case 0: line += QStringLiteral("\\0"); break;
-        default: line += c;
-        }
-    }
-    line += u'\'';
-}
 
 } // namespace
 
@@ -161,18 +137,10 @@ void TTImportCSV::ExecuteInserts(const QString &columns)
 
 void TTImportCSV::ExecuteLoadData(const QString &columns)
 {
-    // Table data in the clear: readable by the user only, and gone on every path. The "_" keeps
-    // the "X" of the prefix out of the random part.
-    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/~VX_XXXXXX"));
+    TLoadDataFile file;
     TToolsItem item;
     ToolsItem(item);
-    if (!Step(item, [&](TToolsError &error) {
-            if (temp.open() && temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-                return true;
-            error.ErrorType = teFile;
-            error.ErrorMessage = temp.errorString();
-            return false;
-        }))
+    if (!OpenLoadFile(file, item))
         return;
 
     bool first = true;
@@ -194,84 +162,14 @@ void TTImportCSV::ExecuteLoadData(const QString &columns)
             // Empty text is no number: what the INSERT path sends for it.
             if (targets[i] && NumericOrYear(Fields[i].Field->FieldType) &&
                 Fields[i].Field->EscapeValue(*targets[i]) == u"NULL")
-                AppendLoadValue(line, std::nullopt);
+                TLoadDataFile::AppendValue(line, std::nullopt);
             else
-                AppendLoadValue(line, targets[i]);
+                TLoadDataFile::AppendValue(line, targets[i]);
         }
-        line += QStringLiteral("\r\n");
-        const QByteArray bytes = line.toUtf8();
-        if (temp.write(bytes) != bytes.size()) {
-            TToolsError error;
-            error.ErrorType = teFile;
-            error.ErrorMessage = temp.errorString();
-            DoError(error, item);
-            // Rows already in the file cannot be taken back one by one: any answer ends the run.
-            if (Success == daFail)
-                Success = daAbort;
+        if (!WriteLoadLine(file, line, item))
             return;
-        }
-        if (ForceDue() && !DoUpdateGUI(true))
-            Success = daAbort;
     }
-    if (Success != daRetry)
-        return;
-    if (!temp.flush()) {
-        TToolsError error;
-        error.ErrorType = teFile;
-        error.ErrorMessage = temp.errorString();
-        DoError(error, item);
-        if (Success == daFail)
-            Success = daAbort;
-        return;
-    }
-
-    // The file is UTF-8 whatever the source was; the statement says so.
-    QString sql = LoadDataSQL(*Table.Database, false, UpdateData, temp.fileName(), QString(), Table.Database->Name,
-                              Table.Name, columns, QStringLiteral("'"), QStringLiteral("\\"), QStringLiteral(","),
-                              QStringLiteral("\r\n"));
-    const QString charset = Connection.ServerVersion >= 50503 ? QStringLiteral("utf8mb4") : QStringLiteral("utf8");
-    const qsizetype fields = sql.indexOf(QStringLiteral("  FIELDS"));
-    if (fields >= 0)
-        sql.insert(fields, QStringLiteral("  CHARACTER SET ") + charset + QStringLiteral("\r\n"));
-    AddStatement(sql, true);
-    SendBatch();
-    if (Success == daRetry)
-        ReportLoadData();
-}
-
-void TTImportCSV::ReportLoadData()
-{
-    const qint32 warnings = Connection.LastExecution().WarningCount;
-    QString info;
-    if (Connection.GetHandle() && Connection.Lib() && Connection.Lib()->mysql_info)
-        info = QString::fromUtf8(Connection.Lib()->mysql_info(Connection.GetHandle()));
-    static const QRegularExpression skippedPattern(QStringLiteral("Skipped:\\s*(\\d+)"));
-    const QRegularExpressionMatch skipped = skippedPattern.match(info);
-    const bool anySkipped = skipped.hasMatch() && skipped.captured(1).toLongLong() > 0;
-    if (warnings <= 0 && !anySkipped)
-        return;
-    QString text = info.isEmpty() ? QStringLiteral("LOAD DATA reported %1 warnings.").arg(warnings) : info;
-    if (warnings > 0) {
-        TMySQLQuery query;
-        if (Connection.RunSQL(&query, QStringLiteral("SHOW WARNINGS"))) {
-            for (; !query.Eof(); query.Next()) {
-                text += u'\n';
-                for (int i = 0; i < query.FieldCount(); ++i) {
-                    if (i)
-                        text += u' ';
-                    text += query.Fields().at(size_t(i))->AsString();
-                }
-            }
-        }
-    }
-    TToolsItem item;
-    ToolsItem(item);
-    TToolsError error;
-    MessageError(text, error);
-    DoError(error, item);
-    // A report, not a step: skip and retry both keep what arrived.
-    if (Success == daFail)
-        Success = daRetry;
+    SendLoadData(file, Table, columns, UpdateData, item);
 }
 
 } // namespace vx

@@ -58,8 +58,6 @@ private:
     bool NextRecord(QString &record);
     void ExecuteInserts(const QString &columns);
     void ExecuteLoadData(const QString &columns);
-    // The server's counts of a LOAD DATA and its warnings, as one message when there are any.
-    void ReportLoadData();
 };
 
 } // namespace vx

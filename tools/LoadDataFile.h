@@ -1,0 +1,42 @@
+#pragma once
+
+// The temporary file a LOAD DATA import writes its rows to: one line per row, values enclosed
+// by "'" and escaped by "\", NULL as \N, lines ending in CR LF, always UTF-8 (the statement
+// declares it). Table data in the clear: the file is readable by the user only and is removed
+// with the object, on every path.
+
+#include <QString>
+#include <QTemporaryFile>
+
+#include <optional>
+
+namespace vx {
+
+class TCTable;
+
+class TLoadDataFile {
+public:
+    TLoadDataFile();
+    ~TLoadDataFile();
+    TLoadDataFile(const TLoadDataFile &) = delete;
+    TLoadDataFile &operator=(const TLoadDataFile &) = delete;
+
+    // Creates the file; false with the system's message.
+    bool Open(QString &error);
+    QString FileName() const { return file_.fileName(); }
+
+    // Appends one value to a line under construction; the separator is the caller's. Nothing
+    // is NULL.
+    static void AppendValue(QString &line, const std::optional<QString> &value);
+    // Writes the line and its CR LF.
+    bool WriteLine(const QString &line, QString &error);
+    bool Flush(QString &error);
+
+    // The statement that loads the file into columns (quoted, joined by ",") of the table.
+    QString SQL(const TCTable &table, const QString &columns, bool replace) const;
+
+private:
+    QTemporaryFile file_;
+};
+
+} // namespace vx
