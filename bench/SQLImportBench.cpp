@@ -10,6 +10,7 @@
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Databases.h"
+#include "tools/ExportSQL.h"
 #include "tools/ImportSQL.h"
 
 #include <QCoreApplication>
@@ -70,51 +71,26 @@ void RunClient(const vx::bench::Server &server, const QString &program, const QS
 }
 
 #ifndef VX_DUMP_IMPORT
-// The file our SQL export writes for the table: its header, the CREATE TABLE, one INSERT per
-// row, the footer; lines end in CR LF.
-void WriteOwnDump(MYSQL *mysql, const QString &path)
+// The file our SQL export writes for the table (one INSERT per row, lines ending in CR LF),
+// without a USE: the import selects the target database.
+void WriteOwnDump(vx::TCConnection &connection, const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    connection.Databases->Clear();
+    vx::TCDatabase *database = connection.DatabaseByName(QString::fromUtf8(SourceName));
+    vx::TCTable *table = database ? database->TableByName(QStringLiteral("items")) : nullptr;
+    if (!table)
+        throw std::runtime_error("no source table");
+    vx::TTExportSQL tool(connection, 65001, path);
+    if (tool.CreateError())
         throw std::runtime_error("cannot write the dump");
-    const auto query = [&](const std::string &sql) {
-        if (mysql_query(mysql, sql.c_str()) != 0)
-            throw std::runtime_error(mysql_error(mysql));
-        MYSQL_RES *result = mysql_use_result(mysql);
-        if (!result)
-            throw std::runtime_error(mysql_error(mysql));
-        return result;
+    tool.Structure = true;
+    tool.Data = true;
+    tool.UseDatabase = false;
+    tool.AddDBObject(*table);
+    tool.OnError = [](vx::TTools &, const vx::TToolsError &error, const vx::TToolsItem &, vx::TDataAction &) {
+        throw std::runtime_error("export: " + error.ErrorMessage.toStdString());
     };
-    MYSQL_RES *create = query(std::string("SHOW CREATE TABLE ") + SourceName + ".items");
-    MYSQL_ROW createRow = mysql_fetch_row(create);
-    QByteArray createText = QByteArray(createRow[1]).replace("\n", "\r\n");
-    mysql_free_result(create);
-    QByteArray text = "# Vellomarix bench\r\n\r\n"
-                      "/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;\r\n"
-                      "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE */;\r\n\r\n"
-                      "/*!40101 SET NAMES utf8mb4 */;\r\n"
-                      "/*!40103 SET TIME_ZONE='SYSTEM' */;\r\n\r\n"
-                      "USE `" + QByteArray(TargetName) + "`;\r\n\r\n#\r\n# Table structure for table items\r\n#\r\n\r\n" +
-                      createText + ";\r\n\r\n#\r\n# Dumping data for table items\r\n#\r\n\r\n";
-    MYSQL_RES *rows = query(std::string("SELECT id, QUOTE(name), price, QUOTE(at), QUOTE(note) FROM ") + SourceName +
-                            ".items ORDER BY id");
-    while (MYSQL_ROW row = mysql_fetch_row(rows)) {
-        text += "INSERT INTO `items` VALUES (";
-        for (int i = 0; i < 5; ++i) {
-            if (i)
-                text += ',';
-            text += row[i] ? row[i] : "NULL";
-        }
-        text += ");\r\n";
-        if (text.size() > (1 << 20)) {
-            file.write(text);
-            text.clear();
-        }
-    }
-    mysql_free_result(rows);
-    text += "\r\n/*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;\r\n"
-            "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\r\n";
-    file.write(text);
+    tool.Execute();
 }
 #endif
 
@@ -133,6 +109,11 @@ int main(int argc, char *argv[])
                                  ".items SELECT seq, CONCAT('Grüße ', seq), seq / 100, '2024-01-01' + INTERVAL seq "
                                  "SECOND, CONCAT('a;b ''', seq, ''' c') FROM " + source + ".seq_1_to_" + std::to_string(Rows));
 
+    vx::TCConnection connection;
+    if (!connection.ConnectWith(vx::ltDLL, vx::DefaultClientLibraryName, server.Host, server.User, server.Password,
+                                QString(), quint16(server.Port), 60, false, false))
+        throw std::runtime_error("ours: no connection");
+
     QTemporaryDir dir;
     if (!dir.isValid())
         throw std::runtime_error("no temporary folder");
@@ -142,7 +123,7 @@ int main(int argc, char *argv[])
     RunClient(server, QStringLiteral("mariadb-dump"), {QString::fromUtf8(SourceName), QStringLiteral("items")}, QString(),
               dumpFile);
 #else
-    WriteOwnDump(mysql, dumpFile);
+    WriteOwnDump(connection, dumpFile);
     // The peer ends its one transaction itself.
     peerFile = dir.filePath(QStringLiteral("peer.sql"));
     if (!QFile::copy(dumpFile, peerFile))
@@ -169,11 +150,6 @@ int main(int argc, char *argv[])
         if (count != Rows)
             throw std::runtime_error(std::string(who) + ": " + std::to_string(count) + " rows");
     };
-
-    vx::TCConnection connection;
-    if (!connection.ConnectWith(vx::ltDLL, vx::DefaultClientLibraryName, server.Host, server.User, server.Password,
-                                QString(), quint16(server.Port), 60, false, false))
-        throw std::runtime_error("ours: no connection");
 
     vx::bench::Compare(
         BenchName, Rounds,

@@ -1,7 +1,6 @@
 #include "tools/Import.h"
 
 #include "access/Errors.h"
-#include "access/MySQLQuery.h"
 #include "access/SQLUtils.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -9,7 +8,6 @@
 #include "model/Variables.h"
 #include "tools/LoadDataFile.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <exception>
@@ -290,29 +288,9 @@ void TTImport::SendLoadData(TLoadDataFile &file, const TCTable &table, const QSt
 
 void TTImport::ReportLoadData(const TToolsItem &item)
 {
-    const qint32 warnings = Connection.LastExecution().WarningCount;
-    QString info;
-    if (Connection.GetHandle() && Connection.Lib() && Connection.Lib()->mysql_info)
-        info = QString::fromUtf8(Connection.Lib()->mysql_info(Connection.GetHandle()));
-    static const QRegularExpression skippedPattern(QStringLiteral("Skipped:\\s*(\\d+)"));
-    const QRegularExpressionMatch skipped = skippedPattern.match(info);
-    const bool anySkipped = skipped.hasMatch() && skipped.captured(1).toLongLong() > 0;
-    if (warnings <= 0 && !anySkipped)
+    const QString text = TLoadDataFile::ServerReport(Connection);
+    if (text.isEmpty())
         return;
-    QString text = info.isEmpty() ? QStringLiteral("LOAD DATA reported %1 warnings.").arg(warnings) : info;
-    if (warnings > 0) {
-        TMySQLQuery query;
-        if (Connection.RunSQL(&query, QStringLiteral("SHOW WARNINGS"))) {
-            for (; !query.Eof(); query.Next()) {
-                text += u'\n';
-                for (int i = 0; i < query.FieldCount(); ++i) {
-                    if (i)
-                        text += u' ';
-                    text += query.Fields().at(size_t(i))->AsString();
-                }
-            }
-        }
-    }
     TToolsError error;
     MessageError(text, error);
     DoError(error, item);

@@ -205,6 +205,25 @@ QString TTImportSQL::SetNamesCharset(QStringView statement, int serverVersion, b
     return match.captured(2);
 }
 
+bool TTImportSQL::DefinesStoredProgram(QStringView statement)
+{
+    bool undecided = false;
+    // The dump tool splits the head over version comments ("/*!50003 CREATE*/ /*!50017
+    // DEFINER=...*/ /*!50003 TRIGGER"): their marks are read as blanks.
+    static const QRegularExpression marks(QStringLiteral("/\\*M?!\\d*|\\*/"));
+    QString head = statement.mid(SkipGap(statement, true, undecided)).left(1024).toString();
+    head.replace(marks, QStringLiteral(" "));
+    // A quoted user or host may hold blanks and "@".
+    static const QRegularExpression create(
+        QStringLiteral("^\\s*CREATE(?:\\s+OR\\s+REPLACE)?"
+                       "(?:\\s+DEFINER\\s*=\\s*(?:'(?:[^'\\\\]|\\\\.|'')*'|`(?:[^`]|``)*`|[^\\s@'`]+)"
+                       "(?:\\s*@\\s*(?:'(?:[^'\\\\]|\\\\.|'')*'|`(?:[^`]|``)*`|[^\\s'`]+))?)?"
+                       "(?:\\s+SQL\\s+SECURITY\\s+\\w+)?(?:\\s+AGGREGATE)?"
+                       "\\s+(?:PROCEDURE|FUNCTION|TRIGGER|EVENT|PACKAGE)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return create.match(head).hasMatch();
+}
+
 void TTImportSQL::Execute()
 {
     TAfterExecuteGuard guard(*this);
@@ -249,6 +268,12 @@ void TTImportSQL::Execute()
         }
         if (SQLCommentsOnly(text))
             continue;
+        if (text.contains(u'\r') && DefinesStoredProgram(text)) {
+            QString program = text.toString();
+            program.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
+            AddStatement(program, delimiter != QLatin1StringView(";"));
+            continue;
+        }
         AddStatement(text, delimiter != QLatin1StringView(";"));
     }
     if (Success == daRetry)

@@ -4,7 +4,8 @@
 // transaction. The script's DELIMITER lines are obeyed and never sent: under a delimiter other
 // than ";" a statement ends at that delimiter outside quotes and comments and goes alone,
 // without it (mariadb-dump writes routines and triggers so). A script's SET NAMES switches the
-// connection's character set until the run ends.
+// connection's character set until the run ends. A stored program's definition goes with LF
+// line ends: the server keeps its body byte for byte, and the file's line ends are the file's.
 
 #include "tools/ImportFile.h"
 
@@ -22,6 +23,9 @@ public:
     // (also inside a version comment the server's version opens); empty otherwise.
     // Collate: the statement also names a collation.
     static QString SetNamesCharset(QStringView statement, int serverVersion, bool mariaDB, bool &collate);
+    // The statement creates a procedure, function, trigger, event or package (also inside a
+    // version comment, and with OR REPLACE, a DEFINER or SQL SECURITY).
+    static bool DefinesStoredProgram(QStringView statement);
 };
 
 } // namespace vx

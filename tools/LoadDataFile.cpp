@@ -1,11 +1,13 @@
 #include "tools/LoadDataFile.h"
 
+#include "access/MySQLQuery.h"
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Table.h"
 #include "tools/ToolsHelpers.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace vx {
 
@@ -73,6 +75,34 @@ QString TLoadDataFile::SQL(const TCTable &table, const QString &columns, bool re
     if (fields >= 0)
         sql.insert(fields, QStringLiteral("  CHARACTER SET ") + charset + QStringLiteral("\r\n"));
     return sql;
+}
+
+QString TLoadDataFile::ServerReport(TCConnection &connection)
+{
+    const qint32 warnings = connection.LastExecution().WarningCount;
+    QString info;
+    if (connection.GetHandle() && connection.Lib() && connection.Lib()->mysql_info)
+        info = QString::fromUtf8(connection.Lib()->mysql_info(connection.GetHandle()));
+    static const QRegularExpression skippedPattern(QStringLiteral("Skipped:\\s*(\\d+)"));
+    const QRegularExpressionMatch skipped = skippedPattern.match(info);
+    const bool anySkipped = skipped.hasMatch() && skipped.captured(1).toLongLong() > 0;
+    if (warnings <= 0 && !anySkipped)
+        return QString();
+    QString text = info.isEmpty() ? QStringLiteral("LOAD DATA reported %1 warnings.").arg(warnings) : info;
+    if (warnings > 0) {
+        TMySQLQuery query;
+        if (connection.RunSQL(&query, QStringLiteral("SHOW WARNINGS"))) {
+            for (; !query.Eof(); query.Next()) {
+                text += u'\n';
+                for (int i = 0; i < query.FieldCount(); ++i) {
+                    if (i)
+                        text += u' ';
+                    text += query.Fields().at(size_t(i))->AsString();
+                }
+            }
+        }
+    }
+    return text;
 }
 
 } // namespace vx

@@ -12,6 +12,7 @@
 
 namespace vx {
 
+class TCConnection;
 class TCTable;
 
 class TLoadDataFile {
@@ -34,6 +35,10 @@ public:
 
     // The statement that loads the file into columns (quoted, joined by ",") of the table.
     QString SQL(const TCTable &table, const QString &columns, bool replace) const;
+
+    // What the server said of the LOAD DATA just run when it skipped rows or warned: its info
+    // line and SHOW WARNINGS, one line each; empty when all went in as they were.
+    static QString ServerReport(TCConnection &connection);
 
 private:
     QTemporaryFile file_;

@@ -185,13 +185,13 @@ TEST_F(ImportSQLTest, OurOwnDumpLoadsIntoEqualObjects)
         EXPECT_EQ(side.Query(QStringLiteral("CHECKSUM TABLE `%1`.`%2`").arg(target.Name(), table)).at(0).at(1),
                   side.Query(QStringLiteral("CHECKSUM TABLE `%1`.`%2`").arg(db.Name(), table)).at(0).at(1))
             << table.toStdString();
-    // The dump's lines end in CR LF, and a body keeps the line ends of the file it came from.
+    // The dump's lines end in CR LF; the bodies come back with the LF they had.
     const QStringList definitions{
-        QStringLiteral("SELECT ROUTINE_NAME, REPLACE(ROUTINE_DEFINITION, '\\r', ''), SQL_MODE FROM "
+        QStringLiteral("SELECT ROUTINE_NAME, ROUTINE_DEFINITION, SQL_MODE FROM "
                        "information_schema.ROUTINES WHERE ROUTINE_SCHEMA='%1' ORDER BY 1"),
-        QStringLiteral("SELECT TRIGGER_NAME, REPLACE(ACTION_STATEMENT, '\\r', ''), ACTION_TIMING, EVENT_MANIPULATION "
+        QStringLiteral("SELECT TRIGGER_NAME, ACTION_STATEMENT, ACTION_TIMING, EVENT_MANIPULATION "
                        "FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA='%1' ORDER BY 1"),
-        QStringLiteral("SELECT EVENT_NAME, REPLACE(EVENT_DEFINITION, '\\r', ''), STATUS, INTERVAL_FIELD FROM "
+        QStringLiteral("SELECT EVENT_NAME, EVENT_DEFINITION, STATUS, INTERVAL_FIELD FROM "
                        "information_schema.EVENTS WHERE EVENT_SCHEMA='%1' ORDER BY 1"),
         QStringLiteral("SELECT TABLE_NAME, REPLACE(VIEW_DEFINITION, '`%1`.', '') FROM information_schema.VIEWS WHERE "
                        "TABLE_SCHEMA='%1' ORDER BY 1"),
@@ -321,6 +321,31 @@ TEST(ImportSQLSetNames, WhichStatementsSwitchTheCharacterSet)
             << c.statement;
         EXPECT_EQ(collate, c.collate) << c.statement;
     }
+}
+
+// Which statements carry a stored program's body, whose line ends go as LF.
+TEST(ImportSQLStoredPrograms, WhichStatementsDefineOne)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"CREATE PROCEDURE p() BEGIN END", true},
+        {"  create function f() returns int return 1", true},
+        {"CREATE OR REPLACE DEFINER=`root`@`localhost` PROCEDURE p() SELECT 1", true},
+        {"CREATE DEFINER='my user'@'%' SQL SECURITY INVOKER FUNCTION f() RETURNS INT RETURN 1", true},
+        {"CREATE DEFINER=CURRENT_USER() TRIGGER t BEFORE INSERT ON x FOR EACH ROW SET @a=1", true},
+        {"/*!50003 CREATE*/ /*!50017 DEFINER=`root`@`%`*/ /*!50003 TRIGGER t AFTER INSERT ON x FOR EACH ROW "
+         "BEGIN END */",
+         true}, // the dump tool's split form
+        {"/*!50106 CREATE*/ /*!50117 DEFINER=`root`@`%`*/ /*!50106 EVENT e ON SCHEDULE EVERY 1 DAY DO SELECT 1 */",
+         true},
+        {"-- note\nCREATE EVENT e ON SCHEDULE EVERY 1 DAY DO SELECT 1", true},
+        {"/*!50003 CREATE PROCEDURE p() BEGIN END */", true},
+        {"CREATE AGGREGATE FUNCTION f(x INT) RETURNS INT BEGIN END", true},
+        {"CREATE TABLE procedure_log (a INT)", false},
+        {"CREATE VIEW v AS SELECT 'CREATE PROCEDURE'", false},
+        {"INSERT INTO t VALUES ('CREATE PROCEDURE p')", false},
+    };
+    for (const auto &[statement, expected] : cases)
+        EXPECT_EQ(TTImportSQL::DefinesStoredProgram(QString::fromUtf8(statement)), expected) << statement;
 }
 
 // DELIMITER lines are never sent; under another delimiter a statement ends at it outside
