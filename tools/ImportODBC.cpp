@@ -212,6 +212,8 @@ void TTImportODBC::ExecuteStructure(TTImportODBCItem &item)
     if (!Engine.isEmpty())
         table.Engine = Connection.EngineByName(Engine);
     table.RowType = RowType;
+    // A new table counts as parsed: the row format goes into its text only when marked as given.
+    table.RowTypeInText = RowType != rfUnknown;
     const TODBCKeyDefinition *primary =
         !definition.Keys.empty() && definition.Keys.front().Primary ? &definition.Keys.front() : nullptr;
     TCField *before = nullptr;
@@ -322,9 +324,9 @@ void TTImportODBC::CopyRows(TODBCStatement &statement, TCBaseTable &table, const
         const size_t count = std::min(size_t(statement.ColumnCount()), fields.size());
         const std::vector<TCField *> targets(fields.begin(), fields.begin() + qsizetype(count));
         QString columns;
-        // The file is UTF-8 text that the server converts from utf8mb4 into each column: a byte of
-        // a binary value at 0x80 or above would arrive as its two UTF-8 bytes, and a BIT column
-        // takes a digit's character code. Such tables go by INSERT, which carries hex literals.
+        // The file is UTF-8 text that the server converts from utf8mb4 into each column: the bytes
+        // of a binary value are no UTF-8 text (0xFF arrives as U+FFFD), and a BIT column takes a
+        // digit's character code. Such tables go by INSERT, which carries hex literals.
         bool viaFile = LoadDataFile && Connection.DataFileAllowed();
         for (size_t i = 0; i < count; ++i) {
             if (i)

@@ -282,14 +282,22 @@ INSTANTIATE_TEST_SUITE_P(Drivers, ImportODBCDriverTest, ::testing::Values("SQLit
                          [](const auto &info) { return std::string(info.param) == "SQLite3" ? "SQLite" : "MariaDB"; });
 
 // A source table that is missing is reported; skipping it leaves no table, and the next one
-// arrives whole.
+// arrives whole. A default left out is a report: even a skip keeps the table. The created
+// tables take the options.
 TEST_F(ImportODBCTest, AMissingSourceTableIsReportedAndSkipped)
 {
     SQLiteSource sqlite;
+    sqlite.Run(QStringLiteral("CREATE TABLE stamped (t TIMESTAMP DEFAULT CURRENT_TIMESTAMP, n INT DEFAULT 4);"
+                              "INSERT INTO stamped VALUES ('2021-03-04 05:06:07', NULL);"));
     TODBCSource odbc;
     odbc.Open(sqlite.ConnectionString());
     TTImportODBC tool(odbc, false, *database);
+    tool.Charset = QStringLiteral("latin1");
+    tool.Collation = QStringLiteral("latin1_bin");
+    tool.Engine = QStringLiteral("MyISAM");
+    tool.RowType = rfDynamic;
     tool.Add(QString(), QStringLiteral("nosuch"));
+    tool.Add(QString(), QStringLiteral("stamped"));
     tool.Add(QString(), QStringLiteral("items"));
     std::vector<TToolsErrorType> types;
     QStringList tables;
@@ -299,11 +307,45 @@ TEST_F(ImportODBCTest, AMissingSourceTableIsReportedAndSkipped)
         success = daFail;
     };
     tool.Execute();
-    EXPECT_EQ(types, std::vector<TToolsErrorType>{teMessage});
-    EXPECT_EQ(tables, QStringList{QStringLiteral("nosuch")});
+    EXPECT_EQ(types, (std::vector<TToolsErrorType>{teMessage, teMessage}));
+    EXPECT_EQ(tables, (QStringList{QStringLiteral("nosuch"), QStringLiteral("stamped")}));
     EXPECT_EQ(tool.Success, daRetry);
     EXPECT_FALSE(Exists(QStringLiteral("nosuch")));
+    const QString stamped = CreateText(QStringLiteral("stamped"));
+    for (const char *text :
+         {"`n` int(11) DEFAULT 4", "ENGINE=MyISAM", "DEFAULT CHARSET=latin1 COLLATE=latin1_bin", "ROW_FORMAT=DYNAMIC"})
+        EXPECT_TRUE(stamped.contains(QString::fromUtf8(text))) << text << "\n" << stamped.toStdString();
+    EXPECT_EQ(
+        side.Value(
+            QStringLiteral("SELECT CONCAT(t, '|', IFNULL(n, '~')) FROM %1").arg(Quoted(QStringLiteral("stamped")))),
+        QStringLiteral("2021-03-04 05:06:07.000000|~"));
     EXPECT_EQ(ItemsOf(QStringLiteral("items")), ItemRows(true));
+}
+
+// Into a table that exists: source column I goes to the field named I-th, the rest keep their
+// defaults, and REPLACE takes the place of rows of the same key.
+TEST_F(ImportODBCTest, IntoAnExistingTableByFieldNames)
+{
+    SQLiteSource sqlite;
+    for (const bool loadData : {false, true}) {
+        SCOPED_TRACE(loadData ? "LOAD DATA" : "INSERT");
+        Run(QStringLiteral("DROP TABLE IF EXISTS dest; CREATE TABLE dest (amount INT, id INT PRIMARY KEY, extra "
+                           "VARCHAR(5) DEFAULT 'd'); INSERT INTO dest VALUES (100, 1, 'old'), (200, 9, 'keep');"));
+        TODBCSource odbc;
+        odbc.Open(sqlite.ConnectionString());
+        TTImportODBC tool(odbc, loadData, *database);
+        tool.Add(QStringLiteral("dest"), QStringLiteral("items"));
+        tool.Structure = false;
+        tool.UpdateData = true;
+        tool.Fields = QStringList{QStringLiteral("id"), QStringLiteral("amount")};
+        NoErrors(tool);
+        tool.Execute();
+        EXPECT_EQ(tool.Success, daRetry);
+        EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(id, ':', IFNULL(amount, '~'), ':', extra ORDER BY id) "
+                                            "FROM %1")
+                                 .arg(Quoted(QStringLiteral("dest")))),
+                  QStringLiteral("1:-5:d,2:~:d,3:-2147483648:d,9:200:keep"));
+    }
 }
 
 // Keys disabled and the table locked around its rows: the rows arrive once, an abort after them
