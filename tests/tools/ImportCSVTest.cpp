@@ -3,6 +3,7 @@
 
 #include "tools/ImportCSV.h"
 
+#include "access/MySQLQuery.h"
 #include "model/Field.h"
 #include "tests/model/TableFixture.h"
 
@@ -57,7 +58,10 @@ protected:
     }
     qint64 LoadsSoFar()
     {
-        return side.Query(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Com_load'")).at(0).at(1).toLongLong();
+        // The tool's own session: other tests load files at the same time.
+        TMySQLQuery query;
+        EXPECT_TRUE(connection->RunSQL(&query, QStringLiteral("SHOW SESSION STATUS LIKE 'Com_load'")));
+        return query.Eof() ? -1 : query.Fields().at(1)->AsString().toLongLong();
     }
 
     QTemporaryDir dir;
@@ -120,7 +124,7 @@ TEST_F(ImportCSVTest, BothPathsGiveTheSameRows)
             EXPECT_EQ(errors, QStringList());
             EXPECT_EQ(tool.Success, daRetry);
             if (loadData) {
-                EXPECT_GT(LoadsSoFar(), loads);
+                EXPECT_EQ(LoadsSoFar(), loads + 1);
             }
             QStringList rows;
             for (const QStringList &row : side.Query(QStringLiteral(

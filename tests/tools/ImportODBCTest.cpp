@@ -4,6 +4,7 @@
 
 #include "tools/ImportODBC.h"
 
+#include "access/MySQLQuery.h"
 #include "model/Connection.h"
 #include "tests/model/TableFixture.h"
 #include "tools/ODBCSource.h"
@@ -155,7 +156,10 @@ protected:
     }
     qint64 LoadsSoFar()
     {
-        return side.Query(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Com_load'")).at(0).at(1).toLongLong();
+        // The tool's own session: other tests load files at the same time.
+        TMySQLQuery query;
+        EXPECT_TRUE(connection->RunSQL(&query, QStringLiteral("SHOW SESSION STATUS LIKE 'Com_load'")));
+        return query.Eof() ? -1 : query.Fields().at(1)->AsString().toLongLong();
     }
     // Every error is a failure of the test unless it expects errors itself.
     static void NoErrors(TTImportODBC &tool)
