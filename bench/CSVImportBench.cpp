@@ -100,9 +100,10 @@ int main(int argc, char *argv[])
         vx::TCTable *table = target ? target->TableByName(QStringLiteral("items")) : nullptr;
         if (!table || !table->GetFields())
             throw std::runtime_error("ours: no table");
+        vx::TTImportCSV tool(csvFile, loadDataFile, *table, 65001);
+        // The tool has read the server's variables.
         if (loadDataFile && !connection.DataFileAllowed())
             throw std::runtime_error("ours: the server takes no local files");
-        vx::TTImportCSV tool(csvFile, loadDataFile, *table, 65001);
         tool.Delimiter = QStringLiteral(",");
         tool.Quoter = QStringLiteral("\"");
         tool.Escaper = QStringLiteral("\\");
