@@ -14,7 +14,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   libxml2-utils
   libfreexl-dev libminizip-dev python3-xlwt python3-openpyxl python3-xlrd
-  libxlsxwriter-dev
+  libxlsxwriter-dev libpcre2-dev
 )
 
 missing=()

@@ -1,0 +1,44 @@
+#include "tools/ToolsTables.h"
+
+#include "model/BaseTable.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "model/Databases.h"
+#include "model/Engines.h"
+#include "model/Tables.h"
+
+namespace vx {
+
+QStringList ToolsTableNames(TCDatabase &database)
+{
+    QStringList names;
+    if (!database.Tables)
+        return names;
+    TCTables &tables = *database.Tables;
+    for (int i = 0, count = tables.GetCount(); i < count; ++i) {
+        const TCBaseTable *table = tables.GetBaseTable(i);
+        if (!table || dynamic_cast<const TCSystemView *>(table) ||
+            tables.TableType(table).compare(QLatin1String("SEQUENCE"), Qt::CaseInsensitive) == 0 ||
+            (table->Engine && table->Engine->IsMerge()) || table->Name.endsWith(QLatin1String("_bak")))
+            continue;
+        names.append(table->Name);
+    }
+    return names;
+}
+
+std::vector<TCDatabase *> ToolsDatabases(TCConnection &connection)
+{
+    static const QStringList system = {QStringLiteral("mysql"), QStringLiteral("information_schema"),
+                                       QStringLiteral("performance_schema"), QStringLiteral("sys")};
+    std::vector<TCDatabase *> databases;
+    if (!connection.Databases)
+        return databases;
+    for (int i = 0, count = connection.Databases->Count(); i < count; ++i) {
+        TCDatabase *database = connection.Databases->GetDatabase(i);
+        if (database && !system.contains(database->Name, Qt::CaseInsensitive))
+            databases.push_back(database);
+    }
+    return databases;
+}
+
+} // namespace vx
