@@ -425,9 +425,11 @@ void TTFind::ExecuteMatchCase(TTFindItem &item)
 QString TTFind::WholeValueCondition(TCDatabase &database, const QString &field) const
 {
     const QString literal = database.Connection()->EscapeValue(FindText);
-    // "=" follows the column's collation: only a binary comparison tells "abc" from "ABC".
+    // "=" follows the column's collation: only a binary comparison tells "abc" from "ABC". The
+    // column is made the binary string: a number column compared with a text that is no number
+    // would warn, and strict mode makes that warning an UPDATE's error.
     if (MatchCase)
-        return database.EscapeIdentifier(field) + QStringLiteral("=BINARY ") + literal;
+        return QStringLiteral("BINARY ") + database.EscapeIdentifier(field) + QLatin1Char('=') + literal;
     return QStringLiteral("UCASE(") + database.EscapeIdentifier(field) + QStringLiteral(")=UCASE(") + literal +
            QLatin1Char(')');
 }
