@@ -1,5 +1,6 @@
 #include "tools/Find.h"
 
+#include "access/Errors.h"
 #include "access/MySQLDataSet.h"
 #include "access/MySQLFields.h"
 #include "model/BaseTable.h"
@@ -226,12 +227,18 @@ void TTFind::Execute()
             continue;
         // Reading the definitions now keeps them from being read under LOCK TABLES later.
         TCSilentSection silent(*item.Connection, false);
-        if (TCBaseTable *table = TableOf(item)) {
-            if (TCFields *fields = table->GetFields(); fields && item.FieldNames.isEmpty())
-                for (int i = 0; i < fields->GetCount(); ++i)
-                    item.FieldNames.append(fields->GetField(i)->Name);
-            table->GetIndices();
-            item.RecordsSum = qint32(std::clamp<qint64>(table->Rows, 0, INT32_MAX));
+        try {
+            if (TCBaseTable *table = TableOf(item)) {
+                if (TCFields *fields = table->GetFields(); fields && item.FieldNames.isEmpty())
+                    for (int i = 0; i < fields->GetCount(); ++i)
+                        item.FieldNames.append(fields->GetField(i)->Name);
+                table->GetIndices();
+                item.RecordsSum = qint32(std::clamp<qint64>(table->Rows, 0, INT32_MAX));
+            }
+        } catch (const EDatabaseError &e) {
+            // A definition the model cannot read: the table is left out.
+            item.FieldNames.clear();
+            ReportFault(item, e.Message());
         }
         if (!DoUpdateGUI(false))
             Success = daAbort;
@@ -258,6 +265,9 @@ void TTFind::Execute()
 
 void TTFind::ExecuteTable(TTFindItem &item)
 {
+    // A table whose definition could not be read has nothing to search.
+    if (item.FieldNames.isEmpty())
+        return;
     TCConnection &connection = *item.Connection;
     TToolsItem toolsItem;
     ToolsItem(item, toolsItem);
@@ -315,12 +325,20 @@ void TTFind::ExecuteTable(TTFindItem &item)
     }
 
     if (Success == daRetry) {
-        if (RegExpr || (!WholeValue && !MatchCase))
-            ExecuteDefault(item);
-        else if (WholeValue)
-            ExecuteWholeValue(item);
-        else
-            ExecuteMatchCase(item);
+        // Raised faults (a value the column's character set cannot hold) end this table's
+        // writes, not the run; the lock is still released below.
+        try {
+            if (RegExpr || (!WholeValue && !MatchCase))
+                ExecuteDefault(item);
+            else if (WholeValue)
+                ExecuteWholeValue(item);
+            else
+                ExecuteMatchCase(item);
+        } catch (const EDatabaseError &e) {
+            ReportFault(item, e.Message());
+            if (Success == daRetry)
+                Success = daFail;
+        }
         // Row counts and sizes are read again.
         if (replace)
             if (TCDatabase *changed = DatabaseOf(item); changed && changed->Tables)
@@ -350,6 +368,17 @@ void TTFind::ExecuteTable(TTFindItem &item)
             DoSQLError(error, toolsItem, sql);
         }
     }
+}
+
+void TTFind::ReportFault(const TTFindItem &item, const QString &text)
+{
+    TToolsItem toolsItem;
+    ToolsItem(item, toolsItem);
+    TToolsError error;
+    MessageError(text, error);
+    DoError(error, toolsItem);
+    if (Success == daFail)
+        Success = daRetry;
 }
 
 bool TTFind::ExecuteSQL(TTFindItem &item, TMySQLQuery *dataSet, QString &sql)

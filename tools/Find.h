@@ -81,6 +81,9 @@ protected:
     // and runs the rest); false when not all of it ran.
     bool RunStatements(TTFindItem &item, QString sql);
 
+    // A teMessage report about the item; a skip goes on with the run.
+    void ReportFault(const TTFindItem &item, const QString &text);
+
 private:
     // The server's condition of whole-value equality of one field.
     QString WholeValueCondition(TCDatabase &database, const QString &field) const;

@@ -265,6 +265,26 @@ TEST_F(FindReplaceTest, WithoutPrimaryKeyRowsStayAndTheBackupIsFresh)
     EXPECT_EQ(Values(u"t_bak"_s), (QStringList{u"abc"_s, u"xyz"_s}));
 }
 
+TEST_F(FindReplaceTest, AValueTheColumnCannotHoldSkipsItsTableOnly)
+{
+    Run(QStringLiteral("CREATE TABLE l (id INT PRIMARY KEY, s VARCHAR(20)) DEFAULT CHARSET=latin1;"
+                       "CREATE TABLE u (id INT PRIMARY KEY, s VARCHAR(20)) DEFAULT CHARSET=utf8mb4;"
+                       "INSERT INTO l VALUES (1, 'abc'), (2, 'xabc'); INSERT INTO u VALUES (1, 'abc')"));
+    TTReplace replace;
+    replace.AddTable(Table(u"l"_s));
+    replace.AddTable(Table(u"u"_s));
+    replace.FindText = u"abc"_s;
+    replace.ReplaceText = u"\u4e2d"_s;
+    Answer(replace, daFail);
+    replace.Execute();
+
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, teMessage);
+    EXPECT_EQ(errors[0].second, db.Name() + u".l"_s);
+    EXPECT_EQ(Values(u"l"_s), (QStringList{u"abc"_s, u"xabc"_s}));
+    EXPECT_EQ(Values(u"u"_s), QStringList{u"\u4e2d"_s});
+}
+
 TEST_F(FindReplaceTest, LockedRowsAreCommittedBeforeTheUnlockAndAnAbortKeepsNone)
 {
     // Rows long enough to need several batches.
