@@ -69,6 +69,8 @@ struct TSearch {
     qint32 Found;
     QString Replace;
     QStringList After;
+    // n after the replace; empty: unchanged.
+    QStringList NumbersAfter = {};
 };
 
 TEST_F(FindReplaceTest, FindCountsWhatReplaceChanges)
@@ -100,6 +102,9 @@ TEST_F(FindReplaceTest, FindCountsWhatReplaceChanges)
         {"anchors do not match inside a value", u"^a.c$"_s, false, false, true, 0, u"Z"_s, rows},
         {"anchors match a whole value", u"^a.c$"_s, false, true, true, 4, u"Z"_s,
          {u"Z"_s, u"Z"_s, u"xabcx"_s, u"ABCD"_s, u"Z"_s, u"Z"_s}},
+        {"a row is counted once when two fields match", u"^(abc|1)$"_s, false, true, true, 2, u"7"_s,
+         {u"7"_s, u"7"_s, u"xabcx"_s, u"ABCD"_s, u"a%c"_s, u"a\\c"_s},
+         {u"7"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s}},
     };
     const auto reset = [&] {
         Run(QStringLiteral("TRUNCATE t"));
@@ -141,8 +146,10 @@ TEST_F(FindReplaceTest, FindCountsWhatReplaceChanges)
         EXPECT_EQ(replace.Success, daRetry);
         EXPECT_EQ(replace.Items[0].RecordsFound, c.Found);
         EXPECT_EQ(Values(), c.After);
-        EXPECT_EQ(Column(QStringLiteral("SELECT n FROM `%1`.t ORDER BY id").arg(db.Name())),
-                  (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s}));
+        const QStringList numbers = c.NumbersAfter.isEmpty()
+                                        ? QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s}
+                                        : c.NumbersAfter;
+        EXPECT_EQ(Column(QStringLiteral("SELECT n FROM `%1`.t ORDER BY id").arg(db.Name())), numbers);
     }
 
     // A pattern that does not compile is reported, and nothing runs.
@@ -263,6 +270,35 @@ TEST_F(FindReplaceTest, WithoutPrimaryKeyRowsStayAndTheBackupIsFresh)
     EXPECT_EQ(replace.Success, daRetry);
     EXPECT_EQ(Values(), (QStringList{u"abc"_s, u"xyz"_s}));
     EXPECT_EQ(Values(u"t_bak"_s), (QStringList{u"abc"_s, u"xyz"_s}));
+}
+
+TEST_F(FindReplaceTest, KeysBytesAndDatesAreWrittenInTheServersForm)
+{
+    // The user's formats differ from the server's: neither may reach a statement.
+    connection->LocaleFormat.DecimalSeparator = u',';
+    connection->LocaleFormat.ThousandSeparator = u'.';
+    connection->LocaleFormat.DateSeparator = u'.';
+    connection->LocaleFormat.ShortDateFormat = u"dd.MM.yyyy"_s;
+    Run(QStringLiteral("CREATE TABLE t (id DECIMAL(10,2) PRIMARY KEY, b VARBINARY(20), d DATE);"
+                       "INSERT INTO t VALUES (1234.50, 0x61626380FF, '2024-01-02')"));
+    const struct {
+        QString Find, Replace, Row;
+    } runs[] = {
+        {u"abc"_s, u"Z"_s, u"1234.50|5A80FF|2024-01-02"_s},
+        {u"01-02"_s, u"03-04"_s, u"1234.50|5A80FF|2024-03-04"_s},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.Find.toStdString());
+        TTReplace replace;
+        replace.AddTable(Table(u"t"_s));
+        replace.FindText = run.Find;
+        replace.ReplaceText = run.Replace;
+        Answer(replace, daAbort);
+        replace.Execute();
+        EXPECT_EQ(messages, QStringList());
+        EXPECT_EQ(replace.Items[0].RecordsFound, 1);
+        EXPECT_EQ(Column(u"SELECT CONCAT_WS('|', id, HEX(b), d) FROM `%1`.t"_s.arg(db.Name())), QStringList{run.Row});
+    }
 }
 
 TEST_F(FindReplaceTest, AValueTheColumnCannotHoldSkipsItsTableOnly)
