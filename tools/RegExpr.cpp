@@ -62,7 +62,8 @@ QString TRegExpr::Replace(const QString &subject, const QString &format, bool no
 {
     if (!code_)
         return subject;
-    uint32_t options = PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH;
+    // A group that took no part in a match ("a(b)?c" on "ac") stands for nothing.
+    uint32_t options = PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH | PCRE2_SUBSTITUTE_UNSET_EMPTY;
     if (notBolEol)
         options |= PCRE2_NOTBOL | PCRE2_NOTEOL;
     // A first guess at the size; the engine tells the exact one when it is short.

@@ -97,8 +97,8 @@ TEST_F(FindReplaceTest, FindCountsWhatReplaceChanges)
          {u"abc"_s, u"ABC"_s, u"xabcx"_s, u"ABCD"_s, u"a%c"_s, u"Z"_s}},
         {"regular expression", u"a.c"_s, false, false, true, 6, u"Z"_s,
          {u"Z"_s, u"Z"_s, u"xZx"_s, u"ZD"_s, u"Z"_s, u"Z"_s}},
-        {"regular expression, match case, a group", u"a(b)c"_s, true, false, true, 2, u"<$1>"_s,
-         {u"<b>"_s, u"ABC"_s, u"x<b>x"_s, u"ABCD"_s, u"a%c"_s, u"a\\c"_s}},
+        {"regular expression, match case, groups", u"a(b)?(%)?c"_s, true, false, true, 3, u"<$1>"_s,
+         {u"<b>"_s, u"ABC"_s, u"x<b>x"_s, u"ABCD"_s, u"<>"_s, u"a\\c"_s}},
         {"anchors do not match inside a value", u"^a.c$"_s, false, false, true, 0, u"Z"_s, rows},
         {"anchors match a whole value", u"^a.c$"_s, false, true, true, 4, u"Z"_s,
          {u"Z"_s, u"Z"_s, u"xabcx"_s, u"ABCD"_s, u"Z"_s, u"Z"_s}},
@@ -163,6 +163,19 @@ TEST_F(FindReplaceTest, FindCountsWhatReplaceChanges)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].first, teMessage);
     EXPECT_EQ(broken.Success, daAbort);
+    EXPECT_EQ(Values(), rows);
+
+    // So is a replacement naming a group the pattern does not have.
+    errors.clear();
+    TTReplace missing;
+    missing.AddTable(Table(u"t"_s));
+    missing.FindText = u"a(b)c"_s;
+    missing.ReplaceText = u"$5"_s;
+    missing.RegExpr = true;
+    Answer(missing, daAbort);
+    missing.Execute();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, teMessage);
     EXPECT_EQ(Values(), rows);
 }
 
