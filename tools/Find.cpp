@@ -40,6 +40,14 @@ QString LikePattern(const QString &text)
     return pattern;
 }
 
+// The literal of LikePattern with its ESCAPE clause, both escaped by the connection (which
+// knows whether the server takes backslashes in literals).
+QString LikeLiteral(TCConnection &connection, const QString &text)
+{
+    return connection.EscapeValue(LikePattern(text)) + QStringLiteral(" ESCAPE ") +
+           connection.EscapeValue(QStringLiteral("\\"));
+}
+
 // Values whose bytes are kept as they are (binary, and text without a known code page).
 bool KeepsBytes(const TField &field)
 {
@@ -430,8 +438,7 @@ void TTFind::ExecuteMatchCase(TTFindItem &item)
     TToolsItem toolsItem;
     ToolsItem(item, toolsItem);
 
-    const QString pattern = connection.EscapeValue(LikePattern(FindText)) + QStringLiteral(" ESCAPE ") +
-                            connection.EscapeValue(QStringLiteral("\\"));
+    const QString pattern = LikeLiteral(connection, FindText);
     QStringList conditions;
     for (const QString &field : std::as_const(item.FieldNames))
         conditions.append(database.EscapeIdentifier(field) + QStringLiteral(" LIKE BINARY ") + pattern);
@@ -552,15 +559,12 @@ void TTFind::ExecuteDefault(TTFindItem &item)
         select = QStringLiteral("COUNT(*)");
     }
 
-    QString condition;
-    if (RegExpr)
-        // The server only preselects: without MatchCase it must not decide on case by the
-        // column's collation, which could leave out rows the client matches.
-        condition = QStringLiteral(" REGEXP ") +
-                    connection.EscapeValue(MatchCase ? FindText : QStringLiteral("(?i)") + FindText);
-    else
-        condition = QStringLiteral(" LIKE ") + connection.EscapeValue(LikePattern(FindText)) +
-                    QStringLiteral(" ESCAPE ") + connection.EscapeValue(QStringLiteral("\\"));
+    // The server only preselects for a regular expression: without MatchCase it must not decide
+    // on case by the column's collation, which could leave out rows the client matches.
+    const QString condition =
+        RegExpr ? QStringLiteral(" REGEXP ") +
+                      connection.EscapeValue(MatchCase ? FindText : QStringLiteral("(?i)") + FindText)
+                : QStringLiteral(" LIKE ") + LikeLiteral(connection, FindText);
     QStringList conditions;
     for (const QString &field : std::as_const(item.FieldNames))
         conditions.append(database.EscapeIdentifier(field) + condition);
@@ -591,9 +595,8 @@ void TTFind::ExecuteDefault(TTFindItem &item)
         for (const QString &name : std::as_const(item.FieldNames))
             if (const TField *field = query->FindField(name))
                 searched.push_back(field);
-        qint32 rows = 0, found = 0;
+        qint32 found = 0;
         for (; !query->Eof(); query->Next()) {
-            ++rows;
             for (const TField *field : searched) {
                 const std::optional<QString> text = FieldText(*field);
                 if (text && regExpr_->Match(*text, !WholeValue)) {
@@ -602,7 +605,6 @@ void TTFind::ExecuteDefault(TTFindItem &item)
                 }
             }
         }
-        item.RecordsSum = rows;
         item.RecordsFound = found;
     } else {
         item.RecordsFound = 0;
