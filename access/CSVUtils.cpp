@@ -53,6 +53,11 @@ void CSVUnescape(const QString &text, const QString &escaper, const QString &quo
         return;
     }
     const QChar e = escaper.front();
+    // Most values hold no escaper: shared, not copied.
+    if (!text.contains(e)) {
+        result = text;
+        return;
+    }
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -89,13 +94,40 @@ bool CSVSplitValues(const QString &line, const QString &delimiter, const QString
 bool CSVSplitValues(const QString &line, const QString &delimiter, const QString &escaper, const QString &quoter,
                     TCSVValues &values, std::vector<bool> &quoted, TCSVMode mode)
 {
+    std::vector<TCSVValue> views;
+    std::vector<QString> store;
+    CSVSplitViews(line, delimiter, escaper, quoter, views, store, mode);
     values.clear();
     quoted.clear();
-    const qsizetype length = line.size();
+    values.reserve(qsizetype(views.size()));
+    for (const TCSVValue &value : views) {
+        values.append(value.Text.toString());
+        quoted.push_back(value.Quoted);
+    }
+    return !values.isEmpty();
+}
+
+QStringView CSVUnescapeView(QStringView text, const QString &escaper, const QString &quoter,
+                            std::vector<QString> &store)
+{
+    if (escaper.isEmpty() || !text.contains(escaper.front()))
+        return text;
+    QString unescaped;
+    CSVUnescape(text.toString(), escaper, quoter, unescaped);
+    // A moved QString keeps its characters where they are: earlier views stay valid.
+    store.push_back(std::move(unescaped));
+    return store.back();
+}
+
+bool CSVSplitViews(QStringView text, const QString &delimiter, const QString &escaper, const QString &quoter,
+                   std::vector<TCSVValue> &values, std::vector<QString> &store, TCSVMode mode)
+{
+    values.clear();
+    store.clear();
+    const qsizetype length = text.size();
     const QChar q = quoter.isEmpty() ? QChar() : quoter.front();
     const QChar e = escaper.isEmpty() ? QChar() : escaper.front();
     const bool import = mode == TCSVMode::Import;
-    const QStringView text(line);
 
     qsizetype start = 0; // the value is text[start, i)
     bool inQuote = false, escaped = false, endedOnDelimiter = false;
@@ -103,20 +135,21 @@ bool CSVSplitValues(const QString &line, const QString &delimiter, const QString
     const auto take = [&](qsizetype end) {
         QStringView value = Trimmed(text.mid(start, end - start));
         if (!quoter.isEmpty() && value.size() >= 2 && value.front() == q && value.back() == q) {
-            QString inner = value.mid(1, value.size() - 2).toString();
-            if (import && escaper != quoter)
-                inner.replace(QString(2, q), QString(q)); // a doubled quote is one quote
-            QString unescaped;
-            CSVUnescape(inner, escaper, quoter, unescaped);
-            values.append(unescaped);
-            quoted.push_back(true);
+            QStringView inner = value.mid(1, value.size() - 2);
+            if (import && escaper != quoter && inner.contains(q)) {
+                QString undoubled = inner.toString();
+                undoubled.replace(QString(2, q), QString(q)); // a doubled quote is one quote
+                store.push_back(std::move(undoubled));
+                inner = store.back();
+            }
+            values.push_back({CSVUnescapeView(inner, escaper, quoter, store), true});
         } else {
-            values.append(value.toString());
-            quoted.push_back(false);
+            values.push_back({value, false});
         }
     };
     while (i < length || i > start) {
-        const bool atDelimiter = i < length && !delimiter.isEmpty() && text.mid(i).startsWith(delimiter);
+        const bool atDelimiter = i < length && !delimiter.isEmpty() && text[i] == delimiter.front() &&
+                                 (delimiter.size() == 1 || text.mid(i).startsWith(delimiter));
         if (quoter.isEmpty() && i < length && !atDelimiter) {
             ++i;
         } else if (!quoter.isEmpty() && i < length && (inQuote || escaped || !atDelimiter)) {
@@ -135,11 +168,9 @@ bool CSVSplitValues(const QString &line, const QString &delimiter, const QString
         }
     }
     // A delimiter at the very end leaves one more, empty value (only where files need it).
-    if (import && endedOnDelimiter && start >= length) {
-        values.append(QString());
-        quoted.push_back(false);
-    }
-    return !values.isEmpty();
+    if (import && endedOnDelimiter && start >= length)
+        values.push_back({QStringView(), false});
+    return !values.empty();
 }
 
 } // namespace vx

@@ -26,4 +26,18 @@ bool CSVSplitValues(const QString &line, const QString &delimiter, const QString
 bool CSVSplitValues(const QString &line, const QString &delimiter, const QString &escaper, const QString &quoter,
                     TCSVValues &values, std::vector<bool> &quoted, TCSVMode mode = TCSVMode::Exact);
 
+// One value of a split line: a view into the line, or into the store when unescaping changed it.
+struct TCSVValue {
+    QStringView Text;
+    bool Quoted = false;
+};
+// The same split without a copy of the values that need no change (a bulk import's rows). The
+// views stay valid while the line and the store do; the store is cleared first.
+bool CSVSplitViews(QStringView line, const QString &delimiter, const QString &escaper, const QString &quoter,
+                   std::vector<TCSVValue> &values, std::vector<QString> &store, TCSVMode mode = TCSVMode::Exact);
+// The value with its escapes resolved: the view itself when it holds no escaper, else a text
+// appended to the store.
+QStringView CSVUnescapeView(QStringView text, const QString &escaper, const QString &quoter,
+                            std::vector<QString> &store);
+
 } // namespace vx

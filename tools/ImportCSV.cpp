@@ -17,6 +17,23 @@ namespace {
 
 bool NumericOrYear(TCMySQLFieldType type) { return type <= mfDecimal || type == mfYear; }
 
+bool Blank(QStringView record) { return record.trimmed().isEmpty(); }
+
+// The field's literal of the value is NULL: nothing is left of it once a decimal's thousands
+// separators are gone.
+bool NoNumber(const TCField &field, QStringView value)
+{
+    if (!IsIntegerType(field.FieldType) && !IsDecimalType(field.FieldType))
+        return false;
+    if (value.isEmpty())
+        return true;
+    if (!IsDecimalType(field.FieldType))
+        return false;
+    const TCConnection *connection = field.Connection();
+    const QChar thousands = connection ? connection->LocaleFormat.ThousandSeparator : QChar();
+    return !thousands.isNull() && value.count(thousands) == value.size();
+}
+
 } // namespace
 
 TTImportCSV::TTImportCSV(const QString &fileName, bool loadDataFile, TCTable &table, unsigned int codePage)
@@ -33,37 +50,31 @@ void TTImportCSV::ToolsItem(TToolsItem &item)
     item.TableName = Table.Name;
 }
 
-std::vector<std::optional<QString>> TTImportCSV::TargetValues(const QStringList &values,
-                                                              const std::vector<bool> &quoted) const
+void TTImportCSV::Split(QStringView record, TSplit &split) const
 {
-    std::vector<std::optional<QString>> result;
-    result.reserve(Fields.size());
+    CSVSplitViews(record, Delimiter, Escaper, Quoter, split.Values, split.Store, TCSVMode::Import);
+    split.Targets.clear();
     for (const TTarget &target : Fields) {
         const qsizetype i = target.Column;
-        if (i < 0 || i >= values.size()) {
-            result.emplace_back();
+        if (i < 0 || i >= qsizetype(split.Values.size())) {
+            split.Targets.emplace_back();
             continue;
         }
-        const QString &value = values[i];
+        const TCSVValue &value = split.Values[size_t(i)];
         // As LOAD DATA reads them: unquoted NULL and \N are NULL, a quoted "NULL" is text.
-        if (!quoted[size_t(i)] && (value == u"NULL" || (!Escaper.isEmpty() && value == Escaper.front() + u'N'))) {
-            result.emplace_back();
+        if (!value.Quoted &&
+            (value.Text == u"NULL" ||
+             (!Escaper.isEmpty() && value.Text.size() == 2 && value.Text[0] == Escaper.front() && value.Text[1] == u'N'))) {
+            split.Targets.emplace_back();
             continue;
         }
-        if (value.isEmpty() && !Quoter.isEmpty() && !NumericOrYear(target.Field->FieldType)) {
-            result.emplace_back();
+        if (value.Text.isEmpty() && !Quoter.isEmpty() && !NumericOrYear(target.Field->FieldType)) {
+            split.Targets.emplace_back();
             continue;
         }
-        if (quoted[size_t(i)]) {
-            result.emplace_back(value);
-        } else {
-            // An unquoted value's escapes mean what they mean in a quoted one.
-            QString unescaped;
-            CSVUnescape(value, Escaper, Quoter, unescaped);
-            result.emplace_back(std::move(unescaped));
-        }
+        // An unquoted value's escapes mean what they mean in a quoted one.
+        split.Targets.emplace_back(value.Quoted ? value.Text : CSVUnescapeView(value.Text, Escaper, Quoter, split.Store));
     }
-    return result;
 }
 
 bool TTImportCSV::NextRecord(QString &record)
@@ -114,20 +125,19 @@ void TTImportCSV::ExecuteInserts(const QString &columns)
 {
     bool first = true;
     QString record;
-    QStringList values;
-    std::vector<bool> quoted;
+    TSplit split;
     while (Success == daRetry && NextRecord(record)) {
         if (std::exchange(first, false) && Headline)
             continue;
-        if (record.trimmed().isEmpty())
+        if (Blank(record))
             continue;
-        CSVSplitValues(record, Delimiter, Escaper, Quoter, values, quoted, TCSVMode::Import);
+        Split(record, split);
         QString line;
-        const std::vector<std::optional<QString>> targets = TargetValues(values, quoted);
-        for (size_t i = 0; i < targets.size(); ++i) {
+        for (size_t i = 0; i < split.Targets.size(); ++i) {
             if (i)
                 line += u',';
-            line += targets[i] ? Fields[i].Field->EscapeValue(*targets[i]) : QStringLiteral("NULL");
+            line += split.Targets[i] ? Fields[i].Field->EscapeValue(split.Targets[i]->toString())
+                                     : QStringLiteral("NULL");
         }
         AddStatement(InsertSQL(Table, UpdateData, columns, line));
     }
@@ -145,26 +155,24 @@ void TTImportCSV::ExecuteLoadData(const QString &columns)
 
     bool first = true;
     QString record;
-    QStringList values;
-    std::vector<bool> quoted;
+    TSplit split;
     QString line;
     while (Success == daRetry && NextRecord(record)) {
         if (std::exchange(first, false) && Headline)
             continue;
-        if (record.trimmed().isEmpty())
+        if (Blank(record))
             continue;
-        CSVSplitValues(record, Delimiter, Escaper, Quoter, values, quoted, TCSVMode::Import);
+        Split(record, split);
         line.clear();
-        const std::vector<std::optional<QString>> targets = TargetValues(values, quoted);
-        for (size_t i = 0; i < targets.size(); ++i) {
+        for (size_t i = 0; i < split.Targets.size(); ++i) {
             if (i)
                 line += u',';
+            const std::optional<QStringView> &target = split.Targets[i];
             // Empty text is no number: what the INSERT path sends for it.
-            if (targets[i] && NumericOrYear(Fields[i].Field->FieldType) &&
-                Fields[i].Field->EscapeValue(*targets[i]) == u"NULL")
+            if (!target || (NumericOrYear(Fields[i].Field->FieldType) && NoNumber(*Fields[i].Field, *target)))
                 TLoadDataFile::AppendValue(line, std::nullopt);
             else
-                TLoadDataFile::AppendValue(line, targets[i]);
+                TLoadDataFile::AppendText(line, *target);
         }
         if (!WriteLoadLine(file, line, item))
             return;

@@ -5,6 +5,7 @@
 // paths give the same rows. An unquoted NULL and \N are NULL, a quoted "NULL" is text; each
 // target field names the source column it takes, so an unmapped column shifts nothing.
 
+#include "access/CSVUtils.h"
 #include "tools/ImportFile.h"
 
 #include <QStringList>
@@ -53,7 +54,14 @@ protected:
 
 private:
     // The value of each target field of a split record; nullopt is NULL.
-    std::vector<std::optional<QString>> TargetValues(const QStringList &values, const std::vector<bool> &quoted) const;
+    // A split record: its values and the value of each target field (none: NULL), as views
+    // into the record or the store.
+    struct TSplit {
+        std::vector<TCSVValue> Values;
+        std::vector<QString> Store;
+        std::vector<std::optional<QStringView>> Targets;
+    };
+    void Split(QStringView record, TSplit &split) const;
     // The next record of the file; false when the file is done.
     bool NextRecord(QString &record);
     void ExecuteInserts(const QString &columns);

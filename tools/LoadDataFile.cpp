@@ -30,24 +30,45 @@ void TLoadDataFile::AppendValue(QString &line, const std::optional<QString> &val
         line += QStringLiteral("\\N");
         return;
     }
+    AppendText(line, *value);
+}
+
+void TLoadDataFile::AppendText(QString &line, QStringView value)
+{
     line += u'\'';
-    for (const QChar c : *value) {
-        switch (c.unicode()) {
-        case u'\\': line += QStringLiteral("\\\\"); break;
-        case u'\'': line += QStringLiteral("\\'"); break;
-        case u'\r': line += QStringLiteral("\\r"); break;
-        case u'\n': line += QStringLiteral("\\n"); break;
-        case 0: line += QStringLiteral("\\0"); break;
-        default: line += c;
+    const QChar *const begin = value.data();
+    const QChar *const end = begin + value.size();
+    const QChar *plain = begin; // the start of the characters not yet appended
+    for (const QChar *c = begin; c != end; ++c) {
+        QLatin1StringView escape;
+        switch (c->unicode()) {
+        case u'\\': escape = QLatin1StringView("\\\\"); break;
+        case u'\'': escape = QLatin1StringView("\\'"); break;
+        case u'\r': escape = QLatin1StringView("\\r"); break;
+        case u'\n': escape = QLatin1StringView("\\n"); break;
+        case 0: escape = QLatin1StringView("\\0"); break;
+        default: continue;
         }
+        line.append(plain, c - plain);
+        line += escape;
+        plain = c + 1;
     }
+    line.append(plain, end - plain);
     line += u'\'';
 }
 
 bool TLoadDataFile::WriteLine(const QString &line, QString &error)
 {
-    QByteArray bytes = line.toUtf8();
-    bytes += "\r\n";
+    pending_ += line;
+    pending_ += QLatin1StringView("\r\n");
+    // Converted and written in large pieces: a write per row costs more than the row.
+    return pending_.size() < 1 << 18 || WritePending(error);
+}
+
+bool TLoadDataFile::WritePending(QString &error)
+{
+    const QByteArray bytes = pending_.toUtf8();
+    pending_.clear();
     if (file_.write(bytes) == bytes.size())
         return true;
     error = file_.errorString();
@@ -56,6 +77,8 @@ bool TLoadDataFile::WriteLine(const QString &line, QString &error)
 
 bool TLoadDataFile::Flush(QString &error)
 {
+    if (!WritePending(error))
+        return false;
     if (file_.flush())
         return true;
     error = file_.errorString();

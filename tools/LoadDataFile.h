@@ -29,8 +29,12 @@ public:
     // Appends one value to a line under construction; the separator is the caller's. Nothing
     // is NULL.
     static void AppendValue(QString &line, const std::optional<QString> &value);
-    // Writes the line and its CR LF.
+    // A value that is no NULL.
+    static void AppendText(QString &line, QStringView value);
+    // Writes the line and its CR LF; lines are kept and written in large pieces, so a failure
+    // may show only at a later line or at Flush.
     bool WriteLine(const QString &line, QString &error);
+    // Writes what is kept; the file then holds every line.
     bool Flush(QString &error);
 
     // The statement that loads the file into columns (quoted, joined by ",") of the table.
@@ -41,7 +45,10 @@ public:
     static QString ServerReport(TCConnection &connection);
 
 private:
+    bool WritePending(QString &error);
+
     QTemporaryFile file_;
+    QString pending_;
 };
 
 } // namespace vx
