@@ -77,7 +77,7 @@ void TTImportCSV::Split(QStringView record, TSplit &split) const
     }
 }
 
-bool TTImportCSV::NextRecord(QString &record)
+bool TTImportCSV::NextRecord(QStringView &record)
 {
     for (;;) {
         const QStringView pending = Pending();
@@ -90,7 +90,7 @@ bool TTImportCSV::NextRecord(QString &record)
         }
         if (end < 0 && pending.isEmpty())
             return false;
-        record = (end < 0 ? pending : pending.left(end)).toString();
+        record = end < 0 ? pending : pending.left(end);
         Consume(end < 0 ? pending.size() : end + RecordTerminator.size());
         return true;
     }
@@ -124,7 +124,7 @@ void TTImportCSV::Execute()
 void TTImportCSV::ExecuteInserts(const QString &columns)
 {
     bool first = true;
-    QString record;
+    QStringView record;
     TSplit split;
     while (Success == daRetry && NextRecord(record)) {
         if (std::exchange(first, false) && Headline)
@@ -154,7 +154,7 @@ void TTImportCSV::ExecuteLoadData(const QString &columns)
         return;
 
     bool first = true;
-    QString record;
+    QStringView record;
     TSplit split;
     QString line;
     while (Success == daRetry && NextRecord(record)) {

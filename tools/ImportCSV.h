@@ -62,8 +62,8 @@ private:
         std::vector<std::optional<QStringView>> Targets;
     };
     void Split(QStringView record, TSplit &split) const;
-    // The next record of the file; false when the file is done.
-    bool NextRecord(QString &record);
+    // The next record of the file, valid until the next call; false when the file is done.
+    bool NextRecord(QStringView &record);
     void ExecuteInserts(const QString &columns);
     void ExecuteLoadData(const QString &columns);
 };
