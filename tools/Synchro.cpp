@@ -464,7 +464,7 @@ void TTSynchro::ExecuteItem(TTSynchroElement &origin, TTSynchroElement &target, 
         });
 
     if (Success == daRetry) {
-        if (Structure && Data && !table && origin.Connection == target.Connection)
+        if (Structure && Data && !table && origin.Connection == target.Connection && !HasGeneratedColumn(origin))
             CopyTable(origin, target);
         else {
             if (Success == daRetry && Structure)
@@ -476,6 +476,19 @@ void TTSynchro::ExecuteItem(TTSynchroElement &origin, TTSynchroElement &target, 
     if (Success == daRetry)
         target.RecordsSum = target.RecordsDone;
     target.Done = Success == daRetry;
+}
+
+bool TTSynchro::HasGeneratedColumn(const TTSynchroElement &element) const
+{
+    TCDatabase *database = element.Connection->DatabaseByName(element.DatabaseName);
+    TCBaseTable *table = database ? database->BaseTableByName(element.TableName) : nullptr;
+    TCFields *fields = table ? table->GetFields() : nullptr;
+    if (!fields)
+        return false;
+    for (int i = 0; i < fields->GetCount(); ++i)
+        if (IsGenerated(*fields->GetField(i)))
+            return true;
+    return false;
 }
 
 void TTSynchro::CopyTable(TTSynchroElement &origin, TTSynchroElement &target)

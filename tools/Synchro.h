@@ -89,6 +89,9 @@ private:
     void ChecksOff(TCConnection &connection, TTSynchroElement &element);
     void ChecksBack();
     void ExecuteItem(TTSynchroElement &origin, TTSynchroElement &target, bool leftOut);
+    // The server's copy (CREATE TABLE ... SELECT *) would write computed columns: such tables
+    // go the way of structure and rows.
+    bool HasGeneratedColumn(const TTSynchroElement &element) const;
     void CopyTable(TTSynchroElement &origin, TTSynchroElement &target);
     void ExecuteStructure(TTSynchroElement &origin, TTSynchroElement &target);
     void ExecuteData(TTSynchroElement &origin, TTSynchroElement &target);

@@ -108,31 +108,38 @@ protected:
 };
 
 // Values that break naive writers: quotes, backslashes, line breaks, non-ASCII text, bytes
-// that are no UTF-8 (a zero among them), bits, NULLs, a number column holding its extremes.
+// that are no UTF-8 (a zero among them), bits, NULLs, a number column holding its extremes; in
+// table c also a computed column, which the server's copy would try to write.
 const QString TransferTable = QStringLiteral(
-    "CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, s VARCHAR(40), d DECIMAL(12,3), at DATETIME(3), "
-    "b BLOB, f BIT(5), n BIGINT UNSIGNED, e ENUM('x','y''z')) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
+    "CREATE TABLE %1 (id INT AUTO_INCREMENT PRIMARY KEY, s VARCHAR(40), d DECIMAL(12,3), at DATETIME(3), "
+    "b BLOB, f BIT(5), n BIGINT UNSIGNED, e ENUM('x','y''z')%2) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
 const QString TransferRows = QStringLiteral(
-    "INSERT INTO t VALUES (1,'O''Neil \\\\ \\n Gr\u00fc\u00dfe',-12.5,'2024-02-29 23:59:59.125',0x00FF27225C0A,b'10101',"
-    "18446744073709551615,'y''z'),(2,NULL,NULL,NULL,NULL,NULL,NULL,NULL),(3,'',0,'1000-01-01 00:00:00',''"
-    ",b'0',0,'x')");
+    "INSERT INTO %1 (id,s,d,at,b,f,n,e) VALUES (1,'O''Neil \\\\ \\n Gr\u00fc\u00dfe',-12.5,'2024-02-29 23:59:59.125',"
+    "0x00FF27225C0A,b'10101',18446744073709551615,'y''z'),(2,NULL,NULL,NULL,NULL,NULL,NULL,NULL),"
+    "(3,'',0,'1000-01-01 00:00:00','',b'0',0,'x')");
 
 TEST_F(SynchroTest, TransferGivesTheSameTable)
 {
-    In(db.Name(), TransferTable);
-    In(db.Name(), TransferRows);
-    const QString expected = Checksum(db.Name(), QStringLiteral("t"));
+    const QString computed = QStringLiteral(", g BIGINT UNSIGNED AS (n DIV 3) PERSISTENT");
+    for (const QString &table : {QStringLiteral("t"), QStringLiteral("c")}) {
+        In(db.Name(), TransferTable.arg(table, table == QStringLiteral("c") ? computed : QString()));
+        In(db.Name(), TransferRows.arg(table));
+    }
     struct TCase {
         const char *Name;
+        const char *Table;
         bool SameConnection;
         bool LoadDataFile;
+        bool ServerCopy;
     } cases[] = {
-        {"one connection: copied by the server", true, false},
-        {"two connections: statements", false, false},
-        {"two connections: LOAD DATA", false, true},
+        {"one connection: copied by the server", "t", true, false, true},
+        {"one connection, a computed column: row by row", "c", true, false, false},
+        {"two connections: statements", "c", false, false, false},
+        {"two connections: LOAD DATA", "c", false, true, false},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
+        const QString name = QString::fromLatin1(c.Table);
         TestDatabase target;
         side.Query(QStringLiteral("DROP DATABASE `%1`").arg(target.Name())); // made by the tool
         Refresh();
@@ -142,14 +149,15 @@ TEST_F(SynchroTest, TransferGivesTheSameTable)
         tool.Structure = tool.Data = tool.OneWay = tool.Transfer = true;
         tool.LoadDataFile = c.LoadDataFile;
         Answer(tool);
-        tool.Add(*connection, db.Name(), QStringLiteral("t"), to, target.Name(), QStringLiteral("t"));
+        tool.Add(*connection, db.Name(), name, to, target.Name(), name);
         tool.Execute();
         EXPECT_EQ(tool.ErrorCount, 0) << messages.join(u'\n').toStdString();
-        EXPECT_EQ(Checksum(target.Name(), QStringLiteral("t")), expected);
-        EXPECT_EQ(Rows(target.Name(), QStringLiteral("t")), Rows(db.Name(), QStringLiteral("t")));
+        ASSERT_TRUE(TableExists(target.Name(), name));
+        EXPECT_EQ(Checksum(target.Name(), name), Checksum(db.Name(), name));
+        EXPECT_EQ(Rows(target.Name(), name), Rows(db.Name(), name));
         EXPECT_EQ(Count(to, QStringLiteral("Com_load")) - loads, c.LoadDataFile ? 1 : 0);
-        EXPECT_EQ(Count(to, QStringLiteral("Com_insert")) > inserts, !c.SameConnection && !c.LoadDataFile)
-            << "rows pass the client only between two connections";
+        EXPECT_EQ(Count(to, QStringLiteral("Com_insert")) > inserts, !c.ServerCopy && !c.LoadDataFile)
+            << "rows pass the client unless the server copies them";
         EXPECT_TRUE(tool.Items[0].Destination.Done);
         EXPECT_EQ(tool.Items[0].Destination.RecordsDone, 3);
         EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no file stays";
