@@ -289,6 +289,41 @@ TEST_F(SynchroTest, SynchronisationWritesWhatIsMissingOrDifferent)
     }
 }
 
+// Adapting an existing table: the origin's columns and keys are taken over, what only the target
+// has stays, and a second run finds nothing left to change.
+TEST_F(SynchroTest, AdaptingTakesTheOriginsColumnsAndKeysOnce)
+{
+    In(db.Name(), QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, a INT NOT NULL, b VARCHAR(10), KEY ib (b));"
+                                 "INSERT INTO t VALUES (1,10,'x')"));
+    TestDatabase target;
+    In(target.Name(), QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, a SMALLINT, extra INT, KEY ib (a));"
+                                     "INSERT INTO t VALUES (2,5,9)"));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run ? "second run" : "first run");
+        Refresh();
+        const qint64 alters = Count(*second, QStringLiteral("Com_alter_table"));
+        TTSynchro tool;
+        tool.Structure = tool.UpdateObjects = tool.Data = tool.UpdateData = tool.OneWay = true;
+        Answer(tool);
+        tool.Add(*connection, db.Name(), QStringLiteral("t"), *second, target.Name(), QStringLiteral("t"));
+        tool.Execute();
+        EXPECT_TRUE(reports.empty()) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(Count(*second, QStringLiteral("Com_alter_table")) - alters, run ? 0 : 1);
+    }
+    QStringList columns;
+    for (const QStringList &row : side.Query(QStringLiteral("SELECT COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE FROM "
+                                                            "information_schema.COLUMNS WHERE TABLE_SCHEMA='%1' AND "
+                                                            "TABLE_NAME='t' ORDER BY ORDINAL_POSITION")
+                                              .arg(target.Name())))
+        columns << row.join(u' ');
+    EXPECT_EQ(columns.join(u','), QStringLiteral("id int(11) NO,a int(11) NO,b varchar(10) YES,extra int(11) YES"));
+    EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(COLUMN_NAME) FROM information_schema.STATISTICS WHERE "
+                                        "TABLE_SCHEMA='%1' AND TABLE_NAME='t' AND INDEX_NAME='ib'")
+                             .arg(target.Name())),
+              QStringLiteral("b"));
+    EXPECT_EQ(Rows(target.Name(), QStringLiteral("t")), QStringLiteral("1|10|x|~/2|5|~|9"));
+}
+
 // The progress callback ends the run after the first batch of a direction: nothing of it stays,
 // and the sessions are as they were.
 TEST_F(SynchroTest, AnAbortMidDirectionLeavesNothingBehind)
