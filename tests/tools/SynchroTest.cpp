@@ -8,6 +8,7 @@
 #include "tests/model/TableFixture.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -331,6 +332,11 @@ TEST_F(SynchroTest, AnAbortMidDirectionLeavesNothingBehind)
     In(db.Name(), QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(40)) ENGINE=InnoDB"));
     In(db.Name(), QStringLiteral("INSERT INTO t SELECT seq, CONCAT('row number ', seq) FROM seq_1_to_5000"));
     TestDatabase target;
+    // Whatever fails below, the sessions end before their locks could block the database's drop.
+    const auto closing = qScopeGuard([this] {
+        second->Close();
+        connection->Close();
+    });
     In(target.Name(), QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(40)) ENGINE=InnoDB"));
     In(target.Name(), QStringLiteral("INSERT INTO t VALUES (0, 'kept')"));
     Refresh();
@@ -346,10 +352,11 @@ TEST_F(SynchroTest, AnAbortMidDirectionLeavesNothingBehind)
     };
     tool.Add(*connection, db.Name(), QStringLiteral("t"), *second, target.Name(), QStringLiteral("t"));
     tool.Execute();
+    // A lock left behind fails the checks below instead of stalling them.
+    side.Query(QStringLiteral("SET SESSION lock_wait_timeout=5, innodb_lock_wait_timeout=5"));
     EXPECT_EQ(tool.Success, daAbort);
     EXPECT_TRUE(written);
     EXPECT_TRUE(reports.empty()) << messages.join(u'\n').toStdString();
-    EXPECT_EQ(Rows(target.Name(), QStringLiteral("t")), QStringLiteral("0|kept"));
     EXPECT_EQ(Count(*second, QStringLiteral("Com_alter_table")) - alters, 2) << "keys off, and on again";
     for (TCConnection *on : {connection.get(), second.get()}) {
         TMySQLQuery query;
@@ -357,8 +364,8 @@ TEST_F(SynchroTest, AnAbortMidDirectionLeavesNothingBehind)
         EXPECT_EQ(query.Fields()[0]->AsString() + query.Fields()[1]->AsString() + query.Fields()[2]->AsString(),
                   QStringLiteral("111"));
     }
+    EXPECT_EQ(Rows(target.Name(), QStringLiteral("t")), QStringLiteral("0|kept"));
     // No lock stays on either table.
-    side.Query(QStringLiteral("SET SESSION lock_wait_timeout=5, innodb_lock_wait_timeout=5"));
     In(target.Name(), QStringLiteral("INSERT INTO t VALUES (1, 'later')"));
     In(db.Name(), QStringLiteral("UPDATE t SET v='changed' WHERE id=1"));
     EXPECT_EQ(Rows(target.Name(), QStringLiteral("t")), QStringLiteral("0|kept/1|later"));
