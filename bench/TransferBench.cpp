@@ -8,6 +8,7 @@
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Databases.h"
+#include "model/Variables.h"
 #include "tools/Synchro.h"
 
 #include <QCoreApplication>
@@ -95,6 +96,7 @@ int main(int argc, char *argv[])
         fresh();
         from.Databases->Clear();
         to.Databases->Clear();
+        to.VariableByName(QStringLiteral("local_infile")); // loads the variables the check reads
         if (loadDataFile && !to.DataFileAllowed())
             throw std::runtime_error("ours: the server takes no local files");
         vx::TTSynchro tool;
