@@ -46,6 +46,9 @@ const char *const Definition = "(id INT PRIMARY KEY, n BIGINT, price DECIMAL(12,
 void MakeTables(MYSQL *mysql)
 {
     vx::bench::RunAll(mysql, std::string("CREATE DATABASE IF NOT EXISTS ") + SourceName + " CHARACTER SET utf8mb4");
+    // The sequence tables need a current database.
+    if (mysql_select_db(mysql, SourceName) != 0)
+        throw std::runtime_error(mysql_error(mysql));
     vx::bench::RunAll(mysql, std::string("CREATE TABLE IF NOT EXISTS ") + SourceName + ".t " + Definition);
     if (Number(mysql, std::string("SELECT COUNT(*) FROM ") + SourceName + ".t") != Rows) {
         vx::bench::RunAll(mysql, std::string("TRUNCATE ") + SourceName + ".t");
