@@ -62,6 +62,8 @@ protected:
                                                       "TABLE_SCHEMA='%1' AND TABLE_NAME='%2'")
                                            .arg(database, table))
                                 .toInt();
+        if (!columns)
+            return QStringLiteral("(no table)");
         QStringList order;
         for (int i = 1; i <= columns; ++i)
             order << QString::number(i);
@@ -227,6 +229,7 @@ TEST_F(SynchroTest, SynchronisationWritesWhatIsMissingOrDifferent)
         std::vector<TToolsErrorType> Reports = {};
         bool SameConnection = false;
         bool LoadDataFile = false;
+        bool Structure = true;
     };
     const QString plain = QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, v VARCHAR(10))");
     const QString twoKey = QStringLiteral("CREATE TABLE %1 (a INT, b INT, v VARCHAR(5), PRIMARY KEY (a,b))");
@@ -253,6 +256,8 @@ TEST_F(SynchroTest, SynchronisationWritesWhatIsMissingOrDifferent)
          "1|7|10|11/2|5|20|21", {}, true},
         {"different keys", plain, "CREATE TABLE %1 (id INT, v VARCHAR(10), PRIMARY KEY (id, v))", "(1,'a')", "",
          true, true, "1|a", "", {teDifferentPrimaryIndex}},
+        {"a missing table and no structure: reported, nothing made", plain, "", "(1,'a')", "", true, false, "1|a",
+         "(no table)", {teMessage}, false, false, false},
         {"no key on one side: each direction reports its side", "CREATE TABLE %1 (id INT, v VARCHAR(10))", plain,
          "(1,'a')", "(2,'b')", false, true, "1|a", "2|b", {teNoPrimaryIndex, teNoPrimaryIndex}},
     };
@@ -261,7 +266,8 @@ TEST_F(SynchroTest, SynchronisationWritesWhatIsMissingOrDifferent)
         TestDatabase target;
         In(db.Name(), QStringLiteral("DROP TABLE IF EXISTS t"));
         In(db.Name(), c.OriginTable.arg(QStringLiteral("t")));
-        In(target.Name(), c.TargetTable.arg(QStringLiteral("t")));
+        if (!c.TargetTable.isEmpty())
+            In(target.Name(), c.TargetTable.arg(QStringLiteral("t")));
         if (!c.OriginRows.isEmpty())
             In(db.Name(), QStringLiteral("INSERT INTO t VALUES ") + c.OriginRows);
         if (!c.TargetRows.isEmpty())
@@ -270,7 +276,8 @@ TEST_F(SynchroTest, SynchronisationWritesWhatIsMissingOrDifferent)
         TCConnection &to = c.SameConnection ? *connection : *second;
         const qint64 updates = Count(to, QStringLiteral("Com_update")) + Count(*connection, QStringLiteral("Com_update"));
         TTSynchro tool;
-        tool.Data = tool.Structure = true;
+        tool.Data = true;
+        tool.Structure = c.Structure;
         tool.OneWay = c.OneWay;
         tool.UpdateData = c.UpdateData;
         tool.LoadDataFile = c.LoadDataFile;
@@ -280,6 +287,9 @@ TEST_F(SynchroTest, SynchronisationWritesWhatIsMissingOrDifferent)
         tool.Add(*connection, db.Name(), QStringLiteral("t"), to, target.Name(), QStringLiteral("t"));
         tool.Execute();
         EXPECT_EQ(reports, c.Reports) << messages.join(u'\n').toStdString();
+        if (c.Reports == std::vector<TToolsErrorType>{teMessage}) {
+            EXPECT_TRUE(messages.join(u'\n').contains(target.Name() + QStringLiteral(".t"))) << "the report names it";
+        }
         EXPECT_EQ(Rows(db.Name(), QStringLiteral("t")), c.OriginAfter);
         EXPECT_EQ(Rows(target.Name(), QStringLiteral("t")), c.TargetAfter);
         if (QString::fromLatin1(c.Name) == QStringLiteral("a key-only table")) {
