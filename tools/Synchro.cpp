@@ -395,12 +395,11 @@ void TTSynchro::ChecksBack()
     }
 }
 
-bool TTSynchro::ReportMissing(const QString &what, const TToolsItem &item)
+void TTSynchro::ReportMissing(const QString &what, const TToolsItem &item)
 {
     TToolsError error;
     MessageError(what, error);
     DoError(error, item);
-    return false;
 }
 
 void TTSynchro::ExecuteItem(TTSynchroElement &origin, TTSynchroElement &target, bool leftOut)
@@ -610,15 +609,14 @@ void TTSynchro::RunOnce(TCDatabase &database, const QString &sql, const TToolsIt
 {
     if (database.ExecuteSQL(sql))
         return;
-    const TDataAction before = Success;
-    TToolsError error;
-    DatabaseError(*database.Connection(), error);
-    QString text = sql;
-    if (before != daRetry) {
+    if (Success != daRetry) {
         // Cleanup after an abort: counted, never asked about.
         ++ErrorCount;
         return;
     }
+    TToolsError error;
+    DatabaseError(*database.Connection(), error);
+    QString text = sql;
     DoSQLError(error, item, text);
 }
 
@@ -748,19 +746,22 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
         return false;
     });
 
-    // Locks after the transaction began: they hold until it ended.
+    // Locks after the transaction began: they hold until it ended. UNLOCK TABLES goes whatever
+    // became of them.
     if (LockTables && Success == daRetry) {
+        locked = true;
         if (sameConnection) {
             QString sql = QStringLiteral("LOCK TABLES ") + originName + QStringLiteral(" READ, ") + targetName +
                           QStringLiteral(" WRITE;");
-            locked = StepSQL(originItem, sql, [&](TToolsError &error) {
+            StepSQL(originItem, sql, [&](TToolsError &error) {
                 if (originDatabase->ExecuteSQL(sql))
                     return true;
                 DatabaseError(originConnection, error);
                 return false;
             });
         } else {
-            locked = Step(originItem, [&](TToolsError &error) {
+            // A failure here is a step: Ignore skips the rest of the direction.
+            Step(originItem, [&](TToolsError &error) {
                 if (originDatabase->ExecuteSQL(QStringLiteral("LOCK TABLES ") + originName + QStringLiteral(" READ;")))
                     return true;
                 DatabaseError(originConnection, error);
@@ -776,7 +777,6 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
                 });
             }
         }
-        locked = true;
     }
     if (DisableKeys && Success == daRetry && targetConnection.ServerVersion > 39999) {
         keysOff = true;

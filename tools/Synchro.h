@@ -101,7 +101,7 @@ private:
     // A one-attempt statement whose failure is reported but never repeated.
     void RunOnce(TCDatabase &database, const QString &sql, const TToolsItem &item);
     // A missing database or table with nothing to create it: reported, and the direction ends.
-    bool ReportMissing(const QString &what, const TToolsItem &item);
+    void ReportMissing(const QString &what, const TToolsItem &item);
 
     std::vector<TSavedChecks> checks_;
     // Per item: the first and the second direction are left out (their table is kept).

@@ -276,7 +276,8 @@ TEST_F(SynchroTest, SynchronisationWritesWhatIsMissingOrDifferent)
         TCConnection &to = c.SameConnection ? *connection : *second;
         const qint64 updates = Count(to, QStringLiteral("Com_update")) + Count(*connection, QStringLiteral("Com_update"));
         TTSynchro tool;
-        tool.Data = true;
+        // Locks and checks off change no outcome.
+        tool.Data = tool.LockTables = tool.DisableKeys = true;
         tool.Structure = c.Structure;
         tool.OneWay = c.OneWay;
         tool.UpdateData = c.UpdateData;
