@@ -85,8 +85,8 @@ int main(int argc, char *argv[])
 
     vx::TCConnection from, to;
     for (vx::TCConnection *connection : {&from, &to})
-        if (!connection->ConnectWith(vx::ltDLL, vx::DefaultClientLibraryName, server.Host, server.User,
-                                     server.Password, QString(), quint16(server.Port), 60, false, false))
+        if (!connection->ConnectWith(vx::ltDLL, vx::DefaultClientLibraryName, server.Host, server.User, server.Password,
+                                     QString(), quint16(server.Port), 60, false, false))
             throw std::runtime_error("no connection");
 
     const auto run = [&](bool transfer, const char *target) {
@@ -126,8 +126,8 @@ int main(int argc, char *argv[])
         run(false, CopyName);
         std::printf("sync with nothing to change %.2f s\n", double(timer.elapsed()) / 1000.0);
     });
-    vx::bench::RunAll(mysql, std::string("DROP DATABASE IF EXISTS ") + CopyName + "; DROP DATABASE IF EXISTS " +
-                                 PeerName);
+    vx::bench::RunAll(mysql,
+                      std::string("DROP DATABASE IF EXISTS ") + CopyName + "; DROP DATABASE IF EXISTS " + PeerName);
     mysql_close(mysql);
     return 0;
 }

@@ -53,11 +53,11 @@ void MakeTable(MYSQL *mysql)
     if (Number(mysql, "SELECT COUNT(*) FROM t") == Rows)
         return;
     vx::bench::RunAll(mysql, "TRUNCATE t");
-    vx::bench::RunAll(mysql,
-                      "INSERT INTO t SELECT seq, seq * 7919, (seq % 100000) + (seq % 100) / 100, (seq % 1000) * 0.25e-3,"
-                      " CONCAT('name ', seq, ' caf\xc3\xa9'), IF(seq % 10 = 0, NULL, 'a note with ''quotes'' and a \\\\ "
-                      "backslash'), '2024-01-01' + INTERVAL seq SECOND, '2023-01-01' + INTERVAL (seq % 365) DAY, "
-                      "seq % 2, IF(seq % 3 = 0, NULL, 0x00ff10203040) FROM seq_1_to_1000000");
+    vx::bench::RunAll(
+        mysql, "INSERT INTO t SELECT seq, seq * 7919, (seq % 100000) + (seq % 100) / 100, (seq % 1000) * 0.25e-3,"
+               " CONCAT('name ', seq, ' caf\xc3\xa9'), IF(seq % 10 = 0, NULL, 'a note with ''quotes'' and a \\\\ "
+               "backslash'), '2024-01-01' + INTERVAL seq SECOND, '2023-01-01' + INTERVAL (seq % 365) DAY, "
+               "seq % 2, IF(seq % 3 = 0, NULL, 0x00ff10203040) FROM seq_1_to_1000000");
 }
 
 QString ShellQuoted(const QString &text)
@@ -88,8 +88,8 @@ int main(int argc, char *argv[])
 
     vx::TCConnection from, to;
     for (vx::TCConnection *connection : {&from, &to})
-        if (!connection->ConnectWith(vx::ltDLL, vx::DefaultClientLibraryName, server.Host, server.User,
-                                     server.Password, QString(), quint16(server.Port), 60, false, false))
+        if (!connection->ConnectWith(vx::ltDLL, vx::DefaultClientLibraryName, server.Host, server.User, server.Password,
+                                     QString(), quint16(server.Port), 60, false, false))
             throw std::runtime_error("ours: no connection");
 
     const auto ours = [&](bool loadDataFile) {
@@ -118,7 +118,8 @@ int main(int argc, char *argv[])
     if (!socket.isEmpty())
         options += QStringLiteral(" --socket=") + ShellQuoted(socket);
     else
-        options += QStringLiteral(" --host=") + ShellQuoted(server.Host) + QStringLiteral(" --port=%1").arg(server.Port);
+        options +=
+            QStringLiteral(" --host=") + ShellQuoted(server.Host) + QStringLiteral(" --port=%1").arg(server.Port);
     const QString pipeline = QStringLiteral("mariadb-dump %1 %2 t | mariadb %1 %3")
                                  .arg(options, QString::fromUtf8(SourceName), QString::fromUtf8(TargetName));
     const auto peer = [&] {
@@ -133,12 +134,14 @@ int main(int argc, char *argv[])
         check("peer");
     };
 
-    vx::bench::Compare("transfer", Rounds, [&] { ours(true); }, peer, [&] {
-        QElapsedTimer timer;
-        timer.start();
-        ours(false);
-        std::printf("transfer statement path %.2f s\n", double(timer.elapsed()) / 1000.0);
-    });
+    vx::bench::Compare(
+        "transfer", Rounds, [&] { ours(true); }, peer,
+        [&] {
+            QElapsedTimer timer;
+            timer.start();
+            ours(false);
+            std::printf("transfer statement path %.2f s\n", double(timer.elapsed()) / 1000.0);
+        });
     fresh();
     mysql_close(mysql);
     return 0;

@@ -106,7 +106,10 @@ struct TColumnValue {
         return Field->AsString(record);
     }
 
-    static QString Hex(QByteArrayView bytes) { return QString::fromLatin1(QByteArray(bytes.data(), bytes.size()).toHex()); }
+    static QString Hex(QByteArrayView bytes)
+    {
+        return QString::fromLatin1(QByteArray(bytes.data(), bytes.size()).toHex());
+    }
 
     static quint64 BitValue(QByteArrayView bytes)
     {
@@ -377,8 +380,8 @@ void TTSynchro::ChecksBack()
     while (!checks_.empty()) {
         const TSavedChecks saved = checks_.back();
         checks_.pop_back();
-        QString sql = QStringLiteral("SET UNIQUE_CHECKS=") + saved.UniqueChecks + QStringLiteral(",FOREIGN_KEY_CHECKS=") +
-                      saved.ForeignKeyChecks + u';' + CRLF;
+        QString sql = QStringLiteral("SET UNIQUE_CHECKS=") + saved.UniqueChecks +
+                      QStringLiteral(",FOREIGN_KEY_CHECKS=") + saved.ForeignKeyChecks + u';' + CRLF;
         const TToolsItem item = ToolsItem(*saved.Element);
         if (Success == daRetry) {
             StepSQL(item, sql, [&](TToolsError &error) {
@@ -789,7 +792,8 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
     if (matching && Success == daRetry) {
         QString sql = QStringLiteral("SELECT ");
         for (size_t k = 0; k < keyColumns.size(); ++k)
-            sql += (k ? QStringLiteral(",") : QString()) + database->EscapeIdentifier(columns[size_t(keyColumns[k])].TargetName);
+            sql += (k ? QStringLiteral(",") : QString()) +
+                   database->EscapeIdentifier(columns[size_t(keyColumns[k])].TargetName);
         if (UpdateData)
             for (const int c : otherColumns)
                 sql += u',' + database->EscapeIdentifier(columns[size_t(c)].TargetName);
@@ -881,9 +885,9 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
                     const QString variable = QStringLiteral("@vx%1").arg(c);
                     fileColumns += variable;
                     fileSet += (fileSet.isEmpty() ? QStringLiteral(" SET ") : QStringLiteral(",")) + name + u'=' +
-                               (values[c].Kind == vkHex ? QStringLiteral("UNHEX(") + variable + u')'
-                                                        : QStringLiteral("CAST(") + variable +
-                                                              QStringLiteral(" AS UNSIGNED)"));
+                               (values[c].Kind == vkHex
+                                    ? QStringLiteral("UNHEX(") + variable + u')'
+                                    : QStringLiteral("CAST(") + variable + QStringLiteral(" AS UNSIGNED)"));
                 } else {
                     fileColumns += name;
                 }

@@ -69,8 +69,7 @@ protected:
             order << QString::number(i);
         QStringList rows;
         for (const QStringList &row :
-             side.Query(QStringLiteral("SELECT * FROM `%1`.`%2` ORDER BY %3").arg(database, table, order.join(u','))))
-        {
+             side.Query(QStringLiteral("SELECT * FROM `%1`.`%2` ORDER BY %3").arg(database, table, order.join(u',')))) {
             QStringList values;
             for (const QString &value : row)
                 values << (value.isNull() ? QStringLiteral("~") : value);
@@ -96,7 +95,8 @@ protected:
     // Records every report and answers it.
     void Answer(TTSynchro &tool, TDataAction answer = daFail)
     {
-        tool.OnError = [this, answer](TTools &, const TToolsError &error, const TToolsItem &item, TDataAction &success) {
+        tool.OnError = [this, answer](TTools &, const TToolsError &error, const TToolsItem &item,
+                                      TDataAction &success) {
             reports.push_back(error.ErrorType);
             messages << item.TableName + QStringLiteral(": ") + error.ErrorMessage;
             success = answer;
@@ -237,29 +237,81 @@ TEST_F(SynchroTest, SynchronisationWritesWhatIsMissingOrDifferent)
     const TCase cases[] = {
         {"one way, missing rows only", plain, plain, "(1,'a'),(2,'b'),(3,'c')", "(2,'B'),(4,'d')", true, false,
          "1|a/2|b/3|c", "1|a/2|B/3|c/4|d"},
-        {"one way, with updates", plain, plain, "(1,'a'),(2,'b'),(3,'c')", "(2,'B'),(4,'d')", true, true,
-         "1|a/2|b/3|c", "1|a/2|b/3|c/4|d"},
-        {"one way, with updates, LOAD DATA", plain, plain, "(1,'a'),(2,'b'),(3,NULL)", "(2,'B'),(3,'c'),(4,'d')",
-         true, true, "1|a/2|b/3|~", "1|a/2|b/3|~/4|d", {}, false, true},
+        {"one way, with updates", plain, plain, "(1,'a'),(2,'b'),(3,'c')", "(2,'B'),(4,'d')", true, true, "1|a/2|b/3|c",
+         "1|a/2|b/3|c/4|d"},
+        {"one way, with updates, LOAD DATA",
+         plain,
+         plain,
+         "(1,'a'),(2,'b'),(3,NULL)",
+         "(2,'B'),(3,'c'),(4,'d')",
+         true,
+         true,
+         "1|a/2|b/3|~",
+         "1|a/2|b/3|~/4|d",
+         {},
+         false,
+         true},
         {"two way, missing rows only", plain, plain, "(1,'a'),(2,'b'),(3,'c')", "(2,'B'),(4,'d')", false, false,
          "1|a/2|b/3|c/4|d", "1|a/2|B/3|c/4|d"},
-        {"two way, with updates, one connection", plain, plain, "(1,'a'),(2,'b'),(3,'c')", "(2,'B'),(4,'d')", false,
-         true, "1|a/2|b/3|c/4|d", "1|a/2|b/3|c/4|d", {}, true},
-        {"a key-only table", keyOnly, keyOnly, "(1,'x'),(1,'y')", "(1,'x'),(2,'z')", false, true,
-         "1|x/1|y/2|z", "1|x/1|y/2|z"},
-        {"a two-column key", twoKey, twoKey, "(1,1,'x'),(1,2,'y')", "(1,1,'X'),(2,1,'z')", true, true,
-         "1|1|x/1|2|y", "1|1|x/1|2|y/2|1|z"},
+        {"two way, with updates, one connection",
+         plain,
+         plain,
+         "(1,'a'),(2,'b'),(3,'c')",
+         "(2,'B'),(4,'d')",
+         false,
+         true,
+         "1|a/2|b/3|c/4|d",
+         "1|a/2|b/3|c/4|d",
+         {},
+         true},
+        {"a key-only table", keyOnly, keyOnly, "(1,'x'),(1,'y')", "(1,'x'),(2,'z')", false, true, "1|x/1|y/2|z",
+         "1|x/1|y/2|z"},
+        {"a two-column key", twoKey, twoKey, "(1,1,'x'),(1,2,'y')", "(1,1,'X'),(2,1,'z')", true, true, "1|1|x/1|2|y",
+         "1|1|x/1|2|y/2|1|z"},
         {"other column names and computed columns",
          "CREATE TABLE %1 (id INT PRIMARY KEY, a INT, onlyhere VARCHAR(5), g INT AS (a * 2) VIRTUAL)",
          "CREATE TABLE %1 (ID INT PRIMARY KEY, onlythere INT DEFAULT 7, A INT, g INT AS (a + 1) PERSISTENT)",
-         "(1,10,'p',DEFAULT),(2,20,'q',DEFAULT)", "(2,5,21,DEFAULT)", true, true, "1|10|p|20/2|20|q|40",
-         "1|7|10|11/2|5|20|21", {}, true},
-        {"different keys", plain, "CREATE TABLE %1 (id INT, v VARCHAR(10), PRIMARY KEY (id, v))", "(1,'a')", "",
-         true, true, "1|a", "", {teDifferentPrimaryIndex}},
-        {"a missing table and no structure: reported, nothing made", plain, "", "(1,'a')", "", true, false, "1|a",
-         "(no table)", {teMessage}, false, false, false},
-        {"no key on one side: each direction reports its side", "CREATE TABLE %1 (id INT, v VARCHAR(10))", plain,
-         "(1,'a')", "(2,'b')", false, true, "1|a", "2|b", {teNoPrimaryIndex, teNoPrimaryIndex}},
+         "(1,10,'p',DEFAULT),(2,20,'q',DEFAULT)",
+         "(2,5,21,DEFAULT)",
+         true,
+         true,
+         "1|10|p|20/2|20|q|40",
+         "1|7|10|11/2|5|20|21",
+         {},
+         true},
+        {"different keys",
+         plain,
+         "CREATE TABLE %1 (id INT, v VARCHAR(10), PRIMARY KEY (id, v))",
+         "(1,'a')",
+         "",
+         true,
+         true,
+         "1|a",
+         "",
+         {teDifferentPrimaryIndex}},
+        {"a missing table and no structure: reported, nothing made",
+         plain,
+         "",
+         "(1,'a')",
+         "",
+         true,
+         false,
+         "1|a",
+         "(no table)",
+         {teMessage},
+         false,
+         false,
+         false},
+        {"no key on one side: each direction reports its side",
+         "CREATE TABLE %1 (id INT, v VARCHAR(10))",
+         plain,
+         "(1,'a')",
+         "(2,'b')",
+         false,
+         true,
+         "1|a",
+         "2|b",
+         {teNoPrimaryIndex, teNoPrimaryIndex}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -274,7 +326,8 @@ TEST_F(SynchroTest, SynchronisationWritesWhatIsMissingOrDifferent)
             In(target.Name(), QStringLiteral("INSERT INTO t VALUES ") + c.TargetRows);
         Refresh();
         TCConnection &to = c.SameConnection ? *connection : *second;
-        const qint64 updates = Count(to, QStringLiteral("Com_update")) + Count(*connection, QStringLiteral("Com_update"));
+        const qint64 updates =
+            Count(to, QStringLiteral("Com_update")) + Count(*connection, QStringLiteral("Com_update"));
         TTSynchro tool;
         // Locks and checks off change no outcome.
         tool.Data = tool.LockTables = tool.DisableKeys = true;
@@ -326,7 +379,7 @@ TEST_F(SynchroTest, AdaptingTakesTheOriginsColumnsAndKeysOnce)
     for (const QStringList &row : side.Query(QStringLiteral("SELECT COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE FROM "
                                                             "information_schema.COLUMNS WHERE TABLE_SCHEMA='%1' AND "
                                                             "TABLE_NAME='t' ORDER BY ORDINAL_POSITION")
-                                              .arg(target.Name())))
+                                                 .arg(target.Name())))
         columns << row.join(u' ');
     EXPECT_EQ(columns.join(u','), QStringLiteral("id int(11) NO,a int(11) NO,b varchar(10) YES,extra int(11) YES"));
     EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(COLUMN_NAME) FROM information_schema.STATISTICS WHERE "
