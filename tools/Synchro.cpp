@@ -179,6 +179,20 @@ quint64 DigestStep(quint64 digest, bool isNull, QByteArrayView bytes)
 
 constexpr quint64 DigestSeed = 0x5eed5eedULL;
 
+// A key tuple by two independently seeded 64-bit hashes of its bytes: a million keys share one
+// by chance with odds near 1 in 10^26, and the table holds no allocation per key.
+struct TKeyPrint {
+    quint64 High = 0, Low = 0;
+
+    static TKeyPrint Of(const QByteArray &tuple)
+    {
+        return {quint64(qHashBits(tuple.constData(), size_t(tuple.size()), size_t(0x9e3779b97f4a7c15ULL))),
+                quint64(qHashBits(tuple.constData(), size_t(tuple.size()), size_t(0xc2b2ae3d27d4eb4fULL)))};
+    }
+    friend bool operator==(const TKeyPrint &a, const TKeyPrint &b) { return a.High == b.High && a.Low == b.Low; }
+    friend size_t qHash(const TKeyPrint &key, size_t seed = 0) { return size_t(key.Low) ^ seed; }
+};
+
 } // namespace
 
 TTSynchro::TTSynchro() = default;
@@ -788,7 +802,7 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
 
     // The target's key tuples, each with a digest of its other columns (only needed when rows
     // present on both sides may be updated).
-    QHash<QByteArray, quint64> present;
+    QHash<TKeyPrint, quint64> present;
     if (matching && Success == daRetry) {
         QString sql = QStringLiteral("SELECT ");
         for (size_t k = 0; k < keyColumns.size(); ++k)
@@ -807,6 +821,9 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
             return false;
         });
         if (read && Success == daRetry && keys.Active()) {
+            // The status' row count is an estimate: room for it saves the growing, nothing more.
+            if (table->Rows > 0)
+                present.reserve(qsizetype(std::min<qint64>(table->Rows, qint64(1) << 26)));
             const int keyCount = int(keyColumns.size());
             QByteArray tuple;
             for (; !keys.Eof(); keys.Next()) {
@@ -824,7 +841,7 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
                         const bool notNull = keys.GetFieldData(*keys.Fields()[size_t(f)], record, bytes);
                         digest = DigestStep(digest, !notNull, bytes);
                     }
-                present.insert(tuple, digest);
+                present.insert(TKeyPrint::Of(tuple), digest);
             }
         }
     }
@@ -915,7 +932,7 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
                     const bool notNull = rows->GetFieldData(*values[size_t(k)].Field, record, bytes);
                     AppendTupleValue(tuple, !notNull, bytes);
                 }
-                const auto found = present.constFind(tuple);
+                const auto found = present.constFind(TKeyPrint::Of(tuple));
                 if (found != present.cend()) {
                     // Present on both sides: left alone unless asked to update, and then only
                     // when some other column differs.
