@@ -1,0 +1,148 @@
+// A table of 1,000,000 rows x 10 columns transferred to another database of the test server
+// through two connection objects, with the transfer's default options (structure, data, LOAD
+// DATA, one way): ours against mariadb-dump of the table piped into the command-line client.
+// The statement path's time is printed beside them. The table is made once (not timed).
+
+#include "access/MySQLLibrary.h"
+#include "bench/BenchSupport.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "model/Databases.h"
+#include "model/Variables.h"
+#include "tools/Synchro.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <mysql.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int Rows = 1000000;
+constexpr int Rounds = 3;
+const char *const SourceName = "vx_bench_transfer";
+const char *const TargetName = "vx_bench_transfer_to";
+
+long long Number(MYSQL *mysql, const std::string &sql)
+{
+    if (mysql_query(mysql, sql.c_str()) != 0)
+        throw std::runtime_error(sql + ": " + mysql_error(mysql));
+    MYSQL_RES *result = mysql_store_result(mysql);
+    MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
+    const long long value = row && row[0] ? std::atoll(row[0]) : -1;
+    mysql_free_result(result);
+    return value;
+}
+
+// The table with its rows, unless an earlier run left it complete.
+void MakeTable(MYSQL *mysql)
+{
+    vx::bench::RunAll(mysql, std::string("CREATE DATABASE IF NOT EXISTS ") + SourceName + " CHARACTER SET utf8mb4");
+    if (mysql_select_db(mysql, SourceName) != 0)
+        throw std::runtime_error(mysql_error(mysql));
+    vx::bench::RunAll(mysql, "CREATE TABLE IF NOT EXISTS t (id INT PRIMARY KEY, n BIGINT, price DECIMAL(12,2), "
+                             "ratio DOUBLE, name VARCHAR(64), note TEXT, created DATETIME, day DATE, "
+                             "flag TINYINT, data VARBINARY(16)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
+    if (Number(mysql, "SELECT COUNT(*) FROM t") == Rows)
+        return;
+    vx::bench::RunAll(mysql, "TRUNCATE t");
+    vx::bench::RunAll(
+        mysql, "INSERT INTO t SELECT seq, seq * 7919, (seq % 100000) + (seq % 100) / 100, (seq % 1000) * 0.25e-3,"
+               " CONCAT('name ', seq, ' caf\xc3\xa9'), IF(seq % 10 = 0, NULL, 'a note with ''quotes'' and a \\\\ "
+               "backslash'), '2024-01-01' + INTERVAL seq SECOND, '2023-01-01' + INTERVAL (seq % 365) DAY, "
+               "seq % 2, IF(seq % 3 = 0, NULL, 0x00ff10203040) FROM seq_1_to_1000000");
+}
+
+QString ShellQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const auto server = vx::bench::TestServer();
+    MYSQL *mysql = vx::bench::PlainConnect(server);
+    QElapsedTimer setupTimer;
+    setupTimer.start();
+    MakeTable(mysql);
+    std::printf("transfer setup %d rows ready in %.1f s\n", Rows, double(setupTimer.elapsed()) / 1000.0);
+    const std::string target = TargetName;
+    const auto fresh = [&] { vx::bench::RunAll(mysql, "DROP DATABASE IF EXISTS " + target); };
+    const auto check = [&](const char *who) {
+        const long long count = Number(mysql, "SELECT COUNT(*) FROM " + target + ".t");
+        if (count != Rows)
+            throw std::runtime_error(std::string(who) + ": " + std::to_string(count) + " rows");
+    };
+
+    vx::TCConnection from, to;
+    for (vx::TCConnection *connection : {&from, &to})
+        if (!connection->ConnectWith(vx::ltDLL, vx::DefaultClientLibraryName, server.Host, server.User, server.Password,
+                                     QString(), quint16(server.Port), 60, false, false))
+            throw std::runtime_error("ours: no connection");
+
+    const auto ours = [&](bool loadDataFile) {
+        fresh();
+        from.Databases->Clear();
+        to.Databases->Clear();
+        to.VariableByName(QStringLiteral("local_infile")); // loads the variables the check reads
+        if (loadDataFile && !to.DataFileAllowed())
+            throw std::runtime_error("ours: the server takes no local files");
+        vx::TTSynchro tool;
+        tool.Structure = tool.Data = tool.LoadDataFile = tool.OneWay = tool.Transfer = true;
+        tool.LoadDataFile = loadDataFile;
+        tool.OnError = [](vx::TTools &, const vx::TToolsError &error, const vx::TToolsItem &, vx::TDataAction &) {
+            throw std::runtime_error("ours: " + error.ErrorMessage.toStdString());
+        };
+        tool.Add(from, QString::fromUtf8(SourceName), QStringLiteral("t"), to, QString::fromUtf8(TargetName),
+                 QStringLiteral("t"));
+        tool.Execute();
+        check("ours");
+    };
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MYSQL_PWD"), server.Password); // not on the command line
+    const QString socket = environment.value(QStringLiteral("VX_TEST_SOCKET"));
+    QString options = QStringLiteral("--no-defaults --user=") + ShellQuoted(server.User);
+    if (!socket.isEmpty())
+        options += QStringLiteral(" --socket=") + ShellQuoted(socket);
+    else
+        options +=
+            QStringLiteral(" --host=") + ShellQuoted(server.Host) + QStringLiteral(" --port=%1").arg(server.Port);
+    const QString pipeline = QStringLiteral("mariadb-dump %1 %2 t | mariadb %1 %3")
+                                 .arg(options, QString::fromUtf8(SourceName), QString::fromUtf8(TargetName));
+    const auto peer = [&] {
+        fresh();
+        vx::bench::RunAll(mysql, "CREATE DATABASE " + target + " CHARACTER SET utf8mb4");
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("set -e; ") + pipeline});
+        if (!process.waitForFinished(3600000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0)
+            throw std::runtime_error("peer: " + process.readAllStandardError().toStdString());
+        check("peer");
+    };
+
+    vx::bench::Compare(
+        "transfer", Rounds, [&] { ours(true); }, peer,
+        [&] {
+            QElapsedTimer timer;
+            timer.start();
+            ours(false);
+            std::printf("transfer statement path %.2f s\n", double(timer.elapsed()) / 1000.0);
+        });
+    fresh();
+    mysql_close(mysql);
+    return 0;
+}

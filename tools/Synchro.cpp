@@ -1,0 +1,1074 @@
+#include "tools/Synchro.h"
+
+#include "access/CodePage.h"
+#include "access/MySQLDataSet.h"
+#include "access/MySQLQuery.h"
+#include "model/BaseTable.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "model/ScriptCutter.h"
+#include "model/Variables.h"
+#include "tools/LoadDataFile.h"
+#include "tools/ToolsHelpers.h"
+#include "tools/ToolsTransaction.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <memory>
+
+namespace vx {
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// Computed columns take no value: they are neither read nor written.
+bool IsGenerated(const TCField &field)
+{
+    return field.Extra.startsWith(QLatin1String("GENERATED "), Qt::CaseInsensitive) ||
+           field.Extra.startsWith(QLatin1String("AS "), Qt::CaseInsensitive) ||
+           field.Extra.startsWith(QLatin1String("AS("), Qt::CaseInsensitive);
+}
+
+// A number as the server prints it: sign, digits, one ".", an exponent. Anything else is sent
+// quoted, whatever column it came from.
+bool IsNumberText(QByteArrayView bytes)
+{
+    qsizetype i = 0;
+    const qsizetype n = bytes.size();
+    if (i < n && (bytes[i] == '-' || bytes[i] == '+'))
+        ++i;
+    qsizetype digits = 0;
+    while (i < n && bytes[i] >= '0' && bytes[i] <= '9')
+        ++i, ++digits;
+    if (i < n && bytes[i] == '.') {
+        ++i;
+        while (i < n && bytes[i] >= '0' && bytes[i] <= '9')
+            ++i, ++digits;
+    }
+    if (!digits)
+        return false;
+    if (i < n && (bytes[i] == 'e' || bytes[i] == 'E')) {
+        ++i;
+        if (i < n && (bytes[i] == '-' || bytes[i] == '+'))
+            ++i;
+        qsizetype exponent = 0;
+        while (i < n && bytes[i] >= '0' && bytes[i] <= '9')
+            ++i, ++exponent;
+        if (!exponent)
+            return false;
+    }
+    return i == n;
+}
+
+enum TValueKind : quint8 { vkNumber, vkTime, vkHex, vkBit, vkText };
+
+// How a value of an origin result column is written: from its bytes as the server sent them,
+// never through the user's number or date format.
+struct TColumnValue {
+    TField *Field = nullptr;
+    TValueKind Kind = vkText;
+    unsigned CodePage = 0;
+
+    static TColumnValue Of(TField &field)
+    {
+        TColumnValue value;
+        value.Field = &field;
+        value.CodePage = FieldCodePage(field);
+        if (IsBitField(field))
+            value.Kind = vkBit;
+        else if (IsByteField(field))
+            value.Kind = vkHex;
+        else
+            switch (field.DataType()) {
+            case TFieldType::ftSmallint:
+            case TFieldType::ftWord:
+            case TFieldType::ftInteger:
+            case TFieldType::ftLargeint:
+            case TFieldType::ftFloat:
+            case TFieldType::ftDecimal: value.Kind = vkNumber; break;
+            case TFieldType::ftDate:
+            case TFieldType::ftTime:
+            case TFieldType::ftDateTime:
+            case TFieldType::ftTimeStamp: value.Kind = vkTime; break;
+            default: value.Kind = vkText; break;
+            }
+        return value;
+    }
+
+    QString Text(QByteArrayView bytes, TRecordId record) const
+    {
+        if (CodePage == CP_UTF8)
+            return QString::fromUtf8(bytes);
+        if (CodePage)
+            return CodePage::Decode(bytes, CodePage);
+        return Field->AsString(record);
+    }
+
+    static QString Hex(QByteArrayView bytes)
+    {
+        return QString::fromLatin1(QByteArray(bytes.data(), bytes.size()).toHex());
+    }
+
+    static quint64 BitValue(QByteArrayView bytes)
+    {
+        quint64 value = 0;
+        for (const char c : bytes)
+            value = (value << 8) | quint8(c);
+        return value;
+    }
+
+    // The SQL literal of a value that is not NULL.
+    QString Literal(QByteArrayView bytes, TRecordId record, const TCConnection &connection) const
+    {
+        switch (Kind) {
+        case vkNumber:
+            if (IsNumberText(bytes))
+                return QString::fromLatin1(bytes.data(), bytes.size());
+            return connection.EscapeValue(Text(bytes, record));
+        case vkTime: return u'\'' + QString::fromLatin1(bytes.data(), bytes.size()) + u'\'';
+        case vkHex: return bytes.isEmpty() ? QStringLiteral("''") : QStringLiteral("0x") + Hex(bytes);
+        case vkBit: return QString::number(BitValue(bytes));
+        case vkText: break;
+        }
+        return connection.EscapeValue(Text(bytes, record));
+    }
+
+    // The value's text in a data file line; byte and bit columns pass through a variable.
+    std::optional<QString> FileText(QByteArrayView bytes, TRecordId record) const
+    {
+        switch (Kind) {
+        case vkNumber:
+        case vkTime: return QString::fromLatin1(bytes.data(), bytes.size());
+        case vkHex: return Hex(bytes);
+        case vkBit: return QString::number(BitValue(bytes));
+        case vkText: break;
+        }
+        return Text(bytes, record);
+    }
+};
+
+// One column both tables have, written into the target from the origin column of its name.
+struct TCommonColumn {
+    QString TargetName;
+    QString OriginName;
+    bool Key = false;
+};
+
+// Appends a value's bytes so that no two different tuples give the same bytes.
+void AppendTupleValue(QByteArray &tuple, bool isNull, QByteArrayView bytes)
+{
+    if (isNull) {
+        tuple += char(0);
+        return;
+    }
+    const quint32 size = quint32(bytes.size());
+    tuple += char(1);
+    tuple.append(reinterpret_cast<const char *>(&size), sizeof size);
+    tuple.append(bytes.data(), bytes.size());
+}
+
+quint64 DigestStep(quint64 digest, bool isNull, QByteArrayView bytes)
+{
+    // The length goes in too: "ab","c" differs from "a","bc".
+    const quint64 marker = isNull ? ~quint64(0) : quint64(bytes.size());
+    digest = qHashBits(&marker, sizeof marker, size_t(digest));
+    return isNull ? digest : qHashBits(bytes.data(), size_t(bytes.size()), size_t(digest));
+}
+
+constexpr quint64 DigestSeed = 0x5eed5eedULL;
+
+// A key tuple by two independently seeded 64-bit hashes of its bytes: a million keys share one
+// by chance with odds near 1 in 10^26, and the table holds no allocation per key.
+struct TKeyPrint {
+    quint64 High = 0, Low = 0;
+
+    static TKeyPrint Of(const QByteArray &tuple)
+    {
+        return {quint64(qHashBits(tuple.constData(), size_t(tuple.size()), size_t(0x9e3779b97f4a7c15ULL))),
+                quint64(qHashBits(tuple.constData(), size_t(tuple.size()), size_t(0xc2b2ae3d27d4eb4fULL)))};
+    }
+    friend bool operator==(const TKeyPrint &a, const TKeyPrint &b) { return a.High == b.High && a.Low == b.Low; }
+    friend size_t qHash(const TKeyPrint &key, size_t seed = 0) { return size_t(key.Low) ^ seed; }
+};
+
+} // namespace
+
+TTSynchro::TTSynchro() = default;
+
+TTSynchro::~TTSynchro() { Items.clear(); }
+
+void TTSynchro::Add(TCConnection &sourceConnection, const QString &sourceDatabase, const QString &sourceTable,
+                    TCConnection &destinationConnection, const QString &destinationDatabase,
+                    const QString &destinationTable)
+{
+    TTSynchroItem item;
+    item.Source.Connection = &sourceConnection;
+    item.Source.DatabaseName = sourceDatabase;
+    item.Source.TableName = sourceTable;
+    item.Destination.Connection = &destinationConnection;
+    item.Destination.DatabaseName = destinationDatabase;
+    item.Destination.TableName = destinationTable;
+    Items.push_back(item);
+}
+
+TToolsItem TTSynchro::ToolsItem(const TTSynchroElement &element) const
+{
+    TToolsItem item;
+    item.Connection = element.Connection;
+    item.DatabaseName = element.DatabaseName;
+    item.TableName = element.TableName;
+    return item;
+}
+
+bool TTSynchro::DoUpdateGUI(bool force)
+{
+    if (!OnUpdate)
+        return true;
+    TToolsProgress progress;
+    progress.ObjectsDone = 0;
+    progress.RecordsDone = 0;
+    progress.RecordsSum = 0;
+    for (const TTSynchroItem &item : Items)
+        for (const TTSynchroElement *element : {&item.Source, &item.Destination}) {
+            progress.ObjectsDone += element->Done ? 1 : 0;
+            progress.RecordsDone += element->RecordsDone;
+            progress.RecordsSum += element->RecordsSum;
+        }
+    progress.ObjectsSum = qint32(Items.size()) * (OneWay ? 1 : 2);
+    progress.TimeDone = Now() - StartTime;
+    ComputeProgress(progress, progress.ObjectsDone == progress.ObjectsSum);
+    return OnUpdate(*this, progress, force);
+}
+
+void TTSynchro::Execute()
+{
+    DoBeforeExecute();
+
+    for (TTSynchroItem &item : Items) {
+        if (Success != daRetry)
+            break;
+        item.Source.Done = item.Destination.Done = false;
+        item.Source.RecordsSum = 0;
+        if (!OneWay)
+            if (TCDatabase *database = item.Destination.Connection->DatabaseByName(item.Destination.DatabaseName))
+                if (TCBaseTable *table = database->BaseTableByName(item.Destination.TableName))
+                    item.Source.RecordsSum = std::max<qint64>(table->Rows, 0);
+        item.Destination.RecordsSum = 0;
+        if (TCDatabase *database = item.Source.Connection->DatabaseByName(item.Source.DatabaseName))
+            if (TCBaseTable *table = database->BaseTableByName(item.Source.TableName))
+                item.Destination.RecordsSum = std::max<qint64>(table->Rows, 0);
+        item.Destination.RecordsDone = 0;
+        if (!DoUpdateGUI(false))
+            Success = daAbort;
+    }
+
+    if (!Items.empty() && Success == daRetry && AskDrops()) {
+        if (DisableKeys) {
+            TTSynchroItem &first = Items.front();
+            ChecksOff(*first.Destination.Connection, first.Destination);
+            if (!OneWay)
+                ChecksOff(*first.Source.Connection, first.Source);
+        }
+
+        for (size_t i = 0; i < Items.size() && Success != daAbort; ++i) {
+            TTSynchroItem &item = Items[i];
+            Success = daRetry;
+            TCConnection &source = *item.Source.Connection, &destination = *item.Destination.Connection;
+            source.BeginSynchron();
+            destination.BeginSynchron();
+            source.BeginSilent(true);
+            destination.BeginSilent(true);
+            try {
+                ExecuteItem(item.Source, item.Destination, leftOut_[i].first);
+                if (Success == daFail)
+                    Success = daRetry;
+                if (!OneWay && Success == daRetry)
+                    ExecuteItem(item.Destination, item.Source, leftOut_[i].second);
+            } catch (...) {
+                source.EndSilent();
+                destination.EndSilent();
+                source.EndSynchron();
+                destination.EndSynchron();
+                ChecksBack();
+                throw;
+            }
+            source.EndSilent();
+            destination.EndSilent();
+            source.EndSynchron();
+            destination.EndSynchron();
+        }
+
+        ChecksBack();
+    }
+
+    DoAfterExecute();
+}
+
+bool TTSynchro::AskDrops()
+{
+    leftOut_.assign(Items.size(), {false, false});
+    if (!Transfer)
+        return true;
+    for (size_t i = 0; i < Items.size(); ++i) {
+        TTSynchroItem &item = Items[i];
+        // The second direction of a two-way transfer drops the source table in its turn.
+        for (int direction = 0; direction < (OneWay ? 1 : 2); ++direction) {
+            const TTSynchroElement &target = direction ? item.Source : item.Destination;
+            TCDatabase *database = target.Connection->DatabaseByName(target.DatabaseName);
+            if (!database || !database->BaseTableByName(target.TableName))
+                continue;
+            bool &leftOut = direction ? leftOut_[i].second : leftOut_[i].first;
+            const TToolsItem toolsItem = ToolsItem(target);
+            if (OnDropTable) {
+                const TDropAnswer answer = OnDropTable(toolsItem);
+                if (answer == TDropAnswer::Cancel) {
+                    Success = daAbort;
+                    return false;
+                }
+                leftOut = answer == TDropAnswer::No;
+                continue;
+            }
+            leftOut = true;
+            TToolsError error;
+            MessageError(QStringLiteral("The table %1.%2 exists and is not replaced.")
+                             .arg(target.DatabaseName, target.TableName),
+                         error);
+            DoError(error, toolsItem);
+            if (Success == daAbort)
+                return false;
+            Success = daRetry;
+        }
+    }
+    return true;
+}
+
+void TTSynchro::ChecksOff(TCConnection &connection, TTSynchroElement &element)
+{
+    if (Success != daRetry || connection.ServerVersion <= 40013)
+        return;
+    const TToolsItem item = ToolsItem(element);
+    TMySQLQuery query;
+    QString sql = QStringLiteral("SELECT @@UNIQUE_CHECKS,@@FOREIGN_KEY_CHECKS;");
+    bool read = false;
+    StepSQL(item, sql, [&](TToolsError &error) {
+        if (connection.RunSQL(&query, sql)) {
+            read = true;
+            return true;
+        }
+        DatabaseError(connection, error);
+        return false;
+    });
+    if (!read || Success != daRetry || !query.Active() || query.Eof() || query.FieldCount() < 2)
+        return;
+    TSavedChecks saved;
+    saved.Connection = &connection;
+    saved.Element = &element;
+    saved.UniqueChecks = query.Fields().at(0)->AsString();
+    saved.ForeignKeyChecks = query.Fields().at(1)->AsString();
+    query.Close();
+    // Values the server gave go back into a statement: only plain numbers are taken.
+    const auto plain = [](const QString &value) {
+        return !value.isEmpty() && std::all_of(value.begin(), value.end(), [](QChar c) { return c.isDigit(); });
+    };
+    if (!plain(saved.UniqueChecks) || !plain(saved.ForeignKeyChecks))
+        return;
+    sql = QStringLiteral("SET UNIQUE_CHECKS=0,FOREIGN_KEY_CHECKS=0;");
+    bool set = false;
+    StepSQL(item, sql, [&](TToolsError &error) {
+        if (connection.ExecuteSQL(sql)) {
+            set = true;
+            return true;
+        }
+        DatabaseError(connection, error);
+        return false;
+    });
+    if (set)
+        checks_.push_back(saved);
+}
+
+void TTSynchro::ChecksBack()
+{
+    // Reverse order: a connection serving both sides ends with the values it had first.
+    while (!checks_.empty()) {
+        const TSavedChecks saved = checks_.back();
+        checks_.pop_back();
+        QString sql = QStringLiteral("SET UNIQUE_CHECKS=") + saved.UniqueChecks +
+                      QStringLiteral(",FOREIGN_KEY_CHECKS=") + saved.ForeignKeyChecks + u';' + CRLF;
+        const TToolsItem item = ToolsItem(*saved.Element);
+        if (Success == daRetry) {
+            StepSQL(item, sql, [&](TToolsError &error) {
+                if (saved.Connection->ExecuteSQL(sql))
+                    return true;
+                DatabaseError(*saved.Connection, error);
+                return false;
+            });
+        } else {
+            // Still sent once after an abort or a skip; the run stays as it was.
+            TCSilentSection silent(*saved.Connection, false);
+            saved.Connection->ExecuteSQL(sql);
+        }
+    }
+}
+
+void TTSynchro::ReportMissing(const QString &what, const TToolsItem &item)
+{
+    TToolsError error;
+    MessageError(what, error);
+    DoError(error, item);
+}
+
+void TTSynchro::ExecuteItem(TTSynchroElement &origin, TTSynchroElement &target, bool leftOut)
+{
+    if (leftOut)
+        return;
+    const TToolsItem targetItem = ToolsItem(target);
+    if (Backup) {
+        BackupTable(targetItem);
+        if (Success == daFail)
+            Success = daRetry;
+    }
+    TCConnection &connection = *target.Connection;
+    TCDatabase *database = connection.DatabaseByName(target.DatabaseName);
+    if (Success == daRetry && Structure && !database) {
+        {
+            TCDatabase created(&connection, target.DatabaseName);
+            connection.AddDatabase(created);
+        }
+        database = connection.DatabaseByName(target.DatabaseName);
+    }
+    if (Success == daRetry && !database)
+        Step(targetItem, [&](TToolsError &error) {
+            database = connection.DatabaseByName(target.DatabaseName);
+            if (database)
+                return true;
+            MessageError(QStringLiteral("The database %1 does not exist.").arg(target.DatabaseName), error);
+            return false;
+        });
+    if (Success != daRetry || !database) {
+        target.Done = false;
+        return;
+    }
+
+    Step(targetItem, [&](TToolsError &error) {
+        if (database->UseDatabase())
+            return true;
+        DatabaseError(connection, error);
+        return false;
+    });
+
+    TCBaseTable *table = Success == daRetry ? database->BaseTableByName(target.TableName) : nullptr;
+    if (Transfer && table && Success == daRetry) {
+        Step(targetItem, [&](TToolsError &error) {
+            if (database->DeleteTable(table))
+                return true;
+            DatabaseError(connection, error);
+            return false;
+        });
+        if (Success == daRetry)
+            table = nullptr;
+    }
+    if (Success == daRetry && !Structure && !table)
+        Step(targetItem, [&](TToolsError &error) {
+            table = database->BaseTableByName(target.TableName);
+            if (table)
+                return true;
+            MessageError(QStringLiteral("The table %1.%2 does not exist.").arg(target.DatabaseName, target.TableName),
+                         error);
+            return false;
+        });
+
+    if (Success == daRetry) {
+        if (Structure && Data && !table && origin.Connection == target.Connection && !HasGeneratedColumn(origin))
+            CopyTable(origin, target);
+        else {
+            if (Success == daRetry && Structure)
+                ExecuteStructure(origin, target);
+            if (Success == daRetry && Data)
+                ExecuteData(origin, target);
+        }
+    }
+    if (Success == daRetry)
+        target.RecordsSum = target.RecordsDone;
+    target.Done = Success == daRetry;
+}
+
+bool TTSynchro::HasGeneratedColumn(const TTSynchroElement &element) const
+{
+    TCDatabase *database = element.Connection->DatabaseByName(element.DatabaseName);
+    TCBaseTable *table = database ? database->BaseTableByName(element.TableName) : nullptr;
+    TCFields *fields = table ? table->GetFields() : nullptr;
+    if (!fields)
+        return false;
+    for (int i = 0; i < fields->GetCount(); ++i)
+        if (IsGenerated(*fields->GetField(i)))
+            return true;
+    return false;
+}
+
+void TTSynchro::CopyTable(TTSynchroElement &origin, TTSynchroElement &target)
+{
+    const TToolsItem targetItem = ToolsItem(target);
+    TCDatabase *originDatabase = origin.Connection->DatabaseByName(origin.DatabaseName);
+    TCBaseTable *originTable = originDatabase ? originDatabase->BaseTableByName(origin.TableName) : nullptr;
+    TCDatabase *database = target.Connection->DatabaseByName(target.DatabaseName);
+    if (!originTable || !database) {
+        ReportMissing(QStringLiteral("The table %1.%2 does not exist.").arg(origin.DatabaseName, origin.TableName),
+                      ToolsItem(origin));
+        return;
+    }
+    Step(targetItem, [&](TToolsError &error) {
+        if (database->CloneTable(*originTable, target.TableName, true))
+            return true;
+        DatabaseError(*target.Connection, error);
+        return false;
+    });
+    if (TCBaseTable *copy = database->BaseTableByName(target.TableName)) {
+        target.RecordsDone = std::max<qint64>(copy->CountRecords(), 0);
+        target.RecordsSum = target.RecordsDone;
+    }
+}
+
+void TTSynchro::ExecuteStructure(TTSynchroElement &origin, TTSynchroElement &target)
+{
+    const TToolsItem targetItem = ToolsItem(target);
+    TCDatabase *originDatabase = origin.Connection->DatabaseByName(origin.DatabaseName);
+    TCBaseTable *originTable = originDatabase ? originDatabase->BaseTableByName(origin.TableName) : nullptr;
+    TCDatabase *database = target.Connection->DatabaseByName(target.DatabaseName);
+    if (!originTable || !database || !originTable->GetFields()) {
+        ReportMissing(QStringLiteral("The table %1.%2 does not exist.").arg(origin.DatabaseName, origin.TableName),
+                      ToolsItem(origin));
+        return;
+    }
+    TCBaseTable *table = database->BaseTableByName(target.TableName);
+    TCBaseTable work(database, QString());
+    if (!table) {
+        work.Assign(*originTable, false);
+        // Created under the name the item asks for.
+        work.Name = target.TableName;
+        if (!UpdateData)
+            work.AutoIncrement = 0;
+        Step(targetItem, [&](TToolsError &error) {
+            if (database->AddTable(work))
+                return true;
+            DatabaseError(*target.Connection, error);
+            return false;
+        });
+        return;
+    }
+    if (!UpdateObjects || !table->GetFields())
+        return;
+    work.Assign(*table, true);
+    if (!UpdateData)
+        work.AutoIncrement = 0;
+    bool changed = false;
+    TCFields &fields = *originTable->GetFields();
+    for (int i = 0; i < fields.GetCount(); ++i) {
+        const TCField &field = *fields.GetField(i);
+        if (TCField *own = work.FieldByName(field.Name)) {
+            if (own->Equal(&field))
+                continue;
+            TCField *before = own->FieldBefore;
+            own->Assign(field);
+            own->FieldBefore = before;
+        } else {
+            work.GetFields()->AddField(field);
+        }
+        changed = true;
+    }
+    TCIndices &keys = *originTable->GetIndices();
+    for (int i = 0; i < keys.GetCount(); ++i) {
+        const TCIndex &key = *keys.GetIndex(i);
+        TCIndex *own = key.Primary ? work.GetIndices()->GetPrimaryKey() : work.IndexByName(key.Name);
+        if (own) {
+            if (own->Equal(&key))
+                continue;
+            // The key takes the definition but stays in the working table's list, bound to its
+            // columns.
+            TCIndices *list = own->Indices;
+            own->Assign(key);
+            own->Indices = list;
+            for (int c = 0; c < own->Columns->GetCount(); ++c) {
+                TCIndexColumn &column = *own->Columns->GetColumn(c);
+                if (column.Field)
+                    column.Field = work.FieldByName(column.Field->Name);
+            }
+        } else {
+            work.GetIndices()->AddIndex(key);
+        }
+        changed = true;
+    }
+    if (changed)
+        Step(targetItem, [&](TToolsError &error) {
+            if (database->UpdateTable(table, work))
+                return true;
+            DatabaseError(*target.Connection, error);
+            return false;
+        });
+}
+
+bool TTSynchro::ExecuteSQL(TTSynchroElement &element, TCDatabase &database, QString &sql)
+{
+    TMySQLQueries none;
+    const bool ok = database.ExecuteSQLs(sql, none);
+    const TMySQLExecution &execution = database.Connection()->LastExecution();
+    element.RecordsDone += execution.StatementCount;
+    if (ok)
+        sql.clear();
+    else
+        sql.remove(0, std::min(sql.size(), execution.ExecutedSQL.size()));
+    sql = sql.trimmed();
+    return ok;
+}
+
+void TTSynchro::RunOnce(TCDatabase &database, const QString &sql, const TToolsItem &item)
+{
+    if (database.ExecuteSQL(sql))
+        return;
+    if (Success != daRetry) {
+        // Cleanup after an abort: counted, never asked about.
+        ++ErrorCount;
+        return;
+    }
+    TToolsError error;
+    DatabaseError(*database.Connection(), error);
+    QString text = sql;
+    DoSQLError(error, item, text);
+}
+
+void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
+{
+    const TToolsItem originItem = ToolsItem(origin), targetItem = ToolsItem(target);
+    TCConnection &originConnection = *origin.Connection, &targetConnection = *target.Connection;
+    const bool sameConnection = &originConnection == &targetConnection;
+
+    qint64 packetSize = 32768;
+    if (const TCVariable *packet = targetConnection.VariableByName(QStringLiteral("max_allowed_packet"))) {
+        bool ok = false;
+        const qint64 limit = packet->Value.toLongLong(&ok);
+        if (ok && limit > 0)
+            packetSize = std::min(packetSize, TCScriptCutter::PieceBudget(limit));
+    }
+
+    TCDatabase *originDatabase = originConnection.DatabaseByName(origin.DatabaseName);
+    TCDatabase *database = targetConnection.DatabaseByName(target.DatabaseName);
+    TCBaseTable *originTable = originDatabase ? originDatabase->BaseTableByName(origin.TableName) : nullptr;
+    TCBaseTable *table = database ? database->BaseTableByName(target.TableName) : nullptr;
+    if (!originTable || !originTable->GetFields()) {
+        ReportMissing(QStringLiteral("The table %1.%2 does not exist.").arg(origin.DatabaseName, origin.TableName),
+                      originItem);
+        return;
+    }
+    if (!table || !table->GetFields()) {
+        ReportMissing(QStringLiteral("The table %1.%2 does not exist.").arg(target.DatabaseName, target.TableName),
+                      targetItem);
+        return;
+    }
+
+    // Everything the model reads happens now: under LOCK TABLES other tables cannot be read.
+    const TCIndex *originKey = originTable->GetIndices()->GetPrimaryKey();
+    const TCIndex *targetKey = table->GetIndices()->GetPrimaryKey();
+    if (!Transfer) {
+        Step(originItem, [&](TToolsError &error) {
+            if (originKey)
+                return true;
+            NoPrimaryIndexError(error);
+            return false;
+        });
+        Step(targetItem, [&](TToolsError &error) {
+            if (targetKey)
+                return true;
+            NoPrimaryIndexError(error);
+            return false;
+        });
+        Step(originItem, [&](TToolsError &error) {
+            if (originKey && originKey->Equal(targetKey))
+                return true;
+            DifferentPrimaryIndexError(error);
+            return false;
+        });
+    }
+    if (Success != daRetry)
+        return;
+
+    // The columns both tables have, in target order; computed ones on either side left out.
+    std::vector<TCommonColumn> columns;
+    TCFields &targetFields = *table->GetFields();
+    for (int i = 0; i < targetFields.GetCount(); ++i) {
+        const TCField &field = *targetFields.GetField(i);
+        const TCField *from = originTable->FieldByName(field.Name);
+        if (IsGenerated(field) || !from || IsGenerated(*from))
+            continue;
+        TCommonColumn column;
+        column.TargetName = field.Name;
+        column.OriginName = from->Name;
+        if (originKey)
+            for (int k = 0; k < originKey->Columns->GetCount(); ++k)
+                if (originKey->Columns->GetColumn(k)->FieldName().compare(from->Name, Qt::CaseInsensitive) == 0)
+                    column.Key = true;
+        columns.push_back(column);
+    }
+    if (columns.empty()) {
+        TToolsError error;
+        MessageError(QStringLiteral("The tables %1.%2 and %3.%4 have no column in common.")
+                         .arg(origin.DatabaseName, origin.TableName, target.DatabaseName, target.TableName),
+                     error);
+        DoError(error, targetItem);
+        return;
+    }
+    // The key in key order, as positions in the column list.
+    std::vector<int> keyColumns;
+    const bool matching = !Transfer && originKey;
+    if (matching)
+        for (int k = 0; k < originKey->Columns->GetCount(); ++k) {
+            const QString name = originKey->Columns->GetColumn(k)->FieldName();
+            for (size_t c = 0; c < columns.size(); ++c)
+                if (columns[c].OriginName.compare(name, Qt::CaseInsensitive) == 0)
+                    keyColumns.push_back(int(c));
+        }
+    if (matching && keyColumns.size() != size_t(originKey->Columns->GetCount())) {
+        TToolsError error;
+        DifferentPrimaryIndexError(error);
+        DoError(error, originItem);
+        return;
+    }
+    std::vector<int> otherColumns;
+    for (size_t c = 0; c < columns.size(); ++c)
+        if (!columns[c].Key || !matching)
+            otherColumns.push_back(int(c));
+
+    QString originList, targetList;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (c) {
+            originList += u',';
+            targetList += u',';
+        }
+        originList += originDatabase->EscapeIdentifier(columns[c].OriginName);
+        targetList += database->EscapeIdentifier(columns[c].TargetName);
+    }
+    const QString originName = originDatabase->QualifiedName(originTable->Name);
+    const QString targetName = database->QualifiedName(table->Name);
+
+    TToolsTransaction transaction(targetConnection);
+    bool locked = false, keysOff = false;
+    std::unique_ptr<TMySQLQuery> rows;
+    std::unique_ptr<TLoadDataFile> file;
+    qint64 rowsRead = 0;
+
+    Step(targetItem, [&](TToolsError &error) {
+        if (transaction.Begin())
+            return true;
+        DatabaseError(targetConnection, error);
+        return false;
+    });
+
+    // Locks after the transaction began: they hold until it ended. UNLOCK TABLES goes whatever
+    // became of them.
+    if (LockTables && Success == daRetry) {
+        locked = true;
+        if (sameConnection) {
+            QString sql = QStringLiteral("LOCK TABLES ") + originName + QStringLiteral(" READ, ") + targetName +
+                          QStringLiteral(" WRITE;");
+            StepSQL(originItem, sql, [&](TToolsError &error) {
+                if (originDatabase->ExecuteSQL(sql))
+                    return true;
+                DatabaseError(originConnection, error);
+                return false;
+            });
+        } else {
+            // A failure here is a step: Ignore skips the rest of the direction.
+            Step(originItem, [&](TToolsError &error) {
+                if (originDatabase->ExecuteSQL(QStringLiteral("LOCK TABLES ") + originName + QStringLiteral(" READ;")))
+                    return true;
+                DatabaseError(originConnection, error);
+                return false;
+            });
+            if (Success == daRetry) {
+                QString sql = QStringLiteral("LOCK TABLES ") + targetName + QStringLiteral(" WRITE;");
+                StepSQL(targetItem, sql, [&](TToolsError &error) {
+                    if (database->ExecuteSQL(sql))
+                        return true;
+                    DatabaseError(targetConnection, error);
+                    return false;
+                });
+            }
+        }
+    }
+    if (DisableKeys && Success == daRetry && targetConnection.ServerVersion > 39999) {
+        keysOff = true;
+        RunOnce(*database, QStringLiteral("ALTER TABLE ") + targetName + QStringLiteral(" DISABLE KEYS;"), targetItem);
+    }
+
+    // The target's key tuples, each with a digest of its other columns (only needed when rows
+    // present on both sides may be updated).
+    QHash<TKeyPrint, quint64> present;
+    if (matching && Success == daRetry) {
+        QString sql = QStringLiteral("SELECT ");
+        for (size_t k = 0; k < keyColumns.size(); ++k)
+            sql += (k ? QStringLiteral(",") : QString()) +
+                   database->EscapeIdentifier(columns[size_t(keyColumns[k])].TargetName);
+        if (UpdateData)
+            for (const int c : otherColumns)
+                sql += u',' + database->EscapeIdentifier(columns[size_t(c)].TargetName);
+        sql += QStringLiteral(" FROM ") + targetName + u';';
+        TMySQLQuery keys;
+        QString text = sql;
+        const bool read = StepSQL(targetItem, text, [&](TToolsError &error) {
+            if (database->RunSQL(&keys, text))
+                return true;
+            DatabaseError(targetConnection, error);
+            return false;
+        });
+        if (read && Success == daRetry && keys.Active()) {
+            // The status' row count is an estimate: room for it saves the growing, nothing more.
+            if (table->Rows > 0)
+                present.reserve(qsizetype(std::min<qint64>(table->Rows, qint64(1) << 26)));
+            const int keyCount = int(keyColumns.size());
+            QByteArray tuple;
+            for (; !keys.Eof(); keys.Next()) {
+                const TRecordId record = keys.CurrentRecord();
+                tuple.clear();
+                for (int k = 0; k < keyCount; ++k) {
+                    QByteArrayView bytes;
+                    const bool notNull = keys.GetFieldData(*keys.Fields()[size_t(k)], record, bytes);
+                    AppendTupleValue(tuple, !notNull, bytes);
+                }
+                quint64 digest = DigestSeed;
+                if (UpdateData)
+                    for (int f = keyCount; f < keys.FieldCount(); ++f) {
+                        QByteArrayView bytes;
+                        const bool notNull = keys.GetFieldData(*keys.Fields()[size_t(f)], record, bytes);
+                        digest = DigestStep(digest, !notNull, bytes);
+                    }
+                present.insert(TKeyPrint::Of(tuple), digest);
+            }
+        }
+    }
+
+    // The origin, read once: streamed from another connection, stored when the same one must
+    // take the row statements meanwhile.
+    if (Success == daRetry) {
+        rows = sameConnection ? std::make_unique<TMySQLDataSet>() : std::make_unique<TMySQLQuery>();
+        QString sql = QStringLiteral("SELECT ") + originList + QStringLiteral(" FROM ") + originName + u';';
+        StepSQL(originItem, sql, [&](TToolsError &error) {
+            if (originDatabase->RunSQL(rows.get(), sql))
+                return true;
+            DatabaseError(originConnection, error);
+            return false;
+        });
+    }
+
+    if (Success == daRetry && rows && rows->Active() && !rows->Eof()) {
+        std::vector<TColumnValue> values;
+        for (size_t c = 0; c < columns.size(); ++c)
+            values.push_back(TColumnValue::Of(*rows->Fields()[c]));
+        const bool useFile = LoadDataFile && targetConnection.DataFileAllowed();
+        QString batch;
+        qint64 batchBytes = 0;
+        const unsigned codePage = targetConnection.CodePage();
+        const auto sendBatch = [&] {
+            if (batch.isEmpty())
+                return;
+            StepSQL(targetItem, batch, [&](TToolsError &error) {
+                if (ExecuteSQL(target, *database, batch))
+                    return true;
+                DatabaseError(targetConnection, error);
+                return false;
+            });
+            batch.clear();
+            batchBytes = 0;
+            if (Success == daRetry && !DoUpdateGUI(true))
+                Success = daAbort;
+        };
+        const auto addStatement = [&](const QString &statement) {
+            const qint64 bytes = TCScriptCutter::EncodedSize(statement, codePage);
+            if (!batch.isEmpty() && (!targetConnection.GetMultiStatements() || batchBytes + bytes >= packetSize))
+                sendBatch();
+            if (Success != daRetry)
+                return;
+            batch += statement;
+            batchBytes += bytes;
+        };
+
+        // The file's column list: byte and bit values go through variables.
+        QString fileColumns, fileSet;
+        if (useFile) {
+            for (size_t c = 0; c < columns.size(); ++c) {
+                if (c)
+                    fileColumns += u',';
+                const QString name = database->EscapeIdentifier(columns[c].TargetName);
+                if (values[c].Kind == vkHex || values[c].Kind == vkBit) {
+                    const QString variable = QStringLiteral("@vx%1").arg(c);
+                    fileColumns += variable;
+                    fileSet += (fileSet.isEmpty() ? QStringLiteral(" SET ") : QStringLiteral(",")) + name + u'=' +
+                               (values[c].Kind == vkHex
+                                    ? QStringLiteral("UNHEX(") + variable + u')'
+                                    : QStringLiteral("CAST(") + variable + QStringLiteral(" AS UNSIGNED)"));
+                } else {
+                    fileColumns += name;
+                }
+            }
+            file = std::make_unique<TLoadDataFile>();
+            Step(targetItem, [&](TToolsError &error) {
+                if (file->Open(error.ErrorMessage))
+                    return true;
+                error.ErrorType = teFile;
+                return false;
+            });
+        }
+
+        QByteArray tuple;
+        QString line;
+        qint64 linesWritten = 0;
+        for (; Success == daRetry && !rows->Eof(); rows->Next()) {
+            ++rowsRead;
+            const TRecordId record = rows->CurrentRecord();
+            bool update = false;
+            if (matching) {
+                tuple.clear();
+                for (const int k : keyColumns) {
+                    QByteArrayView bytes;
+                    const bool notNull = rows->GetFieldData(*values[size_t(k)].Field, record, bytes);
+                    AppendTupleValue(tuple, !notNull, bytes);
+                }
+                const auto found = present.constFind(TKeyPrint::Of(tuple));
+                if (found != present.cend()) {
+                    // Present on both sides: left alone unless asked to update, and then only
+                    // when some other column differs.
+                    if (!UpdateData || otherColumns.empty())
+                        continue;
+                    quint64 digest = DigestSeed;
+                    for (const int c : otherColumns) {
+                        QByteArrayView bytes;
+                        const bool notNull = rows->GetFieldData(*values[size_t(c)].Field, record, bytes);
+                        digest = DigestStep(digest, !notNull, bytes);
+                    }
+                    if (digest == found.value())
+                        continue;
+                    update = true;
+                }
+            }
+
+            if (useFile) {
+                line.clear();
+                for (size_t c = 0; c < columns.size(); ++c) {
+                    if (c)
+                        line += u',';
+                    QByteArrayView bytes;
+                    if (!rows->GetFieldData(*values[c].Field, record, bytes))
+                        TLoadDataFile::AppendValue(line, std::nullopt);
+                    else
+                        TLoadDataFile::AppendValue(line, values[c].FileText(bytes, record));
+                }
+                TToolsError error;
+                if (!file->WriteLine(line, error.ErrorMessage)) {
+                    error.ErrorType = teFile;
+                    DoError(error, targetItem);
+                    // Rows already in the file cannot be taken back one by one.
+                    Success = daAbort;
+                    break;
+                }
+                ++linesWritten;
+                ++target.RecordsDone;
+                if (ForceDue() && !DoUpdateGUI(true))
+                    Success = daAbort;
+                continue;
+            }
+
+            QString statement;
+            if (update) {
+                QString assignments, conditions;
+                for (size_t c = 0; c < columns.size(); ++c) {
+                    QByteArrayView bytes;
+                    const QString value = rows->GetFieldData(*values[c].Field, record, bytes)
+                                              ? values[c].Literal(bytes, record, targetConnection)
+                                              : QStringLiteral("NULL");
+                    QString &part = columns[c].Key ? conditions : assignments;
+                    if (!part.isEmpty())
+                        part += columns[c].Key ? QStringLiteral(" AND ") : QStringLiteral(",");
+                    part += database->EscapeIdentifier(columns[c].TargetName) + u'=' + value;
+                }
+                statement = QStringLiteral("UPDATE ") + targetName + QStringLiteral(" SET ") + assignments +
+                            QStringLiteral(" WHERE ") + conditions + u';' + CRLF;
+            } else {
+                QString list;
+                for (size_t c = 0; c < columns.size(); ++c) {
+                    if (c)
+                        list += u',';
+                    QByteArrayView bytes;
+                    list += rows->GetFieldData(*values[c].Field, record, bytes)
+                                ? values[c].Literal(bytes, record, targetConnection)
+                                : QStringLiteral("NULL");
+                }
+                // Named columns always: the two tables may order or name them differently, and
+                // computed columns take no value.
+                statement = InsertSQL(*table, UpdateData, targetList, list);
+            }
+            addStatement(statement);
+        }
+
+        if (useFile && Success == daRetry) {
+            TToolsError error;
+            if (!file->Flush(error.ErrorMessage)) {
+                error.ErrorType = teFile;
+                DoError(error, targetItem);
+                Success = daAbort;
+            } else if (linesWritten > 0) {
+                QString sql = file->SQL(*table, fileColumns, UpdateData);
+                if (!fileSet.isEmpty()) {
+                    const qsizetype end = sql.lastIndexOf(QStringLiteral(");"));
+                    if (end >= 0)
+                        sql.insert(end + 1, fileSet);
+                }
+                batch = sql;
+                const qint64 before = target.RecordsDone;
+                StepSQL(targetItem, batch, [&](TToolsError &error) {
+                    if (ExecuteSQL(target, *database, batch))
+                        return true;
+                    DatabaseError(targetConnection, error);
+                    return false;
+                });
+                target.RecordsDone = before;
+                batch.clear();
+                if (Success == daRetry) {
+                    const QString report = TLoadDataFile::ServerReport(targetConnection);
+                    if (!report.isEmpty()) {
+                        TToolsError message;
+                        MessageError(report, message);
+                        DoError(message, targetItem);
+                        if (Success == daFail)
+                            Success = daRetry;
+                    }
+                }
+            }
+        } else if (Success == daRetry) {
+            sendBatch();
+        }
+    }
+
+    // The end of the writes: commit or roll back while the locks still hold.
+    if (transaction.Open()) {
+        if (Success == daRetry)
+            Step(targetItem, [&](TToolsError &error) {
+                if (transaction.Commit())
+                    return true;
+                DatabaseError(targetConnection, error);
+                return false;
+            });
+        if (transaction.Open())
+            transaction.Rollback();
+    }
+    rows.reset();
+    file.reset();
+    if (keysOff)
+        RunOnce(*database, QStringLiteral("ALTER TABLE ") + targetName + QStringLiteral(" ENABLE KEYS;"), targetItem);
+    if (locked) {
+        originDatabase->ExecuteSQL(QStringLiteral("UNLOCK TABLES;"));
+        if (!sameConnection)
+            database->ExecuteSQL(QStringLiteral("UNLOCK TABLES;"));
+    }
+    target.RecordsDone = rowsRead;
+}
+
+} // namespace vx
