@@ -267,5 +267,29 @@ inline bool IsBinaryField(const TField &field) { return field.Tag & ffBinaryFiel
 inline bool IsBlobField(const TField &field) { return field.Tag & (ffTextField | ffBinaryField); }
 inline bool IsBitField(const TField &field) { return field.Tag & ffBitField; }
 inline bool IsGeometryField(const TField &field) { return field.Tag & ffGeometryField; }
+// Dates, times, date-times and timestamps.
+inline bool IsTimeField(const TField &field)
+{
+    switch (field.DataType()) {
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStamp: return true;
+    default: return false;
+    }
+}
+// Integers, floats and decimals.
+inline bool IsNumberField(const TField &field)
+{
+    switch (field.DataType()) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftWord:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat:
+    case TFieldType::ftDecimal: return true;
+    default: return false;
+    }
+}
 
 } // namespace vx

@@ -31,22 +31,6 @@ namespace {
 const QString Escaper = QStringLiteral("\\");
 const QString Quoter = QStringLiteral("\"");
 
-// Numbers go bare into copied lines; everything else is quoted.
-bool IsNumberField(const TField &field)
-{
-    switch (field.DataType()) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftFloat:
-    case TFieldType::ftDecimal:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString Quoted(const QString &text)
 {
     QString escaped;

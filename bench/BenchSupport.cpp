@@ -112,22 +112,46 @@ void RunAll(::MYSQL *mysql, const std::string &sql)
     }
 }
 
+long long QueryNumber(::MYSQL *mysql, const std::string &sql)
+{
+    if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+        throw std::runtime_error(sql + ": " + mysql_error(mysql));
+    ::MYSQL_RES *result = mysql_store_result(mysql);
+    ::MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
+    const long long value = row && row[0] ? std::atoll(row[0]) : -1;
+    mysql_free_result(result);
+    return value;
+}
+
 namespace {
 
 long long CountTables(::MYSQL *mysql, const char *database)
 {
-    const std::string sql =
-        std::string("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='") + database + "'";
-    if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
-        throw std::runtime_error(std::string("count: ") + mysql_error(mysql));
-    ::MYSQL_RES *result = mysql_store_result(mysql);
-    ::MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
-    const long long count = row && row[0] ? std::stoll(row[0]) : 0;
-    mysql_free_result(result);
-    return count;
+    const long long count = QueryNumber(
+        mysql, std::string("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='") + database + "'");
+    return count < 0 ? 0 : count;
 }
 
 } // namespace
+
+void MakeMixedTable(::MYSQL *mysql, const char *database, int rows)
+{
+    RunAll(mysql, std::string("CREATE DATABASE IF NOT EXISTS ") + database + " CHARACTER SET utf8mb4");
+    // The sequence tables need a current database.
+    if (mysql_select_db(mysql, database) != 0)
+        throw std::runtime_error(mysql_error(mysql));
+    RunAll(mysql, "CREATE TABLE IF NOT EXISTS t (id INT PRIMARY KEY, n BIGINT, price DECIMAL(12,2), "
+                  "ratio DOUBLE, name VARCHAR(64), note TEXT, created DATETIME, day DATE, "
+                  "flag TINYINT, data VARBINARY(16)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
+    if (QueryNumber(mysql, "SELECT COUNT(*) FROM t") == rows)
+        return;
+    RunAll(mysql, "TRUNCATE t");
+    RunAll(mysql, "INSERT INTO t SELECT seq, seq * 7919, (seq % 100000) + (seq % 100) / 100, (seq % 1000) * 0.25e-3,"
+                  " CONCAT('name ', seq, ' caf\xc3\xa9'), IF(seq % 10 = 0, NULL, 'a note with ''quotes'' and a \\\\ "
+                  "backslash'), '2024-01-01' + INTERVAL seq SECOND, '2023-01-01' + INTERVAL (seq % 365) DAY, "
+                  "seq % 2, IF(seq % 3 = 0, NULL, 0x00ff10203040) FROM seq_1_to_" +
+                      std::to_string(rows));
+}
 
 void MakeTables(::MYSQL *mysql, const char *database, int tables)
 {

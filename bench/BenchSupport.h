@@ -36,6 +36,12 @@ void RunAll(::st_mysql *mysql, const std::string &sql);
 // A database of that many small InnoDB tables t00000, t00001 ... (three columns, a key), made in
 // batches of multi-statement scripts; kept when an earlier run left it complete.
 void MakeTables(::st_mysql *mysql, const char *database, int tables);
+// The number in the first column of the first row of a query; -1 for none.
+long long QueryNumber(::st_mysql *mysql, const std::string &sql);
+// The table t of that many rows x 10 columns of mixed types (numbers, decimals, doubles, texts
+// with "é", quotes and a backslash, dates, bytes, NULLs) in the database, made from the sequence
+// engine; kept when an earlier run left it complete.
+void MakeMixedTable(::st_mysql *mysql, const char *database, int rows);
 
 // The middle value (the upper one of an even count).
 double Median(std::vector<double> values);

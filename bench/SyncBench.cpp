@@ -16,7 +16,6 @@
 #include <mysql.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -28,40 +27,13 @@ const char *const SourceName = "vx_bench_sync";
 const char *const CopyName = "vx_bench_sync_copy";
 const char *const PeerName = "vx_bench_sync_peer";
 
-long long Number(MYSQL *mysql, const std::string &sql)
-{
-    if (mysql_query(mysql, sql.c_str()) != 0)
-        throw std::runtime_error(sql + ": " + mysql_error(mysql));
-    MYSQL_RES *result = mysql_store_result(mysql);
-    MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
-    const long long value = row && row[0] ? std::atoll(row[0]) : -1;
-    mysql_free_result(result);
-    return value;
-}
-
-const char *const Definition = "(id INT PRIMARY KEY, n BIGINT, price DECIMAL(12,2), ratio DOUBLE, name VARCHAR(64), "
-                               "note TEXT, created DATETIME, day DATE, flag TINYINT, data VARBINARY(16)) "
-                               "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4";
-
+// The source table, and its copy.
 void MakeTables(MYSQL *mysql)
 {
-    vx::bench::RunAll(mysql, std::string("CREATE DATABASE IF NOT EXISTS ") + SourceName + " CHARACTER SET utf8mb4");
-    // The sequence tables need a current database.
-    if (mysql_select_db(mysql, SourceName) != 0)
-        throw std::runtime_error(mysql_error(mysql));
-    vx::bench::RunAll(mysql, std::string("CREATE TABLE IF NOT EXISTS ") + SourceName + ".t " + Definition);
-    if (Number(mysql, std::string("SELECT COUNT(*) FROM ") + SourceName + ".t") != Rows) {
-        vx::bench::RunAll(mysql, std::string("TRUNCATE ") + SourceName + ".t");
-        vx::bench::RunAll(mysql,
-                          std::string("INSERT INTO ") + SourceName +
-                              ".t SELECT seq, seq * 7919, (seq % 100000) + (seq % 100) / 100, (seq % 1000) * 0.25e-3,"
-                              " CONCAT('name ', seq, ' caf\xc3\xa9'), IF(seq % 10 = 0, NULL, 'a note with ''quotes'' "
-                              "and a \\\\ backslash'), '2024-01-01' + INTERVAL seq SECOND, '2023-01-01' + INTERVAL "
-                              "(seq % 365) DAY, seq % 2, IF(seq % 3 = 0, NULL, 0x00ff10203040) FROM seq_1_to_1000000");
-    }
+    vx::bench::MakeMixedTable(mysql, SourceName, Rows);
     vx::bench::RunAll(mysql, std::string("DROP DATABASE IF EXISTS ") + CopyName + "; CREATE DATABASE " + CopyName +
-                                 " CHARACTER SET utf8mb4; CREATE TABLE " + CopyName + ".t " + Definition +
-                                 "; INSERT INTO " + CopyName + ".t SELECT * FROM " + SourceName + ".t");
+                                 " CHARACTER SET utf8mb4; CREATE TABLE " + CopyName + ".t LIKE " + SourceName +
+                                 ".t; INSERT INTO " + CopyName + ".t SELECT * FROM " + SourceName + ".t");
 }
 
 // 1 % of the copy's rows differ from the source's.
@@ -111,13 +83,13 @@ int main(int argc, char *argv[])
     const auto ours = [&] {
         ChangeCopy(mysql);
         run(false, CopyName);
-        if (Number(mysql, differing) != 0)
+        if (vx::bench::QueryNumber(mysql, differing) != 0)
             throw std::runtime_error("ours: rows still differ");
     };
     const auto peer = [&] {
         ChangeCopy(mysql);
         run(true, PeerName);
-        if (Number(mysql, std::string("SELECT COUNT(*) FROM ") + PeerName + ".t") != Rows)
+        if (vx::bench::QueryNumber(mysql, std::string("SELECT COUNT(*) FROM ") + PeerName + ".t") != Rows)
             throw std::runtime_error("peer: rows missing");
     };
     vx::bench::Compare("sync", Rounds, ours, peer, [&] {

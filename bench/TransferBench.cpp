@@ -19,7 +19,6 @@
 #include <mysql.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -29,36 +28,6 @@ constexpr int Rows = 1000000;
 constexpr int Rounds = 3;
 const char *const SourceName = "vx_bench_transfer";
 const char *const TargetName = "vx_bench_transfer_to";
-
-long long Number(MYSQL *mysql, const std::string &sql)
-{
-    if (mysql_query(mysql, sql.c_str()) != 0)
-        throw std::runtime_error(sql + ": " + mysql_error(mysql));
-    MYSQL_RES *result = mysql_store_result(mysql);
-    MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
-    const long long value = row && row[0] ? std::atoll(row[0]) : -1;
-    mysql_free_result(result);
-    return value;
-}
-
-// The table with its rows, unless an earlier run left it complete.
-void MakeTable(MYSQL *mysql)
-{
-    vx::bench::RunAll(mysql, std::string("CREATE DATABASE IF NOT EXISTS ") + SourceName + " CHARACTER SET utf8mb4");
-    if (mysql_select_db(mysql, SourceName) != 0)
-        throw std::runtime_error(mysql_error(mysql));
-    vx::bench::RunAll(mysql, "CREATE TABLE IF NOT EXISTS t (id INT PRIMARY KEY, n BIGINT, price DECIMAL(12,2), "
-                             "ratio DOUBLE, name VARCHAR(64), note TEXT, created DATETIME, day DATE, "
-                             "flag TINYINT, data VARBINARY(16)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
-    if (Number(mysql, "SELECT COUNT(*) FROM t") == Rows)
-        return;
-    vx::bench::RunAll(mysql, "TRUNCATE t");
-    vx::bench::RunAll(
-        mysql, "INSERT INTO t SELECT seq, seq * 7919, (seq % 100000) + (seq % 100) / 100, (seq % 1000) * 0.25e-3,"
-               " CONCAT('name ', seq, ' caf\xc3\xa9'), IF(seq % 10 = 0, NULL, 'a note with ''quotes'' and a \\\\ "
-               "backslash'), '2024-01-01' + INTERVAL seq SECOND, '2023-01-01' + INTERVAL (seq % 365) DAY, "
-               "seq % 2, IF(seq % 3 = 0, NULL, 0x00ff10203040) FROM seq_1_to_1000000");
-}
 
 QString ShellQuoted(const QString &text)
 {
@@ -76,12 +45,12 @@ int main(int argc, char *argv[])
     MYSQL *mysql = vx::bench::PlainConnect(server);
     QElapsedTimer setupTimer;
     setupTimer.start();
-    MakeTable(mysql);
+    vx::bench::MakeMixedTable(mysql, SourceName, Rows);
     std::printf("transfer setup %d rows ready in %.1f s\n", Rows, double(setupTimer.elapsed()) / 1000.0);
     const std::string target = TargetName;
     const auto fresh = [&] { vx::bench::RunAll(mysql, "DROP DATABASE IF EXISTS " + target); };
     const auto check = [&](const char *who) {
-        const long long count = Number(mysql, "SELECT COUNT(*) FROM " + target + ".t");
+        const long long count = vx::bench::QueryNumber(mysql, "SELECT COUNT(*) FROM " + target + ".t");
         if (count != Rows)
             throw std::runtime_error(std::string(who) + ": " + std::to_string(count) + " rows");
     };

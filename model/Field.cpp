@@ -46,13 +46,13 @@ bool IsBitLiteral(const QString &value)
     return bits.match(value).hasMatch();
 }
 
+} // namespace
+
 bool IsNumberLiteral(const QString &value)
 {
     static const QRegularExpression number(QStringLiteral("^[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
     return number.match(value).hasMatch();
 }
-
-} // namespace
 
 TCField::TCField(TCFields *fields)
 {

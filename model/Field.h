@@ -12,6 +12,9 @@ namespace vx {
 class TCConnection;
 class TCFields;
 
+// A number in the server's notation: a sign, digits with one ".", an exponent.
+bool IsNumberLiteral(const QString &value);
+
 class TCField {
 public:
     explicit TCField(TCFields *fields = nullptr);

@@ -13,19 +13,6 @@ namespace vx {
 
 namespace {
 
-bool IsNumeric(const TField &field)
-{
-    switch (field.DataType()) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftWord:
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftFloat:
-    case TFieldType::ftDecimal: return true;
-    default: return false;
-    }
-}
-
 void FitWidth(QString &text, qsizetype start, int width)
 {
     const qsizetype length = text.size() - start;
@@ -183,7 +170,7 @@ void TTExportCSV::TableHeader(TDataSet *, const std::vector<TField *> &fields, T
             const qsizetype start = text.size();
             text += caption;
             FitWidth(text, start, field ? field->DisplayWidth : int(caption.size()));
-        } else if (QuoteAll || (QuoteStrings && !(field && IsNumeric(*field))))
+        } else if (QuoteAll || (QuoteStrings && !(field && IsNumberField(*field))))
             text += Quoter + caption + Quoter;
         else
             text += caption;
@@ -195,7 +182,7 @@ void TTExportCSV::AppendValue(const TField &field, QString &text) const
 {
     const bool null = field.IsNull();
     const qsizetype start = text.size();
-    const bool quoted = !FixedWidth && (QuoteAll || (QuoteStrings && !null && !IsNumeric(field)));
+    const bool quoted = !FixedWidth && (QuoteAll || (QuoteStrings && !null && !IsNumberField(field)));
     if (quoted)
         text += Quoter;
     if (null)

@@ -227,13 +227,7 @@ void TTExportExcel::WriteCell(const TField &field, int column)
         worksheet_write_number(sheet_, lxw_row_t(Row), lxw_col_t(column), double(bits), nullptr);
         return;
     }
-    switch (field.DataType()) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftWord:
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftFloat:
-    case TFieldType::ftDecimal: {
+    if (IsNumberField(field)) {
         // Decimals too are numbers: the sheet computes with them.
         bool ok = false;
         const double number = bytes->toDouble(&ok);
@@ -241,10 +235,7 @@ void TTExportExcel::WriteCell(const TField &field, int column)
             worksheet_write_number(sheet_, lxw_row_t(Row), lxw_col_t(column), number, nullptr);
             return;
         }
-        break;
-    }
-    case TFieldType::ftDate:
-    case TFieldType::ftDateTime: {
+    } else if (field.DataType() == TFieldType::ftDate || field.DataType() == TFieldType::ftDateTime) {
         lxw_datetime value{};
         if (ParseDateTime(*bytes, value)) {
             worksheet_write_datetime(sheet_, lxw_row_t(Row), lxw_col_t(column), &value,
@@ -254,8 +245,6 @@ void TTExportExcel::WriteCell(const TField &field, int column)
         // The server's own text of what a sheet cannot hold as a date.
         WriteText(column, QString::fromLatin1(*bytes));
         return;
-    }
-    default: break;
     }
     WriteText(column, field.AsString());
 }

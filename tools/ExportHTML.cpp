@@ -31,19 +31,6 @@ TPPreferences *SessionPreferences(TCConnection &connection)
     return session && session->Owner() ? &session->Owner()->Preferences() : nullptr;
 }
 
-bool IsNumeric(const TField &field)
-{
-    switch (field.DataType()) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftWord:
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftFloat:
-    case TFieldType::ftDecimal: return true;
-    default: return false;
-    }
-}
-
 // The same field in a key list of the result.
 std::vector<bool> Marks(const std::vector<TField *> &fields, const std::vector<TField *> &keyFields)
 {
@@ -341,7 +328,7 @@ void TTExportHTML::TableRecord(TDataSet &dataSet, const std::vector<TField *> &f
         const bool unique = i < unique_.size() && unique_[i];
         const bool null = field.IsNull();
 
-        const QLatin1String align = IsNumeric(field) ? QLatin1String(" align=\"right\"")
+        const QLatin1String align = IsNumberField(field) ? QLatin1String(" align=\"right\"")
                                     : primary        ? QLatin1String(" align=\"left\"")
                                                      : QLatin1String("");
         QString value;

@@ -482,22 +482,10 @@ void TTExportSQL::PrepareValues(TDataSet &dataSet, const std::vector<TField *> &
             kind = vkBit;
         else if (field.Tag & (ffBinaryField | ffGeometryField))
             kind = vkHex;
-        else {
-            switch (field.DataType()) {
-            case TFieldType::ftSmallint:
-            case TFieldType::ftWord:
-            case TFieldType::ftInteger:
-            case TFieldType::ftLargeint:
-            case TFieldType::ftFloat:
-            case TFieldType::ftDecimal: kind = vkNumber; break;
-            // The server's own text, never the user's date format.
-            case TFieldType::ftDate:
-            case TFieldType::ftTime:
-            case TFieldType::ftDateTime:
-            case TFieldType::ftTimeStamp: kind = vkTime; break;
-            default: break;
-            }
-        }
+        else if (IsNumberField(field))
+            kind = vkNumber;
+        else if (IsTimeField(field))
+            kind = vkTime; // the server's own text, never the user's date format
         if (query && field.FieldNo > 0) {
             const MYSQL_FIELD column = query->ColumnDescription(field.FieldNo - 1);
             if (column.type == MYSQL_TYPE_NULL)

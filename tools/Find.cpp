@@ -384,9 +384,7 @@ void TTFind::ReportFault(const TTFindItem &item, const QString &text)
     ToolsItem(item, toolsItem);
     TToolsError error;
     MessageError(text, error);
-    DoError(error, toolsItem);
-    if (Success == daFail)
-        Success = daRetry;
+    DoReport(error, toolsItem);
 }
 
 bool TTFind::ExecuteSQL(TTFindItem &item, TMySQLQuery *dataSet, QString &sql)
@@ -671,9 +669,7 @@ void TTFind::ReplaceRows(TTFindItem &item, TCBaseTable &table, TMySQLQuery &rows
                 if (!fault.isEmpty()) {
                     TToolsError error;
                     MessageError(QStringLiteral("The replacement cannot be applied: %1").arg(fault), error);
-                    DoError(error, toolsItem);
-                    if (Success == daFail)
-                        Success = daRetry;
+                    DoReport(error, toolsItem);
                     continue;
                 }
             } else if (!FindText.isEmpty()) {

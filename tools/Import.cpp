@@ -293,9 +293,7 @@ void TTImport::ReportLoadData(const TToolsItem &item)
         return;
     TToolsError error;
     MessageError(text, error);
-    DoError(error, item);
-    if (Success == daFail)
-        Success = daRetry;
+    DoReport(error, item);
 }
 
 } // namespace vx

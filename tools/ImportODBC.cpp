@@ -4,6 +4,7 @@
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
+#include "model/Field.h"
 #include "model/FieldTypes.h"
 #include "model/Tables.h"
 #include "tools/LoadDataFile.h"
@@ -15,7 +16,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTime>
 #include <QVariant>
 
@@ -30,13 +30,6 @@
 namespace vx {
 
 namespace {
-
-bool IsNumber(const QString &text)
-{
-    static const QRegularExpression number(
-        QStringLiteral("\\A[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?\\z"));
-    return number.match(text).hasMatch();
-}
 
 QString TimeText(const QTime &time)
 {
@@ -79,7 +72,7 @@ QString InsertValue(const QVariant &value, const TCField &field)
     if (value.typeId() == QMetaType::QByteArray)
         return QStringLiteral("X'") + QString::fromLatin1(value.toByteArray().toHex()) + u'\'';
     // Bare, past the user's decimal separator that the field's escaping would look for.
-    if (IsDecimalType(field.FieldType) && IsNumber(*text))
+    if (IsDecimalType(field.FieldType) && IsNumberLiteral(*text))
         return *text;
     return field.EscapeValue(*text);
 }
@@ -195,10 +188,9 @@ void TTImportODBC::ExecuteStructure(TTImportODBCItem &item)
     if (!definition.Notes.isEmpty()) {
         TToolsError error;
         MessageError(definition.Notes.join(u'\n'), error);
-        DoError(error, toolsItem);
+        DoReport(error, toolsItem);
         if (Success == daAbort)
             return;
-        Success = daRetry;
     }
 
     const QString name = item.TableName.isEmpty() ? item.SourceTableName : item.TableName;
@@ -365,10 +357,8 @@ bool TTImportODBC::Fetch(TODBCStatement &statement)
         ToolsItem(toolsItem);
         TToolsError error;
         MessageError(e.Message(), error);
-        DoError(error, toolsItem);
         // What arrived so far stays, unless the answer ends the run.
-        if (Success != daAbort)
-            Success = daRetry;
+        DoReport(error, toolsItem);
         return false;
     }
 }
@@ -391,9 +381,7 @@ void TTImportODBC::ExecuteInserts(TODBCStatement &statement, TCBaseTable &table,
             ToolsItem(toolsItem);
             TToolsError error;
             MessageError(e.Message(), error);
-            DoError(error, toolsItem);
-            if (Success != daAbort)
-                Success = daRetry;
+            DoReport(error, toolsItem);
             continue;
         }
         AddStatement(InsertSQL(table, UpdateData, columns, values));
@@ -437,9 +425,7 @@ void TTImportODBC::RunAround(const QString &sql)
     ToolsItem(toolsItem);
     TToolsError error;
     DatabaseError(Connection, error);
-    DoError(error, toolsItem);
-    if (Success != daAbort)
-        Success = daRetry;
+    DoReport(error, toolsItem);
 }
 
 } // namespace vx

@@ -253,10 +253,8 @@ void TTImportSQL::Execute()
             }
             TToolsError error;
             MessageError(QStringLiteral("DELIMITER must be followed by a delimiter without a backslash."), error);
-            DoError(error, item);
             // The line is gone already: retrying it is skipping it.
-            if (Success == daFail)
-                Success = daRetry;
+            DoReport(error, item);
             continue;
         }
         bool collate = false;

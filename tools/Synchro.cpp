@@ -80,20 +80,12 @@ struct TColumnValue {
             value.Kind = vkBit;
         else if (IsByteField(field))
             value.Kind = vkHex;
+        else if (IsNumberField(field))
+            value.Kind = vkNumber;
+        else if (IsTimeField(field))
+            value.Kind = vkTime;
         else
-            switch (field.DataType()) {
-            case TFieldType::ftSmallint:
-            case TFieldType::ftWord:
-            case TFieldType::ftInteger:
-            case TFieldType::ftLargeint:
-            case TFieldType::ftFloat:
-            case TFieldType::ftDecimal: value.Kind = vkNumber; break;
-            case TFieldType::ftDate:
-            case TFieldType::ftTime:
-            case TFieldType::ftDateTime:
-            case TFieldType::ftTimeStamp: value.Kind = vkTime; break;
-            default: value.Kind = vkText; break;
-            }
+            value.Kind = vkText;
         return value;
     }
 
@@ -335,10 +327,9 @@ bool TTSynchro::AskDrops()
             MessageError(QStringLiteral("The table %1.%2 exists and is not replaced.")
                              .arg(target.DatabaseName, target.TableName),
                          error);
-            DoError(error, toolsItem);
+            DoReport(error, toolsItem);
             if (Success == daAbort)
                 return false;
-            Success = daRetry;
         }
     }
     return true;
@@ -1036,9 +1027,7 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
                     if (!report.isEmpty()) {
                         TToolsError message;
                         MessageError(report, message);
-                        DoError(message, targetItem);
-                        if (Success == daFail)
-                            Success = daRetry;
+                        DoReport(message, targetItem);
                     }
                 }
             }

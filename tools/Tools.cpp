@@ -130,6 +130,13 @@ void TTools::DoError(const TToolsError &error, const TToolsItem &item)
     StartTime += Now() - before;
 }
 
+void TTools::DoReport(const TToolsError &error, const TToolsItem &item)
+{
+    DoError(error, item);
+    if (Success == daFail)
+        Success = daRetry;
+}
+
 void TTools::DoSQLError(const TToolsError &error, const TToolsItem &item, QString &sql)
 {
     DoError(error, item);

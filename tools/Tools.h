@@ -53,6 +53,9 @@ protected:
     void DoError(const TToolsError &error, const TToolsItem &item);
     // DoError; a skip drops the first statement of the pending text and goes on with the rest.
     void DoSQLError(const TToolsError &error, const TToolsItem &item, QString &sql);
+    // DoError for a report rather than a step: nothing is there to retry or skip, so every answer
+    // but abort goes on.
+    void DoReport(const TToolsError &error, const TToolsItem &item);
     bool DoCreateFile(const QString &fileName, std::unique_ptr<QFile> &file);
     // Fills a progress record and calls OnUpdate; true when OnUpdate is unset. False from the
     // callback is the caller's to turn into daAbort.

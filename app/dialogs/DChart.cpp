@@ -208,19 +208,7 @@ bool TDChart::Chartable(const TField &field)
 {
     if (IsBitField(field) || IsBlobField(field) || IsGeometryField(field))
         return false;
-    switch (field.DataType()) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftWord:
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftFloat:
-    case TFieldType::ftDecimal:
-    case TFieldType::ftDate:
-    case TFieldType::ftTime:
-    case TFieldType::ftDateTime:
-    case TFieldType::ftTimeStamp: return true;
-    default: return false;
-    }
+    return IsNumberField(field) || IsTimeField(field);
 }
 
 double TDChart::ChartValue(const TField &field, qint64 record)

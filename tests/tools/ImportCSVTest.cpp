@@ -5,7 +5,7 @@
 
 #include "access/MySQLQuery.h"
 #include "model/Field.h"
-#include "tests/model/TableFixture.h"
+#include "tests/tools/ImportFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,25 +16,10 @@
 namespace vx {
 namespace {
 
-using test::TableFixture;
+using test::ImportFixture;
 
-class ImportCSVTest : public TableFixture {
+class ImportCSVTest : public ImportFixture {
 protected:
-    // A temporary folder of the test's own: other tests make "~VX" files too.
-    void SetUp() override
-    {
-        TableFixture::SetUp();
-        oldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", temp.path().toLocal8Bit());
-    }
-    void TearDown() override
-    {
-        if (oldTemp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", oldTemp);
-        TableFixture::TearDown();
-    }
     QString File(const QByteArray &bytes)
     {
         const QString path = dir.filePath(QStringLiteral("data%1.csv").arg(++files));
@@ -43,30 +28,8 @@ protected:
         file.write(bytes);
         return path;
     }
-    TCTable &Table(const QString &name)
-    {
-        connection->Invalidate();
-        database = connection->DatabaseByName(db.Name());
-        TCTable *table = database->TableByName(name);
-        EXPECT_NE(table, nullptr);
-        EXPECT_NE(table->GetFields(), nullptr);
-        return *table;
-    }
-    static QStringList TempFiles()
-    {
-        return QDir(QDir::tempPath()).entryList({QStringLiteral("~VX*")}, QDir::Files | QDir::Hidden);
-    }
-    qint64 LoadsSoFar()
-    {
-        // The tool's own session: other tests load files at the same time.
-        TMySQLQuery query;
-        EXPECT_TRUE(connection->RunSQL(&query, QStringLiteral("SHOW SESSION STATUS LIKE 'Com_load'")));
-        return query.Eof() ? -1 : query.Fields().at(1)->AsString().toLongLong();
-    }
 
     QTemporaryDir dir;
-    QTemporaryDir temp;
-    QByteArray oldTemp;
     int files = 0;
 };
 

@@ -5,7 +5,7 @@
 #include "tools/ImportExcel.h"
 
 #include "model/Field.h"
-#include "tests/model/TableFixture.h"
+#include "tests/tools/ImportFixture.h"
 #include "tools/SheetReader.h"
 
 #include <QDir>
@@ -18,13 +18,13 @@ namespace vx {
 namespace {
 
 using namespace Qt::StringLiterals;
-using test::TableFixture;
+using test::ImportFixture;
 
 const QStringList Books = {u"import.xls"_s, u"import.xlsx"_s};
 const QStringList Columns = {u"id"_s, u"name"_s,  u"n"_s,    u"amount"_s, u"day"_s,
                              u"at"_s, u"stamp"_s, u"flag"_s, u"note"_s};
 
-class ImportExcelTest : public TableFixture {
+class ImportExcelTest : public ImportFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -38,41 +38,20 @@ protected:
     }
     static void TearDownTestSuite() { delete folder_; }
 
-    // A temporary folder of the test's own: other tests make "~VX" files too.
     void SetUp() override
     {
-        TableFixture::SetUp();
-        oldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", temp.path().toLocal8Bit());
+        ImportFixture::SetUp();
         Run(u"CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(40) NOT NULL, n INT, amount DECIMAL(10,2), "
             u"day DATE, at TIME(3), stamp DATETIME(3), flag TINYINT, note TEXT) "
             u"ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"_s);
     }
-    void TearDown() override
-    {
-        if (oldTemp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", oldTemp);
-        TableFixture::TearDown();
-    }
 
-    TCTable &Table(const QString &name)
-    {
-        connection->Invalidate();
-        database = connection->DatabaseByName(db.Name());
-        TCTable *table = database->TableByName(name);
-        EXPECT_NE(table, nullptr);
-        EXPECT_NE(table->GetFields(), nullptr);
-        return *table;
-    }
     static std::unique_ptr<TSheetReader> Sheet(const QString &book)
     {
         std::unique_ptr<TSheetReader> sheet = TSheetReader::Open(folder_->filePath(book));
         sheet->SelectSheet(0);
         return sheet;
     }
-    static QStringList TempFiles() { return QDir(QDir::tempPath()).entryList({u"~VX*"_s}, QDir::Files | QDir::Hidden); }
     // Field I takes sheet column I, the headline skipped.
     static void AddFields(TTImportExcel &tool)
     {
@@ -99,8 +78,6 @@ protected:
     }
 
     static inline QTemporaryDir *folder_ = nullptr;
-    QTemporaryDir temp;
-    QByteArray oldTemp;
 };
 
 // Every kind of cell arrives as its field reads it, whichever file and path, with the user's

@@ -6,7 +6,7 @@
 
 #include "access/MySQLQuery.h"
 #include "model/Connection.h"
-#include "tests/model/TableFixture.h"
+#include "tests/tools/ImportFixture.h"
 #include "tools/ODBCSource.h"
 
 #include <QLocale>
@@ -24,7 +24,7 @@ namespace vx {
 namespace {
 
 using test::SideConnection;
-using test::TableFixture;
+using test::ImportFixture;
 using test::TestDatabase;
 using test::TestServer;
 
@@ -109,23 +109,8 @@ QString ItemRows(bool sqlite)
         .arg(sqlite ? QStringLiteral(".000000") : QString());
 }
 
-class ImportODBCTest : public TableFixture {
+class ImportODBCTest : public ImportFixture {
 protected:
-    // A temporary folder of the test's own: other tests make "~VX" files too.
-    void SetUp() override
-    {
-        TableFixture::SetUp();
-        oldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", temp.path().toLocal8Bit());
-    }
-    void TearDown() override
-    {
-        if (oldTemp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", oldTemp);
-        TableFixture::TearDown();
-    }
 
     QString Quoted(const QString &table) const
     {
@@ -154,13 +139,6 @@ protected:
                                          "TABLE_NAME='%2'")
                               .arg(db.Name(), table)) == QLatin1String("1");
     }
-    qint64 LoadsSoFar()
-    {
-        // The tool's own session: other tests load files at the same time.
-        TMySQLQuery query;
-        EXPECT_TRUE(connection->RunSQL(&query, QStringLiteral("SHOW SESSION STATUS LIKE 'Com_load'")));
-        return query.Eof() ? -1 : query.Fields().at(1)->AsString().toLongLong();
-    }
     // Every error is a failure of the test unless it expects errors itself.
     static void NoErrors(TTImportODBC &tool)
     {
@@ -170,8 +148,6 @@ protected:
         };
     }
 
-    QTemporaryDir temp;
-    QByteArray oldTemp;
 };
 
 class ImportODBCDriverTest : public ImportODBCTest, public ::testing::WithParamInterface<const char *> {

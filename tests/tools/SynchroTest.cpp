@@ -5,7 +5,7 @@
 
 #include "access/MySQLQuery.h"
 #include "model/Databases.h"
-#include "tests/model/TableFixture.h"
+#include "tests/tools/ImportFixture.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -16,16 +16,14 @@
 namespace vx {
 namespace {
 
-using test::TableFixture;
+using test::ImportFixture;
 using test::TestDatabase;
 
-class SynchroTest : public TableFixture {
+class SynchroTest : public ImportFixture {
 protected:
     void SetUp() override
     {
-        TableFixture::SetUp();
-        oldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", temp.path().toLocal8Bit());
+        ImportFixture::SetUp();
         second = std::make_unique<TCConnection>(session_, [](TSSession &, bool) { return true; });
         bool cancelled = false;
         ASSERT_TRUE(second->Connect(db.Name(), cancelled));
@@ -33,11 +31,7 @@ protected:
     void TearDown() override
     {
         second.reset();
-        if (oldTemp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", oldTemp);
-        TableFixture::TearDown();
+        ImportFixture::TearDown();
     }
 
     // The models read the server again: the side connection changed it.
@@ -106,8 +100,6 @@ protected:
     std::unique_ptr<TCConnection> second;
     std::vector<TToolsErrorType> reports;
     QStringList messages;
-    QTemporaryDir temp;
-    QByteArray oldTemp;
 };
 
 // Values that break naive writers: quotes, backslashes, line breaks, non-ASCII text, bytes
