@@ -5,6 +5,7 @@
 #include "model/Connection.h"
 #include "model/Databases.h"
 #include "model/Events.h"
+#include "model/ObjectSettings.h"
 #include "model/ObjectVersions.h"
 #include "model/Routines.h"
 #include "model/SQLCursor.h"
@@ -79,6 +80,79 @@ void TCDatabase::Clear()
 }
 
 bool TCDatabase::UseDatabase() { return connection_ && connection_->SelectDatabase(Name); }
+
+namespace {
+
+// "utf8" is the older name of utf8mb3.
+bool SameCharset(const QString &a, const QString &b)
+{
+    const auto normal = [](const QString &name) {
+        const QString lower = name.toLower();
+        return lower == QLatin1String("utf8") ? QStringLiteral("utf8mb3") : lower;
+    };
+    return normal(a) == normal(b);
+}
+
+} // namespace
+
+bool TCDatabase::RunSQLUnder(const TCObjectSettings &settings, const QString &sql)
+{
+    if (!connection_)
+        return false;
+    if (!settings.Known || connection_->ServerVersion < 50000)
+        return RunSQL(nullptr, sql);
+    SwitchCharset();
+    TCConnection &connection = *connection_;
+    QString oldMode, oldCollation, oldZone;
+    {
+        TMySQLQuery query;
+        if (!connection.RunSQL(&query, QStringLiteral("SELECT @@SESSION.sql_mode, @@SESSION.collation_connection, "
+                                                      "@@SESSION.time_zone;")) ||
+            query.Eof())
+            return false;
+        oldMode = query.Fields().at(0)->AsString();
+        oldCollation = query.Fields().at(1)->AsString();
+        oldZone = query.Fields().at(2)->AsString();
+    }
+    const QString oldCharset = connection.Charset();
+    const auto assignments = [&connection, &settings](const QString &mode, const QString &collation,
+                                                      const QString &zone) {
+        QStringList list;
+        if (settings.ModeKnown)
+            list.append(QStringLiteral("sql_mode=") + connection.EscapeString(mode));
+        if (!collation.isEmpty())
+            list.append(QStringLiteral("collation_connection=") + connection.EscapeString(collation));
+        if (!zone.isEmpty())
+            list.append(QStringLiteral("time_zone=") + connection.EscapeString(zone));
+        return list.isEmpty() ? QString() : QStringLiteral("SET SESSION ") + list.join(QStringLiteral(", ")) + u';';
+    };
+    const auto set = [&connection](const QString &assignment) {
+        return assignment.isEmpty() || connection.RunSQL(nullptr, assignment);
+    };
+    // The text is sent in the object's character set: its literals mean what they meant.
+    const bool charset = !settings.CharsetClient.isEmpty() && !SameCharset(settings.CharsetClient, oldCharset);
+    bool success = false;
+    try {
+        if (charset)
+            connection.SetCharset(settings.CharsetClient);
+        success = set(assignments(settings.SqlMode, settings.CollationConnection, settings.TimeZone)) &&
+                  connection.RunSQL(nullptr, sql);
+    } catch (...) {
+        if (charset)
+            connection.SetCharset(oldCharset);
+        set(assignments(oldMode, oldCollation, oldZone));
+        throw;
+    }
+    // The statement's own error is what the caller reads.
+    const int error = connection.LastError;
+    const QString message = connection.LastErrorMessage;
+    if (charset)
+        connection.SetCharset(oldCharset);
+    set(assignments(oldMode, oldCollation, oldZone));
+    connection.LastError = error;
+    connection.LastErrorMessage = message;
+    return success;
+}
 
 bool TCDatabase::ReadSchemaRows(TMySQLQuery &query, const QString &table, const QString &schemaColumn,
                                 const QString &condition)

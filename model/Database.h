@@ -19,6 +19,7 @@ namespace vx {
 class TCBaseTable;
 class TCConnection;
 class TCEvent;
+class TCObjectSettings;
 class TCEvents;
 class TCFunction;
 class TCProcedure;
@@ -77,6 +78,9 @@ public:
     // definitions written from model objects that may belong to no database.
     static QString QuoteName(const TCDatabase *database, const QString &name);
     virtual bool UseDatabase();
+    // Runs sql under an object's own settings (SQL mode, character sets, time zone) and sets
+    // the session's back afterwards; plain RunSQL for settings not read.
+    bool RunSQLUnder(const TCObjectSettings &settings, const QString &sql);
     // The rows of information_schema's table that belong to this database (its schema column
     // equal to the name, and condition when given), read through the information_schema
     // database into query.

@@ -93,7 +93,7 @@ bool TCDatabase::UpdateEvent(TCEvent *oldEvent, TCEvent &newEvent)
     // Nothing differs: the server's event already is the edited one.
     if (sql.isEmpty())
         return true;
-    if (!RunSQL(nullptr, sql))
+    if (!RunSQLUnder(newEvent.Settings, sql))
         return false;
     if (Events)
         Events->Clear();

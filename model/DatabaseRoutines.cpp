@@ -146,14 +146,14 @@ bool TCDatabase::UpdateRoutine(TCRoutine *oldRoutine, TCRoutine &newRoutine)
     // A CREATE text names the routine without its database: it goes to the one selected.
     if (!UseDatabase())
         return false;
-    if (!RunSQL(nullptr, sql)) {
+    if (!RunSQLUnder(newRoutine.Settings, sql)) {
         // A batch that dropped the routine and then failed to create the new one would lose
         // it: the text as last read puts it back. The caller sees the first error.
         if (oldRoutine && !newRoutine.OriginalSource.isEmpty()) {
             const int error = connection_->LastError;
             const QString message = connection_->LastErrorMessage;
             if (!RoutineExists(*this, oldRoutine->RoutineType, oldRoutine->Name) && UseDatabase())
-                RunSQL(nullptr, newRoutine.OriginalSource);
+                RunSQLUnder(oldRoutine->Settings, newRoutine.OriginalSource);
             connection_->LastError = error;
             connection_->LastErrorMessage = message;
         }
@@ -175,7 +175,7 @@ bool TCDatabase::CloneRoutine(TCRoutine &routine, const QString &newName)
                         (procedure ? static_cast<TCRoutine *>(ProcedureByName(newName))
                                    : static_cast<TCRoutine *>(FunctionByName(newName))) != nullptr;
     const QString sql = CloneRoutineSQL(*this, routine, newName, exists);
-    if (sql.isEmpty() || !RunSQL(nullptr, sql))
+    if (sql.isEmpty() || !RunSQLUnder(routine.Settings, sql))
         return false;
     if (Routines)
         Routines->Clear();

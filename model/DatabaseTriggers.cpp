@@ -58,13 +58,15 @@ bool TCDatabase::UpdateTrigger(TCTrigger *oldTrigger, TCTrigger &newTrigger)
         // The change's own error is what the caller reads.
         const int error = connection_->LastError;
         const QString message = connection_->LastErrorMessage;
-        RunSQL(nullptr, oldTrigger->Source);
+        // The server's text may name the table without its database.
+        if (UseDatabase())
+            RunSQLUnder(oldTrigger->Settings, oldTrigger->Source);
         connection_->LastError = error;
         connection_->LastErrorMessage = message;
     };
     bool success = false;
     try {
-        success = RunSQL(nullptr, UpdateTriggerSQL(*this, oldTrigger, newTrigger));
+        success = RunSQLUnder(newTrigger.Settings, UpdateTriggerSQL(*this, oldTrigger, newTrigger));
     } catch (const EMySQLError &) {
         // Raised where no handler shows errors: the trigger must not be lost for it, and the
         // change's error is the one raised.

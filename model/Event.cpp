@@ -5,6 +5,7 @@
 #include "model/Database.h"
 #include "model/Routine.h"
 #include "model/RowValues.h"
+#include "model/SQLToken.h"
 
 namespace vx {
 
@@ -19,6 +20,20 @@ QString BareInterval(const QString &value)
     QString bare = text.mid(1, text.size() - 2);
     bare.replace(QStringLiteral("''"), QStringLiteral("'"));
     return bare;
+}
+
+// The body of a CREATE EVENT text: what follows its DO; empty without one.
+QString EventBody(const QString &text)
+{
+    TSQLCursor cursor(text);
+    for (TSQLToken token = ReadToken(cursor); token.Kind != TSQLTokenKind::End; token = ReadToken(cursor))
+        if (token.Kind == TSQLTokenKind::Word &&
+            QStringView(text).mid(token.Start, token.End - token.Start).compare(QLatin1StringView("DO"),
+                                                                                 Qt::CaseInsensitive) == 0) {
+            cursor.Trim();
+            return cursor.Rest().toString();
+        }
+    return {};
 }
 
 } // namespace
@@ -46,6 +61,7 @@ void TCEvent::Clear(TCDatabase *database)
     StartDateTime = {};
     Stmt.clear();
     Updated = {};
+    Settings.Clear();
 }
 
 QString TCEvent::GetSource(bool dropBeforeCreate)
@@ -61,8 +77,14 @@ QString TCEvent::GetSource(bool dropBeforeCreate)
         result = QStringLiteral("DROP EVENT IF EXISTS ") + qualified + QStringLiteral(";\r\n");
     TMySQLQuery query;
     if (Database->RunSQL(&query, QStringLiteral("SHOW CREATE EVENT ") + qualified + u';') && !query.Eof()) {
-        if (const TField *text = query.FindField(QStringLiteral("Create Event")); text && !text->IsNull())
+        if (const TField *text = query.FindField(QStringLiteral("Create Event")); text && !text->IsNull()) {
             Source = StoredObjectText(text->AsString());
+            Settings.Read(query);
+            // information_schema gives the body with its escapes undone: the server's text
+            // holds it as written.
+            if (const QString body = EventBody(text->AsString()); !body.isEmpty())
+                Stmt = body + u';';
+        }
     }
     return result + Source;
 }
@@ -85,9 +107,11 @@ void TCEvent::Assign(TCEvent &source)
     IntervalValue = source.IntervalValue;
     Preserve = source.Preserve;
     StartDateTime = source.StartDateTime;
-    Stmt = source.Stmt;
     Updated = source.Updated;
     Source = source.GetSourceText();
+    // After the text is read: it gives the exact body.
+    Stmt = source.Stmt;
+    Settings = source.Settings;
 }
 
 void TCEvent::ReadFromDataSet(const TMySQLQuery &row)
@@ -111,6 +135,7 @@ void TCEvent::ReadFromDataSet(const TMySQLQuery &row)
     if (!Stmt.endsWith(u';'))
         Stmt += u';';
     Updated = FieldDateTime(field("LAST_ALTERED"));
+    Settings.Read(row);
 }
 
 } // namespace vx

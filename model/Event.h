@@ -4,6 +4,7 @@
 // EVENT text read on demand.
 
 #include "model/IntervalType.h"
+#include "model/ObjectSettings.h"
 #include "model/TextHelpers.h"
 
 #include <QDateTime>
@@ -43,6 +44,8 @@ public:
     // The body, ending in ";".
     QString Stmt;
     QDateTime Updated;
+    // What the event was created under; it is created again under the same.
+    TCObjectSettings Settings;
 
     // Sets the database when one is given and resets every field, the name too.
     virtual void Clear(TCDatabase *database);

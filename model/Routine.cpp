@@ -45,6 +45,7 @@ void TCRoutine::Clear(TCDatabase *database)
     OriginalSource.clear();
     Comment.clear();
     Security = seDefiner;
+    Settings.Clear();
     if (Database && Database->Connection())
         Database->Connection()->Notify(std::type_index(typeid(*this)), ceItemsChanged, Database, nullptr);
 }
@@ -67,8 +68,10 @@ QString TCRoutine::GetSource(bool dropBeforeCreate)
         const TField *text = query.FindField(RoutineType == rtProcedure ? QStringLiteral("Create Procedure")
                                                                          : QStringLiteral("Create Function"));
         // NULL when the user may run the routine but not read it: not read, rather than ";".
-        if (text && !text->IsNull())
+        if (text && !text->IsNull()) {
             Source = StoredObjectText(text->AsString());
+            Settings.Read(query);
+        }
     }
     OriginalSource = Source;
     return result + Source;
@@ -86,6 +89,7 @@ void TCRoutine::ReadFromDataSet(const TMySQLQuery &row)
                   : type == QLatin1String("FUNCTION") ? rtFunction
                                                        : rtUnknown;
     Name = FieldText(row.FindField(QStringLiteral("ROUTINE_NAME")));
+    Settings.Read(row);
 }
 
 void TCRoutine::Assign(const TCRoutine &source)
@@ -101,6 +105,7 @@ void TCRoutine::Assign(const TCRoutine &source)
     OriginalSource = source.OriginalSource;
     Comment = source.Comment;
     Security = source.Security;
+    Settings = source.Settings;
 }
 
 void TCRoutine::SetSource(const QString &text)
@@ -109,11 +114,6 @@ void TCRoutine::SetSource(const QString &text)
         Source = text;
 }
 
-QString StoredObjectText(const QString &serverText)
-{
-    QString text = serverText;
-    text.replace(u'\n', QStringLiteral("\r\n")).replace(QStringLiteral("\r\r\n"), QStringLiteral("\r\n"));
-    return text + u';';
-}
+QString StoredObjectText(const QString &serverText) { return serverText + u';'; }
 
 } // namespace vx

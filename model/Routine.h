@@ -4,6 +4,7 @@
 // CREATE text, read on demand and kept as last read to put the routine back after a failed
 // replacement.
 
+#include "model/ObjectSettings.h"
 #include "model/ViewDetails.h"
 
 #include <QDateTime>
@@ -33,13 +34,15 @@ public:
     QString Definer;
     QDateTime Updated;
     TCRoutineType RoutineType = rtUnknown;
-    // The whole CREATE statement, ";" and CR LF line ends; empty while not read. In a working
-    // copy: the edited text.
+    // The whole CREATE statement and ";", with the line ends the server gave (it keeps a body
+    // byte for byte); empty while not read. In a working copy: the edited text.
     QString Source;
     // The text as last read from the server.
     QString OriginalSource;
     QString Comment;
     TCSecurityType Security = seDefiner;
+    // What the routine was created under; it is created again under the same.
+    TCObjectSettings Settings;
 
     // Sets the database when one is given and resets every field; tells the windows.
     virtual void Clear(TCDatabase *database);
@@ -54,8 +57,8 @@ public:
     void SetSource(const QString &text);
 };
 
-// A server's CREATE text of a routine or event as the model keeps it: CR LF line ends and a
-// final ";".
+// A server's CREATE text of a routine, trigger or event as the model keeps it: the server's
+// own bytes and a final ";".
 QString StoredObjectText(const QString &serverText);
 
 } // namespace vx

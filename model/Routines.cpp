@@ -130,6 +130,7 @@ bool TCRoutines::ReadSources()
             continue;
         targets[i]->Source = StoredObjectText(text->AsString());
         targets[i]->OriginalSource = targets[i]->Source;
+        targets[i]->Settings.Read(*query);
     }
     return true;
 }

@@ -397,6 +397,8 @@ bool TCTables::ReadSources(TCTable *table)
                 if (const TField *text =
                         query->FindField(view ? QStringLiteral("Create View") : QStringLiteral("Create Table")))
                     targets[i]->SourceText = text->AsString() + u';';
+                if (view)
+                    static_cast<TCView *>(targets[i])->Settings.Read(*query);
             }
     }
 

@@ -7,6 +7,8 @@
 #include "model/ObjectStatements.h"
 #include "model/ObjectVersions.h"
 #include "model/RowValues.h"
+#include "model/Routine.h"
+#include "model/SQLToken.h"
 #include "model/Triggers.h"
 
 #include <typeindex>
@@ -20,6 +22,39 @@ const QString LineBreak = QStringLiteral("\r\n");
 int ServerVersion(const TCDatabase *database)
 {
     return database && database->Connection() ? database->Connection()->ServerVersion : 0;
+}
+
+bool IsWord(const QString &text, const TSQLToken &token, QLatin1StringView word)
+{
+    return token.Kind == TSQLTokenKind::Word &&
+           QStringView(text).mid(token.Start, token.End - token.Start).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// Where FOR EACH ROW of a CREATE TRIGGER text ends (-1: the text has none), whether a place
+// clause follows, and where the body starts.
+qsizetype TriggerHead(const QString &text, bool &placed, qsizetype &body)
+{
+    TSQLCursor cursor(text);
+    TSQLToken previous[2];
+    for (TSQLToken token = ReadToken(cursor); token.Kind != TSQLTokenKind::End; token = ReadToken(cursor)) {
+        if (IsWord(text, previous[0], QLatin1StringView("FOR")) && IsWord(text, previous[1], QLatin1StringView("EACH")) &&
+            IsWord(text, token, QLatin1StringView("ROW"))) {
+            const qsizetype row = cursor.Pos;
+            const TSQLToken place = ReadToken(cursor);
+            placed = IsWord(text, place, QLatin1StringView("FOLLOWS")) ||
+                     IsWord(text, place, QLatin1StringView("PRECEDES"));
+            if (placed)
+                ReadToken(cursor);
+            else
+                cursor.Pos = row;
+            cursor.Trim();
+            body = cursor.Pos;
+            return row;
+        }
+        previous[0] = previous[1];
+        previous[1] = token;
+    }
+    return -1;
 }
 
 } // namespace
@@ -42,6 +77,7 @@ void TCTrigger::Clear(TCDatabase *database)
     Definer.clear();
     Stmt.clear();
     ActionOrder = 0;
+    Settings.Clear();
     if (Database && Database->Connection())
         Database->Connection()->Notify(std::type_index(typeid(*this)), ceItemsChanged, Database, nullptr);
 }
@@ -80,7 +116,39 @@ QString TCTrigger::PlaceClause() const
     return {};
 }
 
-QString TCTrigger::GetSource(bool dropBeforeCreate) { return SourceText(dropBeforeCreate, true); }
+QString TCTrigger::GetSource(bool dropBeforeCreate)
+{
+    if (create_.isEmpty())
+        return SourceText(dropBeforeCreate, true);
+    QString source;
+    if (dropBeforeCreate)
+        source = QStringLiteral("DROP TRIGGER ") + Qualified(Name) + u';' + LineBreak;
+    return source + ServerText();
+}
+
+QString TCTrigger::ServerText() const
+{
+    bool placed = false;
+    qsizetype body = 0;
+    const qsizetype row = TriggerHead(create_, placed, body);
+    // Put back, it must take its place among its siblings again.
+    const QString place = row < 0 || placed ? QString() : PlaceClause();
+    return StoredObjectText(place.isEmpty() ? create_ : create_.left(row) + u' ' + place + create_.mid(body));
+}
+
+void TCTrigger::ReadCreate(const TMySQLQuery &query)
+{
+    const TField *text = query.FindField(QStringLiteral("SQL Original Statement"));
+    if (!text || text->IsNull())
+        return;
+    create_ = text->AsString();
+    Settings.Read(query);
+    bool placed = false;
+    qsizetype body = 0;
+    if (TriggerHead(create_, placed, body) >= 0)
+        Stmt = create_.mid(body);
+    Source = ServerText();
+}
 
 QString TCTrigger::SourceText(bool dropBeforeCreate, bool keepPlace) const
 {
@@ -133,8 +201,7 @@ void TCTrigger::ReadFromDataSet(const TMySQLQuery &row)
     bool ok = false;
     const int order = FieldText(row, QStringLiteral("ACTION_ORDER")).toInt(&ok);
     ActionOrder = ok && order > 0 ? order : 0;
-    // Written again by the list once all siblings are known.
-    Source = GetSource(false);
+    Settings.Read(row);
 }
 
 void TCTrigger::Assign(const TCTrigger &source)
@@ -149,6 +216,8 @@ void TCTrigger::Assign(const TCTrigger &source)
     TableName = source.TableName;
     Timing = source.Timing;
     ActionOrder = source.ActionOrder;
+    Settings = source.Settings;
+    create_ = source.create_;
 }
 
 } // namespace vx

@@ -1,7 +1,9 @@
 #pragma once
 
-// A row trigger of a database. Its CREATE TRIGGER text is written from its parts; the text
-// written when it was read is kept to put it back after a failed replacement.
+// A row trigger of a database. Its CREATE TRIGGER text is the server's own when it was read
+// (kept to put it back after a failed replacement), else written from its parts.
+
+#include "model/ObjectSettings.h"
 
 #include <QString>
 
@@ -24,7 +26,8 @@ public:
     TCDatabase *Database;
     QString Name;
     QString Definer;
-    // The CREATE TRIGGER text as written when the trigger was read.
+    // The server's CREATE TRIGGER text and ";" as read (its parts' text where the server gave
+    // none); empty for a trigger not read.
     QString Source;
     TCTriggerEvent Event = teInsert;
     QString Stmt;
@@ -32,16 +35,22 @@ public:
     TCTriggerTiming Timing = tmAfter;
     // The place among the triggers of the same table, timing and event, from 1; 0 unknown.
     int ActionOrder = 0;
+    // What the trigger was created under; it is created again under the same.
+    TCObjectSettings Settings;
 
     // Sets the database when one is given; resets event, timing, definer, body and order (not
     // Source or TableName); tells the windows.
     virtual void Clear(TCDatabase *database);
-    // [DROP TRIGGER db.name;] CREATE [DEFINER=...] TRIGGER db.name timing event ON db.table
-    // FOR EACH ROW [FOLLOWS|PRECEDES sibling] body; — the place clause where the server knows it
-    // and the trigger has siblings in its database's list.
+    // [DROP TRIGGER db.name;] and the server's text; without one, CREATE [DEFINER=...] TRIGGER db.name
+    // timing event ON db.table FOR EACH ROW [FOLLOWS|PRECEDES sibling] body; — the place clause
+    // where the server knows it and the trigger has siblings in its database's list.
     virtual QString GetSource(bool dropBeforeCreate);
-    // The row's fields; Source is written once the whole list is read.
+    // The row's fields; Source is read once the whole list is.
     virtual void ReadFromDataSet(const TMySQLQuery &row);
+    // Takes the server's SHOW CREATE TRIGGER result: Source (given the place among its
+    // siblings when the text names none), settings and the body, which information_schema
+    // gives with its escapes already undone. The list calls it once all siblings are known.
+    void ReadCreate(const TMySQLQuery &query);
     // Clear with the source's database, then every field and the name.
     virtual void Assign(const TCTrigger &source);
 
@@ -52,6 +61,11 @@ private:
     QString SourceText(bool dropBeforeCreate, bool keepPlace) const;
     // "FOLLOWS sibling " or "PRECEDES sibling "; empty without a sibling or a known order.
     QString PlaceClause() const;
+    // The server's text and ";", given the place among its siblings when it names none.
+    QString ServerText() const;
+
+    // The server's CREATE TRIGGER text; empty when not read.
+    QString create_;
     // Quoted name in the trigger's database.
     QString Qualified(const QString &name) const;
 };

@@ -50,9 +50,29 @@ void TCTriggers::Load()
     TCUpdateSection update(connection);
     for (; !query.Eof(); query.Next())
         triggers_.push_back(std::make_unique<TCTrigger>(Database, &query));
-    // Each text names its place among its siblings, known only now.
+    if (triggers_.empty())
+        return;
+    // The server's own texts, in one batch; the parts' text (naming the place among its
+    // siblings, known only now) where it gives none.
+    QString script;
     for (const auto &trigger : triggers_)
-        trigger->Source = trigger->GetSource(false);
+        script += QStringLiteral("SHOW CREATE TRIGGER ") + Database->QualifiedName(trigger->Name) +
+                  QStringLiteral(";\r\n");
+    TMySQLQueries receivers;
+    TMySQLCreatedDataSets results;
+    if (connection.ServerVersion >= 50121) {
+        TCSilentSection silent(connection, false);
+        if (Database->ExecuteSQLs(script, receivers, &results))
+            for (size_t i = 0; i < triggers_.size() && i < results.size(); ++i)
+                if (auto *result = dynamic_cast<TMySQLQuery *>(results[i].get())) {
+                    result->Open();
+                    if (!result->Eof())
+                        triggers_[i]->ReadCreate(*result);
+                }
+    }
+    for (const auto &trigger : triggers_)
+        if (trigger->Source.isEmpty())
+            trigger->Source = trigger->GetSource(false);
 }
 
 } // namespace vx

@@ -17,6 +17,7 @@ void TCView::Clear(TCDatabase *database)
     const bool wasRead = Read;
     Details.reset();
     SourceText.clear();
+    Settings.Clear();
     TCTable::Clear(database);
     if (Database && Database->Tables)
         Database->Tables->ViewCleared(this);
@@ -72,6 +73,7 @@ void TCView::Assign(TCTable &source, bool takeDatabase)
     TCTable::Assign(source, takeDatabase);
     if (const auto *view = dynamic_cast<const TCView *>(&source)) {
         Read = view->Read;
+        Settings = view->Settings;
         if (view->Details) {
             Details = std::make_unique<TCViewDetails>();
             Details->Assign(*view->Details);

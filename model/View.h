@@ -3,6 +3,7 @@
 // A view of a database: a table whose definition is its CREATE VIEW text. Its columns come from
 // information_schema through the table list.
 
+#include "model/ObjectSettings.h"
 #include "model/Table.h"
 #include "model/ViewDetails.h"
 
@@ -19,6 +20,8 @@ public:
     bool Read = false;
     // Made by GetDetails; freed by Clear.
     std::unique_ptr<TCViewDetails> Details;
+    // The character sets the view was created under, read with its text.
+    TCObjectSettings Settings;
 
     // The details of the CREATE VIEW text, read once until Clear; cleared details when the view
     // has no database, name or text.

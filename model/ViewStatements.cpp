@@ -44,8 +44,10 @@ bool TCDatabase::UpdateView(TCView *oldView, TCView &newView)
     if (!connection_)
         return false;
     const QString definition = ViewDefinitionSQL(*this, oldView, newView);
+    // Literals of the text mean what they meant under the view's character sets.
+    const TCObjectSettings &settings = newView.Settings;
     if (!oldView)
-        return RunSQL(nullptr, QStringLiteral("CREATE ") + definition + u';');
+        return RunSQLUnder(settings, QStringLiteral("CREATE ") + definition + u';');
     if (oldView->Name != newView.Name) {
         const QString from = QualifiedName(oldView->Name), to = QualifiedName(newView.Name);
         if (TCObjectVersions::RenamesViews(connection_->ServerVersion)) {
@@ -53,20 +55,20 @@ bool TCDatabase::UpdateView(TCView *oldView, TCView &newView)
             // renames it back and the view stays as it was.
             if (!RunSQL(nullptr, QStringLiteral("RENAME TABLE ") + from + QStringLiteral(" TO ") + to + u';'))
                 return false;
-            if (!RunSQL(nullptr, QStringLiteral("ALTER ") + definition + u';')) {
+            if (!RunSQLUnder(settings, QStringLiteral("ALTER ") + definition + u';')) {
                 RunSQL(nullptr, QStringLiteral("RENAME TABLE ") + to + QStringLiteral(" TO ") + from + u';');
                 return false;
             }
         } else {
             // The old view goes only once the new one exists.
-            if (!RunSQL(nullptr, QStringLiteral("CREATE ") + definition + u';'))
+            if (!RunSQLUnder(settings, QStringLiteral("CREATE ") + definition + u';'))
                 return false;
             if (!RunSQL(nullptr, QStringLiteral("DROP VIEW ") + from + u';')) {
                 RunSQL(nullptr, QStringLiteral("DROP VIEW ") + to + u';');
                 return false;
             }
         }
-    } else if (!RunSQL(nullptr, QStringLiteral("ALTER ") + definition + u';')) {
+    } else if (!RunSQLUnder(settings, QStringLiteral("ALTER ") + definition + u';')) {
         return false;
     }
     const bool renamed = oldView->Name != newView.Name;

@@ -115,18 +115,19 @@ TEST_F(RoutineTest, DatabaseWithoutRoutinesIsAskedOnce)
     EXPECT_EQ(Sent(u"SHOW CREATE"_s), 0);
 }
 
-TEST_F(RoutineTest, TextsComeBackWithCrLfAndSemicolon)
+// The server keeps a body byte for byte: its line ends stay as it gave them.
+TEST_F(RoutineTest, TextsComeBackAsTheServerGaveThemWithSemicolon)
 {
     Run(u"CREATE PROCEDURE p()\nBEGIN\n  SELECT 1;\n  SELECT 2;\nEND"_s);
     Run(u"CREATE FUNCTION f() RETURNS INT\nRETURN 3"_s);
-    const QString procedureText = u"BEGIN\r\n  SELECT 1;\r\n  SELECT 2;\r\nEND;"_s;
+    const QString procedureText = u"BEGIN\n  SELECT 1;\n  SELECT 2;\nEND;"_s;
 
     TCProcedure *p = database->ProcedureByName(u"p"_s);
     ASSERT_NE(p, nullptr);
     const QString text = p->GetSourceText();
     EXPECT_TRUE(text.startsWith(u"CREATE DEFINER="_s)) << text.toStdString();
     EXPECT_TRUE(text.endsWith(procedureText)) << text.toStdString();
-    EXPECT_FALSE(text.contains(QRegularExpression(u"[^\r]\n"_s)));
+    EXPECT_FALSE(text.contains(u'\r'));
     EXPECT_EQ(p->OriginalSource, text);
     EXPECT_EQ(p->GetSourceText(), text);
     EXPECT_EQ(Sent(u"SHOW CREATE PROCEDURE"_s), 1);
@@ -150,7 +151,7 @@ TEST_F(RoutineTest, TextsComeBackWithCrLfAndSemicolon)
     EXPECT_EQ(Sent(u"SHOW CREATE PROCEDURE"_s), 2);
     EXPECT_EQ(Sent(u"SHOW CREATE FUNCTION"_s), 1);
     TCFunction *f = database->FunctionByName(u"f"_s);
-    EXPECT_TRUE(f->Source.endsWith(u" RETURNS int(11)\r\nRETURN 3;"_s)) << f->Source.toStdString();
+    EXPECT_TRUE(f->Source.endsWith(u" RETURNS int(11)\nRETURN 3;"_s)) << f->Source.toStdString();
     EXPECT_EQ(f->OriginalSource, f->Source);
     EXPECT_TRUE(routines.ReadSources());
     EXPECT_EQ(Sent(u"SHOW CREATE"_s), 3);
