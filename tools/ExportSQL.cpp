@@ -27,7 +27,8 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 
 // Every line end of a server text becomes CR LF, whatever the server sent; a line break inside
-// a quoted name or string is part of it and stays as it is.
+// a quoted name or string is part of it and stays, a CR LF there written CR CR LF: the
+// command-line client (and our import) drop one CR before each LF.
 QString WithCRLF(const QString &text)
 {
     QString result;
@@ -36,6 +37,8 @@ QString WithCRLF(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
         if (quote) {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                result += u'\r';
             result += QChar(c);
             if (c == u'\\' && quote != u'`' && i + 1 < text.size())
                 result += text.at(++i);
@@ -53,6 +56,23 @@ QString WithCRLF(const QString &text)
         }
     }
     return result;
+}
+
+// The position behind the quoted run that opens at i: a doubled quote stands for one, and in
+// strings a backslash escapes the next character.
+qsizetype QuotedEnd(const QString &text, qsizetype i, bool escapes)
+{
+    const QChar quote = text.at(i);
+    for (++i; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (escapes && c == u'\\')
+            ++i;
+        else if (c == quote && i + 1 < text.size() && text.at(i + 1) == quote)
+            ++i;
+        else if (c == quote)
+            return i + 1;
+    }
+    return text.size();
 }
 
 // A name in a "#" line: a line break in it would end the comment and run the rest as SQL.
@@ -220,39 +240,26 @@ void TTExportSQL::PrepareObject(TTExportObject &object)
         object.DatabaseSource = WithCRLF(database->GetSource(DropBeforeCreate));
     // A database that is created anew needs no DROP of its objects.
     const bool drop = DropBeforeCreate && !CreateDatabase;
-    QString sql;
     if (object.ObjectType == eoBaseTable) {
         if (auto *table = dynamic_cast<TCBaseTable *>(object.Table)) {
             object.Source = WithCRLF(table->GetSource(drop, &object.ForeignKeySource));
             object.ForeignKeySource = WithCRLF(object.ForeignKeySource);
         }
     } else if (object.ObjectType == eoView) {
-        if (auto *view = dynamic_cast<TCView *>(object.Table))
+        if (auto *view = dynamic_cast<TCView *>(object.Table)) {
             object.Source = WithCRLF(view->GetSource(drop));
+            stored_[&object] = view->Settings;
+        }
     } else if (object.Routine) {
-        object.Source = WithCRLF(object.Routine->GetSource(drop));
-        sql = QStringLiteral("SELECT SQL_MODE FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA=%1 AND "
-                             "ROUTINE_NAME=%2 AND ROUTINE_TYPE=%3;")
-                  .arg(Connection.EscapeValue(object.DatabaseName), Connection.EscapeValue(object.ObjectName),
-                       object.ObjectType == eoProcedure ? QStringLiteral("'PROCEDURE'")
-                                                        : QStringLiteral("'FUNCTION'"));
+        // The DROP is written by the dump itself: a line end in the name must not cut it.
+        object.Source = WithCRLF(object.Routine->GetSource(false));
+        stored_[&object] = object.Routine->Settings;
     } else if (object.Event) {
-        object.Source = WithCRLF(object.Event->GetSource(drop));
-        sql = QStringLiteral("SELECT SQL_MODE, TIME_ZONE FROM information_schema.EVENTS WHERE EVENT_SCHEMA=%1 AND "
-                             "EVENT_NAME=%2;")
-                  .arg(Connection.EscapeValue(object.DatabaseName), Connection.EscapeValue(object.ObjectName));
+        object.Source = WithCRLF(object.Event->GetSource(false));
+        stored_[&object] = object.Event->Settings;
     } else if (object.Trigger) {
-        object.Source = WithCRLF(object.Trigger->GetSource(drop));
-        sql = QStringLiteral("SELECT SQL_MODE FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA=%1 AND "
-                             "TRIGGER_NAME=%2;")
-                  .arg(Connection.EscapeValue(object.DatabaseName), Connection.EscapeValue(object.ObjectName));
-    }
-    if (!sql.isEmpty() && Connection.ServerVersion >= 50000) {
-        const QStringList row = FirstRow(Connection, sql);
-        TStoredSettings settings;
-        settings.SqlMode = row.value(0);
-        settings.TimeZone = row.value(1);
-        stored_[&object] = settings;
+        object.Source = WithCRLF(object.Trigger->GetSource(false));
+        stored_[&object] = object.Trigger->Settings;
     }
 }
 
@@ -292,8 +299,40 @@ bool TTExportSQL::HasData(const TTExportObject &object) const
 
 QString TTExportSQL::WithoutDatabase(const TTExportObject &object, const QString &source) const
 {
-    QString result = source;
-    result.remove(Connection.EscapeIdentifier(object.DatabaseName) + u'.');
+    // Only a quoted name of the database followed by "." goes; strings, comments and other
+    // names stay as they are.
+    const QString database = Connection.EscapeIdentifier(object.DatabaseName);
+    QString result;
+    result.reserve(source.size());
+    const qsizetype n = source.size();
+    qsizetype i = 0;
+    const auto skipTo = [&](qsizetype end) {
+        result += QStringView(source).mid(i, end - i);
+        i = end;
+    };
+    while (i < n) {
+        const QChar c = source.at(i);
+        if (c == u'`') {
+            const qsizetype e = QuotedEnd(source, i, false);
+            if (e < n && source.at(e) == u'.' && QStringView(source).mid(i, e - i) == database) {
+                i = e + 1;
+                continue;
+            }
+            skipTo(e);
+        } else if (c == u'\'' || c == u'"') {
+            skipTo(QuotedEnd(source, i, true));
+        } else if (c == u'#' || (c == u'-' && i + 2 < n && source.at(i + 1) == u'-' && source.at(i + 2).isSpace())) {
+            qsizetype e = i;
+            while (e < n && source.at(e) != u'\n')
+                ++e;
+            skipTo(e);
+        } else if (c == u'/' && i + 2 < n && source.at(i + 1) == u'*' && source.at(i + 2) != u'!') {
+            const qsizetype e = source.indexOf(QStringLiteral("*/"), i + 2);
+            skipTo(e < 0 ? n : e + 2);
+        } else {
+            skipTo(i + 1);
+        }
+    }
     return result;
 }
 
@@ -320,6 +359,8 @@ void TTExportSQL::FileHeader(QString &text)
     }
     text += QStringLiteral("/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE */;") + CRLF;
     text += QStringLiteral("/*!40111 SET @OLD_SQL_NOTES=@@SQL_NOTES */;") + CRLF;
+    // Each table's rows commit once, not row by row.
+    text += QStringLiteral("SET @OLD_AUTOCOMMIT=@@AUTOCOMMIT, AUTOCOMMIT=0;") + CRLF;
     text += CRLF;
     text += QStringLiteral("/*!40101 SET NAMES ") + FileCharset() + QStringLiteral(" */;") + CRLF;
     // A row holding 0 in an AUTO_INCREMENT column keeps it.
@@ -346,6 +387,7 @@ void TTExportSQL::FileFooter(QString &text)
     }
     text += QStringLiteral("/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;") + CRLF;
     text += QStringLiteral("/*!40111 SET SQL_NOTES=@OLD_SQL_NOTES */;") + CRLF;
+    text += QStringLiteral("SET AUTOCOMMIT=@OLD_AUTOCOMMIT;") + CRLF;
 }
 
 void TTExportSQL::DatabaseHeader(TDataSet *dataSet, TTExportObject *object, QString &text)
@@ -418,7 +460,9 @@ void TTExportSQL::TableHeader(TDataSet *dataSet, const std::vector<TField *> &fi
         InsertFields = names.join(u',');
         insertPrefix_ = (UpdateData ? QStringLiteral("REPLACE INTO ") : QStringLiteral("INSERT INTO ")) +
                         Connection.EscapeIdentifier(info.TableName) + QStringLiteral(" (") + InsertFields +
-                        QStringLiteral(") VALUES (");
+                        QStringLiteral(") VALUES ");
+        grouped_ = false;
+        statementSize_ = 0;
         PrepareValues(*dataSet, fields);
         return;
     }
@@ -433,7 +477,13 @@ void TTExportSQL::TableHeader(TDataSet *dataSet, const std::vector<TField *> &fi
                     name + CRLF;
             text += u'#' + CRLF + CRLF;
         }
-        text += (object->ObjectType == eoView ? WithoutDatabase(*object, object->Source) : object->Source) + CRLF;
+        if (object->ObjectType == eoView) {
+            QString before, after;
+            SettingsAround(*object, QStringLiteral(";"), before, after);
+            text += before + WithoutDatabase(*object, object->Source) + CRLF + after;
+        } else {
+            text += object->Source + CRLF;
+        }
         if (!object->ForeignKeySource.isEmpty()) {
             if (IncludeComments)
                 ForeignKeys += CRLF + u'#' + CRLF + QStringLiteral("#  Foreign keys for table ") + name + CRLF +
@@ -464,7 +514,10 @@ void TTExportSQL::TableHeader(TDataSet *dataSet, const std::vector<TField *> &fi
     insertPrefix_ = (UpdateData ? QStringLiteral("REPLACE INTO ") : QStringLiteral("INSERT INTO ")) + quoted;
     if (!InsertFields.isEmpty())
         insertPrefix_ += QStringLiteral(" (") + InsertFields + u')';
-    insertPrefix_ += QStringLiteral(" VALUES (");
+    insertPrefix_ += QStringLiteral(" VALUES ");
+    // A table's rows go in multi-row statements, in one transaction.
+    grouped_ = true;
+    statementSize_ = 0;
     PrepareValues(*dataSet, fields);
 }
 
@@ -516,7 +569,11 @@ void TTExportSQL::TableRecord(TDataSet &dataSet, const std::vector<TField *> &fi
 
     // One allocation per row: room for a row like the last one.
     text.reserve(lastRecordSize_ + 64);
-    text += insertPrefix_;
+    if (statementSize_ > 0)
+        text += u',';
+    else
+        text += insertPrefix_;
+    text += u'(';
     const TRecordId record = dataSet.CurrentRecord();
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i)
@@ -628,13 +685,26 @@ void TTExportSQL::TableRecord(TDataSet &dataSet, const std::vector<TField *> &fi
         }
         }
     }
-    text += QLatin1String(");\r\n");
+    text += u')';
+    rowsWritten_ = true;
+    statementSize_ += text.size();
+    if (!grouped_ || statementSize_ >= MaxStatementSize) {
+        text += QLatin1String(";\r\n");
+        statementSize_ = 0;
+    }
     lastRecordSize_ = text.size();
 }
 
 void TTExportSQL::TableFooter(TDataSet *, TTExportObject *object, QString &text)
 {
     insertPrefix_.clear();
+    if (statementSize_ > 0)
+        text += QLatin1String(";\r\n");
+    statementSize_ = 0;
+    grouped_ = false;
+    if (rowsWritten_)
+        text += QStringLiteral("COMMIT;") + CRLF;
+    rowsWritten_ = false;
     if (!object || !HasData(*object))
         return;
     const QString quoted = Connection.EscapeIdentifier(object->ObjectName);
@@ -644,6 +714,44 @@ void TTExportSQL::TableFooter(TDataSet *, TTExportObject *object, QString &text)
         text += CRLF + QStringLiteral("UNLOCK TABLES;") + CRLF;
 }
 
+void TTExportSQL::SettingsAround(const TTExportObject &object, const QString &terminator, QString &before,
+                                 QString &after) const
+{
+    const auto found = stored_.find(&object);
+    if (found == stored_.end() || !found->second.Known)
+        return;
+    const TCObjectSettings &settings = found->second;
+    if (settings.ModeKnown) {
+        before += QStringLiteral("/*!40101 SET SQL_MODE=") + Connection.EscapeValue(settings.SqlMode) +
+                  QStringLiteral(" */") + terminator + CRLF;
+        after += QStringLiteral("/*!40101 SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;") + CRLF;
+    }
+    // The file has one encoding: a text beyond ASCII keeps its meaning only in the file's own
+    // character set, and is then created under that.
+    const auto utf8 = [](const QString &name) { return name.startsWith(QLatin1String("utf8"), Qt::CaseInsensitive); };
+    const QString file = FileCharset();
+    const bool sameEncoding = settings.CharsetClient.compare(file, Qt::CaseInsensitive) == 0 ||
+                              (utf8(settings.CharsetClient) && utf8(file));
+    const bool ascii = std::all_of(object.Source.cbegin(), object.Source.cend(),
+                                   [](QChar c) { return c.unicode() < 0x80; });
+    if (!settings.CharsetClient.isEmpty() && (sameEncoding || ascii)) {
+        before += QStringLiteral("/*!50003 SET @OLD_OBJECT_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT, "
+                                 "@OLD_OBJECT_COLLATION_CONNECTION=@@COLLATION_CONNECTION, CHARACTER_SET_CLIENT=") +
+                  Connection.EscapeValue(settings.CharsetClient);
+        if (!settings.CollationConnection.isEmpty())
+            before += QStringLiteral(", COLLATION_CONNECTION=") + Connection.EscapeValue(settings.CollationConnection);
+        before += QStringLiteral(" */") + terminator + CRLF;
+        after += QStringLiteral("/*!50003 SET CHARACTER_SET_CLIENT=@OLD_OBJECT_CHARACTER_SET_CLIENT, "
+                                "COLLATION_CONNECTION=@OLD_OBJECT_COLLATION_CONNECTION */;") +
+                 CRLF;
+    }
+    if (!settings.TimeZone.isEmpty() && timeZoneKnown_ == 1) {
+        before += QStringLiteral("/*!40103 SET TIME_ZONE=") + Connection.EscapeValue(settings.TimeZone) +
+                  QStringLiteral(" */") + terminator + CRLF;
+        after += QStringLiteral("/*!40103 SET TIME_ZONE='+00:00' */;") + CRLF;
+    }
+}
+
 void TTExportSQL::StoredObjectSource(TTExportObject &object, const QString &kind, QString &text)
 {
     if (IncludeComments)
@@ -651,44 +759,24 @@ void TTExportSQL::StoredObjectSource(TTExportObject &object, const QString &kind
                 CRLF + u'#' + CRLF;
     text += CRLF;
 
-    // The body holds ";": each statement ends in ";;" between DELIMITER lines, and the object is
-    // created under its own settings, set back to the dump's afterwards.
-    QString source = WithoutDatabase(object, object.Source);
+    // The body holds ";": each statement ends in ";;" between DELIMITER lines. The server's
+    // text goes as it is: the body is the user's, byte for byte.
+    QString source = object.Source;
     while (!source.isEmpty() && source.back().isSpace())
         source.chop(1);
-    QString statements;
-    if (source.startsWith(QLatin1String("DROP "))) {
-        const qsizetype end = source.indexOf(CRLF);
-        QString drop = source.left(end);
-        if (drop.endsWith(u';'))
-            drop.chop(1);
-        // A dump also loads where the object is missing.
-        if (drop.startsWith(QLatin1String("DROP TRIGGER ")) && !drop.contains(QLatin1String(" IF EXISTS ")))
-            drop.insert(12, QLatin1String(" IF EXISTS"));
-        statements += drop + QStringLiteral(";;") + CRLF;
-        source = end < 0 ? QString() : source.mid(end + 2);
-    }
     if (source.endsWith(u';'))
         source.chop(1);
+    QString before, after;
+    SettingsAround(object, QStringLiteral(";;"), before, after);
+    text += QStringLiteral("DELIMITER ;;") + CRLF + before;
+    // A dump also loads where the object is missing.
+    if (DropBeforeCreate && !CreateDatabase)
+        text += WithCRLF(QStringLiteral("DROP ") + kind.toUpper() + QStringLiteral(" IF EXISTS ") +
+                         Connection.EscapeIdentifier(object.ObjectName)) +
+                QStringLiteral(";;") + CRLF;
     if (!source.isEmpty())
-        statements += source + QStringLiteral(";;") + CRLF;
-
-    const auto found = stored_.find(&object);
-    const bool sqlMode = found != stored_.end();
-    const bool timeZone = found != stored_.end() && !found->second.TimeZone.isEmpty() && TimeZoneKnown();
-    text += QStringLiteral("DELIMITER ;;") + CRLF;
-    if (sqlMode)
-        text += QStringLiteral("/*!40101 SET SQL_MODE=") + Connection.EscapeValue(found->second.SqlMode) +
-                QStringLiteral(" */;;") + CRLF;
-    if (timeZone)
-        text += QStringLiteral("/*!40103 SET TIME_ZONE=") + Connection.EscapeValue(found->second.TimeZone) +
-                QStringLiteral(" */;;") + CRLF;
-    text += statements;
-    text += QStringLiteral("DELIMITER ;") + CRLF;
-    if (sqlMode)
-        text += QStringLiteral("/*!40101 SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;") + CRLF;
-    if (timeZone)
-        text += QStringLiteral("/*!40103 SET TIME_ZONE='+00:00' */;") + CRLF;
+        text += source + QStringLiteral(";;") + CRLF;
+    text += QStringLiteral("DELIMITER ;") + CRLF + after;
 }
 
 void TTExportSQL::RoutineSource(TTExportObject &object, QString &text)

@@ -1,8 +1,9 @@
 #pragma once
 
-// The writer of SQL dumps: CREATE statements and one INSERT per row, in a file that our own
-// import and the command line client both run again.
+// The writer of SQL dumps: CREATE statements and a table's rows in multi-row INSERT statements
+// and one transaction, in a file that our own import and the command line client both run again.
 
+#include "model/ObjectSettings.h"
 #include "tools/Export.h"
 
 #include <QSet>
@@ -68,11 +69,6 @@ protected:
 private:
     // How a column's value is written.
     enum TValueKind : quint8 { vkNumber, vkTime, vkText, vkUtf8Text, vkHex, vkBit, vkNull };
-    // The settings a routine, trigger or event was created under.
-    struct TStoredSettings {
-        QString SqlMode;
-        QString TimeZone;
-    };
 
     bool TimeZoneKnown();
     bool HasData(const TTExportObject &object) const;
@@ -81,17 +77,31 @@ private:
     QStringList InsertableColumns(TCBaseTable &table, bool &named) const;
     void PrepareValues(TDataSet &dataSet, const std::vector<TField *> &fields);
     void StoredObjectSource(TTExportObject &object, const QString &kind, QString &text);
+    // The lines that set an object's own settings before it, and those that set the dump's back
+    // after it; each ends in terminator.
+    void SettingsAround(const TTExportObject &object, const QString &terminator, QString &before,
+                        QString &after) const;
     QString WithoutDatabase(const TTExportObject &object, const QString &source) const;
     void OrderViews();
 
     QString ForeignKeys;
     QString InsertFields;
-    // "INSERT INTO `t` (...) VALUES (" of the table being written; empty without table.
+    // A multi-row statement ends once it holds this many characters: well within the 1 MiB
+    // packet of old servers, whatever the encoding.
+    static constexpr qsizetype MaxStatementSize = 256 * 1024;
+
+    // "INSERT INTO `t` (...) VALUES " of the table being written; empty without table.
     QString insertPrefix_;
     std::vector<TValueKind> kinds_;
     std::vector<unsigned int> codePages_;
     qsizetype lastRecordSize_ = 0;
-    std::unordered_map<const TTExportObject *, TStoredSettings> stored_;
+    // Rows of the open statement go on in it (a table's), else each has its own (a grid's).
+    bool grouped_ = false;
+    // Characters of the open multi-row statement; 0: none open.
+    qsizetype statementSize_ = 0;
+    // Rows since the last COMMIT.
+    bool rowsWritten_ = false;
+    std::unordered_map<const TTExportObject *, TCObjectSettings> stored_;
     QSet<QString> createdDatabases_;
     int timeZoneKnown_ = -1;
     bool timeZoneSet_ = false;

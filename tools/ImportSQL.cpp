@@ -266,10 +266,12 @@ void TTImportSQL::Execute()
         }
         if (SQLCommentsOnly(text))
             continue;
-        if (text.contains(u'\r') && DefinesStoredProgram(text)) {
-            QString program = text.toString();
-            program.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
-            AddStatement(program, delimiter != QLatin1StringView(";"));
+        // A CR right before a LF belongs to the line end, as for the command-line client: CR LF
+        // line ends reach no body or name, and a dump's CR CR LF in a name gives its CR LF.
+        if (text.contains(QLatin1StringView("\r\n"))) {
+            QString statement = text.toString();
+            statement.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
+            AddStatement(statement, delimiter != QLatin1StringView(";"));
             continue;
         }
         AddStatement(text, delimiter != QLatin1StringView(";"));

@@ -7,6 +7,7 @@
 #include "model/View.h"
 #include "tests/model/TableFixture.h"
 #include "tools/ExportSQL.h"
+#include "tools/ImportSQL.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -129,6 +130,7 @@ TEST_F(ExportSQLTest, DumpOfOneTableIsByteExact)
             "/*!40103 SET @OLD_TIME_ZONE=@@TIME_ZONE */;\n"_s + keysOff +
             u"/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE */;\n"
             "/*!40111 SET @OLD_SQL_NOTES=@@SQL_NOTES */;\n"
+            "SET @OLD_AUTOCOMMIT=@@AUTOCOMMIT, AUTOCOMMIT=0;\n"
             "\n"
             "/*!40101 SET NAMES utf8mb4 */;\n"
             "/*!40101 SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;\n"
@@ -149,7 +151,7 @@ TEST_F(ExportSQLTest, DumpOfOneTableIsByteExact)
             "# Dumping data for table items\n"
             "#\n"_s +
             (c.disableKeys ? u"\n/*!40000 ALTER TABLE `items` DISABLE KEYS */;\n"_s : QString()) +
-            u"\n"_s + insert + u"(1,'a\\'b');\n"_s + insert + u"(2,NULL);\n"_s +
+            u"\n"_s + insert + u"(1,'a\\'b'),(2,NULL);\nCOMMIT;\n"_s +
             (c.disableKeys ? u"\n/*!40000 ALTER TABLE `items` ENABLE KEYS */;\n"_s : QString()) +
             u"\n"
             "/*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;\n"
@@ -160,7 +162,8 @@ TEST_F(ExportSQLTest, DumpOfOneTableIsByteExact)
                              "/*!40014 SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS */;\n"_s
                            : QString()) +
             u"/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\n"
-            "/*!40111 SET SQL_NOTES=@OLD_SQL_NOTES */;\n"_s;
+            "/*!40111 SET SQL_NOTES=@OLD_SQL_NOTES */;\n"
+            "SET AUTOCOMMIT=@OLD_AUTOCOMMIT;\n"_s;
         expected.replace(u"\n"_s, u"\r\n"_s);
         EXPECT_EQ(QString::fromUtf8(ReadAll(fileName)).toStdString(), expected.toStdString())
             << "fullInsert " << c.fullInsert << " disableKeys " << c.disableKeys;
@@ -390,6 +393,118 @@ TEST_F(ExportSQLReloadTest, TheClientLoadsTheDumpIntoEqualObjects)
         }
         EXPECT_EQ(after.size(), before.size());
         connection->Databases->Clear();
+    }
+}
+
+// Objects whose texts a dump must carry exactly: the database's quoted name and statements
+// inside string literals, backslashes, their own SQL mode and character set. Reloaded by the
+// client and by our own import, each comes back as it was, and the table of another database
+// that the texts name survives.
+TEST_F(ExportSQLTest, HostileObjectsReloadExactlyAndRunNothingElse)
+{
+    TestDatabase victim;
+    const QString a = db.Name();
+    side.Query(u"CREATE TABLE `%1`.canary (id INT); INSERT INTO `%1`.canary VALUES (1)"_s.arg(victim.Name()));
+    const QString drop = u"DROP TABLE `%1`.canary"_s.arg(victim.Name());
+    Run(u"CREATE TABLE t (v VARCHAR(200)); INSERT INTO t VALUES ('back\\\\slash')"_s);
+    Run(u"CREATE PROCEDURE injected() SELECT '\\`%1`.' AS a, ';; %2;; # ' AS b"_s.arg(a, drop));
+    Run(u"CREATE VIEW quoted AS SELECT 'x`%1`.y' AS q"_s.arg(a));
+    Run(u"CREATE TRIGGER slashes BEFORE INSERT ON t FOR EACH ROW SET NEW.v = REPLACE(NEW.v, '\\\\', '/')"_s);
+    Run(u"CREATE TRIGGER crafted BEFORE UPDATE ON t FOR EACH ROW SET NEW.v = CONCAT('\\\\', ') ;; %1;; # ')"_s.arg(
+        drop));
+    Run(u"CREATE EVENT ev ON SCHEDULE EVERY 1 DAY DISABLE DO SET @x = '\\\\'"_s);
+    // A name holding CR LF: the DROP line must drop this very routine.
+    Run(u"CREATE PROCEDURE `two\r\nlines`() SELECT 1"_s);
+    Run(u"SET SESSION sql_mode='PIPES_AS_CONCAT'"_s);
+    Run(u"CREATE PROCEDURE piped()\nBEGIN\n  SELECT 'a' || 'b' AS ab;\nEND"_s);
+    Run(u"SET SESSION sql_mode=DEFAULT"_s);
+    Run(u"SET NAMES latin1"_s);
+    Run(u"CREATE VIEW latin AS SELECT 'x' AS l"_s);
+    Run(u"SET NAMES utf8mb4"_s);
+
+    const auto state = [&] {
+        // SHOW CREATE VIEW leaves out the current database.
+        side.Query(u"USE `%1`"_s.arg(a));
+        std::map<QString, QString> result;
+        result[u"checksum"_s] = side.Query(u"CHECKSUM TABLE `%1`.t"_s.arg(a)).at(0).at(1);
+        const QString schema = u"information_schema"_s;
+        const struct {
+            QString kind, list;
+        } kinds[] = {
+            {u"PROCEDURE"_s, u"SELECT ROUTINE_NAME FROM %1.ROUTINES WHERE ROUTINE_TYPE='PROCEDURE' AND ROUTINE_SCHEMA='%2'"_s},
+            {u"FUNCTION"_s, u"SELECT ROUTINE_NAME FROM %1.ROUTINES WHERE ROUTINE_TYPE='FUNCTION' AND ROUTINE_SCHEMA='%2'"_s},
+            {u"TRIGGER"_s, u"SELECT TRIGGER_NAME FROM %1.TRIGGERS WHERE TRIGGER_SCHEMA='%2'"_s},
+            {u"EVENT"_s, u"SELECT EVENT_NAME FROM %1.EVENTS WHERE EVENT_SCHEMA='%2'"_s},
+            {u"VIEW"_s, u"SELECT TABLE_NAME FROM %1.VIEWS WHERE TABLE_SCHEMA='%2'"_s},
+        };
+        for (const auto &kind : kinds)
+            for (const QStringList &name : side.Query(kind.list.arg(schema, a))) {
+                QStringList row = side.Query(u"SHOW CREATE %1 `%2`.`%3`"_s.arg(kind.kind, a, name.at(0))).at(0);
+                if (kind.kind == u"TRIGGER"_s)
+                    row.removeAt(6); // Created
+                result[kind.kind + u' ' + name.at(0)] = row.join(u" | "_s);
+            }
+        return result;
+    };
+    const auto before = state();
+    ASSERT_EQ(before.size(), 9u);
+
+    const QString fileName = File(u"hostile.sql"_s);
+    {
+        TTExportSQL tool(*connection, 65001, fileName);
+        tool.VersionStr = Version;
+        tool.Structure = true;
+        tool.Data = true;
+        tool.DropBeforeCreate = true;
+        TCDatabase *source = Database(a);
+        tool.AddDBObject(*source->TableByName(u"t"_s));
+        tool.AddDBObject(*source->TableByName(u"quoted"_s));
+        tool.AddDBObject(*source->TableByName(u"latin"_s));
+        tool.AddDBObject(*source->ProcedureByName(u"injected"_s));
+        tool.AddDBObject(*source->ProcedureByName(u"piped"_s));
+        tool.AddDBObject(*source->ProcedureByName(u"two\r\nlines"_s));
+        tool.AddDBObject(*source->TriggerByName(u"slashes"_s));
+        tool.AddDBObject(*source->TriggerByName(u"crafted"_s));
+        tool.AddDBObject(*source->EventByName(u"ev"_s));
+        ASSERT_EQ(Export(tool), QStringList());
+    }
+    const QByteArray dump = ReadAll(fileName);
+
+    const struct {
+        const char *name;
+        std::function<QString()> load;
+    } loaders[] = {
+        {"command line client", [&] { return RunClient(fileName); }},
+        {"own import",
+         [&] {
+             connection->Databases->Clear();
+             TTImportSQL tool(fileName, *connection, connection->DatabaseByName(a));
+             QString errors;
+             tool.OnError = [&errors](TTools &, const TToolsError &error, const TToolsItem &, TDataAction &success) {
+                 errors += error.ErrorMessage;
+                 success = daAbort;
+             };
+             tool.Execute();
+             return errors;
+         }},
+    };
+    for (const auto &loader : loaders) {
+        SCOPED_TRACE(loader.name);
+        side.Query(u"DROP DATABASE `%1`; CREATE DATABASE `%1`"_s.arg(a));
+        // Into the empty database, then once more over what it made.
+        ASSERT_EQ(loader.load().toStdString(), "") << dump.toStdString();
+        ASSERT_EQ(loader.load().toStdString(), "");
+        EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM `%1`.canary"_s.arg(victim.Name())), u"1"_s);
+        const auto after = state();
+        for (const auto &[key, value] : before) {
+            const auto found = after.find(key);
+            ASSERT_NE(found, after.end()) << key.toStdString();
+            EXPECT_EQ(found->second.toStdString(), value.toStdString()) << key.toStdString();
+        }
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(side.Query(u"CALL `%1`.piped()"_s.arg(a)).at(0).at(0), u"ab"_s);
+        side.Query(u"INSERT INTO `%1`.t VALUES ('a\\\\b')"_s.arg(a));
+        EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM `%1`.t WHERE v = 'a/b'"_s.arg(a)), u"1"_s);
     }
 }
 
