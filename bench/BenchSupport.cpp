@@ -3,6 +3,7 @@
 #include "access/MySQLConnection.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <mysql.h>
@@ -133,6 +134,27 @@ long long CountTables(::MYSQL *mysql, const char *database)
 }
 
 } // namespace
+
+void RunClient(const Server &server, const QString &program, const QStringList &arguments, const QString &input,
+               const QString &output)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MYSQL_PWD"), server.Password); // not on the command line
+    QStringList all{QStringLiteral("--no-defaults"), QStringLiteral("--user=") + server.User};
+    const QString socket = environment.value(QStringLiteral("VX_TEST_SOCKET"));
+    if (!socket.isEmpty())
+        all << QStringLiteral("--socket=") + socket;
+    else
+        all << QStringLiteral("--host=") + server.Host << QStringLiteral("--port=%1").arg(server.Port);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    if (!input.isEmpty())
+        process.setStandardInputFile(input);
+    process.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
+    process.start(program, all + arguments);
+    if (!process.waitForFinished(3600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error(program.toStdString() + ": " + process.readAllStandardError().toStdString());
+}
 
 void MakeMixedTable(::MYSQL *mysql, const char *database, int rows)
 {

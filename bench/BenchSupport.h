@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -42,6 +43,12 @@ long long QueryNumber(::st_mysql *mysql, const std::string &sql);
 // with "é", quotes and a backslash, dates, bytes, NULLs) in the database, made from the sequence
 // engine; kept when an earlier run left it complete.
 void MakeMixedTable(::st_mysql *mysql, const char *database, int rows);
+
+// Runs a client program of the server's package (mariadb, mariadb-dump) against that server,
+// the password in its environment, stdin from input and stdout to output when given; raises
+// when it fails.
+void RunClient(const Server &server, const QString &program, const QStringList &arguments, const QString &input,
+               const QString &output);
 
 // The middle value (the upper one of an even count).
 double Median(std::vector<double> values);

@@ -15,8 +15,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <mysql.h>
@@ -38,37 +36,6 @@ const char *const BenchName = "dumpimport";
 #else
 const char *const BenchName = "sqlimport";
 #endif
-
-QStringList ClientArguments(const vx::bench::Server &server)
-{
-    const QString socket = QProcessEnvironment::systemEnvironment().value(QStringLiteral("VX_TEST_SOCKET"));
-    QStringList arguments{QStringLiteral("--no-defaults"), QStringLiteral("--user=") + server.User};
-    if (!socket.isEmpty())
-        arguments << QStringLiteral("--socket=") + socket;
-    else
-        arguments << QStringLiteral("--host=") + server.Host << QStringLiteral("--port=%1").arg(server.Port);
-    return arguments;
-}
-
-QProcessEnvironment ClientEnvironment(const vx::bench::Server &server)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MYSQL_PWD"), server.Password); // not on the command line
-    return environment;
-}
-
-void RunClient(const vx::bench::Server &server, const QString &program, const QStringList &arguments,
-               const QString &input, const QString &output)
-{
-    QProcess process;
-    process.setProcessEnvironment(ClientEnvironment(server));
-    if (!input.isEmpty())
-        process.setStandardInputFile(input);
-    process.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
-    process.start(program, ClientArguments(server) + arguments);
-    if (!process.waitForFinished(3600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw std::runtime_error(program.toStdString() + ": " + process.readAllStandardError().toStdString());
-}
 
 #ifndef VX_DUMP_IMPORT
 // The file our SQL export writes for the table (one INSERT per row, lines ending in CR LF),
@@ -120,7 +87,7 @@ int main(int argc, char *argv[])
     const QString dumpFile = dir.filePath(QStringLiteral("dump.sql"));
     QString peerFile = dumpFile;
 #ifdef VX_DUMP_IMPORT
-    RunClient(server, QStringLiteral("mariadb-dump"), {QString::fromUtf8(SourceName), QStringLiteral("items")}, QString(),
+    vx::bench::RunClient(server, QStringLiteral("mariadb-dump"), {QString::fromUtf8(SourceName), QStringLiteral("items")}, QString(),
               dumpFile);
 #else
     WriteOwnDump(connection, dumpFile);
@@ -170,7 +137,7 @@ int main(int argc, char *argv[])
             arguments << QStringLiteral("--init-command=SET autocommit=0");
 #endif
             arguments << QString::fromUtf8(TargetName);
-            RunClient(server, QStringLiteral("mariadb"), arguments, peerFile, QString());
+            vx::bench::RunClient(server, QStringLiteral("mariadb"), arguments, peerFile, QString());
             check("peer");
         });
     vx::bench::RunAll(mysql, "DROP DATABASE IF EXISTS " + target + "; DROP DATABASE IF EXISTS " + source);

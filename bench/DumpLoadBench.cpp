@@ -1,0 +1,87 @@
+// Reloading an SQL dump of the dump benchmark's table (1,000,000 rows x 10 columns of mixed
+// types) with the command-line client into an empty database: our export's file against
+// mariadb-dump's. Both files are made once (not timed).
+
+#include "access/MySQLLibrary.h"
+#include "bench/BenchSupport.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "model/Databases.h"
+#include "tools/ExportSQL.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <mysql.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int Rows = 1000000;
+constexpr int Rounds = 3;
+const char *const SourceName = "vx_dumpload_src";
+const char *const TargetName = "vx_dumpload";
+
+// Our dump of the table, without a USE: the client loads it into the database it is given.
+void WriteOwnDump(vx::TCConnection &connection, const QString &path)
+{
+    vx::TCDatabase *database = connection.DatabaseByName(QString::fromUtf8(SourceName));
+    vx::TCTable *table = database ? database->TableByName(QStringLiteral("t")) : nullptr;
+    if (!table)
+        throw std::runtime_error("no source table");
+    vx::TTExportSQL tool(connection, 65001, path);
+    if (tool.CreateError())
+        throw std::runtime_error("cannot write the dump");
+    tool.Structure = true;
+    tool.Data = true;
+    tool.UseDatabase = false;
+    tool.AddDBObject(*table);
+    tool.OnError = [](vx::TTools &, const vx::TToolsError &error, const vx::TToolsItem &, vx::TDataAction &) {
+        throw std::runtime_error("export: " + error.ErrorMessage.toStdString());
+    };
+    tool.Execute();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const auto server = vx::bench::TestServer();
+    MYSQL *mysql = vx::bench::PlainConnect(server);
+    vx::bench::MakeMixedTable(mysql, SourceName, Rows);
+
+    vx::TCConnection connection;
+    if (!connection.ConnectWith(vx::ltDLL, vx::DefaultClientLibraryName, server.Host, server.User, server.Password,
+                                QString(), quint16(server.Port), 60, false, false))
+        throw std::runtime_error("ours: no connection");
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    const QString ourFile = dir.filePath(QStringLiteral("ours.sql"));
+    const QString peerFile = dir.filePath(QStringLiteral("peer.sql"));
+    WriteOwnDump(connection, ourFile);
+    vx::bench::RunClient(server, QStringLiteral("mariadb-dump"), {QString::fromUtf8(SourceName), QStringLiteral("t")},
+                         QString(), peerFile);
+    std::printf("dumpload setup ours %lld bytes, peer %lld bytes\n", (long long)QFileInfo(ourFile).size(),
+                (long long)QFileInfo(peerFile).size());
+
+    const std::string target = TargetName;
+    const auto load = [&](const char *who, const QString &file) {
+        vx::bench::RunAll(mysql, "DROP DATABASE IF EXISTS " + target + "; CREATE DATABASE " + target +
+                                     " DEFAULT CHARSET utf8mb4");
+        vx::bench::RunClient(server, QStringLiteral("mariadb"), {QString::fromUtf8(TargetName)}, file, QString());
+        const long long count = vx::bench::QueryNumber(mysql, "SELECT COUNT(*) FROM " + target + ".t");
+        if (count != Rows)
+            throw std::runtime_error(std::string(who) + ": " + std::to_string(count) + " rows");
+    };
+    vx::bench::Compare(
+        "dumpload", Rounds, [&] { load("ours", ourFile); }, [&] { load("peer", peerFile); });
+    vx::bench::RunAll(mysql, "DROP DATABASE IF EXISTS " + target);
+    mysql_close(mysql);
+    return 0;
+}
