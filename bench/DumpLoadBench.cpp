@@ -4,10 +4,8 @@
 
 #include "access/MySQLLibrary.h"
 #include "bench/BenchSupport.h"
+#include "bench/OwnDump.h"
 #include "model/Connection.h"
-#include "model/Database.h"
-#include "model/Databases.h"
-#include "tools/ExportSQL.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -25,26 +23,6 @@ constexpr int Rows = 1000000;
 constexpr int Rounds = 3;
 const char *const SourceName = "vx_dumpload_src";
 const char *const TargetName = "vx_dumpload";
-
-// Our dump of the table, without a USE: the client loads it into the database it is given.
-void WriteOwnDump(vx::TCConnection &connection, const QString &path)
-{
-    vx::TCDatabase *database = connection.DatabaseByName(QString::fromUtf8(SourceName));
-    vx::TCTable *table = database ? database->TableByName(QStringLiteral("t")) : nullptr;
-    if (!table)
-        throw std::runtime_error("no source table");
-    vx::TTExportSQL tool(connection, 65001, path);
-    if (tool.CreateError())
-        throw std::runtime_error("cannot write the dump");
-    tool.Structure = true;
-    tool.Data = true;
-    tool.UseDatabase = false;
-    tool.AddDBObject(*table);
-    tool.OnError = [](vx::TTools &, const vx::TToolsError &error, const vx::TToolsItem &, vx::TDataAction &) {
-        throw std::runtime_error("export: " + error.ErrorMessage.toStdString());
-    };
-    tool.Execute();
-}
 
 } // namespace
 
@@ -64,7 +42,7 @@ int main(int argc, char *argv[])
         throw std::runtime_error("no temporary folder");
     const QString ourFile = dir.filePath(QStringLiteral("ours.sql"));
     const QString peerFile = dir.filePath(QStringLiteral("peer.sql"));
-    WriteOwnDump(connection, ourFile);
+    vx::bench::WriteOwnDump(connection, QString::fromUtf8(SourceName), QStringLiteral("t"), ourFile);
     vx::bench::RunClient(server, QStringLiteral("mariadb-dump"), {QString::fromUtf8(SourceName), QStringLiteral("t")},
                          QString(), peerFile);
     std::printf("dumpload setup ours %lld bytes, peer %lld bytes\n", (long long)QFileInfo(ourFile).size(),

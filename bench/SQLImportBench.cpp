@@ -1,12 +1,13 @@
 // SQL script import of 1,000,000 rows against the command-line client loading the same file.
-//   sqlimport:  a dump in our own export's shape (one INSERT per row), the peer with autocommit
-//               off and one COMMIT at the end, one round trip per statement.
+//   sqlimport:  our own export's dump (multi-row INSERTs, autocommit off, a COMMIT after the
+//               rows), the peer loading it with autocommit off and one COMMIT at the end.
 //   dumpimport: the command-line dump tool's file of the same table (extended INSERTs), the
 //               peer loading it as it is.
 // The source table is made once (not timed) from the server's sequence engine.
 
 #include "access/MySQLLibrary.h"
 #include "bench/BenchSupport.h"
+#include "bench/OwnDump.h"
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Databases.h"
@@ -37,29 +38,6 @@ const char *const BenchName = "dumpimport";
 const char *const BenchName = "sqlimport";
 #endif
 
-#ifndef VX_DUMP_IMPORT
-// The file our SQL export writes for the table (one INSERT per row, lines ending in CR LF),
-// without a USE: the import selects the target database.
-void WriteOwnDump(vx::TCConnection &connection, const QString &path)
-{
-    connection.Databases->Clear();
-    vx::TCDatabase *database = connection.DatabaseByName(QString::fromUtf8(SourceName));
-    vx::TCTable *table = database ? database->TableByName(QStringLiteral("items")) : nullptr;
-    if (!table)
-        throw std::runtime_error("no source table");
-    vx::TTExportSQL tool(connection, 65001, path);
-    if (tool.CreateError())
-        throw std::runtime_error("cannot write the dump");
-    tool.Structure = true;
-    tool.Data = true;
-    tool.UseDatabase = false;
-    tool.AddDBObject(*table);
-    tool.OnError = [](vx::TTools &, const vx::TToolsError &error, const vx::TToolsItem &, vx::TDataAction &) {
-        throw std::runtime_error("export: " + error.ErrorMessage.toStdString());
-    };
-    tool.Execute();
-}
-#endif
 
 } // namespace
 
@@ -90,7 +68,7 @@ int main(int argc, char *argv[])
     vx::bench::RunClient(server, QStringLiteral("mariadb-dump"), {QString::fromUtf8(SourceName), QStringLiteral("items")}, QString(),
               dumpFile);
 #else
-    WriteOwnDump(connection, dumpFile);
+    vx::bench::WriteOwnDump(connection, QString::fromUtf8(SourceName), QStringLiteral("items"), dumpFile);
     // The peer ends its one transaction itself.
     peerFile = dir.filePath(QStringLiteral("peer.sql"));
     if (!QFile::copy(dumpFile, peerFile))

@@ -32,6 +32,17 @@ protected:
         Run(u"SET NAMES utf8mb4"_s);
     }
 
+    // A copy of the routine made from the text the model read, the routine dropped and the
+    // copy added.
+    template <class Kind> bool RoutineAgain(Kind *routine)
+    {
+        Kind copy(database);
+        copy.Assign(*routine);
+        copy.SetSource(copy.GetSource(false));
+        Run(u"DROP "_s + RoutineTypeToStr(copy.RoutineType, copy.Name) + u' ' + copy.Name);
+        return database->AddRoutine(copy);
+    }
+
     // The server's definition with its settings (the creation time aside).
     QString Definition(const QString &kind, const QString &database, const QString &name)
     {
@@ -52,22 +63,8 @@ TEST_F(StoredObjectTest, CreatedAgainFromTheirOwnTextTheyStayByteForByte)
         // Drops the object and creates it again through the model from what the model read.
         std::function<bool()> again;
     } cases[] = {
-        {u"PROCEDURE"_s, u"p"_s,
-         [this] {
-             TCProcedure copy(database);
-             copy.Assign(*database->ProcedureByName(u"p"_s));
-             copy.SetSource(copy.GetSource(false));
-             Run(u"DROP PROCEDURE p"_s);
-             return database->AddRoutine(copy);
-         }},
-        {u"FUNCTION"_s, u"f"_s,
-         [this] {
-             TCFunction copy(database);
-             copy.Assign(*database->FunctionByName(u"f"_s));
-             copy.SetSource(copy.GetSource(false));
-             Run(u"DROP FUNCTION f"_s);
-             return database->AddRoutine(copy);
-         }},
+        {u"PROCEDURE"_s, u"p"_s, [this] { return RoutineAgain<TCProcedure>(database->ProcedureByName(u"p"_s)); }},
+        {u"FUNCTION"_s, u"f"_s, [this] { return RoutineAgain<TCFunction>(database->FunctionByName(u"f"_s)); }},
         {u"TRIGGER"_s, u"tr"_s,
          [this] {
              TCTrigger *trigger = database->TriggerByName(u"tr"_s);
