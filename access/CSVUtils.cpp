@@ -9,12 +9,16 @@ bool IsBlankOrControl(QChar c)
     return c.unicode() <= 0x20;
 }
 
-QStringView Trimmed(QStringView text)
+// A file's values lose only blanks and line breaks: NUL and other control characters are data.
+bool IsBlankOrLineBreak(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+QStringView Trimmed(QStringView text, bool import)
 {
+    const auto trimmed = import ? IsBlankOrLineBreak : IsBlankOrControl;
     qsizetype begin = 0, end = text.size();
-    while (begin < end && IsBlankOrControl(text[begin]))
+    while (begin < end && trimmed(text[begin]))
         ++begin;
-    while (end > begin && IsBlankOrControl(text[end - 1]))
+    while (end > begin && trimmed(text[end - 1]))
         --end;
     return text.mid(begin, end - begin);
 }
@@ -133,7 +137,7 @@ bool CSVSplitViews(QStringView text, const QString &delimiter, const QString &es
     bool inQuote = false, escaped = false, endedOnDelimiter = false;
     qsizetype i = 0;
     const auto take = [&](qsizetype end) {
-        QStringView value = Trimmed(text.mid(start, end - start));
+        QStringView value = Trimmed(text.mid(start, end - start), import);
         if (!quoter.isEmpty() && value.size() >= 2 && value.front() == q && value.back() == q) {
             QStringView inner = value.mid(1, value.size() - 2);
             if (import && escaper != quoter && inner.contains(q)) {

@@ -217,6 +217,16 @@ QString TMySQLConnection::LibDecode(const char *bytes) const
     return bytes ? CodePage::Decode(QByteArrayView(bytes), codePage_) : QString();
 }
 
+QByteArray TMySQLConnection::Wire(QStringView text) const
+{
+    return RawText() ? text.toLatin1() : LibEncode(text.toString());
+}
+
+QString TMySQLConnection::Shown(QStringView text) const
+{
+    return RawText() ? CodePage::Decode(text.toLatin1(), codePage_) : text.toString();
+}
+
 EMySQLError TMySQLConnection::ErrorFromHandle() const
 {
     MYSQL *mysql = GetHandle();
@@ -953,10 +963,11 @@ bool TMySQLConnection::ExecuteSQL(const QString &sql, TMySQLResultReceiver *quer
 
 bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, TMySQLCreatedDataSets *createdDataSets)
 {
-    DoBeforeExecuteSQL(sql);
-    ScopeExit after([this, &sql] {
+    const QString shown = RawText() ? Shown(sql) : sql;
+    DoBeforeExecuteSQL(shown);
+    ScopeExit after([this, &shown] {
         ResetKeepAlive();
-        DoAfterExecuteSQL(sql);
+        DoAfterExecuteSQL(shown);
     });
     FinishPendingPing();
     execution_ = TMySQLExecution();
@@ -1014,13 +1025,13 @@ bool TMySQLConnection::Streams(const TPieceRun &run, const TMySQLResultReceiver 
 bool TMySQLConnection::RunPiece(QStringView body, TPieceRun &run)
 {
     // Refused here, before anything is sent, when the character set cannot carry it.
-    const QByteArray bytes = LibEncode(body.toString());
+    const QByteArray bytes = Wire(body);
     QList<QByteArray> localFiles;
     if (DataFileAllowed())
         for (qsizetype at = 0; at < body.size();) {
             const qsizetype length = std::max<qsizetype>(1, SQLFirstStmtLength(body.mid(at)));
             if (const auto name = LocalInfileName(SQLTrimStmt(body.mid(at, length).toString())))
-                localFiles.append(LibEncode(*name));
+                localFiles.append(Wire(*name));
             at += length;
         }
     ScopeExit forbid([this, any = !localFiles.isEmpty()] {
@@ -1144,15 +1155,16 @@ bool TMySQLConnection::CollectResult(bool success, TPieceRun &run, unsigned int 
 
 void TMySQLConnection::LogStatement(QStringView statement, unsigned int errorCode, const QString &info, TPieceRun &run)
 {
+    const QString shown = Shown(statement);
     if (errorCode == 0)
         execution_.ExecutedSQL += statement;
     else if (execution_.ErrorSQL.isEmpty())
-        execution_.ErrorSQL = statement.toString();
+        execution_.ErrorSQL = shown;
 
-    WriteMonitor(SQLTrimStmt(statement.toString()), ttQuery);
+    WriteMonitor(SQLTrimStmt(shown), ttQuery);
     if (errorCode != 0)
         WriteMonitor(QStringLiteral("# ERROR %1 (%2)").arg(errorCode).arg(MaskPasswordsInError(
-                         statement.toString(), CodePage::DecodeProviderText(lib_->mysql_error(GetHandle())))),
+                         shown, CodePage::DecodeProviderText(lib_->mysql_error(GetHandle())))),
                      ttInfo);
     else if (!info.isEmpty())
         WriteMonitor(QStringLiteral("# ") + info, ttInfo);

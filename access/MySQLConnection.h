@@ -200,6 +200,13 @@ public:
 
     bool GetMultiStatements() const;
 
+    // While on, the texts given to ExecuteSQL and ExecuteSQLs hold the bytes to send, one per
+    // character (U+0000 to U+00FF), and go byte for byte; the monitor, the events and error
+    // texts get them decoded in the connection's code page.
+    void BeginRawText() { ++rawTextCount_; }
+    void EndRawText() { rawTextCount_ = rawTextCount_ > 0 ? rawTextCount_ - 1 : 0; }
+    bool RawText() const { return rawTextCount_ > 0; }
+
     // Text in the connection's code page and back.
     QByteArray LibEncode(const QString &text) const;
     QString LibDecode(const char *bytes) const;
@@ -224,6 +231,9 @@ protected:
 private:
     EMySQLError PluginRefused(const QString &libraryText) const;
     void ReadFirstColumn(const QString &sql, QStringList &list);
+    // A text to send as the bytes that go, and as it is shown.
+    QByteArray Wire(QStringView text) const;
+    QString Shown(QStringView text) const;
     // The first result, stored by the worker right after the send.
     struct TPrestored {
         bool Wanted = false;
@@ -304,6 +314,7 @@ private:
     quint16 serverTimeout_ = 0;
     int synchronCount_ = 0;
     int singleStatementCount_ = 0;
+    int rawTextCount_ = 0;
     int runDepth_ = 0;
     std::shared_ptr<TMySQLThread> currentThread_;
     double smallestSendTime_ = -1;

@@ -8,6 +8,7 @@
 namespace vx {
 
 struct TMySQLExecution {
+    // ExecutedSQL is a front part of the text given (raw text: its bytes); ErrorSQL is shown.
     QString ExecutedSQL, ErrorSQL;
     double ExecutionTime = 0; // seconds
     qint32 RowsAffected = -1;

@@ -64,15 +64,27 @@ bool FolderExists(const QString &folder) { return !folder.isEmpty() && QFileInfo
 
 } // namespace
 
-bool IsValidSessionName(const QString &name)
+QString SessionNameProblem(const QString &name)
 {
-    if (name.isEmpty() || name == u"."_s || name == u".."_s)
-        return false;
+    const QString shown = name.size() > 60 ? name.left(60) + u'\u2026' : name;
+    if (name.isEmpty())
+        return u"A session needs a name."_s;
+    if (name == u"."_s || name == u".."_s)
+        return u"\"%1\" cannot be a session's name."_s.arg(shown);
     for (const QChar c : name)
         if (c == u'\\' || c == u'/' || IsControl(c))
-            return false;
-    return true;
+            return u"The session name \"%1\" holds \"/\", \"\\\" or a control character."_s.arg(shown);
+    // The summary file lies beside the session folders.
+    if (name.compare(u"Sessions.xml"_s, Qt::CaseInsensitive) == 0)
+        return u"\"%1\" is the name of the sessions' summary file and cannot be a session's."_s.arg(shown);
+    constexpr qsizetype maxFolderBytes = 255;
+    if (SessionFolderName(name).toUtf8().size() > maxFolderBytes)
+        return u"The session name \"%1\" is too long for a folder name (at most %2 bytes)."_s.arg(
+            shown, QString::number(maxFolderBytes));
+    return {};
 }
+
+bool IsValidSessionName(const QString &name) { return SessionNameProblem(name).isEmpty(); }
 
 QString SessionFolderName(const QString &name)
 {

@@ -126,8 +126,10 @@ void SaveSessionToIni(TSSession &session, IniFile &file, const QString &section)
 // The older version's registry export: the session's section of it.
 void LoadSessionFromRegFile(TSSession &session, const IniFile &file, const QString &section);
 
-// Names that can be keys and folders: not empty, not "." or "..", no "\", "/" or control
-// characters.
+// Why a name cannot be a session's, as a message; empty when it can. A name must be a key
+// and a folder: not empty, not "." or "..", no "\", "/" or control characters, not the
+// summary file's name, and a folder name the file system takes (255 bytes).
+QString SessionNameProblem(const QString &name);
 bool IsValidSessionName(const QString &name);
 // The folder name of a session: UTF-8 with "%", "/", "\" and control characters escaped
 // ("%2F"), and "." and ".." escaped whole, so it always stays inside the sessions folder.

@@ -175,7 +175,11 @@ int TSSessions::IndexOf(const TSSession *session) const
 TSSession *TSSessions::AddSession(const TSSession &session)
 {
     // Registry keys ignore letter case: "DB" and "db" would share one key and one set of settings.
-    if (!IsValidSessionName(session.Name) || SessionByNameIgnoringCase(session.Name))
+    if (const QString problem = SessionNameProblem(session.Name); !problem.isEmpty()) {
+        Report(problem);
+        return nullptr;
+    }
+    if (SessionByNameIgnoringCase(session.Name))
         return nullptr;
     TSSession *added = Append(session.Name);
     added->Assign(session);
@@ -213,8 +217,12 @@ bool TSSessions::DeleteSession(TSSession *session)
 
 bool TSSessions::UpdateSession(TSSession *session, const TSSession &edited)
 {
-    if (!session || IndexOf(session) < 0 || !IsValidSessionName(edited.Name))
+    if (!session || IndexOf(session) < 0)
         return false;
+    if (const QString problem = SessionNameProblem(edited.Name); !problem.isEmpty()) {
+        Report(problem);
+        return false;
+    }
     if (TSSession *other = SessionByNameIgnoringCase(edited.Name); other && other != session)
         return false;
 
@@ -287,7 +295,10 @@ TSSession *TSSessions::AddSessionByAddress(const QString &address, bool withPass
     if (!IsAddress(address))
         return nullptr;
     const TUURI uri(u"mysql://"_s + address.mid(8));
-    const QString base = SafeNamePart(uri.Host) + u" ("_s + SafeNamePart(uri.Username) + u')';
+    QString base = SafeNamePart(uri.Host) + u" ("_s + SafeNamePart(uri.Username) + u')';
+    // Room for a number behind it within a folder name's bytes.
+    while (base.size() > 1 && !IsValidSessionName(base + u"0000000000"_s))
+        base.chop(base.size() > 1 && base.back().isLowSurrogate() ? 2 : 1);
     QString name = base;
     for (int n = 2; SessionByNameIgnoringCase(name) || !IsValidSessionName(name); ++n)
         name = base + QString::number(n);

@@ -1,6 +1,7 @@
 #include "tools/Import.h"
 
 #include "access/Errors.h"
+#include "access/MySQLQuery.h"
 #include "access/SQLUtils.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -8,6 +9,8 @@
 #include "model/Variables.h"
 #include "tools/LoadDataFile.h"
 
+
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <exception>
@@ -31,6 +34,12 @@ bool TTImport::ExecuteSQL(TMySQLQuery *dataSet, QString &sql)
 {
     // Batches are cut to the packet already: sent as they are, not measured once more.
     TMySQLQueries none;
+    if (RawText)
+        Connection.BeginRawText();
+    const auto raw = qScopeGuard([this] {
+        if (RawText)
+            Connection.EndRawText();
+    });
     const bool ok = dataSet ? Connection.RunSQL(dataSet, sql) : Connection.ExecuteSQLs(sql, none);
     if (ok)
         sql.clear();
@@ -75,6 +84,11 @@ void TTImport::BeforeExecute()
     Connection.BeginSynchron();
     begun_ = true;
     charsetBefore_ = Connection.Charset();
+    // The session's own limit: a longer statement would cost the connection.
+    TMySQLQuery limit;
+    if (Connection.RunSQL(&limit, QStringLiteral("SELECT @@max_allowed_packet")) && !limit.Eof())
+        maxPacket_ = limit.Fields().at(0)->AsString().toLongLong();
+    limit.Close();
     // The relay opens a session per request: there is no transaction to hold.
     if (Connection.LibraryType() == ltPHP)
         return;
@@ -174,7 +188,19 @@ void TTImport::SelectDatabase()
 
 void TTImport::AddStatement(QStringView statement, bool alone)
 {
-    const qint64 bytes = TCScriptCutter::EncodedSize(statement, Connection.CodePage());
+    const qint64 bytes = WireSize(statement);
+    if (maxPacket_ > 0 && bytes >= maxPacket_) {
+        TToolsError error;
+        MessageError(QStringLiteral("A statement of %1 bytes is longer than the server takes (max_allowed_packet is %2 "
+                                    "bytes); it is not sent.")
+                         .arg(bytes)
+                         .arg(maxPacket_),
+                     error);
+        TToolsItem item;
+        ToolsItem(item);
+        DoReport(error, item);
+        return;
+    }
     if (!batch_.isEmpty() &&
         (alone || batchAlone_ || !Connection.GetMultiStatements() || batchBytes_ + bytes >= PacketSize))
         SendBatch();
@@ -192,9 +218,14 @@ void TTImport::SendBatch()
     if (batch_.isEmpty())
         return;
     SendBatchOnce();
-    batchBytes_ = TCScriptCutter::EncodedSize(batch_, Connection.CodePage());
+    batchBytes_ = WireSize(batch_);
     if (!DoUpdateGUI(true))
         Success = daAbort;
+}
+
+qint64 TTImport::WireSize(QStringView text) const
+{
+    return RawText ? text.size() : TCScriptCutter::EncodedSize(text, Connection.CodePage());
 }
 
 bool TTImport::SendBatchOnce()

@@ -31,6 +31,8 @@ public:
     // Upper bound of one batch of statements, counted in bytes on the wire: 32768, lowered to
     // what fits into the server's max_allowed_packet.
     qint32 PacketSize = 32768;
+    // The statements hold the bytes to send, one per character (see BeginRawText).
+    bool RawText = false;
 
     virtual void Execute() = 0;
 
@@ -75,6 +77,7 @@ protected:
 
 private:
     bool SendBatchOnce();
+    qint64 WireSize(QStringView text) const;
     // A failure that took the session with it ends the run: reported once, then aborted.
     bool CheckConnection();
     // CheckConnection for a failed step: a lost connection is reported and ends the run (true).
@@ -84,6 +87,8 @@ private:
     QString batch_;
     qint64 batchBytes_ = 0;
     bool batchAlone_ = false;
+    // The session's max_allowed_packet; 0 when unknown.
+    qint64 maxPacket_ = 0;
     // The session's state before the run, restored after it.
     bool autocommitOff_ = false;
     bool restoreAutocommit_ = false;

@@ -77,23 +77,112 @@ void TTImportCSV::Split(QStringView record, TSplit &split) const
     }
 }
 
-bool TTImportCSV::NextRecord(QStringView &record)
+qsizetype TTImportCSV::RecordEnd(QStringView p)
 {
-    for (;;) {
-        const QStringView pending = Pending();
-        const qsizetype end = RecordTerminator.isEmpty() ? -1 : pending.indexOf(RecordTerminator);
-        if (end < 0 && !AtEnd()) {
-            ReadContent();
-            if (Success != daRetry)
-                return false;
+    const qsizetype n = p.size();
+    const QChar q = Quoter.isEmpty() ? QChar() : Quoter.front();
+    const QChar e = Escaper.isEmpty() ? QChar() : Escaper.front();
+    const QStringView terminator(RecordTerminator), delimiter(Delimiter);
+    // Under CR LF a lone CR or LF outside quotes joins two lines into one record.
+    const bool lineBreaksApart = terminator.contains(u'\r') && terminator.contains(u'\n');
+    TScan &s = scan_;
+    while (s.Position < n) {
+        const qsizetype i = s.Position;
+        const QChar c = p[i];
+        const QStringView rest = p.mid(i);
+        // What comes next may still change what this character means.
+        const bool undecided = !AtEnd() && rest.size() < 2;
+        if (s.InQuote) {
+            if (!e.isNull() && c == e && e != q) {
+                if (undecided)
+                    return -1;
+                s.Position += 2;
+                continue;
+            }
+            if (c == q) {
+                if (undecided)
+                    return -1;
+                if (rest.size() >= 2 && p[i + 1] == q) {
+                    s.Position += 2;
+                    continue;
+                }
+                s.InQuote = false;
+            }
+            ++s.Position;
             continue;
         }
-        if (end < 0 && pending.isEmpty())
-            return false;
-        record = end < 0 ? pending : pending.left(end);
-        Consume(end < 0 ? pending.size() : end + RecordTerminator.size());
-        return true;
+        if (!AtEnd() && ((rest.size() < terminator.size() && terminator.startsWith(rest)) ||
+                         (rest.size() < delimiter.size() && delimiter.startsWith(rest))))
+            return -1;
+        if (!terminator.isEmpty() && rest.startsWith(terminator))
+            return i;
+        if (!delimiter.isEmpty() && rest.startsWith(delimiter)) {
+            s.ValueStart = true;
+            s.Position += delimiter.size();
+            continue;
+        }
+        if (lineBreaksApart && (c == u'\r' || c == u'\n') && s.FaultAt < 0) {
+            s.Fault = c == u'\r' ? "a carriage return without a line feed" : "a line feed without a carriage return";
+            s.FaultAt = i;
+        }
+        if (s.ValueStart && (c == u' ' || c == u'\t')) {
+            ++s.Position;
+            continue;
+        }
+        if (s.ValueStart && !q.isNull() && c == q) {
+            s.InQuote = true;
+            s.QuoteAt = i;
+            s.ValueStart = false;
+            ++s.Position;
+            continue;
+        }
+        s.ValueStart = false;
+        if (!e.isNull() && c == e) {
+            if (undecided)
+                return -1;
+            s.Position += 2;
+            continue;
+        }
+        ++s.Position;
     }
+    if (!AtEnd())
+        return -1;
+    if (s.InQuote && s.FaultAt < 0) {
+        s.Fault = "a quote that is never closed";
+        s.FaultAt = s.QuoteAt;
+    }
+    return n;
+}
+
+bool TTImportCSV::NextRecord(QStringView &record)
+{
+    while (Success == daRetry) {
+        if (Pending().isEmpty() && AtEnd())
+            return false;
+        const qsizetype end = RecordEnd(Pending());
+        if (end < 0) {
+            ReadContent();
+            continue;
+        }
+        const QStringView pending = Pending();
+        record = pending.left(end);
+        const TScan scan = std::exchange(scan_, TScan());
+        QString fault;
+        if (scan.FaultAt >= 0)
+            fault = QStringLiteral("%1: %2.").arg(Place(scan.FaultAt), QLatin1StringView(scan.Fault));
+        else if (const QString place = UndecodableIn(end); !place.isEmpty())
+            fault = QStringLiteral("%1: bytes that are not valid in the file's encoding.").arg(place);
+        Consume(std::min(pending.size(), end + RecordTerminator.size()));
+        if (fault.isEmpty())
+            return true;
+        // The record is never imported changed: a skip passes over it.
+        TToolsError error;
+        MessageError(fault, error);
+        TToolsItem item;
+        ToolsItem(item);
+        DoReport(error, item);
+    }
+    return false;
 }
 
 void TTImportCSV::Execute()

@@ -63,7 +63,24 @@ private:
     };
     void Split(QStringView record, TSplit &split) const;
     // The next record of the file, valid until the next call; false when the file is done.
+    // A record ends at the terminator outside quotes: a quoted value may hold line breaks.
+    // A record the file holds malformed (a line break under another terminator, a quote left
+    // open at the end) is reported with its place and never imported.
     bool NextRecord(QStringView &record);
+    // Where the next record ends in the pending text; -1 when more text is needed.
+    qsizetype RecordEnd(QStringView pending);
+
+    // The scan of the pending record, resumed after more text was read; the first fault found
+    // in it and where.
+    struct TScan {
+        qsizetype Position = 0;
+        bool ValueStart = true;
+        bool InQuote = false;
+        qsizetype QuoteAt = 0;
+        const char *Fault = nullptr;
+        qsizetype FaultAt = -1;
+    };
+    TScan scan_;
     void ExecuteInserts(const QString &columns);
     void ExecuteLoadData(const QString &columns);
 };

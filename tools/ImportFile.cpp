@@ -35,6 +35,38 @@ qsizetype IncompleteUtf8Tail(const QByteArray &bytes)
     return 0;
 }
 
+// Length of the valid UTF-8 sequence at i; 0 when none starts there.
+int Utf8SequenceAt(const unsigned char *s, qsizetype n, qsizetype i)
+{
+    const unsigned char c = s[i];
+    if (c < 0x80)
+        return 1;
+    int length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+        length = 2;
+    else if (c == 0xE0)
+        length = 3, low = 0xA0;
+    else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+        length = 3;
+    else if (c == 0xED)
+        length = 3, high = 0x9F; // no surrogates
+    else if (c == 0xF0)
+        length = 4, low = 0x90;
+    else if (c >= 0xF1 && c <= 0xF3)
+        length = 4;
+    else if (c == 0xF4)
+        length = 4, high = 0x8F;
+    else
+        return 0;
+    if (i + length > n || s[i + 1] < low || s[i + 1] > high)
+        return 0;
+    for (int k = 2; k < length; ++k)
+        if ((s[i + k] & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
 } // namespace
 
 TTImportFile::TTImportFile(const QString &fileName, TCConnection &connection, TCDatabase *database,
@@ -49,7 +81,7 @@ TTImportFile::~TTImportFile()
         iconv_close(static_cast<iconv_t>(iconv_));
 }
 
-unsigned int TTImportFile::EffectiveCodePage() const { return UTF8 ? CP_UTF8 : CodePage; }
+unsigned int TTImportFile::EffectiveCodePage() const { return UTF8 ? CP_UTF8 : utf16_ ? utf16_ : CodePage; }
 
 bool TTImportFile::OpenFile(const QString &fileName, std::unique_ptr<QFile> &stream, TToolsError &error)
 {
@@ -62,12 +94,14 @@ bool TTImportFile::OpenFile(const QString &fileName, std::unique_ptr<QFile> &str
     FileSize = file->size();
     const QByteArray head = file->read(3);
     UTF8 = head == QByteArrayLiteral("\xEF\xBB\xBF");
-    if (!UTF8 && !file->seek(0)) {
+    utf16_ = head.startsWith("\xFF\xFE") ? 1200 : head.startsWith("\xFE\xFF") ? 1201 : 0;
+    FilePos = UTF8 ? 3 : utf16_ ? 2 : 0;
+    decoded_ = FilePos;
+    if (!file->seek(FilePos)) {
         error.ErrorType = teFile;
         error.ErrorMessage = file->errorString();
         return false;
     }
-    FilePos = UTF8 ? 3 : 0;
     stream = std::move(file);
     return true;
 }
@@ -94,6 +128,53 @@ bool TTImportFile::DoOpenFile()
 
 QString TTImportFile::Decode(const QByteArray &bytes, bool last)
 {
+    if (keep_ == TKeep::Bytes)
+        return QString::fromLatin1(bytes);
+    if (keep_ == TKeep::Utf8Bytes)
+        return QString::fromLatin1(DecodeText(bytes, last).toUtf8());
+    return DecodeText(bytes, last);
+}
+
+QString TTImportFile::DecodeUtf8(const QByteArray &bytes, qint64 base)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const int length = Utf8SequenceAt(s, n, i);
+        if (!length)
+            break;
+        i += length;
+    }
+    if (i == n)
+        return QString::fromUtf8(bytes);
+    // Each byte no sequence takes becomes one stand-in character, and is noted.
+    QString text = QString::fromUtf8(bytes.constData(), i);
+    const qint64 at = contentBase_ + content_.size();
+    while (i < n) {
+        qsizetype valid = i;
+        while (valid < n) {
+            const int length = Utf8SequenceAt(s, n, valid);
+            if (!length)
+                break;
+            valid += length;
+        }
+        text += QString::fromUtf8(bytes.constData() + i, valid - i);
+        if (valid < n) {
+            undecodable_.push_back({at + text.size(), base + valid});
+            text += QChar::ReplacementCharacter;
+            ++valid;
+        }
+        i = valid;
+    }
+    return text;
+}
+
+QString TTImportFile::DecodeText(const QByteArray &bytes, bool last)
+{
+    // Where the first byte of the input lies in the file.
+    const qint64 base = decoded_ - carry_.size();
+    decoded_ += bytes.size();
     if (!iconv_) {
         QByteArray input = carry_ + bytes;
         carry_.clear();
@@ -103,7 +184,7 @@ QString TTImportFile::Decode(const QByteArray &bytes, bool last)
         if (!last)
             carry_ = input.right(IncompleteUtf8Tail(input));
         input.chop(carry_.size());
-        return QString::fromUtf8(input);
+        return DecodeUtf8(input, base);
     }
     const iconv_t cd = static_cast<iconv_t>(iconv_);
     QByteArray input = carry_ + bytes;
@@ -126,6 +207,7 @@ QString TTImportFile::Decode(const QByteArray &bytes, bool last)
         } else if (error == EILSEQ) {
             if (produced == result.size())
                 result.resize(result.size() * 2);
+            undecodable_.push_back({contentBase_ + content_.size() + produced, base + (in - input.data())});
             result[produced++] = QChar::ReplacementCharacter;
             ++in;
             --inLeft;
@@ -134,6 +216,7 @@ QString TTImportFile::Decode(const QByteArray &bytes, bool last)
             if (last) {
                 if (produced == result.size())
                     result.resize(result.size() + 1);
+                undecodable_.push_back({contentBase_ + content_.size() + produced, base + (in - input.data())});
                 result[produced++] = QChar::ReplacementCharacter;
             } else {
                 carry_ = QByteArray(in, qsizetype(inLeft));
@@ -167,6 +250,7 @@ bool TTImportFile::ReadContent()
     // block is not moved for every block.
     if (contentStart_ > 0 && contentStart_ >= content_.size() - contentStart_) {
         content_.remove(0, contentStart_);
+        contentBase_ += contentStart_;
         contentStart_ = 0;
     }
     TToolsItem item;
@@ -197,12 +281,39 @@ bool TTImportFile::ReadContent()
 void TTImportFile::Consume(qsizetype count)
 {
     count = std::min(count, content_.size() - contentStart_);
-    FilePos += TCScriptCutter::EncodedSize(QStringView(content_).mid(contentStart_, count), EffectiveCodePage());
+    const QStringView consumed = QStringView(content_).mid(contentStart_, count);
+    lineFeeds_ += consumed.count(u'\n');
+    while (!undecodable_.empty() && undecodable_.front().Character < contentBase_ + contentStart_ + count)
+        undecodable_.pop_front();
+    // Converted bytes count as many of the file: near enough for the progress.
+    FilePos += keep_ != TKeep::Text
+        ? count
+        : TCScriptCutter::EncodedSize(QStringView(content_).mid(contentStart_, count), EffectiveCodePage());
     if (FileSize >= 0)
         FilePos = std::min(FilePos, FileSize);
     contentStart_ += count;
     if (atEnd_ && contentStart_ == content_.size() && FileSize >= 0)
         FilePos = FileSize;
+}
+
+QString TTImportFile::Place(qsizetype index, qint64 byte) const
+{
+    const QStringView before = Pending().left(index);
+    if (byte < 0)
+        byte = FilePos + (keep_ != TKeep::Text ? before.size() : TCScriptCutter::EncodedSize(before, EffectiveCodePage()));
+    return QStringLiteral("line %1, byte %2").arg(lineFeeds_ + before.count(u'\n') + 1).arg(byte + 1);
+}
+
+QString TTImportFile::UndecodableIn(qsizetype count) const
+{
+    const qint64 start = contentBase_ + contentStart_;
+    for (const TUndecodable &bad : undecodable_) {
+        if (bad.Character >= start + count)
+            break;
+        if (bad.Character >= start)
+            return Place(qsizetype(bad.Character - start), bad.Byte);
+    }
+    return {};
 }
 
 bool TTImportFile::DoUpdateGUI(bool force)

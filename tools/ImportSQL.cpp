@@ -1,5 +1,6 @@
 #include "tools/ImportSQL.h"
 
+#include "access/CodePage.h"
 #include "access/SQLUtils.h"
 #include "model/Connection.h"
 
@@ -9,7 +10,7 @@ namespace vx {
 
 namespace {
 
-enum class TPieceKind { NeedMore, Statement, Delimiter, End };
+enum class TPieceKind { NeedMore, Statement, Delimiter, End, OpenComment };
 
 struct TPiece {
     TPieceKind Kind = TPieceKind::NeedMore;
@@ -36,8 +37,9 @@ bool PlainBlockComment(QStringView p, qsizetype i)
 }
 
 // Past the blanks and plain comments at the start of the text. Undecided: the text ends
-// before it is clear what comes (more of the file may decide it).
-qsizetype SkipGap(QStringView p, bool atEnd, bool &undecided)
+// before it is clear what comes (more of the file may decide it). OpenComment: where a block
+// comment begins that the end of the file leaves open.
+qsizetype SkipGap(QStringView p, bool atEnd, bool &undecided, qsizetype *openComment = nullptr)
 {
     const qsizetype n = p.size();
     qsizetype i = 0;
@@ -66,6 +68,8 @@ qsizetype SkipGap(QStringView p, bool atEnd, bool &undecided)
             const qsizetype e = p.indexOf(QStringView(u"*/"), i + 2);
             if (e < 0) {
                 undecided = !atEnd;
+                if (atEnd && openComment)
+                    *openComment = i;
                 return atEnd ? n : i;
             }
             i = e + 2;
@@ -122,10 +126,13 @@ qsizetype FindDelimiter(QStringView p, QStringView delimiter)
 TPiece NextPiece(QStringView p, QStringView delimiter, bool atEnd)
 {
     bool undecided = false;
-    const qsizetype i = SkipGap(p, atEnd, undecided);
+    qsizetype openComment = -1;
+    const qsizetype i = SkipGap(p, atEnd, undecided, &openComment);
     if (undecided)
         return {};
     const qsizetype n = p.size();
+    if (openComment >= 0)
+        return {TPieceKind::OpenComment, n, p.mid(openComment)};
     if (i >= n)
         return atEnd ? TPiece{TPieceKind::End, n, {}} : TPiece{};
     const QStringView rest = p.mid(i);
@@ -161,12 +168,31 @@ TPiece NextPiece(QStringView p, QStringView delimiter, bool atEnd)
     return {TPieceKind::Statement, i + k + delimiter.size(), rest.left(k)};
 }
 
+// The server's character set the file's bytes go in as they are; empty when the file must be
+// converted to UTF-8 first: UTF-16 and UTF-32 cannot be a client's character set, and in
+// Shift-JIS, GBK and Big5 a character's second byte may be a quote or a backslash.
+QString ScriptCharset(unsigned int codePage, int serverVersion)
+{
+    if (codePage == CP_ACP || codePage == CP_UTF8)
+        return serverVersion >= 50503 ? QStringLiteral("utf8mb4") : QStringLiteral("utf8");
+    // Where several share a code page, the first is taken.
+    static const char *const cutOnBytes[] = {
+        "latin1", "latin2", "latin5", "latin7", "cp1250", "cp1251", "cp1256", "cp1257", "cp850", "cp852",
+        "cp866",  "koi8r",  "koi8u",  "greek",  "hebrew", "ascii",  "tis620", "ujis",   "eucjpms", "euckr",
+        "gb2312", "macroman", "macce", "armscii8", "geostd8", "keybcs2", "dec8", "hp8", "swe7"};
+    for (const char *name : cutOnBytes)
+        if (MySQLCharsetToCodePage(QLatin1StringView(name)) == codePage)
+            return QLatin1StringView(name).toString();
+    return {};
+}
+
 } // namespace
 
 TTImportSQL::TTImportSQL(const QString &fileName, TCConnection &connection, TCDatabase *database,
                          unsigned int codePage)
     : TTImportFile(fileName, connection, database, codePage)
 {
+    RawText = true;
 }
 
 QString TTImportSQL::SetNamesCharset(QStringView statement, int serverVersion, bool mariaDB, bool &collate)
@@ -228,10 +254,20 @@ void TTImportSQL::Execute()
 {
     TAfterExecuteGuard guard(*this);
     DoBeforeExecute();
-    if (Success == daRetry)
+    // The script goes byte for byte, as the file holds it, in the character set of its
+    // encoding: binary strings arrive unchanged.
+    QString charset;
+    if (Success == daRetry) {
         DoOpenFile();
+        charset = ScriptCharset(EffectiveCodePage(), Connection.ServerVersion);
+        KeepBytes(charset.isEmpty() ? TKeep::Utf8Bytes : TKeep::Bytes);
+        if (charset.isEmpty())
+            charset = ScriptCharset(CP_UTF8, Connection.ServerVersion);
+    }
     if (Success == daRetry)
         SelectDatabase();
+    if (Success == daRetry && !charset.isEmpty() && Connection.Charset().compare(charset, Qt::CaseInsensitive) != 0)
+        SwitchCharset(charset);
     QString delimiter = QStringLiteral(";");
     TToolsItem item;
     ToolsItem(item);
@@ -243,6 +279,16 @@ void TTImportSQL::Execute()
         }
         // The view stays valid until the next read.
         const QStringView text = piece.Text;
+        if (piece.Kind == TPieceKind::OpenComment) {
+            // What such a comment takes in (an INSERT, say) is not run, and not lost unseen.
+            TToolsError error;
+            MessageError(QStringLiteral("%1: a comment that is never closed; the rest of the script is not run.")
+                             .arg(Place(text.data() - Pending().data())),
+                         error);
+            DoReport(error, item);
+            Consume(piece.Consumed);
+            break;
+        }
         Consume(piece.Consumed);
         if (piece.Kind == TPieceKind::End)
             break;

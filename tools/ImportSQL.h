@@ -3,7 +3,9 @@
 // Runs an SQL script file statement by statement, in batches, inside the import's
 // transaction. The script's DELIMITER lines are obeyed and never sent: under a delimiter other
 // than ";" a statement ends at that delimiter outside quotes and comments and goes alone,
-// without it (mariadb-dump writes routines and triggers so). A script's SET NAMES switches the
+// without it (mariadb-dump writes routines and triggers so). The script stays bytes: it is cut
+// on its ASCII delimiters, quotes and comments and sent byte for byte in the character set of
+// the file's encoding, so binary strings arrive unchanged; a script's SET NAMES switches the
 // connection's character set until the run ends. A stored program's definition goes with LF
 // line ends: the server keeps its body byte for byte, and the file's line ends are the file's.
 

@@ -2,7 +2,8 @@
 
 // A workbook read for an import: the names of its sheets and, of the sheet selected last, the
 // used range and each cell's type, text and values. Rows and columns count from 0. Failures
-// are ESheetError, raised only by Open and SelectSheet: reading cells never fails.
+// are ESheetError, raised by Open and SelectSheet; reading cells fails only for a file that
+// changed after its sheet was selected.
 
 #include <QDateTime>
 #include <QStringList>

@@ -91,7 +91,11 @@ TXlsxReader::TXlsxReader(const QString &fileName) : TSheetReader(fileName)
     }
 }
 
-TXlsxReader::~TXlsxReader() { unzClose(zip_); }
+TXlsxReader::~TXlsxReader()
+{
+    cursor_.reset(); // closes its part first
+    unzClose(zip_);
+}
 
 QString TXlsxReader::ResolvePart(const QString &from, const QString &target)
 {
@@ -286,6 +290,10 @@ TXlsxReader::TStyle TXlsxReader::StyleOf(QStringView index, TZipXmlReader &xml) 
 
 void TXlsxReader::ReadSheet(int index)
 {
+    cursor_.reset();
+    current_ = TRow{-1, {}};
+    currentStrings_.clear();
+    streamed_ = false;
     rows_.clear();
     sheetStrings_.clear();
     if (!partsRead_) {
@@ -297,64 +305,145 @@ void TXlsxReader::ReadSheet(int index)
             ReadStyles(stylesPart_);
         partsRead_ = true;
     }
+    sheet_ = index;
+
+    // The first pass checks every cell and finds the used range, holding one row at a time.
+    TSheetRange range;
+    range.FirstColumn = MaxColumns;
+    bool inOrder = true;
+    bool scattered = false;
+    {
+        TZipXmlReader xml(zip_, sheetParts_[index], FileName());
+        int row = -1;
+        int last = -1;
+        TRow target;
+        std::vector<QString> strings;
+        while (NextRow(xml, row, target, strings, scattered)) {
+            strings.clear();
+            if (target.Cells.empty())
+                continue;
+            inOrder = inOrder && target.Index > last;
+            last = target.Index;
+            range.FirstRow = range.LastRow < 0 ? target.Index : std::min(range.FirstRow, target.Index);
+            range.LastRow = std::max(range.LastRow, target.Index);
+            range.FirstColumn = std::min(range.FirstColumn, target.Cells.front().Column);
+            range.LastColumn = std::max(range.LastColumn, target.Cells.back().Column);
+        }
+    }
+    if (range.LastRow >= 0)
+        usedRange_ = range;
+    if (inOrder && !scattered) {
+        streamed_ = true;
+        return;
+    }
+
+    // Writers keep rows and cells in order; a file that does not is read whole and put in
+    // order once.
     try {
         TZipXmlReader xml(zip_, sheetParts_[index], FileName());
         int row = -1;
-        int column = -1;
-        while (xml.ReadNext()) {
-            if (!xml.IsStart())
-                continue;
-            if (xml.Name() == u"row") {
-                const QStringView r = xml.Attribute("r"_L1);
-                if (r.isEmpty())
-                    ++row;
-                else {
-                    bool ok = false;
-                    row = r.toInt(&ok) - 1;
-                    if (!ok || row < 0 || row >= MaxRows)
-                        xml.Damaged(u"row %1"_s.arg(r));
-                }
-                column = -1;
-            } else if (xml.Name() == u"c") {
-                ReadCell(xml, row, column);
-            }
-        }
+        TRow target;
+        while (NextRow(xml, row, target, sheetStrings_, scattered))
+            if (!target.Cells.empty())
+                rows_.push_back(std::move(target));
     } catch (...) {
         rows_.clear();
         sheetStrings_.clear();
         throw;
     }
-
-    // Writers keep rows and cells in order; a file that does not is put in order once.
     const auto byIndex = [](const TRow &a, const TRow &b) { return a.Index < b.Index; };
-    if (!std::is_sorted(rows_.begin(), rows_.end(), byIndex)) {
-        std::stable_sort(rows_.begin(), rows_.end(), byIndex);
-        std::vector<TRow> merged;
-        for (TRow &row : rows_) {
-            if (!merged.empty() && merged.back().Index == row.Index)
-                merged.back().Cells.insert(merged.back().Cells.end(), row.Cells.begin(), row.Cells.end());
-            else
-                merged.push_back(std::move(row));
-        }
-        rows_ = std::move(merged);
+    std::stable_sort(rows_.begin(), rows_.end(), byIndex);
+    std::vector<TRow> merged;
+    for (TRow &row : rows_) {
+        if (!merged.empty() && merged.back().Index == row.Index)
+            merged.back().Cells.insert(merged.back().Cells.end(), row.Cells.begin(), row.Cells.end());
+        else
+            merged.push_back(std::move(row));
     }
-    TSheetRange range;
-    range.FirstColumn = MaxColumns;
+    rows_ = std::move(merged);
     for (TRow &row : rows_) {
         const auto byColumn = [](const TEntry &a, const TEntry &b) { return a.Column < b.Column; };
         if (!std::is_sorted(row.Cells.begin(), row.Cells.end(), byColumn))
             std::stable_sort(row.Cells.begin(), row.Cells.end(), byColumn);
-        range.FirstColumn = std::min(range.FirstColumn, row.Cells.front().Column);
-        range.LastColumn = std::max(range.LastColumn, row.Cells.back().Column);
-    }
-    if (!rows_.empty()) {
-        range.FirstRow = rows_.front().Index;
-        range.LastRow = rows_.back().Index;
-        usedRange_ = range;
     }
 }
 
-void TXlsxReader::ReadCell(TZipXmlReader &xml, int &row, int &column)
+bool TXlsxReader::NextRow(TZipXmlReader &xml, int &row, TRow &target, std::vector<QString> &strings,
+                          bool &scattered) const
+{
+    target.Cells.clear();
+    int column = -1;
+    bool inRow = false;
+    while (xml.ReadNext()) {
+        if (xml.IsStart() && xml.Name() == u"row") {
+            const QStringView r = xml.Attribute("r"_L1);
+            if (r.isEmpty())
+                ++row;
+            else {
+                bool ok = false;
+                row = r.toInt(&ok) - 1;
+                if (!ok || row < 0 || row >= MaxRows)
+                    xml.Damaged(u"row %1"_s.arg(r));
+            }
+            target.Index = row;
+            column = -1;
+            inRow = true;
+        } else if (xml.IsStart() && xml.Name() == u"c") {
+            if (!inRow)
+                target.Index = row;
+            ReadCell(xml, row, column, target, strings, scattered);
+            if (!inRow) {
+                // A cell outside any row ends a row of its own.
+                scattered = true;
+                return true;
+            }
+        } else if (xml.IsEnd() && xml.Name() == u"row") {
+            const auto byColumn = [](const TEntry &a, const TEntry &b) { return a.Column < b.Column; };
+            if (!std::is_sorted(target.Cells.begin(), target.Cells.end(), byColumn))
+                std::stable_sort(target.Cells.begin(), target.Cells.end(), byColumn);
+            return true;
+        }
+    }
+    return false;
+}
+
+const TXlsxReader::TRow *TXlsxReader::RowAt(int index) const
+{
+    if (!streamed_) {
+        const auto r = std::lower_bound(rows_.begin(), rows_.end(), index,
+                                        [](const TRow &a, int i) { return a.Index < i; });
+        return r == rows_.end() || r->Index != index ? nullptr : &*r;
+    }
+    if (index < 0 || index >= MaxRows)
+        return nullptr;
+    try {
+        if (!cursor_ || index < current_.Index) {
+            cursor_.reset();
+            cursor_ = std::make_unique<TZipXmlReader>(zip_, sheetParts_[sheet_], FileName());
+            cursorRow_ = -1;
+            current_ = TRow{-1, {}};
+        }
+        bool scattered = false;
+        while (current_.Index < index) {
+            currentStrings_.clear();
+            if (!NextRow(*cursor_, cursorRow_, current_, currentStrings_, scattered)) {
+                // Past the last row: the next question about an earlier one reads anew.
+                cursor_.reset();
+                current_ = TRow{MaxRows, {}};
+                return nullptr;
+            }
+        }
+    } catch (...) {
+        // Read once already without a fault: only a file changed meanwhile gets here.
+        cursor_.reset();
+        current_ = TRow{MaxRows, {}};
+        throw;
+    }
+    return current_.Index == index ? &current_ : nullptr;
+}
+
+void TXlsxReader::ReadCell(TZipXmlReader &xml, int &row, int &column, TRow &target, std::vector<QString> &strings,
+                           bool &scattered) const
 {
     const QStringView reference = xml.Attribute("r"_L1);
     if (reference.isEmpty()) {
@@ -412,8 +501,8 @@ void TXlsxReader::ReadCell(TZipXmlReader &xml, int &row, int &column)
     entry.Column = column;
     const auto place = [&] { return ReferenceText(row, column); };
     const auto sheetString = [&](const QString &text) {
-        sheetStrings_.push_back(text);
-        return ~static_cast<qint32>(sheetStrings_.size() - 1);
+        strings.push_back(text);
+        return ~static_cast<qint32>(strings.size() - 1);
     };
     if (type == Inline) {
         if (!hasInline)
@@ -472,20 +561,18 @@ void TXlsxReader::ReadCell(TZipXmlReader &xml, int &row, int &column)
         xml.Damaged(u"cell %1 has the unknown type %2"_s.arg(place(), unknownType));
     }
 
-    if (rows_.empty() || rows_.back().Index != row) {
-        rows_.emplace_back();
-        rows_.back().Index = row;
-    }
-    rows_.back().Cells.push_back(entry);
+    if (target.Index != row)
+        scattered = true;
+    target.Cells.push_back(entry);
 }
 
 TSheetCell TXlsxReader::Cell(int row, int column) const
 {
     TSheetCell cell;
-    const auto r =
-        std::lower_bound(rows_.begin(), rows_.end(), row, [](const TRow &a, int index) { return a.Index < index; });
-    if (r == rows_.end() || r->Index != row)
+    const TRow *r = RowAt(row);
+    if (!r)
         return cell;
+    const std::vector<QString> &strings = streamed_ ? currentStrings_ : sheetStrings_;
     const auto c = std::lower_bound(r->Cells.begin(), r->Cells.end(), column,
                                     [](const TEntry &a, int index) { return a.Column < index; });
     if (c == r->Cells.end() || c->Column != column)
@@ -497,7 +584,7 @@ TSheetCell TXlsxReader::Cell(int row, int column) const
     case sctText:
     case sctError:
         cell.Text =
-            c->Text >= 0 ? sharedStrings_[static_cast<size_t>(c->Text)] : sheetStrings_[static_cast<size_t>(~c->Text)];
+            c->Text >= 0 ? sharedStrings_[static_cast<size_t>(c->Text)] : strings[static_cast<size_t>(~c->Text)];
         break;
     case sctTime:
         // A time of day lies on the same day whichever date system the workbook counts in.

@@ -2,10 +2,13 @@
 
 // The Office Open XML workbook (.xlsx) read from its zip: the workbook's sheet list and date
 // system, the shared strings, the number formats that make a number a date or a time, and the
-// cells of the selected worksheet, kept compactly in memory.
+// cells of the selected worksheet. A sheet whose rows come in order, as writers keep them, is
+// read once for its used range and then row by row as its cells are asked for, so no more
+// than one row is held whatever the sheet's size; any other is kept compactly in memory.
 
 #include "tools/SheetReader.h"
 
+#include <memory>
 #include <vector>
 
 namespace vx {
@@ -53,7 +56,13 @@ private:
     void ReadWorkbookParts();
     void ReadSharedStrings(const QString &part);
     void ReadStyles(const QString &part);
-    void ReadCell(TZipXmlReader &xml, int &row, int &column);
+    // Reads the sheet's next row into Row, its own texts appended to Strings; false at the
+    // document's end. Row counts the rows; Scattered: a cell names another row than its own.
+    bool NextRow(TZipXmlReader &xml, int &row, TRow &target, std::vector<QString> &strings, bool &scattered) const;
+    void ReadCell(TZipXmlReader &xml, int &row, int &column, TRow &target, std::vector<QString> &strings,
+                  bool &scattered) const;
+    // The row at index (nullptr when it holds no cell), read on from the stream.
+    const TRow *RowAt(int index) const;
     TStyle StyleOf(QStringView index, TZipXmlReader &xml) const;
 
     void *zip_ = nullptr;
@@ -66,6 +75,13 @@ private:
     std::vector<TStyle> styles_;
     std::vector<QString> sheetStrings_;
     std::vector<TRow> rows_;
+    // Read row by row: the selected sheet's stream, its current row and that row's own texts.
+    int sheet_ = -1;
+    bool streamed_ = false;
+    mutable std::unique_ptr<TZipXmlReader> cursor_;
+    mutable int cursorRow_ = -1;
+    mutable TRow current_;
+    mutable std::vector<QString> currentStrings_;
 };
 
 } // namespace vx

@@ -464,6 +464,11 @@ void TDSession::FBIconClick()
 bool TDSession::FormCloseQuery()
 {
     FBOk->setFocus();
+    if (const QString problem = SessionNameProblem(FName->text().trimmed()); !problem.isEmpty()) {
+        MsgBox(problem, preferences_.LoadStr(45), MB_OK | MB_ICONERROR);
+        Refuse(FName, PageCommon);
+        return false;
+    }
     const int type = FConnectionType->currentIndex();
     if (type == ltDLL && FLibraryFilename->text().trimmed().isEmpty()) {
         Refuse(FLibraryFilename, PageConnection);

@@ -27,6 +27,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,25 @@ TEST_F(SessionEditorTest, OkIsEnabledByNameHostAndTunnelAddress)
     editor_->accept();
     EXPECT_TRUE(editor_->isVisible());
     EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(SessionEditorTest, TheSummaryFilesNameIsRefusedWithAMessage)
+{
+    QStringList boxes;
+    test::MsgBoxHookGuard hook([&](const QString &text, const QString &, int) {
+        boxes.append(text);
+        return int(IDOK);
+    });
+    Show(true);
+    editor_->FName->setFocus();
+    QTest::keyClicks(editor_->FName, u"Sessions.xml"_s);
+    QTest::keyClicks(editor_->FHost, u"h"_s);
+    ASSERT_TRUE(editor_->FBOk->isEnabled());
+    QTest::mouseClick(editor_->FBOk, Qt::LeftButton);
+    EXPECT_TRUE(editor_->isVisible());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.front().contains(u"Sessions.xml"_s)) << boxes.front().toStdString();
+    EXPECT_TRUE(editor_->FName->hasFocus());
 }
 
 TEST_F(SessionEditorTest, StoresTheTypedValues)

@@ -453,6 +453,38 @@ TEST_F(SessionsTest, HostileNamesAreRefused)
     EXPECT_FALSE(QFileInfo::exists(UserData() + u"b"_s));
 }
 
+TEST_F(SessionsTest, NamesTheFileSystemCannotTakeAreRefusedWithAMessage)
+{
+    Open();
+    ASSERT_NE(Add(u"A"_s), nullptr);
+    // 255 bytes is the most a folder name may hold; "%" takes three in it.
+    const QString longest = QString(84, u'%') + u"abc"_s;
+    for (const QString &name : {u"Sessions.xml"_s, u"sessions.XML"_s, QString(300, u'n'), longest + u'd'}) {
+        const qsizetype before = list_->Problems().size();
+        EXPECT_EQ(Add(name), nullptr) << name.size();
+        EXPECT_EQ(list_->Problems().size(), before + 1) << name.size();
+        TSSession edited(list_.get(), nullptr, QString());
+        edited.Assign(*list_->SessionByName(u"A"_s));
+        edited.Name = name;
+        EXPECT_FALSE(list_->UpdateSession(list_->SessionByName(u"A"_s), edited)) << name.size();
+    }
+    EXPECT_EQ(list_->Count(), 1);
+    TSSession *fits = Add(longest);
+    ASSERT_NE(fits, nullptr);
+    EXPECT_TRUE(QFileInfo(fits->GetFolder()).isDir());
+    // The summary file is still a file, and written.
+    ASSERT_TRUE(list_->SaveToXML());
+    EXPECT_TRUE(QFileInfo(SessionsFolder() + u"Sessions.xml"_s).isFile());
+
+    // A name made from a long host and user is shortened to one a folder takes, and numbered.
+    const QString address = u"mysql://"_s + QString(100, u'u') + u'@' + QString(250, u'h') + u'/';
+    TSSession *first = list_->AddSessionByAddress(address, false);
+    TSSession *second = list_->AddSessionByAddress(address, false);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->Name, second->Name);
+    EXPECT_TRUE(QFileInfo(second->GetFolder()).isDir());
+}
+
 TEST_F(SessionsTest, FolderNamesStayInsideTheSessionsFolder)
 {
     const struct {

@@ -41,6 +41,7 @@ struct TCase {
     QString Terminator = QStringLiteral("\r\n");
     std::vector<int> Columns = {0, 1, 2}; // source column of a, b, c
     unsigned int CodePage = 65001;
+    QString Escaper = QStringLiteral("\\");
 };
 
 TEST_F(ImportCSVTest, BothPathsGiveTheSameRows)
@@ -61,6 +62,12 @@ TEST_F(ImportCSVTest, BothPathsGiveTheSameRows)
          {0, 2, 3}},
         {"Latin-1", "1,Gr\xFC\xDF" "e,\xA7\r\n", "1|Grüße|§", false, QStringLiteral("\r\n"), {0, 1, 2}, 28591},
         {"a number column's text", "1,x,y\r\n,p,q\r\n\"\",r,s\r\n", "~|p|q/~|r|s/1|x|y"},
+        {"line breaks in quotes", "1,\"l1\r\nl2\",z\r\n2,\"a\nb\rc\",\"x\"\"\r\n\"\"y\"\r\n",
+         "1|l1<CR><LF>l2|z/2|a<LF>b<CR>c|x\"<CR><LF>\"y"},
+        {"control characters at a value's edge", QByteArray("1,\x01" "a\x02,\"\x1F\"\r\n2,\0x,y\0\r\n", 20),
+         "1|\x01" "a\x02|\x1F/2|<0>x|y<0>"},
+        {"no escaper, as our export writes it", "1,\"a\"\"b\r\nc\\d\",\"e\"\r\n", "1|a\"b<CR><LF>c\\d|e", false,
+         QStringLiteral("\r\n"), {0, 1, 2}, 65001, QString()},
     };
     const QStringList tempBefore = TempFiles();
     for (const TCase &c : cases) {
@@ -71,7 +78,7 @@ TEST_F(ImportCSVTest, BothPathsGiveTheSameRows)
             TTImportCSV tool(File(c.File), loadData, table, c.CodePage);
             tool.Delimiter = QStringLiteral(",");
             tool.Quoter = QStringLiteral("\"");
-            tool.Escaper = QStringLiteral("\\");
+            tool.Escaper = c.Escaper;
             tool.Headline = c.Headline;
             tool.RecordTerminator = c.Terminator;
             const char *names[] = {"a", "b", "c"};
@@ -91,14 +98,57 @@ TEST_F(ImportCSVTest, BothPathsGiveTheSameRows)
             }
             QStringList rows;
             for (const QStringList &row : side.Query(QStringLiteral(
-                     "SELECT CONCAT_WS('|', IFNULL(a, '~'), IFNULL(REPLACE(b, CHAR(0), '<0>'), '~'), "
-                     "IFNULL(REPLACE(REPLACE(c, CHAR(0), '<0>'), '\\n', '<LF>'), '~')) FROM `%1`.t ORDER BY a")
+                     "SELECT CONCAT_WS('|', IFNULL(a, '~'), "
+                     "IFNULL(REPLACE(REPLACE(REPLACE(b, CHAR(0), '<0>'), '\\n', '<LF>'), '\\r', '<CR>'), '~'), "
+                     "IFNULL(REPLACE(REPLACE(REPLACE(c, CHAR(0), '<0>'), '\\n', '<LF>'), '\\r', '<CR>'), '~')) "
+                     "FROM `%1`.t ORDER BY a")
                                                  .arg(db.Name())))
                 rows << row.at(0);
             EXPECT_EQ(rows.join(u'/'), c.Expected);
         }
     }
     EXPECT_EQ(TempFiles(), tempBefore);
+}
+
+// A malformed record is reported with its line and byte and never imported, on both paths:
+// a skip passes over it and the others arrive unchanged.
+TEST_F(ImportCSVTest, MalformedRecordsAreReportedWithTheirPlace)
+{
+    Run(QStringLiteral("CREATE TABLE m (a INT, b VARCHAR(10)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"));
+    const struct {
+        const char *name;
+        QByteArray file;
+        const char *place;
+        const char *rows;
+    } cases[] = {
+        {"invalid UTF-8", "1,ok\r\n2,b\xFF" "d\r\n3,fine\r\n", "line 2, byte 10:", "1ok,3fine"},
+        {"a lone LF under CR LF", "1,a\r\n2,b\n3,c\r\n4,d\r\n", "line 2, byte 9:", "1a,4d"},
+        {"a lone CR under CR LF", "1,a\r2,b\r\n3,c\r\n", "line 1, byte 4:", "3c"},
+        {"a quote left open at the end", "1,a\r\n2,\"b\r\n3,c\r\n", "line 2, byte 8:", "1a"},
+    };
+    for (const auto &c : cases) {
+        for (const bool loadData : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (loadData ? " (LOAD DATA)" : " (INSERT)"));
+            Run(QStringLiteral("TRUNCATE m"));
+            TCTable &table = Table(QStringLiteral("m"));
+            TTImportCSV tool(File(c.file), loadData, table, 65001);
+            tool.Delimiter = QStringLiteral(",");
+            tool.Quoter = QStringLiteral("\"");
+            tool.Escaper = QStringLiteral("\\");
+            tool.AddField(table.FieldByName(QStringLiteral("a")));
+            tool.AddField(table.FieldByName(QStringLiteral("b")));
+            QStringList errors;
+            tool.OnError = [&](TTools &, const TToolsError &error, const TToolsItem &, TDataAction &success) {
+                errors << error.ErrorMessage;
+                success = daFail;
+            };
+            tool.Execute();
+            ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+            EXPECT_TRUE(errors.at(0).startsWith(QLatin1StringView(c.place))) << errors.at(0).toStdString();
+            EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(a, b ORDER BY a) FROM `%1`.m").arg(db.Name())),
+                      QString::fromLatin1(c.rows));
+        }
+    }
 }
 
 // Text in an INT column goes quoted, never as SQL: the INSERT path reports each such row, the

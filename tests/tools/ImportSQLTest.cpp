@@ -45,6 +45,26 @@ protected:
         return side.Value(
             QStringLiteral("SELECT COUNT(*) FROM `%1`.`%2`").arg(database.isEmpty() ? db.Name() : database, table));
     }
+    // The test database as the command-line dump tool writes it with these options.
+    QByteArray Dump(const QStringList &options)
+    {
+        const test::ServerAddress &server = test::TestServer();
+        QStringList arguments{QStringLiteral("--no-defaults"), QStringLiteral("--user=") + server.User};
+        arguments += options;
+        if (!server.Socket.isEmpty())
+            arguments << QStringLiteral("--socket=") + server.Socket;
+        else
+            arguments << QStringLiteral("--host=") + server.Host << QStringLiteral("--port=%1").arg(server.Port);
+        arguments << db.Name();
+        QProcess dump;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MYSQL_PWD"), server.Password);
+        dump.setProcessEnvironment(environment);
+        dump.start(QStringLiteral("mariadb-dump"), arguments);
+        EXPECT_TRUE(dump.waitForFinished(60000));
+        EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+        return dump.readAllStandardOutput();
+    }
     // Answers every error with the action and keeps the messages.
     void Answer(TTools &tool, TDataAction action)
     {
@@ -80,22 +100,8 @@ TEST_F(ImportSQLTest, ADumpWithRoutinesTriggersAndEventsLoadsIntoAnotherDatabase
     Run(QStringLiteral("CREATE EVENT tidy ON SCHEDULE EVERY 1 DAY STARTS '2030-01-01 00:00:00' DISABLE DO BEGIN\n"
                        "  DELETE FROM log;\n  DELETE FROM log WHERE id < 0;\nEND"));
 
-    const test::ServerAddress &server = test::TestServer();
-    QStringList arguments{QStringLiteral("--no-defaults"), QStringLiteral("--user=") + server.User,
-                          QStringLiteral("--routines"), QStringLiteral("--triggers"), QStringLiteral("--events")};
-    if (!server.Socket.isEmpty())
-        arguments << QStringLiteral("--socket=") + server.Socket;
-    else
-        arguments << QStringLiteral("--host=") + server.Host << QStringLiteral("--port=%1").arg(server.Port);
-    arguments << db.Name();
-    QProcess dump;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MYSQL_PWD"), server.Password);
-    dump.setProcessEnvironment(environment);
-    dump.start(QStringLiteral("mariadb-dump"), arguments);
-    ASSERT_TRUE(dump.waitForFinished(60000));
-    const QByteArray script = dump.readAllStandardOutput();
-    ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    const QByteArray script =
+        Dump({QStringLiteral("--routines"), QStringLiteral("--triggers"), QStringLiteral("--events")});
     ASSERT_TRUE(script.contains("DELIMITER ;;")) << "the dump holds no routine";
 
     TCDatabase *into = connection->DatabaseByName(target.Name());
@@ -127,6 +133,35 @@ TEST_F(ImportSQLTest, ADumpWithRoutinesTriggersAndEventsLoadsIntoAnotherDatabase
         const auto source = side.Query(definition.arg(db.Name()));
         EXPECT_FALSE(source.empty()) << definition.toStdString();
         EXPECT_EQ(side.Query(definition.arg(target.Name())), source) << definition.toStdString();
+    }
+}
+
+// Binary strings of a dump with default options stand as raw bytes in quotes: they arrive
+// byte for byte, beside texts in two character sets; with --hex-blob too.
+TEST_F(ImportSQLTest, ADumpsBinaryStringsArriveByteForByte)
+{
+    Run(QStringLiteral("CREATE TABLE b (id INT PRIMARY KEY, bin BLOB, fixed BINARY(4), g GEOMETRY, "
+                       "l VARCHAR(10) CHARACTER SET latin1, e VARCHAR(10) CHARACTER SET utf8mb4)"));
+    QString bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0'));
+    Run(QStringLiteral("INSERT INTO b VALUES (1, 0x%1, 0xFF00C327, ST_GeomFromText('POINT(1.5 -2.25)'), "
+                       "'é', '🙂'), (2, 0x%2, 0x80, NULL, 'x', 'y')")
+            .arg(bytes, QStringLiteral("C328F0908080ED9FBF")));
+    const QString hex = QStringLiteral("SELECT id, HEX(bin), HEX(fixed), HEX(g), HEX(l), HEX(e) FROM `%1`.b ORDER BY id");
+    const auto source = side.Query(hex.arg(db.Name()));
+    ASSERT_EQ(source.size(), 2u);
+
+    for (const QStringList &options : {QStringList{}, QStringList{QStringLiteral("--hex-blob")}}) {
+        const QByteArray script = Dump(options);
+        ASSERT_EQ(script.contains("0x000102"), !options.isEmpty()) << options.join(u' ').toStdString();
+        side.Query(QStringLiteral("DROP TABLE IF EXISTS `%1`.b").arg(target.Name()));
+        TTImportSQL tool(Script(script), *connection, connection->DatabaseByName(target.Name()));
+        Answer(tool, daAbort);
+        tool.Execute();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(side.Query(hex.arg(target.Name())), source) << options.join(u' ').toStdString();
+        errors.clear();
     }
 }
 
@@ -273,11 +308,14 @@ TEST_F(ImportSQLTest, EncodingsOfTheFileAndTheScriptsSetNames)
         {"windows-1251", 1251, CodePage::Encode(u"INSERT INTO t VALUES (1, 'Привет');", 1251), QStringLiteral("Привет")},
         {"byte-order mark wins over windows-1252", 1252, "\xEF\xBB\xBF" + QStringLiteral("INSERT INTO t VALUES (1, 'Grüße €');").toUtf8(),
          QStringLiteral("Grüße €")},
+        // The bytes after a SET NAMES are in the character set it names.
         {"SET NAMES latin1 in a UTF-8 script", 65001,
-         QStringLiteral("SET NAMES latin1;\nINSERT INTO t VALUES (1, 'Grüße');\n").toUtf8(), QStringLiteral("Grüße")},
+         "SET NAMES latin1;\nINSERT INTO t VALUES (1, 'Gr\xFC\xDF" "e');\n", QStringLiteral("Grüße")},
         {"SET NAMES in a version comment", 65001,
-         QStringLiteral("/*!40101 SET NAMES cp1251 */;\nINSERT INTO t VALUES (1, 'Привет');\n").toUtf8(),
+         "/*!40101 SET NAMES cp1251 */;\n" + CodePage::Encode(u"INSERT INTO t VALUES (1, 'Привет');", 1251),
          QStringLiteral("Привет")},
+        {"UTF-16 after its byte-order mark", 1252,
+         "\xFF\xFE" + CodePage::Encode(u"INSERT INTO t VALUES (1, 'Grüße €🙂');", 1200), QStringLiteral("Grüße €🙂")},
     };
     for (const Case &c : cases) {
         Run(QStringLiteral("TRUNCATE t"));
@@ -506,6 +544,38 @@ TEST_F(ImportSQLTest, AConnectionLostMidRunEndsItWithoutARowLeft)
     EXPECT_EQ(tool.Success, daAbort);
     EXPECT_EQ(tool.ErrorCount, 1) << errors.join(u'\n').toStdString();
     EXPECT_EQ(Count(QStringLiteral("t")), QStringLiteral("0"));
+}
+
+// A block comment the end of the file leaves open would take in what follows it: that is
+// reported with its place, and what stood before it is kept.
+TEST_F(ImportSQLTest, ACommentLeftOpenIsReported)
+{
+    Run(QStringLiteral("CREATE TABLE t (id INT)"));
+    TTImportSQL tool(Script("INSERT INTO t VALUES (1);\n/* note\nINSERT INTO t VALUES (2);\n"), *connection, database);
+    Answer(tool, daFail);
+    tool.Execute();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.at(0).startsWith(QStringLiteral("line 2, byte 27:"))) << errors.at(0).toStdString();
+    EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(id) FROM `%1`.t").arg(db.Name())), QStringLiteral("1"));
+}
+
+// A statement longer than the session's max_allowed_packet is reported as such before it is
+// sent, and the connection stays for the rest of the script.
+TEST_F(ImportSQLTest, AStatementPastThePacketLimitIsReportedNotSent)
+{
+    Run(QStringLiteral("CREATE TABLE t (id INT, v LONGBLOB)"));
+    const qint64 limit = side.Value(QStringLiteral("SELECT @@max_allowed_packet")).toLongLong();
+    ASSERT_LE(limit, 64 << 20) << "too large a limit to pass in a test";
+    const QByteArray script = "INSERT INTO t VALUES (1, 'a');\nINSERT INTO t VALUES (2, '" + QByteArray(limit, 'v') +
+                              "');\nINSERT INTO t VALUES (3, 'c');\n";
+    TTImportSQL tool(Script(script), *connection, database);
+    Answer(tool, daFail);
+    tool.Execute();
+    ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').left(500).toStdString();
+    EXPECT_TRUE(errors.at(0).contains(QStringLiteral("max_allowed_packet"))) << errors.at(0).toStdString();
+    EXPECT_FALSE(tool.ConnectionLost());
+    EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM `%1`.t").arg(db.Name())),
+              QStringLiteral("1,3"));
 }
 
 TEST_F(ImportSQLTest, AFileThatCannotBeOpenedSendsNothing)

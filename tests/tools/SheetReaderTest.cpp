@@ -20,6 +20,11 @@
 
 #include <cmath>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's count of the bytes allocated and not freed.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace vx {
 namespace {
 
@@ -196,6 +201,47 @@ TEST_F(SheetReaderTest, ReadsLargePartsBlockByBlock)
     for (int i = 0; i < 70000; ++i)
         big += u"ab\u20ac"_s;
     EXPECT_EQ(crafted->CellText(5, 0), big);
+}
+
+// A sheet is read row by row: while every cell of a sheet of 720,000 is read, the memory in
+// use grows by less than a tenth of what holding the cells would take. Observed through the
+// sanitizer's allocator, so only in such builds.
+TEST_F(SheetReaderTest, MemoryIsBoundedByTheRow)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr int rows = 120000;
+    const QString path = Path(u"big.xlsx"_s);
+    QProcess python;
+    python.start(u"/usr/bin/python3"_s,
+                 {u"-c"_s, u"import openpyxl, sys\n"
+                           "wb = openpyxl.Workbook(write_only=True)\nws = wb.create_sheet('Big')\n"
+                           "for i in range(%1): ws.append([i, i * 0.5, i + 1, i + 2, i + 3, i + 4])\n"
+                           "wb.save(sys.argv[1])\n"_s.arg(rows),
+                  path});
+    ASSERT_TRUE(python.waitForFinished(300000)) << python.errorString().toStdString();
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    size_t peak = before;
+    const std::unique_ptr<TSheetReader> reader = Open(u"big.xlsx"_s);
+    ASSERT_EQ(reader->UsedRange().LastRow, rows - 1);
+    qint64 sum = 0;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < 6; ++column) {
+            const QVariant value = reader->CellValue(row, column);
+            if (column == 0)
+                sum += value.toLongLong();
+        }
+        if (row % 4096 == 0)
+            peak = std::max(peak, __sanitizer_get_current_allocated_bytes());
+    }
+    EXPECT_EQ(sum, qint64(rows) * (rows - 1) / 2);
+    EXPECT_EQ(reader->CellValue(7, 2), QVariant(qint64(8))); // back to an earlier row
+    // Held whole, 720,000 cells take more than 17 MB.
+    EXPECT_LT(peak - before, size_t(1700000));
+#else
+    GTEST_SKIP() << "the allocator's count is known only under a sanitizer";
+#endif
 }
 
 // What the common writers never write: shared and rich strings, escapes, formula results,
