@@ -17,6 +17,21 @@ namespace {
 
 const QString LineBreak = QStringLiteral("\r\n");
 
+// A table name, qualified or not, as one token, whatever quote characters it holds; the cursor
+// goes on behind it.
+TSQLToken ReadTableName(TSQLCursor &text)
+{
+    TSQLToken name = ReadToken(text);
+    TSQLCursor rest = text;
+    rest.Trim();
+    if (rest.Peek() == u'.') {
+        ++rest.Pos;
+        name.End = ReadToken(rest).End;
+        text.Pos = rest.Pos;
+    }
+    return name;
+}
+
 } // namespace
 
 bool TCDatabase::UpdateTable(TCBaseTable *oldTable, TCBaseTable &newTable)
@@ -91,20 +106,13 @@ bool TCDatabase::UpdateTables(const QStringList &names, const QString &charset, 
 
 QString RenamedCreateStatement(const QString &createText, const QString &targetName)
 {
-    // The name after CREATE [TEMPORARY] TABLE is one token, whatever quote characters it holds.
     TSQLCursor text(createText);
     text.SkipKeyword(u"CREATE");
     text.SkipKeyword(u"TEMPORARY");
     if (!text.SkipKeyword(u"TABLE"))
         return {};
     text.SkipKeyword(u"IF NOT EXISTS");
-    TSQLToken name = ReadToken(text);
-    TSQLCursor rest = text;
-    rest.Trim();
-    if (rest.Peek() == u'.') {
-        ++rest.Pos;
-        name.End = ReadToken(rest).End;
-    }
+    const TSQLToken name = ReadTableName(text);
     QString statement = createText.left(name.Start) + targetName + createText.mid(name.End);
     statement = statement.trimmed();
     if (statement.endsWith(u';'))
@@ -138,16 +146,7 @@ QString CloneForeignKeysStatement(const QString &alterText, const QString &targe
         QString Text;
     };
     std::vector<TEdit> edits;
-    TSQLToken name = ReadToken(text);
-    {
-        TSQLCursor rest = text;
-        rest.Trim();
-        if (rest.Peek() == u'.') {
-            ++rest.Pos;
-            name.End = ReadToken(rest).End;
-            text.Pos = rest.Pos;
-        }
-    }
+    const TSQLToken name = ReadTableName(text);
     edits.push_back({name.Start, name.End, targetName});
     const auto word = [&](const TSQLToken &token, QStringView keyword) {
         return token.Kind == TSQLTokenKind::Word &&

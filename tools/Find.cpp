@@ -550,9 +550,11 @@ void TTFind::ExecuteDefault(TTFindItem &item)
             columns.append(database.EscapeIdentifier(field));
         // The key once more, read exactly, behind the rest: ReplaceRows finds rows by it.
         if (replace)
-            for (const QString &key : std::as_const(keyColumns))
-                if (const TCField *column = table->FieldByName(key))
-                    columns.append(ExactKeyExpression(*column, database.EscapeIdentifier(key)));
+            for (const QString &key : std::as_const(keyColumns)) {
+                const TCField *column = table->FieldByName(key);
+                const QString name = database.EscapeIdentifier(key);
+                columns.append(column ? ExactKeyExpression(*column, name) : name);
+            }
         select = columns.join(QLatin1Char(','));
     } else {
         select = QStringLiteral("COUNT(*)");
@@ -629,7 +631,7 @@ void TTFind::ExecuteDefault(TTFindItem &item)
     }
     item.RecordsSum = item.RecordsFound;
     if (undecided_ > 0)
-        ReportFault(item, QStringLiteral("The regular expression could not be decided on %1 values (%2): they were "
+        ReportFault(item, QStringLiteral("The regular expression could not be applied to %1 values (%2): they were "
                                          "neither counted nor changed.")
                               .arg(undecided_)
                               .arg(undecidedMessage_));

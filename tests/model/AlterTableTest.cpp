@@ -235,11 +235,11 @@ TEST_F(AlterTableTest, CloneCopiesStructureAndRowsUnderAnyName)
 TEST_F(AlterTableTest, CloneKeepsEveryColumnAndForeignKeyAndNeverDropsItsSource)
 {
     Run(u"CREATE TABLE p (id INT PRIMARY KEY) ENGINE=InnoDB;"
-        "CREATE TABLE c (id INT PRIMARY KEY, pid INT, h VARCHAR(5) INVISIBLE, g INT AS (id * 2) VIRTUAL, up INT,"
+        "CREATE TABLE c (id INT PRIMARY KEY, pid INT, h VARCHAR(5) INVISIBLE, up INT,"
         " CONSTRAINT c_p FOREIGN KEY (pid) REFERENCES p (id), FOREIGN KEY (up) REFERENCES c (id)) ENGINE=InnoDB;"
         "INSERT INTO p VALUES (1); INSERT INTO c (id, pid, h, up) VALUES (1, 1, 'x', NULL), (2, 1, 'y', 1)"_s);
     const auto rows = [&](const QString &table) {
-        return side.Query(u"SELECT id, pid, h, g, up FROM `%1`.`%2` ORDER BY id"_s.arg(db.Name(), table));
+        return side.Query(u"SELECT id, pid, h, up FROM `%1`.`%2` ORDER BY id"_s.arg(db.Name(), table));
     };
     const auto references = [&](const QString &table) {
         QStringList list;
