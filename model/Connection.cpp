@@ -353,6 +353,14 @@ template <class Request> bool TCConnection::Recorded(Request &&request)
     return GetHandle() && LastError == 0;
 }
 
+bool TCConnection::Refuse(const QString &message)
+{
+    // The client library's "unknown error": no server number fits a refusal of our own.
+    constexpr int RefusedError = 2000;
+    Recorded([&] { throw EMySQLError(message, RefusedError); });
+    return false;
+}
+
 bool TCConnection::ExecuteSQL(const QString &sql, TMySQLResultReceiver *query)
 {
     LastError = 0;

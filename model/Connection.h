@@ -61,6 +61,9 @@ public:
     // A failure the model finds itself (a refused statement, objects left out) on the program's
     // error display like a server's error; raised where there is no display.
     void ShowError(const EDatabaseError &error);
+    // A request the model refuses before any statement: recorded in LastError and
+    // LastErrorMessage and shown like a server's error (not in silent sections). False.
+    bool Refuse(const QString &message);
     // Whether a connect asks the session's server host for its icon: once per stored session,
     // never for this machine's socket names, only when the user lets it.
     static bool IconWanted(const TSSession &session, const QString &host);

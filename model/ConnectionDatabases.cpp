@@ -98,15 +98,21 @@ bool TCConnection::CloneDatabase(TCDatabase &database, const QString &newName)
     const int count = source->Tables->GetCount();
     bool copied = count >= 0;
     QStringList leftOut;
+    // Foreign keys follow once every table exists: a child may come before its parent.
+    QString foreignKeys;
     for (int i = 0; i < count; ++i) {
         TCTable *table = source->Tables->GetTable(i);
         if (TCBaseTable *baseTable = source->Tables->GetBaseTable(i)) {
+            QString keys;
             if (copied)
-                copied = target->CloneTable(*baseTable, baseTable->Name, false);
+                copied = target->CloneTable(*baseTable, baseTable->Name, false, &keys);
+            foreignKeys += keys;
         } else {
             leftOut.append(QStringLiteral("view ") + table->Name);
         }
     }
+    if (copied && !foreignKeys.isEmpty())
+        copied = target->RunSQL(nullptr, foreignKeys);
     if (!copied) {
         DeleteDatabases({newName});
         Databases->Clear();

@@ -129,7 +129,11 @@ public:
     virtual bool UpdateTables(const QStringList &names, const QString &charset, const QString &collation,
                               const QString &engine, TCRowType rowType);
     virtual bool AddTable(TCBaseTable &table);
-    virtual bool CloneTable(TCBaseTable &table, const QString &newName, bool clearTableList);
+    // Structure and rows into newName of this database (an existing table of that name is
+    // dropped; onto the source itself refused). The foreign keys run at once, or, with
+    // foreignKeys, come back as a statement for when every table they name exists.
+    virtual bool CloneTable(TCBaseTable &table, const QString &newName, bool clearTableList,
+                            QString *foreignKeys = nullptr);
 
     // Views: CREATE, ALTER, or for a new name RENAME TABLE and ALTER (renamed back when the ALTER
     // fails; before RENAME TABLE took views: the new view created, then the old one dropped).

@@ -9,11 +9,28 @@
 #include "model/TableStatements.h"
 #include "model/Tables.h"
 
+#include <vector>
+
 namespace vx {
 
 namespace {
 
 const QString LineBreak = QStringLiteral("\r\n");
+
+// A table name, qualified or not, as one token, whatever quote characters it holds; the cursor
+// goes on behind it.
+TSQLToken ReadTableName(TSQLCursor &text)
+{
+    TSQLToken name = ReadToken(text);
+    TSQLCursor rest = text;
+    rest.Trim();
+    if (rest.Peek() == u'.') {
+        ++rest.Pos;
+        name.End = ReadToken(rest).End;
+        text.Pos = rest.Pos;
+    }
+    return name;
+}
 
 } // namespace
 
@@ -87,59 +104,172 @@ bool TCDatabase::UpdateTables(const QStringList &names, const QString &charset, 
     return result;
 }
 
-QString CloneTableStatement(const QString &createText, const QString &targetName, const QString &sourceName)
+QString RenamedCreateStatement(const QString &createText, const QString &targetName)
 {
-    // The name after CREATE [TEMPORARY] TABLE is one token, whatever quote characters it holds.
     TSQLCursor text(createText);
     text.SkipKeyword(u"CREATE");
     text.SkipKeyword(u"TEMPORARY");
     if (!text.SkipKeyword(u"TABLE"))
         return {};
     text.SkipKeyword(u"IF NOT EXISTS");
-    TSQLToken name = ReadToken(text);
-    TSQLCursor rest = text;
-    rest.Trim();
-    if (rest.Peek() == u'.') {
-        ++rest.Pos;
-        name.End = ReadToken(rest).End;
-    }
+    const TSQLToken name = ReadTableName(text);
     QString statement = createText.left(name.Start) + targetName + createText.mid(name.End);
     statement = statement.trimmed();
     if (statement.endsWith(u';'))
         statement.chop(1);
+    return statement;
+}
+
+QString CloneTableStatement(const QString &createText, const QString &targetName, const QString &sourceName)
+{
+    const QString statement = RenamedCreateStatement(createText, targetName);
+    if (statement.isEmpty())
+        return {};
     return statement + QStringLiteral(" SELECT * FROM ") + sourceName + u';' + LineBreak;
 }
 
-bool TCDatabase::CloneTable(TCBaseTable &table, const QString &newName, bool clearTableList)
+QString CopyRowsStatement(const QString &targetName, const QString &sourceName, const QStringList &quotedColumns)
 {
-    if (TCTable *existing = TableByName(newName))
-        if (!DeleteTable(existing))
-            return false;
-    QString foreignKeys;
-    const QString source = table.GetSource(false, &foreignKeys);
-    const int version = connection_->ServerVersion;
+    const QString columns = quotedColumns.join(u',');
+    return QStringLiteral("INSERT INTO ") + targetName + QStringLiteral(" (") + columns + QStringLiteral(") SELECT ") +
+           columns + QStringLiteral(" FROM ") + sourceName + u';' + LineBreak;
+}
+
+QString CloneForeignKeysStatement(const QString &alterText, const QString &targetName, bool keepNames,
+                                  const QString &sourceName, const QString &quotedNewName, Qt::CaseSensitivity cs)
+{
+    TSQLCursor text(alterText);
+    if (!text.SkipKeyword(u"ALTER TABLE"))
+        return {};
+    struct TEdit {
+        qsizetype Start, End;
+        QString Text;
+    };
+    std::vector<TEdit> edits;
+    const TSQLToken name = ReadTableName(text);
+    edits.push_back({name.Start, name.End, targetName});
+    const auto word = [&](const TSQLToken &token, QStringView keyword) {
+        return token.Kind == TSQLTokenKind::Word &&
+               QStringView(alterText).mid(token.Start, token.End - token.Start).compare(keyword, Qt::CaseInsensitive) == 0;
+    };
+    const auto unquoted = [&](const TSQLToken &token) {
+        QString value = alterText.mid(token.Start, token.End - token.Start);
+        if (token.Kind == TSQLTokenKind::Name && value.size() >= 2) {
+            const QChar quote = value.front();
+            value = value.mid(1, value.size() - 2).replace(QString(2, quote), QString(quote));
+        }
+        return value;
+    };
+    for (TSQLToken token = ReadToken(text); token.Kind != TSQLTokenKind::End; token = ReadToken(text)) {
+        if (!keepNames && word(token, u"CONSTRAINT")) {
+            TSQLCursor next = text;
+            const TSQLToken constraintName = ReadToken(next);
+            if (word(constraintName, u"FOREIGN")) {
+                edits.push_back({token.Start, constraintName.Start, QString()});
+            } else {
+                TSQLCursor after = next;
+                after.Trim();
+                edits.push_back({token.Start, after.Pos, QString()});
+                text = next;
+            }
+        } else if (word(token, u"REFERENCES")) {
+            const TSQLToken parent = ReadToken(text);
+            TSQLCursor rest = text;
+            rest.Trim();
+            // A qualified parent names its database: it stays where it is.
+            if (rest.Peek() != u'.' && unquoted(parent).compare(sourceName, cs) == 0)
+                edits.push_back({parent.Start, parent.End, quotedNewName});
+        }
+    }
+    QString statement = alterText;
+    for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit)
+        statement.replace(edit->Start, edit->End - edit->Start, edit->Text);
+    return statement;
+}
+
+bool TCDatabase::CloneTable(TCBaseTable &table, const QString &newName, bool clearTableList, QString *foreignKeys)
+{
+    if (foreignKeys)
+        foreignKeys->clear();
+    TCConnection &connection = *connection_;
+    const Qt::CaseSensitivity cs = connection.LowerCaseTableNames ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    TCTable *existing = TableByName(newName);
+    const bool sameDatabase =
+        table.Database == this ||
+        (table.Database && table.Database->Connection() == connection_ && table.Database->Name.compare(Name, cs) == 0);
+    if (existing == &table || (sameDatabase && table.Name.compare(newName, cs) == 0))
+        return connection.Refuse(QStringLiteral("The table %1 cannot be copied onto itself.").arg(QualifiedName(newName)));
+
+    // Everything the copy takes from the source is read before a table of the new name is
+    // dropped: the drop reads the table list again, and a source of this list with it.
+    QString foreignKeySQL;
+    const QString source = table.GetSource(false, &foreignKeySQL);
+    const int version = connection.ServerVersion;
     const QString target = version >= 40006 ? EscapeIdentifier(Name) + u'.' + EscapeIdentifier(newName)
                                             : EscapeIdentifier(newName);
     const QString sourceName = table.Database ? EscapeIdentifier(table.Database->Name) + u'.' + EscapeIdentifier(table.Name)
                                               : EscapeIdentifier(table.Name);
-    QString statement = CloneTableStatement(source, target, sourceName);
-    if (statement.isEmpty())
-        return false;
-    if (version < 40100) {
+    TCFields *fields = table.GetFields();
+    QString statement, rows;
+    if (version >= 40100) {
+        // CREATE ... SELECT fills no INVISIBLE column: the rows follow in a statement that
+        // names each column; computed ones take no value.
+        if (!fields)
+            return connection.Refuse(
+                QStringLiteral("The columns of %1 cannot be read: nothing was copied.").arg(sourceName));
+        statement = RenamedCreateStatement(source, target);
+        if (statement.isEmpty())
+            return false;
+        statement += u';' + LineBreak;
+        QStringList columns;
+        for (int i = 0; i < fields->GetCount(); ++i)
+            if (!IsGeneratedColumn(*fields->GetField(i)))
+                columns.append(EscapeIdentifier(fields->GetField(i)->Name));
+        if (!columns.isEmpty())
+            rows = CopyRowsStatement(target, sourceName, columns);
+    } else {
+        statement = CloneTableStatement(source, target, sourceName);
+        if (statement.isEmpty())
+            return false;
         const TCField *autoIncrement = nullptr;
-        if (TCFields *fields = table.GetFields())
+        if (fields)
             for (int i = 0; i < fields->GetCount(); ++i)
                 if (fields->GetField(i)->AutoIncrement)
                     autoIncrement = fields->GetField(i);
         statement = OldServerCloneStatement(statement, autoIncrement ? EscapeIdentifier(autoIncrement->Name) : QString(),
                                             EscapeIdentifier(Name) + u'.' + EscapeIdentifier(newName),
-                                            connection_->IdentifierQuoter);
+                                            connection.IdentifierQuoter);
     }
+    QString keys;
+    if (!foreignKeySQL.isEmpty())
+        keys = CloneForeignKeysStatement(foreignKeySQL, target, !sameDatabase, table.Name, EscapeIdentifier(newName), cs) +
+               LineBreak;
+
+    if (existing && !DeleteTable(existing))
+        return false;
     bool done;
     if (version >= 40006)
         done = RunSQL(nullptr, statement);
     else
         done = UseDatabase() && RunSQL(nullptr, statement);
+    if (done && !rows.isEmpty() && !RunSQL(nullptr, rows)) {
+        // No empty copy stays behind; the caller reads the copy's failure, not the drop's.
+        const int lastError = connection.LastError;
+        const QString lastMessage = connection.LastErrorMessage;
+        {
+            TCSilentSection silent(connection, false);
+            RunSQL(nullptr, QStringLiteral("DROP TABLE ") + target + u';');
+        }
+        connection.LastError = lastError;
+        connection.LastErrorMessage = lastMessage;
+        done = false;
+    }
+    if (done && !keys.isEmpty()) {
+        if (foreignKeys)
+            *foreignKeys = keys;
+        else
+            done = RunSQL(nullptr, keys);
+    }
     if (done && clearTableList && Tables)
         Tables->Clear();
     return done;

@@ -20,13 +20,6 @@ bool TakesCharset(TCMySQLFieldType type)
     return type == mfChar || type == mfVarChar || IsTextType(type) || IsItemType(type);
 }
 
-// A generated column takes neither NULL nor a default.
-bool IsGenerated(const TCField &column)
-{
-    return column.Extra.startsWith(QLatin1String("GENERATED "), Qt::CaseInsensitive)
-        || column.Extra.startsWith(QLatin1String("AS "), Qt::CaseInsensitive)
-        || column.Extra.startsWith(QLatin1String("AS("), Qt::CaseInsensitive);
-}
 
 // UNION=(a,b) of a MERGE table names tables of the table's own database where unqualified;
 // written into another database, or with another database current, they are qualified.
@@ -54,6 +47,13 @@ QString QualifiedUnion(const QString &option, const TCDatabase &database)
 
 } // namespace
 
+bool IsGeneratedColumn(const TCField &column)
+{
+    return column.Extra.startsWith(QLatin1String("GENERATED "), Qt::CaseInsensitive)
+        || column.Extra.startsWith(QLatin1String("AS "), Qt::CaseInsensitive)
+        || column.Extra.startsWith(QLatin1String("AS("), Qt::CaseInsensitive);
+}
+
 QString ColumnDefinitionSQL(const TCBaseTableField &column, const TCDatabase &database)
 {
     const TCConnection &connection = *database.Connection();
@@ -65,7 +65,7 @@ QString ColumnDefinitionSQL(const TCBaseTableField &column, const TCDatabase &da
         if (!column.Collation.isEmpty())
             s += QStringLiteral(" COLLATE ") + column.Collation;
     }
-    const bool generated = IsGenerated(column);
+    const bool generated = IsGeneratedColumn(column);
     if (generated) {
         s += u' ' + column.Extra;
     } else {

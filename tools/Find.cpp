@@ -539,20 +539,23 @@ void TTFind::ExecuteDefault(TTFindItem &item)
     if (Success != daRetry || !table)
         return;
 
-    const TCFields *fields = table->GetFields();
     QString select;
     if (replace || RegExpr) {
-        if (fields && item.FieldNames.size() == fields->GetCount()) {
-            select = QStringLiteral("*");
-        } else {
-            QStringList columns;
-            for (const QString &key : std::as_const(keyColumns))
-                if (!item.FieldNames.contains(key, Qt::CaseInsensitive))
-                    columns.append(database.EscapeIdentifier(key));
-            for (const QString &field : std::as_const(item.FieldNames))
-                columns.append(database.EscapeIdentifier(field));
-            select = columns.join(QLatin1Char(','));
-        }
+        // Every column by name: "*" leaves out INVISIBLE ones.
+        QStringList columns;
+        for (const QString &key : std::as_const(keyColumns))
+            if (!item.FieldNames.contains(key, Qt::CaseInsensitive))
+                columns.append(database.EscapeIdentifier(key));
+        for (const QString &field : std::as_const(item.FieldNames))
+            columns.append(database.EscapeIdentifier(field));
+        // The key once more, read exactly, behind the rest: ReplaceRows finds rows by it.
+        if (replace)
+            for (const QString &key : std::as_const(keyColumns)) {
+                const TCField *column = table->FieldByName(key);
+                const QString name = database.EscapeIdentifier(key);
+                columns.append(column ? ExactKeyExpression(*column, name) : name);
+            }
+        select = columns.join(QLatin1Char(','));
     } else {
         select = QStringLiteral("COUNT(*)");
     }
@@ -570,9 +573,17 @@ void TTFind::ExecuteDefault(TTFindItem &item)
                   database.EscapeIdentifier(item.TableName) + QStringLiteral(" WHERE ") +
                   conditions.join(QStringLiteral(" OR "));
 
-    // Replace writes while it reads: its rows are stored first.
-    std::unique_ptr<TMySQLQuery> query =
-        replace ? std::make_unique<TMySQLDataSet>() : std::make_unique<TMySQLQuery>();
+    // Replace writes while it reads: its rows are stored first. It writes its own statements:
+    // the stored rows ask nothing about the table's keys, which would also clear the read's
+    // warnings.
+    std::unique_ptr<TMySQLQuery> query;
+    if (replace) {
+        auto stored = std::make_unique<TMySQLDataSet>();
+        stored->SetAutoUpdateMode(false);
+        query = std::move(stored);
+    } else {
+        query = std::make_unique<TMySQLQuery>();
+    }
     bool opened = false;
     StepSQL(toolsItem, sql, [&](TToolsError &error) {
         opened = ExecuteSQL(item, query.get(), sql);
@@ -583,9 +594,13 @@ void TTFind::ExecuteDefault(TTFindItem &item)
     });
     if (Success != daRetry || !opened || !query->Active())
         return;
+    undecided_ = 0;
+    undecidedMessage_.clear();
 
     if (query->Eof()) {
         item.RecordsFound = 0;
+        query->Close();
+        NoteServerUndecided(connection);
     } else if (!RegExpr && !replace) {
         item.RecordsFound = query->FieldCount() > 0 ? query->Fields().front()->AsString().toInt() : 0;
     } else if (!replace) {
@@ -597,31 +612,64 @@ void TTFind::ExecuteDefault(TTFindItem &item)
         for (; !query->Eof(); query->Next()) {
             for (const TField *field : searched) {
                 const std::optional<QString> text = FieldText(*field);
-                if (text && regExpr_->Match(*text, !WholeValue)) {
+                QString fault;
+                const bool match = text && regExpr_->Match(*text, !WholeValue, &fault);
+                if (!fault.isEmpty())
+                    NoteUndecided(fault);
+                if (match) {
                     ++found;
                     break;
                 }
             }
         }
         item.RecordsFound = found;
+        query->Close();
+        NoteServerUndecided(connection);
     } else {
         item.RecordsFound = 0;
         ReplaceRows(item, *table, *query);
     }
     item.RecordsSum = item.RecordsFound;
+    if (undecided_ > 0)
+        ReportFault(item, QStringLiteral("The regular expression could not be applied to %1 values (%2): they were "
+                                         "neither counted nor changed.")
+                              .arg(undecided_)
+                              .arg(undecidedMessage_));
+}
+
+void TTFind::NoteUndecided(const QString &message)
+{
+    if (!undecided_++)
+        undecidedMessage_ = message;
+}
+
+void TTFind::NoteServerUndecided(TCConnection &connection)
+{
+    // The server's REGEXP takes a value it cannot decide as no match, with warning 1139.
+    // Asked whatever the warning count says: a streamed read learns it only at its end.
+    if (!RegExpr)
+        return;
+    TCSilentSection silent(connection, false);
+    TMySQLQuery warnings;
+    if (!connection.RunSQL(&warnings, QStringLiteral("SHOW WARNINGS")) || !warnings.Active() ||
+        warnings.FieldCount() < 3)
+        return;
+    for (; !warnings.Eof(); warnings.Next())
+        if (warnings.Fields().at(1)->AsString() == QLatin1String("1139"))
+            NoteUndecided(warnings.Fields().at(2)->AsString());
 }
 
 void TTFind::ReplaceRows(TTFindItem &item, TCBaseTable &table, TMySQLQuery &rows)
 {
     TCConnection &connection = *item.Connection;
     TCDatabase &database = *table.Database;
-    TToolsItem toolsItem;
-    ToolsItem(item, toolsItem);
     const QString replaceText = Replacing()->ReplaceText;
 
     auto &stored = static_cast<TMySQLDataSet &>(rows);
     stored.FetchAll();
     item.RecordsSum = qint32(std::min<qint64>(stored.RecordCount(), INT32_MAX));
+    // Before any write: the warnings are those of the read.
+    NoteServerUndecided(connection);
 
     struct TColumn {
         const TField *Field;
@@ -632,12 +680,14 @@ void TTFind::ReplaceRows(TTFindItem &item, TCBaseTable &table, TMySQLQuery &rows
     for (const QString &name : std::as_const(item.FieldNames))
         if (const TField *field = rows.FindField(name))
             searched.push_back({field, table.FieldByName(name), database.EscapeIdentifier(name)});
-    for (const QString &name : PrimaryKeyColumns(table))
-        if (const TField *field = rows.FindField(name))
-            keys.push_back({field, table.FieldByName(name), database.EscapeIdentifier(name)});
-    // A row is written only by its whole key, never by a WHERE that could take other rows.
-    if (keys.empty() || keys.size() != size_t(PrimaryKeyColumns(table).size()))
+    // The exact reads of the key close the row (ExecuteDefault): their texts are the server's.
+    const QStringList keyNames = PrimaryKeyColumns(table);
+    const auto &all = rows.Fields();
+    if (keyNames.isEmpty() || all.size() < size_t(keyNames.size()))
         return;
+    for (qsizetype k = 0; k < keyNames.size(); ++k)
+        keys.push_back({all[all.size() - size_t(keyNames.size()) + size_t(k)].get(), table.FieldByName(keyNames.at(k)),
+                        database.EscapeIdentifier(keyNames.at(k))});
     const QString target = QStringLiteral("UPDATE ") + database.EscapeIdentifier(database.Name) + QLatin1Char('.') +
                            database.EscapeIdentifier(table.Name) + QStringLiteral(" SET ");
 
@@ -667,9 +717,7 @@ void TTFind::ReplaceRows(TTFindItem &item, TCBaseTable &table, TMySQLQuery &rows
                 QString fault;
                 value = regExpr_->Replace(*old, replaceText, !WholeValue, &fault);
                 if (!fault.isEmpty()) {
-                    TToolsError error;
-                    MessageError(QStringLiteral("The replacement cannot be applied: %1").arg(fault), error);
-                    DoReport(error, toolsItem);
+                    NoteUndecided(fault);
                     continue;
                 }
             } else if (!FindText.isEmpty()) {

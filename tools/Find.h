@@ -91,8 +91,14 @@ private:
     // by its primary key, sent in batches.
     void ReplaceRows(TTFindItem &item, TCBaseTable &table, TMySQLQuery &rows);
     qint64 BatchLimit(TCConnection &connection) const;
+    // A value the regular expression could not decide (the first message is kept), reported
+    // once per table; NoteServerUndecided takes the server's warnings 1139 of the last read.
+    void NoteUndecided(const QString &message);
+    void NoteServerUndecided(TCConnection &connection);
 
     std::unique_ptr<TRegExpr> regExpr_;
+    qint64 undecided_ = 0;
+    QString undecidedMessage_;
 };
 
 } // namespace vx

@@ -48,13 +48,15 @@ QString TRegExpr::Compile(const QString &pattern, bool caseless)
     return {};
 }
 
-bool TRegExpr::Match(const QString &subject, bool notBolEol) const
+bool TRegExpr::Match(const QString &subject, bool notBolEol, QString *error) const
 {
     if (!code_)
         return false;
     const int found = pcre2_match(static_cast<const pcre2_code *>(code_), Units(subject), PCRE2_SIZE(subject.size()), 0,
                                   notBolEol ? PCRE2_NOTBOL | PCRE2_NOTEOL : 0,
                                   static_cast<pcre2_match_data *>(match_), nullptr);
+    if (found < 0 && found != PCRE2_ERROR_NOMATCH && error)
+        *error = ErrorText(found);
     return found >= 0;
 }
 

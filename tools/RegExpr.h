@@ -21,8 +21,9 @@ public:
     QString Compile(const QString &pattern, bool caseless);
     bool Compiled() const { return code_ != nullptr; }
     // notBolEol: the subject's start and end are no line start and end, so "^" and "$" do not
-    // match there. A subject that cannot be matched (the engine's limits) does not match.
-    bool Match(const QString &subject, bool notBolEol) const;
+    // match there. A subject the engine cannot decide (its match limit) does not match, and error
+    // gets PCRE2's message; else error is left alone.
+    bool Match(const QString &subject, bool notBolEol, QString *error = nullptr) const;
     // Every match replaced by format, whose "$1" and "${name}" stand for captured groups. On an
     // error (a group the pattern does not have, a malformed format) error gets PCRE2's message
     // and the subject comes back unchanged.

@@ -7,6 +7,7 @@
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/ScriptCutter.h"
+#include "model/TableStatements.h"
 #include "model/Variables.h"
 #include "tools/LoadDataFile.h"
 #include "tools/ToolsHelpers.h"
@@ -22,14 +23,6 @@ namespace vx {
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
-
-// Computed columns take no value: they are neither read nor written.
-bool IsGenerated(const TCField &field)
-{
-    return field.Extra.startsWith(QLatin1String("GENERATED "), Qt::CaseInsensitive) ||
-           field.Extra.startsWith(QLatin1String("AS "), Qt::CaseInsensitive) ||
-           field.Extra.startsWith(QLatin1String("AS("), Qt::CaseInsensitive);
-}
 
 // A number as the server prints it: sign, digits, one ".", an exponent. Anything else is sent
 // quoted, whatever column it came from.
@@ -146,6 +139,8 @@ struct TCommonColumn {
     QString TargetName;
     QString OriginName;
     bool Key = false;
+    // How a key column is read on each side when rows are matched.
+    QString TargetKeyRead, OriginKeyRead;
 };
 
 // Appends a value's bytes so that no two different tuples give the same bytes.
@@ -256,7 +251,13 @@ void TTSynchro::Execute()
             Success = daAbort;
     }
 
+    leftOut_.assign(Items.size(), {false, false});
+    foreignKeys_.clear();
+    servers_.clear();
+    if (!Items.empty() && Success == daRetry)
+        LeaveOutOwnSources();
     if (!Items.empty() && Success == daRetry && AskDrops()) {
+        ZonesOn();
         if (DisableKeys) {
             TTSynchroItem &first = Items.front();
             ChecksOff(*first.Destination.Connection, first.Destination);
@@ -284,6 +285,7 @@ void TTSynchro::Execute()
                 source.EndSynchron();
                 destination.EndSynchron();
                 ChecksBack();
+                ZonesBack();
                 throw;
             }
             source.EndSilent();
@@ -292,15 +294,161 @@ void TTSynchro::Execute()
             destination.EndSynchron();
         }
 
+        try {
+            AddForeignKeys();
+        } catch (...) {
+            ChecksBack();
+            ZonesBack();
+            throw;
+        }
         ChecksBack();
+        ZonesBack();
     }
 
     DoAfterExecute();
 }
 
+QString TTSynchro::ServerOf(TCConnection &connection)
+{
+    const auto known = servers_.constFind(&connection);
+    if (known != servers_.cend())
+        return known.value();
+    QString server;
+    {
+        TCSilentSection silent(connection, false);
+        TMySQLQuery query;
+        if (connection.RunSQL(&query, QStringLiteral("SELECT @@hostname,@@port,@@datadir;")) && query.Active() &&
+            !query.Eof() && query.FieldCount() >= 3)
+            for (int i = 0; i < 3; ++i)
+                server += query.Fields().at(size_t(i))->AsString() + u'\n';
+    }
+    servers_.insert(&connection, server);
+    return server;
+}
+
+bool TTSynchro::SameServer(TCConnection &a, TCConnection &b)
+{
+    if (&a == &b)
+        return true;
+    const QString server = ServerOf(a);
+    return !server.isEmpty() && server == ServerOf(b);
+}
+
+void TTSynchro::LeaveOutOwnSources()
+{
+    for (size_t i = 0; i < Items.size() && Success != daAbort; ++i) {
+        const TTSynchroItem &item = Items[i];
+        TCConnection &destination = *item.Destination.Connection;
+        const Qt::CaseSensitivity cs = destination.LowerCaseTableNames ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (item.Source.DatabaseName.compare(item.Destination.DatabaseName, cs) != 0 ||
+            item.Source.TableName.compare(item.Destination.TableName, cs) != 0 ||
+            !SameServer(*item.Source.Connection, destination))
+            continue;
+        // Its drop would take the rows it was to give.
+        leftOut_[i] = {true, true};
+        TToolsError error;
+        MessageError(QStringLiteral("The table %1.%2 is its own destination: left out.")
+                         .arg(item.Source.DatabaseName, item.Source.TableName),
+                     error);
+        DoReport(error, ToolsItem(item.Destination));
+    }
+}
+
+void TTSynchro::ZonesOn()
+{
+    zones_.clear();
+    std::vector<TCConnection *> connections;
+    for (const TTSynchroItem &item : Items)
+        for (TCConnection *connection : {item.Source.Connection, item.Destination.Connection})
+            if (std::find(connections.begin(), connections.end(), connection) == connections.end())
+                connections.push_back(connection);
+    // One session reads and writes in one zone whatever it is.
+    if (connections.size() < 2)
+        return;
+    for (TCConnection *connection : connections) {
+        if (Success != daRetry || connection->ServerVersion < 40103)
+            return;
+        TToolsItem item;
+        item.Connection = connection;
+        TMySQLQuery query;
+        QString sql = QStringLiteral("SELECT @@SESSION.time_zone;");
+        StepSQL(item, sql, [&](TToolsError &error) {
+            if (connection->RunSQL(&query, sql))
+                return true;
+            DatabaseError(*connection, error);
+            return false;
+        });
+        if (Success != daRetry || !query.Active() || query.Eof())
+            return;
+        TSavedZone saved;
+        saved.Connection = connection;
+        saved.TimeZone = query.Fields().at(0)->AsString();
+        query.Close();
+        // UTC has no hour that comes twice: every instant has one text there.
+        sql = QStringLiteral("SET time_zone='+00:00';");
+        const bool set = StepSQL(item, sql, [&](TToolsError &error) {
+            if (connection->ExecuteSQL(sql))
+                return true;
+            DatabaseError(*connection, error);
+            return false;
+        });
+        if (set && Success == daRetry)
+            zones_.push_back(saved);
+    }
+}
+
+void TTSynchro::ZonesBack()
+{
+    while (!zones_.empty()) {
+        const TSavedZone saved = zones_.back();
+        zones_.pop_back();
+        TCSilentSection silent(*saved.Connection, false);
+        if (!saved.Connection->ExecuteSQL(QStringLiteral("SET time_zone=") +
+                                          saved.Connection->EscapeValue(saved.TimeZone) + u';'))
+            ++ErrorCount;
+    }
+}
+
+void TTSynchro::KeepForeignKeys(TTSynchroElement &target, const QString &statement)
+{
+    if (statement.isEmpty())
+        return;
+    TPendingKeys keys;
+    keys.Connection = target.Connection;
+    keys.DatabaseName = target.DatabaseName;
+    keys.SQL = statement;
+    keys.Item = ToolsItem(target);
+    foreignKeys_.push_back(keys);
+}
+
+void TTSynchro::AddForeignKeys()
+{
+    for (TPendingKeys &keys : foreignKeys_) {
+        if (Success == daAbort)
+            break;
+        Success = daRetry;
+        TCConnection &connection = *keys.Connection;
+        TCDatabase *database = connection.DatabaseByName(keys.DatabaseName);
+        if (!database)
+            continue;
+        connection.BeginSilent(true);
+        connection.BeginSynchron();
+        QString sql = keys.SQL;
+        TTSynchroElement uncounted;
+        StepSQL(keys.Item, sql, [&](TToolsError &error) {
+            if (ExecuteSQL(uncounted, *database, sql))
+                return true;
+            DatabaseError(connection, error);
+            return false;
+        });
+        connection.EndSynchron();
+        connection.EndSilent();
+    }
+    foreignKeys_.clear();
+}
+
 bool TTSynchro::AskDrops()
 {
-    leftOut_.assign(Items.size(), {false, false});
     if (!Transfer)
         return true;
     for (size_t i = 0; i < Items.size(); ++i) {
@@ -308,10 +456,12 @@ bool TTSynchro::AskDrops()
         // The second direction of a two-way transfer drops the source table in its turn.
         for (int direction = 0; direction < (OneWay ? 1 : 2); ++direction) {
             const TTSynchroElement &target = direction ? item.Source : item.Destination;
+            bool &leftOut = direction ? leftOut_[i].second : leftOut_[i].first;
+            if (leftOut)
+                continue;
             TCDatabase *database = target.Connection->DatabaseByName(target.DatabaseName);
             if (!database || !database->BaseTableByName(target.TableName))
                 continue;
-            bool &leftOut = direction ? leftOut_[i].second : leftOut_[i].first;
             const TToolsItem toolsItem = ToolsItem(target);
             if (OnDropTable) {
                 const TDropAnswer answer = OnDropTable(toolsItem);
@@ -493,7 +643,7 @@ bool TTSynchro::HasGeneratedColumn(const TTSynchroElement &element) const
     if (!fields)
         return false;
     for (int i = 0; i < fields->GetCount(); ++i)
-        if (IsGenerated(*fields->GetField(i)))
+        if (IsGeneratedColumn(*fields->GetField(i)))
             return true;
     return false;
 }
@@ -509,12 +659,15 @@ void TTSynchro::CopyTable(TTSynchroElement &origin, TTSynchroElement &target)
                       ToolsItem(origin));
         return;
     }
-    Step(targetItem, [&](TToolsError &error) {
-        if (database->CloneTable(*originTable, target.TableName, true))
+    QString foreignKeys;
+    const bool copied = Step(targetItem, [&](TToolsError &error) {
+        if (database->CloneTable(*originTable, target.TableName, true, &foreignKeys))
             return true;
         DatabaseError(*target.Connection, error);
         return false;
     });
+    if (copied)
+        KeepForeignKeys(target, foreignKeys);
     if (TCBaseTable *copy = database->BaseTableByName(target.TableName)) {
         target.RecordsDone = std::max<qint64>(copy->CountRecords(), 0);
         target.RecordsSum = target.RecordsDone;
@@ -540,12 +693,29 @@ void TTSynchro::ExecuteStructure(TTSynchroElement &origin, TTSynchroElement &tar
         work.Name = target.TableName;
         if (!UpdateData)
             work.AutoIncrement = 0;
-        Step(targetItem, [&](TToolsError &error) {
+        // The parents may come later in the run: the foreign keys follow its last item.
+        QString foreignKeys;
+        {
+            TCSilentSection silent(*origin.Connection, false);
+            originTable->GetSource(false, &foreignKeys);
+        }
+        work.ForeignKeys->Clear();
+        const bool created = Step(targetItem, [&](TToolsError &error) {
             if (database->AddTable(work))
                 return true;
             DatabaseError(*target.Connection, error);
             return false;
         });
+        if (created && !foreignKeys.isEmpty()) {
+            TCConnection &connection = *target.Connection;
+            const Qt::CaseSensitivity cs = connection.LowerCaseTableNames ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            // A constraint's name is unique in its database: kept unless the copy shares it.
+            const bool keepNames = origin.DatabaseName.compare(target.DatabaseName, cs) != 0 ||
+                                   !SameServer(*origin.Connection, connection);
+            KeepForeignKeys(target, CloneForeignKeysStatement(foreignKeys, database->QualifiedName(target.TableName),
+                                                              keepNames, originTable->Name,
+                                                              database->EscapeIdentifier(target.TableName), cs));
+        }
         return;
     }
     if (!UpdateObjects || !table->GetFields())
@@ -689,7 +859,7 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
     for (int i = 0; i < targetFields.GetCount(); ++i) {
         const TCField &field = *targetFields.GetField(i);
         const TCField *from = originTable->FieldByName(field.Name);
-        if (IsGenerated(field) || !from || IsGenerated(*from))
+        if (IsGeneratedColumn(field) || !from || IsGeneratedColumn(*from))
             continue;
         TCommonColumn column;
         column.TargetName = field.Name;
@@ -698,6 +868,8 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
             for (int k = 0; k < originKey->Columns->GetCount(); ++k)
                 if (originKey->Columns->GetColumn(k)->FieldName().compare(from->Name, Qt::CaseInsensitive) == 0)
                     column.Key = true;
+        column.TargetKeyRead = ExactKeyExpression(field, database->EscapeIdentifier(field.Name));
+        column.OriginKeyRead = ExactKeyExpression(*from, originDatabase->EscapeIdentifier(from->Name));
         columns.push_back(column);
     }
     if (columns.empty()) {
@@ -735,7 +907,9 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
             originList += u',';
             targetList += u',';
         }
-        originList += originDatabase->EscapeIdentifier(columns[c].OriginName);
+        // A matched key is read exactly: its text goes into the UPDATE's WHERE.
+        originList += columns[c].Key && matching ? columns[c].OriginKeyRead
+                                                 : originDatabase->EscapeIdentifier(columns[c].OriginName);
         targetList += database->EscapeIdentifier(columns[c].TargetName);
     }
     const QString originName = originDatabase->QualifiedName(originTable->Name);
@@ -797,8 +971,7 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
     if (matching && Success == daRetry) {
         QString sql = QStringLiteral("SELECT ");
         for (size_t k = 0; k < keyColumns.size(); ++k)
-            sql += (k ? QStringLiteral(",") : QString()) +
-                   database->EscapeIdentifier(columns[size_t(keyColumns[k])].TargetName);
+            sql += (k ? QStringLiteral(",") : QString()) + columns[size_t(keyColumns[k])].TargetKeyRead;
         if (UpdateData)
             for (const int c : otherColumns)
                 sql += u',' + database->EscapeIdentifier(columns[size_t(c)].TargetName);

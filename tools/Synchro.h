@@ -9,9 +9,15 @@
 // common columns, into a hash; the origin is read once and each row classified there.
 // Writes run with the target session's autocommit off; LOCK TABLES follows the transaction's
 // start and UNLOCK TABLES its end, so the locks hold while rows are written.
+//
+// An item whose destination is its own source (one connection, or two reaching one server) is
+// refused before anything runs. Tables made by the run get their foreign keys once every item
+// ran, whatever the order. Two sessions work in one time zone for the run, so TIMESTAMP
+// values keep their instant.
 
 #include "tools/Tools.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -84,8 +90,31 @@ private:
         QString UniqueChecks, ForeignKeyChecks;
     };
 
+    struct TSavedZone {
+        TCConnection *Connection = nullptr;
+        QString TimeZone;
+    };
+    struct TPendingKeys {
+        TCConnection *Connection = nullptr;
+        QString DatabaseName;
+        QString SQL;
+        TToolsItem Item;
+    };
+
+    // Leaves out, with a report, every item whose destination is its source.
+    void LeaveOutOwnSources();
+    // The server a connection reaches (host name, port, data folder); empty when unknown.
+    QString ServerOf(TCConnection &connection);
+    bool SameServer(TCConnection &a, TCConnection &b);
     // Asks before existing tables are dropped; false when the run is cancelled.
     bool AskDrops();
+    // With two sessions in the run: each at UTC until ZonesBack sets what it had.
+    void ZonesOn();
+    void ZonesBack();
+    // The foreign keys of the tables the run made.
+    void AddForeignKeys();
+    // A created table's foreign key statement, kept for AddForeignKeys.
+    void KeepForeignKeys(TTSynchroElement &target, const QString &statement);
     void ChecksOff(TCConnection &connection, TTSynchroElement &element);
     void ChecksBack();
     void ExecuteItem(TTSynchroElement &origin, TTSynchroElement &target, bool leftOut);
@@ -104,6 +133,9 @@ private:
     void ReportMissing(const QString &what, const TToolsItem &item);
 
     std::vector<TSavedChecks> checks_;
+    std::vector<TSavedZone> zones_;
+    std::vector<TPendingKeys> foreignKeys_;
+    QHash<const TCConnection *, QString> servers_;
     // Per item: the first and the second direction are left out (their table is kept).
     std::vector<std::pair<bool, bool>> leftOut_;
 };

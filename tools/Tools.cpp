@@ -68,9 +68,11 @@ void TTools::BackupTable(const TToolsItem &item)
         });
         table = database->BaseTableByName(item.TableName);
     }
+    // A snapshot binds no parent rows (nor goes with their cascades): its foreign keys stay out.
+    QString foreignKeys;
     if (table)
         Step(item, [&](TToolsError &error) {
-            if (database->CloneTable(*table, backupName, true))
+            if (database->CloneTable(*table, backupName, true, &foreignKeys))
                 return true;
             DatabaseError(*item.Connection, error);
             return false;

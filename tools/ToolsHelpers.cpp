@@ -4,6 +4,7 @@
 #include "access/MySQLQuery.h"
 #include "model/Connection.h"
 #include "model/Database.h"
+#include "model/Field.h"
 #include "model/Table.h"
 #include "model/Variables.h"
 
@@ -14,6 +15,13 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 
 } // namespace
+
+QString ExactKeyExpression(const TCField &column, const QString &quotedName)
+{
+    if (column.FieldType == mfFloat || column.FieldType == mfDouble)
+        return u'(' + quotedName + QStringLiteral("+0e0)");
+    return quotedName;
+}
 
 bool IsByteField(const TField &field)
 {

@@ -9,6 +9,7 @@
 namespace vx {
 
 class TCDatabase;
+class TCField;
 class TCTable;
 class TField;
 class TMySQLConnection;
@@ -16,6 +17,11 @@ class TMySQLConnection;
 // A value that is bytes, not text: binary, BIT and geometry columns, and the short binary columns
 // (BINARY, VARBINARY) that come as 8-bit string fields.
 bool IsByteField(const TField &field);
+
+// How a key column is read to find its row again by "=": FLOAT and DOUBLE values print shorter
+// than they are ("0.1" for 0.100000001490116...), so they are read as "(k+0e0)", whose text is
+// exact and equals the stored value; every other column by its quoted name as it is.
+QString ExactKeyExpression(const TCField &column, const QString &quotedName);
 
 // "utf-8" for 65001 and the other code pages the program knows; empty for an unknown one.
 QString CodePageToWebCharset(unsigned int codePage);

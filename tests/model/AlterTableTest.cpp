@@ -229,6 +229,46 @@ TEST_F(AlterTableTest, CloneCopiesStructureAndRowsUnderAnyName)
               "ALTER TABLE `d`.`n`\r\n  CHANGE COLUMN `id` `id` int(11) NOT NULL auto_increment;\r\n"_s);
 }
 
+// Every column arrives (INVISIBLE ones too, which CREATE ... SELECT leaves NULL) and so do the
+// foreign keys, a reference to the table itself turned to the copy. A table of the new name is
+// dropped first while the source, a table of the same list, stays usable; onto itself is refused.
+TEST_F(AlterTableTest, CloneKeepsEveryColumnAndForeignKeyAndNeverDropsItsSource)
+{
+    Run(u"CREATE TABLE p (id INT PRIMARY KEY) ENGINE=InnoDB;"
+        "CREATE TABLE c (id INT PRIMARY KEY, pid INT, h VARCHAR(5) INVISIBLE, up INT,"
+        " CONSTRAINT c_p FOREIGN KEY (pid) REFERENCES p (id), FOREIGN KEY (up) REFERENCES c (id)) ENGINE=InnoDB;"
+        "INSERT INTO p VALUES (1); INSERT INTO c (id, pid, h, up) VALUES (1, 1, 'x', NULL), (2, 1, 'y', 1)"_s);
+    const auto rows = [&](const QString &table) {
+        return side.Query(u"SELECT id, pid, h, up FROM `%1`.`%2` ORDER BY id"_s.arg(db.Name(), table));
+    };
+    const auto references = [&](const QString &table) {
+        QStringList list;
+        for (const QStringList &row : side.Query(u"SELECT REFERENCED_TABLE_NAME FROM information_schema."
+                                                 "REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA='%1' AND "
+                                                 "TABLE_NAME='%2' ORDER BY 1"_s.arg(db.Name(), table)))
+            list << row.at(0);
+        return list;
+    };
+    for (const char *run : {"new name", "a table of that name exists"}) {
+        SCOPED_TRACE(run);
+        TCBaseTable *source = database->BaseTableByName(u"c"_s);
+        ASSERT_NE(source, nullptr);
+        ASSERT_TRUE(database->CloneTable(*source, u"c2"_s, true)) << connection->LastErrorMessage.toStdString();
+        EXPECT_EQ(rows(u"c2"_s), rows(u"c"_s));
+        EXPECT_EQ(references(u"c2"_s), (QStringList{u"c2"_s, u"p"_s}));
+    }
+
+    TCBaseTable *source = database->BaseTableByName(u"c"_s);
+    ASSERT_NE(source, nullptr);
+    {
+        TCSilentSection silent(*connection, false);
+        EXPECT_FALSE(database->CloneTable(*source, u"c"_s, true));
+    }
+    EXPECT_TRUE(connection->LastErrorMessage.contains(u"onto itself"_s)) << connection->LastErrorMessage.toStdString();
+    EXPECT_EQ(rows(u"c"_s).size(), 2u);
+    EXPECT_EQ(references(u"c"_s), (QStringList{u"c"_s, u"p"_s}));
+}
+
 TEST_F(AlterTableTest, SeveralTablesTakeTheSameOptionsAndAMissingNameStops)
 {
     side.Query(u"CREATE TABLE `%1`.t1 (a varchar(5)) ENGINE=InnoDB DEFAULT CHARSET=latin1"_s.arg(db.Name()));

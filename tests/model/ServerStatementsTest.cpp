@@ -414,6 +414,25 @@ TEST_F(ServerStatementsTest, AFailedTableCopyDropsTheNewDatabase)
     EXPECT_EQ(own.Monitor->CacheText().count(u"DROP DATABASE `"_s + target + u'`'), 1);
 }
 
+// A child listed before its parent still gets its foreign key; INVISIBLE columns keep their values
+// and computed ones are computed again.
+TEST_F(ServerStatementsTest, CloningKeepsForeignKeysAndInvisibleColumns)
+{
+    side.Query(u"USE `"_s + db.Name() + u"`; CREATE TABLE b_parent (id INT PRIMARY KEY) ENGINE=InnoDB;"
+               u"CREATE TABLE a_child (id INT PRIMARY KEY, pid INT, h INT INVISIBLE, g INT AS (id * 2) VIRTUAL,"
+               u" CONSTRAINT a_b FOREIGN KEY (pid) REFERENCES b_parent (id)) ENGINE=InnoDB;"
+               u"INSERT INTO b_parent VALUES (1); INSERT INTO a_child (id, pid, h) VALUES (1, 1, 7)"_s);
+    const QString target = Scratch(u"fk"_s);
+    connection->Databases->Clear();
+    ASSERT_TRUE(connection->CloneDatabase(*connection->DatabaseByName(db.Name()), target))
+        << connection->LastErrorMessage.toStdString();
+    EXPECT_EQ(side.Value(u"SELECT CONCAT_WS('|', h, g) FROM `"_s + target + u"`.a_child"_s), u"7|2"_s);
+    EXPECT_EQ(side.Query(u"SELECT CONSTRAINT_NAME, UNIQUE_CONSTRAINT_SCHEMA, REFERENCED_TABLE_NAME FROM "
+                         u"information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA='"_s +
+                         target + u'\''),
+              (std::vector<QStringList>{{u"a_b"_s, target, u"b_parent"_s}}));
+}
+
 TEST_F(ServerStatementsTest, VariablesAreSetAsTheirValuesRead)
 {
     const QString before = side.Value(u"SELECT @@global.long_query_time"_s);

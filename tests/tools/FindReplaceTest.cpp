@@ -3,6 +3,7 @@
 // leaves the server's own schemas alone.
 
 #include "tools/Find.h"
+#include "tools/RegExpr.h"
 #include "tools/Replace.h"
 #include "tools/ToolsTables.h"
 
@@ -312,6 +313,68 @@ TEST_F(FindReplaceTest, KeysBytesAndDatesAreWrittenInTheServersForm)
         EXPECT_EQ(replace.Items[0].RecordsFound, 1);
         EXPECT_EQ(Column(u"SELECT CONCAT_WS('|', id, HEX(b), d) FROM `%1`.t"_s.arg(db.Name())), QStringList{run.Row});
     }
+}
+
+// A row goes back by its exact key (a FLOAT key prints "0.1", which its value never equals),
+// INVISIBLE columns are searched too, and the backup holds them.
+TEST_F(FindReplaceTest, ApproximateKeysAndInvisibleColumnsAreReplaced)
+{
+    Run(QStringLiteral("CREATE TABLE t (id FLOAT PRIMARY KEY, s VARCHAR(20), h VARCHAR(20) INVISIBLE);"
+                       "INSERT INTO t (id, s, h) VALUES (0.1, 'abc', 'abc'), (0.25, 'x', 'xabc'), (1/3, 'abcd', '')"));
+    TTReplace replace;
+    replace.AddTable(Table(u"t"_s));
+    replace.FindText = u"abc"_s;
+    replace.ReplaceText = u"Z"_s;
+    replace.Backup = true;
+    Answer(replace, daAbort);
+    replace.Execute();
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(replace.Items[0].RecordsFound, 3);
+    const auto rows = [&](const char *table) {
+        return Column(u"SELECT CONCAT_WS('|', s, h) FROM `%1`.`%2` ORDER BY id"_s.arg(db.Name(), QLatin1String(table)));
+    };
+    EXPECT_EQ(rows("t"), (QStringList{u"Z|Z"_s, u"x|xZ"_s, u"Zd|"_s}));
+    EXPECT_EQ(rows("t_bak"), (QStringList{u"abc|abc"_s, u"x|xabc"_s, u"abcd|"_s}));
+}
+
+// Values past the match limit are decided by neither engine: one report per table, whether rows
+// match otherwise or none does, and nothing of them counted or changed.
+TEST_F(FindReplaceTest, ARegularExpressionPastTheMatchLimitIsReported)
+{
+    Run(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(100));"
+                       "INSERT INTO t SELECT seq, CONCAT(REPEAT('a', 30), '!') FROM seq_1_to_20;"
+                       "INSERT INTO t VALUES (21, 'ab'); CREATE TABLE u LIKE t; INSERT INTO u SELECT * FROM t WHERE id <= 20"));
+    const QString pattern = u"(a+)+($|b)"_s;
+    TRegExpr client;
+    ASSERT_EQ(client.Compile(pattern, false), QString());
+    QString fault;
+    EXPECT_FALSE(client.Match(QString(30, u'a') + u'!', true, &fault));
+    EXPECT_TRUE(fault.contains(u"match limit"_s)) << fault.toStdString();
+
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "replace" : "find");
+        errors.clear();
+        messages.clear();
+        std::unique_ptr<TTFind> tool = replacing ? std::make_unique<TTReplace>() : std::make_unique<TTFind>();
+        if (replacing)
+            static_cast<TTReplace &>(*tool).ReplaceText = u"Z"_s;
+        tool->AddTable(Table(u"t"_s));
+        tool->AddTable(Table(u"u"_s));
+        tool->FindText = pattern;
+        tool->RegExpr = true;
+        Answer(*tool, daFail);
+        tool->Execute();
+        ASSERT_EQ(errors.size(), 2u) << messages.join(u'\n').toStdString();
+        for (size_t i = 0; i < errors.size(); ++i) {
+            EXPECT_EQ(errors[i].first, teMessage);
+            EXPECT_TRUE(messages[qsizetype(i)].contains(u"20 values"_s)) << messages[qsizetype(i)].toStdString();
+            EXPECT_TRUE(messages[qsizetype(i)].contains(u"match limit"_s)) << messages[qsizetype(i)].toStdString();
+        }
+        EXPECT_EQ(tool->Items[0].RecordsFound, 1);
+        EXPECT_EQ(tool->Items[1].RecordsFound, 0);
+    }
+    EXPECT_EQ(Column(u"SELECT COUNT(*) FROM `%1`.t WHERE s LIKE 'aaa%!'"_s.arg(db.Name())), QStringList{u"20"_s});
+    EXPECT_EQ(Column(u"SELECT s FROM `%1`.t WHERE id = 21"_s.arg(db.Name())), QStringList{u"Z"_s});
 }
 
 TEST_F(FindReplaceTest, AValueTheColumnCannotHoldSkipsItsTableOnly)

@@ -427,5 +427,174 @@ TEST_F(SynchroTest, AnAbortMidDirectionLeavesNothingBehind)
     EXPECT_EQ(Rows(target.Name(), QStringLiteral("t")), QStringLiteral("0|kept/1|later"));
 }
 
+// The children come first and every check is on: the tables are all made, then the foreign keys
+// added (a reference to the table itself follows it), and INVISIBLE columns keep their values,
+// in the copy and in the backup of a synchronisation.
+TEST_F(SynchroTest, TablesArriveWithForeignKeysAndInvisibleColumns)
+{
+    In(db.Name(), QStringLiteral("CREATE TABLE p (id INT PRIMARY KEY) ENGINE=InnoDB;"
+                                 "CREATE TABLE c (id INT PRIMARY KEY, pid INT, h VARCHAR(5) INVISIBLE, up INT,"
+                                 " CONSTRAINT c_p FOREIGN KEY (pid) REFERENCES p (id),"
+                                 " CONSTRAINT c_up FOREIGN KEY (up) REFERENCES c (id)) ENGINE=InnoDB;"
+                                 "INSERT INTO p VALUES (1); INSERT INTO c (id, pid, h, up) VALUES (1, 1, 'x', NULL),"
+                                 " (2, 1, 'y', 1)"));
+    const auto keys = [&](const QString &database) {
+        QStringList list;
+        for (const QStringList &row :
+             side.Query(QStringLiteral("SELECT CONCAT(TABLE_NAME, '>', REFERENCED_TABLE_NAME) FROM information_schema."
+                                       "REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA='%1' ORDER BY 1")
+                            .arg(database)))
+            list << row.at(0);
+        return list.join(u',');
+    };
+    const auto hidden = [&](const QString &database, const QString &table) {
+        return side.Query(QStringLiteral("SELECT GROUP_CONCAT(h ORDER BY id) FROM `%1`.`%2`").arg(database, table))
+            .at(0)
+            .at(0);
+    };
+    for (const bool sameConnection : {true, false}) {
+        SCOPED_TRACE(sameConnection ? "one connection" : "two connections");
+        TestDatabase target;
+        Refresh();
+        TTSynchro tool;
+        tool.Structure = tool.Data = tool.OneWay = tool.Transfer = true;
+        Answer(tool);
+        TCConnection &to = sameConnection ? *connection : *second;
+        for (const char *name : {"c", "p"})
+            tool.Add(*connection, db.Name(), QString::fromLatin1(name), to, target.Name(), QString::fromLatin1(name));
+        tool.Execute();
+        EXPECT_EQ(tool.ErrorCount, 0) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(keys(target.Name()), QStringLiteral("c>c,c>p"));
+        EXPECT_EQ(hidden(target.Name(), QStringLiteral("c")), QStringLiteral("x,y"));
+
+        // The backup of a synchronisation holds them too.
+        Refresh();
+        TTSynchro backup;
+        backup.Data = backup.OneWay = backup.Backup = true;
+        Answer(backup);
+        backup.Add(*connection, db.Name(), QStringLiteral("c"), to, target.Name(), QStringLiteral("c"));
+        backup.Execute();
+        EXPECT_EQ(backup.ErrorCount, 0) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(hidden(target.Name(), QStringLiteral("c_bak")), QStringLiteral("x,y"));
+    }
+}
+
+// A destination that is the source itself, on one connection or on two reaching one server, is
+// left out before anything runs: nobody is asked to drop it, its rows stay, the other item runs.
+TEST_F(SynchroTest, ATransferOntoItsOwnSourceIsRefused)
+{
+    In(db.Name(), QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(5)); INSERT INTO t VALUES (1,'a');"
+                                 "CREATE TABLE u (id INT PRIMARY KEY); INSERT INTO u VALUES (5)"));
+    for (const bool sameConnection : {true, false}) {
+        SCOPED_TRACE(sameConnection ? "one connection" : "two connections");
+        TestDatabase target;
+        Refresh();
+        TTSynchro tool;
+        tool.Structure = tool.Data = tool.Transfer = true;
+        tool.OneWay = false;
+        reports.clear();
+        messages.clear();
+        Answer(tool);
+        QStringList asked;
+        tool.OnDropTable = [&](const TToolsItem &item) {
+            asked << item.DatabaseName + u'.' + item.TableName;
+            return TDropAnswer::Yes;
+        };
+        TCConnection &to = sameConnection ? *connection : *second;
+        tool.Add(*connection, db.Name(), QStringLiteral("t"), to, db.Name(), QStringLiteral("t"));
+        tool.Add(*connection, db.Name(), QStringLiteral("u"), to, target.Name(), QStringLiteral("u"));
+        tool.Execute();
+        EXPECT_EQ(asked, QStringList{db.Name() + QStringLiteral(".u")}) << "the second direction of u only";
+        EXPECT_EQ(reports, std::vector<TToolsErrorType>{teMessage}) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(Rows(db.Name(), QStringLiteral("t")), QStringLiteral("1|a"));
+        EXPECT_EQ(Rows(target.Name(), QStringLiteral("u")), QStringLiteral("5"));
+    }
+}
+
+// Sessions in +02:00 and +00:00: a TIMESTAMP keeps its instant on every path, and each session
+// gets its zone back.
+TEST_F(SynchroTest, TimestampsKeepTheirInstantAcrossSessionZones)
+{
+    In(db.Name(), QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, at TIMESTAMP NULL);"
+                                 "INSERT INTO t VALUES (1, FROM_UNIXTIME(1700000000)), (2, NULL)"));
+    const auto instants = [&](const QString &database) {
+        return side.Query(QStringLiteral("SELECT GROUP_CONCAT(COALESCE(UNIX_TIMESTAMP(at), '~') ORDER BY id) FROM "
+                                         "`%1`.t")
+                              .arg(database))
+            .at(0)
+            .at(0);
+    };
+    const auto zone = [](TCConnection &on) {
+        TMySQLQuery query;
+        EXPECT_TRUE(on.RunSQL(&query, QStringLiteral("SELECT @@SESSION.time_zone")));
+        return query.Fields().at(0)->AsString();
+    };
+    const struct {
+        const char *Name;
+        bool Transfer, LoadDataFile;
+    } cases[] = {
+        {"transfer, statements", true, false},
+        {"transfer, LOAD DATA", true, true},
+        {"synchronisation with updates", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestDatabase target;
+        if (!c.Transfer)
+            In(target.Name(), QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, at TIMESTAMP NULL);"
+                                             "INSERT INTO t VALUES (1, FROM_UNIXTIME(1)), (2, FROM_UNIXTIME(2))"));
+        Refresh();
+        ASSERT_TRUE(connection->ExecuteSQL(QStringLiteral("SET time_zone='+02:00'")));
+        ASSERT_TRUE(second->ExecuteSQL(QStringLiteral("SET time_zone='+00:00'")));
+        TTSynchro tool;
+        tool.Structure = tool.Data = tool.OneWay = true;
+        tool.Transfer = c.Transfer;
+        tool.UpdateData = !c.Transfer;
+        tool.LoadDataFile = c.LoadDataFile;
+        Answer(tool);
+        tool.Add(*connection, db.Name(), QStringLiteral("t"), *second, target.Name(), QStringLiteral("t"));
+        tool.Execute();
+        EXPECT_EQ(tool.ErrorCount, 0) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(instants(target.Name()), QStringLiteral("1700000000,~"));
+        EXPECT_EQ(zone(*connection), QStringLiteral("+02:00"));
+        EXPECT_EQ(zone(*second), QStringLiteral("+00:00"));
+    }
+}
+
+// FLOAT and DOUBLE keys print shorter than they are: a row is found by its exact value, so the
+// update arrives, and two keys that print alike stay two rows.
+TEST_F(SynchroTest, ApproximateKeysFindTheirRows)
+{
+    for (const QString &type : {QStringLiteral("FLOAT"), QStringLiteral("DOUBLE")}) {
+        for (const bool sameConnection : {true, false}) {
+            SCOPED_TRACE((type + (sameConnection ? QStringLiteral(" one connection") : QStringLiteral(" two connections")))
+                             .toStdString());
+            TestDatabase target;
+            In(db.Name(), QStringLiteral("DROP TABLE IF EXISTS t; CREATE TABLE t (k %1 PRIMARY KEY, v VARCHAR(5));"
+                                         "INSERT INTO t VALUES (0.1, 'new'), (0.1234567, 'a'), (1/3, 'third')")
+                              .arg(type));
+            In(target.Name(), QStringLiteral("CREATE TABLE t (k %1 PRIMARY KEY, v VARCHAR(5));"
+                                             "INSERT INTO t VALUES (0.1, 'old'), (0.1234568, 'b')")
+                                  .arg(type));
+            Refresh();
+            TTSynchro tool;
+            tool.Data = tool.OneWay = tool.UpdateData = true;
+            Answer(tool);
+            tool.Add(*connection, db.Name(), QStringLiteral("t"), sameConnection ? *connection : *second,
+                     target.Name(), QStringLiteral("t"));
+            tool.Execute();
+            EXPECT_EQ(tool.ErrorCount, 0) << messages.join(u'\n').toStdString();
+            EXPECT_EQ(side.Query(QStringLiteral("SELECT GROUP_CONCAT(v ORDER BY k) FROM `%1`.t").arg(target.Name()))
+                          .at(0)
+                          .at(0),
+                      QStringLiteral("new,a,b,third"));
+            EXPECT_EQ(side.Value(QStringLiteral("SELECT COUNT(*) FROM `%1`.t a JOIN `%2`.t b ON a.k = b.k AND "
+                                                "a.v = b.v")
+                                     .arg(db.Name(), target.Name())),
+                      QStringLiteral("3"));
+        }
+    }
+}
+
 } // namespace
 } // namespace vx
