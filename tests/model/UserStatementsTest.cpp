@@ -505,6 +505,20 @@ protected:
         copy->Assign(user);
         return copy;
     }
+    // Changes the account's only host as the host editor does and saves the account, with no
+    // error shown.
+    void SaveHost(const QString &user, const std::function<void(TCUserHost &)> &change)
+    {
+        std::unique_ptr<TCUser> edited = Edit(user);
+        TCUserHosts &hosts = *edited->GetUserData()->Hosts;
+        ASSERT_EQ(hosts.GetCount(), 1);
+        TCUserHost host = *hosts.GetHost(0);
+        change(host);
+        hosts.UpdateHost(hosts.GetHost(0), host);
+        ShownErrors shown;
+        ASSERT_TRUE(connection->UpdateUser(connection->UserByName(user), *edited));
+        EXPECT_TRUE(shown.codes.empty());
+    }
     // A model connection as another account.
     std::unique_ptr<TCConnection> ConnectAs(const QString &user, const QString &password)
     {
@@ -779,15 +793,7 @@ TEST_F(UserStatementsServer, AMovedHostKeepsItsPasswordAndEveryGrant)
     QStringList before = Grants(user, u"127.0.0.1"_s);
     const QString limit = side.Value(u"SELECT max_statement_time FROM mysql.user WHERE User='%1'"_s.arg(user));
 
-    std::unique_ptr<TCUser> edited = Edit(user);
-    TCUserHosts &hosts = *edited->GetUserData()->Hosts;
-    ASSERT_EQ(hosts.GetCount(), 1);
-    TCUserHost moved = *hosts.GetHost(0);
-    moved.Host = u"127.0.0.%"_s;
-    hosts.UpdateHost(hosts.GetHost(0), moved);
-    ShownErrors shown;
-    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(user), *edited));
-    EXPECT_TRUE(shown.codes.empty());
+    SaveHost(user, [](TCUserHost &host) { host.Host = u"127.0.0.%"_s; });
 
     EXPECT_TRUE(Grants(user, u"127.0.0.1"_s).isEmpty());
     before.replaceInStrings(u"@`127.0.0.1`"_s, u"@`127.0.0.%`"_s);
@@ -883,14 +889,7 @@ TEST_F(UserStatementsServer, APasswordTypedForTheAnyHostAccountIsSet)
 {
     const QString user = Name(u"anypw"_s);
     side.Query(u"CREATE USER '%1'@'%' IDENTIFIED BY 'Any-Old-1'"_s.arg(user));
-    std::unique_ptr<TCUser> edited = Edit(user);
-    TCUserHosts &hosts = *edited->GetUserData()->Hosts;
-    TCUserHost typed = *hosts.GetHost(0);
-    typed.NewPassword = u" Any New 'pw\\ ☃ "_s;
-    hosts.UpdateHost(hosts.GetHost(0), typed);
-    ShownErrors shown;
-    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(user), *edited));
-    EXPECT_TRUE(shown.codes.empty());
+    SaveHost(user, [](TCUserHost &host) { host.NewPassword = u" Any New 'pw\\ ☃ "_s; });
     EXPECT_EQ(SignIn(user, u"Any-Old-1"_s), AccessDenied);
     EXPECT_EQ(SignIn(user, u" Any New 'pw\\ ☃ "_s), 0);
     EXPECT_FALSE(connection->Monitor->CacheText().contains(u"Any New"_s));
