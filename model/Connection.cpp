@@ -1,18 +1,20 @@
 #include "model/Connection.h"
 
+#include <exception>
+
 #include "access/MySQLQuery.h"
 #include "model/Charsets.h"
 #include "model/Collations.h"
 #include "model/Databases.h"
 #include "model/Engines.h"
-#include "model/Plugins.h"
-#include "model/Hosts.h"
-#include "model/Processes.h"
-#include "model/Stati.h"
 #include "model/FieldTypes.h"
+#include "model/Hosts.h"
 #include "model/IconFetch.h"
 #include "model/LocalHost.h"
+#include "model/Plugins.h"
+#include "model/Processes.h"
 #include "model/ScriptCutter.h"
+#include "model/Stati.h"
 #include "model/Users.h"
 #include "model/Variables.h"
 #include "settings/Preferences.h"
@@ -23,6 +25,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <exception>
 
 namespace vx {
 
@@ -36,16 +39,13 @@ TCConnection::TExceptionHandler &ExceptionHandler()
 
 // The character set names of servers before 4.1, by number.
 constexpr const char *LegacyCharsetNames[] = {
-    "big5",   "czech",   "dec8",   "dos",       "german1",  "hp8",    "koi8_ru", "latin1",
-    "latin2", "swe7",    "usa7",   "ujis",      "sjis",     "cp1251", "danish",  "hebrew",
-    "win1251", "tis620", "euc_kr", "estonia",   "hungarian", "koi8_ukr", "win1251ukr", "gb2312",
-    "greek",  "win1250", "croat",  "gbk",       "cp1257",   "latin5", "latin1_de",
+    "big5",    "czech",   "dec8",   "dos",     "german1",   "hp8",      "koi8_ru",    "latin1",
+    "latin2",  "swe7",    "usa7",   "ujis",    "sjis",      "cp1251",   "danish",     "hebrew",
+    "win1251", "tis620",  "euc_kr", "estonia", "hungarian", "koi8_ukr", "win1251ukr", "gb2312",
+    "greek",   "win1250", "croat",  "gbk",     "cp1257",    "latin5",   "latin1_de",
 };
 
-bool IsOn(const QString &value)
-{
-    return value.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
-}
+bool IsOn(const QString &value) { return value.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0; }
 
 } // namespace
 
@@ -159,14 +159,9 @@ bool TCConnection::Connect(const QString &databaseName, bool &cancelled)
                 ConnectTimeout = quint16(std::clamp(settings->Timeout, 0, 65535));
                 SetLibraryType(settings->LibraryType);
                 switch (settings->LibraryType) {
-                case ltDLL:
-                    LibraryName = settings->LibraryFilename;
-                    break;
-                case ltPHP:
-                    LibraryName = settings->PHPTunnelURI;
-                    break;
-                default:
-                    LibraryName.clear();
+                case ltDLL: LibraryName = settings->LibraryFilename; break;
+                case ltPHP: LibraryName = settings->PHPTunnelURI; break;
+                default: LibraryName.clear();
                 }
             }
             SetDatabaseName(firstName);
@@ -237,8 +232,8 @@ void TCConnection::RegisterCharsets()
 bool TCConnection::IconWanted(const TSSession &session, const QString &host)
 {
     const QString lower = host.toLower();
-    if (session.IconFetched || QFileInfo::exists(session.GetIconFilename()) || lower == QLatin1String("localhost")
-        || lower == QLatin1String("."))
+    if (session.IconFetched || QFileInfo::exists(session.GetIconFilename()) || lower == QLatin1String("localhost") ||
+        lower == QLatin1String("."))
         return false;
     // A temporary session is never stored, and the user may have switched the fetch off.
     return session.GetRegistry() && session.Owner() && session.Owner()->Preferences().FetchServerIcon;
@@ -249,23 +244,28 @@ void TCConnection::FetchIcon()
     if (!IconWanted(*session_, Host))
         return;
     TSSession *session = session_;
-    TCIconFetch::Start(Host, this, [this, session](const QByteArray &icon) {
-        if (session_ != session)
-            return;
-        const QString fileName = session->GetIconFilename();
-        if (fileName.isEmpty() || !QDir().mkpath(QFileInfo(fileName).absolutePath()))
-            return;
-        QSaveFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(icon) != icon.size() || !file.commit())
-            return;
-        const int index = session->Owner() && session->Owner()->AppendIcon ? session->Owner()->AppendIcon(fileName) : -1;
-        if (index < 0) {
-            QFile::remove(fileName); // not an icon: the next start must not try it again
-            return;
-        }
-        session->IconFile = fileName;
-        session->ImageIndex = index;
-    }, IconFetchPort);
+    TCIconFetch::Start(
+        Host, this,
+        [this, session](const QByteArray &icon) {
+            if (session_ != session)
+                return;
+            const QString fileName = session->GetIconFilename();
+            if (fileName.isEmpty() || !QDir().mkpath(QFileInfo(fileName).absolutePath()))
+                return;
+            QSaveFile file(fileName);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(icon) != icon.size() ||
+                !file.commit())
+                return;
+            const int index =
+                session->Owner() && session->Owner()->AppendIcon ? session->Owner()->AppendIcon(fileName) : -1;
+            if (index < 0) {
+                QFile::remove(fileName); // not an icon: the next start must not try it again
+                return;
+            }
+            session->IconFile = fileName;
+            session->ImageIndex = index;
+        },
+        IconFetchPort);
 }
 
 bool TCConnection::ConnectWith(int libraryType, const QString &libraryName, const QString &host,
@@ -308,6 +308,23 @@ QString TCConnection::WantedCharset() const
 bool TCConnection::SessionFixesCharset() const
 {
     return session_ && session_->Connection && !session_->Connection->Charset.isEmpty();
+}
+
+TCUnicodeSection::TCUnicodeSection(TCConnection &connection)
+    : connection_(connection), exceptions_(std::uncaught_exceptions())
+{
+    connection.ResetCharset();
+    const QString current = connection.Charset().toLower();
+    if (connection.ServerVersion < 40101 || !connection.Connected() || current.startsWith(u"utf8"))
+        return;
+    previous_ = connection.Charset();
+    connection.SetCharset(connection.ServerVersion >= 50503 ? QStringLiteral("utf8mb4") : QStringLiteral("utf8"));
+}
+
+TCUnicodeSection::~TCUnicodeSection() noexcept(false)
+{
+    if (!previous_.isEmpty() && std::uncaught_exceptions() == exceptions_)
+        connection_.SetCharset(previous_);
 }
 
 void TCConnection::ResetCharset()
@@ -437,10 +454,7 @@ void TCConnection::DoAfterExecuteSQL(const QString &sql)
 // ---------------------------------------------------------------------------------------------
 // Look-ups
 
-TCCharset *TCConnection::CharsetByName(const QString &name)
-{
-    return Charsets ? Charsets->ByName(name) : nullptr;
-}
+TCCharset *TCConnection::CharsetByName(const QString &name) { return Charsets ? Charsets->ByName(name) : nullptr; }
 
 TCCharset *TCConnection::CharsetByCodePage(unsigned int codePage)
 {
@@ -466,40 +480,19 @@ TCCollation *TCConnection::CollationByName(const QString &name)
     return Collations ? Collations->ByName(name) : nullptr;
 }
 
-TCFieldType *TCConnection::FieldTypeByName(const QString &name) const
-{
-    return FieldTypes->FieldTypeByName(name);
-}
+TCFieldType *TCConnection::FieldTypeByName(const QString &name) const { return FieldTypes->FieldTypeByName(name); }
 
-TCFieldType *TCConnection::FieldTypeByType(TCMySQLFieldType type) const
-{
-    return FieldTypes->FieldTypeByType(type);
-}
+TCFieldType *TCConnection::FieldTypeByType(TCMySQLFieldType type) const { return FieldTypes->FieldTypeByType(type); }
 
-TCDatabase *TCConnection::DatabaseByName(const QString &name)
-{
-    return Databases->DatabaseByName(name);
-}
+TCDatabase *TCConnection::DatabaseByName(const QString &name) { return Databases->DatabaseByName(name); }
 
-TCVariable *TCConnection::VariableByName(const QString &name)
-{
-    return Variables->ByName(name);
-}
+TCVariable *TCConnection::VariableByName(const QString &name) { return Variables->ByName(name); }
 
-TCEngine *TCConnection::EngineByName(const QString &name)
-{
-    return Engines->ByName(name);
-}
+TCEngine *TCConnection::EngineByName(const QString &name) { return Engines->ByName(name); }
 
-TCStatus *TCConnection::StatusByName(const QString &name)
-{
-    return Stati->ByName(name);
-}
+TCStatus *TCConnection::StatusByName(const QString &name) { return Stati->ByName(name); }
 
-TCProcess *TCConnection::ProcessById(quint64 id)
-{
-    return Processes->ById(id);
-}
+TCProcess *TCConnection::ProcessById(quint64 id) { return Processes->ById(id); }
 
 // ---------------------------------------------------------------------------------------------
 // Derived from the variables
@@ -532,8 +525,8 @@ QString TCConnection::GetConnectionCollation()
 
 QString TCConnection::GetDefaultCharset()
 {
-    const TCVariable *variable = VariableByName(
-        ServerVersion >= 40101 ? QStringLiteral("character_set_server") : QStringLiteral("character_set"));
+    const TCVariable *variable = VariableByName(ServerVersion >= 40101 ? QStringLiteral("character_set_server")
+                                                                       : QStringLiteral("character_set"));
     return variable ? variable->Value : QString();
 }
 
@@ -594,7 +587,8 @@ bool TCConnection::DataFileAllowed() const
     if (ServerVersion < 40003)
         return true;
     // Never read the variables from here: this runs inside every statement.
-    const TCVariable *variable = Variables && Variables->Loaded() ? Variables->Find(QStringLiteral("local_infile")) : nullptr;
+    const TCVariable *variable =
+        Variables && Variables->Loaded() ? Variables->Find(QStringLiteral("local_infile")) : nullptr;
     return variable && IsOn(variable->Value);
 }
 
@@ -618,10 +612,7 @@ void TCConnection::StartTransaction()
         TMySQLConnection::StartTransaction();
 }
 
-QString TCConnection::UnescapeString(const QString &text) const
-{
-    return UnescapeValue(mfVarChar, text, CodePage());
-}
+QString TCConnection::UnescapeString(const QString &text) const { return UnescapeValue(mfVarChar, text, CodePage()); }
 
 // ---------------------------------------------------------------------------------------------
 // Value texts
@@ -658,8 +649,8 @@ void TCConnection::Notify(std::type_index itemClass, TCClientEventType eventType
     }
     // A later event replaces the queued ones it covers.
     std::erase_if(eventQueue_, [&](const TCClientEvent &queued) {
-        return queued.ItemClass == itemClass && queued.EventType == eventType && queued.Data == data
-            && (queued.Item == item || !item || !data);
+        return queued.ItemClass == itemClass && queued.EventType == eventType && queued.Data == data &&
+               (queued.Item == item || !item || !data);
     });
     eventQueue_.push_back(event);
 }
@@ -721,9 +712,6 @@ void TCConnection::UnRegisterEventClient(const void *client)
     });
 }
 
-int TCConnection::EventClientCount() const
-{
-    return int(eventClients_.size());
-}
+int TCConnection::EventClientCount() const { return int(eventClients_.size()); }
 
 } // namespace vx

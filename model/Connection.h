@@ -137,8 +137,9 @@ public:
     virtual TCEngine *EngineByName(const QString &name);
     virtual TCStatus *StatusByName(const QString &name);
     virtual TCProcess *ProcessById(quint64 id);
-    // Accounts: the exact name, else ignoring case; none when the list is empty after loading.
-    // The caption of the anonymous user stands for the empty name.
+    // Accounts: exactly that name; none when the list is empty after loading. A caption is
+    // an account's name, and the anonymous user's caption stands for the empty name only
+    // where no account is named so.
     virtual TCUser *UserByName(const QString &name);
     virtual TCUser *UserByCaption(const QString &caption);
     // The account of the session's user name.
@@ -180,13 +181,18 @@ public:
     // Rows are keyed by host and database.
     virtual bool DeleteHosts(const std::vector<TCHost *> &hosts);
     // Accounts: one script per change; afterwards the privileges are flushed and the account
-    // list is read again (the given users may be gone with it).
+    // list is read again (the given users may be gone with it). A change that would stop half
+    // way on an account that is there already, or on a password a host cannot take, is
+    // refused with a message before anything is sent.
     virtual bool AddUser(TCUser &user);
     virtual bool UpdateUser(TCUser *oldUser, TCUser &newUser);
     virtual bool CloneUser(TCUser &user, const QString &newName);
     virtual bool DeleteUser(TCUser *user);
     // A name without account is skipped.
     virtual bool DeleteUsers(const QStringList &names);
+    // The views, routines, triggers and events whose definer is an account of those names,
+    // as "database.object"; they fail once the account is dropped.
+    QStringList ObjectsDefinedBy(const QStringList &names);
     virtual bool DeletePlugin(TCPlugin *plugin);
     virtual bool DeleteProcess(TCProcess *process);
     // Ids as decimal texts; an id that is no unsigned 64-bit number is refused before anything
@@ -302,6 +308,22 @@ public:
 
 private:
     TCConnection &connection_;
+};
+
+// Account names and passwords are Unicode whatever the session's character set: the section
+// talks Unicode to the server and goes back to the set it found. Left by an exception, the
+// connection stays Unicode (consistent on both ends) and the exception goes on alone.
+class TCUnicodeSection {
+public:
+    explicit TCUnicodeSection(TCConnection &connection);
+    ~TCUnicodeSection() noexcept(false);
+    TCUnicodeSection(const TCUnicodeSection &) = delete;
+    TCUnicodeSection &operator=(const TCUnicodeSection &) = delete;
+
+private:
+    TCConnection &connection_;
+    QString previous_;
+    int exceptions_;
 };
 
 } // namespace vx

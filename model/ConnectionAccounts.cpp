@@ -13,7 +13,13 @@ TCUser *TCConnection::UserByName(const QString &name)
 
 TCUser *TCConnection::UserByCaption(const QString &caption)
 {
-    return UserByName(caption == TCUsers::AnonymousCaption(this) ? QString() : caption);
+    // An account really named like the anonymous user's caption is that account: a caption
+    // never turns a name into another account.
+    if (caption.isEmpty())
+        return nullptr;
+    if (TCUser *user = UserByName(caption))
+        return user;
+    return caption == TCUsers::AnonymousCaption(this) ? UserByName(QString()) : nullptr;
 }
 
 TCUser *TCConnection::GetCurrentUser() { return UserByName(UserName()); }

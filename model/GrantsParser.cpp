@@ -1,6 +1,6 @@
 #include "model/GrantsParser.h"
 
-#include "model/TextHelpers.h"
+#include "access/Errors.h"
 #include "model/UserData.h"
 
 #include <QStringList>
@@ -139,20 +139,21 @@ public:
             for (const QString &column : item.Columns.isEmpty() ? QStringList{QString()} : item.Columns)
                 if (!columns.contains(column))
                     columns.append(column);
-        if (columns.isEmpty())
-            columns.append(QString());
+        // GRANT OPTION belongs to the whole object, also where only columns are given.
+        if (columns.isEmpty() || (grantOption_ && !columns.contains(QString())))
+            columns.prepend(QString());
 
         bool all = true;
         for (const QString &column : columns) {
             TCUserRight right;
-            for (const TItem &item : items_)
-                if (item.Columns.isEmpty() ? column.isEmpty() : item.Columns.contains(column))
-                    SetPrivilege(right, item.Name);
-            right.Privileges[prGrantOption] = grantOption_;
             right.Host = host_ == u"%" ? QString() : host_;
             right.Database = database_;
             right.Table = table_;
             right.Field = column;
+            for (const TItem &item : items_)
+                if (item.Columns.isEmpty() ? column.isEmpty() : item.Columns.contains(column))
+                    SetPrivilege(right, item.Name);
+            right.Privileges[prGrantOption] = grantOption_ && column.isEmpty();
             right.PasswordHash = hash_;
             right.Plugin = plugin_;
             right.AuthString = authString_;
@@ -294,47 +295,66 @@ private:
             if (IsWord(i, u"GRANT") && IsWord(i + 1, u"OPTION")) {
                 grantOption_ = true;
                 i += 2;
-            } else if (int *limit = Limit(i)) {
+            } else if (const int limit = Limit(i); limit >= 0) {
                 ++i;
                 QString number;
                 if (IsSymbol(i, u'-'))
                     number = t_[i++].Value;
                 if (i < n_)
                     number += t_[i++].Value;
-                *limit = StrToInt(number);
+                SetLimit(limit, number);
             } else {
                 const qsizetype from = i++;
-                while (i < n_ && !Limit(i) && !(IsWord(i, u"GRANT") && IsWord(i + 1, u"OPTION")))
+                while (i < n_ && Limit(i) < 0 && !(IsWord(i, u"GRANT") && IsWord(i + 1, u"OPTION")))
                     ++i;
                 options_.append(Raw(from, i));
             }
         }
     }
 
-    int *Limit(qsizetype i)
+    // The limit keyword at I: 0 to 3 in the order of the fields, -1 for none.
+    int Limit(qsizetype i) const
     {
-        if (IsWord(i, u"MAX_QUERIES_PER_HOUR"))
-            return &maxQueries_;
-        if (IsWord(i, u"MAX_UPDATES_PER_HOUR"))
-            return &maxUpdates_;
-        if (IsWord(i, u"MAX_CONNECTIONS_PER_HOUR"))
-            return &maxConnections_;
-        if (IsWord(i, u"MAX_USER_CONNECTIONS"))
-            return &maxUserConnections_;
-        return nullptr;
+        static const char16_t *const keywords[] = {u"MAX_QUERIES_PER_HOUR", u"MAX_UPDATES_PER_HOUR",
+                                                   u"MAX_CONNECTIONS_PER_HOUR", u"MAX_USER_CONNECTIONS"};
+        for (int k = 0; k < 4; ++k)
+            if (IsWord(i, keywords[k]))
+                return k;
+        return -1;
+    }
+
+    // The hourly limits are unsigned 64-bit numbers on the server; MAX_USER_CONNECTIONS is signed.
+    void SetLimit(int limit, const QString &number)
+    {
+        bool ok = false;
+        if (limit == 3) {
+            maxUserConnections_ = number.toLongLong(&ok);
+        } else {
+            const quint64 value = number.toULongLong(&ok);
+            (limit == 0 ? maxQueries_ : limit == 1 ? maxUpdates_ : maxConnections_) = value;
+        }
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(number));
     }
 
     void SetPrivilege(TCUserRight &right, const QString &name) const
     {
         if (name == u"USAGE")
             return;
+        const TCPrivilegeScope scope = right.Database.isEmpty() ? psGlobal
+                                       : right.Table.isEmpty()  ? psDatabase
+                                       : right.Field.isEmpty()  ? psTable
+                                                                : psColumn;
         if (name == u"ALL PRIVILEGES" || name == u"ALL") {
+            // Only what the object's scope takes; ALL itself stands for the rest.
             for (int p = 0; p < PrivilegeCount; ++p)
-                if (PrivilegeKnown(TCPrivilege(p), version_))
+                if (PrivilegeKnown(TCPrivilege(p), version_) && PrivilegeAtScope(TCPrivilege(p), scope) &&
+                    p != prGrantOption)
                     right.Privileges[size_t(p)] = true;
+            right.All = true;
             return;
         }
-        const TCPrivilege privilege = PrivilegeByKeyword(name);
+        const TCPrivilege privilege = PrivilegeByKeyword(name, version_);
         if (privilege != PrivilegeCount && PrivilegeKnown(privilege, version_))
             right.Privileges[privilege] = true;
         else if (!right.OtherPrivileges.contains(name))
@@ -350,10 +370,40 @@ private:
     QString database_, table_, user_, host_, hash_, plugin_, authString_;
     QStringList options_;
     bool grantOption_ = false;
-    int maxQueries_ = 0, maxUpdates_ = 0, maxConnections_ = 0, maxUserConnections_ = 0;
+    quint64 maxQueries_ = 0, maxUpdates_ = 0, maxConnections_ = 0;
+    qint64 maxUserConnections_ = 0;
 };
 
+bool IsWordToken(const std::vector<TToken> &tokens, size_t i, QStringView word)
+{
+    return i < tokens.size() && tokens[i].Kind == TKind::Word &&
+           tokens[i].Value.compare(word, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
+
+QStringList AccountOptions(const QString &createUser)
+{
+    const std::vector<TToken> tokens = Tokens(createUser);
+    QStringList options;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        size_t end = i;
+        if (IsWordToken(tokens, i, u"ACCOUNT") && IsWordToken(tokens, i + 1, u"LOCK")) {
+            end = i + 2;
+        } else if (IsWordToken(tokens, i, u"PASSWORD") && IsWordToken(tokens, i + 1, u"EXPIRE")) {
+            end = i + 2;
+            if (IsWordToken(tokens, end, u"NEVER") || IsWordToken(tokens, end, u"DEFAULT"))
+                ++end;
+            else if (IsWordToken(tokens, end, u"INTERVAL") && IsWordToken(tokens, end + 2, u"DAY"))
+                end += 3;
+        }
+        if (end > i) {
+            options.append(createUser.mid(tokens[i].Begin, tokens[end - 1].End - tokens[i].Begin));
+            i = end - 1;
+        }
+    }
+    return options;
+}
 
 void ParseGrants(const QString &text, int serverVersion, TCUserData &data)
 {

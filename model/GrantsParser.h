@@ -3,6 +3,7 @@
 // The reader of an account's SHOW GRANTS output.
 
 #include <QString>
+#include <QStringList>
 
 namespace vx {
 
@@ -15,5 +16,9 @@ class TCUserData;
 // hold is kept whole in OtherGrants, an unknown privilege or option in the right. Empty text
 // leaves Data as it is. Raises EConvertError on a limit that is no whole number.
 void ParseGrants(const QString &text, int serverVersion, TCUserData &data);
+
+// The lock and password expiry clauses of a CREATE USER statement as SHOW CREATE USER prints it
+// ("ACCOUNT LOCK", "PASSWORD EXPIRE INTERVAL 30 DAY"), each as written; SHOW GRANTS has neither.
+QStringList AccountOptions(const QString &createUser);
 
 } // namespace vx

@@ -40,6 +40,10 @@ enum TCPrivilege : quint8 {
     PrivilegeCount
 };
 
+// The objects a privilege may be given on, widest first: a privilege of a scope may be given on
+// that scope and every wider one.
+enum TCPrivilegeScope : quint8 { psGlobal, psDatabase, psTable, psColumn };
+
 struct TCPrivilegeInfo {
     // Upper case, words separated by one blank.
     QStringView Keyword;
@@ -47,12 +51,17 @@ struct TCPrivilegeInfo {
     int Gate;
     // GRANT may give it on single columns.
     bool Columns;
+    // The narrowest object it may be given on.
+    TCPrivilegeScope Scope;
 };
 
 const TCPrivilegeInfo &PrivilegeInfo(TCPrivilege privilege);
 // Whether a server of that version knows the privilege.
 bool PrivilegeKnown(TCPrivilege privilege, int serverVersion);
-// The privilege of a keyword in upper case with single blanks; PrivilegeCount for none.
-TCPrivilege PrivilegeByKeyword(QStringView keyword);
+// The privilege of a keyword in upper case with single blanks, as a server of that version
+// prints it; PrivilegeCount for none.
+TCPrivilege PrivilegeByKeyword(QStringView keyword, int serverVersion = 0);
+// Whether the privilege may be given on an object of that scope.
+bool PrivilegeAtScope(TCPrivilege privilege, TCPrivilegeScope scope);
 
 } // namespace vx

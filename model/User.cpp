@@ -55,7 +55,7 @@ QString TCUser::GetSource()
     TCConnection &connection = *Users->Connection;
     // A host whose grants cannot be read is left out, without a message.
     TCSilentSection silent(connection, false);
-    connection.ResetCharset();
+    TCUnicodeSection unicode(connection);
     for (const QString &host : Hosts) {
         TMySQLQuery query;
         if (!connection.RunSQL(&query, QStringLiteral("SHOW GRANTS FOR ") + connection.EscapeValue(Name) + u'@' +
@@ -69,6 +69,32 @@ QString TCUser::GetSource()
     return Source;
 }
 
+void TCUser::ReadAccountOptions(TCUserData &data)
+{
+    if (!Users || !Users->Connection)
+        return;
+    TCConnection &connection = *Users->Connection;
+    // Servers that lock accounts and expire passwords; SHOW GRANTS tells neither.
+    if (connection.IsMariaDB() ? connection.ServerVersion < 100402 : connection.ServerVersion < 50706)
+        return;
+    TCSilentSection silent(connection, false);
+    TCUnicodeSection unicode(connection);
+    for (int i = 0; i < data.Rights->GetCount(); ++i) {
+        TCUserRight &right = *data.Rights->GetRight(i);
+        if (!right.Database.isEmpty())
+            continue;
+        TMySQLQuery query;
+        if (!connection.RunSQL(
+                &query, QStringLiteral("SHOW CREATE USER ") + connection.EscapeValue(data.Name) + u'@' +
+                            connection.EscapeValue(right.Host.isEmpty() ? QStringLiteral("%") : right.Host) + u';') ||
+            query.Fields().empty())
+            continue;
+        // A lifetime comes in an ALTER USER row of its own.
+        for (; !query.Eof(); query.Next())
+            right.OtherOptions += AccountOptions(query.Fields().front()->AsString());
+    }
+}
+
 TCUserData *TCUser::GetUserData()
 {
     if (!UserData) {
@@ -76,6 +102,8 @@ TCUserData *TCUser::GetUserData()
         auto data = std::make_unique<TCUserData>();
         const QString text = GetSource();
         ParseGrants(text, Users && Users->Connection ? Users->Connection->ServerVersion : 0, *data);
+        if (!text.isEmpty())
+            ReadAccountOptions(*data);
         UserData = std::move(data);
     }
     return UserData.get();

@@ -43,6 +43,10 @@ public:
     QString FullName;
     // Empty: the anonymous user.
     QString Name;
+
+private:
+    // The lock and password expiry of each host, which its grants do not tell.
+    void ReadAccountOptions(TCUserData &data);
 };
 
 } // namespace vx

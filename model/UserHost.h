@@ -24,10 +24,10 @@ public:
     QString Host;
     QString PasswordHash;
     QString NewPassword;
-    int MaxQueries = 0;
-    int MaxUpdates = 0;
-    int MaxConnections = 0;
-    int MaxUserConnections = 0;
+    quint64 MaxQueries = 0;
+    quint64 MaxUpdates = 0;
+    quint64 MaxConnections = 0;
+    qint64 MaxUserConnections = 0;
     QString Plugin;
     QString AuthString;
 };

@@ -2,6 +2,8 @@
 
 #include "model/UserRights.h"
 
+#include <algorithm>
+
 namespace vx {
 
 namespace {
@@ -18,6 +20,7 @@ void TCUserHosts::Assign(const TCUserHosts &source)
     for (const auto &host : source.hosts_)
         hosts_.push_back(std::make_unique<TCUserHost>(*host));
     Built = source.Built;
+    Moves = source.Moves;
 }
 
 void TCUserHosts::Clear()
@@ -65,6 +68,11 @@ bool TCUserHosts::AddHost(const TCUserHost &host)
         right.MaxUserConnections = host.MaxUserConnections;
         right.Plugin = host.Plugin;
         right.AuthString = host.AuthString;
+        // Further ways to authenticate belong to the first right's own authentication.
+        const TCUserRight &first = *Rights->GetRight(0);
+        if (first.Plugin != host.Plugin || first.AuthString != host.AuthString)
+            right.OtherOptions.removeIf(
+                [](const QString &option) { return option.startsWith(u"OR ", Qt::CaseInsensitive); });
         Rights->AddRight(right);
     }
     Built = true;
@@ -74,6 +82,7 @@ bool TCUserHosts::AddHost(const TCUserHost &host)
 void TCUserHosts::DeleteHost(const TCUserHost &host)
 {
     const QString name = host.Host; // the host may be one of the entries freed below
+    std::erase_if(Moves, [&](const auto &move) { return SameHost(move.second, name); });
     if (Rights)
         for (int i = Rights->GetCount() - 1; i >= 0; --i)
             if (SameHost(Rights->GetRight(i)->Host, name))
@@ -90,6 +99,16 @@ void TCUserHosts::UpdateHost(const TCUserHost *oldHost, const TCUserHost &newHos
         for (int i = 0; i < Rights->GetCount(); ++i)
             if (SameHost(Rights->GetRight(i)->Host, oldName))
                 moved.push_back(Rights->GetRight(i));
+        if (!SameHost(oldName, values.Host)) {
+            const auto chained = std::find_if(Moves.begin(), Moves.end(),
+                                              [&](const auto &move) { return SameHost(move.second, oldName); });
+            if (chained == Moves.end())
+                Moves.emplace_back(oldName, values.Host);
+            else if (SameHost(chained->first, values.Host))
+                Moves.erase(chained);
+            else
+                chained->second = values.Host;
+        }
         for (TCUserRight *right : moved) {
             right->Host = values.Host;
             if (right->Database.isEmpty()) {

@@ -5,7 +5,10 @@
 
 #include "model/UserHost.h"
 
+#include <QString>
+
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -19,24 +22,27 @@ public:
     TCUserHosts(const TCUserHosts &) = delete;
     TCUserHosts &operator=(const TCUserHosts &) = delete;
 
-    // Built and the entries; the rights stay.
+    // Built, the entries and the moves; the rights stay.
     void Assign(const TCUserHosts &source);
-    // Rebuilt on next use.
+    // Rebuilt on next use; the moves stay.
     void Clear();
     int GetCount();
     TCUserHost *GetHost(int index);
     // Appends a copy; refused (false) when the host is there (ignoring case). The new host
-    // starts with the privileges of the first right, and its own password, authentication
-    // and limits.
+    // starts with the privileges and options of the first right, and its own password,
+    // authentication and limits.
     bool AddHost(const TCUserHost &host);
     // Every right of the host goes.
     void DeleteHost(const TCUserHost &host);
     // The rights of Old's host move to New's; the global ones also take New's password,
-    // authentication and limits. Without Old only rebuilt.
+    // authentication and limits. A new name is kept as a move. Without Old only rebuilt.
     void UpdateHost(const TCUserHost *oldHost, const TCUserHost &newHost);
 
     TCUserRights *Rights;
     bool Built = false;
+    // The hosts given another name (not just other letters) since the grants were read: from
+    // the name as read to the new one.
+    std::vector<std::pair<QString, QString>> Moves;
 
 private:
     std::vector<std::unique_ptr<TCUserHost>> hosts_;

@@ -11,6 +11,7 @@ void TCUserRight::Assign(const TCUserRight &source)
     Field = source.Field;
     Host = source.Host;
     Privileges = source.Privileges;
+    All = source.All;
     MaxQueries = source.MaxQueries;
     MaxUpdates = source.MaxUpdates;
     MaxConnections = source.MaxConnections;

@@ -24,7 +24,7 @@ public:
     bool Has(TCPrivilege privilege) const { return Privileges[privilege]; }
 
     // MAX_CONNECTIONS_PER_HOUR; 0 no limit, as all limits.
-    int MaxConnections = 0;
+    quint64 MaxConnections = 0;
     // Empty for a global right.
     QString Database;
     // The column of a column right.
@@ -33,17 +33,21 @@ public:
     QString Host;
     // A password typed for this host's account; empty when unchanged.
     QString NewPassword;
-    int MaxQueries = 0;
+    quint64 MaxQueries = 0;
     // From IDENTIFIED BY PASSWORD.
     QString PasswordHash;
     // Empty for global and database rights.
     QString Table;
-    int MaxUpdates = 0;
-    int MaxUserConnections = 0;
+    quint64 MaxUpdates = 0;
+    // Negative values are the server's to mean.
+    qint64 MaxUserConnections = 0;
     // From IDENTIFIED VIA (or WITH) plugin [USING (or AS) '...'].
     QString Plugin;
     QString AuthString;
     std::array<bool, PrivilegeCount> Privileges{};
+    // Read as ALL PRIVILEGES: while every flag of the object's scope stays set, it is given as
+    // ALL, with the privileges the model has no flag for.
+    bool All = false;
     // What the model has no flag for, as the server wrote it: privileges ("DELETE HISTORY"),
     // and, on a global right, clauses such as "REQUIRE SSL", "MAX_STATEMENT_TIME 1.5" or a
     // further "OR plugin" of the authentication.

@@ -59,7 +59,7 @@ QString MySQLTable(const TCAccountServer &server, const char *table)
 QString Limits(const TCUserRight &right, const TCUserRight *base)
 {
     QString text;
-    const auto limit = [&](const char *keyword, int value, int old, bool set) {
+    const auto limit = [&](const char *keyword, auto value, auto old, bool set) {
         if (base ? value != old : set)
             text += u' ' + QString::fromLatin1(keyword) + u' ' + QString::number(value);
     };
@@ -71,17 +71,62 @@ QString Limits(const TCUserRight &right, const TCUserRight *base)
     return text;
 }
 
+bool IsAccountOption(const QString &option)
+{
+    return option.startsWith(u"ACCOUNT ", Qt::CaseInsensitive) ||
+           option.startsWith(u"PASSWORD EXPIRE", Qt::CaseInsensitive);
+}
+
 // The options the parser kept as written, by clause: "OR ..." continues the authentication,
-// "REQUIRE ..." is the REQUIRE clause, the rest belongs to WITH.
+// "REQUIRE ..." is the REQUIRE clause, the rest but the lock and expiry belongs to WITH.
 QString KeptOptions(const TCUserRight &right, QStringView clause)
 {
     QString text;
     for (const QString &option : right.OtherOptions) {
         const bool orPart = option.startsWith(u"OR ", Qt::CaseInsensitive);
         const bool require = option.startsWith(u"REQUIRE", Qt::CaseInsensitive);
+        const bool account = IsAccountOption(option);
         if ((clause == u"OR" && orPart) || (clause == u"REQUIRE" && require) ||
-            (clause == u"WITH" && !orPart && !require))
+            (clause == u"WITH" && !orPart && !require && !account))
             text += u' ' + option;
+    }
+    return text;
+}
+
+TCPrivilegeScope RightScope(const TCUserRight &right)
+{
+    return right.Database.isEmpty() ? psGlobal
+           : right.Table.isEmpty()  ? psDatabase
+           : right.Field.isEmpty()  ? psTable
+                                    : psColumn;
+}
+
+// The global right of a host; none when the host has none.
+const TCUserRight *GlobalRight(const TCUserRights &rights, const QString &host)
+{
+    for (int i = 0; i < rights.GetCount(); ++i)
+        if (const TCUserRight *right = rights.GetRight(i); right->Database.isEmpty() && SameHost(right->Host, host))
+            return right;
+    return nullptr;
+}
+
+// The lock and expiry of a host as CREATE USER takes them: one clause of each kind there; the
+// others (the server prints a lifetime in an ALTER USER of its own) in ALTER USER statements
+// of their own, added to Later.
+QString AccountClauses(const TCUserRight &right, const QString &account, QString &later)
+{
+    QString text;
+    bool lock = false, expiry = false;
+    for (const QString &option : right.OtherOptions) {
+        if (!IsAccountOption(option))
+            continue;
+        bool &taken = option.startsWith(u"ACCOUNT", Qt::CaseInsensitive) ? lock : expiry;
+        if (taken) {
+            later += QStringLiteral("ALTER USER ") + account + u' ' + option + End;
+        } else {
+            text += u' ' + option;
+            taken = true;
+        }
     }
     return text;
 }
@@ -123,6 +168,61 @@ bool IsNamePart(const TSQLToken &token)
            token.Kind == TSQLTokenKind::String;
 }
 
+// What an account change does to the hosts of the account.
+struct TAccountPlan {
+    TAccountPlan(TCUser *oldUser, TCUser &newUser)
+    {
+        const TCUserData &data = *newUser.GetUserData();
+        for (int i = 0; i < data.Rights->GetCount(); ++i)
+            if (!ContainsHost(NewHosts, data.Rights->GetRight(i)->Host))
+                NewHosts.append(data.Rights->GetRight(i)->Host);
+        if (!oldUser)
+            return;
+        const TCUserRights &read = *oldUser->GetUserData()->Rights;
+        OldRights.Assign(read);
+        OldHosts = oldUser->Hosts;
+        for (const QString &host : OldHosts)
+            if (GlobalRight(read, host))
+                ReadHosts.append(host);
+        for (const auto &[from, to] : data.Hosts->Moves) {
+            if (!ContainsHost(ReadHosts, from) || ContainsHost(OldHosts, to))
+                continue;
+            Moves.emplace_back(from, to);
+            for (int i = 0; i < OldRights.GetCount(); ++i)
+                if (SameHost(OldRights.GetRight(i)->Host, from))
+                    OldRights.GetRight(i)->Host = to;
+            for (QStringList *list : {&OldHosts, &ReadHosts})
+                for (QString &host : *list)
+                    if (SameHost(host, from))
+                        host = to;
+        }
+    }
+    // The account as read, with the hosts the edit moved under their new names: RENAME USER
+    // moves a host with its authentication and every grant.
+    TCUserRights OldRights;
+    // The accounts the name has on the server (its mysql.user rows), and those of them whose
+    // grants could be read: a host that could not be read is never changed or dropped.
+    QStringList OldHosts, ReadHosts;
+    std::vector<std::pair<QString, QString>> Moves;
+    // The hosts the account gets, in the order they first appear.
+    QStringList NewHosts;
+};
+
+// The REVOKE statements that take from Account what Old has and New lacks on Old's object.
+// ALL stands alone in a statement: GRANT OPTION goes in one of its own.
+QString Revokes(const TCAccountServer &server, const TCUserRight &oldRight, const TCUserRight &newRight,
+                const QString &account)
+{
+    const QString list = BuildPrivilegeList(server, false, &oldRight, newRight);
+    if (list.isEmpty())
+        return {};
+    const QString object = QStringLiteral(" ON ") + Object(server, oldRight) + QStringLiteral(" FROM ") + account + End;
+    QString text = QStringLiteral("REVOKE ") + list + object;
+    if (list == u"ALL PRIVILEGES" && oldRight.Has(prGrantOption) && !newRight.Has(prGrantOption))
+        text += QStringLiteral("REVOKE GRANT OPTION") + object;
+    return text;
+}
+
 } // namespace
 
 QString BuildPrivilegeList(const TCAccountServer &server, bool grant, const TCUserRight *oldRight,
@@ -134,6 +234,22 @@ QString BuildPrivilegeList(const TCAccountServer &server, bool grant, const TCUs
     const TCUserRight *lacks = grant ? oldRight : &newRight;
     if (!has)
         return {};
+    // ALL as read stays ALL: it holds what the model has no flag for. Granted while every
+    // flag of the scope is still set; revoked when none is left.
+    if (has->All && !(lacks && lacks->All && grant)) {
+        const TCPrivilegeScope scope = RightScope(*has);
+        bool every = true, none = true;
+        for (int i = 0; i < PrivilegeCount; ++i) {
+            const auto privilege = TCPrivilege(i);
+            if (privilege == prGrantOption || !PrivilegeKnown(privilege, server.Version) ||
+                !PrivilegeAtScope(privilege, scope))
+                continue;
+            every = every && has->Has(privilege);
+            none = none && !(lacks && lacks->Has(privilege));
+        }
+        if (grant ? every : none)
+            return QStringLiteral("ALL PRIVILEGES");
+    }
     const QString column =
         has->Field.isEmpty() ? QString() : QStringLiteral(" (") + server.Quoting.Identifier(has->Field) + u')';
     QStringList items;
@@ -154,12 +270,14 @@ QString UpdateUserSQL(const TCAccountServer &server, TCUser *oldUser, TCUser &ne
 {
     TCUserData &data = *newUser.GetUserData();
     const TCUserRights &rights = *data.Rights;
-    const TCUserRights *oldRights = oldUser ? oldUser->GetUserData()->Rights.get() : nullptr;
     const QString newName = data.Name;
     const QString oldName = oldUser ? oldUser->Name : QString();
-    // The accounts the name has on the server: its mysql.user rows.
-    const QStringList oldHosts = oldUser ? oldUser->Hosts : QStringList();
     const bool creates = HasCreateUser(server);
+    const bool optionsInCreate = CreateUserTakesOptions(server);
+
+    const TAccountPlan plan(oldUser, newUser);
+    const TCUserRights *oldRights = oldUser ? &plan.OldRights : nullptr;
+    const QStringList &oldHosts = plan.OldHosts, &readHosts = plan.ReadHosts;
     const auto hostIsNew = [&](const QString &host) { return !oldUser || !ContainsHost(oldHosts, host); };
     // A password typed for a host, else the one typed for the account.
     const auto hostPassword = [&](const QString &host) {
@@ -174,7 +292,7 @@ QString UpdateUserSQL(const TCAccountServer &server, TCUser *oldUser, TCUser &ne
         // Every host of the account moves to the new name; the statements below use it.
         if (newName != oldName) {
             if (server.Version >= 50002) {
-                for (const QString &host : oldHosts)
+                for (const QString &host : oldUser->Hosts)
                     script += QStringLiteral("RENAME USER ") + Account(server, oldName, host) + QStringLiteral(" TO ") +
                               Account(server, newName, host) + End;
             } else {
@@ -185,29 +303,42 @@ QString UpdateUserSQL(const TCAccountServer &server, TCUser *oldUser, TCUser &ne
                               server.Quoting.Value(oldName) + End;
             }
         }
+        for (const auto &[from, to] : plan.Moves)
+            script += QStringLiteral("RENAME USER ") + Account(server, newName, from) + QStringLiteral(" TO ") +
+                      Account(server, newName, to) + End;
         if (!data.NewPassword.isEmpty())
-            for (const QString &host : oldHosts)
+            for (const QString &host : readHosts)
                 script += QStringLiteral("SET PASSWORD FOR ") + Account(server, newName, host) +
                           QStringLiteral("=PASSWORD(") + server.Quoting.Value(data.NewPassword) + u')' + End;
     }
 
-    // The hosts the account gets, in the order they first appear.
-    QStringList newHosts;
-    for (int i = 0; i < rights.GetCount(); ++i)
-        if (!ContainsHost(newHosts, rights.GetRight(i)->Host))
-            newHosts.append(rights.GetRight(i)->Host);
+    const QStringList &newHosts = plan.NewHosts;
+    // A new host signs in with the password typed for it, else as the host it was copied from.
+    const auto newHostAuthentication = [&](const QString &host) {
+        if (const QString password = hostPassword(host); !password.isEmpty())
+            return QStringLiteral(" IDENTIFIED BY ") + server.Quoting.Value(password);
+        const TCUserRight *global = GlobalRight(rights, host);
+        return global ? Authentication(server, *global) : QString();
+    };
+    QString later;
     if (creates)
         for (const QString &host : newHosts)
             if (hostIsNew(host)) {
-                script += QStringLiteral("CREATE USER ") + Account(server, newName, host);
-                if (const QString password = hostPassword(host); !password.isEmpty())
-                    script += QStringLiteral(" IDENTIFIED BY ") + server.Quoting.Value(password);
-                script += End;
+                script += QStringLiteral("CREATE USER ") + Account(server, newName, host) + newHostAuthentication(host);
+                if (const TCUserRight *global = GlobalRight(rights, host); global && optionsInCreate) {
+                    script += KeptOptions(*global, u"REQUIRE");
+                    if (const QString with = KeptOptions(*global, u"WITH").trimmed(); !with.isEmpty())
+                        script += QStringLiteral(" WITH ") + with;
+                    script += AccountClauses(*global, Account(server, newName, host), later);
+                }
+                script += End + later;
+                later.clear();
             }
 
     const TCUserRight empty;
     for (int i = 0; i < rights.GetCount(); ++i) {
         const TCUserRight &right = *rights.GetRight(i);
+        const bool global = right.Database.isEmpty();
         int oldIndex = -1;
         if (oldRights)
             for (int j = oldRights->GetCount() - 1; j >= 0 && oldIndex < 0; --j)
@@ -217,33 +348,38 @@ QString UpdateUserSQL(const TCAccountServer &server, TCUser *oldUser, TCUser &ne
         // A host written in other letters: all is taken from the old spelling and given anew,
         // each column on its own column.
         const bool hostRespelled = oldRight && oldRight->Host != right.Host;
-        if (oldRight) {
-            const QString revoke = BuildPrivilegeList(server, false, oldRight, hostRespelled ? empty : right);
-            if (!revoke.isEmpty())
-                script += QStringLiteral("REVOKE ") + revoke + QStringLiteral(" ON ") + Object(server, right) +
-                          QStringLiteral(" FROM ") + Account(server, newName, oldRight->Host) + End;
-        }
+        if (oldRight)
+            script +=
+                Revokes(server, *oldRight, hostRespelled ? empty : right, Account(server, newName, oldRight->Host));
         const TCUserRight *base = hostRespelled ? nullptr : oldRight;
         QString grant = BuildPrivilegeList(server, true, base, right);
-        QString with;
+        QString account, with;
         if (right.Has(prGrantOption) && !(base && base->Has(prGrantOption)))
             with += QStringLiteral(" GRANT OPTION");
         with += Limits(right, base);
+        const bool createdHere = global && hostIsNew(right.Host);
+        if (createdHere && !creates)
+            account = newHostAuthentication(right.Host);
+        else if (const QString password = hostPassword(right.Host); !creates && !password.isEmpty())
+            // Servers without CREATE USER take the password with every grant.
+            account = QStringLiteral(" IDENTIFIED BY ") + server.Quoting.Value(password);
+        if (createdHere && !optionsInCreate) {
+            account += KeptOptions(right, u"REQUIRE");
+            with += KeptOptions(right, u"WITH");
+        }
         with = with.trimmed();
-        if (grant.isEmpty() && (!with.isEmpty() || (!creates && hostIsNew(right.Host))))
+        if (grant.isEmpty() &&
+            (!with.isEmpty() || (createdHere && !account.isEmpty()) || (!creates && hostIsNew(right.Host))))
             grant = QStringLiteral("USAGE");
         if (!grant.isEmpty()) {
             script += QStringLiteral("GRANT ") + grant + QStringLiteral(" ON ") + Object(server, right) +
-                      QStringLiteral(" TO ") + Account(server, newName, right.Host);
-            // Servers without CREATE USER take a new account's password here.
-            if (const QString password = hostPassword(right.Host); !creates && !password.isEmpty())
-                script += QStringLiteral(" IDENTIFIED BY ") + server.Quoting.Value(password);
+                      QStringLiteral(" TO ") + Account(server, newName, right.Host) + account;
             if (!with.isEmpty())
                 script += QStringLiteral(" WITH ") + with;
             script += End;
         }
         // A new host got its password where it was created.
-        if (right.Database.isEmpty() && !right.Host.isEmpty() && !right.NewPassword.isEmpty() && !hostIsNew(right.Host))
+        if (global && !right.NewPassword.isEmpty() && !hostIsNew(right.Host))
             script += QStringLiteral("SET PASSWORD FOR ") + Account(server, newName, right.Host) +
                       QStringLiteral(" = PASSWORD(") + server.Quoting.Value(right.NewPassword) + u')' + End;
     }
@@ -254,16 +390,12 @@ QString UpdateUserSQL(const TCAccountServer &server, TCUser *oldUser, TCUser &ne
             bool kept = false;
             for (int i = 0; i < rights.GetCount() && !kept; ++i)
                 kept = Matches(*rights.GetRight(i), oldRight);
-            if (kept)
-                continue;
-            const QString revoke = BuildPrivilegeList(server, false, &oldRight, empty);
-            if (!revoke.isEmpty())
-                script += QStringLiteral("REVOKE ") + revoke + QStringLiteral(" ON ") + Object(server, oldRight) +
-                          QStringLiteral(" FROM ") + Account(server, newName, oldRight.Host) + End;
+            if (!kept)
+                script += Revokes(server, oldRight, empty, Account(server, newName, oldRight.Host));
         }
-        // A host without any right left goes; the server spells hosts in any letters alike.
+        // A host the edit took away goes; the server spells hosts in any letters alike.
         for (const QString &host : oldHosts) {
-            if (ContainsHost(newHosts, host))
+            if (ContainsHost(newHosts, host) || !ContainsHost(readHosts, host))
                 continue;
             if (server.Version >= 40101) {
                 script += QStringLiteral("DROP USER ") + Account(server, newName, host) + End;
@@ -304,6 +436,47 @@ QString UpdateUserSQL(const TCAccountServer &server, TCUser *oldUser, TCUser &ne
     return script;
 }
 
+QString AccountChangeConflict(const TCAccountServer &server, TCUser *oldUser, TCUser &newUser, const QStringList &taken)
+{
+    const TCUserData &data = *newUser.GetUserData();
+    const TAccountPlan plan(oldUser, newUser);
+    const QString newName = data.Name;
+    const bool renamed = oldUser && newName != oldUser->Name;
+    // The accounts the change makes under the new name: none of them may be there already.
+    QStringList made;
+    if (renamed)
+        made = oldUser->Hosts;
+    for (const auto &move : plan.Moves)
+        made.append(move.second);
+    for (const QString &host : plan.NewHosts)
+        if (!oldUser || !ContainsHost(plan.OldHosts, host))
+            made.append(host);
+    for (const QString &host : made)
+        if (ContainsHost(taken, host))
+            return QStringLiteral("The account %1 exists already.").arg(Account(server, newName, host));
+
+    // A password for a host whose authentication takes none.
+    if (!oldUser)
+        return {};
+    for (const QString &host : plan.ReadHosts) {
+        const TCUserRight *global = GlobalRight(*data.Rights, host);
+        if (data.NewPassword.isEmpty() && !(global && !global->NewPassword.isEmpty()))
+            continue;
+        const TCUserRight *read = GlobalRight(plan.OldRights, host);
+        if (!read || read->Plugin.isEmpty())
+            continue;
+        bool takesPassword = false;
+        for (const QString &plugin :
+             {QStringLiteral("mysql_native_password"), QStringLiteral("mysql_old_password"), QStringLiteral("ed25519")})
+            takesPassword = takesPassword || read->Plugin.compare(plugin, Qt::CaseInsensitive) == 0 ||
+                            KeptOptions(*read, u"OR").contains(plugin, Qt::CaseInsensitive);
+        if (!takesPassword)
+            return QStringLiteral("The account %1 signs in by %2, which takes no password.")
+                .arg(Account(server, newName, host), read->Plugin);
+    }
+    return {};
+}
+
 QString DeleteUsersSQL(const TCAccountServer &server, const std::vector<TCUser *> &users)
 {
     QString script;
@@ -341,7 +514,7 @@ QString CloneUserSQL(const TCAccountServer &server, TCUser &user, const QString 
     const bool creates = HasCreateUser(server);
     const bool optionsInCreate = CreateUserTakesOptions(server);
 
-    QString script;
+    QString script, later;
     // One account per host, as its global right gives it.
     if (creates)
         for (int i = 0; i < rights.GetCount(); ++i)
@@ -353,8 +526,10 @@ QString CloneUserSQL(const TCAccountServer &server, TCUser &user, const QString 
                     const QString with = (Limits(right, nullptr) + KeptOptions(right, u"WITH")).trimmed();
                     if (!with.isEmpty())
                         script += QStringLiteral(" WITH ") + with;
+                    script += AccountClauses(right, Account(server, newName, right.Host), later);
                 }
-                script += End;
+                script += End + later;
+                later.clear();
             }
 
     for (int i = 0; i < rights.GetCount(); ++i) {

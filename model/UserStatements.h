@@ -35,6 +35,13 @@ QString BuildPrivilegeList(const TCAccountServer &server, bool grant, const TCUs
 // the hosts it lost and its mysql.user_info texts. Old's hosts are its mysql.user rows.
 QString UpdateUserSQL(const TCAccountServer &server, TCUser *oldUser, TCUser &newUser);
 
+// Why the change from the account as read (none: a new account) to the edited one cannot be
+// made whole, found before anything is sent: an account it would create or rename onto is
+// there already (Taken: the hosts the new name has on the server), or a password is set for a
+// host whose authentication takes none. Empty when nothing stands in the way.
+QString AccountChangeConflict(const TCAccountServer &server, TCUser *oldUser, TCUser &newUser,
+                              const QStringList &taken);
+
 // Drops every host of the accounts (their mysql.user rows) and their mysql.user_info rows.
 QString DeleteUsersSQL(const TCAccountServer &server, const std::vector<TCUser *> &users);
 

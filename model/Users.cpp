@@ -47,12 +47,9 @@ bool TCUsers::HasUserInfo()
 
 int TCUsers::IndexByName(const QString &name) const
 {
-    // Account names differ in case on the server: the exact name first.
+    // Account names that differ in case are different accounts: never one for the other.
     for (int i = int(users_.size()) - 1; i >= 0; --i)
         if (users_[size_t(i)]->Name == name)
-            return i;
-    for (int i = int(users_.size()) - 1; i >= 0; --i)
-        if (users_[size_t(i)]->Name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -69,7 +66,7 @@ void TCUsers::Read()
     TCConnection &connection = *Connection;
     // Missing rights give the fallback below, never a message.
     TCSilentSection silent(connection, false);
-    connection.ResetCharset();
+    TCUnicodeSection unicode(connection);
 
     const QString user = connection.EscapeIdentifier(QStringLiteral("User"));
     const QString host = connection.EscapeIdentifier(QStringLiteral("Host"));
@@ -138,7 +135,7 @@ void TCUsers::ReadUserInfo()
     for (; !query.Eof(); query.Next()) {
         const QString name = user->IsNull() ? QString() : user->AsString();
         for (const auto &account : users_)
-            if (account->Name.compare(name, Qt::CaseInsensitive) == 0) {
+            if (account->Name == name) {
                 account->FullName = text("Full_name");
                 account->Description = text("Description");
                 account->Email = text("Email");

@@ -32,7 +32,7 @@ public:
     TCUser *GetUser(int index) { return users_.at(size_t(index)).get(); }
     // mysql.user_info could be read (reads the list while it is empty).
     bool HasUserInfo();
-    // The last account of that name, ignoring case; -1 for none. Does not read.
+    // The account of exactly that name; -1 for none. Does not read.
     int IndexByName(const QString &name) const;
 
 private:

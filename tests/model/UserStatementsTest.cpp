@@ -232,6 +232,41 @@ TEST(UserStatements, UpdateScriptsByServerVersion)
          {u"REVOKE INSERT,SELECT ON `d`.* FROM 'bob'@'h'"_s, u"GRANT INSERT,SELECT ON `d`.* TO 'bob'@'H'"_s,
           u"REVOKE UPDATE ON `d`.`t` FROM 'bob'@'h'"_s, u"GRANT UPDATE ON `d`.`t` TO 'bob'@'H'"_s,
           u"REVOKE SELECT (`a`) ON `d`.`t` FROM 'bob'@'h'"_s, u"GRANT SELECT (`a`) ON `d`.`t` TO 'bob'@'H'"_s}},
+        {"a host moved: RENAME USER keeps its authentication and grants; a password typed with it follows",
+         101119,
+         [](TCUser &u) {
+             TCUserHosts &hosts = *u.GetUserData()->Hosts;
+             TCUserHost moved = *u.GetUserData()->HostByName(u"h"_s);
+             moved.Host = u"h2"_s;
+             hosts.UpdateHost(u.GetUserData()->HostByName(u"h"_s), moved);
+             moved.Host = u"h3"_s;
+             moved.NewPassword = u"pw3"_s;
+             hosts.UpdateHost(u.GetUserData()->HostByName(u"h2"_s), moved);
+         },
+         {u"RENAME USER 'bob'@'h' TO 'bob'@'h3'"_s, u"SET PASSWORD FOR 'bob'@'h3' = PASSWORD('pw3')"_s}},
+        {"a host added as a copy: created with the copied authentication, TLS demand and options",
+         101119,
+         [](TCUser &u) {
+             TCUserRight &any = RightOf(u, u"<All>"_s);
+             any.PasswordHash = u"*AB"_s;
+             any.OtherOptions = QStringList{u"REQUIRE SSL"_s, u"MAX_STATEMENT_TIME 2.000000"_s, u"ACCOUNT LOCK"_s,
+                                            u"PASSWORD EXPIRE"_s, u"PASSWORD EXPIRE INTERVAL 30 DAY"_s};
+             u.GetUserData()->Hosts->Clear();
+             TCUserHost copy = *u.GetUserData()->HostByName(QString());
+             copy.Host = u"h2"_s;
+             u.GetUserData()->Hosts->AddHost(copy);
+         },
+         {u"CREATE USER 'bob'@'h2' IDENTIFIED BY PASSWORD '*AB' REQUIRE SSL WITH MAX_STATEMENT_TIME 2.000000 "
+          "ACCOUNT LOCK PASSWORD EXPIRE"_s,
+          u"ALTER USER 'bob'@'h2' PASSWORD EXPIRE INTERVAL 30 DAY"_s}},
+        {"a password typed for the any-host account",
+         101119,
+         [](TCUser &u) {
+             TCUserHost typed = *u.GetUserData()->HostByName(QString());
+             typed.NewPassword = u"pw"_s;
+             u.GetUserData()->Hosts->UpdateHost(u.GetUserData()->HostByName(QString()), typed);
+         },
+         {u"SET PASSWORD FOR 'bob'@'%' = PASSWORD('pw')"_s}},
         {"nothing changed: nothing sent", 101119, [](TCUser &) {}, {}},
     };
     for (const auto &c : cases) {
@@ -469,6 +504,20 @@ protected:
         auto copy = std::make_unique<TCUser>(nullptr);
         copy->Assign(user);
         return copy;
+    }
+    // Changes the account's only host as the host editor does and saves the account, with no
+    // error shown.
+    void SaveHost(const QString &user, const std::function<void(TCUserHost &)> &change)
+    {
+        std::unique_ptr<TCUser> edited = Edit(user);
+        TCUserHosts &hosts = *edited->GetUserData()->Hosts;
+        ASSERT_EQ(hosts.GetCount(), 1);
+        TCUserHost host = *hosts.GetHost(0);
+        change(host);
+        hosts.UpdateHost(hosts.GetHost(0), host);
+        ShownErrors shown;
+        ASSERT_TRUE(connection->UpdateUser(connection->UserByName(user), *edited));
+        EXPECT_TRUE(shown.codes.empty());
     }
     // A model connection as another account.
     std::unique_ptr<TCConnection> ConnectAs(const QString &user, const QString &password)
@@ -710,4 +759,276 @@ TEST_F(UserStatementsServer, AHostWrittenInOtherLettersKeepsTheAccountAndItsRigh
     ASSERT_TRUE(connection->UpdateUser(connection->UserByName(user), *edited));
     EXPECT_TRUE(shown.codes.empty());
     EXPECT_EQ(Grants(user, u"localhost"_s), before);
+}
+
+namespace {
+
+// Signs in through the client library from the test's address: 0, or the server's error.
+int SignIn(const QString &user, const QString &password)
+{
+    std::unique_ptr<TMySQLConnection> connection = NewTestConnection();
+    connection->SetUserName(user);
+    connection->Password = password;
+    try {
+        connection->Open();
+    } catch (const EMySQLError &error) {
+        return error.ErrorCode;
+    }
+    return connection->Connected() ? 0 : -1;
+}
+
+constexpr int AccessDenied = 1045;
+
+} // namespace
+
+TEST_F(UserStatementsServer, AMovedHostKeepsItsPasswordAndEveryGrant)
+{
+    // The test signs in from 127.0.0.1; the account moves to the subnet.
+    const QString user = Name(u"move"_s, {u"127.0.0.1"_s, u"127.0.0.%"_s}), role = Role(u"mrole"_s);
+    side.Query(u"CREATE PROCEDURE `%1`.p() SELECT 1"_s.arg(db.Name()));
+    side.Query(u"CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'Move-Pw-1' WITH MAX_STATEMENT_TIME 2"_s.arg(user));
+    side.Query(u"GRANT SELECT ON `%1`.* TO '%2'@'127.0.0.1'"_s.arg(db.Name(), user));
+    side.Query(u"GRANT EXECUTE ON PROCEDURE `%1`.p TO '%2'@'127.0.0.1'"_s.arg(db.Name(), user));
+    side.Query(u"GRANT %1 TO '%2'@'127.0.0.1'"_s.arg(role, user));
+    QStringList before = Grants(user, u"127.0.0.1"_s);
+    const QString limit = side.Value(u"SELECT max_statement_time FROM mysql.user WHERE User='%1'"_s.arg(user));
+
+    SaveHost(user, [](TCUserHost &host) { host.Host = u"127.0.0.%"_s; });
+
+    EXPECT_TRUE(Grants(user, u"127.0.0.1"_s).isEmpty());
+    before.replaceInStrings(u"@`127.0.0.1`"_s, u"@`127.0.0.%`"_s);
+    EXPECT_EQ(Grants(user, u"127.0.0.%"_s), before);
+    EXPECT_EQ(side.Value(u"SELECT max_statement_time FROM mysql.user WHERE User='%1'"_s.arg(user)), limit);
+    EXPECT_EQ(SignIn(user, QString()), AccessDenied);
+    EXPECT_EQ(SignIn(user, u"Move-Pw-1"_s), 0);
+}
+
+TEST_F(UserStatementsServer, AHostAddedAsACopySignsInAsTheOriginal)
+{
+    // The original host is one the test does not come from; the copy is the test's own.
+    const QString user = Name(u"copyhost"_s, {u"192.0.2.9"_s, u"127.0.0.1"_s});
+    side.Query(u"CREATE USER '%1'@'192.0.2.9' IDENTIFIED BY 'Copy-Pw-1' REQUIRE SSL"_s.arg(user));
+    side.Query(u"GRANT SUPER, PROCESS ON *.* TO '%1'@'192.0.2.9'"_s.arg(user));
+
+    std::unique_ptr<TCUser> edited = Edit(user);
+    TCUserHosts &hosts = *edited->GetUserData()->Hosts;
+    TCUserHost copy = *hosts.GetHost(0);
+    copy.Host = u"127.0.0.1"_s;
+    ASSERT_TRUE(hosts.AddHost(copy));
+    ShownErrors shown;
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(user), *edited));
+    EXPECT_TRUE(shown.codes.empty());
+
+    QStringList expected = Grants(user, u"192.0.2.9"_s);
+    expected.replaceInStrings(u"@`192.0.2.9`"_s, u"@`127.0.0.1`"_s);
+    EXPECT_EQ(Grants(user, u"127.0.0.1"_s), expected);
+    // Without TLS the copy, like the original, is refused even with its password.
+    EXPECT_EQ(side.Value(u"SELECT ssl_type FROM mysql.user WHERE User='%1' AND Host='127.0.0.1'"_s.arg(user)),
+              u"ANY"_s);
+    EXPECT_EQ(SignIn(user, QString()), AccessDenied);
+    side.Query(u"ALTER USER '%1'@'127.0.0.1' REQUIRE NONE"_s.arg(user));
+    EXPECT_EQ(SignIn(user, u"Copy-Pw-1"_s), 0);
+}
+
+TEST_F(UserStatementsServer, AnEditChangesOnlyWhatWasEditedAndNeverAHostItCouldNotRead)
+{
+    // The server resolves no host names: after a flush it forgets the account at a named host,
+    // while mysql.user still lists it with its database grant.
+    const QString user = Name(u"unread"_s, {u"%"_s, u"db.example"_s});
+    side.Query(u"CREATE USER '%1'@'%'"_s.arg(user));
+    side.Query(u"CREATE USER '%1'@'db.example' IDENTIFIED BY 'Unread-Pw-1'"_s.arg(user));
+    side.Query(u"GRANT SELECT ON `%1`.* TO '%2'@'db.example'"_s.arg(db.Name(), user));
+    side.Query(u"FLUSH PRIVILEGES"_s);
+
+    std::unique_ptr<TCUser> edited = Edit(user);
+    ASSERT_EQ(edited->GetUserData()->Hosts->GetCount(), 1);
+    RightOf(*edited, u"<All>"_s).MaxQueries = 9;
+    connection->Monitor->ExtractCacheText();
+    ShownErrors shown;
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(user), *edited));
+    EXPECT_TRUE(shown.codes.empty());
+    const QString sent = connection->Monitor->CacheText();
+    EXPECT_EQ(Sent(u"GRANT USAGE ON *.* TO '%1'@'%' WITH MAX_QUERIES_PER_HOUR 9"_s.arg(user)), 1) << sent.toStdString();
+    for (const QString &statement : {u"DROP USER"_s, u"REVOKE"_s, u"CREATE USER"_s, u"FLUSH PRIVILEGES"_s})
+        EXPECT_FALSE(sent.contains(statement)) << sent.toStdString();
+    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE User='%1' AND Host='db.example'"_s.arg(user)), u"1"_s);
+    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM mysql.db WHERE User='%1' AND Host='db.example'"_s.arg(user)), u"1"_s);
+}
+
+TEST_F(UserStatementsServer, ACloneCopiesTheLockTheExpiryAndEveryAllPrivileges)
+{
+    const QString user = Name(u"lock"_s, {u"127.0.0.1"_s}), copy = Name(u"lockcopy"_s, {u"127.0.0.1"_s});
+    const QString schema = db.Name();
+    side.Query(u"CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'Lock-Pw-1' WITH MAX_QUERIES_PER_HOUR 3000000000 "
+               "PASSWORD EXPIRE INTERVAL 30 DAY ACCOUNT LOCK"_s.arg(user));
+    side.Query(u"ALTER USER '%1'@'127.0.0.1' PASSWORD EXPIRE"_s.arg(user));
+    // ALL on every scope, the global one with what the model has no flag for.
+    side.Query(u"GRANT ALL PRIVILEGES ON *.* TO '%1'@'127.0.0.1' WITH GRANT OPTION"_s.arg(user));
+    side.Query(u"GRANT ALL PRIVILEGES ON `%1`.* TO '%2'@'127.0.0.1'"_s.arg(schema, user));
+    side.Query(u"GRANT ALL PRIVILEGES ON `%1`.t TO '%2'@'127.0.0.1'"_s.arg(schema, user));
+
+    ShownErrors shown;
+    ASSERT_TRUE(connection->CloneUser(*connection->UserByName(user), copy));
+    EXPECT_TRUE(shown.codes.empty());
+    QStringList expected = Grants(user, u"127.0.0.1"_s);
+    expected.replaceInStrings(u"`%1`@"_s.arg(user), u"`%1`@"_s.arg(copy));
+    EXPECT_EQ(Grants(copy, u"127.0.0.1"_s), expected);
+    QString create;
+    for (const QStringList &row : side.Query(u"SHOW CREATE USER '%1'@'127.0.0.1'"_s.arg(copy)))
+        create += row.at(0) + u'\n';
+    EXPECT_TRUE(create.contains(u"ACCOUNT LOCK"_s)) << create.toStdString();
+    EXPECT_TRUE(create.contains(u"PASSWORD EXPIRE"_s)) << create.toStdString();
+    EXPECT_TRUE(create.contains(u"INTERVAL 30 DAY"_s)) << create.toStdString();
+    EXPECT_EQ(side.Value(u"SELECT JSON_VALUE(Priv, '$.password_last_changed') FROM mysql.global_priv WHERE "
+                         "User='%1'"_s.arg(copy)),
+              u"0"_s);
+    EXPECT_NE(SignIn(copy, u"Lock-Pw-1"_s), 0);
+}
+
+TEST_F(UserStatementsServer, APasswordTypedForTheAnyHostAccountIsSet)
+{
+    const QString user = Name(u"anypw"_s);
+    side.Query(u"CREATE USER '%1'@'%' IDENTIFIED BY 'Any-Old-1'"_s.arg(user));
+    SaveHost(user, [](TCUserHost &host) { host.NewPassword = u" Any New 'pw\\ ☃ "_s; });
+    EXPECT_EQ(SignIn(user, u"Any-Old-1"_s), AccessDenied);
+    EXPECT_EQ(SignIn(user, u" Any New 'pw\\ ☃ "_s), 0);
+    EXPECT_FALSE(connection->Monitor->CacheText().contains(u"Any New"_s));
+}
+
+TEST_F(UserStatementsServer, RightsKeepTheirGrantOptionAndReplicationClientIsOneFlag)
+{
+    const QString user = Name(u"gopt"_s), schema = db.Name();
+    side.Query(u"CREATE USER '%1'@'%'"_s.arg(user));
+    side.Query(u"GRANT REPLICATION CLIENT, PROCESS ON *.* TO '%1'@'%'"_s.arg(user));
+    side.Query(u"GRANT SELECT, INSERT (a) ON `%1`.t TO '%2'@'%' WITH GRANT OPTION"_s.arg(schema, user));
+
+    // The column right goes, and REPLICATION CLIENT (printed by its new name) is unticked.
+    std::unique_ptr<TCUser> edited = Edit(user);
+    TCUserRight &global = RightOf(*edited, u"<All>"_s);
+    ASSERT_TRUE(global.Has(prReplicationClient));
+    global.Privileges[prReplicationClient] = false;
+    edited->GetUserData()->Rights->DeleteRight(&RightOf(*edited, schema + u".t.a"_s));
+    ShownErrors shown;
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(user), *edited));
+    EXPECT_TRUE(shown.codes.empty());
+    EXPECT_EQ(Grants(user, u"%"_s),
+              (QStringList{u"GRANT PROCESS ON *.* TO `%1`@`%`"_s.arg(user),
+                           u"GRANT SELECT ON `%1`.`t` TO `%2`@`%` WITH GRANT OPTION"_s.arg(schema, user)}));
+}
+
+TEST_F(UserStatementsServer, NamesAreExactAndACaptionIsNoName)
+{
+    const QString lower = Name(u"exact"_s), upper = Name(u"EXACT"_s), missing = Name(u"Exact"_s);
+    const QString anonymousHost = u"vxanon%1.example"_s.arg(QCoreApplication::applicationPid());
+    const QString captioned = u"<Anonymous>"_s;
+    for (const QString &account : {u"'%1'@'%'"_s.arg(lower), u"'%1'@'%'"_s.arg(upper),
+                                   u"'%1'@'192.0.2.7'"_s.arg(captioned), u"''@'%1'"_s.arg(anonymousHost)}) {
+        accounts_.append(account);
+        side.Query(u"CREATE USER "_s + account);
+    }
+    const auto count = [&](const QString &name) {
+        return side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE BINARY User='%1'"_s.arg(name));
+    };
+
+    ShownErrors shown;
+    // A name that differs from an account's in case only stands for no account.
+    EXPECT_EQ(connection->UserByName(missing), nullptr);
+    EXPECT_TRUE(connection->DeleteUsers({missing}));
+    EXPECT_EQ(count(lower), u"1"_s);
+    EXPECT_EQ(count(upper), u"1"_s);
+    EXPECT_TRUE(connection->DeleteUsers({upper}));
+    EXPECT_EQ(count(lower), u"1"_s);
+    EXPECT_EQ(count(upper), u"0"_s);
+
+    // The account named like the anonymous user's caption is that account, not the anonymous one.
+    TCUser *named = connection->UserByCaption(captioned);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->Name, captioned);
+    ASSERT_TRUE(connection->DeleteUsers({named->Name}));
+    EXPECT_EQ(count(captioned), u"0"_s);
+    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE User='' AND Host='%1'"_s.arg(anonymousHost)), u"1"_s);
+    EXPECT_TRUE(shown.codes.empty());
+}
+
+TEST_F(UserStatementsServer, AChangeThatWouldStopHalfWayIsRefusedBeforeAnythingIsSent)
+{
+    const QString user = Name(u"half"_s, {u"%"_s, u"localhost"_s}), taken = Name(u"taken"_s, {u"localhost"_s});
+    side.Query(u"CREATE USER '%1'@'%' IDENTIFIED BY 'Half-Pw-1'"_s.arg(user));
+    side.Query(u"CREATE USER '%1'@'localhost' IDENTIFIED VIA unix_socket"_s.arg(user));
+    side.Query(u"CREATE USER '%1'@'localhost'"_s.arg(taken));
+    const QStringList before = Grants(user, u"%"_s);
+
+    const struct {
+        const char *what;
+        std::function<void(TCUser &)> edit;
+        int clone; // -1: an edit; else the clone's name is taken
+    } cases[] = {
+        {"a rename onto a name taken at one of the hosts", [&](TCUser &u) { u.GetUserData()->Name = taken; }, -1},
+        {"a password the unix_socket host takes none of",
+         [](TCUser &u) { u.GetUserData()->NewPassword = u"Half-Pw-2"_s; }, -1},
+        {"a clone onto a name taken at one of the hosts", nullptr, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        connection->Monitor->ExtractCacheText();
+        ShownErrors shown;
+        if (c.clone < 0) {
+            std::unique_ptr<TCUser> edited = Edit(user);
+            c.edit(*edited);
+            EXPECT_FALSE(connection->UpdateUser(connection->UserByName(user), *edited));
+        } else {
+            EXPECT_FALSE(connection->CloneUser(*connection->UserByName(user), taken));
+        }
+        ASSERT_EQ(shown.codes, std::vector<int>{-1});
+        EXPECT_TRUE(shown.texts.front().contains(u"Nothing was changed"_s)) << shown.texts.front().toStdString();
+        const QString sent = u'\n' + connection->Monitor->CacheText();
+        for (const QString &statement : {u"RENAME"_s, u"SET PASSWORD"_s, u"CREATE USER"_s, u"GRANT"_s})
+            EXPECT_FALSE(sent.contains(u'\n' + statement)) << sent.toStdString();
+        EXPECT_EQ(Grants(user, u"%"_s), before);
+        EXPECT_EQ(Grants(taken, u"%"_s), QStringList{});
+    }
+}
+
+TEST_F(UserStatementsServer, AccountsOnALatin1SessionKeepTheirUnicodeNames)
+{
+    const QString user = Name(u"s☃"_s), lookalike = Name(u"s?"_s);
+    side.Query(u"CREATE USER '%1'@'%'"_s.arg(lookalike));
+    TSSession *session = AddSession(u"latin1"_s, ltDLL);
+    session->Connection->Charset = u"latin1"_s;
+    TCConnection latin(session, [](TSSession &, bool) { return false; });
+    bool cancelled = false;
+    ASSERT_TRUE(latin.Connect(QString(), cancelled));
+
+    ShownErrors shown;
+    TCUser added(latin.Users.get());
+    TCUserData &data = *added.GetUserData();
+    data.Name = user;
+    data.NewPassword = u"Snow-☃-1"_s;
+    ASSERT_TRUE(latin.AddUser(added));
+    EXPECT_TRUE(shown.codes.empty());
+    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE User='%1'"_s.arg(user)), u"1"_s);
+    EXPECT_EQ(SignIn(user, u"Snow-☃-1"_s), 0);
+    ASSERT_NE(latin.UserByName(user), nullptr);
+    EXPECT_EQ(latin.UserByName(user)->GetUserData()->Name, user);
+    EXPECT_EQ(latin.Charset(), u"latin1"_s);
+
+    // Dropped alone, the look-alike stays.
+    ASSERT_TRUE(latin.DeleteUsers({user}));
+    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE User='%1'"_s.arg(user)), u"0"_s);
+    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE User='%1'"_s.arg(lookalike)), u"1"_s);
+}
+
+TEST_F(UserStatementsServer, TheObjectsAnAccountDefinesAreNamedBeforeItGoes)
+{
+    const QString user = Name(u"definer"_s, {u"%"_s, u"192.0.2.8"_s}), other = Name(u"other"_s), schema = db.Name();
+    side.Query(u"CREATE USER '%1'@'%'"_s.arg(user));
+    side.Query(u"CREATE USER '%1'@'192.0.2.8'"_s.arg(user));
+    side.Query(u"CREATE USER '%1'@'%'"_s.arg(other));
+    side.Query(u"CREATE DEFINER='%1'@'%' VIEW `%2`.v AS SELECT 1 AS x"_s.arg(user, schema));
+    side.Query(u"CREATE DEFINER='%1'@'192.0.2.8' PROCEDURE `%2`.p() SELECT 1"_s.arg(user, schema));
+    side.Query(u"CREATE DEFINER='%1'@'%' FUNCTION `%2`.f() RETURNS INT RETURN 1"_s.arg(other, schema));
+    EXPECT_EQ(connection->ObjectsDefinedBy({user}), (QStringList{schema + u".p"_s, schema + u".v"_s}));
+    EXPECT_EQ(connection->ObjectsDefinedBy({user, other}),
+              (QStringList{schema + u".f"_s, schema + u".p"_s, schema + u".v"_s}));
+    EXPECT_TRUE(connection->ObjectsDefinedBy({Name(u"nobody"_s)}).isEmpty());
 }

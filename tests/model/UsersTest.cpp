@@ -24,7 +24,9 @@ QString Describe(const TCUserRight &right)
         text += unset.isEmpty() ? u" ALL"_s : u" ALL but "_s + unset.join(u',');
     else if (!set.isEmpty())
         text += u' ' + set.join(u',');
-    const auto number = [&](const char *name, int value) {
+    if (right.All)
+        text += u" (as ALL)"_s;
+    const auto number = [&](const char *name, auto value) {
         if (value != 0)
             text += u' ' + QString::fromLatin1(name) + u'=' + QString::number(value);
     };
@@ -94,14 +96,16 @@ TEST(GrantsParser, ReadsTheGrantsOfOldAndCurrentServers)
         {"all privileges the version knows, without GRANT OPTION",
          50045,
          {u"GRANT ALL PRIVILEGES ON `d`.* TO 'u'@'%'"_s},
-         {u"d ALL but EVENT,GRANT OPTION,TRIGGER"_s},
+         {u"d ALL but CREATE USER,EVENT,FILE,GRANT OPTION,PROCESS,RELOAD,REPLICATION CLIENT,REPLICATION SLAVE,"
+          "SHOW DATABASES,SHUTDOWN,SUPER,TRIGGER (as ALL)"_s},
          u"u"_s,
          {},
          {}},
         {"GRANT OPTION from the WITH clause",
          50045,
          {u"GRANT ALL PRIVILEGES ON `d`.* TO 'u'@'%' WITH GRANT OPTION"_s},
-         {u"d ALL but EVENT,TRIGGER"_s},
+         {u"d ALL but CREATE USER,EVENT,FILE,PROCESS,RELOAD,REPLICATION CLIENT,REPLICATION SLAVE,SHOW DATABASES,"
+          "SHUTDOWN,SUPER,TRIGGER (as ALL)"_s},
          u"u"_s,
          {},
          {}},
@@ -110,7 +114,7 @@ TEST(GrantsParser, ReadsTheGrantsOfOldAndCurrentServers)
          {u"GRANT ALL PRIVILEGES ON *.* TO 'u'@'%' WITH GRANT OPTION"_s,
           u"GRANT SELECT, LOCK TABLES ON `d`.* TO 'u'@'%'"_s},
          {u"<All> ALL but ALTER ROUTINE,CREATE TEMPORARY TABLES,CREATE ROUTINE,CREATE USER,CREATE VIEW,EVENT,"
-          "LOCK TABLES,REPLICATION CLIENT,REPLICATION SLAVE,SHOW DATABASES,SHOW VIEW,TRIGGER"_s,
+          "LOCK TABLES,REPLICATION CLIENT,REPLICATION SLAVE,SHOW DATABASES,SHOW VIEW,TRIGGER (as ALL)"_s,
           u"d SELECT other=[LOCK TABLES]"_s},
          u"u"_s,
          {},
@@ -170,9 +174,36 @@ TEST(GrantsParser, ReadsTheGrantsOfOldAndCurrentServers)
          {u"GRANT SHUTDOWN, SUPER, BINLOG MONITOR, SLAVE MONITOR ON *.* TO `a@b`@`h1` IDENTIFIED VIA "
           "mysql_native_password USING '*B69027D44F6E5EDC07F1AEAD1477967B16F28227' OR unix_socket REQUIRE SSL "
           "WITH MAX_STATEMENT_TIME 1.500000"_s},
-         {u"<All> (h1) SHUTDOWN,SUPER via=mysql_native_password:*B69027D44F6E5EDC07F1AEAD1477967B16F28227 "
-          "other=[BINLOG MONITOR,SLAVE MONITOR] opts=[OR unix_socket,REQUIRE SSL,MAX_STATEMENT_TIME 1.500000]"_s},
+         {u"<All> (h1) REPLICATION CLIENT,SHUTDOWN,SUPER via=mysql_native_password:*B69027D44F6E5EDC07F1AEAD1477967B16F28227 "
+          "other=[SLAVE MONITOR] opts=[OR unix_socket,REQUIRE SSL,MAX_STATEMENT_TIME 1.500000]"_s},
          u"a@b"_s,
+         {},
+         {}},
+        {"GRANT OPTION of a grant on columns alone belongs to the table",
+         101119,
+         {u"GRANT SELECT (`a`), INSERT (`b`) ON `d`.`t` TO `u`@`%` WITH GRANT OPTION"_s},
+         {u"d.t GRANT OPTION"_s, u"d.t.a SELECT"_s, u"d.t.b INSERT"_s},
+         u"u"_s,
+         {},
+         {}},
+        {"ALL on each scope holds that scope's privileges alone; limits beyond 32 bits",
+         101119,
+         {u"GRANT ALL PRIVILEGES ON *.* TO `u`@`%` WITH GRANT OPTION MAX_QUERIES_PER_HOUR 3000000000 "
+          "MAX_USER_CONNECTIONS -1"_s,
+          u"GRANT ALL PRIVILEGES ON `d`.* TO `u`@`%`"_s, u"GRANT ALL PRIVILEGES ON `d`.`t` TO `u`@`%`"_s},
+         {u"<All> ALL (as ALL) q=3000000000 uc=-1"_s,
+          u"d ALL but CREATE USER,FILE,GRANT OPTION,PROCESS,RELOAD,REPLICATION CLIENT,REPLICATION SLAVE,"
+          "SHOW DATABASES,SHUTDOWN,SUPER (as ALL)"_s,
+          u"d.t ALTER,CREATE,CREATE VIEW,DELETE,DROP,INDEX,INSERT,REFERENCES,SELECT,SHOW VIEW,TRIGGER,UPDATE "
+          "(as ALL)"_s},
+         u"u"_s,
+         {},
+         {}},
+        {"REPLICATION CLIENT by its name from 10.5.2 on",
+         100502,
+         {u"GRANT BINLOG MONITOR, SLAVE MONITOR ON *.* TO `u`@`%`"_s},
+         {u"<All> REPLICATION CLIENT other=[SLAVE MONITOR]"_s},
+         u"u"_s,
          {},
          {}},
         {"a plugin without string",
@@ -186,7 +217,8 @@ TEST(GrantsParser, ReadsTheGrantsOfOldAndCurrentServers)
          101119,
          {u"GRANT USAGE ON *.* TO `WITH x`@`%`"_s, u"GRANT ALL PRIVILEGES ON `d``q`.* TO `WITH x`@`%`"_s,
           u"GRANT EXECUTE ON PROCEDURE `CUSTOMERS`.`p` TO `WITH x`@`%`"_s},
-         {u"<All>"_s, u"d`q ALL but GRANT OPTION"_s},
+         {u"<All>"_s, u"d`q ALL but CREATE USER,FILE,GRANT OPTION,PROCESS,RELOAD,REPLICATION CLIENT,REPLICATION SLAVE,"
+                      "SHOW DATABASES,SHUTDOWN,SUPER (as ALL)"_s},
          u"WITH x"_s,
          {},
          {u"GRANT EXECUTE ON PROCEDURE `CUSTOMERS`.`p` TO `WITH x`@`%`"_s}},
@@ -214,6 +246,23 @@ TEST(GrantsParser, EmptyTextKeepsTheEmptyRightAndABadLimitRaises)
     TCUserData bad;
     EXPECT_THROW(ParseGrants(u"GRANT USAGE ON *.* TO 'u'@'%' WITH MAX_QUERIES_PER_HOUR x;\r\n"_s, 50045, bad),
                  EConvertError);
+}
+
+TEST(GrantsParser, TheLockAndExpiryComeFromCreateUser)
+{
+    const struct {
+        QString statement;
+        QStringList options;
+    } cases[] = {
+        {u"CREATE USER `u`@`%` IDENTIFIED BY PASSWORD '*AB' ACCOUNT LOCK PASSWORD EXPIRE"_s,
+         {u"ACCOUNT LOCK"_s, u"PASSWORD EXPIRE"_s}},
+        {u"ALTER USER `u`@`%` PASSWORD EXPIRE INTERVAL 30 DAY"_s, {u"PASSWORD EXPIRE INTERVAL 30 DAY"_s}},
+        {u"CREATE USER `u`@`%` PASSWORD EXPIRE NEVER"_s, {u"PASSWORD EXPIRE NEVER"_s}},
+        // The words inside names and strings are no clauses.
+        {u"CREATE USER `ACCOUNT LOCK`@`%` IDENTIFIED VIA ed25519 USING 'PASSWORD EXPIRE'"_s, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AccountOptions(c.statement), c.options) << c.statement.toStdString();
 }
 
 TEST(UserRights, AddingKeepsTheOrderAndRefusesTheSameObjectAndHost)
@@ -376,7 +425,9 @@ TEST_F(UsersTest, TheListHoldsTheAccountsWithTheirHostsAndTextsButNoRole)
 
     EXPECT_EQ(connection->Users->IndexByName(role), -1);
     EXPECT_EQ(connection->UserByName(role), nullptr);
-    TCUser *two = connection->UserByName(user.toUpper());
+    // Only the exact name finds an account.
+    EXPECT_EQ(connection->UserByName(user.toUpper()), nullptr);
+    TCUser *two = connection->UserByName(user);
     ASSERT_NE(two, nullptr);
     EXPECT_EQ(two->Name, user);
     EXPECT_EQ(two->Hosts, (QStringList{QString(), u"h2"_s}));
@@ -413,17 +464,21 @@ TEST_F(UsersTest, TheListHoldsTheAccountsWithTheirHostsAndTextsButNoRole)
     EXPECT_FALSE(connection->Users->HasUserInfo());
     EXPECT_FALSE(connection->Monitor->CacheText().contains(u"user_info"_s));
 
-    // Where mysql.user_info exists, its texts fill the accounts of the same name in any case.
+    // Where mysql.user_info exists, its texts fill the account of exactly the same name.
     dropUserInfo_ = true;
     side.Query(u"CREATE TABLE mysql.user_info (User VARCHAR(80) NOT NULL, Full_name VARCHAR(60), Description "
                "VARCHAR(255), Email VARCHAR(80), Contact_information TEXT)"_s);
-    side.Query(u"INSERT INTO mysql.user_info VALUES ('%1', 'Two Q', 'd', NULL, 'c')"_s.arg(user.toUpper()));
+    side.Query(
+        u"INSERT INTO mysql.user_info VALUES ('%1', 'Two Q', 'd', NULL, 'c'), ('%2', 'Other', 'o', 'o', 'o')"_s.arg(
+            user, upper));
     connection->Users->Clear();
     EXPECT_TRUE(connection->Users->HasUserInfo());
     two = connection->UserByName(user);
     ASSERT_NE(two, nullptr);
     EXPECT_EQ(QStringList({two->FullName, two->Description, two->Email, two->ContactInformation}),
               QStringList({u"Two Q"_s, u"d"_s, QString(), u"c"_s}));
+    EXPECT_EQ(connection->UserByName(upper)->FullName, u"Other"_s);
+    EXPECT_TRUE(connection->UserByName(lower)->FullName.isEmpty());
 }
 
 TEST_F(UsersTest, TheGrantsOfEveryHostAreParsedWithoutRenamingTheAccount)
@@ -450,8 +505,7 @@ TEST_F(UsersTest, TheGrantsOfEveryHostAreParsedWithoutRenamingTheAccount)
     const QString hash = side.Value(u"SELECT PASSWORD('pw')"_s);
     EXPECT_EQ(Describe(*data->Rights),
               (QStringList{u"<All> q=10 uc=2 hash="_s + hash,
-                           u"<All> (localhost) SHUTDOWN via=unix_socket "
-                           "other=[BINLOG MONITOR]"_s,
+                           u"<All> (localhost) REPLICATION CLIENT,SHUTDOWN via=unix_socket"_s,
                            schema + u" GRANT OPTION,SELECT other=[DELETE HISTORY]"_s, schema + u".CUSTOMERS UPDATE"_s,
                            schema + u".CUSTOMERS.a INSERT,SELECT"_s, schema + u".CUSTOMERS.HISTORY SELECT"_s}));
     EXPECT_EQ(data->PasswordHash, hash);
