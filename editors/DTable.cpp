@@ -99,6 +99,27 @@ QString TimeText(const QDateTime &time)
     return time.isValid() ? QLocale::system().toString(time, QLocale::ShortFormat) : u"???"_s;
 }
 
+// A sub-editor on a copy of a part of the working copy; true on OK.
+template <class Part, class Copy>
+bool RunPartEditor(TObjectDialog<Part> *editor, bool isNew, TCBaseTable *table, TCDatabase *database,
+                   std::unique_ptr<Copy> copy)
+{
+    editor->IsNew = isNew;
+    editor->Table = table;
+    editor->Database = database;
+    editor->NewObject = std::move(copy);
+    return editor->Execute();
+}
+
+// A labelled field of a form, named as the program names its controls.
+void AddRow(QFormLayout *form, QLabel *&label, QWidget *field, const QString &name)
+{
+    field->setObjectName(name);
+    label = new QLabel(field->parentWidget());
+    label->setBuddy(field);
+    form->addRow(label, field);
+}
+
 void SelectData(QComboBox *box, int value)
 {
     box->setCurrentIndex(box->findData(value));
@@ -157,23 +178,17 @@ void TDTable::BuildGeneral()
     TSTable->setObjectName(u"TSTable"_s);
     GBasics = new QGroupBox(TSTable);
     auto *basics = new QFormLayout(GBasics);
-    const auto row = [](QFormLayout *form, QLabel *&label, QWidget *field, const QString &name) {
-        field->setObjectName(name);
-        label = new QLabel(field->parentWidget());
-        label->setBuddy(field);
-        form->addRow(label, field);
-    };
     FName = new QLineEdit(GBasics);
     FName->setMaxLength(NameLimit);
-    row(basics, FLName, FName, u"FName"_s);
+    AddRow(basics, FLName, FName, u"FName"_s);
     FEngine = new QComboBox(GBasics);
-    row(basics, FLEngine, FEngine, u"FEngine"_s);
+    AddRow(basics, FLEngine, FEngine, u"FEngine"_s);
     FDefaultCharset = new QComboBox(GBasics);
-    row(basics, FLDefaultCharset, FDefaultCharset, u"FDefaultCharset"_s);
+    AddRow(basics, FLDefaultCharset, FDefaultCharset, u"FDefaultCharset"_s);
     FCollation = new TDropDownComboBox(GBasics);
-    row(basics, FLCollation, FCollation, u"FCollation"_s);
+    AddRow(basics, FLCollation, FCollation, u"FCollation"_s);
     FComment = new QLineEdit(GBasics);
-    row(basics, FLComment, FComment, u"FComment"_s);
+    AddRow(basics, FLComment, FComment, u"FComment"_s);
     GRecords = new QGroupBox(TSTable);
     GRecords->setObjectName(u"GRecords"_s);
     auto *records = new QFormLayout(GRecords);
@@ -183,9 +198,9 @@ void TDTable::BuildGeneral()
         {u"Compact", rfCompact}};
     for (const auto &[text, type] : rowTypes)
         FRowType->addItem(QString::fromUtf16(text), int(type));
-    row(records, FLRowType, FRowType, u"FRowType"_s);
+    AddRow(records, FLRowType, FRowType, u"FRowType"_s);
     FAutoIncrement = new TOptionalIntEdit(GRecords);
-    row(records, FLAutoIncrement, FAutoIncrement, u"FAutoIncrement"_s);
+    AddRow(records, FLAutoIncrement, FAutoIncrement, u"FAutoIncrement"_s);
     auto *layout = new QVBoxLayout(TSTable);
     layout->addWidget(GBasics);
     layout->addWidget(GRecords);
@@ -213,42 +228,26 @@ void TDTable::BuildSeveral()
     TSTables->setObjectName(u"TSTables"_s);
     GTables = new QGroupBox(TSTables);
     auto *form = new QFormLayout(GTables);
-    FLTablesCount = new QLabel(GTables);
     FTablesCount = new QLabel(GTables);
-    FTablesCount->setObjectName(u"FTablesCount"_s);
-    form->addRow(FLTablesCount, FTablesCount);
-    FLDatabase = new QLabel(GTables);
+    AddRow(form, FLTablesCount, FTablesCount, u"FTablesCount"_s);
     FDatabase = new QLineEdit(GTables);
-    FDatabase->setObjectName(u"FDatabase"_s);
     FDatabase->setEnabled(false);
-    form->addRow(FLDatabase, FDatabase);
-    FLTablesEngine = new QLabel(GTables);
+    AddRow(form, FLDatabase, FDatabase, u"FDatabase"_s);
     FTablesEngine = new QComboBox(GTables);
-    FTablesEngine->setObjectName(u"FTablesEngine"_s);
-    form->addRow(FLTablesEngine, FTablesEngine);
-    FLTablesCharset = new QLabel(GTables);
+    AddRow(form, FLTablesEngine, FTablesEngine, u"FTablesEngine"_s);
     FTablesCharset = new QComboBox(GTables);
-    FTablesCharset->setObjectName(u"FTablesCharset"_s);
-    form->addRow(FLTablesCharset, FTablesCharset);
-    FLTablesCollation = new QLabel(GTables);
+    AddRow(form, FLTablesCharset, FTablesCharset, u"FTablesCharset"_s);
     FTablesCollation = new TDropDownComboBox(GTables);
-    FTablesCollation->setObjectName(u"FTablesCollation"_s);
-    form->addRow(FLTablesCollation, FTablesCollation);
+    AddRow(form, FLTablesCollation, FTablesCollation, u"FTablesCollation"_s);
     GTablesRecords = new QGroupBox(TSTables);
     auto *records = new QFormLayout(GTablesRecords);
-    FLTablesRowFormat = new QLabel(GTablesRecords);
     FTablesRowFormat = new QComboBox(GTablesRecords);
-    FTablesRowFormat->setObjectName(u"FTablesRowFormat"_s);
     const std::pair<const char16_t *, TCRowType> rowTypes[] = {
         {u"", rfUnknown}, {u"Fixed", rfFixed}, {u"Dynamic", rfDynamic}, {u"Compressed", rfCompressed},
         {u"Compact", rfCompact}};
     for (const auto &[text, type] : rowTypes)
         FTablesRowFormat->addItem(QString::fromUtf16(text), int(type));
-    records->addRow(FLTablesRowFormat, FTablesRowFormat);
-    FLTablesEngine->setBuddy(FTablesEngine);
-    FLTablesCharset->setBuddy(FTablesCharset);
-    FLTablesCollation->setBuddy(FTablesCollation);
-    FLTablesRowFormat->setBuddy(FTablesRowFormat);
+    AddRow(records, FLTablesRowFormat, FTablesRowFormat, u"FTablesRowFormat"_s);
     auto *layout = new QVBoxLayout(TSTables);
     layout->addWidget(GTables);
     layout->addWidget(GTablesRecords);
@@ -302,11 +301,7 @@ void TDTable::BuildLists()
     TSFields->OnCreate = [this] {
         TObjectDialog<TCField> *editor = DField();
         TCFields &fields = *NewObject->GetFields();
-        editor->IsNew = true;
-        editor->Table = NewObject.get();
-        editor->Database = Database;
-        editor->NewObject = std::make_unique<TCBaseTableField>(&fields);
-        if (editor->Execute()) {
+        if (RunPartEditor(editor, true, NewObject.get(), Database, std::make_unique<TCBaseTableField>(&fields))) {
             fields.AddField(*editor->NewObject);
             RefreshFields();
             ListEdited(FFields);
@@ -316,12 +311,9 @@ void TDTable::BuildLists()
         TObjectDialog<TCField> *editor = DField();
         auto &fields = *NewObject->GetBaseFields();
         TCField *field = fields.GetField(row);
-        editor->IsNew = false;
-        editor->Table = NewObject.get();
-        editor->Database = Database;
-        editor->NewObject = std::make_unique<TCBaseTableField>(&fields);
-        editor->NewObject->Assign(*field);
-        if (editor->Execute()) {
+        auto copy = std::make_unique<TCBaseTableField>(&fields);
+        copy->Assign(*field);
+        if (RunPartEditor(editor, false, NewObject.get(), Database, std::move(copy))) {
             fields.MoveField(field, editor->NewObject->FieldBefore);
             field->Assign(*editor->NewObject);
             RefreshFields();
@@ -330,11 +322,7 @@ void TDTable::BuildLists()
     };
     TSIndices->OnCreate = [this] {
         TObjectDialog<TCIndex> *editor = DIndex();
-        editor->IsNew = true;
-        editor->Table = NewObject.get();
-        editor->Database = Database;
-        editor->NewObject = std::make_unique<TCIndex>(NewObject->Indices.get());
-        if (editor->Execute()) {
+        if (RunPartEditor(editor, true, NewObject.get(), Database, std::make_unique<TCIndex>(NewObject->Indices.get()))) {
             NewObject->Indices->AddIndex(*editor->NewObject);
             RefreshIndices();
             ListEdited(FIndices);
@@ -343,12 +331,9 @@ void TDTable::BuildLists()
     TSIndices->OnEdit = [this](int row) {
         TObjectDialog<TCIndex> *editor = DIndex();
         TCIndex *key = NewObject->Indices->GetIndex(row);
-        editor->IsNew = false;
-        editor->Table = NewObject.get();
-        editor->Database = Database;
-        editor->NewObject = std::make_unique<TCIndex>(NewObject->Indices.get());
-        editor->NewObject->Assign(*key);
-        if (editor->Execute()) {
+        auto copy = std::make_unique<TCIndex>(NewObject->Indices.get());
+        copy->Assign(*key);
+        if (RunPartEditor(editor, false, NewObject.get(), Database, std::move(copy))) {
             key->Assign(*editor->NewObject);
             RefreshIndices();
             ListEdited(FIndices);
@@ -356,11 +341,7 @@ void TDTable::BuildLists()
     };
     TSForeignKeys->OnCreate = [this] {
         TObjectDialog<TCForeignKey> *editor = DConstraint();
-        editor->IsNew = true;
-        editor->Table = NewObject.get();
-        editor->Database = Database;
-        editor->NewObject = std::make_unique<TCForeignKey>(NewObject->GetForeignKeys());
-        if (editor->Execute()) {
+        if (RunPartEditor(editor, true, NewObject.get(), Database, std::make_unique<TCForeignKey>(NewObject->GetForeignKeys()))) {
             NewObject->GetForeignKeys()->AddForeignKey(*editor->NewObject);
             RefreshForeignKeys();
             ListEdited(FForeignKeys);
@@ -369,21 +350,14 @@ void TDTable::BuildLists()
     TSForeignKeys->OnEdit = [this](int row) {
         TObjectDialog<TCForeignKey> *editor = DConstraint();
         TCForeignKey *key = NewObject->GetForeignKeys()->GetForeignKey(row);
-        editor->IsNew = false;
-        editor->Table = NewObject.get();
-        editor->Database = Database;
-        editor->NewObject = std::make_unique<TCForeignKey>(NewObject->GetForeignKeys());
-        editor->NewObject->Assign(*key);
-        if (editor->Execute()) {
+        auto copy = std::make_unique<TCForeignKey>(NewObject->GetForeignKeys());
+        copy->Assign(*key);
+        if (RunPartEditor(editor, false, NewObject.get(), Database, std::move(copy))) {
             key->Assign(*editor->NewObject);
             RefreshForeignKeys();
             ListEdited(FForeignKeys);
         }
     };
-    // A selection runs the OK rule, as any change of the lists does.
-    for (TListPage *listPage : {TSFields, TSIndices, TSForeignKeys})
-        listPage->OnSelect = [this] { CheckOk(); };
-
     TSFields->OnRemove = [this](const QList<int> &rows) {
         TCFields &fields = *NewObject->GetFields();
         for (auto it = rows.crbegin(); it != rows.crend(); ++it)
@@ -436,26 +410,17 @@ void TDTable::BuildPartitions()
     TSPartitions->setObjectName(u"TSPartitions"_s);
     GPartitions = new QGroupBox(TSPartitions);
     auto *form = new QFormLayout(GPartitions);
-    FLPartitionType = new QLabel(GPartitions);
     FPartitionType = new QComboBox(GPartitions);
-    FPartitionType->setObjectName(u"FPartitionType"_s);
-    form->addRow(FLPartitionType, FPartitionType);
+    AddRow(form, FLPartitionType, FPartitionType, u"FPartitionType"_s);
     FLinear = new QCheckBox(GPartitions);
     FLinear->setObjectName(u"FLinear"_s);
     form->addRow(QString(), FLinear);
-    FLPartitionExpr = new QLabel(GPartitions);
     FPartitionExpr = new QLineEdit(GPartitions);
-    FPartitionExpr->setObjectName(u"FPartitionExpr"_s);
-    form->addRow(FLPartitionExpr, FPartitionExpr);
-    FLPartitionCount = new QLabel(GPartitions);
+    AddRow(form, FLPartitionExpr, FPartitionExpr, u"FPartitionExpr"_s);
     FPartitionCount = new QSpinBox(GPartitions);
-    FPartitionCount->setObjectName(u"FPartitionCount"_s);
     // The server's own limit: a loaded count is never cut.
     FPartitionCount->setRange(1, 8192);
-    form->addRow(FLPartitionCount, FPartitionCount);
-    FLPartitionType->setBuddy(FPartitionType);
-    FLPartitionExpr->setBuddy(FPartitionExpr);
-    FLPartitionCount->setBuddy(FPartitionCount);
+    AddRow(form, FLPartitionCount, FPartitionCount, u"FPartitionCount"_s);
     FLPartitions = new QLabel(TSPartitions);
     PartitionsList = new TListPage(Preferences(), 841, false, TSPartitions);
     PartitionsList->EditorAvailable = false;

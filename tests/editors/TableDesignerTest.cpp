@@ -5,13 +5,17 @@
 #include "app/NavigatorModel.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
+#include "app/ObjectDialogs.h"
 #include "app/WClient.h"
+#include "model/BaseTableField.h"
+#include "model/Connection.h"
 #include "editors/DTable.h"
 #include "editors/ListPage.h"
 #include "editors/OptionalIntEdit.h"
 #include "editors/SourcePage.h"
 #include "editors/TableDialogRules.h"
 #include "tests/app/ClientFixture.h"
+#include "tests/app/ScriptedDialog.h"
 #include "tests/support/DialogHarness.h"
 
 #include <QCheckBox>
@@ -203,6 +207,62 @@ TEST_F(TableDesignerTest, NewTableProposesAFreeNameWithTheIdKey)
     const QString create = Create(u"NewTable3"_s);
     EXPECT_TRUE(create.contains(u"`Id` int(11) NOT NULL AUTO_INCREMENT"_s)) << create.toStdString();
     EXPECT_TRUE(create.contains(u"PRIMARY KEY (`Id`)"_s)) << create.toStdString();
+}
+
+TEST_F(TableDesignerTest, UnderLowerCaseNamesTheNameAndTheIdFieldAreLowered)
+{
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    // The server of the tests keeps the case of names; the model is told otherwise.
+    client->Connection()->LowerCaseTableNames = true;
+    Choose(client, db.Name());
+    Run("aDCreateTable", {[&](TDTable *d) {
+            EXPECT_EQ(d->FName->text(), u"newtable"_s);
+            d->FName->clear();
+            QTest::keyClicks(d->FName, u"MiXed"_s);
+            EXPECT_EQ(d->FName->text(), u"mixed"_s);
+            ShowPage(d, d->TSFields);
+            EXPECT_EQ(Captions(d->FFields), QStringList{u"id"_s});
+            return Press::Cancel;
+        }});
+    client->Connection()->LowerCaseTableNames = false;
+}
+
+TEST_F(TableDesignerTest, NewAndPropertiesOfTheListsUseTheRegisteredEditors)
+{
+    side.Query(u"CREATE TABLE `%1`.t (a int, b int)"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    // A field editor that adds a column "added" behind "a", and renames on Properties.
+    test::ScriptedDialogGuard<TObjectDialog<TCField>> fieldEditor(
+        u"DField"_s, [](TObjectDialog<TCField> &editor, int call) {
+            TCField &field = *editor.NewObject;
+            if (editor.IsNew) {
+                field.Name = u"added"_s;
+                field.FieldType = mfVarChar;
+                field.Size = 12;
+                field.FieldBefore = editor.Table->FieldByName(u"a"_s);
+            } else {
+                field.Name = u"renamed_b"_s;
+            }
+            return call <= 2;
+        });
+    Choose(client, db.Name(), u"t"_s);
+    Run("aDEditTable", {[&](TDTable *d) {
+            ShowPage(d, d->TSFields);
+            EXPECT_TRUE(d->TSFields->ACreate->isEnabled());
+            ClickTool(d->TSFields, d->TSFields->ACreate);
+            EXPECT_EQ(Captions(d->FFields), (QStringList{u"a"_s, u"added"_s, u"b"_s}));
+            ClickRow(d->FFields, u"b"_s);
+            QTest::mouseDClick(d->FFields->viewport(), Qt::LeftButton, {},
+                               d->FFields->visualItemRect(d->FFields->topLevelItem(2)).center());
+            EXPECT_EQ(Captions(d->FFields), (QStringList{u"a"_s, u"added"_s, u"renamed_b"_s}));
+            return Press::Ok;
+        }});
+    EXPECT_EQ(fieldEditor.Calls(), 2);
+    EXPECT_EQ(Columns(u"t"_s), u"a,added,renamed_b"_s);
+    const QString create = Create(u"t"_s);
+    EXPECT_TRUE(create.contains(u"`added` varchar(12)"_s)) << create.toStdString();
 }
 
 TEST_F(TableDesignerTest, ATemplateGivesTheNewTableItsDefinition)
