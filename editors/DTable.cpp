@@ -934,7 +934,7 @@ void TDTable::RefreshFields()
     for (int i = 0; i < fields.GetCount(); ++i) {
         const TCField *field = fields.GetField(i);
         QString defaultText;
-        if (!field->AutoIncrement)
+        if (!field->AutoIncrement && !field->Default.isEmpty())
             defaultText = field->Default.compare(u"NULL"_s, Qt::CaseInsensitive) != 0
                               ? field->UnescapeValue(field->Default)
                               : u'<' + p.LoadStr(71) + u'>';

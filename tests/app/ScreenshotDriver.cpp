@@ -496,6 +496,9 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         Choose(client, QStringLiteral("sample"));
         Wait(500);
         if (QAbstractItemView *list = client->ListView()) {
+            // A closed dialog gives the activation back to the main window, as a desktop does.
+            QApplication::setActiveWindow(&main);
+            Activate(main, client);
             list->setFocus();
             list->selectAll();
             Wait(300);
