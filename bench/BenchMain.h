@@ -1,6 +1,17 @@
 #pragma once
 
+#include "access/MySQLLibrary.h"
 #include "app/WMain.h"
+#include "bench/BenchSupport.h"
+#include "settings/Messages.h"
+#include "settings/Preferences.h"
+#include "settings/Sessions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace vx::bench {
 
@@ -14,5 +25,39 @@ public:
         return session ? TWMain::OpenSessionWindow(session, param) : false;
     }
 };
+
+// A main window shown under the folders of dir, which must outlive it.
+inline std::unique_ptr<BenchMain> MakeMain(const QTemporaryDir &dir)
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    QDir().mkpath(dir.filePath(QStringLiteral("prog/Languages")));
+    QDir().mkpath(dir.filePath(QStringLiteral("prog/Skins")));
+    TPPreferencesSetup setup;
+    setup.programFile = dir.filePath(QStringLiteral("prog/vellomarix"));
+    setup.registryFile = dir.filePath(QStringLiteral("config/registry.json"));
+    setup.version = QStringLiteral("1.0.0.0");
+    auto main = std::make_unique<BenchMain>(setup);
+    SendMessage(main.get(), CM_CHANGEPREFERENCES);
+    main->resize(1000, 700);
+    main->show();
+    QCoreApplication::processEvents();
+    return main;
+}
+
+// A stored session on the bench's server through the client library.
+inline TSSession *AddSession(TWMain &main, const Server &server)
+{
+    TSSession draft(&main.Sessions(), nullptr, QStringLiteral("bench"));
+    draft.Connection->Host = server.Host;
+    draft.Connection->Port = quint16(server.Port);
+    draft.Connection->User = server.User;
+    draft.Connection->Password = server.Password;
+    draft.Connection->SavePassword = true;
+    draft.Connection->Timeout = 60;
+    draft.Connection->LibraryType = ltDLL;
+    draft.Connection->LibraryFilename = DefaultClientLibraryName;
+    return main.Sessions().AddSession(draft);
+}
 
 } // namespace vx::bench

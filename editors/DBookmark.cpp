@@ -1,7 +1,6 @@
 #include "editors/DBookmark.h"
 
-#include "app/MainAction.h"
-#include "app/WMain.h"
+#include "editors/HelpButton.h"
 #include "settings/Bookmarks.h"
 #include "settings/Preferences.h"
 
@@ -61,11 +60,7 @@ TDBookmark::TDBookmark(TPPreferences &preferences, QWidget *parent)
     FBCancel->setAutoDefault(false);
     connect(FBOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(FBCancel, &QPushButton::clicked, this, &QDialog::reject);
-    // The help is one document: its index stands in for the form's own page.
-    connect(FBHelp, &QPushButton::clicked, this, [] {
-        if (TWMain *main = MainWindow())
-            main->Action(u"aHIndex"_s)->trigger();
-    });
+    ConnectHelpButton(FBHelp);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(FBHelp);
@@ -101,8 +96,7 @@ void TDBookmark::showEvent(QShowEvent *event)
         setWindowTitle(preferences_.LoadStr(842, NewBookmark->Caption));
         editedIndex_ = IndexOfCaption(Bookmarks, NewBookmark->Caption);
     }
-    TWMain *main = MainWindow();
-    FBHelp->setEnabled(main && main->Action(u"aHIndex"_s)->isEnabled());
+    UpdateHelpButton(FBHelp);
     FCaption->setText(NewBookmark->Caption);
     FAddress->setText(NewBookmark->GetURI());
     FBOkCheckEnabled();

@@ -6,6 +6,7 @@
 #include "editors/DGoto.h"
 #include "editors/DQuickFilter.h"
 #include "editors/DStatement.h"
+#include "editors/DTable.h"
 
 namespace vx {
 
@@ -29,6 +30,7 @@ void RegisterEditorDialogs()
     RegisterDialog(u"DGoto"_s, Factory<TDGoto>());
     RegisterDialog(u"DBookmark"_s, Factory<TDBookmark>());
     RegisterDialog(u"DStatement"_s, Factory<TDStatement>());
+    RegisterDialog(u"DTable"_s, Factory<TDTable>());
 }
 
 namespace {

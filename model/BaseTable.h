@@ -37,7 +37,7 @@ public:
     // The definition must not be read from the server: set on working copies and while the
     // parser binds key columns.
     bool SkipRead = false;
-    qint64 AutoIncrement = 0; // 0 none
+    quint64 AutoIncrement = 0; // 0 none; the counter may pass the signed range
     QDateTime Checked;
     QString Collation;
     QString Comment;

@@ -307,7 +307,7 @@ private:
                 table_.Comment = StringLiteralValue(OptionValue());
             } else if (text_.SkipKeyword(u"AUTO_INCREMENT")) {
                 bool ok = false;
-                table_.AutoIncrement = OptionValue().toLongLong(&ok);
+                table_.AutoIncrement = OptionValue().toULongLong(&ok);
                 if (!ok)
                     Fail(QStringLiteral("AUTO_INCREMENT is no number"));
                 table_.AutoIncrementInText = true;

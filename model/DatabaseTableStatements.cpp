@@ -87,8 +87,12 @@ bool TCDatabase::UpdateTables(const QStringList &names, const QString &charset, 
                 && newEngine == table->Engine && (rowType == rfUnknown || rowType == table->RowType))
                 continue;
             work.Assign(*table, true);
-            if (!charset.isEmpty())
+            if (!charset.isEmpty()) {
+                // Another character set takes its own default collation unless one is given.
+                if (collation.isEmpty() && charset.compare(table->GetDefaultCharset(), Qt::CaseInsensitive) != 0)
+                    work.Collation.clear();
                 work.SetDefaultCharset(charset);
+            }
             if (!collation.isEmpty())
                 work.Collation = collation;
             if (!engine.isEmpty())

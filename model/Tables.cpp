@@ -92,7 +92,7 @@ struct TStatusColumns {
         table.DataSize = KiB(data);
         table.IndexSize = KiB(index);
         table.DataFree = KiB(free);
-        table.AutoIncrement = Integer(autoIncrement, 0);
+        table.AutoIncrement = IsNull(autoIncrement) ? 0 : FieldText(autoIncrement).toULongLong();
         table.Created = FieldDateTime(created);
         table.Updated = FieldDateTime(updated);
         table.Checked = FieldDateTime(checked);

@@ -23,6 +23,8 @@
 #include "access/MySQLDataSet.h"
 #include "access/MySQLLibrary.h"
 #include "model/Connection.h"
+#include "model/Database.h"
+#include "model/Tables.h"
 #include "settings/Preferences.h"
 #include "settings/forms/UIFunctions.h"
 #include "settings/Sessions.h"
@@ -448,6 +450,64 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     // Closing the program later asks nothing about an unsaved editor.
     if (editor)
         editor->setModified(false);
+
+    // The table designer: a new table, a table's fields, several tables and partitions.
+    {
+        const auto designer = [&](const char *action, const char *page, const QString &file) {
+            QTimer::singleShot(800, [&, page, file] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!dialog) {
+                    std::fprintf(stderr, "no designer for %s\n", qPrintable(file));
+                    ok = false;
+                    return;
+                }
+                auto *pages = dialog->findChild<QTabWidget *>(QStringLiteral("PageControl"));
+                if (QWidget *shown = page ? dialog->findChild<QWidget *>(QString::fromLatin1(page)) : nullptr; pages && shown)
+                    pages->setCurrentWidget(shown);
+                ok = Grab(output + file) && ok;
+                dialog->reject();
+            });
+            QAction *trigger = main.Action(QString::fromLatin1(action));
+            if (!trigger->isEnabled()) {
+                std::fprintf(stderr, "%s is disabled\n", action);
+                ok = false;
+                return;
+            }
+            trigger->trigger();
+            Wait(300);
+        };
+        TCDatabase *sample = client->Connection()->DatabaseByName(QStringLiteral("sample"));
+        if (sample && sample->ExecuteSQL(QStringLiteral(
+                          "CREATE TABLE IF NOT EXISTS sample.readings (id int NOT NULL, taken date NOT NULL, "
+                          "value decimal(8,2), PRIMARY KEY (id, taken)) PARTITION BY RANGE (year(taken)) "
+                          "(PARTITION p2024 VALUES LESS THAN (2025), PARTITION p2025 VALUES LESS THAN (2026), "
+                          "PARTITION pmax VALUES LESS THAN MAXVALUE)")))
+            sample->Tables->Clear();
+        client->NavigatorView()->setFocus();
+        Choose(client, QStringLiteral("sample"));
+        Wait(500);
+        designer("aDCreateTable", nullptr, QStringLiteral("/designer-new.png"));
+        Choose(client, QStringLiteral("sample"), QStringLiteral("products"));
+        Wait(500);
+        designer("aDEditTable", "TSFields", QStringLiteral("/designer-fields.png"));
+        Choose(client, QStringLiteral("sample"), QStringLiteral("readings"));
+        Wait(500);
+        designer("aDEditTable", "TSPartitions", QStringLiteral("/designer-partitions.png"));
+        Choose(client, QStringLiteral("sample"));
+        Wait(500);
+        if (QAbstractItemView *list = client->ListView()) {
+            // A closed dialog gives the activation back to the main window, as a desktop does.
+            QApplication::setActiveWindow(&main);
+            Activate(main, client);
+            list->setFocus();
+            list->selectAll();
+            Wait(300);
+            designer("aDEditTable", nullptr, QStringLiteral("/designer-tables.png"));
+            list->clearSelection();
+        }
+        if (sample)
+            sample->ExecuteSQL(QStringLiteral("DROP TABLE sample.readings"));
+    }
 
     TWClient *second = OpenWindow(main, session);
     if (!second) {

@@ -203,7 +203,7 @@ TEST_F(CreateTableTest, TableOptionsAndClausesTheModelDoesNotHoldAreKeptInOrder)
         EXPECT_EQ(table->RawOptions, c.rawOptions);
     }
     TCBaseTable *counted = Parsed(cases[0].text);
-    EXPECT_EQ(counted->AutoIncrement, 5);
+    EXPECT_EQ(counted->AutoIncrement, 5u);
     EXPECT_TRUE(counted->AutoIncrementInText);
     TCBaseTable *partitioned = Parsed(cases[3].text);
     ASSERT_NE(partitioned->Partitions, nullptr);

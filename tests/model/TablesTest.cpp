@@ -143,8 +143,8 @@ TEST_F(TablesTest, ListsEveryKindWithItsFiguresOnce)
     EXPECT_EQ(my->Rows, 5);
     EXPECT_EQ(my->RowType, rfFixed);
     EXPECT_EQ(my->DataSize, Figure(u"DATA_LENGTH"_s, u"my"_s).toLongLong() / 1024);
-    EXPECT_EQ(database->BaseTableByName(u"inno"_s)->AutoIncrement, 4);
-    EXPECT_EQ(database->BaseTableByName(u"my"_s)->AutoIncrement, 0);
+    EXPECT_EQ(database->BaseTableByName(u"inno"_s)->AutoIncrement, 4u);
+    EXPECT_EQ(database->BaseTableByName(u"my"_s)->AutoIncrement, 0u);
     EXPECT_GE(database->BaseTableByName(u"inno"_s)->DataSize, 16); // one InnoDB page
 
     // Once per database: look-ups and counts ask nothing more.

@@ -1,0 +1,181 @@
+// The table designer on a table of 1,000 columns whose definition the window has not read yet:
+// its Properties action until the Fields page is painted, a row chosen and OK pressed with
+// nothing changed (so nothing is sent), against the command-line client running SHOW FULL
+// COLUMNS on the same table into /dev/null. The table is made once (not timed).
+
+#include "access/MySQLLibrary.h"
+#include "app/MainAction.h"
+#include "app/NavigatorModel.h"
+#include "app/ObjectKinds.h"
+#include "app/WClient.h"
+#include "app/WMain.h"
+#include "bench/BenchMain.h"
+#include "bench/BenchSupport.h"
+#include "editors/DTable.h"
+#include "editors/ListPage.h"
+#include "model/BaseTable.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "settings/Messages.h"
+#include "settings/Preferences.h"
+#include "settings/Sessions.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <mysql.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Columns = 1000;
+constexpr int Rounds = 21;
+const char *const DatabaseName = "vx_designer_bench";
+
+template <class Condition> bool WaitFor(int milliseconds, Condition condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void MakeTable(MYSQL *mysql)
+{
+    std::string sql = std::string("CREATE DATABASE IF NOT EXISTS ") + DatabaseName + ";";
+    vx::bench::RunAll(mysql, sql);
+    const std::string count = std::string("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '")
+        + DatabaseName + "' AND TABLE_NAME = 't'";
+    if (vx::bench::QueryNumber(mysql, count) == Columns)
+        return;
+    sql = std::string("DROP TABLE IF EXISTS ") + DatabaseName + ".t; CREATE TABLE " + DatabaseName
+        + ".t (id int NOT NULL AUTO_INCREMENT PRIMARY KEY";
+    for (int i = 1; i < Columns; ++i) {
+        const char *types[] = {"int DEFAULT 0", "varchar(20) DEFAULT 'x'", "decimal(10,2)", "datetime NULL"};
+        sql += ", c" + std::to_string(i) + " " + types[i % 4] + " COMMENT 'column " + std::to_string(i) + "'";
+    }
+    sql += ") ENGINE=InnoDB ROW_FORMAT=DYNAMIC;";
+    vx::bench::RunAll(mysql, sql);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const auto server = vx::bench::TestServer();
+    MYSQL *mysql = vx::bench::PlainConnect(server);
+    MakeTable(mysql);
+    mysql_close(mysql);
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    auto main = vx::bench::MakeMain(dir);
+    vx::TSSession *session = vx::bench::AddSession(*main, server);
+    if (!session || !main->OpenSessionWindow(session, {}))
+        throw std::runtime_error("ours: no window");
+    const QList<QMdiSubWindow *> windows = main->MdiArea()->subWindowList();
+    auto *client = windows.isEmpty() ? nullptr : qobject_cast<vx::TWClient *>(windows.last()->widget());
+    if (!client || !WaitFor(60000, [client] { return !client->Opening(); }))
+        throw std::runtime_error("ours: the window did not open");
+    main->MdiArea()->setActiveSubWindow(client->SubWindow());
+    QApplication::setActiveWindow(main.get());
+    vx::TCDatabase *database = client->Connection()->DatabaseByName(QString::fromUtf8(DatabaseName));
+    if (!database)
+        throw std::runtime_error("ours: no database");
+    vx::TNavigatorModel *model = client->NavigatorModel();
+    QModelIndex node = model->LastChild(model->Root(), database->Name, {vx::kind::Database});
+    model->Expand(node);
+    node = model->LastChild(node, QStringLiteral("t"));
+    client->NavigatorView()->setFocus();
+    client->NavigatorView()->setCurrentIndex(node);
+    QCoreApplication::processEvents();
+    vx::TMainAction *properties = main->Action(QStringLiteral("aDEditTable"));
+
+    int rows = 0;
+    bool okOff = false;
+    const auto ours = [&]() -> double {
+        // The definition is read again in every round, as on a first Properties.
+        vx::TCBaseTable *table = database->BaseTableByName(QStringLiteral("t"));
+        if (!table)
+            throw std::runtime_error("ours: no table");
+        table->Clear(database);
+        if (!properties->isEnabled())
+            throw std::runtime_error("ours: Properties is disabled");
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = dynamic_cast<vx::TDTable *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll.stop();
+            dialog->PageControl->setCurrentWidget(dialog->TSFields);
+            dialog->FFields->viewport()->repaint();
+            rows = dialog->FFields->topLevelItemCount();
+            dialog->FFields->setCurrentItem(dialog->FFields->topLevelItem(0));
+            okOff = !dialog->FBOk->isEnabled();
+            dialog->FBOk->click();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        poll.start();
+        properties->trigger();
+        return double(timer.nsecsElapsed()) / 1e9;
+    };
+
+    QStringList arguments;
+    arguments << QStringLiteral("--host=") + server.Host << QStringLiteral("--port=%1").arg(server.Port)
+              << QStringLiteral("--user=") + server.User << QStringLiteral("-e")
+              << QStringLiteral("SHOW FULL COLUMNS FROM `%1`.t").arg(QString::fromUtf8(DatabaseName));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MYSQL_PWD"), server.Password); // not on the command line
+    const auto peer = [&]() -> double {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(QStringLiteral("mariadb"), arguments);
+        if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            throw std::runtime_error("peer: " + process.readAllStandardError().toStdString());
+        return double(timer.nsecsElapsed()) / 1e9;
+    };
+
+    ours(); // warm up both sides once
+    peer();
+    std::vector<double> oursTimes, peerTimes;
+    for (int i = 0; i < Rounds; ++i) {
+        oursTimes.push_back(ours());
+        peerTimes.push_back(peer());
+    }
+    const double o = vx::bench::Median(oursTimes), p = vx::bench::Median(peerTimes);
+    std::printf("designer ours %.6f s\ndesigner peer %.6f s\n", o, p);
+    std::printf("designer rows %d%s\n", rows, okOff ? " (OK was off)" : "");
+    std::printf("designer ratio %.3f\n", o / p);
+    std::fflush(stdout);
+    main.reset();
+    return rows == Columns ? 0 : 1;
+}

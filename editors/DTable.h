@@ -1,0 +1,134 @@
+#pragma once
+
+// The table designer: creates a base table, edits one, or sets common options of several. It
+// edits the working copy only; the window hands it to the model.
+
+#include "app/ObjectDialogTable.h"
+#include "editors/EditorDialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTreeWidget;
+
+namespace vx {
+
+class TCharsetCollationPair;
+class TDropDownComboBox;
+class TListPage;
+class TOptionalIntEdit;
+class TSourcePage;
+
+class TDTable : public TEditorDialog, public TTableDialog {
+    Q_OBJECT
+public:
+    explicit TDTable(TPPreferences &preferences, QWidget *parent = nullptr);
+    ~TDTable() override;
+
+    bool Execute() override;
+
+    static constexpr int DesignWidth = 520;
+    static constexpr int DesignHeight = 440;
+
+    QTabWidget *PageControl;
+    // One table.
+    QWidget *TSTable;
+    QGroupBox *GBasics;
+    QLabel *FLName, *FLEngine, *FLDefaultCharset, *FLCollation, *FLComment;
+    QLineEdit *FName;
+    QComboBox *FEngine;
+    QComboBox *FDefaultCharset;
+    TDropDownComboBox *FCollation;
+    QLineEdit *FComment;
+    QGroupBox *GRecords;
+    QLabel *FLRowType, *FLAutoIncrement;
+    QComboBox *FRowType;
+    TOptionalIntEdit *FAutoIncrement;
+    // Several tables.
+    QWidget *TSTables;
+    QGroupBox *GTables;
+    QLabel *FLTablesCount, *FTablesCount, *FLDatabase, *FLTablesEngine, *FLTablesCharset, *FLTablesCollation;
+    QLineEdit *FDatabase;
+    QComboBox *FTablesEngine;
+    QComboBox *FTablesCharset;
+    TDropDownComboBox *FTablesCollation;
+    QGroupBox *GTablesRecords;
+    QLabel *FLTablesRowFormat;
+    QComboBox *FTablesRowFormat;
+    // Information.
+    QWidget *TSInformations;
+    QGroupBox *GDates, *GMemory, *GRecordCount;
+    QLabel *FLCreated, *FCreated, *FLUpdated, *FUpdated, *FLIndexSize, *FIndexSize, *FLDataSize, *FDataSize;
+    QLabel *FLRecordCount, *FRecordCount;
+    // The lists.
+    TListPage *TSFields, *TSIndices, *TSForeignKeys;
+    QTreeWidget *FFields, *FIndices, *FForeignKeys;
+    QWidget *TSTriggers, *TSReferenced;
+    QTreeWidget *FTriggers, *FReferenced;
+    QWidget *TSPartitions;
+    QGroupBox *GPartitions;
+    QLabel *FLPartitionType, *FLPartitionExpr, *FLPartitionCount, *FLPartitions;
+    QComboBox *FPartitionType;
+    QCheckBox *FLinear;
+    QLineEdit *FPartitionExpr;
+    QSpinBox *FPartitionCount;
+    TListPage *PartitionsList;
+    QTreeWidget *FPartitions;
+    // Extras.
+    QWidget *TSExtras;
+    QGroupBox *GOptimize, *GCheck, *GFlush;
+    QLabel *FLUnusedSize, *FUnusedSize, *FLChecked, *FChecked;
+    QPushButton *FBOptimize, *FBCheck, *FBFlush;
+    TSourcePage *TSSource;
+
+protected:
+    void CMChangePreferences() override;
+    void Load() override;
+    bool OkAllowed() override;
+    void AfterCheck() override;
+    void Store() override;
+    void Finish(bool accepted) override;
+
+private:
+    bool Several() const { return !TableNames.isEmpty(); }
+    TCConnection *DialogConnection() const;
+    void BuildGeneral();
+    void BuildSeveral();
+    void BuildInformations();
+    void BuildLists();
+    void BuildPartitions();
+    void BuildExtras();
+    void ShowPage(QWidget *page, bool visible);
+
+    void LoadSeveral();
+    void LoadOne();
+    void ApplyTemplate();
+    void SetPages();
+    void LowerCaseInput(const QString &text);
+
+    void ShowInformations();
+    void ShowExtras();
+    void RefreshFields();
+    void RefreshIndices();
+    void RefreshForeignKeys();
+    void RefreshTriggers();
+    void RefreshReferenced();
+    void RefreshPartitions();
+    void PartitionTypeChosen();
+    void PartitionListChanged();
+    void ListEdited(QWidget *list);
+
+    QString SourceText();
+
+    std::unique_ptr<TCharsetCollationPair> charsets_, tablesCharsets_;
+    qint64 recordCount_ = -1;
+    bool partitionsShown_ = false;
+    bool edited_ = false;
+};
+
+} // namespace vx

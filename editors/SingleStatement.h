@@ -1,0 +1,13 @@
+#pragma once
+
+// Whether an editor's SQL text is one statement that starts with one of the prefixes (compared
+// without regard to case, line breaks and repeated blanks counting as one blank).
+
+#include <QString>
+#include <QStringList>
+
+namespace vx {
+
+bool IsSingleStatement(const QString &text, const QStringList &prefixes);
+
+} // namespace vx

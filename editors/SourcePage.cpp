@@ -1,0 +1,42 @@
+#include "editors/SourcePage.h"
+
+#include "app/SQLMemo.h"
+
+#include <QVBoxLayout>
+
+namespace vx {
+
+using namespace Qt::StringLiterals;
+
+TSourcePage::TSourcePage(QWidget *parent) : QWidget(parent)
+{
+    FSource = new TSQLMemo(this);
+    FSource->setObjectName(u"FSource"_s);
+    FSource->setReadOnly(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(FSource);
+}
+
+void TSourcePage::Reset()
+{
+    FSource->clear();
+    filled_ = false;
+}
+
+void TSourcePage::Fill()
+{
+    if (filled_ || !Text)
+        return;
+    filled_ = true;
+    FSource->setText(Text());
+}
+
+void TSourcePage::ApplyPreferences(const TPPreferences &preferences) { FSource->ApplyPreferences(preferences); }
+
+void TSourcePage::showEvent(QShowEvent *event)
+{
+    Fill();
+    QWidget::showEvent(event);
+}
+
+} // namespace vx
