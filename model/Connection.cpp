@@ -109,6 +109,7 @@ void TCConnection::Init()
 
 TCConnection::~TCConnection()
 {
+    iconFetch_.reset(); // a running icon fetch never reaches the connection from now on
     // The lists must go while the connection is whole; they tell nobody any more.
     eventClients_.clear();
     eventQueue_.clear();
@@ -249,7 +250,7 @@ void TCConnection::FetchIcon()
     if (!IconWanted(*session_, Host))
         return;
     TSSession *session = session_;
-    TCIconFetch::Start(Host, this, [this, session](const QByteArray &icon) {
+    iconFetch_ = TCIconFetch::Start(Host, this, [this, session](const QByteArray &icon) {
         if (session_ != session)
             return;
         const QString fileName = session->GetIconFilename();
