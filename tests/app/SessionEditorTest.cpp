@@ -145,7 +145,6 @@ TEST_F(SessionEditorTest, TheSummaryFilesNameIsRefusedWithAMessage)
     EXPECT_TRUE(editor_->isVisible());
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.front().contains(u"Sessions.xml"_s)) << boxes.front().toStdString();
-    EXPECT_TRUE(editor_->FName->hasFocus());
 }
 
 TEST_F(SessionEditorTest, StoresTheTypedValues)

@@ -151,6 +151,43 @@ TEST_F(ImportCSVTest, MalformedRecordsAreReportedWithTheirPlace)
     }
 }
 
+// A value past the session's packet limit: the INSERT path reports its row as such before
+// sending it and keeps the connection; LOAD DATA takes such a row.
+TEST_F(ImportCSVTest, AValuePastThePacketLimitIsReportedOrLoaded)
+{
+    Run(QStringLiteral("CREATE TABLE p (a INT, b LONGBLOB) ENGINE=InnoDB"));
+    const qint64 limit = side.Value(QStringLiteral("SELECT @@max_allowed_packet")).toLongLong();
+    ASSERT_LE(limit, 64 << 20) << "too large a limit to pass in a test";
+    const QString path = File("1,a\r\n2," + QByteArray(limit, 'v') + "\r\n3,c\r\n");
+    for (const bool loadData : {false, true}) {
+        SCOPED_TRACE(loadData ? "LOAD DATA" : "INSERT");
+        Run(QStringLiteral("TRUNCATE p"));
+        TCTable &table = Table(QStringLiteral("p"));
+        TTImportCSV tool(path, loadData, table, 65001);
+        tool.Delimiter = QStringLiteral(",");
+        tool.AddField(table.FieldByName(QStringLiteral("a")));
+        tool.AddField(table.FieldByName(QStringLiteral("b")));
+        QStringList errors;
+        tool.OnError = [&](TTools &, const TToolsError &error, const TToolsItem &, TDataAction &success) {
+            errors << error.ErrorMessage.left(300);
+            success = daFail;
+        };
+        tool.Execute();
+        EXPECT_FALSE(tool.ConnectionLost());
+        if (loadData) {
+            EXPECT_EQ(errors, QStringList());
+            EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(a, ':', LENGTH(b) ORDER BY a) FROM `%1`.p")
+                                     .arg(db.Name())),
+                      QStringLiteral("1:1,2:%1,3:1").arg(limit));
+        } else {
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors.at(0).contains(QStringLiteral("max_allowed_packet"))) << errors.at(0).toStdString();
+            EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(a ORDER BY a) FROM `%1`.p").arg(db.Name())),
+                      QStringLiteral("1,3"));
+        }
+    }
+}
+
 // Text in an INT column goes quoted, never as SQL: the INSERT path reports each such row, the
 // LOAD DATA path lists the server's warnings; the table stays and the good rows arrive.
 TEST_F(ImportCSVTest, TextInANumberColumnIsReportedAndNeverRun)

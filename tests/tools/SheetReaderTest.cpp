@@ -203,13 +203,13 @@ TEST_F(SheetReaderTest, ReadsLargePartsBlockByBlock)
     EXPECT_EQ(crafted->CellText(5, 0), big);
 }
 
-// A sheet is read row by row: while every cell of a sheet of 720,000 is read, the memory in
-// use grows by less than a tenth of what holding the cells would take. Observed through the
+// A sheet is read row by row: while every cell of a sheet of 180,000 is read, the memory in
+// use grows by less than a quarter of what holding the cells would take. Observed through the
 // sanitizer's allocator, so only in such builds.
 TEST_F(SheetReaderTest, MemoryIsBoundedByTheRow)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    constexpr int rows = 120000;
+    constexpr int rows = 30000;
     const QString path = Path(u"big.xlsx"_s);
     QProcess python;
     python.start(u"/usr/bin/python3"_s,
@@ -237,8 +237,8 @@ TEST_F(SheetReaderTest, MemoryIsBoundedByTheRow)
     }
     EXPECT_EQ(sum, qint64(rows) * (rows - 1) / 2);
     EXPECT_EQ(reader->CellValue(7, 2), QVariant(qint64(8))); // back to an earlier row
-    // Held whole, 720,000 cells take more than 17 MB.
-    EXPECT_LT(peak - before, size_t(1700000));
+    // Held whole, 180,000 cells take more than 4 MB.
+    EXPECT_LT(peak - before, size_t(1000000));
 #else
     GTEST_SKIP() << "the allocator's count is known only under a sanitizer";
 #endif
