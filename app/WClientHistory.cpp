@@ -254,13 +254,7 @@ void TWClient::FSQLHistoryClick(const QModelIndex &node)
     historyExpandClick_ = false;
 }
 
-void TWClient::FSQLHistoryDblClick()
-{
-    historyFocus_ = fSQLHistory_->currentIndex();
-    // An entry goes into the editor at the caret, as its popup entry does; what was typed stays.
-    if (historyModel_ && IsEntryImage(historyModel_->ImageIndex(historyFocus_)))
-        miHStatementIntoPlainSQLClick();
-}
+void TWClient::FSQLHistoryDblClick() { historyFocus_ = fSQLHistory_->currentIndex(); }
 
 bool TWClient::FSQLHistoryKeyPress(QKeyEvent *event)
 {

@@ -12,7 +12,6 @@
 #include <QKeySequence>
 #include <QPointer>
 #include <QStringList>
-#include <QUrl>
 
 #include <exception>
 #include <functional>
@@ -119,7 +118,6 @@ private:
     void SaveSettings();
     void LoadSettings();
     void OpenHelp();
-    void OpenPage(const QUrl &url);
     void RunDialog(const QString &name);
     QString SettingsFileName() const;
     QString HelpFile() const;
