@@ -903,18 +903,7 @@ void TWClient::DeleteSelectedObjects()
     if (!DeleteText(first) || (first == kind::HostItem && !connection_->Hosts->Available()))
         return;
     const int text = selected.size() == 1 ? DeleteText(first) : 413;
-    QString question = Text(text, list->Caption(selected.first()));
-    if (first == kind::UserItem) {
-        // Views, routines, triggers and events of a dropped definer fail from then on: say which.
-        QStringList users;
-        for (int row : selected)
-            if (list->ItemKind(row) == kind::UserItem)
-                if (auto *user = static_cast<TCUser *>(list->Object(row)))
-                    users.append(user->Name);
-        if (const QStringList orphans = connection_->ObjectsDefinedBy(users); !orphans.isEmpty())
-            question += u"\n\n"_s + Text(843, orphans.join(u", "_s));
-    }
-    if (MsgBox(question, Text(101), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!Confirm(text, list->Caption(selected.first())))
         return;
 
     if (const QModelIndex node = SelectedNode(); fNavigator_ && node.isValid())
@@ -968,10 +957,9 @@ void TWClient::DeleteSelectedObjects()
         break;
     }
     case kind::UserItem: {
-        // The list's own accounts: a caption never stands for a name.
         QStringList users;
-        for (int row : rows)
-            if (auto *user = static_cast<TCUser *>(list->Object(row)))
+        for (const QString &caption : names)
+            if (TCUser *user = connection_->UserByCaption(caption))
                 users.append(user->Name);
         done = connection_->DeleteUsers(users);
         break;

@@ -696,7 +696,6 @@ constexpr Entry kEntries[] = {
     {839, "Add Partition"},
     {841, "Do you really want to delete all data in the partition named \"%1\"?"},
     {842, "Properties of %1"},
-    {843, "These objects lose their definer and stop working: %1"},
 };
 
 constexpr int kCount = static_cast<int>(std::size(kEntries));

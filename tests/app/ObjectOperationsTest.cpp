@@ -288,28 +288,6 @@ TEST_F(ObjectOperationsTest, ThreeUsersWithTheAnonymousOneAreAllDeleted)
     EXPECT_EQ(ListRow(client, anonymous), -1);
 }
 
-TEST_F(ObjectOperationsTest, DeletingADefinerNamesItsObjectsAndNoIsNoDrop)
-{
-    main_->Preferences().ToolsInNavigator = true;
-    test::TestDatabase db;
-    const QString user = db.Name() + u"_definer"_s;
-    side.Query(u"CREATE USER `%1`@'%'"_s.arg(user));
-    Cleanup drop{side, u"DROP USER IF EXISTS `%1`@'%'"_s.arg(user)};
-    side.Query(u"CREATE DEFINER = `%1`@'%' VIEW `%2`.v AS SELECT 1 AS a"_s.arg(user, db.Name()));
-    TWClient *client = OpenClient();
-    ASSERT_NE(client, nullptr);
-    Show(client, kind::Users);
-    ASSERT_TRUE(SelectItems(client, {user}, kind::UserItem));
-
-    Answers answers({IDNO});
-    Action(u"aDDeleteUser"_s)->trigger();
-
-    ASSERT_EQ(answers.questions.size(), 1);
-    EXPECT_TRUE(answers.questions[0].startsWith(Text(428, user))) << answers.questions[0].toStdString();
-    EXPECT_TRUE(answers.questions[0].contains(db.Name() + u".v"_s)) << answers.questions[0].toStdString();
-    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE User = '%1'"_s.arg(user)), u"1"_s);
-}
-
 TEST_F(ObjectOperationsTest, AUserIsRenamedFromTheList)
 {
     main_->Preferences().ToolsInNavigator = true;
