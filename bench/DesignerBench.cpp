@@ -26,8 +26,6 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -117,7 +115,7 @@ int main(int argc, char *argv[])
 
     int rows = 0;
     bool okOff = false;
-    const auto ours = [&]() -> double {
+    const auto ours = [&] {
         // The definition is read again in every round, as on a first Properties.
         vx::TCBaseTable *table = database->BaseTableByName(QStringLiteral("t"));
         if (!table)
@@ -139,42 +137,15 @@ int main(int argc, char *argv[])
             okOff = !dialog->FBOk->isEnabled();
             dialog->FBOk->click();
         });
-        QElapsedTimer timer;
-        timer.start();
         poll.start();
         properties->trigger();
-        return double(timer.nsecsElapsed()) / 1e9;
     };
 
-    QStringList arguments;
-    arguments << QStringLiteral("--host=") + server.Host << QStringLiteral("--port=%1").arg(server.Port)
-              << QStringLiteral("--user=") + server.User << QStringLiteral("-e")
-              << QStringLiteral("SHOW FULL COLUMNS FROM `%1`.t").arg(QString::fromUtf8(DatabaseName));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MYSQL_PWD"), server.Password); // not on the command line
-    const auto peer = [&]() -> double {
-        QElapsedTimer timer;
-        timer.start();
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(QStringLiteral("mariadb"), arguments);
-        if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            throw std::runtime_error("peer: " + process.readAllStandardError().toStdString());
-        return double(timer.nsecsElapsed()) / 1e9;
-    };
-
-    ours(); // warm up both sides once
-    peer();
-    std::vector<double> oursTimes, peerTimes;
-    for (int i = 0; i < Rounds; ++i) {
-        oursTimes.push_back(ours());
-        peerTimes.push_back(peer());
-    }
-    const double o = vx::bench::Median(oursTimes), p = vx::bench::Median(peerTimes);
-    std::printf("designer ours %.6f s\ndesigner peer %.6f s\n", o, p);
-    std::printf("designer rows %d%s\n", rows, okOff ? " (OK was off)" : "");
-    std::printf("designer ratio %.3f\n", o / p);
+    const QStringList arguments{QStringLiteral("-e"),
+                                QStringLiteral("SHOW FULL COLUMNS FROM `%1`.t").arg(QString::fromUtf8(DatabaseName))};
+    vx::bench::Compare(
+        "designer", Rounds, ours, [&] { vx::bench::RunClient(server, QStringLiteral("mariadb"), arguments, {}, {}); },
+        [&] { std::printf("designer rows %d%s\n", rows, okOff ? " (OK was off)" : ""); });
     std::fflush(stdout);
     main.reset();
     return rows == Columns ? 0 : 1;
