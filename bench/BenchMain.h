@@ -9,11 +9,25 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <memory>
 
 namespace vx::bench {
+
+// Runs the event loop until the condition holds; false after that many milliseconds.
+template <class Condition> bool WaitFor(int milliseconds, Condition condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
 
 // The main window of a bench: the windows are opened by the bench alone, the start opens no
 // session.

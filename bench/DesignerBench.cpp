@@ -47,18 +47,6 @@ constexpr int Columns = 1000;
 constexpr int Rounds = 21;
 const char *const DatabaseName = "vx_designer_bench";
 
-template <class Condition> bool WaitFor(int milliseconds, Condition condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 void MakeTable(MYSQL *mysql)
 {
     std::string sql = std::string("CREATE DATABASE IF NOT EXISTS ") + DatabaseName + ";";
@@ -97,7 +85,7 @@ int main(int argc, char *argv[])
         throw std::runtime_error("ours: no window");
     const QList<QMdiSubWindow *> windows = main->MdiArea()->subWindowList();
     auto *client = windows.isEmpty() ? nullptr : qobject_cast<vx::TWClient *>(windows.last()->widget());
-    if (!client || !WaitFor(60000, [client] { return !client->Opening(); }))
+    if (!client || !vx::bench::WaitFor(60000, [client] { return !client->Opening(); }))
         throw std::runtime_error("ours: the window did not open");
     main->MdiArea()->setActiveSubWindow(client->SubWindow());
     QApplication::setActiveWindow(main.get());

@@ -42,18 +42,6 @@ constexpr int Tables = 10000;
 constexpr int Rounds = 5;
 const char *const DatabaseName = "vx_objlist_bench";
 
-template <class Condition> bool WaitFor(int milliseconds, Condition condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -118,7 +106,7 @@ int main(int argc, char *argv[])
             throw std::runtime_error("ours: no window");
         const QList<QMdiSubWindow *> windows = main->MdiArea()->subWindowList();
         auto *client = windows.isEmpty() ? nullptr : qobject_cast<vx::TWClient *>(windows.last()->widget());
-        if (!client || !WaitFor(600000, [client] { return !client->Opening(); }))
+        if (!client || !vx::bench::WaitFor(600000, [client] { return !client->Opening(); }))
             throw std::runtime_error("ours: the window did not open");
         if (client->ListKind() != vx::kind::Database || client->ListModel()->rowCount() < Tables)
             throw std::runtime_error("ours: the list does not show the database");
@@ -128,7 +116,7 @@ int main(int argc, char *argv[])
 
         QPointer<vx::TWClient> guard(client);
         client->SubWindow()->close();
-        if (!WaitFor(60000, [&guard] { return guard.isNull(); }) || main->Connections().Count() != 0)
+        if (!vx::bench::WaitFor(60000, [&guard] { return guard.isNull(); }) || main->Connections().Count() != 0)
             throw std::runtime_error("ours: the window kept its connection");
         return seconds;
     };
