@@ -12,6 +12,7 @@
 #include "app/NavigatorModel.h"
 #include "app/ObjectDialogs.h"
 #include "app/ObjectKinds.h"
+#include "app/ObjectListModel.h"
 #include "app/WClient.h"
 #include "app/WMain.h"
 #include "app/dialogs/DDBLogin.h"
@@ -34,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMdiArea>
@@ -500,7 +502,13 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             QApplication::setActiveWindow(&main);
             Activate(main, client);
             list->setFocus();
-            list->selectAll();
+            // The tables only: a view in the selection leaves nothing for the designer.
+            QItemSelection tables;
+            TObjectListModel *items = client->ListModel();
+            for (int row = 0; items && row < items->rowCount(); ++row)
+                if (items->ItemKind(row) == kind::Table)
+                    tables.select(items->index(row, 0), items->index(row, items->columnCount() - 1));
+            list->selectionModel()->select(tables, QItemSelectionModel::ClearAndSelect);
             Wait(300);
             designer("aDEditTable", nullptr, QStringLiteral("/designer-tables.png"));
             list->clearSelection();
