@@ -37,8 +37,17 @@ TUnitWidth UnitWidth(unsigned codePage)
 bool IsUtf8(unsigned codePage) { return codePage == CP_UTF8 || codePage == CP_ACP; }
 
 // The byte counts run over every character of a script; where the processor has them, twice as
-// wide vectors as the x86-64 baseline halve their share of the cut.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// wide vectors as the x86-64 baseline halve their share of the cut. The clones' ifunc resolver runs
+// before the thread sanitizer's runtime is up and crashes every program, so that build goes without.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VX_NO_CLONES
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define VX_NO_CLONES
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VX_NO_CLONES)
 #define VX_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
 #define VX_WIDE_VECTORS
