@@ -140,6 +140,15 @@ void TObjectListModel::ShowDeferredCells()
         emit dataChanged(index(0, 1), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
 }
 
+void TObjectListModel::Forget()
+{
+    if (stale_ || items_.empty())
+        return;
+    stale_ = true;
+    if (columnCount() > 1)
+        emit dataChanged(index(0, 1), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
 QString TObjectListModel::KiloBytesText(qint64 kiB, const TFormatSettings &formats)
 {
     const char16_t *units[3] = {u"KB", u"MB", u"GB"};
@@ -227,6 +236,7 @@ void TObjectListModel::Fill(int containerKind, const QString &databaseName, cons
     order_.clear();
     sortColumn_ = -1;
     routineSourcesTried_ = routineSourcesRead_ = false;
+    stale_ = false;
     containerKind_ = containerKind;
     database_ = nullptr;
     hasUserInfo_ = false;
@@ -603,6 +613,8 @@ QString TObjectListModel::ItemText(const TItem &item, int column) const
 {
     if (column == 0)
         return item.Caption;
+    if (stale_)
+        return {};
     // A view paints also in the wait loop of another request: a cell read now would give that
     // request up.
     if (connection_->GetExecuting()) {

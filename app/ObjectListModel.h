@@ -48,8 +48,13 @@ public:
     QString Caption(int row) const { return Item(row).Caption; }
     // The model object behind the row: TCDatabase, TCTable, TCRoutine, TCEvent, TCIndex, TCField,
     // TCForeignKey, TCTrigger, TCProcess, TCStatus, TCVariable, TCUser or TCHost; none for the
-    // tools entries of the server.
-    void *Object(int row) const { return Item(row).Object; }
+    // tools entries of the server, nor while the rows are stale.
+    void *Object(int row) const { return stale_ ? nullptr : Item(row).Object; }
+
+    // The model changed under the rows: their objects may be gone until the next Fill, so only the
+    // captions are shown and no object is handed out.
+    void Forget();
+    bool Stale() const { return stale_; }
 
     // Editing a caption in place, by shown row: flags() makes the caption editable only when
     // CanEdit answers true; setData(EditRole) answers what OnEdited answers (false keeps it).
@@ -110,6 +115,7 @@ private:
     // Shown row -> index in items_.
     std::vector<int> order_;
     int sortColumn_ = -1;
+    bool stale_ = false;
     // The routine sources are read once per fill, when the first routine cell needs them.
     mutable bool routineSourcesTried_ = false;
     mutable bool routineSourcesRead_ = false;

@@ -4,6 +4,7 @@
 
 #include "access/MySQLTable.h"
 #include "app/ObjectKinds.h"
+#include "app/ObjectListModel.h"
 #include "model/ClientEvent.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -45,7 +46,10 @@ void TWClient::ClientEvent(const TCClientEvent &event)
     }
     if (event.EventType == ceItemsChanged && event.ItemClass == typeid(TCVariables))
         autoCommitStale_ = true;
-    // Only noted here: the model is in the middle of its change, the rebuild runs later.
+    // Only noted here: the model is in the middle of its change, the rebuild runs later. Until
+    // then the list's rows may point at freed objects, and a paint must not read them.
+    if (event.EventType == ceItemsChanged && listModel_)
+        listModel_->Forget();
     if (event.EventType == ceItemsChanged && pending_.Take(event))
         PostMessage(this, CM_UPDATEOBJECTS);
 }

@@ -58,10 +58,11 @@ void MakeTable(MYSQL *mysql)
     sql = std::string("DROP TABLE IF EXISTS ") + DatabaseName + ".t; CREATE TABLE " + DatabaseName
         + ".t (id int NOT NULL AUTO_INCREMENT PRIMARY KEY";
     for (int i = 1; i < Columns; ++i) {
-        const char *types[] = {"int DEFAULT 0", "varchar(20) DEFAULT 'x'", "decimal(10,2)", "datetime NULL"};
+        const char *types[] = {"int DEFAULT 0", "varchar(8) DEFAULT 'x'", "decimal(10,2)", "datetime NULL"};
         sql += ", c" + std::to_string(i) + " " + types[i % 4] + " COMMENT 'column " + std::to_string(i) + "'";
     }
-    sql += ") ENGINE=InnoDB ROW_FORMAT=DYNAMIC;";
+    // latin1 keeps the widest row under InnoDB's 8126-byte limit for 1,000 columns.
+    sql += ") ENGINE=InnoDB ROW_FORMAT=DYNAMIC DEFAULT CHARSET=latin1;";
     vx::bench::RunAll(mysql, sql);
 }
 

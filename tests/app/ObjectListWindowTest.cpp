@@ -264,6 +264,39 @@ TEST_F(ObjectListWindowTest, AReportPaintedDuringARequestLeavesItRunning)
     EXPECT_EQ(boxes.texts, QStringList{});
 }
 
+TEST_F(ObjectListWindowTest, ARefreshedTableIsNeverReadThroughItsOldColumnsBeforeTheRebuild)
+{
+    Boxes boxes;
+    test::SideConnection side;
+    const test::TestDatabase database;
+    side.Query(u"CREATE TABLE %1.t (id INT PRIMARY KEY, name VARCHAR(20) DEFAULT 'x')"_s.arg(database.Name()));
+
+    TSSession *session = AddSession(u"Stale"_s);
+    session->Window->ListViewStyle = vsReport;
+    TWClient *client = Open(session);
+    ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
+    Activate(client);
+    Go(client, database.Name(), u"t"_s);
+    ASSERT_EQ(client->ListKind(), kind::Table);
+    ASSERT_GE(RowOf(client, u"name"_s, kind::Field), 0);
+
+    // The refresh frees the columns at once and rebuilds the list later: a paint in between shows
+    // the captions alone (under the address sanitizer, a read of a freed column fails here).
+    client->ClientAction(u"aVRefresh"_s)->trigger();
+    Report(client)->viewport()->repaint();
+    const int row = RowOf(client, u"name"_s, kind::Field);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(client->ListModel()->Object(row), nullptr);
+    EXPECT_EQ(client->ListModel()->CellText(row, 1), QString());
+
+    EXPECT_TRUE(test::Eventually(3000, [client] {
+        QCoreApplication::processEvents();
+        const int r = RowOf(client, u"name"_s, kind::Field);
+        return r >= 0 && client->ListModel()->Object(r) && client->ListModel()->CellText(r, 1).startsWith(u"varchar"_s);
+    }));
+    EXPECT_EQ(boxes.texts, QStringList{});
+}
+
 TEST_F(ObjectListWindowTest, F2EditsACaptionOnlyWhereTheHookAllowsAndTheAnswerDecides)
 {
     Boxes boxes;
