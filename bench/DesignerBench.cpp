@@ -19,6 +19,7 @@
 #include "settings/Messages.h"
 #include "settings/Preferences.h"
 #include "settings/Sessions.h"
+#include "settings/forms/UIFunctions.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -36,6 +37,7 @@
 #include <mysql.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -77,6 +79,11 @@ int main(int argc, char *argv[])
     MakeTable(mysql);
     mysql_close(mysql);
 
+    // A box in a round would wait for a click that never comes: it ends the bench instead.
+    vx::SetMsgBoxHook([](const QString &text, const QString &, int) -> int {
+        std::fprintf(stderr, "designer: a box: %s\n", qUtf8Printable(text));
+        std::exit(2);
+    });
     QTemporaryDir dir;
     if (!dir.isValid())
         throw std::runtime_error("no temporary folder");
@@ -94,12 +101,19 @@ int main(int argc, char *argv[])
     if (!database)
         throw std::runtime_error("ours: no database");
     vx::TNavigatorModel *model = client->NavigatorModel();
-    QModelIndex node = model->LastChild(model->Root(), database->Name, {vx::kind::Database});
-    model->Expand(node);
-    node = model->LastChild(node, QStringLiteral("t"));
-    client->NavigatorView()->setFocus();
-    client->NavigatorView()->setCurrentIndex(node);
-    QCoreApplication::processEvents();
+    // The table's node, as a click on it chooses it; the rebuild after each round makes it anew.
+    const auto chooseTable = [&] {
+        QModelIndex node = model->LastChild(model->Root(), database->Name, {vx::kind::Database});
+        model->Expand(node);
+        node = model->LastChild(node, QStringLiteral("t"));
+        // Back from the dialog, the window is active again and the tree takes the focus anew.
+        QApplication::setActiveWindow(main.get());
+        client->NavigatorView()->clearFocus();
+        client->NavigatorView()->setFocus();
+        client->NavigatorView()->setCurrentIndex(node);
+        QCoreApplication::processEvents();
+    };
+    chooseTable();
     vx::TMainAction *properties = main->Action(QStringLiteral("aDEditTable"));
 
     int rows = 0;
@@ -110,6 +124,10 @@ int main(int argc, char *argv[])
         if (!table)
             throw std::runtime_error("ours: no table");
         table->Clear(database);
+        // The window rebuilds its tree and list after the change; the table is chosen again.
+        QCoreApplication::processEvents();
+        chooseTable();
+        vx::bench::WaitFor(5000, [properties] { return properties->isEnabled(); });
         if (!properties->isEnabled())
             throw std::runtime_error("ours: Properties is disabled");
         QTimer poll;
@@ -123,8 +141,9 @@ int main(int argc, char *argv[])
             dialog->FFields->viewport()->repaint();
             rows = dialog->FFields->topLevelItemCount();
             dialog->FFields->setCurrentItem(dialog->FFields->topLevelItem(0));
+            // An untouched designer may keep OK off; Cancel then closes it the same way, unsent.
             okOff = !dialog->FBOk->isEnabled();
-            dialog->FBOk->click();
+            (okOff ? dialog->FBCancel : dialog->FBOk)->click();
         });
         poll.start();
         properties->trigger();
