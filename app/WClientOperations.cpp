@@ -927,7 +927,14 @@ void TWClient::DeleteSelectedObjects()
     if (!DeleteText(first) || (first == kind::HostItem && !connection_->Hosts->Available()))
         return;
     const int text = selected.size() == 1 ? DeleteText(first) : 413;
-    if (!Confirm(text, list->Caption(selected.first())))
+    QString question = Text(text, list->Caption(selected.first()));
+    if (first == kind::UserItem) {
+        // Views, routines, triggers and events of a dropped definer fail from then on: say which.
+        if (const QStringList orphans = connection_->ObjectsDefinedBy(ListedUserNames(*connection_, *list, selected));
+            !orphans.isEmpty())
+            question += u"\n\n"_s + Text(799).remove(u'&') + u":\n"_s + orphans.join(u'\n');
+    }
+    if (MsgBox(question, Text(101), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return;
 
     if (const QModelIndex node = SelectedNode(); fNavigator_ && node.isValid())

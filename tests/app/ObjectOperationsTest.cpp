@@ -321,6 +321,57 @@ TEST_F(ObjectOperationsTest, ThreeUsersWithTheAnonymousOneAreAllDeleted)
     EXPECT_EQ(ListRow(client, anonymous), -1);
 }
 
+TEST_F(ObjectOperationsTest, DeletingADefinerNamesWhatLosesItAndOnlyYesDropsIt)
+{
+    main_->Preferences().ToolsInNavigator = true;
+    test::TestDatabase db;
+    const QString user = db.Name() + u"_definer"_s, other = db.Name() + u"_other"_s;
+    const QString definer = u"DEFINER = `%1`@'%'"_s.arg(user);
+    side.Query(u"CREATE USER `%1`@'%', `%2`@'%'"_s.arg(user, other));
+    Cleanup drop{side, u"DROP USER IF EXISTS `%1`@'%', `%2`@'%'"_s.arg(user, other)};
+    side.Query(u"CREATE TABLE `%1`.t (a int)"_s.arg(db.Name()));
+    side.Query(u"CREATE %1 VIEW `%2`.v AS SELECT 1 AS a"_s.arg(definer, db.Name()));
+    side.Query(u"CREATE %1 PROCEDURE `%2`.p() SELECT 1"_s.arg(definer, db.Name()));
+    side.Query(u"CREATE %1 TRIGGER `%2`.tr BEFORE INSERT ON `%2`.t FOR EACH ROW SET NEW.a = 1"_s.arg(definer, db.Name()));
+    side.Query(u"CREATE %1 EVENT `%2`.e ON SCHEDULE EVERY 1 DAY DISABLE DO SELECT 1"_s.arg(definer, db.Name()));
+    side.Query(u"CREATE DEFINER = `%1`@'%' VIEW `%2`.w AS SELECT 1 AS a"_s.arg(other, db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    Show(client, kind::Users);
+    const auto exists = [&](const QString &name) {
+        return side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE User = '%1'"_s.arg(name)) == u"1"_s;
+    };
+    const auto objects = [&](const QStringList &names) {
+        QStringList qualified;
+        for (const QString &name : names)
+            qualified.append(db.Name() + u'.' + name);
+        return u"\n\n"_s + Text(799).remove(u'&') + u":\n"_s + qualified.join(u'\n');
+    };
+
+    const struct {
+        QStringList selected;
+        int answer;
+        QString question;
+    } cases[] = {
+        {{user, other}, IDNO, Text(413) + objects({u"e"_s, u"p"_s, u"tr"_s, u"v"_s, u"w"_s})},
+        {{user}, IDNO, Text(428, user) + objects({u"e"_s, u"p"_s, u"tr"_s, u"v"_s})},
+        {{user}, IDYES, Text(428, user) + objects({u"e"_s, u"p"_s, u"tr"_s, u"v"_s})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.question.toStdString());
+        QList<int> rows;
+        for (const QString &name : c.selected)
+            rows.append(UserRow(client, name));
+        ASSERT_FALSE(rows.contains(-1));
+        Answers answers({c.answer});
+        ClickAndDelete(client, rows);
+        EXPECT_EQ(answers.questions, QStringList{c.question});
+        EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
+        EXPECT_EQ(exists(user), c.answer != IDYES);
+        EXPECT_TRUE(exists(other));
+    }
+}
+
 TEST_F(ObjectOperationsTest, TheAnonymousRowDropsTheAnonymousAccountNotOneNamedLikeItsCaption)
 {
     main_->Preferences().ToolsInNavigator = true;
