@@ -599,6 +599,29 @@ void TWClient::NodeEditConstraint()
 
 namespace {
 
+// The model's account a row of the users list holds: a caption never stands for a name. None
+// when the model no longer lists it (read again since).
+TCUser *ListedUser(TCConnection &connection, const TObjectListModel &list, int row)
+{
+    if (row < 0 || row >= list.rowCount() || list.ItemKind(row) != kind::UserItem)
+        return nullptr;
+    const void *object = list.Object(row);
+    TCUsers &users = *connection.Users;
+    for (int i = 0; object && i < users.GetCount(); ++i)
+        if (users.GetUser(i) == object)
+            return users.GetUser(i);
+    return nullptr;
+}
+
+QStringList ListedUserNames(TCConnection &connection, const TObjectListModel &list, const QList<int> &rows)
+{
+    QStringList names;
+    for (int row : rows)
+        if (const TCUser *user = ListedUser(connection, list, row))
+            names.append(user->Name);
+    return names;
+}
+
 // The only selected item's caption when its kind is one of those asked for; '' otherwise.
 QString SelectedCaption(const TWClient &window, std::initializer_list<int> kinds, int *itemKind = nullptr)
 {
@@ -760,9 +783,10 @@ void TWClient::ListEditProcess()
 
 void TWClient::ListEditUser()
 {
-    const QString caption = SelectedCaption(*this, {kind::UserItem});
-    if (connection_ && !caption.isEmpty())
-        EditUser(connection_, connection_->UserByCaption(caption));
+    const QList<int> rows = SelectedListRows();
+    if (connection_ && ListModel() && !rows.isEmpty())
+        if (TCUser *user = ListedUser(*connection_, *ListModel(), rows.first()))
+            EditUser(connection_, user);
 }
 
 void TWClient::ListEditVariable()
@@ -903,7 +927,14 @@ void TWClient::DeleteSelectedObjects()
     if (!DeleteText(first) || (first == kind::HostItem && !connection_->Hosts->Available()))
         return;
     const int text = selected.size() == 1 ? DeleteText(first) : 413;
-    if (!Confirm(text, list->Caption(selected.first())))
+    QString question = Text(text, list->Caption(selected.first()));
+    if (first == kind::UserItem) {
+        // Views, routines, triggers and events of a dropped definer fail from then on: say which.
+        if (const QStringList orphans = connection_->ObjectsDefinedBy(ListedUserNames(*connection_, *list, selected));
+            !orphans.isEmpty())
+            question += u"\n\n"_s + Text(799).remove(u'&') + u":\n"_s + orphans.join(u'\n');
+    }
+    if (MsgBox(question, Text(101), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return;
 
     if (const QModelIndex node = SelectedNode(); fNavigator_ && node.isValid())
@@ -956,14 +987,9 @@ void TWClient::DeleteSelectedObjects()
         done = UpdateOrDrop(*table, *copy);
         break;
     }
-    case kind::UserItem: {
-        QStringList users;
-        for (const QString &caption : names)
-            if (TCUser *user = connection_->UserByCaption(caption))
-                users.append(user->Name);
-        done = connection_->DeleteUsers(users);
+    case kind::UserItem:
+        done = connection_->DeleteUsers(ListedUserNames(*connection_, *list, rows));
         break;
-    }
     case kind::ProcessItem:
         done = connection_->DeleteProcesses(names);
         break;
@@ -1220,7 +1246,7 @@ bool TWClient::RenameListRow(int row, const QString &newName)
         return false;
     bool done = false;
     if (itemKind == kind::UserItem) {
-        TCUser *user = connection_->UserByCaption(oldName);
+        TCUser *user = ListedUser(*connection_, *list, row);
         if (!user)
             return false;
         TCUser copy(connection_->Users.get());

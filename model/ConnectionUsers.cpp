@@ -1,4 +1,6 @@
+#include "access/Errors.h"
 #include "access/MySQLQuery.h"
+#include "access/SQLSecrets.h"
 #include "model/Connection.h"
 #include "model/UserStatements.h"
 #include "model/Users.h"
@@ -51,14 +53,32 @@ bool CheckAccountChange(TCConnection &connection, const QString &conflict)
     return false;
 }
 
-// The first failing statement ends the script; the list stays as it was read then.
+// The first failing statement ends the script; the list stays as it was read then. Its error
+// names the statements that had run, which stay: a partial change is never left unsaid.
 bool RunAccountScript(TCConnection &connection, const QString &script)
 {
     if (script.isEmpty())
         return true;
     TCUnicodeSection unicode(connection);
-    if (!connection.RunSQL(nullptr, script))
+    bool ran = false;
+    {
+        TCSilentSection silent(connection, false);
+        ran = connection.RunSQL(nullptr, script);
+    }
+    if (!ran) {
+        const QString done = connection.LastExecution().ExecutedSQL.trimmed();
+        // A cancel before anything ran stays as quiet as any cancel.
+        constexpr int Cancelled = 1;
+        if (done.isEmpty() && connection.LastError == Cancelled)
+            return false;
+        QString message = connection.LastErrorMessage;
+        if (!done.isEmpty())
+            message += QStringLiteral("\n\nThe account change stopped there. These statements had run and stay in "
+                                      "effect:\n") +
+                       MaskPasswords(done);
+        connection.ShowError(EMySQLError(message, connection.LastError, &connection));
         return false;
+    }
     // Account statements take effect at once; only the grant tables written directly (servers
     // before RENAME USER) need a reload, which would also forget every account at a named host
     // on a server that resolves no names.

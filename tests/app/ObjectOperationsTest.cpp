@@ -13,6 +13,7 @@
 #include "model/Fields.h"
 #include "model/Index.h"
 #include "model/Indices.h"
+#include "model/User.h"
 #include "model/View.h"
 #include "settings/Preferences.h"
 #include "settings/forms/Dialogs_Ext.h"
@@ -23,7 +24,9 @@
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -62,8 +65,11 @@ protected:
     TWClient *OpenClient()
     {
         TWClient *client = Open(AddSession(u"Operations"_s));
-        if (client)
+        if (client) {
+            // The focus moves, and binds the focused list's actions, only in the active window.
+            QApplication::setActiveWindow(main_.get());
             Activate(client);
+        }
         return client;
     }
 
@@ -97,6 +103,33 @@ protected:
     {
         for (int row = 0; row < client->ListModel()->rowCount(); ++row)
             if (client->ListModel()->Caption(row) == caption)
+                return row;
+        return -1;
+    }
+
+    // Clicks the rows as a user does (Ctrl held from the second on) and presses Del.
+    static void ClickAndDelete(TWClient *client, const QList<int> &rows)
+    {
+        auto *view = client->ListView();
+        view->setFocus();
+        for (int row : rows) {
+            const QModelIndex index = view->model()->index(row, 0);
+            view->scrollTo(index);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton,
+                              row == rows.first() ? Qt::NoModifier : Qt::ControlModifier,
+                              view->visualRect(index).center());
+        }
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCoreApplication::processEvents();
+    }
+
+    // The row of the model's account of exactly that name (rows not rebuilt yet hold none).
+    static int UserRow(TWClient *client, const QString &name)
+    {
+        TCUser *user = client->Connection()->UserByName(name);
+        TObjectListModel *list = client->ListModel();
+        for (int row = 0; user && row < list->rowCount(); ++row)
+            if (list->ItemKind(row) == kind::UserItem && list->Object(row) == user)
                 return row;
         return -1;
     }
@@ -286,6 +319,110 @@ TEST_F(ObjectOperationsTest, ThreeUsersWithTheAnonymousOneAreAllDeleted)
     // Read again at once: the accounts are gone from the list.
     EXPECT_EQ(ListRow(client, names[0]), -1);
     EXPECT_EQ(ListRow(client, anonymous), -1);
+}
+
+TEST_F(ObjectOperationsTest, DeletingADefinerNamesWhatLosesItAndOnlyYesDropsIt)
+{
+    main_->Preferences().ToolsInNavigator = true;
+    test::TestDatabase db;
+    const QString user = db.Name() + u"_definer"_s, other = db.Name() + u"_other"_s;
+    const QString definer = u"DEFINER = `%1`@'%'"_s.arg(user);
+    side.Query(u"CREATE USER `%1`@'%', `%2`@'%'"_s.arg(user, other));
+    Cleanup drop{side, u"DROP USER IF EXISTS `%1`@'%', `%2`@'%'"_s.arg(user, other)};
+    side.Query(u"CREATE TABLE `%1`.t (a int)"_s.arg(db.Name()));
+    side.Query(u"CREATE %1 VIEW `%2`.v AS SELECT 1 AS a"_s.arg(definer, db.Name()));
+    side.Query(u"CREATE %1 PROCEDURE `%2`.p() SELECT 1"_s.arg(definer, db.Name()));
+    side.Query(u"CREATE %1 TRIGGER `%2`.tr BEFORE INSERT ON `%2`.t FOR EACH ROW SET NEW.a = 1"_s.arg(definer, db.Name()));
+    side.Query(u"CREATE %1 EVENT `%2`.e ON SCHEDULE EVERY 1 DAY DISABLE DO SELECT 1"_s.arg(definer, db.Name()));
+    side.Query(u"CREATE DEFINER = `%1`@'%' VIEW `%2`.w AS SELECT 1 AS a"_s.arg(other, db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    Show(client, kind::Users);
+    const auto exists = [&](const QString &name) {
+        return side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE User = '%1'"_s.arg(name)) == u"1"_s;
+    };
+    const auto objects = [&](const QStringList &names) {
+        QStringList qualified;
+        for (const QString &name : names)
+            qualified.append(db.Name() + u'.' + name);
+        return u"\n\n"_s + Text(799).remove(u'&') + u":\n"_s + qualified.join(u'\n');
+    };
+
+    const struct {
+        QStringList selected;
+        int answer;
+        QString question;
+    } cases[] = {
+        {{user, other}, IDNO, Text(413) + objects({u"e"_s, u"p"_s, u"tr"_s, u"v"_s, u"w"_s})},
+        {{user}, IDNO, Text(428, user) + objects({u"e"_s, u"p"_s, u"tr"_s, u"v"_s})},
+        {{user}, IDYES, Text(428, user) + objects({u"e"_s, u"p"_s, u"tr"_s, u"v"_s})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.question.toStdString());
+        QList<int> rows;
+        for (const QString &name : c.selected)
+            rows.append(UserRow(client, name));
+        ASSERT_FALSE(rows.contains(-1));
+        Answers answers({c.answer});
+        ClickAndDelete(client, rows);
+        EXPECT_EQ(answers.questions, QStringList{c.question});
+        EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
+        EXPECT_EQ(exists(user), c.answer != IDYES);
+        EXPECT_TRUE(exists(other));
+    }
+}
+
+TEST_F(ObjectOperationsTest, TheAnonymousRowDropsTheAnonymousAccountNotOneNamedLikeItsCaption)
+{
+    main_->Preferences().ToolsInNavigator = true;
+    const QString named = u"<Anonymous>"_s;
+    const QString host = u"vxop%1.example"_s.arg(QCoreApplication::applicationPid());
+    const QString anonymousHost = u"vxopanon%1.example"_s.arg(QCoreApplication::applicationPid());
+    side.Query(u"CREATE USER '%1'@'%2'"_s.arg(named, host));
+    side.Query(u"CREATE USER ''@'%1'"_s.arg(anonymousHost));
+    Cleanup drop{side, u"DROP USER IF EXISTS '%1'@'%2', ''@'%3'"_s.arg(named, host, anonymousHost)};
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    Show(client, kind::Users);
+    const auto count = [&](const QString &user, const QString &at) {
+        return side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE BINARY User = '%1' AND Host = '%2'"_s.arg(user, at));
+    };
+    const QString anonymous = u'<' + Text(287) + u'>';
+    ASSERT_EQ(anonymous, named);
+
+    const int row = UserRow(client, QString());
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(client->ListModel()->Caption(row), anonymous);
+    Answers answers({IDYES});
+    ClickAndDelete(client, {row});
+    EXPECT_EQ(answers.questions, QStringList{Text(428, anonymous)});
+    EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
+    EXPECT_EQ(count(QString(), anonymousHost), u"0"_s);
+    EXPECT_EQ(count(named, host), u"1"_s);
+    EXPECT_EQ(UserRow(client, QString()), -1);
+    EXPECT_GE(UserRow(client, named), 0);
+
+    // Renamed in place with F2, the anonymous row renames the anonymous account.
+    const QString renamed = u"vxopren%1"_s.arg(QCoreApplication::applicationPid());
+    Cleanup dropRenamed{side, u"DROP USER IF EXISTS '%1'@'%2'"_s.arg(renamed, anonymousHost)};
+    side.Query(u"CREATE USER ''@'%1'"_s.arg(anonymousHost));
+    client->ClientAction(u"aVRefresh"_s)->trigger();
+    ASSERT_TRUE(test::Eventually(5000, [client] { return UserRow(client, QString()) >= 0; }));
+    const int again = UserRow(client, QString());
+    auto *view = client->ListView();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(again, 0));
+    QTest::keyClick(view, Qt::Key_F2);
+    auto *editor = view->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, renamed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
+    EXPECT_EQ(count(renamed, anonymousHost), u"1"_s);
+    EXPECT_EQ(count(QString(), anonymousHost), u"0"_s);
+    EXPECT_EQ(count(named, host), u"1"_s);
 }
 
 TEST_F(ObjectOperationsTest, AUserIsRenamedFromTheList)

@@ -989,6 +989,29 @@ TEST_F(UserStatementsServer, AChangeThatWouldStopHalfWayIsRefusedBeforeAnythingI
     }
 }
 
+TEST_F(UserStatementsServer, AChangeStoppedByTheServerNamesWhatRanAndStays)
+{
+    // Nothing foretells a table dropped meanwhile: the rename and the password run, the grant fails.
+    const QString user = Name(u"stop"_s), renamed = Name(u"stopped"_s);
+    side.Query(u"CREATE USER '%1'@'%' IDENTIFIED BY 'Stop-Pw-1'"_s.arg(user));
+    std::unique_ptr<TCUser> edited = Edit(user);
+    edited->GetUserData()->Name = renamed;
+    edited->GetUserData()->NewPassword = u"Stop-Pw-2"_s;
+    edited->GetUserData()->Rights->AddRight(Right(db.Name(), u"gone"_s, {}, {}, {prSelect}));
+
+    ShownErrors shown;
+    EXPECT_FALSE(connection->UpdateUser(connection->UserByName(user), *edited));
+
+    ASSERT_EQ(shown.codes, std::vector<int>{1146});
+    const QString text = shown.texts.front();
+    EXPECT_TRUE(text.contains(u"stay in effect"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"RENAME USER"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"SET PASSWORD"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"Stop-Pw"_s)) << text.toStdString();
+    EXPECT_TRUE(Grants(user, u"%"_s).isEmpty());
+    EXPECT_EQ(SignIn(renamed, u"Stop-Pw-2"_s), 0);
+}
+
 TEST_F(UserStatementsServer, AccountsOnALatin1SessionKeepTheirUnicodeNames)
 {
     const QString user = Name(u"s☃"_s), lookalike = Name(u"s?"_s);
