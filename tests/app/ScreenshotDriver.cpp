@@ -50,6 +50,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QAbstractItemView>
 
 #include <Qsci/qsciscintilla.h>
@@ -513,6 +514,112 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             designer("aDEditTable", nullptr, QStringLiteral("/designer-tables.png"));
             list->clearSelection();
         }
+        // The navigator again, after the list's selection.
+        const auto backToNavigator = [&] {
+            QApplication::setActiveWindow(&main);
+            Activate(main, client);
+            client->NavigatorView()->setFocus();
+        };
+        // The partition editor on the readings table's second partition.
+        backToNavigator();
+        Choose(client, QStringLiteral("sample"), QStringLiteral("readings"));
+        Wait(500);
+        QTimer::singleShot(800, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            auto *pages = dialog ? dialog->findChild<QTabWidget *>(QStringLiteral("PageControl")) : nullptr;
+            QWidget *page = dialog ? dialog->findChild<QWidget *>(QStringLiteral("TSPartitions")) : nullptr;
+            auto *rows = page ? page->findChild<QTreeWidget *>(QStringLiteral("FPartitions")) : nullptr;
+            QAction *edit = page ? page->findChild<QAction *>(QStringLiteral("aPEdit")) : nullptr;
+            if (!pages || !rows || !edit) {
+                std::fprintf(stderr, "no partitions page\n");
+                ok = false;
+                if (dialog)
+                    dialog->reject();
+                return;
+            }
+            pages->setCurrentWidget(page);
+            rows->setCurrentItem(rows->topLevelItem(1));
+            QTimer::singleShot(800, [&] {
+                auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!editor || editor->objectName() != QStringLiteral("DPartition")) {
+                    std::fprintf(stderr, "no partition editor\n");
+                    ok = false;
+                    return;
+                }
+                ok = Grab(output + QStringLiteral("/partition-editor.png")) && ok;
+                editor->reject();
+            });
+            edit->trigger();
+            dialog->reject();
+        });
+        main.Action(QStringLiteral("aDEditTable"))->trigger();
+        Wait(300);
+
+        // The service box while its OPTIMIZE waits for a lock that another connection holds.
+        TCConnection locker;
+        const bool locked =
+            locker.ConnectWith(ltDLL, DefaultClientLibraryName, server.value(QStringLiteral("VX_TEST_HOST")),
+                               server.value(QStringLiteral("VX_TEST_USER")), server.value(QStringLiteral("VX_TEST_PASSWORD")),
+                               QString(), quint16(server.value(QStringLiteral("VX_TEST_PORT")).toInt()), 20, false, false)
+            && locker.ExecuteSQL(QStringLiteral("LOCK TABLES sample.readings WRITE"));
+        if (!locked) {
+            std::fprintf(stderr, "cannot lock sample.readings\n");
+            ok = false;
+        }
+        backToNavigator();
+        Choose(client, QStringLiteral("sample"), QStringLiteral("readings"));
+        Wait(500);
+        QTimer::singleShot(800, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            auto *pages = dialog ? dialog->findChild<QTabWidget *>(QStringLiteral("PageControl")) : nullptr;
+            QWidget *page = dialog ? dialog->findChild<QWidget *>(QStringLiteral("TSExtras")) : nullptr;
+            auto *optimize = page ? page->findChild<QPushButton *>(QStringLiteral("FBOptimize")) : nullptr;
+            if (!pages || !optimize) {
+                std::fprintf(stderr, "no extras page\n");
+                ok = false;
+                if (dialog)
+                    dialog->reject();
+                return;
+            }
+            pages->setCurrentWidget(page);
+            QTimer::singleShot(1200, [&] {
+                QWidget *box = QApplication::activeModalWidget();
+                if (!box || box->objectName() != QStringLiteral("DTableServiceSmall")) {
+                    std::fprintf(stderr, "no service box\n");
+                    ok = false;
+                    return;
+                }
+                ok = Grab(output + QStringLiteral("/service-box.png")) && ok;
+                if (auto *cancel = box->findChild<QPushButton *>(QStringLiteral("FBCancel")))
+                    cancel->click();
+            });
+            optimize->click();
+            dialog->reject();
+        });
+        main.Action(QStringLiteral("aDEditTable"))->trigger();
+        Wait(300);
+        locker.ExecuteSQL(QStringLiteral("UNLOCK TABLES"));
+
+        // The trigger editor on the sample's trigger, whose body is a BEGIN ... END block.
+        backToNavigator();
+        {
+            TNavigatorModel *model = client->NavigatorModel();
+            QModelIndex node = model->LastChild(model->Root(), QStringLiteral("sample"), {kind::Database});
+            model->Expand(node);
+            node = model->LastChild(node, QStringLiteral("products"), {kind::Table});
+            model->Expand(node);
+            node = model->LastChild(node, QStringLiteral("products_stock_change"), {kind::Trigger});
+            client->NavigatorView()->setCurrentIndex(node);
+        }
+        Wait(500);
+        designer("aDEditTrigger", nullptr, QStringLiteral("/trigger-editor.png"));
+
+        // The database editor on the sample database: General and Information.
+        backToNavigator();
+        Choose(client, QStringLiteral("sample"));
+        Wait(500);
+        designer("aDEditDatabase", nullptr, QStringLiteral("/database-general.png"));
+        designer("aDEditDatabase", "TSInformations", QStringLiteral("/database-information.png"));
         if (sample)
             sample->ExecuteSQL(QStringLiteral("DROP TABLE sample.readings"));
     }
