@@ -1076,7 +1076,8 @@ void TDTable::PartitionTypeChosen()
         FPartitionExpr->clear();
         FPartitions->clear();
     }
-    FPartitions->setEnabled(!hashOrKey);
+    // HASH and KEY partitions are counted, never defined one by one.
+    PartitionsList->setEnabled(!hashOrKey);
     FLPartitions->setEnabled(!hashOrKey);
     PartitionListChanged();
 }

@@ -520,24 +520,34 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             Activate(main, client);
             client->NavigatorView()->setFocus();
         };
+        // The open designer on its page of that name, or nothing (the designer cancelled).
+        const auto designerPage = [&](const char *name) -> QWidget * {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            auto *pages = dialog ? dialog->findChild<QTabWidget *>(QStringLiteral("PageControl")) : nullptr;
+            QWidget *page = pages ? pages->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
+            if (!page) {
+                std::fprintf(stderr, "no designer page %s\n", name);
+                ok = false;
+                if (dialog)
+                    dialog->reject();
+                return nullptr;
+            }
+            pages->setCurrentWidget(page);
+            return page;
+        };
         // The partition editor on the readings table's second partition.
         backToNavigator();
         Choose(client, QStringLiteral("sample"), QStringLiteral("readings"));
         Wait(500);
         QTimer::singleShot(800, [&] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            auto *pages = dialog ? dialog->findChild<QTabWidget *>(QStringLiteral("PageControl")) : nullptr;
-            QWidget *page = dialog ? dialog->findChild<QWidget *>(QStringLiteral("TSPartitions")) : nullptr;
+            QWidget *page = designerPage("TSPartitions");
             auto *rows = page ? page->findChild<QTreeWidget *>(QStringLiteral("FPartitions")) : nullptr;
             QAction *edit = page ? page->findChild<QAction *>(QStringLiteral("aPEdit")) : nullptr;
-            if (!pages || !rows || !edit) {
-                std::fprintf(stderr, "no partitions page\n");
-                ok = false;
-                if (dialog)
-                    dialog->reject();
+            if (!rows || !edit) {
+                if (page)
+                    page->window()->close();
                 return;
             }
-            pages->setCurrentWidget(page);
             rows->setCurrentItem(rows->topLevelItem(1));
             QTimer::singleShot(800, [&] {
                 auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
@@ -550,7 +560,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                 editor->reject();
             });
             edit->trigger();
-            dialog->reject();
+            page->window()->close();
         });
         main.Action(QStringLiteral("aDEditTable"))->trigger();
         Wait(300);
@@ -570,18 +580,13 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         Choose(client, QStringLiteral("sample"), QStringLiteral("readings"));
         Wait(500);
         QTimer::singleShot(800, [&] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            auto *pages = dialog ? dialog->findChild<QTabWidget *>(QStringLiteral("PageControl")) : nullptr;
-            QWidget *page = dialog ? dialog->findChild<QWidget *>(QStringLiteral("TSExtras")) : nullptr;
+            QWidget *page = designerPage("TSExtras");
             auto *optimize = page ? page->findChild<QPushButton *>(QStringLiteral("FBOptimize")) : nullptr;
-            if (!pages || !optimize) {
-                std::fprintf(stderr, "no extras page\n");
-                ok = false;
-                if (dialog)
-                    dialog->reject();
+            if (!optimize) {
+                if (page)
+                    page->window()->close();
                 return;
             }
-            pages->setCurrentWidget(page);
             QTimer::singleShot(1200, [&] {
                 QWidget *box = QApplication::activeModalWidget();
                 if (!box || box->objectName() != QStringLiteral("DTableServiceSmall")) {
@@ -594,7 +599,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                     cancel->click();
             });
             optimize->click();
-            dialog->reject();
+            page->window()->close();
         });
         main.Action(QStringLiteral("aDEditTable"))->trigger();
         Wait(300);

@@ -6,11 +6,13 @@
 
 #include "app/NavigatorModel.h"
 #include "app/ObjectKinds.h"
+#include "app/ObjectListModel.h"
 #include "app/WClient.h"
 #include "tests/app/ClientFixture.h"
 #include "tests/support/DialogHarness.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QTabWidget>
@@ -52,6 +54,22 @@ protected:
         EXPECT_TRUE(node.isValid());
         client->NavigatorView()->setFocus();
         client->NavigatorView()->setCurrentIndex(node);
+        QCoreApplication::processEvents();
+    }
+
+    // Selects the rows of the window's object list that pass, with the list focused, as clicks do.
+    static void SelectListItems(TWClient *client, const std::function<bool(int row)> &wanted)
+    {
+        client->ListViewRefresh(nullptr);
+        TObjectListModel *list = client->ListModel();
+        QItemSelection selection;
+        for (int row = 0; row < list->rowCount(); ++row)
+            if (wanted(row))
+                selection.select(list->index(row, 0), list->index(row, list->columnCount() - 1));
+        ASSERT_FALSE(selection.isEmpty());
+        client->ListView()->setFocus();
+        client->ListView()->selectionModel()->setCurrentIndex(selection.indexes().first(), QItemSelectionModel::NoUpdate);
+        client->ListView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
         QCoreApplication::processEvents();
     }
 

@@ -3,7 +3,6 @@
 // what reached the server read on a second connection.
 
 #include "access/MySQLMonitor.h"
-#include "app/ObjectListModel.h"
 #include "editors/DPartition.h"
 #include "editors/DTable.h"
 #include "editors/DTableServiceSmall.h"
@@ -13,7 +12,6 @@
 #include "tests/editors/EditorWindowFixture.h"
 
 #include <QFile>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -148,15 +146,7 @@ TEST_F(PartitionServiceTest, OptimizeOfThreeTablesIsOneStatement)
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
     Choose(client, db.Name());
-    client->ListViewRefresh(nullptr);
-    QItemSelection selection;
-    TObjectListModel *list = client->ListModel();
-    for (int row = 0; row < list->rowCount(); ++row)
-        if (list->ItemKind(row) == kind::Table)
-            selection.select(list->index(row, 0), list->index(row, list->columnCount() - 1));
-    client->ListView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    client->ListView()->setFocus();
-    QCoreApplication::processEvents();
+    SelectListItems(client, [&](int row) { return client->ListModel()->ItemKind(row) == kind::Table; });
     test::Boxes boxes;
     Sent sent(client->Connection());
     Run<TDTable>("aDEditTable", {[&](TDTable *d) {
@@ -253,12 +243,16 @@ TEST_F(PartitionServiceTest, ADamagedMyISAMTableIsRepairedOnlyWhenTheUserSaysYes
     test::Boxes boxes(IDNO);
     Sent sent(client->Connection());
 
-    Choose(client, db.Name(), {{u"m"_s, kind::Table}});
-    Run<TDTable>("aDEditTable", {[&](TDTable *d) {
-                     ShowPage(d->PageControl, d->TSExtras);
-                     QTest::mouseClick(d->FBCheck, Qt::LeftButton);
-                     return Press::Cancel;
-                 }});
+    // The designer's Check button, once.
+    const auto check = [&] {
+        Choose(client, db.Name(), {{u"m"_s, kind::Table}});
+        Run<TDTable>("aDEditTable", {[&](TDTable *d) {
+                         ShowPage(d->PageControl, d->TSExtras);
+                         QTest::mouseClick(d->FBCheck, Qt::LeftButton);
+                         return Press::Cancel;
+                     }});
+    };
+    check();
     ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join(u'\n').toStdString();
     EXPECT_FALSE(boxes.texts.at(0).isEmpty()) << "the server's text";
     EXPECT_EQ(boxes.texts.at(1), question);
@@ -267,19 +261,14 @@ TEST_F(PartitionServiceTest, ADamagedMyISAMTableIsRepairedOnlyWhenTheUserSaysYes
     // Still damaged; now the user says Yes.
     boxes.texts.clear();
     boxes.answer = IDYES;
-    Choose(client, db.Name(), {{u"m"_s, kind::Table}});
-    Run<TDTable>("aDEditTable", {[&](TDTable *d) {
-                     ShowPage(d->PageControl, d->TSExtras);
-                     QTest::mouseClick(d->FBCheck, Qt::LeftButton);
-                     return Press::Cancel;
-                 }});
+    check();
     ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join(u'\n').toStdString();
     EXPECT_EQ(boxes.texts.at(1), question);
     EXPECT_EQ(sent.Starting(u"REPAIR"_s).size(), 1) << sent.texts.join(u'\n').toStdString();
     EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM `%1`.m"_s.arg(db.Name())), u"1000"_s);
-    const auto check = side.Query(u"CHECK TABLE `%1`.m"_s.arg(db.Name()));
-    ASSERT_FALSE(check.empty());
-    EXPECT_EQ(check.back().value(3), u"OK"_s);
+    const auto status = side.Query(u"CHECK TABLE `%1`.m"_s.arg(db.Name()));
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back().value(3), u"OK"_s);
 }
 
 } // namespace

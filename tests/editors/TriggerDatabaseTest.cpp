@@ -7,12 +7,10 @@
 #include "editors/DTrigger.h"
 #include "editors/DropDownComboBox.h"
 #include "editors/SourcePage.h"
-#include "app/ObjectListModel.h"
 #include "model/Connection.h"
 #include "tests/editors/EditorWindowFixture.h"
 
 #include <QComboBox>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -60,17 +58,9 @@ TEST_F(TriggerDatabaseTest, AnEditedTriggerKeepsItsPlaceAndAFailedOneIsPutBack)
     // The trigger's row in the table's object list, as a click selects it.
     const auto chooseFirst = [&](const QString &name) {
         Choose(client, db.Name(), {{u"t"_s, kind::Table}});
-        client->ListViewRefresh(nullptr);
-        TObjectListModel *list = client->ListModel();
-        QItemSelection selection;
-        for (int row = 0; row < list->rowCount(); ++row)
-            if (list->ItemKind(row) == kind::Trigger && list->Caption(row) == name)
-                selection.select(list->index(row, 0), list->index(row, list->columnCount() - 1));
-        ASSERT_FALSE(selection.isEmpty()) << name.toStdString();
-        client->ListView()->setFocus();
-        client->ListView()->selectionModel()->setCurrentIndex(selection.indexes().first(), QItemSelectionModel::NoUpdate);
-        client->ListView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-        QCoreApplication::processEvents();
+        SelectListItems(client, [&](int row) {
+            return client->ListModel()->ItemKind(row) == kind::Trigger && client->ListModel()->Caption(row) == name;
+        });
     };
     chooseFirst(u"tr1"_s);
     EXPECT_EQ(Run<TDTrigger>("aDEditTrigger", {[&](TDTrigger *d) {
