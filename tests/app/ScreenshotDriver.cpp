@@ -457,6 +457,12 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     // The table designer: a new table, a table's fields, several tables and partitions.
     {
         const auto designer = [&](const char *action, const char *page, const QString &file) {
+            QAction *trigger = main.Action(QString::fromLatin1(action));
+            if (!trigger->isEnabled()) {
+                std::fprintf(stderr, "%s is disabled\n", action);
+                ok = false;
+                return;
+            }
             QTimer::singleShot(800, [&, page, file] {
                 auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
                 if (!dialog) {
@@ -470,12 +476,6 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                 ok = Grab(output + file) && ok;
                 dialog->reject();
             });
-            QAction *trigger = main.Action(QString::fromLatin1(action));
-            if (!trigger->isEnabled()) {
-                std::fprintf(stderr, "%s is disabled\n", action);
-                ok = false;
-                return;
-            }
             trigger->trigger();
             Wait(300);
         };
@@ -605,18 +605,21 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         Wait(300);
         locker.ExecuteSQL(QStringLiteral("UNLOCK TABLES"));
 
-        // The trigger editor on the sample's trigger, whose body is a BEGIN ... END block.
+        // The trigger editor on the sample's trigger, whose body is a BEGIN ... END block: its
+        // row in the table's object list.
         backToNavigator();
-        {
-            TNavigatorModel *model = client->NavigatorModel();
-            QModelIndex node = model->LastChild(model->Root(), QStringLiteral("sample"), {kind::Database});
-            model->Expand(node);
-            node = model->LastChild(node, QStringLiteral("products"), {kind::Table});
-            model->Expand(node);
-            node = model->LastChild(node, QStringLiteral("products_stock_change"), {kind::Trigger});
-            client->NavigatorView()->setCurrentIndex(node);
-        }
+        Choose(client, QStringLiteral("sample"), QStringLiteral("products"));
         Wait(500);
+        if (QAbstractItemView *list = client->ListView()) {
+            QApplication::setActiveWindow(&main);
+            Activate(main, client);
+            list->setFocus();
+            TObjectListModel *items = client->ListModel();
+            for (int row = 0; items && row < items->rowCount(); ++row)
+                if (items->ItemKind(row) == kind::Trigger)
+                    list->setCurrentIndex(items->index(row, 0));
+            Wait(300);
+        }
         designer("aDEditTrigger", nullptr, QStringLiteral("/trigger-editor.png"));
 
         // The database editor on the sample database: General and Information.
