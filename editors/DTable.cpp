@@ -5,6 +5,8 @@
 #include "app/ObjectDialogs.h"
 #include "app/SQLMemo.h"
 #include "editors/CharsetCollationPair.h"
+#include "editors/DPartition.h"
+#include "editors/DTableServiceSmall.h"
 #include "editors/DropDownComboBox.h"
 #include "editors/ListPage.h"
 #include "editors/NewName.h"
@@ -20,6 +22,7 @@
 #include "model/Tables.h"
 #include "model/Trigger.h"
 #include "model/Triggers.h"
+#include "settings/forms/UIFunctions.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
 #include "settings/forms/ImageList.h"
@@ -423,7 +426,6 @@ void TDTable::BuildPartitions()
     AddRow(form, FLPartitionCount, FPartitionCount, u"FPartitionCount"_s);
     FLPartitions = new QLabel(TSPartitions);
     PartitionsList = new TListPage(Preferences(), 841, false, TSPartitions);
-    PartitionsList->EditorAvailable = false;
     FPartitions = PartitionsList->List;
     FPartitions->setObjectName(u"FPartitions"_s);
     FLPartitions->setBuddy(FPartitions);
@@ -434,6 +436,8 @@ void TDTable::BuildPartitions()
         RefreshPartitions();
         ListEdited(FPartitions);
     };
+    PartitionsList->OnCreate = [this] { EditPartition(-1); };
+    PartitionsList->OnEdit = [this](int row) { EditPartition(row); };
     auto *layout = new QVBoxLayout(TSPartitions);
     layout->addWidget(GPartitions);
     layout->addWidget(FLPartitions);
@@ -463,14 +467,15 @@ void TDTable::BuildExtras()
         button = new QPushButton(box);
         button->setObjectName(name);
         button->setAutoDefault(false);
-        // The table service box runs these; until it is there they stay off.
-        button->setEnabled(false);
         form->addRow(QString(), button);
         layout->addWidget(box);
     };
     group(GOptimize, &FLUnusedSize, &FUnusedSize, FBOptimize, u"FBOptimize"_s);
     group(GCheck, &FLChecked, &FChecked, FBCheck, u"FBCheck"_s);
     group(GFlush, nullptr, nullptr, FBFlush, u"FBFlush"_s);
+    connect(FBOptimize, &QPushButton::clicked, this, &TDTable::OptimizeClick);
+    connect(FBCheck, &QPushButton::clicked, this, &TDTable::CheckClick);
+    connect(FBFlush, &QPushButton::clicked, this, &TDTable::FlushClick);
     layout->addStretch();
     PageControl->addTab(TSExtras, QString());
 }
@@ -577,6 +582,8 @@ void TDTable::Load()
     for (QTreeWidget *list : {FFields, FIndices, FForeignKeys, FTriggers, FReferenced, FPartitions})
         list->clear();
     TSSource->Reset();
+    for (QPushButton *button : {FBOptimize, FBCheck, FBFlush})
+        button->setEnabled(true);
     // New and Properties need the sub-editors' own dialogs.
     TSFields->EditorAvailable = DField() != nullptr;
     TSIndices->EditorAvailable = DIndex() != nullptr;
@@ -1069,7 +1076,8 @@ void TDTable::PartitionTypeChosen()
         FPartitionExpr->clear();
         FPartitions->clear();
     }
-    FPartitions->setEnabled(!hashOrKey);
+    // HASH and KEY partitions are counted, never defined one by one.
+    PartitionsList->setEnabled(!hashOrKey);
     FLPartitions->setEnabled(!hashOrKey);
     PartitionListChanged();
 }
@@ -1109,6 +1117,111 @@ QString TDTable::SourceText()
     TCBaseTable *stored = Database->BaseTableByName(NewObject->Name);
     const QString text = stored ? stored->GetSourceText() : NewObject->GetSourceText();
     return text.isEmpty() ? QString() : text + u'\n';
+}
+
+// ---------------------------------------------------------------------------------------------
+// The partition editor and the Extras page
+
+TDPartition *TDTable::PartitionEditor()
+{
+    if (!partitionEditor_)
+        partitionEditor_ = new TDPartition(Preferences(), this);
+    return partitionEditor_;
+}
+
+TDTableServiceSmall *TDTable::ServiceBox()
+{
+    if (!serviceBox_)
+        serviceBox_ = new TDTableServiceSmall(Preferences(), this);
+    return serviceBox_;
+}
+
+void TDTable::EditPartition(int row)
+{
+    TCPartitions *partitions = NewObject ? NewObject->Partitions.get() : nullptr;
+    if (!partitions)
+        return;
+    TCPartition *partition = row >= 0 ? partitions->GetPartition(row) : nullptr;
+    auto copy = std::make_unique<TCPartition>(NewObject.get());
+    if (partition)
+        copy->Assign(*partition);
+    TDPartition *editor = PartitionEditor();
+    if (!RunPartEditor(static_cast<TObjectDialog<TCPartition> *>(editor), !partition, NewObject.get(), Database,
+                       std::move(copy)))
+        return;
+    if (partition)
+        partition->Assign(*editor->NewObject);
+    else
+        partitions->AddPartition(*editor->NewObject);
+    RefreshPartitions();
+    ListEdited(FPartitions);
+}
+
+QStringList TDTable::ExtrasNames() const
+{
+    if (Several())
+        return TableNames;
+    return NewObject ? QStringList{NewObject->Name} : QStringList();
+}
+
+bool TDTable::RunService(int service, const QStringList &names)
+{
+    if (!Database || names.isEmpty())
+        return false;
+    TDTableServiceSmall *box = ServiceBox();
+    box->Database = Database;
+    box->Service = service;
+    box->TableNames = names;
+    return box->Execute();
+}
+
+void TDTable::ExtrasUsed(QPushButton *button)
+{
+    button->setEnabled(false);
+    FBCancel->setFocus();
+    FBCancel->setText(Preferences().LoadStr(231));
+}
+
+void TDTable::OptimizeClick()
+{
+    if (RunService(TDTableServiceSmall::sOptimize, ExtrasNames()) && !Several() && NewObject)
+        if (TCBaseTable *stored = Database->BaseTableByName(NewObject->Name))
+            NewObject->DataFree = stored->DataFree;
+    ShowExtras();
+    ExtrasUsed(FBOptimize);
+}
+
+void TDTable::CheckClick()
+{
+    // One table at a time; the first failure that is not repaired ends the run.
+    for (const QString &name : ExtrasNames()) {
+        if (RunService(TDTableServiceSmall::sCheck, {name})) {
+            if (!Several() && NewObject)
+                if (TCBaseTable *stored = Database->BaseTableByName(name))
+                    NewObject->Checked = stored->Checked;
+            continue;
+        }
+        TCBaseTable *table = Database->BaseTableByName(name);
+        const QString engine = table && table->Engine ? table->Engine->Name : QString();
+        const bool repairable = engine.compare(u"MyISAM"_s, Qt::CaseInsensitive) == 0
+                                || engine.compare(u"Aria"_s, Qt::CaseInsensitive) == 0;
+        // Only a table the check found damaged is offered a repair, and only the user's Yes
+        // repairs it: a repair can drop damaged rows.
+        if (!repairable || !ServiceBox()->RowsFailed)
+            break;
+        if (MsgBox(Preferences().LoadStr(620), Preferences().LoadStr(101), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+            break;
+        if (!RunService(TDTableServiceSmall::sRepair, {name}))
+            break;
+    }
+    ShowExtras();
+    ExtrasUsed(FBCheck);
+}
+
+void TDTable::FlushClick()
+{
+    RunService(TDTableServiceSmall::sFlush, ExtrasNames());
+    ExtrasUsed(FBFlush);
 }
 
 } // namespace vx

@@ -19,6 +19,8 @@ class QTreeWidget;
 namespace vx {
 
 class TCharsetCollationPair;
+class TDPartition;
+class TDTableServiceSmall;
 class TDropDownComboBox;
 class TListPage;
 class TOptionalIntEdit;
@@ -86,6 +88,10 @@ public:
     QPushButton *FBOptimize, *FBCheck, *FBFlush;
     TSourcePage *TSSource;
 
+    // The partition editor and the table service box, made on first use.
+    TDPartition *PartitionEditor();
+    TDTableServiceSmall *ServiceBox();
+
 protected:
     void CMChangePreferences() override;
     void Load() override;
@@ -125,10 +131,21 @@ private:
 
     QString SourceText();
 
+    // The Extras buttons: each runs once per show through the service box.
+    void OptimizeClick();
+    void CheckClick();
+    void FlushClick();
+    bool RunService(int service, const QStringList &names);
+    void ExtrasUsed(QPushButton *button);
+    QStringList ExtrasNames() const;
+    void EditPartition(int row);
+
     std::unique_ptr<TCharsetCollationPair> charsets_, tablesCharsets_;
     qint64 recordCount_ = -1;
     bool partitionsShown_ = false;
     bool edited_ = false;
+    TDPartition *partitionEditor_ = nullptr;
+    TDTableServiceSmall *serviceBox_ = nullptr;
 };
 
 } // namespace vx

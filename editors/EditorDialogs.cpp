@@ -3,10 +3,12 @@
 #include "app/DialogRegistry.h"
 #include "app/WMain.h"
 #include "editors/DBookmark.h"
+#include "editors/DDatabase.h"
 #include "editors/DGoto.h"
 #include "editors/DQuickFilter.h"
 #include "editors/DStatement.h"
 #include "editors/DTable.h"
+#include "editors/DTrigger.h"
 
 namespace vx {
 
@@ -31,6 +33,8 @@ void RegisterEditorDialogs()
     RegisterDialog(u"DBookmark"_s, Factory<TDBookmark>());
     RegisterDialog(u"DStatement"_s, Factory<TDStatement>());
     RegisterDialog(u"DTable"_s, Factory<TDTable>());
+    RegisterDialog(u"DTrigger"_s, Factory<TDTrigger>());
+    RegisterDialog(u"DDatabase"_s, Factory<TDDatabase>());
 }
 
 namespace {

@@ -21,8 +21,9 @@ public:
     // The storage engine's name ("" none).
     QString Engine;
     QString Name;
-    int MaxRows = -1;
-    int MinRows = -1;
+    // -1: no clause.
+    qint64 MaxRows = -1;
+    qint64 MinRows = -1;
     // Inside VALUES LESS THAN (...) or VALUES IN (...), without the parentheses; MAXVALUE bare.
     // DEFAULT for the catch-all partition of a LIST partitioning, which has no VALUES.
     QString ValuesExpr;

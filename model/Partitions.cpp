@@ -129,9 +129,9 @@ void TCPartitions::Read(TSQLCursor &text)
                 text.SkipChar(u'=');
                 partition.Comment = StringLiteralValue(ReadRawValue(text));
             } else if (text.SkipKeyword(u"MAX_ROWS")) {
-                partition.MaxRows = StrToInt(OptionValue(text));
+                partition.MaxRows = OptionValue(text).toLongLong();
             } else if (text.SkipKeyword(u"MIN_ROWS")) {
-                partition.MinRows = StrToInt(OptionValue(text));
+                partition.MinRows = OptionValue(text).toLongLong();
             } else if (text.StartsWith(u"SUBPARTITION") || text.Peek() == u'(') {
                 return keepRaw();
             } else {

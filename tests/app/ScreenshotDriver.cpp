@@ -50,6 +50,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QAbstractItemView>
 
 #include <Qsci/qsciscintilla.h>
@@ -456,6 +457,12 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     // The table designer: a new table, a table's fields, several tables and partitions.
     {
         const auto designer = [&](const char *action, const char *page, const QString &file) {
+            QAction *trigger = main.Action(QString::fromLatin1(action));
+            if (!trigger->isEnabled()) {
+                std::fprintf(stderr, "%s is disabled\n", action);
+                ok = false;
+                return;
+            }
             QTimer::singleShot(800, [&, page, file] {
                 auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
                 if (!dialog) {
@@ -469,12 +476,6 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                 ok = Grab(output + file) && ok;
                 dialog->reject();
             });
-            QAction *trigger = main.Action(QString::fromLatin1(action));
-            if (!trigger->isEnabled()) {
-                std::fprintf(stderr, "%s is disabled\n", action);
-                ok = false;
-                return;
-            }
             trigger->trigger();
             Wait(300);
         };
@@ -513,6 +514,120 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             designer("aDEditTable", nullptr, QStringLiteral("/designer-tables.png"));
             list->clearSelection();
         }
+        // The navigator again, after the list's selection.
+        const auto backToNavigator = [&] {
+            QApplication::setActiveWindow(&main);
+            Activate(main, client);
+            client->NavigatorView()->setFocus();
+        };
+        // The open designer on its page of that name, or nothing (the designer cancelled).
+        const auto designerPage = [&](const char *name) -> QWidget * {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            auto *pages = dialog ? dialog->findChild<QTabWidget *>(QStringLiteral("PageControl")) : nullptr;
+            QWidget *page = pages ? pages->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
+            if (!page) {
+                std::fprintf(stderr, "no designer page %s\n", name);
+                ok = false;
+                if (dialog)
+                    dialog->reject();
+                return nullptr;
+            }
+            pages->setCurrentWidget(page);
+            return page;
+        };
+        // The partition editor on the readings table's second partition.
+        backToNavigator();
+        Choose(client, QStringLiteral("sample"), QStringLiteral("readings"));
+        Wait(500);
+        QTimer::singleShot(800, [&] {
+            QWidget *page = designerPage("TSPartitions");
+            auto *rows = page ? page->findChild<QTreeWidget *>(QStringLiteral("FPartitions")) : nullptr;
+            QAction *edit = page ? page->findChild<QAction *>(QStringLiteral("aPEdit")) : nullptr;
+            if (!rows || !edit) {
+                if (page)
+                    page->window()->close();
+                return;
+            }
+            rows->setCurrentItem(rows->topLevelItem(1));
+            QTimer::singleShot(800, [&] {
+                auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!editor || editor->objectName() != QStringLiteral("DPartition")) {
+                    std::fprintf(stderr, "no partition editor\n");
+                    ok = false;
+                    return;
+                }
+                ok = Grab(output + QStringLiteral("/partition-editor.png")) && ok;
+                editor->reject();
+            });
+            edit->trigger();
+            page->window()->close();
+        });
+        main.Action(QStringLiteral("aDEditTable"))->trigger();
+        Wait(300);
+
+        // The service box while its OPTIMIZE waits for a lock that another connection holds.
+        TCConnection locker;
+        const bool locked =
+            locker.ConnectWith(ltDLL, DefaultClientLibraryName, server.value(QStringLiteral("VX_TEST_HOST")),
+                               server.value(QStringLiteral("VX_TEST_USER")), server.value(QStringLiteral("VX_TEST_PASSWORD")),
+                               QString(), quint16(server.value(QStringLiteral("VX_TEST_PORT")).toInt()), 20, false, false)
+            && locker.ExecuteSQL(QStringLiteral("LOCK TABLES sample.readings WRITE"));
+        if (!locked) {
+            std::fprintf(stderr, "cannot lock sample.readings\n");
+            ok = false;
+        }
+        backToNavigator();
+        Choose(client, QStringLiteral("sample"), QStringLiteral("readings"));
+        Wait(500);
+        QTimer::singleShot(800, [&] {
+            QWidget *page = designerPage("TSExtras");
+            auto *optimize = page ? page->findChild<QPushButton *>(QStringLiteral("FBOptimize")) : nullptr;
+            if (!optimize) {
+                if (page)
+                    page->window()->close();
+                return;
+            }
+            QTimer::singleShot(1200, [&] {
+                QWidget *box = QApplication::activeModalWidget();
+                if (!box || box->objectName() != QStringLiteral("DTableServiceSmall")) {
+                    std::fprintf(stderr, "no service box\n");
+                    ok = false;
+                    return;
+                }
+                ok = Grab(output + QStringLiteral("/service-box.png")) && ok;
+                if (auto *cancel = box->findChild<QPushButton *>(QStringLiteral("FBCancel")))
+                    cancel->click();
+            });
+            optimize->click();
+            page->window()->close();
+        });
+        main.Action(QStringLiteral("aDEditTable"))->trigger();
+        Wait(300);
+        locker.ExecuteSQL(QStringLiteral("UNLOCK TABLES"));
+
+        // The trigger editor on the sample's trigger, whose body is a BEGIN ... END block: its
+        // row in the table's object list.
+        backToNavigator();
+        Choose(client, QStringLiteral("sample"), QStringLiteral("products"));
+        Wait(500);
+        if (QAbstractItemView *list = client->ListView()) {
+            QApplication::setActiveWindow(&main);
+            Activate(main, client);
+            list->setFocus();
+            TObjectListModel *items = client->ListModel();
+            for (int row = 0; items && row < items->rowCount(); ++row)
+                if (items->ItemKind(row) == kind::Trigger)
+                    list->setCurrentIndex(items->index(row, 0));
+            Wait(300);
+        }
+        designer("aDEditTrigger", nullptr, QStringLiteral("/trigger-editor.png"));
+
+        // The database editor on the sample database: General and Information.
+        backToNavigator();
+        Choose(client, QStringLiteral("sample"));
+        Wait(500);
+        designer("aDEditDatabase", nullptr, QStringLiteral("/database-general.png"));
+        designer("aDEditDatabase", "TSInformations", QStringLiteral("/database-information.png"));
         if (sample)
             sample->ExecuteSQL(QStringLiteral("DROP TABLE sample.readings"));
     }
