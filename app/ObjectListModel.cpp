@@ -229,6 +229,7 @@ void TObjectListModel::Fill(int containerKind, const QString &databaseName, cons
     routineSourcesTried_ = routineSourcesRead_ = false;
     containerKind_ = containerKind;
     database_ = nullptr;
+    table_ = nullptr;
     hasUserInfo_ = false;
 
     try {
@@ -254,6 +255,7 @@ void TObjectListModel::Fill(int containerKind, const QString &databaseName, cons
         case kind::Table:
         case kind::SystemView:
         case kind::View:
+            table_ = table;
             if (table)
                 FillTable(table);
             break;
@@ -335,6 +337,16 @@ void TObjectListModel::FillDatabase(TCDatabase *database)
         for (int i = 0; i < events.Count(); ++i)
             AddItem(kind::Event, events.GetEvent(i)->Name, events.GetEvent(i));
     }
+}
+
+void TObjectListModel::ForgetTableParts(const void *table)
+{
+    if (!table || table != table_ || items_.empty())
+        return;
+    beginResetModel();
+    items_.clear();
+    order_.clear();
+    endResetModel();
 }
 
 void TObjectListModel::FillTable(TCTable *table)

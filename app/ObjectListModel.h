@@ -37,6 +37,9 @@ public:
     // reset; the sort order is dropped. Names select the database and table or view.
     void Fill(int containerKind, const QString &databaseName = {}, const QString &tableName = {});
     int ContainerKind() const { return containerKind_; }
+    // Empties a list of the table's columns, keys and foreign keys when the table drops them;
+    // the next fill shows them again.
+    void ForgetTableParts(const void *table);
 
     // Ordinal, case-sensitive comparison of the caption (column 0) or the column's cell texts.
     void Sort(int column, Qt::SortOrder order = Qt::AscendingOrder);
@@ -105,6 +108,7 @@ private:
     TPPreferences *preferences_;
     int containerKind_ = -1;
     TCDatabase *database_ = nullptr;
+    const void *table_ = nullptr;
     std::vector<TColumn> columns_;
     std::vector<TItem> items_;
     // Shown row -> index in items_.

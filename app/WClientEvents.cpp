@@ -4,6 +4,7 @@
 
 #include "access/MySQLTable.h"
 #include "app/ObjectKinds.h"
+#include "app/ObjectListModel.h"
 #include "model/ClientEvent.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -45,6 +46,9 @@ void TWClient::ClientEvent(const TCClientEvent &event)
     }
     if (event.EventType == ceItemsChanged && event.ItemClass == typeid(TCVariables))
         autoCommitStale_ = true;
+    // A table's rows point into the table: none may be drawn once it dropped them.
+    if (event.Item && ListModel())
+        ListModel()->ForgetTableParts(event.Item);
     // Only noted here: the model is in the middle of its change, the rebuild runs later.
     if (event.EventType == ceItemsChanged && pending_.Take(event))
         PostMessage(this, CM_UPDATEOBJECTS);

@@ -3,7 +3,10 @@
 #include "app/DialogRegistry.h"
 #include "app/WMain.h"
 #include "editors/DBookmark.h"
+#include "editors/DConstraint.h"
+#include "editors/DField.h"
 #include "editors/DGoto.h"
+#include "editors/DIndex.h"
 #include "editors/DQuickFilter.h"
 #include "editors/DStatement.h"
 #include "editors/DTable.h"
@@ -31,6 +34,9 @@ void RegisterEditorDialogs()
     RegisterDialog(u"DBookmark"_s, Factory<TDBookmark>());
     RegisterDialog(u"DStatement"_s, Factory<TDStatement>());
     RegisterDialog(u"DTable"_s, Factory<TDTable>());
+    RegisterDialog(u"DField"_s, Factory<TDField>());
+    RegisterDialog(u"DIndex"_s, Factory<TDIndex>());
+    RegisterDialog(u"DConstraint"_s, Factory<TDConstraint>());
 }
 
 namespace {

@@ -517,6 +517,52 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             sample->ExecuteSQL(QStringLiteral("DROP TABLE sample.readings"));
     }
 
+    // The field, index and foreign key editors on columns and keys of the sample, from the
+    // navigator's nodes.
+    {
+        const auto part = [&](const QString &table, const QString &caption, int partKind, const char *action,
+                              const QString &file) {
+            QApplication::setActiveWindow(&main);
+            Activate(main, client);
+            TNavigatorModel *model = client->NavigatorModel();
+            QModelIndex node = model->LastChild(model->Root(), QStringLiteral("sample"), {kind::Database});
+            model->Expand(node);
+            node = model->LastChild(node, table);
+            model->Expand(node);
+            node = model->LastChild(node, caption, {partKind});
+            client->NavigatorView()->setFocus();
+            client->NavigatorView()->setCurrentIndex(node);
+            Wait(300);
+            QTimer::singleShot(800, [&, file] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!dialog) {
+                    std::fprintf(stderr, "no editor for %s\n", qPrintable(file));
+                    ok = false;
+                    return;
+                }
+                ok = Grab(output + file) && ok;
+                dialog->reject();
+            });
+            QAction *trigger = main.Action(QString::fromLatin1(action));
+            if (!trigger->isEnabled()) {
+                std::fprintf(stderr, "%s is disabled for %s\n", action, qPrintable(file));
+                ok = false;
+                return;
+            }
+            trigger->trigger();
+            Wait(300);
+        };
+        part(QStringLiteral("products"), QStringLiteral("name"), kind::Field, "aDEditField", QStringLiteral("/field-varchar.png"));
+        part(QStringLiteral("products"), QStringLiteral("price"), kind::Field, "aDEditField", QStringLiteral("/field-decimal.png"));
+        part(QStringLiteral("orders"), QStringLiteral("status"), kind::Field, "aDEditField", QStringLiteral("/field-enum.png"));
+        part(QStringLiteral("stock_log"), QStringLiteral("logged"), kind::Field, "aDEditField",
+             QStringLiteral("/field-timestamp.png"));
+        part(QStringLiteral("orders"), QStringLiteral("customer_status"), kind::Index, "aDEditIndex",
+             QStringLiteral("/index-editor.png"));
+        part(QStringLiteral("orders"), QStringLiteral("orders_customer"), kind::ForeignKey, "aDEditConstraint",
+             QStringLiteral("/foreign-key-editor.png"));
+    }
+
     TWClient *second = OpenWindow(main, session);
     if (!second) {
         std::fprintf(stderr, "the second window did not open\n");
