@@ -241,7 +241,8 @@ void TDConstraint::Load()
     if (connection && connection->Databases)
         for (int i = 0; i < connection->Databases->Count(); ++i)
             FParentDatabase->addItem(connection->Databases->GetDatabase(i)->Name);
-    QString parentDatabase = key.ParentDatabaseName;
+    // Nothing chosen while the key has no parent table, as a new one.
+    QString parentDatabase = key.ParentTableName.isEmpty() ? QString() : key.ParentDatabaseName;
     if (parentDatabase.isEmpty() && !key.ParentTableName.isEmpty() && Table && Table->Database)
         parentDatabase = Table->Database->Name;
     FParentDatabase->setCurrentIndex(parentDatabase.isEmpty() ? -1 : FParentDatabase->findText(parentDatabase));
