@@ -83,35 +83,12 @@ protected:
         ASSERT_EQ(client->SelectedListRows().size(), 1) << caption.toStdString();
     }
 
-    // Starts what opens the dialog and plays the turns on it as it opens, in order; an opening
-    // beyond them fails the test and is cancelled. Answers how often it opened.
-    template <class D> int Drive(const std::function<void()> &start, std::vector<std::function<Press(D *)>> turns)
-    {
-        size_t next = 0;
-        int opened = 0;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *dialog = dynamic_cast<D *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            ++opened;
-            Press press = Press::Cancel;
-            if (next < turns.size())
-                press = turns[next++](dialog);
-            else
-                ADD_FAILURE() << "the dialog opened once more";
-            test::PressButton(dialog, ::testing::Test::HasFailure() ? Press::Cancel : press);
-        });
-        poll.start();
-        start();
-        return opened;
-    }
+    // Triggers the action and plays the turns on the dialog as it opens; how often it opened.
     template <class D> int Run(const char *actionName, std::vector<std::function<Press(D *)>> turns)
     {
         TMainAction *action = Action(QString::fromLatin1(actionName));
         EXPECT_TRUE(action->isEnabled()) << actionName;
-        return Drive<D>([action] { action->trigger(); }, std::move(turns));
+        return test::PlayDialogs<D>([action] { action->trigger(); }, std::move(turns));
     }
 
     // Replaces an edit's text as typing does.
@@ -492,7 +469,7 @@ TEST_F(FieldEditorsTest, TheDesignersListPagesOpenTheEditors)
     ChooseTable(client, u"t"_s);
     Run<TDTable>("aDEditTable", {[&](TDTable *d) {
                      page(d, d->TSFields);
-                     Drive<TDField>([&] { tool(d->TSFields, d->TSFields->ACreate); }, {[&](TDField *f) {
+                     test::PlayDialogs<TDField>([&] { tool(d->TSFields, d->TSFields->ACreate); }, {[&](TDField *f) {
                                         Type(f->FName, u"n"_s);
                                         Pick(f->FFieldType, u"VarChar"_s);
                                         EXPECT_EQ(f->FFormatSize->text(), u"255"_s);
@@ -502,12 +479,12 @@ TEST_F(FieldEditorsTest, TheDesignersListPagesOpenTheEditors)
                      page(d, d->TSIndices);
                      QTest::mouseClick(d->FIndices->viewport(), Qt::LeftButton, {},
                                        d->FIndices->visualItemRect(d->FIndices->topLevelItem(0)).center());
-                     Drive<TDIndex>([&] { tool(d->TSIndices, d->TSIndices->AEdit); }, {[&](TDIndex *i) {
+                     test::PlayDialogs<TDIndex>([&] { tool(d->TSIndices, d->TSIndices->AEdit); }, {[&](TDIndex *i) {
                                         Type(i->FName, u"k2"_s);
                                         return Press::Ok;
                                     }});
                      page(d, d->TSForeignKeys);
-                     Drive<TDConstraint>([&] { tool(d->TSForeignKeys, d->TSForeignKeys->ACreate); },
+                     test::PlayDialogs<TDConstraint>([&] { tool(d->TSForeignKeys, d->TSForeignKeys->ACreate); },
                                          {[&](TDConstraint *c) {
                                              EXPECT_FALSE(c->FParentTable->isEnabled()) << "no database yet";
                                              Type(c->FName, u"fk"_s);
