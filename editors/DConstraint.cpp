@@ -69,6 +69,7 @@ TDConstraint::TDConstraint(TPPreferences &preferences, QWidget *parent) : TEdito
     databases->addWidget(FParentDatabase);
     FDatabase->setObjectName(u"FDatabase"_s);
     FLDatabase = new QLabel(GBasics);
+    FLDatabase->setBuddy(FParentDatabase);
     form->addWidget(FLDatabase, 1, 0);
     form->addLayout(databases, 1, 1);
     FTable = new QLineEdit(GBasics);
@@ -80,6 +81,7 @@ TDConstraint::TDConstraint(TPPreferences &preferences, QWidget *parent) : TEdito
     tables->addWidget(FTable);
     tables->addWidget(FParentTable);
     FLTable = new QLabel(GBasics);
+    FLTable->setBuddy(FParentTable);
     form->addWidget(FLTable, 2, 0);
     form->addLayout(tables, 2, 1);
     FLChild = new QLabel(GBasics);

@@ -99,6 +99,7 @@ TDField::TDField(TPPreferences &preferences, QWidget *parent) : TEditorDialog(pr
     for (QWidget *format : std::initializer_list<QWidget *>{FFormatTimestamp, FFormatYear, FFormatDate, FFormatUnion})
         formats->addWidget(format);
     FLFormat = new QLabel(GBasics);
+    FLFormat->setBuddy(FFormatUnion);
     Form->addRow(FLFormat, formatBox);
 
     auto *defaultBox = new QWidget(GBasics);
@@ -129,6 +130,7 @@ TDField::TDField(TPPreferences &preferences, QWidget *parent) : TEditorDialog(pr
     defaults->addWidget(FDefaultEnum, 4, 0, 1, 2);
     defaults->addWidget(FDefaultSet, 5, 0, 1, 2);
     FLDefault = new QLabel(GBasics);
+    FLDefault->setBuddy(FDefault);
     Form->addRow(FLDefault, defaultBox);
 
     FDefaultCharset = new QComboBox(GBasics);

@@ -518,21 +518,36 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     }
 
     // The field, index and foreign key editors on columns and keys of the sample, from the
-    // navigator's nodes.
+    // table's object list.
     {
+        client->SetView(vwObjectBrowser);
         const auto part = [&](const QString &table, const QString &caption, int partKind, const char *action,
                               const QString &file) {
             QApplication::setActiveWindow(&main);
             Activate(main, client);
-            TNavigatorModel *model = client->NavigatorModel();
-            QModelIndex node = model->LastChild(model->Root(), QStringLiteral("sample"), {kind::Database});
-            model->Expand(node);
-            node = model->LastChild(node, table);
-            model->Expand(node);
-            node = model->LastChild(node, caption, {partKind});
             client->NavigatorView()->setFocus();
-            client->NavigatorView()->setCurrentIndex(node);
+            Choose(client, QStringLiteral("sample"), table);
             Wait(300);
+            QAbstractItemView *list = client->ListView();
+            TObjectListModel *items = client->ListModel();
+            if (!list || !items) {
+                std::fprintf(stderr, "no object list for %s\n", qPrintable(file));
+                ok = false;
+                return;
+            }
+            list->setFocus();
+            list->selectionModel()->clearSelection();
+            for (int row = 0; row < items->rowCount(); ++row)
+                if (items->ItemKind(row) == partKind && items->Caption(row) == caption)
+                    list->selectionModel()->select(items->index(row, 0),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            Wait(300);
+            QAction *trigger = main.Action(QString::fromLatin1(action));
+            if (!trigger->isEnabled()) {
+                std::fprintf(stderr, "%s is disabled for %s\n", action, qPrintable(file));
+                ok = false;
+                return;
+            }
             QTimer::singleShot(800, [&, file] {
                 auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
                 if (!dialog) {
@@ -543,14 +558,9 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                 ok = Grab(output + file) && ok;
                 dialog->reject();
             });
-            QAction *trigger = main.Action(QString::fromLatin1(action));
-            if (!trigger->isEnabled()) {
-                std::fprintf(stderr, "%s is disabled for %s\n", action, qPrintable(file));
-                ok = false;
-                return;
-            }
             trigger->trigger();
             Wait(300);
+            list->clearSelection();
         };
         part(QStringLiteral("products"), QStringLiteral("name"), kind::Field, "aDEditField", QStringLiteral("/field-varchar.png"));
         part(QStringLiteral("products"), QStringLiteral("price"), kind::Field, "aDEditField", QStringLiteral("/field-decimal.png"));
