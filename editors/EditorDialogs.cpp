@@ -4,7 +4,10 @@
 #include "app/WMain.h"
 #include "editors/DBookmark.h"
 #include "editors/DDatabase.h"
+#include "editors/DConstraint.h"
+#include "editors/DField.h"
 #include "editors/DGoto.h"
+#include "editors/DIndex.h"
 #include "editors/DQuickFilter.h"
 #include "editors/DStatement.h"
 #include "editors/DTable.h"
@@ -35,6 +38,9 @@ void RegisterEditorDialogs()
     RegisterDialog(u"DTable"_s, Factory<TDTable>());
     RegisterDialog(u"DTrigger"_s, Factory<TDTrigger>());
     RegisterDialog(u"DDatabase"_s, Factory<TDDatabase>());
+    RegisterDialog(u"DField"_s, Factory<TDField>());
+    RegisterDialog(u"DIndex"_s, Factory<TDIndex>());
+    RegisterDialog(u"DConstraint"_s, Factory<TDConstraint>());
 }
 
 namespace {

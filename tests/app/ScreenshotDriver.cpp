@@ -632,6 +632,62 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             sample->ExecuteSQL(QStringLiteral("DROP TABLE sample.readings"));
     }
 
+    // The field, index and foreign key editors on columns and keys of the sample, from the
+    // table's object list.
+    {
+        client->SetView(vwObjectBrowser);
+        const auto part = [&](const QString &table, const QString &caption, int partKind, const char *action,
+                              const QString &file) {
+            QApplication::setActiveWindow(&main);
+            Activate(main, client);
+            client->NavigatorView()->setFocus();
+            Choose(client, QStringLiteral("sample"), table);
+            Wait(300);
+            QAbstractItemView *list = client->ListView();
+            TObjectListModel *items = client->ListModel();
+            if (!list || !items) {
+                std::fprintf(stderr, "no object list for %s\n", qPrintable(file));
+                ok = false;
+                return;
+            }
+            list->setFocus();
+            list->selectionModel()->clearSelection();
+            for (int row = 0; row < items->rowCount(); ++row)
+                if (items->ItemKind(row) == partKind && items->Caption(row) == caption)
+                    list->selectionModel()->select(items->index(row, 0),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            Wait(300);
+            QAction *trigger = main.Action(QString::fromLatin1(action));
+            if (!trigger->isEnabled()) {
+                std::fprintf(stderr, "%s is disabled for %s\n", action, qPrintable(file));
+                ok = false;
+                return;
+            }
+            QTimer::singleShot(800, [&, file] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!dialog) {
+                    std::fprintf(stderr, "no editor for %s\n", qPrintable(file));
+                    ok = false;
+                    return;
+                }
+                ok = Grab(output + file) && ok;
+                dialog->reject();
+            });
+            trigger->trigger();
+            Wait(300);
+            list->clearSelection();
+        };
+        part(QStringLiteral("products"), QStringLiteral("name"), kind::Field, "aDEditField", QStringLiteral("/field-varchar.png"));
+        part(QStringLiteral("products"), QStringLiteral("price"), kind::Field, "aDEditField", QStringLiteral("/field-decimal.png"));
+        part(QStringLiteral("orders"), QStringLiteral("status"), kind::Field, "aDEditField", QStringLiteral("/field-enum.png"));
+        part(QStringLiteral("stock_log"), QStringLiteral("logged"), kind::Field, "aDEditField",
+             QStringLiteral("/field-timestamp.png"));
+        part(QStringLiteral("orders"), QStringLiteral("customer_status"), kind::Index, "aDEditIndex",
+             QStringLiteral("/index-editor.png"));
+        part(QStringLiteral("orders"), QStringLiteral("orders_customer"), kind::ForeignKey, "aDEditConstraint",
+             QStringLiteral("/foreign-key-editor.png"));
+    }
+
     TWClient *second = OpenWindow(main, session);
     if (!second) {
         std::fprintf(stderr, "the second window did not open\n");

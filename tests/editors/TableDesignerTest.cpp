@@ -82,25 +82,7 @@ protected:
     {
         TMainAction *action = Action(QString::fromLatin1(actionName));
         EXPECT_TRUE(action->isEnabled()) << actionName;
-        size_t next = 0;
-        int opened = 0;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *dialog = dynamic_cast<TDTable *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            ++opened;
-            Press press = Press::Cancel;
-            if (next < turns.size())
-                press = turns[next++](dialog);
-            else
-                ADD_FAILURE() << "the designer opened once more";
-            test::PressButton(dialog, ::testing::Test::HasFailure() ? Press::Cancel : press);
-        });
-        poll.start();
-        action->trigger();
-        return opened;
+        return test::PlayDialogs<TDTable>([action] { action->trigger(); }, std::move(turns));
     }
 
     // Goes through the pages with Ctrl+Tab until the page is there.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace vx::test {
 
@@ -50,6 +51,33 @@ bool RunDialog(Execute execute, const std::function<void(Dialog *)> &fill, Press
     const bool result = execute();
     EXPECT_TRUE(shown) << "the dialog did not open";
     return result;
+}
+
+// Starts what opens the dialog, then plays the turns on it as it opens, in order: each fills the
+// open dialog and answers the button to press. An opening beyond them fails the test and is
+// cancelled. Answers how often the dialog opened.
+template <class Dialog>
+int PlayDialogs(const std::function<void()> &start, std::vector<std::function<Press(Dialog *)>> turns)
+{
+    size_t next = 0;
+    int opened = 0;
+    QTimer poll; // stops with the call, whatever happens
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = dynamic_cast<Dialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        ++opened;
+        Press press = Press::Cancel;
+        if (next < turns.size())
+            press = turns[next++](dialog);
+        else
+            ADD_FAILURE() << "the dialog opened once more";
+        PressButton(dialog, ::testing::Test::HasFailure() ? Press::Cancel : press);
+    });
+    poll.start();
+    start();
+    return opened;
 }
 
 } // namespace vx::test
