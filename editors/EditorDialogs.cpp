@@ -7,6 +7,9 @@
 #include "editors/DQuickFilter.h"
 #include "editors/DStatement.h"
 #include "editors/DTable.h"
+#include "editors/DEvent.h"
+#include "editors/DRoutine.h"
+#include "editors/DView.h"
 
 namespace vx {
 
@@ -31,6 +34,9 @@ void RegisterEditorDialogs()
     RegisterDialog(u"DBookmark"_s, Factory<TDBookmark>());
     RegisterDialog(u"DStatement"_s, Factory<TDStatement>());
     RegisterDialog(u"DTable"_s, Factory<TDTable>());
+    RegisterDialog(u"DView"_s, Factory<TDView>());
+    RegisterDialog(u"DRoutine"_s, Factory<TDRoutine>());
+    RegisterDialog(u"DEvent"_s, Factory<TDEvent>());
 }
 
 namespace {

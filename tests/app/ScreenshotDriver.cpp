@@ -463,7 +463,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                     ok = false;
                     return;
                 }
-                auto *pages = dialog->findChild<QTabWidget *>(QStringLiteral("PageControl"));
+                auto *pages = dialog->findChild<QTabWidget *>(QString(), Qt::FindDirectChildrenOnly);
                 if (QWidget *shown = page ? dialog->findChild<QWidget *>(QString::fromLatin1(page)) : nullptr; pages && shown)
                     pages->setCurrentWidget(shown);
                 ok = Grab(output + file) && ok;
@@ -515,6 +515,16 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         }
         if (sample)
             sample->ExecuteSQL(QStringLiteral("DROP TABLE sample.readings"));
+        // The view, routine and event editors on the sample's own.
+        Choose(client, QStringLiteral("sample"), QStringLiteral("order_summary"));
+        Wait(500);
+        designer("aDEditView", nullptr, QStringLiteral("/editor-view.png"));
+        Choose(client, QStringLiteral("sample"), QStringLiteral("customer_orders"));
+        Wait(500);
+        designer("aDEditRoutine", "TSSource", QStringLiteral("/editor-routine-source.png"));
+        Choose(client, QStringLiteral("sample"), QStringLiteral("cancel_stale_orders"));
+        Wait(500);
+        designer("aDEditEvent", nullptr, QStringLiteral("/editor-event.png"));
     }
 
     TWClient *second = OpenWindow(main, session);
