@@ -195,11 +195,7 @@ void TDEvent::CMChangePreferences()
     TEditorDialog::CMChangePreferences();
     TPPreferences &p = Preferences();
     setWindowIcon(SmallImages().Icon(EventImage));
-    const auto tab = [this](QWidget *page, const QString &text) { PageControl->setTabText(PageControl->indexOf(page), text); };
-    tab(TSBasics, p.LoadStr(108));
-    tab(TSInformations, p.LoadStr(121));
-    tab(TSSource, p.LoadStr(198));
-    GBasics->setTitle(p.LoadStr(85));
+    NameCommonPages(p, PageControl, TSBasics, TSInformations, TSSource, GBasics);
     FLName->setText(LabelText(p, 35));
     FLSingleExecution->setText(LabelText(p, 174).remove(u'&'));
     FLMultipleExecution->setText(LabelText(p, 174).remove(u'&'));

@@ -84,11 +84,7 @@ void TDRoutine::CMChangePreferences()
 {
     TEditorDialog::CMChangePreferences();
     TPPreferences &p = Preferences();
-    const auto tab = [this](QWidget *page, const QString &text) { PageControl->setTabText(PageControl->indexOf(page), text); };
-    tab(TSBasics, p.LoadStr(108));
-    tab(TSInformations, p.LoadStr(121));
-    tab(TSSource, p.LoadStr(198));
-    GBasics->setTitle(p.LoadStr(85));
+    NameCommonPages(p, PageControl, TSBasics, TSInformations, TSSource, GBasics);
     FLName->setText(LabelText(p, 35));
     FLSecurity->setText(LabelText(p, 798));
     FSecurityDefiner->setText(p.LoadStr(799));

@@ -130,11 +130,7 @@ void TDView::CMChangePreferences()
     TEditorDialog::CMChangePreferences();
     TPPreferences &p = Preferences();
     setWindowIcon(SmallImages().Icon(ViewImage));
-    const auto tab = [this](QWidget *page, const QString &text) { PageControl->setTabText(PageControl->indexOf(page), text); };
-    tab(TSBasics, p.LoadStr(108));
-    tab(TSInformations, p.LoadStr(121));
-    tab(TSSource, p.LoadStr(198));
-    GBasics->setTitle(p.LoadStr(85));
+    NameCommonPages(p, PageControl, TSBasics, TSInformations, TSSource, GBasics);
     FLName->setText(LabelText(p, 35));
     FLAlgorithm->setText(LabelText(p, 743));
     {

@@ -36,6 +36,15 @@ QFormLayout *AddGroupForm(QWidget *page, QGroupBox *&group)
     return new QFormLayout(group);
 }
 
+void NameCommonPages(TPPreferences &preferences, QTabWidget *pages, QWidget *basics, QWidget *informations,
+                     QWidget *source, QGroupBox *description)
+{
+    pages->setTabText(pages->indexOf(basics), preferences.LoadStr(108));
+    pages->setTabText(pages->indexOf(informations), preferences.LoadStr(121));
+    pages->setTabText(pages->indexOf(source), preferences.LoadStr(198));
+    description->setTitle(preferences.LoadStr(85));
+}
+
 void AddFormRow(QFormLayout *form, QLabel *&label, QWidget *field, const QString &name)
 {
     field->setObjectName(name);

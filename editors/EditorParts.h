@@ -30,6 +30,9 @@ QString LocaleTimeText(const QDateTime &time);
 QWidget *AddPage(QTabWidget *pages, const QString &name);
 // A group box on the page with a form in it.
 QFormLayout *AddGroupForm(QWidget *page, QGroupBox *&group);
+// The captions of the General, Information and Source pages and of the description group.
+void NameCommonPages(TPPreferences &preferences, QTabWidget *pages, QWidget *basics, QWidget *informations,
+                     QWidget *source, QGroupBox *description);
 // A labelled field of a form, named as the program names its controls.
 void AddFormRow(QFormLayout *form, QLabel *&label, QWidget *field, const QString &name);
 // Two radio buttons in one row of a form, with their label.

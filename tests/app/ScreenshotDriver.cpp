@@ -515,16 +515,30 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         }
         if (sample)
             sample->ExecuteSQL(QStringLiteral("DROP TABLE sample.readings"));
-        // The view, routine and event editors on the sample's own.
-        Choose(client, QStringLiteral("sample"), QStringLiteral("order_summary"));
-        Wait(500);
-        designer("aDEditView", nullptr, QStringLiteral("/editor-view.png"));
-        Choose(client, QStringLiteral("sample"), QStringLiteral("customer_orders"));
-        Wait(500);
-        designer("aDEditRoutine", "TSSource", QStringLiteral("/editor-routine-source.png"));
-        Choose(client, QStringLiteral("sample"), QStringLiteral("cancel_stale_orders"));
-        Wait(500);
-        designer("aDEditEvent", nullptr, QStringLiteral("/editor-event.png"));
+        // The view, routine and event editors on the sample's own, chosen in the object list.
+        const auto listed = [&](const QString &caption, const char *action, const char *page, const QString &file) {
+            QApplication::setActiveWindow(&main);
+            Activate(main, client);
+            client->NavigatorView()->setFocus();
+            Choose(client, QStringLiteral("sample"));
+            Wait(500);
+            QAbstractItemView *list = client->ListView();
+            TObjectListModel *items = client->ListModel();
+            if (!list || !items)
+                return;
+            list->setFocus();
+            for (int row = 0; row < items->rowCount(); ++row)
+                if (items->Caption(row) == caption) {
+                    list->setCurrentIndex(items->index(row, 0));
+                    list->selectionModel()->select(items->index(row, 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                }
+            Wait(300);
+            designer(action, page, file);
+        };
+        listed(QStringLiteral("order_summary"), "aDEditView", nullptr, QStringLiteral("/editor-view.png"));
+        listed(QStringLiteral("customer_orders"), "aDEditRoutine", "TSSource", QStringLiteral("/editor-routine-source.png"));
+        listed(QStringLiteral("cancel_stale_orders"), "aDEditEvent", nullptr, QStringLiteral("/editor-event.png"));
     }
 
     TWClient *second = OpenWindow(main, session);
