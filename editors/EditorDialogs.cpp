@@ -3,15 +3,18 @@
 #include "app/DialogRegistry.h"
 #include "app/WMain.h"
 #include "editors/DBookmark.h"
-#include "editors/DDatabase.h"
 #include "editors/DConstraint.h"
+#include "editors/DDatabase.h"
+#include "editors/DEvent.h"
 #include "editors/DField.h"
 #include "editors/DGoto.h"
 #include "editors/DIndex.h"
 #include "editors/DQuickFilter.h"
+#include "editors/DRoutine.h"
 #include "editors/DStatement.h"
 #include "editors/DTable.h"
 #include "editors/DTrigger.h"
+#include "editors/DView.h"
 
 namespace vx {
 
@@ -41,6 +44,9 @@ void RegisterEditorDialogs()
     RegisterDialog(u"DField"_s, Factory<TDField>());
     RegisterDialog(u"DIndex"_s, Factory<TDIndex>());
     RegisterDialog(u"DConstraint"_s, Factory<TDConstraint>());
+    RegisterDialog(u"DView"_s, Factory<TDView>());
+    RegisterDialog(u"DRoutine"_s, Factory<TDRoutine>());
+    RegisterDialog(u"DEvent"_s, Factory<TDEvent>());
 }
 
 namespace {

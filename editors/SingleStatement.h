@@ -1,7 +1,8 @@
 #pragma once
 
 // Whether an editor's SQL text is one statement that starts with one of the prefixes (compared
-// without regard to case, line breaks and repeated blanks counting as one blank).
+// without regard to case, line breaks and repeated blanks counting as one blank; a prefix that
+// ends in a word ends where the text's word does); without prefixes, any one statement.
 
 #include <QString>
 #include <QStringList>

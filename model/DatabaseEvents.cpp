@@ -1,4 +1,6 @@
 // The database's event operations and the statement that writes an event.
+#include "access/Errors.h"
+#include "access/MySQLQuery.h"
 #include "access/MySQLValues.h"
 #include "access/SQLUtils.h"
 #include "model/Connection.h"
@@ -31,6 +33,24 @@ QString Body(const QString &stmt)
     if (body.endsWith(u';'))
         body = body.chopped(1).trimmed();
     return body;
+}
+
+// The server's note that a one-time event in the past was dropped right after its creation.
+constexpr int EventDroppedNote = 1588;
+
+// The text of that note among the warnings of the last statement; empty when there is none.
+QString DroppedEventNote(TCDatabase &database)
+{
+    TCConnection *connection = database.Connection();
+    if (!connection || connection->LastExecution().WarningCount <= 0)
+        return {};
+    TMySQLQuery query;
+    if (!connection->RunSQL(&query, QStringLiteral("SHOW WARNINGS")))
+        return {};
+    for (; !query.Eof(); query.Next())
+        if (query.Fields().size() >= 3 && query.Fields().at(1)->AsString().toInt() == EventDroppedNote)
+            return query.Fields().at(2)->AsString();
+    return {};
 }
 
 } // namespace
@@ -97,6 +117,12 @@ bool TCDatabase::UpdateEvent(TCEvent *oldEvent, TCEvent &newEvent)
         return false;
     if (Events)
         Events->Clear();
+    // An event the server dropped at once was not made: its note is the answer, once.
+    if (!oldEvent && newEvent.EventType == etSingle && !newEvent.Preserve)
+        if (const QString note = DroppedEventNote(*this); !note.isEmpty()) {
+            connection_->ShowError(EDatabaseError(note));
+            return false;
+        }
     return true;
 }
 

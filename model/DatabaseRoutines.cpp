@@ -46,36 +46,57 @@ template <class Check> bool SkipIf(TSQLCursor &cursor, Check check)
     return false;
 }
 
+// Reads CREATE [OR REPLACE] [DEFINER = account] [AGGREGATE] PROCEDURE|FUNCTION [IF NOT EXISTS]
+// off the cursor; rtUnknown when the text does not begin so.
+TCRoutineType ReadRoutineHead(const QString &text, TSQLCursor &cursor)
+{
+    if (!IsWord(text, ReadToken(cursor), QLatin1StringView("CREATE")))
+        return rtUnknown;
+    TSQLToken token = ReadToken(cursor);
+    if (IsWord(text, token, QLatin1StringView("OR"))) {
+        if (!IsWord(text, ReadToken(cursor), QLatin1StringView("REPLACE")))
+            return rtUnknown;
+        token = ReadToken(cursor);
+    }
+    if (IsWord(text, token, QLatin1StringView("DEFINER"))) {
+        if (!IsSymbol(text, ReadToken(cursor), u'=') || !IsNamePart(ReadToken(cursor)))
+            return rtUnknown;
+        // CURRENT_USER()
+        SkipIf(cursor, [](const TSQLToken &t) { return t.Kind == TSQLTokenKind::Group; });
+        // The host of an account; a role has none.
+        if (SkipIf(cursor, [&](const TSQLToken &t) { return IsSymbol(text, t, u'@'); }) &&
+            !IsNamePart(ReadToken(cursor)))
+            return rtUnknown;
+        token = ReadToken(cursor);
+    }
+    if (IsWord(text, token, QLatin1StringView("AGGREGATE")))
+        token = ReadToken(cursor);
+    const TCRoutineType type = IsWord(text, token, QLatin1StringView("PROCEDURE")) ? rtProcedure
+                               : IsWord(text, token, QLatin1StringView("FUNCTION")) ? rtFunction
+                                                                                    : rtUnknown;
+    if (type == rtUnknown)
+        return rtUnknown;
+    const qsizetype beforeIf = cursor.Pos;
+    if (!IsWord(text, ReadToken(cursor), QLatin1StringView("IF")) ||
+        !IsWord(text, ReadToken(cursor), QLatin1StringView("NOT")) ||
+        !IsWord(text, ReadToken(cursor), QLatin1StringView("EXISTS")))
+        cursor.Pos = beforeIf;
+    return type;
+}
+
 // What follows the routine's name in its CREATE text: the parameters, characteristics and
-// body as written. Steps over CREATE, a definer in any form, AGGREGATE, the kind word and the
-// name, qualified or not.
+// body as written.
 QString RoutineDefinition(const QString &text, const QString &routineName)
 {
     const auto unreadable = [&routineName] {
         return EDatabaseError(QStringLiteral("The definition of routine \"%1\" cannot be read.").arg(routineName));
     };
     TSQLCursor cursor(text);
-    if (!IsWord(text, ReadToken(cursor), QLatin1StringView("CREATE")))
-        throw unreadable();
-    TSQLToken token = ReadToken(cursor);
-    if (IsWord(text, token, QLatin1StringView("DEFINER"))) {
-        if (!IsSymbol(text, ReadToken(cursor), u'=') || !IsNamePart(ReadToken(cursor)))
-            throw unreadable();
-        // CURRENT_USER()
-        SkipIf(cursor, [](const TSQLToken &t) { return t.Kind == TSQLTokenKind::Group; });
-        // The host of an account; a role has none.
-        if (SkipIf(cursor, [&](const TSQLToken &t) { return IsSymbol(text, t, u'@'); }) &&
-            !IsNamePart(ReadToken(cursor)))
-            throw unreadable();
-        token = ReadToken(cursor);
-    }
-    if (IsWord(text, token, QLatin1StringView("AGGREGATE")))
-        token = ReadToken(cursor);
-    if (!IsWord(text, token, QLatin1StringView("PROCEDURE")) && !IsWord(text, token, QLatin1StringView("FUNCTION")))
+    if (ReadRoutineHead(text, cursor) == rtUnknown)
         throw unreadable();
 
     // The name: `n`, n, `db`.`n`, db.n (one word), `db`.n, db.`n`.
-    token = ReadToken(cursor);
+    const TSQLToken token = ReadToken(cursor);
     if (token.Kind != TSQLTokenKind::Name && token.Kind != TSQLTokenKind::Word)
         throw unreadable();
     const bool qualifiedWord = token.Kind == TSQLTokenKind::Word && text.at(token.End - 1) == u'.';
@@ -104,6 +125,12 @@ bool RoutineExists(TCDatabase &database, TCRoutineType routineType, const QStrin
 }
 
 } // namespace
+
+TCRoutineType RoutineSourceType(const QString &text)
+{
+    TSQLCursor cursor(text);
+    return ReadRoutineHead(text, cursor);
+}
 
 QString UpdateRoutineSQL(TCDatabase &database, TCRoutine &oldRoutine, TCRoutine &newRoutine)
 {

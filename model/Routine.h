@@ -57,6 +57,11 @@ public:
     void SetSource(const QString &text);
 };
 
+// The kind of routine a CREATE text makes, read as words of any case with blanks or line
+// breaks between them: CREATE [OR REPLACE] [DEFINER = account] [AGGREGATE]
+// PROCEDURE|FUNCTION; rtUnknown for any other text.
+TCRoutineType RoutineSourceType(const QString &text);
+
 // A server's CREATE text of a routine, trigger or event as the model keeps it: the server's
 // own bytes and a final ";".
 QString StoredObjectText(const QString &serverText);

@@ -75,7 +75,7 @@ quint64 Digits(QStringView text, quint64 max)
     return value;
 }
 
-quint16 Part(QStringView text) { return quint16(Digits(text, std::numeric_limits<quint16>::max())); }
+quint32 Part(QStringView text) { return quint32(Digits(text, std::numeric_limits<quint32>::max())); }
 
 // -- Date texts -----------------------------------------------------------------------------
 

@@ -31,7 +31,8 @@ QString UnescapeValue(TCMySQLFieldType type, const QString &value, const TFormat
 // The numeric parts of an event interval. MSec is the fraction of a second as written after the
 // point; MSecDigits is how many digits it was written with (0: as a plain number).
 struct TCIntervalParts {
-    quint16 Year = 0, Month = 0, Day = 0, Quarter = 0, Week = 0, Hour = 0, Minute = 0, Second = 0;
+    // As wide as the server takes (EVERY 1000000000 SECOND).
+    quint32 Year = 0, Month = 0, Day = 0, Quarter = 0, Week = 0, Hour = 0, Minute = 0, Second = 0;
     quint32 MSec = 0;
     quint8 MSecDigits = 0;
 

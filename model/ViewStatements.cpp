@@ -44,6 +44,9 @@ bool TCDatabase::UpdateView(TCView *oldView, TCView &newView)
     if (!connection_)
         return false;
     const QString definition = ViewDefinitionSQL(*this, oldView, newView);
+    // The query names its tables as typed: unqualified ones are this database's.
+    if (!UseDatabase())
+        return false;
     // Literals of the text mean what they meant under the view's character sets.
     const TCObjectSettings &settings = newView.Settings;
     if (!oldView)

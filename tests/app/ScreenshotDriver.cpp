@@ -470,7 +470,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                     ok = false;
                     return;
                 }
-                auto *pages = dialog->findChild<QTabWidget *>(QStringLiteral("PageControl"));
+                auto *pages = dialog->findChild<QTabWidget *>(QString(), Qt::FindDirectChildrenOnly);
                 if (QWidget *shown = page ? dialog->findChild<QWidget *>(QString::fromLatin1(page)) : nullptr; pages && shown)
                     pages->setCurrentWidget(shown);
                 ok = Grab(output + file) && ok;
@@ -630,6 +630,30 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         designer("aDEditDatabase", "TSInformations", QStringLiteral("/database-information.png"));
         if (sample)
             sample->ExecuteSQL(QStringLiteral("DROP TABLE sample.readings"));
+        // The view, routine and event editors on the sample's own, chosen in the object list.
+        const auto listed = [&](const QString &caption, const char *action, const char *page, const QString &file) {
+            QApplication::setActiveWindow(&main);
+            Activate(main, client);
+            client->NavigatorView()->setFocus();
+            Choose(client, QStringLiteral("sample"));
+            Wait(500);
+            QAbstractItemView *list = client->ListView();
+            TObjectListModel *items = client->ListModel();
+            if (!list || !items)
+                return;
+            list->setFocus();
+            for (int row = 0; row < items->rowCount(); ++row)
+                if (items->Caption(row) == caption) {
+                    list->setCurrentIndex(items->index(row, 0));
+                    list->selectionModel()->select(items->index(row, 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                }
+            Wait(300);
+            designer(action, page, file);
+        };
+        listed(QStringLiteral("order_summary"), "aDEditView", nullptr, QStringLiteral("/editor-view.png"));
+        listed(QStringLiteral("customer_orders"), "aDEditRoutine", "TSSource", QStringLiteral("/editor-routine-source.png"));
+        listed(QStringLiteral("cancel_stale_orders"), "aDEditEvent", nullptr, QStringLiteral("/editor-event.png"));
     }
 
     // The field, index and foreign key editors on columns and keys of the sample, from the

@@ -227,14 +227,14 @@ TCIntervalParts Parts(std::initializer_list<std::pair<char, quint32>> set, quint
     TCIntervalParts p;
     for (const auto &[part, v] : set) {
         switch (part) {
-        case 'Y': p.Year = quint16(v); break;
-        case 'O': p.Month = quint16(v); break;
-        case 'D': p.Day = quint16(v); break;
-        case 'Q': p.Quarter = quint16(v); break;
-        case 'W': p.Week = quint16(v); break;
-        case 'H': p.Hour = quint16(v); break;
-        case 'M': p.Minute = quint16(v); break;
-        case 'S': p.Second = quint16(v); break;
+        case 'Y': p.Year = v; break;
+        case 'O': p.Month = v; break;
+        case 'D': p.Day = v; break;
+        case 'Q': p.Quarter = v; break;
+        case 'W': p.Week = v; break;
+        case 'H': p.Hour = v; break;
+        case 'M': p.Minute = v; break;
+        case 'S': p.Second = v; break;
         case 'F': p.MSec = v; break;
         }
     }
@@ -256,7 +256,7 @@ TEST(Intervals, EncodeChoosesTheUnitAndDecodeReadsItBack)
         {Parts({{'H', 36}}), itHour, "36"},
         {Parts({{'M', 90}}), itMinute, "90"},
         {Parts({{'W', 3}}), itWeek, "3"},
-        {Parts({{'S', 65535}}), itSecond, "65535"},
+        {Parts({{'S', 1000000000}}), itSecond, "1000000000"},
         {Parts({{'F', 250000}}), itMicrosecond, "250000"},
         {Parts({{'Y', 1}, {'O', 2}}), itYearMonth, "1-2"},
         {Parts({{'D', 1}, {'H', 2}}), itDayHour, "1 2"},
@@ -355,7 +355,7 @@ TEST(Intervals, DecodeRaisesOnTextThatIsNotTheUnitsForm)
         {"'130'", itHourMinute},
         {"-1", itDay},
         {"1.5", itDay},
-        {"65536", itSecond},
+        {"4294967296", itSecond},
         {"", itYear},
         {"''", itYear},
         {"' 5'", itMinute},

@@ -1,0 +1,90 @@
+#include "editors/EditorParts.h"
+
+#include "settings/Preferences.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace vx {
+
+using namespace Qt::StringLiterals;
+
+QString LabelText(TPPreferences &preferences, int number) { return preferences.LoadStr(number) + u':'; }
+
+QString LocaleTimeText(const QDateTime &time)
+{
+    return time.isValid() ? QLocale::system().toString(time, QLocale::ShortFormat) : u"???"_s;
+}
+
+QWidget *AddPage(QTabWidget *pages, const QString &name)
+{
+    auto *page = new QWidget;
+    page->setObjectName(name);
+    pages->addTab(page, QString());
+    return page;
+}
+
+QFormLayout *AddGroupForm(QWidget *page, QGroupBox *&group)
+{
+    group = new QGroupBox(page);
+    return new QFormLayout(group);
+}
+
+void NameCommonPages(TPPreferences &preferences, QTabWidget *pages, QWidget *basics, QWidget *informations,
+                     QWidget *source, QGroupBox *description)
+{
+    pages->setTabText(pages->indexOf(basics), preferences.LoadStr(108));
+    pages->setTabText(pages->indexOf(informations), preferences.LoadStr(121));
+    pages->setTabText(pages->indexOf(source), preferences.LoadStr(198));
+    description->setTitle(preferences.LoadStr(85));
+}
+
+void AddFormRow(QFormLayout *form, QLabel *&label, QWidget *field, const QString &name)
+{
+    field->setObjectName(name);
+    label = new QLabel(field->parentWidget());
+    label->setBuddy(field);
+    form->addRow(label, field);
+}
+
+void AddRadioRow(QFormLayout *form, QLabel *&label, QRadioButton *&first, const QString &firstName,
+                 QRadioButton *&second, const QString &secondName)
+{
+    auto *row = new QWidget(form->parentWidget());
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    first = new QRadioButton(row);
+    first->setObjectName(firstName);
+    second = new QRadioButton(row);
+    second->setObjectName(secondName);
+    line->addWidget(first);
+    line->addWidget(second);
+    line->addStretch();
+    label = new QLabel(form->parentWidget());
+    label->setBuddy(first);
+    form->addRow(label, row);
+}
+
+void AddValueGroup(QVBoxLayout *page, QGroupBox *&group,
+                   std::initializer_list<std::tuple<QLabel **, QLabel **, QString>> rows)
+{
+    group = new QGroupBox(page->parentWidget());
+    auto *form = new QFormLayout(group);
+    for (const auto &[caption, value, name] : rows) {
+        *caption = new QLabel(group);
+        *value = new QLabel(group);
+        (*value)->setObjectName(name);
+        (*value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        (*value)->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        form->addRow(*caption, *value);
+    }
+    page->addWidget(group);
+}
+
+} // namespace vx

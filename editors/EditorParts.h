@@ -1,0 +1,46 @@
+#pragma once
+
+// Pieces the view, routine and event editors build their pages from: labelled form rows, a
+// pair of radio buttons, groups of shown values, and texts of labels and times.
+
+#include <QDateTime>
+#include <QString>
+
+#include <initializer_list>
+#include <tuple>
+
+class QFormLayout;
+class QGroupBox;
+class QLabel;
+class QRadioButton;
+class QTabWidget;
+class QVBoxLayout;
+class QWidget;
+
+namespace vx {
+
+class TPPreferences;
+
+// The language text followed by ":".
+QString LabelText(TPPreferences &preferences, int number);
+// As the user's locale writes it; "???" when unknown.
+QString LocaleTimeText(const QDateTime &time);
+
+// A page added to the page control, named as the program names it.
+QWidget *AddPage(QTabWidget *pages, const QString &name);
+// A group box on the page with a form in it.
+QFormLayout *AddGroupForm(QWidget *page, QGroupBox *&group);
+// The captions of the General, Information and Source pages and of the description group.
+void NameCommonPages(TPPreferences &preferences, QTabWidget *pages, QWidget *basics, QWidget *informations,
+                     QWidget *source, QGroupBox *description);
+// A labelled field of a form, named as the program names its controls.
+void AddFormRow(QFormLayout *form, QLabel *&label, QWidget *field, const QString &name);
+// Two radio buttons in one row of a form, with their label.
+void AddRadioRow(QFormLayout *form, QLabel *&label, QRadioButton *&first, const QString &firstName,
+                 QRadioButton *&second, const QString &secondName);
+// A group of shown values at the end of page: per row a caption and a right-aligned value
+// named as given.
+void AddValueGroup(QVBoxLayout *page, QGroupBox *&group,
+                   std::initializer_list<std::tuple<QLabel **, QLabel **, QString>> rows);
+
+} // namespace vx
