@@ -7,6 +7,7 @@
 #include "access/SQLUtils.h"
 #include "access/tunnel/TunnelProvider.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QRegularExpression>
@@ -505,7 +506,8 @@ void TMySQLConnection::CancelRequest()
         return;
     // A session that can hear a KILL QUERY keeps what it holds; only a statement that does not
     // stop costs the session.
-    if (!connected_ || ThreadId == 0 || libraryType_ == ltPHP) {
+    // Without an event loop on this thread nothing could end the wait below: given up at once.
+    if (!connected_ || ThreadId == 0 || libraryType_ == ltPHP || !QAbstractEventDispatcher::instance(thread())) {
         AbandonRequest(false);
         return;
     }
@@ -558,6 +560,14 @@ void TMySQLConnection::AbandonRequest(bool replaced)
         lib_->mariadb_cancel(handle->Mysql);
     if (wasConnected && ThreadId != 0 && libraryType_ != ltPHP)
         KillQueryOnServer(ThreadId);
+}
+
+bool TMySQLConnection::StoppedByCancel(unsigned int errorCode)
+{
+    if (errorCode != QueryInterrupted || !std::exchange(stopAsked_, false))
+        return false;
+    Cancelled = true;
+    return true;
 }
 
 void TMySQLConnection::RaiseCancelled()
@@ -1127,10 +1137,8 @@ bool TMySQLConnection::RunPiece(QStringView body, TPieceRun &run)
         }
         LogStatement(statement, errorCode, info, run);
         // Ended by the cancel's KILL QUERY: a cancel, with the session and all it holds kept.
-        if (errorCode == QueryInterrupted && std::exchange(stopAsked_, false)) {
-            Cancelled = true;
+        if (StoppedByCancel(errorCode))
             throw EMySQLCancel();
-        }
 
         more = false;
         if (success && run.Batch && lib_->mysql_more_results(GetHandle())) {

@@ -185,6 +185,8 @@ public:
     static constexpr int StopWaitMs = 2000;
     // The server's answer to a statement ended by KILL QUERY.
     static constexpr unsigned int QueryInterrupted = 1317;
+    // The statement's error is the cancel's stop: the request counts as cancelled, once.
+    bool StoppedByCancel(unsigned int errorCode);
     // A request is running (windows refuse to close meanwhile).
     bool GetExecuting() const;
     virtual bool CanShutdown() const;
