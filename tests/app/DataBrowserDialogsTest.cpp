@@ -52,7 +52,6 @@ protected:
         if (client) {
             QApplication::setActiveWindow(main_.get());
             Activate(client);
-            Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(false);
         }
         return client;
     }
@@ -65,6 +64,9 @@ protected:
         else
             client->ViewChanged(client->NavigatorView());
         QCoreApplication::processEvents();
+        // The whole table: a table chosen comes with the limit it had, switched off here.
+        Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(false);
+        client->FLimitApplyClick();
         return qobject_cast<TMySQLTable *>(client->Grid()->DataSet());
     }
 
