@@ -73,6 +73,8 @@ protected:
     // The go to of the focused grid, through the main action, answered by answer.
     bool Goto(TWClient *client, const std::function<void(TDGoto *)> &answer, test::Press press = test::Press::Ok)
     {
+        // The program active again after the last dialog, as a click into it makes it.
+        QApplication::setActiveWindow(main_.get());
         client->Grid()->setFocus();
         QCoreApplication::processEvents();
         return test::RunDialog<TDGoto>([&] { return Action(u"aSGoto"_s)->trigger(), true; }, answer, press);
