@@ -7,10 +7,12 @@
 #include "access/SQLUtils.h"
 #include "access/tunnel/TunnelProvider.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -18,6 +20,13 @@
 #include <utility>
 
 namespace vx {
+
+namespace {
+
+// The next statement of a batch runs while this waits: on the worker, so that it can be cancelled.
+int NextResult(const TMySQLLibrary &lib, MYSQL *mysql) { return lib.mysql_next_result(mysql); }
+
+} // namespace
 
 namespace {
 
@@ -300,6 +309,19 @@ void TMySQLConnection::ForgetSessionState()
 {
     inTransaction_ = false;
     autocommitOff_ = false;
+    heldVariables_ = heldTemporaryTables_ = heldLocks_ = false;
+}
+
+void TMySQLConnection::NoteSessionContent(QStringView statement)
+{
+    static const QRegularExpression variable(QStringLiteral(R"(@[A-Za-z0-9_$.]+\s*:?=)"));
+    static const QRegularExpression temporary(QStringLiteral(R"(\bCREATE\s+(OR\s+REPLACE\s+)?TEMPORARY\s+TABLE\b)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression lock(QStringLiteral(R"(\bLOCK\s+TABLES?\b|\bGET_LOCK\s*\()"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    heldVariables_ = heldVariables_ || variable.match(statement).hasMatch();
+    heldTemporaryTables_ = heldTemporaryTables_ || temporary.match(statement).hasMatch();
+    heldLocks_ = heldLocks_ || lock.match(statement).hasMatch();
 }
 
 void TMySQLConnection::ReportLostTransaction()
@@ -432,7 +454,7 @@ bool TMySQLConnection::RunThread(const std::shared_ptr<TMySQLThread> &thread, TM
     ScopeExit leave([this] { --runDepth_; });
     // A newer request gives the outer one up; it then ends with EMySQLCancel.
     if (currentThread_)
-        CancelRequest();
+        AbandonRequest(false);
     thread->Bind(handle_);
     currentThread_ = thread;
     if (Synchron()) {
@@ -466,7 +488,7 @@ int TMySQLConnection::CallOnWorker(TMySQLCallThread::TCall call)
     const bool notCancelled = RunThread(thread, crSQLWait);
     Cancelled = !notCancelled;
     if (!notCancelled)
-        throw EMySQLCancel();
+        RaiseCancelled();
     if (thread->Answer == 0)
         NoteServerStatus();
     return thread->Answer;
@@ -475,10 +497,32 @@ int TMySQLConnection::CallOnWorker(TMySQLCallThread::TCall call)
 void TMySQLConnection::AbandonOuterRequest()
 {
     if (currentThread_)
-        CancelRequest();
+        AbandonRequest(false);
 }
 
 void TMySQLConnection::CancelRequest()
+{
+    if (!currentThread_)
+        return;
+    // A session that can hear a KILL QUERY keeps what it holds; only a statement that does not
+    // stop costs the session.
+    // Without an event loop on this thread nothing could end the wait below: given up at once.
+    if (!connected_ || ThreadId == 0 || libraryType_ == ltPHP || !QAbstractEventDispatcher::instance(thread())) {
+        AbandonRequest(false);
+        return;
+    }
+    if (stopAsked_)
+        return; // asked already: the wait below decides
+    stopAsked_ = true;
+    KillQueryOnServer(ThreadId);
+    QTimer::singleShot(StopWaitMs, this, [this, asked = std::weak_ptr<TMySQLThread>(currentThread_)] {
+        const auto thread = asked.lock();
+        if (thread && thread == currentThread_ && thread->State() == TMySQLThread::TState::Running)
+            AbandonRequest(true);
+    });
+}
+
+void TMySQLConnection::AbandonRequest(bool replaced)
 {
     if (!currentThread_)
         return;
@@ -486,17 +530,51 @@ void TMySQLConnection::CancelRequest()
     currentThread_.reset();
     if (!thread->Abandon())
         return; // it finished meanwhile: nothing left to give up
+    if (replaced) {
+        QStringList held;
+        if (inTransaction_ || autocommitOff_)
+            held << QStringLiteral("an open transaction, which the server rolls back");
+        if (heldVariables_)
+            held << QStringLiteral("user variables");
+        if (heldTemporaryTables_)
+            held << QStringLiteral("temporary tables");
+        if (heldLocks_)
+            held << QStringLiteral("locks");
+        replacedReport_ = QStringLiteral("The statement did not stop within %1 seconds of the cancel, so its session "
+                                         "was given up; the next statement opens a new session. ")
+                              .arg(StopWaitMs / 1000)
+            + (held.isEmpty() ? QStringLiteral("The session held no open transaction, user variables, temporary "
+                                               "tables or locks.")
+                              : QStringLiteral("Lost with it: ") + held.join(QStringLiteral(", ")) + u'.');
+    }
     const auto handle = std::move(handle_);
     handle_.reset();
     const bool wasConnected = connected_;
     connected_ = false;
     Cancelled = true;
     NoteSessionLost(); // the server rolls back what the dropped session began
+    if (replaced)
+        transactionLost_ = false; // told now, in the report above
     // Unblock the worker at once; it closes the handle when its call returns.
     if (handle && lib_->mariadb_cancel)
         lib_->mariadb_cancel(handle->Mysql);
     if (wasConnected && ThreadId != 0 && libraryType_ != ltPHP)
         KillQueryOnServer(ThreadId);
+}
+
+bool TMySQLConnection::StoppedByCancel(unsigned int errorCode)
+{
+    if (errorCode != QueryInterrupted || !std::exchange(stopAsked_, false))
+        return false;
+    Cancelled = true;
+    return true;
+}
+
+void TMySQLConnection::RaiseCancelled()
+{
+    if (!replacedReport_.isEmpty())
+        throw EMySQLError(std::exchange(replacedReport_, QString()), 1317, this);
+    throw EMySQLCancel();
 }
 
 // Ends the given-up statement on the server too, over a short side connection of its own,
@@ -1058,10 +1136,13 @@ bool TMySQLConnection::RunPiece(QStringView body, TPieceRun &run)
             statementStart += length;
         }
         LogStatement(statement, errorCode, info, run);
+        // Ended by the cancel's KILL QUERY: a cancel, with the session and all it holds kept.
+        if (StoppedByCancel(errorCode))
+            throw EMySQLCancel();
 
         more = false;
         if (success && run.Batch && lib_->mysql_more_results(GetHandle())) {
-            const int next = lib_->mysql_next_result(GetHandle());
+            const int next = CallOnWorker(NextResult);
             success = next <= 0;
             more = next >= 0;
         }
@@ -1115,7 +1196,11 @@ bool TMySQLConnection::CollectResult(bool success, TPieceRun &run, unsigned int 
         } else if (lib_->mysql_field_count && lib_->mysql_field_count(GetHandle()) == 0) {
             result = nullptr; // no result set: nothing to wait for
         } else {
+            // The rows' transfer is part of the statement's time as the user waits for it.
+            QElapsedTimer fetch;
+            fetch.start();
             result = StoreResultThreaded();
+            run.Time += double(fetch.nsecsElapsed()) / 1e9;
         }
         success = lib_->mysql_errno(GetHandle()) == 0;
     }
@@ -1170,6 +1255,7 @@ void TMySQLConnection::LogStatement(QStringView statement, unsigned int errorCod
         WriteMonitor(QStringLiteral("# ") + info, ttInfo);
 
     if (errorCode == 0) {
+        NoteSessionContent(statement);
         run.SawUse = run.SawUse || IsUseStatement(statement);
         TrackSchemaChange();
         NoteServerStatus();
@@ -1183,6 +1269,8 @@ bool TMySQLConnection::SendSQL(const QByteArray &body, const QList<QByteArray> &
 {
     AbandonOuterRequest(); // which may lose the session's transaction
     ReportLostTransaction();
+    stopAsked_ = false;
+    replacedReport_.clear();
     if (!Connected()) {
         DoConnect();
         if (!Connected())
@@ -1193,7 +1281,7 @@ bool TMySQLConnection::SendSQL(const QByteArray &body, const QList<QByteArray> &
             handle_->PermitLocalFiles(localFiles);
         unsigned int errorCode = 0;
         if (!RealQueryTimed(body, time, errorCode, prestored))
-            throw EMySQLCancel();
+            RaiseCancelled();
         if (errorCode == 0)
             return true;
         const bool noHandle = errorCode == TMySQLExecuteSQLThread::NoHandle;
@@ -1257,7 +1345,7 @@ MYSQL_RES *TMySQLConnection::StoreResultThreaded()
     const bool notCancelled = RunThread(store, crHourGlass);
     Cancelled = !notCancelled;
     if (!notCancelled)
-        throw EMySQLCancel();
+        RaiseCancelled();
     ResetKeepAlive();
     MYSQL_RES *result = store->Result;
     store->Result = nullptr;
@@ -1269,7 +1357,7 @@ MYSQL_RES *TMySQLConnection::StoreResultThreaded()
 void TMySQLConnection::DrainResults()
 {
     while (GetHandle() && lib_->mysql_more_results && lib_->mysql_more_results(GetHandle())) {
-        const int next = lib_->mysql_next_result(GetHandle());
+        const int next = CallOnWorker(NextResult);
         if (next > 0)
             RaiseFromHandle();
         if (next < 0)

@@ -176,9 +176,17 @@ public:
     bool Synchron() const { return synchronCount_ > 0; }
     virtual void BeginSingleStatements() { ++singleStatementCount_; }
     virtual void EndSingleStatements() { singleStatementCount_ = singleStatementCount_ > 0 ? singleStatementCount_ - 1 : 0; }
-    // Gives up the running request: it ends with EMySQLCancel and the next request connects
-    // again. The worker is unblocked at once and the statement is ended on the server.
+    // Stops the running request. A connected session's statement is first ended on the
+    // server (KILL QUERY): the request ends with EMySQLCancel and the session keeps its
+    // transaction and variables. When it has not ended within StopWaitMs, or at once without a
+    // session, the request is given up: the next request connects again, and a given-up
+    // statement ends with an error that says what its session held.
     virtual void CancelRequest();
+    static constexpr int StopWaitMs = 2000;
+    // The server's answer to a statement ended by KILL QUERY.
+    static constexpr unsigned int QueryInterrupted = 1317;
+    // The statement's error is the cancel's stop: the request counts as cancelled, once.
+    bool StoppedByCancel(unsigned int errorCode);
     // A request is running (windows refuse to close meanwhile).
     bool GetExecuting() const;
     virtual bool CanShutdown() const;
@@ -277,6 +285,12 @@ private:
     void TrackSchemaChange();
     void QueryCurrentDatabase();
     void AbandonOuterRequest();
+    // Gives up the running request at once; replaced: after a cancel the server did not obey.
+    void AbandonRequest(bool replaced);
+    // Raises the end of a given-up request: EMySQLCancel, or the report of the replaced session.
+    [[noreturn]] void RaiseCancelled();
+    // What a statement leaves in its session that a new session would lack.
+    void NoteSessionContent(QStringView statement);
     // Runs one client API call on the handle's worker; raises EMySQLCancel when given up.
     int CallOnWorker(TMySQLCallThread::TCall call);
     void KillQueryOnServer(unsigned long threadId) const;
@@ -305,6 +319,10 @@ private:
     bool inTransaction_ = false;
     bool autocommitOff_ = false;
     bool transactionLost_ = false; // to be reported by the next request
+    bool heldVariables_ = false, heldTemporaryTables_ = false, heldLocks_ = false;
+    // The server was asked to stop the running statement: its 1317 is the cancel's.
+    bool stopAsked_ = false;
+    QString replacedReport_; // the report of a session given up after a cancel
     QString charset_;
     unsigned int codePage_ = 0;
     QString databaseName_;

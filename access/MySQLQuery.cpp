@@ -334,9 +334,13 @@ bool TMySQLQuery::FetchRow()
     MYSQL_ROW row = lib.mysql_fetch_row(result_);
     // Only a streamed result can fail while it is read; on a stored one the number may be
     // left from an unrelated call.
-    if (!buffered_ && connection_->GetHandle() && lib.mysql_errno(connection_->GetHandle()) != 0)
+    if (!buffered_ && connection_->GetHandle() && lib.mysql_errno(connection_->GetHandle()) != 0) {
+        // The rows of a cancelled statement end with the server's stop: a cancel, not an error.
+        if (connection_->StoppedByCancel(lib.mysql_errno(connection_->GetHandle())))
+            throw EMySQLCancel();
         throw EMySQLError(CodePage::DecodeProviderText(lib.mysql_error(connection_->GetHandle())),
                           int(lib.mysql_errno(connection_->GetHandle())), connection_);
+    }
     if (!row)
         return false;
     ++recNo_;

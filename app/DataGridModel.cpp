@@ -243,27 +243,6 @@ bool TDataGridModel::setData(const QModelIndex &index, const QVariant &value, in
     return true;
 }
 
-bool TDataGridModel::canFetchMore(const QModelIndex &parent) const
-{
-    auto *table = qobject_cast<TMySQLTable *>(dataSet_.data());
-    return !parent.isValid() && table && table->Active() && table->LimitedDataReceived() && table->LoadNextRecords &&
-           !table->Filtered() && table->InsertPosition() < 0;
-}
-
-void TDataGridModel::fetchMore(const QModelIndex &parent)
-{
-    if (!canFetchMore(parent))
-        return;
-    // Reading the record after the last loaded one loads the table's next block.
-    dataSet_->RecordAt(dataSet_->RecordCount());
-    const int rows = DataSetRows();
-    if (rows > rows_) {
-        beginInsertRows({}, rows_, rows - 1);
-        rows_ = rows;
-        endInsertRows();
-    }
-}
-
 void TDataGridModel::ResetRows()
 {
     beginResetModel();
@@ -288,6 +267,8 @@ void TDataGridModel::StateChanged(TDataSet &)
         beginInsertRows({}, at, at);
         rows_ = rows;
         endInsertRows();
+        // The view moved its current cell below the new row: the new record is the current one.
+        Q_EMIT CurrentRecordChanged();
     } else {
         ResetRows();
     }

@@ -188,14 +188,21 @@ void TNavigatorModel::LoadDatabase(TNode &node)
     TCDatabase *database = connection_->DatabaseByName(node.Caption);
     if (!database)
         return;
-    if (TCTables *tables = database->Tables.get())
-        for (int i = 0; i < tables->GetCount(); ++i) {
-            TCTable *table = tables->GetTable(i);
+    if (TCTables *tables = database->Tables.get()) {
+        // By name, whatever order the list was read or added to in.
+        std::vector<TCTable *> sorted;
+        for (int i = 0; i < tables->GetCount(); ++i)
+            sorted.push_back(tables->GetTable(i));
+        std::stable_sort(sorted.begin(), sorted.end(), [](const TCTable *a, const TCTable *b) {
+            return a->Name.compare(b->Name, Qt::CaseInsensitive) < 0;
+        });
+        for (TCTable *table : sorted) {
             const int k = dynamic_cast<TCSystemView *>(table) ? kind::SystemView
                           : dynamic_cast<TCBaseTable *>(table) ? kind::Table
                                                                : kind::View;
             Add(node, k, table->Name, true);
         }
+    }
     if (TCRoutines *routines = database->Routines.get())
         for (int i = 0; i < routines->Count(); ++i) {
             TCRoutine *routine = routines->GetRoutine(i);

@@ -518,8 +518,6 @@ QString TObjectListModel::TablePartCell(const TItem &item, int column) const
         case 2:
             return Text(field->NullAllowed ? TextYes : TextNo);
         case 3:
-            if (item.Kind == kind::ViewField)
-                return field->Default;
             if (field->AutoIncrement)
                 return {};
             if (field->Default == u"NULL")
@@ -556,12 +554,8 @@ QString TObjectListModel::TablePartCell(const TItem &item, int column) const
                       : trigger->Event == teUpdate ? u"update "_s
                                                    : u"delete "_s)
                    + trigger->TableName;
-        case 3:
-            return BytesText(trigger->Stmt.size(), Formats);
-        case 4:
-            return u"???"_s;
         default:
-            return {};
+            return {}; // no column: no default and no extras
         }
     }
     default:

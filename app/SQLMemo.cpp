@@ -72,6 +72,19 @@ void TSQLMemo::ApplyPreferences(const TPPreferences &preferences)
     tabAccepted_ = editor.TabAccepted;
 }
 
+bool TSQLMemo::event(QEvent *event)
+{
+    // While a run holds the text, Esc is the program's cancel, not the editor's.
+    if (event->type() == QEvent::ShortcutOverride && isReadOnly()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QsciScintilla::event(event);
+}
+
 void TSQLMemo::keyPressEvent(QKeyEvent *event)
 {
     // Without tabs accepted, Tab moves the focus as in any other field; an open completion box

@@ -71,7 +71,7 @@ struct TClientActionEntry {
     const char *Shortcut;
 };
 constexpr TClientActionEntry ClientActionEntries[] = {
-    {"aVList", 670, nullptr},         {"aVReport", 671, nullptr},        {"aVRefresh", 41, nullptr},
+    {"aVList", 670, nullptr},         {"aVReport", 671, nullptr},        {"aVRefresh", 41, "F5"},     
     {"aVRefreshAll", 623, nullptr},   {"aVPrev", 0, nullptr},            {"aVNext", 0, nullptr},
     {"aPExpand", 150, nullptr},       {"aPCollapse", 151, nullptr},      {"aPOpenInNewWindow", 760, nullptr},
     {"aPPrevious", 512, nullptr},     {"aPNext", 513, nullptr},          {"aEInsert", 0, "Ins"},
@@ -328,6 +328,7 @@ void TWClient::CreateControls()
     fbCloseSelector_ = new QToolButton(header);
     fbCloseSelector_->setObjectName(u"FBCloseSelector"_s);
     fbCloseSelector_->setText(u"X"_s);
+    fbCloseSelector_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     fbCloseSelector_->setAutoRaise(true);
     connect(fbCloseSelector_, &QToolButton::clicked, this, [] {
         for (const char *name : {"aVNavigator", "aVBookmarks", "aVExplorer", "aVSQLHistory"})
@@ -447,6 +448,7 @@ void TWClient::CreateControls()
     fbCloseLog_ = new QToolButton(closeLog);
     fbCloseLog_->setObjectName(u"FBCloseLog"_s);
     fbCloseLog_->setText(u"X"_s);
+    fbCloseLog_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     fbCloseLog_->setAutoRaise(true);
     connect(fbCloseLog_, &QToolButton::clicked, this, [] { FindAction(u"aVSQLLog"_s)->trigger(); });
     closeColumn->addWidget(fbCloseLog_);
@@ -782,9 +784,10 @@ void TWClient::CMPostShow()
     QMdiSubWindow *frame = SubWindow();
 
     if (window && frame) {
-        if (window->WindowState == wsMaximized)
+        // Nothing stored yet: the session's first window fills the frame.
+        if (window->WindowState == wsMaximized || !(window->Top || window->Left || window->Height || window->Width))
             frame->showMaximized();
-        else if (window->Top || window->Left || window->Height || window->Width)
+        else
             frame->setGeometry(window->Left, window->Top, window->Width, window->Height);
     }
 
@@ -919,7 +922,6 @@ void TWClient::BindMainActions()
             MainWindow()->Action(u"aVAddressBar"_s)->trigger();
         fAddress_->setFocus();
     });
-    bind("aBAdd", {});
     main->Action(u"aDAutoCommit"_s)->OnExecute = [this] { aDAutoCommitExecute(); };
     main->Action(u"aDCommit"_s)->OnExecute = [this] { aDCommitExecute(); };
     main->Action(u"aDRollback"_s)->OnExecute = [this] { aDRollbackExecute(); };
@@ -954,7 +956,8 @@ void TWClient::FormDeactivate(bool withSender)
     if (withSender)
         if (QWidget *focused = focusWidget())
             FocusExit(focused);
-    currentView_ = GetView();
+    // The grid's keys go back to their owners now: an inactive window hears no focus change.
+    FGridExit();
     active_ = false;
 
     for (const char *name : {"aVObjectBrowser", "aVDataBrowser", "aVSQLEditor", "aVAddressBar", "aVNavigator",

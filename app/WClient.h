@@ -100,6 +100,7 @@ public:
     // Views.
     quint8 GetView() const;
     void SetView(quint8 view);
+    void ShowViewChecks();
     quint8 CurrentView() const { return currentView_; }
     void ViewChanged(QObject *sender);
     void RefreshContent(QObject *sender);
@@ -468,6 +469,7 @@ private:
     void FNavigatorTreeChange(QObject *sender, const QModelIndex &node);
     void TNavigatorTimer(QObject *sender);
     void FNavigatorChange(QObject *sender);
+    void RestoreBrowserSettings();
     void FNavigatorClick();
     void TreeViewMouseDown(const QPoint &position);
     void TreeViewMouseUp();
@@ -650,6 +652,7 @@ private:
     void UnbindEditorActions();
     void ConnectResultEvents(TMySQLDataSet *dataSet);
     void SelectUtf16(qsizetype start, qsizetype length);
+    void ForgetChangedSchema(const QString &sql);
     void ResetRecentFiles();
     void RecentFileClick(const QString &fileName);
     bool editorRunning_ = false;

@@ -76,6 +76,8 @@ void TWClient::DataBrowserQuery(QObject *)
     const int offset = limited ? fOffset_->value() : 0;
 
     if (dataSet) {
+        // The limit is the page: the rows beyond it come through the paging buttons only.
+        dataSet->LoadNextRecords = false;
         const auto onError = [this](TDataSet &set, const EDatabaseError &error, TDataAction &action) {
             DataSetError(set, error, action);
         };
@@ -212,7 +214,8 @@ void TWClient::MGridPopup()
             if (rank.Field == field)
                 (rank.Ascending ? sortAsc : sortDesc)->setChecked(true);
 
-    gmFilter_->setEnabled(noRows && field);
+    // A quick filter is a condition of the browsed table: an editor's result has none.
+    gmFilter_->setEnabled(noRows && field && qobject_cast<TMySQLTable *>(dataSet));
     if (gmFilter_->isEnabled() && !fGrid_->EditorOpen() && dataSet)
         FillQuickFilters(dataSet, field);
 
@@ -474,7 +477,7 @@ void TWClient::aDDeleteRecordExecute()
     if (!dataSet || !dataSet->Active() || !main)
         return;
     TPPreferences &prefs = main->Preferences();
-    if (MsgBox(prefs.LoadStr(176), prefs.LoadStr(101), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+    if (MsgBox(prefs.LoadStr(176), prefs.LoadStr(101), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     try {
         const std::vector<TRecordId> selected = fGrid_->SelectedRecords();

@@ -12,6 +12,7 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
+#include <QGuiApplication>
 #include <QShortcut>
 #include <QTimer>
 
@@ -134,7 +135,12 @@ void TWClient::ShowCompletionList(const QString &prefix)
             }
             items.append(item);
         }
-    if (items.isEmpty()) {
+    // The editor component places its list by the screen at the word's start and fails on a
+    // point outside every screen (a window pushed past the screen's edge).
+    const long wordStart = long(fQuery_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)) - prefix.toUtf8().size();
+    const QPoint word(int(fQuery_->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, wordStart)),
+                      int(fQuery_->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, wordStart)));
+    if (items.isEmpty() || !QGuiApplication::screenAt(fQuery_->viewport()->mapToGlobal(word))) {
         if (fQuery_->isListActive())
             fQuery_->cancelList();
         return;

@@ -15,6 +15,7 @@
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
+#include "model/Databases.h"
 #include "model/ForeignKey.h"
 #include "model/Index.h"
 #include "settings/MRUList.h"
@@ -29,6 +30,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -228,7 +230,8 @@ void TWClient::FQueryStatusChange()
 
 bool TWClient::ExecuteSQL(QObject *, const QString &sql)
 {
-    if (!connection_)
+    // A second run would give up the running one, and with it its session.
+    if (!connection_ || editorRunning_ || connection_->GetExecuting())
         return false;
     TMySQLDataSet *result = ResultDataSet();
     ConnectResultEvents(result);
@@ -269,6 +272,7 @@ bool TWClient::ExecuteSQL(QObject *, const QString &sql)
 
     if (succeeded)
         SQLHistoryWrite(text); // refreshes the history tree itself
+    ForgetChangedSchema(text);
     // A script's own USE moves the navigator.
     SelectDatabaseNode(connection_->GetDatabaseName());
     if (succeeded && result->Active() && result->FieldCount() > 0 && GridDataSet() != result) {
@@ -278,6 +282,30 @@ bool TWClient::ExecuteSQL(QObject *, const QString &sql)
     return succeeded;
 }
 
+// Objects a script made, dropped or renamed show in the navigator without a refresh: the lists
+// it may have changed are read again on their next use.
+void TWClient::ForgetChangedSchema(const QString &sql)
+{
+    static const QRegularExpression change(
+        QStringLiteral(R"(\b(CREATE|DROP|ALTER|RENAME)\s+(OR\s+REPLACE\s+)?(TEMPORARY\s+)?(ALGORITHM\s*=\s*\w+\s+)?)"
+                       R"((DEFINER\s*=\s*\S+\s+)?(SQL\s+SECURITY\s+\w+\s+)?)"
+                       R"((TABLES?|VIEW|DATABASE|SCHEMA|PROCEDURE|FUNCTION|EVENT|TRIGGER)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch found = change.match(sql);
+    if (!connection_ || !found.hasMatch())
+        return;
+    const QString what = found.captured(7).toUpper();
+    bool databases = what == u"DATABASE"_s || what == u"SCHEMA"_s;
+    for (auto more = change.globalMatch(sql); more.hasNext();) {
+        const QString next = more.next().captured(7).toUpper();
+        databases = databases || next == u"DATABASE"_s || next == u"SCHEMA"_s;
+    }
+    if (databases)
+        connection_->Databases->Clear();
+    else if (TCDatabase *database = connection_->DatabaseByName(connection_->GetDatabaseName()))
+        database->Clear();
+}
+
 void TWClient::SelectUtf16(qsizetype start, qsizetype length)
 {
     fQuery_->SelectUtf16(start, length);
@@ -285,6 +313,8 @@ void TWClient::SelectUtf16(qsizetype start, qsizetype length)
 
 void TWClient::aDRunExecute()
 {
+    if (editorRunning_)
+        return;
     fQuery_->SendScintilla(QsciScintillaBase::SCI_AUTOCCANCEL);
     const QString text = fQuery_->text();
     if (ExecuteSQL(this, text) || !connection_)
@@ -302,6 +332,8 @@ void TWClient::aDRunExecute()
 
 void TWClient::aDRunSelectionExecute()
 {
+    if (editorRunning_)
+        return;
     fQuery_->SendScintilla(QsciScintillaBase::SCI_AUTOCCANCEL);
     QString text;
     qsizetype base; // 1-based

@@ -23,6 +23,7 @@
 
 #include <QActionGroup>
 #include <QHeaderView>
+#include <QSet>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
@@ -53,6 +54,7 @@ bool RightAligned(TFieldType type)
     case TFieldType::ftInteger:
     case TFieldType::ftWord:
     case TFieldType::ftFloat:
+    case TFieldType::ftDecimal:
     case TFieldType::ftLargeint: return true;
     default: return false;
     }
@@ -215,6 +217,7 @@ void TWClient::GridSetup(QObject *)
         const std::vector<TField *> &unique = dataSet->UniqueKeyFields();
         const int columns = qMin(dataSet->FieldCount(), header->count());
         const bool resultState = dataSet == ResultDataSet() && ResultColumnWidths.size() == columns;
+        QSet<int> sized; // columns with a width the user gave them
         for (int position = 0; position < columns; ++position) {
             TField &field = *dataSet->Fields()[size_t(position)];
             if (model && model->Desktop) {
@@ -232,8 +235,10 @@ void TWClient::GridSetup(QObject *)
                     // A damaged entry counts as none.
                 }
                 header->setSectionHidden(position, !visible);
-                if (width > 0)
+                if (width > 0) {
                     header->resizeSection(position, width);
+                    sized.insert(position);
+                }
 
                 TWideFieldInfo info;
                 const QString columnName = dataSet->GetFieldInfo(field, info) && !info.OriginalFieldName.isEmpty()
@@ -265,8 +270,19 @@ void TWClient::GridSetup(QObject *)
                 const int column = header->logicalIndex(position);
                 if (ResultColumnVisible.size() == columns)
                     header->setSectionHidden(column, !ResultColumnVisible.at(position));
-                if (ResultColumnWidths.at(position) > 0)
+                if (ResultColumnWidths.at(position) > 0) {
                     header->resizeSection(column, ResultColumnWidths.at(position));
+                    sized.insert(column);
+                }
+            }
+        // The others as wide as their title and shown values, up to the widest display width.
+        const int widest = fGrid_->fontMetrics().horizontalAdvance(
+            QString(qMax(connection_ ? int(connection_->MaxDisplayWidth()) : 0, 10), u'e'));
+        for (int column = 0; column < columns; ++column)
+            if (!sized.contains(column) && !header->isSectionHidden(column)) {
+                fGrid_->resizeColumnToContents(column);
+                if (header->sectionSize(column) > widest)
+                    header->resizeSection(column, widest);
             }
 
         if (dataSet->Active()) {
@@ -390,7 +406,8 @@ void TWClient::ResultStatus(TDataSet &dataSet)
         // The run's statement count and time come with the editor's runs.
         QString(),
         QString(),
-        prefs.LoadStr(658, QString::number(qMax(0, affected))),
+        // A statement with rows changed none: no count at all rather than a wrong 0.
+        affected < 0 ? QString() : prefs.LoadStr(658, QString::number(affected)),
         prefs.LoadStr(704) + u": "_s + (warnings < 0 ? u"???"_s : QString::number(warnings)),
         prefs.LoadStr(124) + u": "_s + QString::number(dataSet.RecordCount()),
         prefs.LoadStr(253) + u": "_s + QString::number(dataSet.FieldCount()),

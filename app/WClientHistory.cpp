@@ -254,7 +254,13 @@ void TWClient::FSQLHistoryClick(const QModelIndex &node)
     historyExpandClick_ = false;
 }
 
-void TWClient::FSQLHistoryDblClick() { historyFocus_ = fSQLHistory_->currentIndex(); }
+void TWClient::FSQLHistoryDblClick()
+{
+    historyFocus_ = fSQLHistory_->currentIndex();
+    // An entry goes into the editor at the caret, as its popup entry does; what was typed stays.
+    if (historyModel_ && IsEntryImage(historyModel_->ImageIndex(historyFocus_)))
+        miHStatementIntoPlainSQLClick();
+}
 
 bool TWClient::FSQLHistoryKeyPress(QKeyEvent *event)
 {

@@ -16,6 +16,7 @@
 #include "settings/Window.h"
 #include "settings/forms/UIFunctions.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -97,8 +98,10 @@ void TWClient::CreateList()
     fListIcons_->hide();
     pList_->layout()->addWidget(fListIcons_);
 
-    auto *keys = new TEventHook(this, [this](QObject *, QEvent *event) {
-        return event->type() == QEvent::KeyPress && ListKeyPress(static_cast<QKeyEvent *>(event));
+    auto *keys = new TEventHook(this, [this](QObject *watched, QEvent *event) {
+        // A key the caption's editor passed on is the editor's: it commits on its own.
+        return event->type() == QEvent::KeyPress && QApplication::focusWidget() == watched
+               && ListKeyPress(static_cast<QKeyEvent *>(event));
     });
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(fList_), static_cast<QAbstractItemView *>(fListIcons_)}) {
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -224,6 +227,7 @@ void TWClient::ListViewRefresh(QObject *)
         selection->setCurrentIndex(listModel_->index(0, 0), QItemSelectionModel::NoUpdate);
     listFilling_ = false;
     FListSelectItem(selection->currentIndex().isValid() ? selection->currentIndex().row() : -1, false);
+    UpdateStatusBar();
 }
 
 void TWClient::ApplyListWidths()

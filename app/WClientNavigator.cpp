@@ -300,9 +300,13 @@ void TWClient::SelectNode(int k, const QString &database, const QString &table)
             }
         }
     }
+    const std::pair<QString, QString> before{SelectedDatabase(), SelectedTable()};
     ++navigatorChangeDetached_;
     SetSelectedNode(target, false);
     --navigatorChangeDetached_;
+    // Another table shows with its own limit and filters, as when chosen in the tree.
+    if (std::pair{SelectedDatabase(), SelectedTable()} != before)
+        RestoreBrowserSettings();
     // Chosen as by the user: a rebuild keeps it.
     const int selected = SelectedImageIndex();
     LastKind = selected;
@@ -500,15 +504,9 @@ void TWClient::TNavigatorTimer(QObject *sender)
     }
 }
 
-void TWClient::FNavigatorChange(QObject *sender)
+// The data browser's limit and filters as the selected table had them.
+void TWClient::RestoreBrowserSettings()
 {
-    navigatorTimer_->stop();
-    TWMain *main = MainWindow();
-
-    if (!opening_ && main && main->Action(u"aVNavigator"_s)->isChecked())
-        PlaySoundFile(main->Preferences().NavigationSound);
-
-    // The data browser's limit and filters as the table had them.
     if (const QString tableName = SelectedTable(); !tableName.isEmpty() && connection_) {
         TCDatabase *database = connection_->DatabaseByName(SelectedDatabase());
         TCTable *table = database ? database->TableByName(tableName) : nullptr;
@@ -526,6 +524,17 @@ void TWClient::FNavigatorChange(QObject *sender)
             }
         }
     }
+}
+
+void TWClient::FNavigatorChange(QObject *sender)
+{
+    navigatorTimer_->stop();
+    TWMain *main = MainWindow();
+
+    if (!opening_ && main && main->Action(u"aVNavigator"_s)->isChecked())
+        PlaySoundFile(main->Preferences().NavigationSound);
+
+    RestoreBrowserSettings();
 
     const int k = SelectedImageIndex();
     ++navigatorChangeDetached_;

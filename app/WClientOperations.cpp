@@ -54,10 +54,10 @@ QString Text(int number, const QString &p1 = {})
     return MainWindow() ? MainWindow()->Preferences().LoadStr(number, p1) : QString();
 }
 
-// Only Yes goes on; No and Cancel change nothing.
+// A yes-or-no question: only Yes goes on.
 bool Confirm(int text, const QString &name, int caption = 101)
 {
-    return MsgBox(Text(text, name), Text(caption), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
+    return MsgBox(Text(text, name), Text(caption), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 // Keys, columns and foreign keys change only on a copy, freed after each attempt.

@@ -4,6 +4,7 @@
 
 #include "access/MySQLDataSet.h"
 #include "app/ClientStatusBar.h"
+#include "app/ObjectListModel.h"
 #include "app/ClientWindowEntry.h"
 #include "app/DBMySQLGrid.h"
 #include "app/ExportDialog.h"
@@ -45,6 +46,9 @@ void TWClient::UpdateStatusBar()
     // Panel 2: the count of the view.
     if (view == vwSQLEditor) {
         statusBar_->SetPanelText(2, QString::number(fQuery_->lines()) + u' ' + prefs.LoadStr(600).remove(u'&'));
+    } else if (view == vwObjectBrowser && listModel_ && !pList_->isHidden()) {
+        // The list's objects: a grid left open by another view counts nothing here.
+        statusBar_->SetPanelText(2, prefs.LoadStr(687, QString::number(listModel_->rowCount())));
     } else if (gridDataSet_ && gridDataSet_->Active()) {
         statusBar_->SetPanelText(2, prefs.LoadStr(687, QString::number(gridDataSet_->RecordCount())));
     }

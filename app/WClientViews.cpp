@@ -49,22 +49,13 @@ QString WithoutAmpersand(QString text)
 
 quint8 TWClient::GetView() const
 {
-    TWMain *main = MainWindow();
-    if (active_ && main) {
-        if (main->Action(u"aVObjectBrowser"_s)->isChecked())
-            return vwObjectBrowser;
-        if (main->Action(u"aVDataBrowser"_s)->isChecked())
-            return vwDataBrowser;
-        if (main->Action(u"aVSQLEditor"_s)->isChecked())
-            return vwSQLEditor;
-    }
+    // The window's own state: a view action is checked by Qt before its handler runs.
     return currentView_;
 }
 
 void TWClient::ViewActionExecute(quint8 view)
 {
-    if (view != GetView())
-        SetView(view);
+    SetView(view);
     if (GetView() != view)
         return; // refused
     if (QWidget *control = ViewControl(view); control && control->isVisible())
@@ -82,16 +73,8 @@ QWidget *TWClient::ViewControl(quint8 view) const
 
 void TWClient::SetView(quint8 view)
 {
-    if (view == GetView())
-        return;
-    if (NavigatorChanging()) {
-        if (TWMain *main = MainWindow(); main && active_) {
-            main->Action(u"aVObjectBrowser"_s)->setChecked(view == vwObjectBrowser);
-            main->Action(u"aVDataBrowser"_s)->setChecked(view == vwDataBrowser);
-            main->Action(u"aVSQLEditor"_s)->setChecked(view == vwSQLEditor);
-        } else {
-            currentView_ = view;
-        }
+    if (view != GetView() && NavigatorChanging()) {
+        currentView_ = view;
         if (view == vwDataBrowser && !kind::IsTableLike(SelectedKind()) && !LastTable.isEmpty())
             SelectNode(kind::Table, SelectedDatabase(), LastTable);
         else if (view == vwSQLEditor && SelectedKind() != kind::Server && SelectedKind() != kind::Database
@@ -100,7 +83,18 @@ void TWClient::SetView(quint8 view)
         ViewChanged(nullptr);
         LastKind = SelectedKind();
     }
+    ShowViewChecks();
+}
+
+// The view actions and buttons show the view, also after a refused switch.
+void TWClient::ShowViewChecks()
+{
     const quint8 current = GetView();
+    if (TWMain *main = MainWindow(); main && active_) {
+        main->Action(u"aVObjectBrowser"_s)->setChecked(current == vwObjectBrowser);
+        main->Action(u"aVDataBrowser"_s)->setChecked(current == vwDataBrowser);
+        main->Action(u"aVSQLEditor"_s)->setChecked(current == vwSQLEditor);
+    }
     bObjectBrowser_->setChecked(current == vwObjectBrowser);
     bDataBrowser_->setChecked(current == vwDataBrowser);
     bSQLEditor_->setChecked(current == vwSQLEditor);

@@ -328,9 +328,9 @@ void TWMain::BindOwnHandlers()
     bind("aTSynchro", [this] { RunDialog(u"DTransfer"_s); });
     bind("aTTableService", [this] { RunDialog(u"DTableService"_s); });
     bind("aHIndex", [this] { OpenHelp(); });
-    bind("aHHomepage", [] { QDesktopServices::openUrl(QUrl(HomepageUrl)); });
-    bind("aHForum", [] { QDesktopServices::openUrl(QUrl(ForumUrl)); });
-    bind("aHMySQLManual", [] { QDesktopServices::openUrl(QUrl(ManualUrl)); });
+    bind("aHHomepage", [this] { OpenPage(QUrl(HomepageUrl)); });
+    bind("aHForum", [this] { OpenPage(QUrl(ForumUrl)); });
+    bind("aHMySQLManual", [this] { OpenPage(QUrl(ManualUrl)); });
     bind("aHUpdate", [this] {
         if (!mdiArea_->subWindowList().isEmpty()) {
             if (MsgBox(preferences_->LoadStr(667), preferences_->LoadStr(47), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
@@ -426,7 +426,15 @@ void TWMain::OpenHelp()
 {
     const QString file = HelpFile();
     if (!file.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        OpenPage(QUrl::fromLocalFile(file));
+}
+
+void TWMain::OpenPage(const QUrl &url)
+{
+    // Without a program for it the choice would seem to do nothing: say so.
+    if (!QDesktopServices::openUrl(url))
+        MsgBox(tr("No program could open %1.\nOpen it in a web browser.").arg(url.toDisplayString()),
+               preferences_->LoadStr(45), MB_OK | MB_ICONERROR);
 }
 
 bool TWMain::StoredPositionFits(const QRect &stored, const QRect &available)
@@ -447,6 +455,13 @@ void TWMain::CMChangePreferences()
             if (StoredPositionFits(stored, available))
                 move(stored.topLeft());
             resize(stored.size());
+        } else if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+            // A first start: two thirds of the screen, in its middle.
+            const QRect available = screen->availableGeometry();
+            QRect first(QPoint(), (available.size() * 2 / 3).expandedTo(minimumSize()));
+            first.moveCenter(available.center());
+            resize(first.size());
+            move(first.topLeft());
         }
         if (prefs.WindowState == TWindowState::Maximized)
             setWindowState(windowState() | Qt::WindowMaximized);

@@ -12,6 +12,7 @@
 #include <QKeySequence>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 
 #include <exception>
 #include <functional>
@@ -118,6 +119,7 @@ private:
     void SaveSettings();
     void LoadSettings();
     void OpenHelp();
+    void OpenPage(const QUrl &url);
     void RunDialog(const QString &name);
     QString SettingsFileName() const;
     QString HelpFile() const;

@@ -109,6 +109,7 @@ void TCConnection::Init()
 
 TCConnection::~TCConnection()
 {
+    iconFetch_.reset(); // a running icon fetch never reaches the connection from now on
     // The lists must go while the connection is whole; they tell nobody any more.
     eventClients_.clear();
     eventQueue_.clear();
@@ -244,28 +245,23 @@ void TCConnection::FetchIcon()
     if (!IconWanted(*session_, Host))
         return;
     TSSession *session = session_;
-    TCIconFetch::Start(
-        Host, this,
-        [this, session](const QByteArray &icon) {
-            if (session_ != session)
-                return;
-            const QString fileName = session->GetIconFilename();
-            if (fileName.isEmpty() || !QDir().mkpath(QFileInfo(fileName).absolutePath()))
-                return;
-            QSaveFile file(fileName);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(icon) != icon.size() ||
-                !file.commit())
-                return;
-            const int index =
-                session->Owner() && session->Owner()->AppendIcon ? session->Owner()->AppendIcon(fileName) : -1;
-            if (index < 0) {
-                QFile::remove(fileName); // not an icon: the next start must not try it again
-                return;
-            }
-            session->IconFile = fileName;
-            session->ImageIndex = index;
-        },
-        IconFetchPort);
+    iconFetch_ = TCIconFetch::Start(Host, this, [this, session](const QByteArray &icon) {
+        if (session_ != session)
+            return;
+        const QString fileName = session->GetIconFilename();
+        if (fileName.isEmpty() || !QDir().mkpath(QFileInfo(fileName).absolutePath()))
+            return;
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(icon) != icon.size() || !file.commit())
+            return;
+        const int index = session->Owner() && session->Owner()->AppendIcon ? session->Owner()->AppendIcon(fileName) : -1;
+        if (index < 0) {
+            QFile::remove(fileName); // not an icon: the next start must not try it again
+            return;
+        }
+        session->IconFile = fileName;
+        session->ImageIndex = index;
+    }, IconFetchPort);
 }
 
 bool TCConnection::ConnectWith(int libraryType, const QString &libraryName, const QString &host,

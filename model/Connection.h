@@ -277,6 +277,7 @@ private:
     template <class Request> bool Recorded(Request &&request);
     void AfterConnect();
     void FetchIcon();
+    std::shared_ptr<void> iconFetch_;
 
     TSSession *session_ = nullptr;
     std::vector<std::shared_ptr<TCEventClient>> eventClients_;

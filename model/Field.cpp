@@ -224,6 +224,8 @@ QString TCField::UnescapeValue(const QString &literal) const
 {
     if (IsIntegerType(FieldType) && literal == u"NULL")
         return {};
+    if (literal.isEmpty())
+        return {}; // no default at all, which is no NULL default
     QString value = literal;
     if (value.size() >= 2 && value.front() == u'\'' && value.back() == u'\'')
         value = StringLiteralValue(value);

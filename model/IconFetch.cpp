@@ -160,13 +160,14 @@ void Run(Job job)
 
 } // namespace
 
-void TCIconFetch::Start(const QString &host, QObject *context, std::function<void(QByteArray icon)> done, quint16 port)
+std::shared_ptr<void> TCIconFetch::Start(const QString &host, QObject *context,
+                                         std::function<void(QByteArray icon)> done, quint16 port)
 {
     if (!context || !done)
-        return;
+        return {};
     std::optional<QUrl> url = IconUrl(host, port);
     if (!url)
-        return;
+        return {};
     std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
     Job job;
@@ -179,12 +180,19 @@ void TCIconFetch::Start(const QString &host, QObject *context, std::function<voi
         guard->context = nullptr;
     });
     const QMetaObject::Connection watch = job.watch;
+    // The destroyed signal comes only once the context's own parts are gone: the hold cuts the
+    // worker off before that.
+    std::shared_ptr<void> hold(nullptr, [guard = job.guard](void *) {
+        const std::lock_guard lock(guard->lock);
+        guard->context = nullptr;
+    });
     try {
         std::thread(&Run, std::move(job)).detach();
     } catch (const std::system_error &) {
         // Without a thread there is no fetch; the icon is only missed, as on any failure.
         QObject::disconnect(watch);
     }
+    return hold;
 }
 
 } // namespace vx

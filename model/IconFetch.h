@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
 class QObject;
 
@@ -22,9 +23,11 @@ public:
 
     // Fetches http://host[:port]/favicon.ico. Only a 200 answer calls done, on context's
     // thread and only while context lives; any failure ends the fetch silently, and a host
-    // that is not a plain host name or address sends no request at all.
-    static void Start(const QString &host, QObject *context, std::function<void(QByteArray icon)> done,
-                      quint16 port = 80);
+    // that is not a plain host name or address sends no request at all. The answer is the
+    // fetch's hold on context: once it is dropped the worker never reaches context again, so
+    // the context's owner drops it first thing in its destructor, while context is whole.
+    [[nodiscard]] static std::shared_ptr<void> Start(const QString &host, QObject *context,
+                                                     std::function<void(QByteArray icon)> done, quint16 port = 80);
 };
 
 } // namespace vx

@@ -269,18 +269,24 @@ void TMenuItem::TakeFromAction()
     if (!action_)
         return;
     // A format without "%1" is the entry's own caption whatever the action.
-    if (textFormat_.isEmpty())
-        setText(action_->text());
-    else
-        setText(textFormat_.contains(u"%1") ? textFormat_.arg(action_->text()) : textFormat_);
+    QString text = textFormat_.isEmpty() ? action_->text()
+                   : textFormat_.contains(u"%1") ? textFormat_.arg(action_->text())
+                                                 : textFormat_;
+    // A button shows the caption alone.
+    QString caption = text;
+    caption.remove(u"..."_s).replace(u"&&"_s, u"\x01"_s).remove(u'&').replace(u'\x01', u'&');
+    setIconText(caption);
+    setToolTip(caption);
+    // The key is only printed: an entry holding it as a shortcut too would make the key
+    // ambiguous while the menu bar has the focus.
+    if (const QKeySequence key = action_->shortcut(); !key.isEmpty())
+        text += u'\t' + key.toString(QKeySequence::NativeText);
+    setText(text);
     setIcon(action_->icon());
     setStatusTip(action_->statusTip());
     setCheckable(action_->isCheckable());
     setChecked(action_->isChecked());
     setEnabled(action_->isEnabled());
-    // Shown in the menu, but only the action itself answers the key.
-    setShortcuts(action_->shortcuts());
-    setShortcutContext(Qt::WidgetShortcut);
 }
 
 QAction *MenuItemAction(const QAction *item)

@@ -64,10 +64,13 @@ std::unique_ptr<TMySQLConnection> ThroughProxy(FaultProxy &proxy)
 
 } // namespace
 
-TEST_F(CancelTest, LongStatementEndsAtOnceAndOnTheServer)
+TEST_F(CancelTest, ACancelledStatementEndsAtOnceAndItsSessionStays)
 {
+    TestDatabase db;
     SideConnection side;
+    side.Query(QStringLiteral("CREATE TABLE `%1`.t (i INT) ENGINE=InnoDB").arg(db.Name()));
     auto connection = Connection();
+    connection->SetDatabaseName(db.Name());
     connection->Open();
     const auto threadId = connection->ThreadId;
     const auto running = [&] {
@@ -75,6 +78,9 @@ TEST_F(CancelTest, LongStatementEndsAtOnceAndOnTheServer)
                               .arg(threadId))
             != QLatin1String("0");
     };
+    connection->ExecuteSQL(QStringLiteral("SET @kept = 7"));
+    connection->ExecuteSQL(QStringLiteral("START TRANSACTION"));
+    connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (1)"));
     // Cancelled once the server runs it, so the cancel has a statement on the server to end.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -87,43 +93,62 @@ TEST_F(CancelTest, LongStatementEndsAtOnceAndOnTheServer)
     QElapsedTimer timer;
     timer.start();
     EXPECT_THROW(connection->ExecuteSQL(QStringLiteral("SELECT SLEEP(10)")), EMySQLCancel);
-    EXPECT_LT(timer.elapsed(), 1000);
-    EXPECT_FALSE(connection->Connected());
+    EXPECT_LT(timer.elapsed(), 1500);
     EXPECT_TRUE(connection->Cancelled);
     EXPECT_FALSE(loop.CanCancel());
+    EXPECT_FALSE(running());
 
-    EXPECT_TRUE(Eventually(2000, [&] { return !running(); })) << "the statement still runs on the server";
-
-    // The next request connects again.
-    connection->ExecuteSQL(QStringLiteral("DO 1"));
+    // The same session, with its variable and its open transaction.
     EXPECT_TRUE(connection->Connected());
-    EXPECT_NE(connection->ThreadId, threadId);
+    EXPECT_EQ(connection->ThreadId, threadId);
+    Receiver values;
+    connection->ExecuteSQL(QStringLiteral("SELECT CONCAT_WS(',', @kept, CONNECTION_ID(), COUNT(*)) FROM t"), &values);
+    EXPECT_EQ(values.firstValues, QStringList({QStringLiteral("7,%1,1").arg(threadId)}));
+    connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (2)"));
+    connection->ExecuteSQL(QStringLiteral("COMMIT"));
+    EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(i ORDER BY i) FROM `%1`.t").arg(db.Name())),
+              QStringLiteral("1,2"));
 }
 
-TEST_F(CancelTest, ATransactionCancelledAwayIsReportedOnTheNextStatement)
+TEST_F(CancelTest, AStatementThatDoesNotStopCostsItsSessionAndSaysWhatItHeld)
 {
     TestDatabase db;
     SideConnection side;
     side.Query(QStringLiteral("CREATE TABLE `%1`.t (i INT) ENGINE=InnoDB").arg(db.Name()));
-    const auto rows = [&] {
-        return side.Value(QStringLiteral("SELECT IFNULL(GROUP_CONCAT(i), '') FROM `%1`.t").arg(db.Name()));
-    };
-    auto connection = Connection();
+    FaultProxy proxy(TestServer().Host, TestServer().Port);
+    auto connection = ThroughProxy(proxy);
+    connection->OnExecute = loop.Handler();
     connection->SetDatabaseName(db.Name());
     connection->Open();
+    connection->ExecuteSQL(QStringLiteral("SET @lost = 1"));
     connection->ExecuteSQL(QStringLiteral("START TRANSACTION"));
     connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (1)"));
-    QTimer::singleShot(200, [this] { loop.CancelCurrent(); });
-    EXPECT_THROW(connection->ExecuteSQL(QStringLiteral("SELECT SLEEP(5)")), EMySQLCancel);
+    // The server's answers, and the stop the cancel sends, never arrive.
+    QTimer::singleShot(300, [&] {
+        proxy.SetMode(FaultProxy::Mode::BlackHole);
+        loop.CancelCurrent();
+    });
+    QElapsedTimer timer;
+    timer.start();
     try {
-        connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (2)"));
-        ADD_FAILURE() << "the transaction given up with the session went unnoticed";
+        connection->ExecuteSQL(QStringLiteral("SELECT SLEEP(5)"));
+        ADD_FAILURE() << "the given-up session went unreported";
     } catch (const EMySQLError &e) {
-        EXPECT_TRUE(e.Message().contains(QLatin1String("rolled the transaction back"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QLatin1String("session"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QLatin1String("open transaction"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QLatin1String("user variables"))) << e.what();
+        EXPECT_FALSE(e.Message().contains(QLatin1String("temporary tables"))) << e.what();
     }
-    EXPECT_EQ(rows(), QString());
-    connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (3)"));
-    EXPECT_EQ(rows(), QStringLiteral("3"));
+    EXPECT_GE(timer.elapsed(), TMySQLConnection::StopWaitMs);
+    EXPECT_LT(timer.elapsed(), TMySQLConnection::StopWaitMs + 1500);
+    EXPECT_FALSE(connection->Connected());
+    proxy.DropAll();
+    proxy.SetMode(FaultProxy::Mode::Forward);
+
+    // Said once: the next statement runs in a new session without a second report.
+    Receiver values;
+    connection->ExecuteSQL(QStringLiteral("SELECT IFNULL(@lost, 'none')"), &values);
+    EXPECT_EQ(values.firstValues, QStringList({QStringLiteral("none")}));
 }
 
 TEST_F(CancelTest, RepeatedCancelsLeaveNoConnectionBehind)
@@ -143,7 +168,8 @@ TEST_F(CancelTest, RepeatedCancelsLeaveNoConnectionBehind)
             // Connected first, so the cancel meets the statement and not the end of a connect.
             connection->Open();
             QTimer::singleShot(50, [this] { loop.CancelCurrent(); });
-            EXPECT_THROW(connection->ExecuteSQL(QStringLiteral("SELECT SLEEP(5)")), EMySQLCancel);
+            // A cancel that meets the statement before the server does costs the session.
+            EXPECT_THROW(connection->ExecuteSQL(QStringLiteral("SELECT SLEEP(5)")), EVxError);
         }
     }
     EXPECT_TRUE(Eventually(5000, [&] { return sessions() == 0; })) << sessions() << " sessions left";

@@ -45,6 +45,8 @@ protected:
         main_ = std::make_unique<TestMain>(setup_);
         SendMessage(main_.get(), CM_CHANGEPREFERENCES);
         main_->resize(1000, 700);
+        // At the screen's corner, as much of it on the screen as fits.
+        main_->move(main_->screen()->availableGeometry().topLeft());
         main_->show();
         QApplication::setActiveWindow(main_.get());
         QTest::qWait(50);

@@ -256,21 +256,32 @@ TEST_F(ClientWindowTest, CommitAndRollbackWorkWhileAutoCommitIsOff)
     EXPECT_EQ(rows(), 1);
     EXPECT_FALSE(autoCommit->isChecked()) << "commit leaves auto-commit off";
 
-    // A cancelled request gives a new server session, which commits on its own again.
-    QTimer::singleShot(300, client, [this] { Action(u"aVCancel"_s)->trigger(); });
-    connection->ExecuteSQL(u"SELECT SLEEP(5)"_s);
+    // A cancelled statement stops on the server and the session keeps its open transaction:
+    // auto-commit stays off and Commit keeps the row inserted before it.
+    ASSERT_TRUE(connection->ExecuteSQL(u"INSERT INTO %1 VALUES (3)"_s.arg(qualified)));
+    const unsigned long threadId = connection->ThreadId;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (side.Value(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE 'SELECT SLEEP%'"_s
+                           .arg(threadId))
+            != u"0"_s) {
+            poll.stop();
+            Action(u"aVCancel"_s)->trigger();
+        }
+    });
+    poll.start(20);
+    EXPECT_FALSE(connection->ExecuteSQL(u"SELECT SLEEP(5)"_s));
+    poll.stop();
+    EXPECT_EQ(connection->LastError, 1);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'|').toStdString();
     client->UpdateStatusBar();
-    EXPECT_TRUE(client->Status()->PanelText(3).isEmpty()) << client->Status()->PanelText(3).toStdString();
-    EXPECT_TRUE(client->Status()->PanelText(4).isEmpty());
-    // The open transaction went with the old session: said once, then the next statement runs.
-    EXPECT_FALSE(connection->ExecuteSQL(u"SELECT 1"_s));
-    EXPECT_EQ(connection->LastError, 2006);
-    ASSERT_TRUE(connection->ExecuteSQL(u"SELECT 1"_s))
-        << connection->LastError << " " << connection->LastErrorMessage.toStdString();
-    EXPECT_TRUE(test::Eventually(2000, [autoCommit] { return autoCommit->isChecked(); }))
-        << client->UpdateObjectsCount() << " pending " << client->PendingUpdate().Pending() << " active "
-        << client->IsActiveClient() << " server " << connection->GetAutoCommit();
-    EXPECT_FALSE(Action(u"aDCommit"_s)->isEnabled());
+    EXPECT_FALSE(client->Status()->PanelText(3).isEmpty()) << "the session stands";
+    EXPECT_EQ(connection->ThreadId, threadId);
+    EXPECT_FALSE(autoCommit->isChecked());
+    EXPECT_EQ(rows(), 1);
+    Action(u"aDCommit"_s)->trigger();
+    EXPECT_EQ(rows(), 2);
+    EXPECT_FALSE(autoCommit->isChecked());
     ASSERT_TRUE(Close(client));
 }
 

@@ -52,7 +52,6 @@ protected:
         if (client) {
             QApplication::setActiveWindow(main_.get());
             Activate(client);
-            Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(false);
         }
         return client;
     }
@@ -65,12 +64,17 @@ protected:
         else
             client->ViewChanged(client->NavigatorView());
         QCoreApplication::processEvents();
+        // The whole table: a table chosen comes with the limit it had, switched off here.
+        Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(false);
+        client->FLimitApplyClick();
         return qobject_cast<TMySQLTable *>(client->Grid()->DataSet());
     }
 
     // The go to of the focused grid, through the main action, answered by answer.
     bool Goto(TWClient *client, const std::function<void(TDGoto *)> &answer, test::Press press = test::Press::Ok)
     {
+        // The program active again after the last dialog, as a click into it makes it.
+        QApplication::setActiveWindow(main_.get());
         client->Grid()->setFocus();
         QCoreApplication::processEvents();
         return test::RunDialog<TDGoto>([&] { return Action(u"aSGoto"_s)->trigger(), true; }, answer, press);

@@ -77,6 +77,16 @@ protected:
         return qobject_cast<TMySQLTable *>(client->Grid()->DataSet());
     }
 
+    // The whole table: its limit switched off and applied once it shows, as a user does (a
+    // table chosen comes with the limit it had).
+    TMySQLTable *BrowseAll(TWClient *client, const QString &table)
+    {
+        TMySQLTable *rows = Browse(client, table);
+        Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(false);
+        client->FLimitApplyClick();
+        return rows;
+    }
+
     static QString Ids(TMySQLTable *dataSet)
     {
         QStringList ids;
@@ -173,8 +183,7 @@ TEST_F(DataBrowserTest, QuickFiltersQuoteTheirValues)
     test::Boxes boxes;
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(false);
-    TMySQLTable *rows = Browse(client, u"t"_s);
+    TMySQLTable *rows = BrowseAll(client, u"t"_s);
     ASSERT_NE(rows, nullptr);
     ASSERT_TRUE(rows->LocateW(u"id"_s, {42}, false, false));
     TDBMySQLGrid *grid = client->Grid();
@@ -252,8 +261,7 @@ TEST_F(DataBrowserTest, SelectedRowsGoInOneDeleteAndCancelDeletesNothing)
 {
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(false);
-    TMySQLTable *rows = Browse(client, u"t"_s);
+    TMySQLTable *rows = BrowseAll(client, u"t"_s);
     ASSERT_NE(rows, nullptr);
     TDBMySQLGrid *grid = client->Grid();
     grid->setFocus();

@@ -265,10 +265,10 @@ TEST_F(ErrorBoxTest, CancelEndsTheStatementOnTheServer)
     EXPECT_TRUE(test::Eventually(2000, [&] { return !Runs(side, threadId, u"SELECT SLEEP"_s); }))
         << "the statement still runs on the server";
 
-    // The next statement connects again.
+    // Stopped in time, the statement leaves its session standing: the next one runs in it.
     EXPECT_TRUE(connection->ExecuteSQL(u"DO 1"_s));
     EXPECT_TRUE(connection->Connected());
-    EXPECT_NE(connection->ThreadId, threadId);
+    EXPECT_EQ(connection->ThreadId, threadId);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }
 

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -25,6 +26,8 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -165,11 +168,43 @@ TEST_F(MainWindowTest, ActionNamesOfOtherWindowsResolve)
     EXPECT_EQ(main->Action(u"aFConnect"_s)->text(), main->Preferences().LoadStr(427) + u"..."_s);
 }
 
+TEST_F(MainWindowTest, ToolBarsAndMenusShowTheSkinsImages)
+{
+    // The skin the program ships, where the program looks for it.
+    const QDir skins(QStringLiteral(VX_SKIN_DIR));
+    ASSERT_TRUE(QFile::copy(skins.filePath(u"Smoothie.ini"_s), Prog(u"Skins/Smoothie.ini"_s)));
+    QDir().mkpath(Prog(u"Skins/Smoothie"_s));
+    for (const QString &icon : QDir(skins.filePath(u"Smoothie"_s)).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(skins.filePath(u"Smoothie/"_s + icon), Prog(u"Skins/Smoothie/"_s + icon)));
+    auto main = NewMain();
+    main->show();
+    QToolBar *bar = main->findChild<QToolBar *>(u"ToolBar"_s);
+    ASSERT_NE(bar, nullptr);
+    int buttons = 0;
+    for (QAction *action : bar->actions()) {
+        if (action->isSeparator())
+            continue;
+        ++buttons;
+        auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(action));
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->icon().pixmap(16).isNull()) << action->objectName().toStdString();
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << action->objectName().toStdString();
+    }
+    EXPECT_EQ(buttons, 10);
+    // The actions of the client windows' tool bars.
+    for (const char *name : {"aFOpen", "aFSave", "aEUndo", "aERedo", "aSSearchFind", "aSSearchReplace", "aDRun",
+                             "aDRunSelection", "aEPasteMacro", "aDInsertRecord", "aDDeleteRecord", "aDEmpty",
+                             "aVRefresh", "aDCreateDatabase", "aDCreateTable", "aDCreateIndex", "aDCreateField",
+                             "aDCreateConstraint", "aDDeleteDatabase", "aDDeleteTable", "aDDeleteIndex",
+                             "aDDeleteField", "aDDeleteConstraint", "aDEditTable"})
+        EXPECT_FALSE(main->Action(QString::fromLatin1(name))->icon().pixmap(16).isNull()) << name;
+}
+
 TEST_F(MainWindowTest, InitialEnabledSet)
 {
     const QSet<QString> always = {
         "aFConnect"_L1, "aFClose"_L1, "aFExit"_L1, "aEUndo"_L1, "aERedo"_L1, "aESelectAll"_L1, "aERename"_L1,
-        "aBAdd"_L1, "aBDelete"_L1, "aBEdit"_L1, "aVObjectBrowser"_L1, "aVDataBrowser"_L1, "aVSQLEditor"_L1,
+        "aVObjectBrowser"_L1, "aVDataBrowser"_L1, "aVSQLEditor"_L1,
         "aVWindowBar"_L1, "aVStatusBar"_L1, "aVRefresh"_L1, "aVRefreshAll"_L1, "aWCascade"_L1,
         "aWTileVertical"_L1, "aWTileHorizontal"_L1, "aWMinimizeAll"_L1, "aWArrangeAll"_L1, "aOLoad"_L1,
         "aOSave"_L1, "aOSessions"_L1, "aHHomepage"_L1, "aHForum"_L1, "aHMySQLManual"_L1,
@@ -290,10 +325,12 @@ TEST_F(MainWindowTest, StoredPlacementAgainstTheAvailableScreen)
         });
         TWMain main(setup_);
         const QPoint designPosition = main.pos();
-        const QSize designSize = main.size();
         SendMessage(&main, CM_CHANGEPREFERENCES);
-        EXPECT_EQ(main.pos(), c.positionApplied ? c.stored.topLeft() : designPosition);
-        EXPECT_EQ(main.size(), c.sizeApplied ? c.stored.size() : designSize);
+        // Nothing stored is a first start: two thirds of the screen, in its middle.
+        QRect first(QPoint(), (available.size() * 2 / 3).expandedTo(main.minimumSize()));
+        first.moveCenter(available.center());
+        EXPECT_EQ(main.pos(), c.positionApplied ? c.stored.topLeft() : c.sizeApplied ? designPosition : first.topLeft());
+        EXPECT_EQ(main.size(), c.sizeApplied ? c.stored.size() : first.size());
         // Only the first call places the window.
         main.show();
         main.move(main.pos() + QPoint(3, 3));

@@ -213,6 +213,7 @@ TEST_F(ObjectListModelTest, TableChildrenKeysColumnsForeignKeysAndTriggers)
     Run(u"CREATE TABLE child (id INT AUTO_INCREMENT PRIMARY KEY, "
         "name VARCHAR(20) CHARACTER SET latin1 NULL DEFAULT NULL COMMENT 'who', "
         "t TIMESTAMP NOT NULL DEFAULT current_timestamp(), s VARCHAR(10) DEFAULT 'it''s', p INT, q INT, "
+        "m DECIMAL(5,2) NOT NULL, "
         "KEY k_name (name(5), p), UNIQUE KEY u_p (p), FULLTEXT KEY ft (s), "
         "CONSTRAINT fk_del FOREIGN KEY (p) REFERENCES parent (id) ON DELETE CASCADE ON UPDATE RESTRICT, "
         "CONSTRAINT fk_both FOREIGN KEY (q) REFERENCES parent (id) ON DELETE CASCADE ON UPDATE CASCADE, "
@@ -238,7 +239,7 @@ TEST_F(ObjectListModelTest, TableChildrenKeysColumnsForeignKeysAndTriggers)
     EXPECT_EQ(byGroup[0].mid(0, 1), QStringList{u"Primary Index"_s});
     for (const char16_t *key : {u"k_name", u"u_p", u"ft"})
         EXPECT_TRUE(byGroup[0].contains(QString::fromUtf16(key))) << QString::fromUtf16(key).toStdString();
-    EXPECT_EQ(byGroup[1], (QStringList{u"id"_s, u"name"_s, u"t"_s, u"s"_s, u"p"_s, u"q"_s}));
+    EXPECT_EQ(byGroup[1], (QStringList{u"id"_s, u"name"_s, u"t"_s, u"s"_s, u"p"_s, u"q"_s, u"m"_s}));
     EXPECT_EQ(byGroup[2].size(), 3);
     EXPECT_EQ(byGroup[3], QStringList{u"tr"_s});
 
@@ -254,10 +255,11 @@ TEST_F(ObjectListModelTest, TableChildrenKeysColumnsForeignKeysAndTriggers)
         {u"name", kind::Field, {u"varchar(20)"_s, u"Yes"_s, u"<NULL>"_s, u"latin1"_s, u"who"_s}},
         {u"t", kind::Field, {u"timestamp"_s, u"No"_s, u"current_timestamp()"_s, u"*"_s, u""_s}},
         {u"s", kind::Field, {u"varchar(10)"_s, u"Yes"_s, u"it's"_s, u"*"_s, u""_s}},
+        {u"m", kind::Field, {u"decimal(5,2)"_s, u"No"_s, u""_s, u""_s, u""_s}}, // no default, no NULL one
         {u"fk_del", kind::ForeignKey, {u"*"_s, u""_s, u""_s, u"cascade on delete"_s, u""_s}},
         {u"fk_both", kind::ForeignKey, {u"*"_s, u""_s, u""_s, u"cascade on delete, cascade on update"_s, u""_s}},
         {u"fk_null", kind::ForeignKey, {u"*"_s, u""_s, u""_s, u"set null on delete, no action on update"_s, u""_s}},
-        {u"tr", kind::Trigger, {u"before insert child"_s, u""_s, u"*"_s, u"???"_s, u""_s}},
+        {u"tr", kind::Trigger, {u"before insert child"_s, u""_s, u""_s, u""_s, u""_s}},
     };
     for (const auto &c : cases) {
         const QString caption = QString::fromUtf16(c.caption);
@@ -272,14 +274,14 @@ TEST_F(ObjectListModelTest, TableChildrenKeysColumnsForeignKeysAndTriggers)
             }
     }
     EXPECT_TRUE(Row(RowOf(u"fk_del"_s, kind::ForeignKey))[1].contains(u"parent"_s));
-    EXPECT_TRUE(Row(RowOf(u"tr"_s))[3].endsWith(u" B"_s));
 
-    // A view's columns: the default as the server stores it.
+    // A view's columns: the defaults as a table's columns show them.
     list->Fill(kind::View, db.Name(), u"v"_s);
     EXPECT_EQ(resets, 2);
     EXPECT_EQ(Captions(), (QStringList{u"name"_s, u"s"_s}));
     EXPECT_EQ(list->ItemKind(0), kind::ViewField);
-    EXPECT_EQ(Row(0), (QStringList{u"name"_s, u"varchar(20)"_s, u"Yes"_s, u"NULL"_s, u"latin1"_s}));
+    EXPECT_EQ(Row(0), (QStringList{u"name"_s, u"varchar(20)"_s, u"Yes"_s, u"<NULL>"_s, u"latin1"_s}));
+    EXPECT_EQ(Row(1)[3], u"it's"_s);
 }
 
 TEST_F(ObjectListModelTest, SortsByCellTextOrdinallyAndResetsOnRefill)

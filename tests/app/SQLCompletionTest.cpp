@@ -188,6 +188,26 @@ TEST_F(SQLCompletionBoxTest, OpensAfterTheDelayAndCompletesWithEnter)
     EXPECT_EQ(editor->text(), u"SELECT * FROM customers WHERE customers.note"_s);
 }
 
+TEST_F(SQLCompletionBoxTest, AWordOutsideEveryScreenOpensNoBoxAndLeavesTheEditorStanding)
+{
+    TSQLMemo *editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    // The window pushed past the screen's right edge, the word still in the editor's view.
+    const QRect screen = main_->screen()->geometry();
+    main_->move(screen.right() - 200, screen.top());
+    QCoreApplication::processEvents();
+    QTest::keyClicks(editor, u"SELECT * FROM                                    cus"_s);
+    editor->cancelList();
+    QTest::keyClick(editor, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_FALSE(editor->isListActive());
+
+    // Back on the screen, the same keys open it.
+    main_->move(screen.topLeft());
+    QCoreApplication::processEvents();
+    QTest::keyClick(editor, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(editor->isListActive());
+}
+
 TEST_F(SQLCompletionBoxTest, OnlyATypedNameCharacterOpensTheBox)
 {
     TSQLMemo *editor = OpenEditor();

@@ -46,6 +46,8 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTableView>
 #include <QTimer>
@@ -711,6 +713,40 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         part(QStringLiteral("orders"), QStringLiteral("orders_customer"), kind::ForeignKey, "aDEditConstraint",
              QStringLiteral("/foreign-key-editor.png"));
     }
+    // The views as a user switches them: keys and the view buttons, each picture after its input.
+    client->SubWindow()->showMaximized();
+    Activate(main, client);
+    Choose(client, QStringLiteral("sample"), QStringLiteral("products"));
+    Wait(500);
+    const auto press = [](Qt::Key key) {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : QApplication::activeWindow(), key);
+    };
+    const struct {
+        const char *file;
+        std::function<void()> input;
+    } inputs[] = {
+        {"/input-1-f7-data-browser.png", [&] { press(Qt::Key_F7); }},
+        {"/input-2-f8-sql-editor.png", [&] { press(Qt::Key_F8); }},
+        {"/input-3-f6-object-browser.png", [&] { press(Qt::Key_F6); }},
+        {"/input-4-button-data-browser.png",
+         [&] {
+             if (auto *button = client->findChild<QToolButton *>(QStringLiteral("BDataBrowser")))
+                 QTest::mouseClick(button, Qt::LeftButton);
+         }},
+        {"/input-5-button-sql-editor.png",
+         [&] {
+             if (auto *button = client->findChild<QToolButton *>(QStringLiteral("BSQLEditor")))
+                 QTest::mouseClick(button, Qt::LeftButton);
+         }},
+    };
+    for (const auto &input : inputs) {
+        input.input();
+        Wait(600);
+        ok = Grab(output + QString::fromLatin1(input.file)) && ok;
+    }
+    if (editor)
+        editor->setModified(false);
 
     TWClient *second = OpenWindow(main, session);
     if (!second) {

@@ -52,13 +52,14 @@ struct Fetch {
     std::unique_ptr<QObject> Context = std::make_unique<QObject>();
     std::shared_ptr<std::optional<QByteArray>> Delivered = std::make_shared<std::optional<QByteArray>>();
     std::weak_ptr<int> Pending;
+    std::shared_ptr<void> Hold; // dropped before the context, as its owner does
 
     Fetch(const QString &host, quint16 port)
     {
         App();
         auto token = std::make_shared<int>();
         Pending = token;
-        TCIconFetch::Start(
+        Hold = TCIconFetch::Start(
             host, Context.get(), [delivered = Delivered, token](QByteArray icon) { *delivered = std::move(icon); },
             port);
     }
@@ -152,6 +153,21 @@ TEST(IconFetchTest, AContextGoneBeforeTheAnswerIsNeverCalled)
         EXPECT_FALSE(fetch.Delivered->has_value());
         EXPECT_EQ(peer.Requests().size(), 1);
     }
+}
+
+TEST(IconFetchTest, ADroppedHoldCutsTheWorkerOffBeforeTheContextGoes)
+{
+    // An owner being destroyed drops the hold first: from then on the answer never reaches
+    // the context, which is still there but no longer whole.
+    IconPeer peer;
+    peer.Answer("slow-icon");
+    Fetch fetch(QStringLiteral("127.0.0.1"), peer.Port());
+    for (int i = 0; i < 400 && peer.Requests().isEmpty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    fetch.Hold.reset();
+    ASSERT_TRUE(fetch.Finish());
+    EXPECT_FALSE(fetch.Delivered->has_value());
+    EXPECT_TRUE(fetch.Context);
 }
 
 } // namespace

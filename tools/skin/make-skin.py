@@ -57,6 +57,31 @@ ICONS = {
     83: 'actions/media-playback-start.png',   # statement
     84: 'actions/edit-redo.png',              # repeat
     85: 'actions/appointment-new.png',        # event
+    # Images of the program's actions on tool bars and menus.
+    100: 'actions/system-log-out.png',        # close
+    101: 'actions/edit-cut.png',              # cut
+    102: 'actions/edit-copy.png',             # copy
+    103: 'actions/edit-paste.png',            # paste
+    104: 'actions/edit-delete.png',           # delete
+    105: 'actions/edit-undo.png',             # undo
+    106: 'actions/edit-redo.png',             # redo
+    107: 'actions/edit-select-all.png',       # select all
+    108: 'actions/document-open.png',         # open a file
+    109: 'actions/document-save.png',         # save
+    110: 'actions/document-save-as.png',      # save as
+    111: 'actions/document-print.png',        # print
+    112: 'actions/go-jump.png',               # run the selection
+    113: 'actions/list-add.png',              # insert a record
+    114: 'actions/list-remove.png',           # delete a record
+    115: 'actions/edit-clear.png',            # empty
+    116: 'apps/preferences-system-windows.png',  # cascade
+    117: 'actions/format-justify-fill.png',   # tile horizontally
+    118: 'actions/format-justify-left.png',   # tile vertically
+    119: 'apps/accessories-text-editor.png',  # paste a macro
+    120: 'apps/help-browser.png',             # help
+    121: 'apps/internet-web-browser.png',     # web pages
+    122: 'apps/system-software-update.png',   # update
+    123: 'actions/document-new.png',          # new
 }
 
 
