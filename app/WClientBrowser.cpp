@@ -477,7 +477,7 @@ void TWClient::aDDeleteRecordExecute()
     if (!dataSet || !dataSet->Active() || !main)
         return;
     TPPreferences &prefs = main->Preferences();
-    if (MsgBox(prefs.LoadStr(176), prefs.LoadStr(101), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (MsgBox(prefs.LoadStr(176), prefs.LoadStr(101), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return;
     try {
         const std::vector<TRecordId> selected = fGrid_->SelectedRecords();

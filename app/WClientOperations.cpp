@@ -57,7 +57,7 @@ QString Text(int number, const QString &p1 = {})
 // A yes-or-no question: only Yes goes on.
 bool Confirm(int text, const QString &name, int caption = 101)
 {
-    return MsgBox(Text(text, name), Text(caption), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return MsgBox(Text(text, name), Text(caption), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
 }
 
 // Keys, columns and foreign keys change only on a copy, freed after each attempt.

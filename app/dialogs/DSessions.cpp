@@ -309,7 +309,7 @@ void TDSessions::DeleteSession()
     TSSession *selected = Selected();
     if (!selected || selected->OpenConnections > 0)
         return;
-    if (MsgBox(preferences_.LoadStr(46, selected->Name), preferences_.LoadStr(47), MB_YESNO | MB_ICONQUESTION) ==
+    if (MsgBox(preferences_.LoadStr(46, selected->Name), preferences_.LoadStr(47), MB_YESNOCANCEL | MB_ICONQUESTION) ==
             IDYES &&
         sessions_.DeleteSession(selected)) {
         FillList(nullptr);
