@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -79,28 +78,7 @@ protected:
     {
         TMainAction *action = Action(QString::fromLatin1(actionName));
         EXPECT_TRUE(action->isEnabled()) << actionName;
-        size_t next = 0;
-        int opened = 0;
-        // A turn that waits (a statement, a nested dialog) is not a new opening.
-        bool inTurn = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *dialog = dynamic_cast<D *>(QApplication::activeModalWidget());
-            if (inTurn || !dialog || !dialog->isVisible())
-                return;
-            const QScopedValueRollback guard(inTurn, true);
-            ++opened;
-            Press press = Press::Cancel;
-            if (next < turns.size())
-                press = turns[next++](dialog);
-            else
-                ADD_FAILURE() << "the dialog opened once more";
-            PressButton(dialog, ::testing::Test::HasFailure() ? Press::Cancel : press);
-        });
-        poll.start();
-        action->trigger();
-        return opened;
+        return test::PlayDialogs<D>([action] { action->trigger(); }, std::move(turns));
     }
 
     // Goes through the pages with Ctrl+Tab until the page is there.

@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -89,28 +88,7 @@ protected:
     {
         TMainAction *action = Action(QString::fromLatin1(actionName));
         EXPECT_TRUE(action->isEnabled()) << actionName;
-        size_t next = 0;
-        int opened = 0;
-        // A turn that waits for the server lets the timer in again.
-        bool inTurn = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *dialog = dynamic_cast<D *>(QApplication::activeModalWidget());
-            if (inTurn || !dialog || !dialog->isVisible())
-                return;
-            const QScopedValueRollback guard(inTurn, true);
-            ++opened;
-            Press press = Press::Cancel;
-            if (next < turns.size())
-                press = turns[next++](dialog);
-            else
-                ADD_FAILURE() << "the editor opened once more";
-            test::PressButton(dialog, ::testing::Test::HasFailure() ? Press::Cancel : press);
-        });
-        poll.start();
-        action->trigger();
-        return opened;
+        return test::PlayDialogs<D>([action] { action->trigger(); }, std::move(turns));
     }
 
     static bool TabShown(QTabWidget *pages, QWidget *page) { return pages->isTabVisible(pages->indexOf(page)); }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QScopedValueRollback>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
@@ -61,12 +62,15 @@ int PlayDialogs(const std::function<void()> &start, std::vector<std::function<Pr
 {
     size_t next = 0;
     int opened = 0;
+    // A turn that waits (a statement, a nested dialog) lets the timer in again: no new opening.
+    bool inTurn = false;
     QTimer poll; // stops with the call, whatever happens
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto *dialog = dynamic_cast<Dialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
+        if (inTurn || !dialog || !dialog->isVisible())
             return;
+        const QScopedValueRollback guard(inTurn, true);
         ++opened;
         Press press = Press::Cancel;
         if (next < turns.size())
