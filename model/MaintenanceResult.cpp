@@ -40,6 +40,13 @@ bool MaintenanceSucceeded(TCConnection &connection, TMySQLQuery &query, int fail
     }
     if (!query.ForwardOnly() && query.Active())
         query.First();
+    // A maintenance statement stopped by the cancel's KILL QUERY reports the stop as a result
+    // row, not as an error: a cancel, never a failure to show.
+    if (failed && connection.StoppedByCancel(TMySQLConnection::QueryInterrupted)) {
+        connection.LastError = 1;
+        connection.LastErrorMessage.clear();
+        return false;
+    }
     if (failed) {
         connection.LastError = failedCode;
         connection.LastErrorMessage = failure;

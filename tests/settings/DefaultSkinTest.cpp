@@ -18,7 +18,9 @@ using namespace Qt::StringLiterals;
 
 // The image numbers the windows and dialogs take from the shared image list.
 constexpr int UsedImages[] = {11, 12, 22, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 36, 39, 41, 42, 43, 44, 47,
-                              48, 49, 50, 51, 52, 68, 71, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85};
+                              48, 49, 50, 51, 52, 68, 71, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85,
+                              100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115,
+                              116, 117, 118, 119, 120, 121, 122, 123};
 
 TEST(DefaultSkin, ThePreferencesOpenTheBuiltSkinWithAnIconForEveryUsedImage)
 {
@@ -33,7 +35,7 @@ TEST(DefaultSkin, ThePreferencesOpenTheBuiltSkinWithAnIconForEveryUsedImage)
 
     EXPECT_EQ(preferences.SkinFile, programFolder + u"/Skins/Smoothie.ini"_s);
     ASSERT_TRUE(preferences.HasSkinFile());
-    EXPECT_EQ(preferences.GetSkinIconCount(), 85);
+    EXPECT_EQ(preferences.GetSkinIconCount(), 123);
     EXPECT_EQ(preferences.GetSkinIconSize(), 16);
 
     for (const int number : UsedImages) {
