@@ -175,9 +175,13 @@ TEST_F(ClientInputTest, EachKeyHasOneOwnerAtATime)
 
     // With the menu bar focused the view keys still switch.
     QMenuBar *bar = main_->menuBar();
-    bar->setFocus(Qt::MenuBarFocusReason);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), bar);
+    // The window's own activation may still be on its way and move the focus once more.
+    ASSERT_TRUE(test::Eventually(3000, [&] {
+        QApplication::setActiveWindow(main_.get());
+        bar->setFocus(Qt::MenuBarFocusReason);
+        QCoreApplication::processEvents();
+        return QApplication::focusWidget() == bar;
+    }));
     QTest::keyClick(bar, Qt::Key_F8);
     EXPECT_EQ(client->GetView(), vwSQLEditor);
     bar->setFocus(Qt::MenuBarFocusReason);
