@@ -148,6 +148,8 @@ void Choose(TWClient *client, const QString &database, const QString &table = {}
 
 void Activate(TWMain &main, TWClient *client)
 {
+    // After a dialog the program is no longer the active one under the virtual display.
+    QApplication::setActiveWindow(&main);
     main.MdiArea()->setActiveSubWindow(client->SubWindow());
     Wait(100);
 }
@@ -718,9 +720,9 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     Activate(main, client);
     Choose(client, QStringLiteral("sample"), QStringLiteral("products"));
     Wait(500);
-    const auto press = [](Qt::Key key) {
+    const auto press = [&main](Qt::Key key) {
         QWidget *focused = QApplication::focusWidget();
-        QTest::keyClick(focused ? focused : QApplication::activeWindow(), key);
+        QTest::keyClick(focused ? focused : static_cast<QWidget *>(&main), key);
     };
     const struct {
         const char *file;
