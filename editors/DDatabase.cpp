@@ -2,6 +2,7 @@
 
 #include "editors/CharsetCollationPair.h"
 #include "editors/DropDownComboBox.h"
+#include "editors/EditorParts.h"
 #include "editors/NewName.h"
 #include "editors/ObjectDialogRules.h"
 #include "editors/SourcePage.h"
@@ -42,48 +43,24 @@ TDDatabase::TDDatabase(TPPreferences &preferences, QWidget *parent)
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(u"PageControl"_s);
 
-    TSBasics = new QWidget;
-    TSBasics->setObjectName(u"TSBasics"_s);
-    GBasics = new QGroupBox(TSBasics);
-    auto *form = new QFormLayout(GBasics);
-    const auto row = [&](QLabel *&caption, QWidget *field, const QString &name) {
-        field->setObjectName(name);
-        caption = new QLabel(GBasics);
-        caption->setBuddy(field);
-        form->addRow(caption, field);
-    };
+    TSBasics = AddPage(PageControl, u"TSBasics"_s);
+    QFormLayout *form = AddGroupForm(TSBasics, GBasics);
     FName = new QLineEdit(GBasics);
     FName->setMaxLength(NameLimit);
-    row(FLName, FName, u"FName"_s);
+    AddFormRow(form, FLName, FName, u"FName"_s);
     FDefaultCharset = new QComboBox(GBasics);
-    row(FLDefaultCharset, FDefaultCharset, u"FDefaultCharset"_s);
+    AddFormRow(form, FLDefaultCharset, FDefaultCharset, u"FDefaultCharset"_s);
     FCollation = new TDropDownComboBox(GBasics);
-    row(FLCollation, FCollation, u"FCollation"_s);
+    AddFormRow(form, FLCollation, FCollation, u"FCollation"_s);
     auto *basics = new QVBoxLayout(TSBasics);
     basics->addWidget(GBasics);
     basics->addStretch();
-    PageControl->addTab(TSBasics, QString());
 
-    TSInformations = new QWidget;
-    TSInformations->setObjectName(u"TSInformations"_s);
+    TSInformations = AddPage(PageControl, u"TSInformations"_s);
     auto *informations = new QVBoxLayout(TSInformations);
-    const auto group = [&](QGroupBox *&box, std::initializer_list<std::tuple<QLabel **, QLabel **, const char16_t *>> rows) {
-        box = new QGroupBox(TSInformations);
-        auto *groupForm = new QFormLayout(box);
-        for (const auto &[caption, value, name] : rows) {
-            *caption = new QLabel(box);
-            *value = new QLabel(box);
-            (*value)->setObjectName(QString::fromUtf16(name));
-            (*value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            (*value)->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            groupForm->addRow(*caption, *value);
-        }
-        informations->addWidget(box);
-    };
-    group(GDates, {{&FLCreated, &FCreated, u"FCreated"}, {&FLUpdated, &FUpdated, u"FUpdated"}});
-    group(GSize, {{&FLSize, &FSize, u"FSize"}});
+    AddValueGroup(informations, GDates, {{&FLCreated, &FCreated, u"FCreated"_s}, {&FLUpdated, &FUpdated, u"FUpdated"_s}});
+    AddValueGroup(informations, GSize, {{&FLSize, &FSize, u"FSize"_s}});
     informations->addStretch();
-    PageControl->addTab(TSInformations, QString());
 
     TSSource = new TSourcePage;
     TSSource->setObjectName(u"TSSource"_s);
