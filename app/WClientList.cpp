@@ -24,6 +24,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QTimer>
+#include <QStyle>
 #include <QTreeView>
 
 #include <algorithm>
@@ -241,9 +242,15 @@ void TWClient::ApplyListWidths()
         const int stored = row >= 0 && session && session->Window && column < TSWindow::ContentColumns
                                ? session->Window->ContentWidths[row][column]
                                : -1;
-        if (stored < MinStoredWidth)
+        if (stored < MinStoredWidth) {
             fList_->resizeColumnToContents(column);
-        else
+            // Thread ids grow while the list stays: room for seven digits from the start.
+            if (listKind_ == kind::Processes && column == 0) {
+                const int digits = fList_->fontMetrics().horizontalAdvance(u"0000000"_s)
+                                   + 2 * (fList_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, fList_) + 1);
+                fList_->header()->resizeSection(column, qMax(fList_->header()->sectionSize(column), digits));
+            }
+        } else
             fList_->header()->resizeSection(column, stored);
     }
 }

@@ -136,6 +136,24 @@ TEST_F(ClientWindowTest, TheLayoutComesBackAsItWasLeft)
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
+TEST_F(ClientWindowTest, AFreshSessionOpensWithTheDefaultPaneSizes)
+{
+    Boxes boxes;
+    TWClient *client = Open(AddSession(u"Fresh"_s));
+    ASSERT_NE(client, nullptr);
+    Activate(client);
+    if (!Action(u"aVSQLLog"_s)->isChecked())
+        Action(u"aVSQLLog"_s)->trigger();
+    QCoreApplication::processEvents();
+    auto *side = Child<QSplitter>(client, u"SSideBar"_s);
+    auto *log = Child<QSplitter>(client, u"SLog"_s);
+    // The stored defaults, also once the window is maximised: the side bar keeps its width.
+    EXPECT_TRUE(client->SubWindow()->isMaximized());
+    EXPECT_EQ(side->sizes().value(0), 150);
+    EXPECT_EQ(log->sizes().value(1), 80);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
+}
+
 TEST_F(ClientWindowTest, TheLayoutOutlivesTheProgram)
 {
     Boxes boxes;

@@ -4,6 +4,7 @@
 
 #include "app/LogMemo.h"
 #include "app/ObjectKinds.h"
+#include "app/NavigatorModel.h"
 #include "app/ObjectListModel.h"
 #include "app/WClient.h"
 #include "model/Connection.h"
@@ -184,6 +185,25 @@ TEST_F(ObjectListWindowTest, WidthsStayAcrossDatabasesAndComeBackAfterATable)
     EXPECT_EQ(header->sectionSize(1), 91);
     Go(client, first.Name(), u"a"_s);
     EXPECT_EQ(header->sectionSize(0), 140);
+    EXPECT_EQ(boxes.texts, QStringList{});
+}
+
+TEST_F(ObjectListWindowTest, TheProcessIdsFitTheirColumnAsTheyGrow)
+{
+    Boxes boxes;
+    TWClient *client = Open(AddSession(u"Processes"_s));
+    ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
+    Activate(client);
+    auto *tree = Child<QTreeView>(client, u"FNavigator"_s);
+    TNavigatorModel *navigator = client->NavigatorModel();
+    const QModelIndex node = navigator->ChildOfKind(navigator->Root(), kind::Processes);
+    ASSERT_TRUE(node.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(node).center());
+    ASSERT_TRUE(test::Eventually(3000, [client] { return client->ListKind() == kind::Processes; }));
+    // A server that ran a while has ids of many digits; the first fill had small ones.
+    QTreeView *report = Report(client);
+    const int shown = report->header()->sectionSize(0);
+    EXPECT_GT(shown, report->fontMetrics().horizontalAdvance(u"1234567"_s)) << shown;
     EXPECT_EQ(boxes.texts, QStringList{});
 }
 
