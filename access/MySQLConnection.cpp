@@ -282,7 +282,7 @@ void TMySQLConnection::RaiseFromHandle()
 bool TMySQLConnection::TransportClosed() const
 {
     MYSQL *mysql = GetHandle();
-    return mysql && lib_ && lib_->mysql_get_socket && libraryType_ != ltPHP && lib_->mysql_get_socket(mysql) < 0;
+    return mysql && lib_ && lib_->mysql_get_socket && Capabilities().WaitableSocket && lib_->mysql_get_socket(mysql) < 0;
 }
 
 void TMySQLConnection::RaiseTransactionLost(int code, const QString &cause)
@@ -507,7 +507,7 @@ void TMySQLConnection::CancelRequest()
     // A session that can hear a KILL QUERY keeps what it holds; only a statement that does not
     // stop costs the session.
     // Without an event loop on this thread nothing could end the wait below: given up at once.
-    if (!connected_ || ThreadId == 0 || libraryType_ == ltPHP || !QAbstractEventDispatcher::instance(thread())) {
+    if (!connected_ || ThreadId == 0 || !Capabilities().KillOwnThread || !QAbstractEventDispatcher::instance(thread())) {
         AbandonRequest(false);
         return;
     }
@@ -558,7 +558,7 @@ void TMySQLConnection::AbandonRequest(bool replaced)
     // Unblock the worker at once; it closes the handle when its call returns.
     if (handle && lib_->mariadb_cancel)
         lib_->mariadb_cancel(handle->Mysql);
-    if (wasConnected && ThreadId != 0 && libraryType_ != ltPHP)
+    if (wasConnected && ThreadId != 0 && Capabilities().KillOwnThread)
         KillQueryOnServer(ThreadId);
 }
 
@@ -648,7 +648,7 @@ void TMySQLConnection::KeepAliveTimeout()
         return;
     const bool queryOpen = std::any_of(dataSets_.begin(), dataSets_.end(),
                                        [](const TMySQLConnectionClient *client) { return client->IsOpenQuery(); });
-    if (queryOpen || GetExecuting() || !Connected() || libraryType_ == ltPHP || !handle_) {
+    if (queryOpen || GetExecuting() || !Connected() || !Capabilities().Session || !handle_) {
         ResetKeepAlive();
         return;
     }
@@ -705,7 +705,7 @@ bool TMySQLConnection::GetMultiStatements() const
 {
     if (!lib_ || !lib_->mysql_more_results || !lib_->mysql_next_result)
         return false;
-    if ((ServerVersion <= 40100 && libraryType_ != ltPHP)
+    if ((ServerVersion <= 40100 && !Capabilities().SplitsScripts)
         || (ServerVersion >= 50000 && ServerVersion <= 50006))
         return false;
     return true;
@@ -842,7 +842,7 @@ QString TMySQLConnection::UnescapeString(const QString &text) const
 
 void TMySQLConnection::StartTransaction()
 {
-    if (libraryType_ == ltPHP)
+    if (!Capabilities().Transactions)
         return;
     ExecuteSQL(ServerVersion > 40010 ? QStringLiteral("START TRANSACTION;") : QStringLiteral("BEGIN;"));
     inTransaction_ = true;
@@ -852,7 +852,7 @@ void TMySQLConnection::CommitTransaction()
 {
     // A transaction lost with its session must not end in a quiet success: the statement
     // reports it.
-    if ((inTransaction_ || transactionLost_) && libraryType_ != ltPHP) {
+    if ((inTransaction_ || transactionLost_) && Capabilities().Transactions) {
         ExecuteSQL(QStringLiteral("COMMIT;"));
         inTransaction_ = false;
     }
@@ -862,7 +862,7 @@ void TMySQLConnection::RollbackTransaction()
 {
     // A transaction lost with its session was rolled back already, as asked.
     transactionLost_ = false;
-    if (inTransaction_ && libraryType_ != ltPHP) {
+    if (inTransaction_ && Capabilities().Transactions) {
         ExecuteSQL(QStringLiteral("ROLLBACK;"));
         inTransaction_ = false;
     }
@@ -955,7 +955,7 @@ bool TMySQLConnection::CanShutdown() const
 
 bool TMySQLConnection::DataFileAllowed() const
 {
-    return lib_ && (libraryType_ == ltDirect || libraryType_ == ltDLL);
+    return lib_ && Capabilities().LocalInfile;
 }
 
 void TMySQLConnection::DoConvertError(TField *sender, const QString &text, std::exception_ptr error)

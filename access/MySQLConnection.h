@@ -112,6 +112,8 @@ public:
     QString UserName() const { return userName_; }
     void SetUserName(const QString &name);
     TMySQLLibraryType LibraryType() const { return libraryType_; }
+    // What the chosen provider can do, also before it is loaded.
+    const TMySQLCapabilities &Capabilities() const { return ProviderCapabilities(libraryType_); }
     void SetLibraryType(TMySQLLibraryType type);
     quint16 MaxDisplayWidth() const { return maxDisplayWidth_; }
     void SetMaxDisplayWidth(quint16 width) { maxDisplayWidth_ = width ? width : 1; }

@@ -29,7 +29,7 @@ int ParseDecimal(const QString &part, const QString &text)
 } // namespace
 
 TMySQLLibrary::TMySQLLibrary(TMySQLLibraryType libraryType, const QString &libraryName)
-    : LibraryType(libraryType), LibraryName(libraryName)
+    : LibraryType(libraryType), Capabilities(ProviderCapabilities(libraryType)), LibraryName(libraryName)
 {
 }
 

@@ -97,6 +97,19 @@ struct MYSQL_FIELD_410 {
 
 enum TMySQLLibraryType : std::uint8_t { ltDirect = 0, ltDLL = 1, ltPHP = 2 };
 
+// What a provider can do. Callers ask these, never the provider kind, so a new provider
+// changes one table (ProviderCapabilities).
+struct TMySQLCapabilities {
+    bool Session;         // variables, temporary tables and locks last from one statement to the next
+    bool Transactions;    // a transaction spans statements
+    bool KillOwnThread;   // a second connection can stop the running statement by its thread id
+    bool WaitableSocket;  // a socket that tells a closed transport
+    bool StreamedResults; // rows are read while the result streams
+    bool LocalInfile;     // LOAD DATA LOCAL INFILE sends a file of ours
+    bool SplitsScripts;   // the provider runs a script statement by statement, old servers too
+};
+const TMySQLCapabilities &ProviderCapabilities(TMySQLLibraryType libraryType);
+
 // Status flags of the server's session (mysql_get_server_status).
 enum : unsigned int {
     SERVER_STATUS_IN_TRANS = 0x1,
@@ -267,6 +280,7 @@ public:
 
     std::vector<TMySQLConnection *> Clients;
     TMySQLLibraryType LibraryType = ltDirect;
+    TMySQLCapabilities Capabilities;
     QString LibraryName;
     int Version = 0;
 

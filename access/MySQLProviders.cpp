@@ -30,6 +30,20 @@ void InitOpenSSL()
 
 std::shared_ptr<TMySQLLibrary> CreateClientLibrary(const QString &libraryName); // MySQLLibraryDLL.cpp
 
+const TMySQLCapabilities &ProviderCapabilities(TMySQLLibraryType libraryType)
+{
+    // The relay opens a session per request: nothing outlives a statement there.
+    static constexpr TMySQLCapabilities builtIn{true, true, true, true, true, true, false};
+    static constexpr TMySQLCapabilities library{true, true, true, true, true, true, false};
+    static constexpr TMySQLCapabilities tunnel{false, false, false, false, false, false, true};
+    switch (libraryType) {
+    case ltDirect: return builtIn;
+    case ltDLL: return library;
+    case ltPHP: return tunnel;
+    }
+    return builtIn;
+}
+
 std::shared_ptr<TMySQLLibrary> TMySQLLibrary::Create(TMySQLLibraryType libraryType,
                                                      const QString &libraryName)
 {

@@ -176,7 +176,7 @@ void TNavigatorModel::LoadServer(TNode &node)
     // Servers without host rows (MariaDB, newer MySQL) get no hosts node and no read of them.
     if (connection_->Hosts && connection_->Hosts->Available())
         Add(node, kind::Hosts, LoadText(TextHosts));
-    if (connection_->LibraryType() != ltPHP)
+    if (connection_->Capabilities().Session)
         Add(node, kind::Processes, LoadText(TextProcesses));
     Add(node, kind::Stati, LoadText(TextStatus));
     Add(node, kind::Users, LoadText(TextUsers));

@@ -298,7 +298,7 @@ void TWClient::UpdateTransactionActions()
     TWMain *main = MainWindow();
     if (!main || !active_)
         return;
-    const bool possible = connection_ && connection_->ServerVersion >= 40002 && connection_->LibraryType() != ltPHP;
+    const bool possible = connection_ && connection_->ServerVersion >= 40002 && connection_->Capabilities().Transactions;
     TMainAction *autoCommit = main->Action(u"aDAutoCommit"_s);
     autoCommit->setEnabled(possible);
     main->Action(u"aDCommit"_s)->setEnabled(possible && !autoCommit->isChecked());

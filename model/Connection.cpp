@@ -159,11 +159,7 @@ bool TCConnection::Connect(const QString &databaseName, bool &cancelled)
                 SSL = settings->SSL;
                 ConnectTimeout = quint16(std::clamp(settings->Timeout, 0, 65535));
                 SetLibraryType(settings->LibraryType);
-                switch (settings->LibraryType) {
-                case ltDLL: LibraryName = settings->LibraryFilename; break;
-                case ltPHP: LibraryName = settings->PHPTunnelURI; break;
-                default: LibraryName.clear();
-                }
+                LibraryName = settings->ProviderLibraryName();
             }
             SetDatabaseName(firstName);
             Autostart = session_ ? session_->Autostart : QString();

@@ -83,7 +83,7 @@ TMySQLTable *TCTable::GetDataSet()
     TCConnection *connection = Database->Connection();
     auto dataSet = std::make_unique<TMySQLTable>();
     // The tunnel answers each block with a request of its own: it reads the rows at once.
-    dataSet->LoadNextRecords = !connection || connection->LibraryType() != ltPHP;
+    dataSet->LoadNextRecords = !connection || connection->Capabilities().StreamedResults;
     if (connection && connection->Session() && connection->Session()->Connection)
         dataSet->Charset = connection->Session()->Connection->Charset;
     // A server that keeps one character set per connection stays in it: switching to the

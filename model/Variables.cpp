@@ -102,7 +102,7 @@ void TCVariables::Read()
 
     // What the list lacks of the session values, asked apart: a failing name must not cost
     // the whole reading. Aliases ("sql_big_tables") of listed names ("big_tables") are known.
-    if (connection.LibraryType() != ltPHP) {
+    if (connection.Capabilities().Session) {
         QStringList missing;
         for (const QString &name : SessionValueNames(connection.ServerVersion)) {
             const bool alias = name.startsWith(QLatin1String("sql_")) && Find(name.mid(4));

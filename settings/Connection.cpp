@@ -63,6 +63,15 @@ void TSConnection::Assign(const TSConnection &other)
     unreadablePwd_ = other.unreadablePwd_;
 }
 
+QString TSConnection::ProviderLibraryName() const
+{
+    switch (LibraryType) {
+    case ltDLL: return LibraryFilename;
+    case ltPHP: return PHPTunnelURI;
+    default: return {};
+    }
+}
+
 QString TSConnection::GetRegistryKey() const { return session_->GetRegistryKey() + u'\\' + kConnection; }
 
 bool TSConnection::MayStorePassword() const

@@ -54,6 +54,8 @@ public:
     TMySQLLibraryType LibraryType;
     QString LibraryFilename;
     QString PHPTunnelURI;
+    // What the chosen provider loads: the library file, the relay's address, nothing built in.
+    QString ProviderLibraryName() const;
     bool Compression;
     bool SSL;
 

@@ -90,7 +90,7 @@ void TTImport::BeforeExecute()
         maxPacket_ = limit.Fields().at(0)->AsString().toLongLong();
     limit.Close();
     // The relay opens a session per request: there is no transaction to hold.
-    if (Connection.LibraryType() == ltPHP)
+    if (!Connection.Capabilities().Transactions)
         return;
     TToolsItem item;
     ToolsItem(item);

@@ -1,5 +1,5 @@
 // What the windows read from a connection, through every provider: the end of a batch of
-// results, and when the connection was last established.
+// results, when the connection was last established, and what the provider can do.
 
 #include "tests/access/ProviderConnection.h"
 
@@ -78,6 +78,33 @@ TEST_P(ProviderEntryPoints, LastConnectTimeIsWhenTheLastConnectSucceeded)
     EXPECT_THROW(connection->Open(), EMySQLError);
     EXPECT_FALSE(connection->Connected());
     EXPECT_EQ(connection->LastConnectTime, second);
+}
+
+// The capability table against what the server sees: a claim that does not hold fails, and so
+// does a denial of what the provider does anyway.
+TEST_P(ProviderEntryPoints, TheCapabilitiesSayWhatTheProviderDoes)
+{
+    const TMySQLCapabilities &claimed = connection->Capabilities();
+
+    // A session: a variable set in one statement is there in the next.
+    connection->ExecuteSQL(QStringLiteral("SET @vx_probe = 5;"));
+    EXPECT_EQ(test::QueryValue(*connection, QStringLiteral("SELECT @vx_probe")) == QStringLiteral("5"), claimed.Session)
+        << ProviderName(GetParam());
+
+    // Transactions: a rolled-back row is gone for everybody else.
+    test::SideConnection side;
+    side.Query(QStringLiteral("CREATE TABLE %1.t (a INT) ENGINE=InnoDB").arg(db.Name()));
+    connection->StartTransaction();
+    connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (1);"));
+    connection->RollbackTransaction();
+    EXPECT_EQ(side.Value(QStringLiteral("SELECT COUNT(*) FROM %1.t").arg(db.Name())),
+              claimed.Transactions ? QStringLiteral("0") : QStringLiteral("1"))
+        << ProviderName(GetParam());
+
+    // A socket of its own to wait on.
+    const auto &lib = *connection->Lib();
+    EXPECT_EQ(lib.mysql_get_socket && lib.mysql_get_socket(connection->GetHandle()) >= 0, claimed.WaitableSocket)
+        << ProviderName(GetParam());
 }
 
 VX_INSTANTIATE_FOR_EVERY_PROVIDER(ProviderEntryPoints);
