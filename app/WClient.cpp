@@ -229,6 +229,9 @@ void TWClient::CreateActions()
     ClientAction(u"aEClearAll"_s)->OnExecute = [this] { aEClearAllExecute(); };
     ClientAction(u"aVPrev"_s)->setEnabled(false);
     ClientAction(u"aVNext"_s)->setEnabled(false);
+    ClientAction(u"aVPrev"_s)->OnExecute = [this] { HistoryStep(-1); };
+    ClientAction(u"aVNext"_s)->OnExecute = [this] { HistoryStep(1); };
+    ClientAction(u"aPOpenInNewWindow"_s)->OnExecute = [this] { OpenInNewWindow(SelectedDatabase(), SelectedTable()); };
     ClientAction(u"aPPrevious"_s)->OnExecute = [this] { aPPreviousExecute(); };
     ClientAction(u"aPNext"_s)->OnExecute = [this] { aPNextExecute(); };
     ClientAction(u"aPPrevious"_s)->setEnabled(false);
@@ -421,6 +424,7 @@ void TWClient::CreateControls()
     pBlob_ = Panel(u"PBlob"_s, sBlob_);
     pBlob_->setMinimumHeight(BlobMinHeight);
     pBlob_->hide();
+    CreateBlobPane();
     Column(pResult_)->addWidget(sBlob_);
     for (int i = 0; i < 3; ++i)
         sResult_->setStretchFactor(i, i == 2 ? 0 : 1);
@@ -527,6 +531,7 @@ void TWClient::CreateMenus()
     objectMenu("MList", u"ml"_s, u"mlF"_s, u"mlD"_s);
 
     bindAll(menu("MBookmarks"), {{"mbBAdd", "aBAdd"}, {"mbBDelete", "aBDelete"}, {"mbBEdit", "aBEdit"}});
+    CreateBookmarks();
     bindAll(menu("MSQLHistory"), {{"miHCopy", "aECopy"}});
     QMenu *query = menu("MQuery");
     bindAll(query, {{"mpECut", "aECut"},
@@ -942,6 +947,7 @@ void TWClient::BindMainActions()
 
     BindObjectActions();
     BindEditorActions();
+    BindBookmarkActions();
     UpdateTransactionActions();
     main->Action(u"aVObjectBrowser"_s)->setChecked(currentView_ == vwObjectBrowser);
     main->Action(u"aVDataBrowser"_s)->setChecked(currentView_ == vwDataBrowser);
@@ -984,6 +990,7 @@ void TWClient::FormDeactivate(bool withSender)
     }
     UnbindObjectActions();
     UnbindEditorActions();
+    UnbindBookmarkActions();
     windowEntry_->SetActive(false);
 }
 

@@ -243,6 +243,14 @@ QString TWClient::GetAddress() const
     address.SetView(QString::fromLatin1(views[qMin<int>(GetView(), 2)]));
     address.SetDatabase(SelectedDatabase());
     address.SetTable(SelectedTable());
+    // The open table browser's filter and offset come along: the address shows these rows.
+    if (GetView() == vwDataBrowser)
+        if (auto *rows = qobject_cast<TMySQLTable *>(fGrid_->DataSet()); rows && rows->Active()) {
+            if (!rows->FilterSQL().isEmpty())
+                address.SetParam(u"filter"_s, rows->FilterSQL());
+            if (rows->Offset > 0)
+                address.SetParam(u"offset"_s, qint64(rows->Offset));
+        }
     if (GetView() == vwSQLEditor && !SQLFileName.isEmpty()) {
         try {
             address.SetParam(u"file"_s, FilenameToURL(QFileInfo(SQLFileName).absoluteFilePath()));
