@@ -155,7 +155,13 @@ void TBlobPane::StartEdit()
 
 void TBlobPane::SetField(TMySQLField *field, bool wasHidden)
 {
+    const qint64 record = field ? field->DataSet().RecNo() : -1;
+    // The same cell again while its value is being typed: the editors stay as they are.
+    if (field && field == field_ && fieldOwner_ && record == record_
+        && (text_->document()->isModified() || hex_->Modified()))
+        return;
     WriteBack();
+    record_ = record;
     field_ = field;
     fieldOwner_ = field ? &field->DataSet() : nullptr;
     picture_ = QImage();

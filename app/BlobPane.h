@@ -100,6 +100,7 @@ private:
     THexView *hex_;
     QPointer<QObject> fieldOwner_;
     TMySQLField *field_ = nullptr;
+    qint64 record_ = -1;
     QImage picture_;
     // The value's first line break ("\n", "\r\n" or "\r"), restored on write-back.
     QString lineBreak_ = QStringLiteral("\n");

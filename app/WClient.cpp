@@ -281,6 +281,8 @@ void TWClient::CreateControls()
             fAddress_->setCurrentIndex(0);
         }
     });
+    // Enter in the box applies what was typed.
+    connect(fAddress_->lineEdit(), &QLineEdit::returnPressed, go, &QAction::trigger);
     Column(pAddressBar_)->addWidget(tbAddressBar_);
     rows->addWidget(pAddressBar_);
 
@@ -1002,6 +1004,8 @@ void TWClient::FocusChanged(QWidget *old, QWidget *now)
         FocusExit(old);
     if (now && isAncestorOf(now))
         FocusEnter(now);
+    if (old == fBookmarks_ || now == fBookmarks_)
+        FBookmarksChange();
 }
 
 void TWClient::FocusEnter(QWidget *control)

@@ -40,13 +40,16 @@ void TWClient::CreateBookmarks()
     connect(fBookmarks_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FBookmarksChange(); });
     connect(fBookmarks_, &QAbstractItemView::doubleClicked, this, [this] { mbBOpenClick(); });
     fBookmarks_->installEventFilter(new TEventHook(fBookmarks_, [this](QObject *, QEvent *event) {
-        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
-            FBookmarksChange();
-        if (event->type() != QEvent::KeyPress)
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter && key->key() != Qt::Key_Delete)
             return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            // These keys are the pane's while it has the focus, not the window's shortcuts'.
+            event->accept();
+            return true;
+        }
         if (key->key() == Qt::Key_Delete)
             aBDeleteExecute();
         else if (key->modifiers() & Qt::AltModifier)

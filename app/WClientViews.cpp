@@ -367,7 +367,9 @@ bool TWClient::SetAddress(const QString &text)
 
 void TWClient::AddressChanged(QObject *sender)
 {
-    if ((sender || addressHistory_.isEmpty()) && sender != this && !movingInHistory_) {
+    // A second report of the same place is no new step back.
+    if ((sender || addressHistory_.isEmpty()) && sender != this && !movingInHistory_
+        && (addressHistory_.isEmpty() || addressHistory_.value(addressHistoryIndex_) != GetAddress())) {
         while (addressHistory_.size() > addressHistoryIndex_ + 1)
             addressHistory_.removeLast();
         addressHistory_.append(GetAddress());

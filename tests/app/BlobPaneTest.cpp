@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
@@ -152,7 +153,9 @@ TEST_F(BlobPaneTest, TheValueChoosesTheTabs)
     broken += QByteArray(20, '\x7f');
     Insert(1, Picture("PNG"), u"line one\nline two"_s, u"b'101010101010', ST_GeomFromText('POINT(1 2)'), NULL"_s);
     Insert(2, Picture("JPEG"), u"line one\r\nline two"_s);
-    Insert(3, Picture("GIF"), uR"({\rtf1\ansi {\b bold} text})"_s);
+    // Qt writes no GIF: one white pixel.
+    const QByteArray gif = QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+    Insert(3, gif, uR"({\rtf1\ansi {\b bold} text})"_s);
     Insert(4, broken, u"  <?xml version=\"1.0\"?><r a=\"1\"/>"_s);
     Insert(5, HugePNG());
     Insert(6, random);
@@ -232,7 +235,8 @@ TEST_F(BlobPaneTest, EditsAreWrittenBackExactly)
     Click(1, 5);
     EXPECT_EQ(pane_->TextEditor()->toPlainText(), u"Привет"_s);
     QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, grid_->visualRect(grid_->model()->index(1, 5)).center());
-    QTest::keyClicks(pane_->TextEditor(), u"Ж"_s);
+    QKeyEvent letter(QEvent::KeyPress, 0, Qt::NoModifier, u"Ж"_s);
+    QApplication::sendEvent(pane_->TextEditor(), &letter);
     PostByMoving(2);
     EXPECT_EQ(Stored(u"c"_s, 2), u"CFF0E8E2E5F2C6"_s);
 

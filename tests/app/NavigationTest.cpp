@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListView>
 #include <QSpinBox>
 #include <QMenu>
@@ -88,8 +89,11 @@ TEST_F(NavigationTest, AddEditDeleteReachEveryWindowOfTheSession)
         d.NewBookmark->Caption = captions.takeFirst();
         return true;
     });
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        // Adding focuses the pane, where Add gives way to Edit and Delete.
+        Child<QWidget>(first, u"FNavigator"_s)->setFocus();
         Choose(u"aBAdd"_s);
+    }
     EXPECT_EQ(dialog.Calls(), 3);
     EXPECT_EQ(offered, first->GetAddress());
     EXPECT_EQ(Pane(first), (QStringList{u"Shop"_s, u"Orders"_s})) << "a caption in other case is refused";
@@ -138,11 +142,20 @@ TEST_F(NavigationTest, BackAndForwardThroughTheAddresses)
     auto *forward = Child<QToolButton>(client, u"tbNext"_s);
     ASSERT_NE(back, nullptr);
     ASSERT_NE(forward, nullptr);
-    client->SelectNode(kind::Database, database_.Name());
-    QCoreApplication::processEvents();
+    // Addresses typed into the address box, each applied by Enter.
+    auto *box = Child<QComboBox>(client, u"FAddress"_s);
+    const auto go = [box](const QString &address) {
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), address);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    TUURI address(client->GetAddress());
+    address.SetDatabase(database_.Name());
+    go(address.GetAddress());
     const QString atDatabase = client->GetAddress();
-    client->SelectNode(kind::Table, database_.Name(), u"t"_s);
-    QCoreApplication::processEvents();
+    address.SetTable(u"t"_s);
+    go(address.GetAddress());
     const QString atTable = client->GetAddress();
     ASSERT_NE(atDatabase, atTable);
     const qsizetype entries = client->AddressHistory().size();
