@@ -155,13 +155,11 @@ void TBlobPane::StartEdit()
 
 void TBlobPane::SetField(TMySQLField *field, bool wasHidden)
 {
-    const qint64 record = field ? field->DataSet().RecNo() : -1;
-    // The same cell again while its value is being typed: the editors stay as they are.
-    if (field && field == field_ && fieldOwner_ && record == record_
-        && (text_->document()->isModified() || hex_->Modified()))
+    // The same column again while its value is being typed (a row change posts, which writes
+    // the edit back first): the editors stay as they are.
+    if (field && field == field_ && fieldOwner_ && (text_->document()->isModified() || hex_->Modified()))
         return;
     WriteBack();
-    record_ = record;
     field_ = field;
     fieldOwner_ = field ? &field->DataSet() : nullptr;
     picture_ = QImage();
@@ -198,6 +196,7 @@ void TBlobPane::SetField(TMySQLField *field, bool wasHidden)
 void TBlobPane::Clear()
 {
     loading_ = true;
+    shownField_ = nullptr;
     text_->clear();
     text_->document()->setModified(false);
     rtf_->clear();
@@ -246,8 +245,12 @@ void TBlobPane::LoadText()
     lineBreak_ = FirstLineBreak(value);
     QString shown = value;
     shown.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
-    text_->setPlainText(shown);
-    text_->selectAll();
+    // The text just written back: the caret stays where the typing goes on.
+    if (shown != text_->toPlainText() || shownField_ != field_) {
+        text_->setPlainText(shown);
+        text_->selectAll();
+        shownField_ = field_;
+    }
     text_->setReadOnly(!Editable());
     text_->document()->setModified(false);
     loading_ = false;
@@ -421,6 +424,9 @@ bool TBlobPane::GridKey(int key, const QString &typed)
     if (!enter && key != Qt::Key_Delete && typed.isEmpty())
         return false;
     SetActiveTab(tsText);
+    // The focus first: the grid posts what it holds when it loses the focus, and the typed
+    // text must not be part of that.
+    text_->setFocus();
     if (enter) {
         text_->moveCursor(QTextCursor::End);
     } else if (key == Qt::Key_Delete) {
@@ -429,7 +435,6 @@ bool TBlobPane::GridKey(int key, const QString &typed)
     } else if (!text_->isReadOnly()) {
         text_->textCursor().insertText(typed);
     }
-    text_->setFocus();
     return true;
 }
 

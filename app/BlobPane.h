@@ -100,7 +100,8 @@ private:
     THexView *hex_;
     QPointer<QObject> fieldOwner_;
     TMySQLField *field_ = nullptr;
-    qint64 record_ = -1;
+    // The field whose text the memo holds.
+    TMySQLField *shownField_ = nullptr;
     QImage picture_;
     // The value's first line break ("\n", "\r\n" or "\r"), restored on write-back.
     QString lineBreak_ = QStringLiteral("\n");
