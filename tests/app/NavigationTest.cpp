@@ -207,6 +207,45 @@ TEST_F(NavigationTest, TheBrowserAddressCarriesFilterAndOffset)
     }
 }
 
+TEST_F(NavigationTest, SetAddressCases)
+{
+    test::SideConnection side;
+    side.Query(u"CREATE TABLE `%1`.Shop (id INT)"_s.arg(database_.Name()));
+    side.Query(u"CREATE TABLE `%1`.shop (id INT)"_s.arg(database_.Name()));
+    TWClient *client = Open(AddSession(u"Addresses"_s));
+    ASSERT_NE(client, nullptr);
+    QApplication::setActiveWindow(main_.get());
+    Activate(client);
+    const QString db = database_.Name();
+    const QString host = test::TestServer().Host;
+    const QString port = u":%1"_s.arg(test::TestServer().Port);
+    struct Case {
+        QString address;
+        bool taken;
+        QString table; // the selected table afterwards, when taken
+        quint8 view = vwObjectBrowser;
+    };
+    const Case cases[] = {
+        {u"mysql://"_s + host.toUpper() + port + u"/objects/"_s + db + u"/Shop/"_s, true, u"Shop"_s},
+        {u"mysql://"_s + host + port + u"/objects/"_s + db + u"/shop/"_s, true, u"shop"_s},
+        {u"mysql://"_s + host + port + u"/browser/"_s + db + u"/Shop/"_s, true, u"Shop"_s, vwDataBrowser},
+        {u"mysql://"_s + host + port + u"/browser/"_s + db + u"/"_s, true, QString()},
+        {u"mysql://"_s + host + u"/objects/"_s + db + u"/"_s, test::TestServer().Port == 3306, QString()},
+        {u"mysql://"_s + host + u":3307/objects/"_s + db + u"/"_s, test::TestServer().Port == 3307, QString()},
+        {u"mysql://"_s + host + port + u"/objects/"_s + db + u"/Shop/extra/"_s, false, QString()},
+    };
+    for (const Case &c : cases) {
+        client->SelectNode(kind::Server);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(client->SetAddress(c.address), c.taken) << c.address.toStdString();
+        if (!c.taken)
+            continue;
+        EXPECT_EQ(client->SelectedDatabase(), db) << c.address.toStdString();
+        EXPECT_EQ(client->SelectedTable(), c.table) << c.address.toStdString();
+        EXPECT_EQ(client->GetView(), c.view) << c.address.toStdString();
+    }
+}
+
 TEST_F(NavigationTest, OpenInNewWindowHandsOverNoPassword)
 {
     test::SideConnection side;
