@@ -833,10 +833,10 @@ void TWClient::CMPostShow()
         SetView(vwSQLEditor);
         ViewChanged(this);
     } else if (!param_.isEmpty()) {
-        SetAddress(param_);
+        SetAddress(param_, TAddressOrigin::Outside);
     } else {
         const QString stored = window ? window->GetAddress() : QString();
-        if (stored.isEmpty() || !SetAddress(stored))
+        if (stored.isEmpty() || !SetAddress(stored, TAddressOrigin::Outside))
             ViewChanged(fNavigator_);
         for (QWidget *control : {static_cast<QWidget *>(fNavigator_), static_cast<QWidget *>(fBookmarks_),
                                  static_cast<QWidget *>(ListView()), static_cast<QWidget *>(fQuery_),

@@ -229,7 +229,11 @@ public:
 
     // Addresses.
     QString GetAddress() const;
-    bool SetAddress(const QString &address);
+    // Where an address comes from: the window's own (typed, history, bookmarks, find hits,
+    // new windows) or from outside (command line, hand-over, stored state), whose filter and
+    // offset only fill the tool bar and wait for Apply.
+    enum class TAddressOrigin { Window, Outside };
+    bool SetAddress(const QString &address, TAddressOrigin origin = TAddressOrigin::Window);
     QString AddressCaption(const QString &address) const;
     const QStringList &AddressHistory() const { return addressHistory_; }
     int AddressHistoryIndex() const { return addressHistoryIndex_; }

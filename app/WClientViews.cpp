@@ -292,7 +292,7 @@ QString TWClient::AddressCaption(const QString &text) const
     return caption + u"  ("_s + inner + u')';
 }
 
-bool TWClient::SetAddress(const QString &text)
+bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
 {
     if (!text.startsWith(u"mysql://"_s))
         return false;
@@ -347,9 +347,9 @@ bool TWClient::SetAddress(const QString &text)
     if (!opening_ && view == vwSQLEditor)
         SQLFileName.clear();
 
-    // A filter from outside is shown, never run: the user applies it or not.
     const std::optional<QString> filter = view == vwDataBrowser ? address.GetParam(u"filter"_s) : std::nullopt;
-    if (filter && !opening_) {
+    const std::optional<QString> offset = view == vwDataBrowser ? address.GetParam(u"offset"_s) : std::nullopt;
+    if ((filter || offset) && !opening_) {
         fLimitEnabled_->setChecked(false);
         fOffset_->setValue(0);
         fFilter_->setEditText(QString());
@@ -360,8 +360,21 @@ bool TWClient::SetAddress(const QString &text)
         ViewChanged(fNavigator_);
     else
         SetView(view);
-    if (filter)
+    if (origin == TAddressOrigin::Window && (filter || offset)) {
+        if (offset) {
+            fLimitEnabled_->setChecked(!offset->isEmpty());
+            FLimitEnabledClick();
+            fOffset_->setValue(offset->isEmpty() ? 0 : offset->toInt());
+        }
+        if (filter) {
+            fFilter_->setEditText(*filter);
+            fFilterEnabled_->setChecked(!filter->isEmpty());
+        }
+        FLimitApplyClick();
+    } else if (filter) {
+        // A filter from outside is shown, never run: the user applies it or not.
         SetBrowserFilter(*filter);
+    }
     return true;
 }
 

@@ -2,6 +2,8 @@
 // client windows: the pane and the Bookmarks menu over the session's list, adding, editing and deleting through the bookmark dialog and the pane's keys,
 // Bookmarks.xml written, and a second window of the session following every change.
 
+#include "access/MySQLDataSet.h"
+#include "app/DBMySQLGrid.h"
 #include "app/EventHook.h"
 #include "app/MainAction.h"
 #include "app/ObjectDialogs.h"
@@ -244,6 +246,34 @@ TEST_F(NavigationTest, SetAddressCases)
         EXPECT_EQ(client->SelectedTable(), c.table) << c.address.toStdString();
         EXPECT_EQ(client->GetView(), c.view) << c.address.toStdString();
     }
+}
+
+TEST_F(NavigationTest, TheWindowsOwnFilterRunsOneFromOutsideWaits)
+{
+    test::Boxes boxes;
+    test::SideConnection side;
+    side.Query(u"CREATE TABLE `%1`.t (id INT)"_s.arg(database_.Name()));
+    side.Query(u"INSERT INTO `%1`.t VALUES (1), (2), (3), (4)"_s.arg(database_.Name()));
+    TWClient *client = Open(AddSession(u"Origins"_s));
+    ASSERT_NE(client, nullptr);
+    QApplication::setActiveWindow(main_.get());
+    Activate(client);
+    TUURI address(client->GetAddress());
+    address.SetView(u"browser"_s);
+    address.SetDatabase(database_.Name());
+    address.SetTable(u"t"_s);
+    address.SetParam(u"filter"_s, u"id > 1"_s);
+    address.SetParam(u"offset"_s, u"1"_s);
+    ASSERT_TRUE(client->SetAddress(address.GetAddress()));
+    ASSERT_NE(client->Grid()->DataSet(), nullptr);
+    EXPECT_EQ(client->Grid()->DataSet()->RecordCount(), 2) << "filtered and one row skipped";
+
+    address.SetParam(u"filter"_s, u"1=1; DROP TABLE t"_s);
+    address.SetParam(u"offset"_s, u"0"_s);
+    ASSERT_TRUE(client->SetAddress(address.GetAddress(), TWClient::TAddressOrigin::Outside));
+    EXPECT_EQ(Child<QComboBox>(client, u"FFilter"_s)->currentText(), u"1=1; DROP TABLE t"_s);
+    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM `%1`.t"_s.arg(database_.Name())), u"4"_s);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << "nothing was sent to be refused";
 }
 
 TEST_F(NavigationTest, OpenInNewWindowHandsOverNoPassword)
