@@ -9,6 +9,7 @@
 #include "app/ObjectDialogs.h"
 #include "app/WMain.h"
 #include "settings/Bookmarks.h"
+#include "settings/Preferences.h"
 #include "settings/Session.h"
 
 #include <QDropEvent>
@@ -79,8 +80,11 @@ void TWClient::CreateBookmarks()
     if (popup) {
         auto *open = new QAction(popup);
         open->setObjectName(u"mbBOpen"_s);
+        if (TWMain *main = MainWindow())
+            open->setText(main->Preferences().LoadStr(115));
         connect(open, &QAction::triggered, this, [this] { mbBOpenClick(); });
         popup->insertAction(popup->actions().value(0), open);
+        popup->setDefaultAction(open);
         fBookmarks_->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(fBookmarks_, &QWidget::customContextMenuRequested, this,
                 [this, popup](const QPoint &at) { popup->popup(fBookmarks_->viewport()->mapToGlobal(at)); });
