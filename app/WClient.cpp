@@ -229,6 +229,9 @@ void TWClient::CreateActions()
     ClientAction(u"aEClearAll"_s)->OnExecute = [this] { aEClearAllExecute(); };
     ClientAction(u"aVPrev"_s)->setEnabled(false);
     ClientAction(u"aVNext"_s)->setEnabled(false);
+    ClientAction(u"aVPrev"_s)->OnExecute = [this] { HistoryStep(-1); };
+    ClientAction(u"aVNext"_s)->OnExecute = [this] { HistoryStep(1); };
+    ClientAction(u"aPOpenInNewWindow"_s)->OnExecute = [this] { OpenInNewWindow(SelectedDatabase(), SelectedTable()); };
     ClientAction(u"aPPrevious"_s)->OnExecute = [this] { aPPreviousExecute(); };
     ClientAction(u"aPNext"_s)->OnExecute = [this] { aPNextExecute(); };
     ClientAction(u"aPPrevious"_s)->setEnabled(false);
@@ -278,6 +281,8 @@ void TWClient::CreateControls()
             fAddress_->setCurrentIndex(0);
         }
     });
+    // Enter in the box applies what was typed.
+    connect(fAddress_->lineEdit(), &QLineEdit::returnPressed, go, &QAction::trigger);
     Column(pAddressBar_)->addWidget(tbAddressBar_);
     rows->addWidget(pAddressBar_);
 
@@ -421,6 +426,7 @@ void TWClient::CreateControls()
     pBlob_ = Panel(u"PBlob"_s, sBlob_);
     pBlob_->setMinimumHeight(BlobMinHeight);
     pBlob_->hide();
+    CreateBlobPane();
     Column(pResult_)->addWidget(sBlob_);
     for (int i = 0; i < 3; ++i)
         sResult_->setStretchFactor(i, i == 2 ? 0 : 1);
@@ -527,6 +533,7 @@ void TWClient::CreateMenus()
     objectMenu("MList", u"ml"_s, u"mlF"_s, u"mlD"_s);
 
     bindAll(menu("MBookmarks"), {{"mbBAdd", "aBAdd"}, {"mbBDelete", "aBDelete"}, {"mbBEdit", "aBEdit"}});
+    CreateBookmarks();
     bindAll(menu("MSQLHistory"), {{"miHCopy", "aECopy"}});
     QMenu *query = menu("MQuery");
     bindAll(query, {{"mpECut", "aECut"},
@@ -826,10 +833,10 @@ void TWClient::CMPostShow()
         SetView(vwSQLEditor);
         ViewChanged(this);
     } else if (!param_.isEmpty()) {
-        SetAddress(param_);
+        SetAddress(param_, TAddressOrigin::Outside);
     } else {
         const QString stored = window ? window->GetAddress() : QString();
-        if (stored.isEmpty() || !SetAddress(stored))
+        if (stored.isEmpty() || !SetAddress(stored, TAddressOrigin::Outside))
             ViewChanged(fNavigator_);
         for (QWidget *control : {static_cast<QWidget *>(fNavigator_), static_cast<QWidget *>(fBookmarks_),
                                  static_cast<QWidget *>(ListView()), static_cast<QWidget *>(fQuery_),
@@ -942,6 +949,7 @@ void TWClient::BindMainActions()
 
     BindObjectActions();
     BindEditorActions();
+    BindBookmarkActions();
     UpdateTransactionActions();
     main->Action(u"aVObjectBrowser"_s)->setChecked(currentView_ == vwObjectBrowser);
     main->Action(u"aVDataBrowser"_s)->setChecked(currentView_ == vwDataBrowser);
@@ -984,6 +992,7 @@ void TWClient::FormDeactivate(bool withSender)
     }
     UnbindObjectActions();
     UnbindEditorActions();
+    UnbindBookmarkActions();
     windowEntry_->SetActive(false);
 }
 
@@ -995,6 +1004,8 @@ void TWClient::FocusChanged(QWidget *old, QWidget *now)
         FocusExit(old);
     if (now && isAncestorOf(now))
         FocusEnter(now);
+    if (old == fBookmarks_ || now == fBookmarks_)
+        FBookmarksChange();
 }
 
 void TWClient::FocusEnter(QWidget *control)

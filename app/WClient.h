@@ -39,6 +39,7 @@ class QAbstractItemView;
 class QModelIndex;
 class QTimer;
 class QSpinBox;
+class QStandardItemModel;
 class QKeyEvent;
 class QPoint;
 
@@ -54,6 +55,9 @@ class TCRoutine;
 class TCTable;
 class TCTrigger;
 class TCView;
+class TBlobPane;
+class TSBookmark;
+class TSBookmarks;
 class TClientStatusBar;
 class TDBMySQLGrid;
 class TNavigatorModel;
@@ -225,11 +229,20 @@ public:
 
     // Addresses.
     QString GetAddress() const;
-    bool SetAddress(const QString &address);
+    // Where an address comes from: the window's own (typed, history, bookmarks, find hits,
+    // new windows) or from outside (command line, hand-over, stored state), whose filter and
+    // offset only fill the tool bar and wait for Apply.
+    enum class TAddressOrigin { Window, Outside };
+    bool SetAddress(const QString &address, TAddressOrigin origin = TAddressOrigin::Window);
     QString AddressCaption(const QString &address) const;
     const QStringList &AddressHistory() const { return addressHistory_; }
     int AddressHistoryIndex() const { return addressHistoryIndex_; }
     void AddressChanged(QObject *sender);
+    // Goes that many entries back (negative) or forward in the address history.
+    void HistoryStep(int steps);
+    // Asks the main window for a new window of the session on that database and table, or on
+    // a SQL file; the address names the session's user, never its password.
+    void OpenInNewWindow(const QString &database, const QString &table, const QString &fileName = {});
 
     // The result data set of the SQL editor, and the data set the grid shows (null: none).
     TMySQLDataSet *ResultDataSet() const;
@@ -293,6 +306,26 @@ public:
     // The grid gets the focus with its editor open.
     void CMActivateGrid();
     TDBMySQLGrid *Grid() const { return fGrid_; }
+    // The column check (WClientBlob.cpp): the blob pane for the selected cell; cell moves run it
+    // through a 0 ms timer, so holding a key over pictures decodes the last one only.
+    void FGridColEnter();
+    TBlobPane *BlobPane() const { return fBlob_; }
+
+    // ---- Bookmarks (WClientBookmarks.cpp) ----
+    // The session's bookmark list (null without a session).
+    TSBookmarks *Bookmarks() const;
+    // Fills the pane and the Bookmarks menu from the list.
+    void BookmarksLoad();
+    void BookmarksMenuClear();
+    void BookmarksMenuBuild();
+    void BookmarkMenuClick(int index);
+    void FBookmarksChange();
+    void mbBOpenClick();
+    void aBAddExecute();
+    void aBEditExecute();
+    void aBDeleteExecute();
+    // The selected bookmark goes before the row (-1: to the end).
+    void FBookmarksDragDrop(int targetRow);
     // Message boxes about unconvertible values since the data set opened last.
     int ConvertErrorBoxes() const { return convertErrorBoxes_; }
 
@@ -714,6 +747,12 @@ private:
     QTreeView *fNavigator_ = nullptr;
     QWidget *pBookmarks_ = nullptr;
     QListView *fBookmarks_ = nullptr;
+    QStandardItemModel *bookmarksModel_ = nullptr;
+    void CreateBookmarks();
+    QMenu *BookmarksMenu() const;
+    TSBookmark *SelectedBookmark() const;
+    void BindBookmarkActions();
+    void UnbindBookmarkActions();
     QWidget *pExplorer_ = nullptr;
     QSplitter *sFolders_ = nullptr;
     QTreeView *fFolders_ = nullptr;
@@ -737,6 +776,9 @@ private:
     QSplitter *sBlob_ = nullptr;
     TDBMySQLGrid *fGrid_ = nullptr;
     QWidget *pBlob_ = nullptr;
+    TBlobPane *fBlob_ = nullptr;
+    QTimer *colEnterTimer_ = nullptr;
+    void CreateBlobPane();
     QStatusBar *sbResult_ = nullptr;
     QToolButton *tbListViewStyle_ = nullptr;
     QList<QToolButton *> refreshButtons_;

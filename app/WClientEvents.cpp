@@ -56,9 +56,8 @@ void TWClient::ClientEvent(const TCClientEvent &event)
 
 void TWClient::SessionEvent(std::type_index changedClass)
 {
-    if (changedClass == typeid(TSBookmarks)) {
-        // The bookmarks pane fills itself from the list.
-    }
+    if (changedClass == typeid(TSBookmarks))
+        BookmarksLoad();
 }
 
 void TWClient::CMUpdateObjects()

@@ -6,6 +6,7 @@
 
 #include "access/MySQLDataSet.h"
 #include "access/MySQLTable.h"
+#include "app/BlobPane.h"
 #include "app/DBMySQLGrid.h"
 #include "app/DataGridModel.h"
 #include "app/MainAction.h"
@@ -322,6 +323,7 @@ void TWClient::SQLAfterOpen(TDataSet &dataSet)
     pResult_->show();
     pBlob_->hide();
     SetGridDataSet(shown);
+    colEnterTimer_->start();
     GridSetup(this);
     QHeaderView *header = fGrid_->horizontalHeader();
     TWMain *main = MainWindow();
@@ -346,6 +348,9 @@ void TWClient::SQLBeforeClose(TDataSet &dataSet)
     if (qobject_cast<TMySQLDataSet *>(&dataSet) == gridDataSet_) {
         if (pBlob_->isAncestorOf(focusWidget()))
             fGrid_->setFocus();
+        // Whatever was typed goes with the rows.
+        fBlob_->Clear();
+        fBlob_->SetField(nullptr, true);
         SetGridDataSet(nullptr);
     }
 }
@@ -376,9 +381,14 @@ void TWClient::SQLAfterScroll(TDataSet &dataSet)
         return;
     UpdateRecordActions();
     UpdateStatusBar();
+    colEnterTimer_->start();
 }
 
-void TWClient::SQLBeforePost(TDataSet &) {}
+// The pane's editors write back here, not on their focus-out alone: a post may come first.
+void TWClient::SQLBeforePost(TDataSet &)
+{
+    fBlob_->WriteBack();
+}
 
 void TWClient::SQLAfterPost(TDataSet &dataSet)
 {

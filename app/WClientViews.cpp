@@ -243,6 +243,14 @@ QString TWClient::GetAddress() const
     address.SetView(QString::fromLatin1(views[qMin<int>(GetView(), 2)]));
     address.SetDatabase(SelectedDatabase());
     address.SetTable(SelectedTable());
+    // The open table browser's filter and offset come along: the address shows these rows.
+    if (GetView() == vwDataBrowser)
+        if (auto *rows = qobject_cast<TMySQLTable *>(fGrid_->DataSet()); rows && rows->Active()) {
+            if (!rows->FilterSQL().isEmpty())
+                address.SetParam(u"filter"_s, rows->FilterSQL());
+            if (rows->Offset > 0)
+                address.SetParam(u"offset"_s, qint64(rows->Offset));
+        }
     if (GetView() == vwSQLEditor && !SQLFileName.isEmpty()) {
         try {
             address.SetParam(u"file"_s, FilenameToURL(QFileInfo(SQLFileName).absoluteFilePath()));
@@ -284,7 +292,7 @@ QString TWClient::AddressCaption(const QString &text) const
     return caption + u"  ("_s + inner + u')';
 }
 
-bool TWClient::SetAddress(const QString &text)
+bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
 {
     if (!text.startsWith(u"mysql://"_s))
         return false;
@@ -339,9 +347,9 @@ bool TWClient::SetAddress(const QString &text)
     if (!opening_ && view == vwSQLEditor)
         SQLFileName.clear();
 
-    // A filter from outside is shown, never run: the user applies it or not.
     const std::optional<QString> filter = view == vwDataBrowser ? address.GetParam(u"filter"_s) : std::nullopt;
-    if (filter && !opening_) {
+    const std::optional<QString> offset = view == vwDataBrowser ? address.GetParam(u"offset"_s) : std::nullopt;
+    if ((filter || offset) && !opening_) {
         fLimitEnabled_->setChecked(false);
         fOffset_->setValue(0);
         fFilter_->setEditText(QString());
@@ -352,14 +360,29 @@ bool TWClient::SetAddress(const QString &text)
         ViewChanged(fNavigator_);
     else
         SetView(view);
-    if (filter)
+    if (origin == TAddressOrigin::Window && (filter || offset)) {
+        if (offset) {
+            fLimitEnabled_->setChecked(!offset->isEmpty());
+            FLimitEnabledClick();
+            fOffset_->setValue(offset->isEmpty() ? 0 : offset->toInt());
+        }
+        if (filter) {
+            fFilter_->setEditText(*filter);
+            fFilterEnabled_->setChecked(!filter->isEmpty());
+        }
+        FLimitApplyClick();
+    } else if (filter) {
+        // A filter from outside is shown, never run: the user applies it or not.
         SetBrowserFilter(*filter);
+    }
     return true;
 }
 
 void TWClient::AddressChanged(QObject *sender)
 {
-    if ((sender || addressHistory_.isEmpty()) && sender != this && !movingInHistory_) {
+    // A second report of the same place is no new step back.
+    if ((sender || addressHistory_.isEmpty()) && sender != this && !movingInHistory_
+        && (addressHistory_.isEmpty() || addressHistory_.value(addressHistoryIndex_) != GetAddress())) {
         while (addressHistory_.size() > addressHistoryIndex_ + 1)
             addressHistory_.removeLast();
         addressHistory_.append(GetAddress());

@@ -1,6 +1,7 @@
 #include "app/WMain.h"
 
 #include "access/Abort.h"
+#include "access/Errors.h"
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/DialogRegistry.h"
@@ -21,6 +22,7 @@
 #include "settings/forms/Dialogs_Ext.h"
 #include "settings/forms/FindDialog.h"
 #include "settings/forms/StdCtrls_Ext.h"
+#include "settings/forms/UIFunctions.h"
 #include "settings/forms/ImageList.h"
 
 #include <QAbstractEventDispatcher>
@@ -499,6 +501,10 @@ bool TWMain::event(QEvent *event)
         CMPostShow();
         return true;
     }
+    if (IsMessage(event, CM_OPENADDRESS)) {
+        CMOpenAddress(static_cast<TProgramMessage *>(event)->Text);
+        return true;
+    }
     if (IsMessage(event, CM_CLIENTCLOSED)) {
         FormActivate();
         return true;
@@ -769,6 +775,20 @@ bool TWMain::OpenSessionWindow(TSSession *session, const QString &param)
     client->show();
     Action(u"aFCloseAll"_s)->setEnabled(true);
     return true;
+}
+
+void TWMain::CMOpenAddress(const QString &address)
+{
+    TSSession *session = nullptr;
+    try {
+        session = sessions_->SessionByAddress(address);
+    } catch (const EConvertError &) {
+        session = nullptr;
+    }
+    if (session)
+        OpenSessionWindow(session, address);
+    else
+        Beep();
 }
 
 bool TWMain::ConnectionExecute(TMySQLConnection &connection, const std::shared_ptr<TMySQLThread> &thread)

@@ -62,6 +62,8 @@ public:
     // with "throw;") and EAbort show nothing.
     virtual void ApplicationException(QObject *sender, const std::exception &error);
     virtual bool OpenSessionWindow(TSSession *session, const QString &param);
+    // A new window of the session an address names (by host and user), on that address.
+    void CMOpenAddress(const QString &address);
     virtual bool ConnectionExecute(TMySQLConnection &connection, const std::shared_ptr<TMySQLThread> &thread);
     virtual TSSession *SelectSession(const QString &caption, bool openMode, QString &database);
     virtual bool OpenConnection(TCConnection &connection, const QString &databaseName, bool &cancelled);

@@ -381,8 +381,9 @@ TEST_F(ClientInputTest, WhatIsEnabledDoesSomething)
     test::Boxes boxes;
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    // Favorites: nothing to add, remove or edit with.
-    for (const char *name : {"aBAdd", "aBDelete", "aBEdit"})
+    // Bookmarks: adding works at once; deleting and editing wait for a bookmark chosen in the pane.
+    EXPECT_TRUE(Action(u"aBAdd"_s)->isEnabled());
+    for (const char *name : {"aBDelete", "aBEdit"})
         EXPECT_FALSE(Action(QString::fromLatin1(name))->isEnabled()) << name;
 
     // A double-click on a history entry puts it into the editor.

@@ -165,11 +165,11 @@ TEST_F(DataBrowserTest, PagesFiltersAndSortsByTheKeyAtFirst)
     EXPECT_EQ(side_.Value(u"SELECT COUNT(*) FROM `%1`.t"_s.arg(db_)), u"120"_s);
     EXPECT_EQ(rows->RecordCount(), 10) << "the rows stay as they were";
 
-    // A filter from an address fills the box and waits for Apply.
+    // A filter from an address from outside fills the box and waits for Apply.
     boxes.texts.clear();
     TUURI address(client->GetAddress());
     address.SetParam(u"filter"_s, u"n = 7"_s);
-    ASSERT_TRUE(client->SetAddress(address.GetAddress()));
+    ASSERT_TRUE(client->SetAddress(address.GetAddress(), TWClient::TAddressOrigin::Outside));
     EXPECT_EQ(filter->currentText(), u"n = 7"_s);
     EXPECT_TRUE(filterOn->isChecked());
     EXPECT_FALSE(rows->CommandText().contains(u"n = 7"_s)) << rows->CommandText().toStdString();

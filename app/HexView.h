@@ -1,0 +1,81 @@
+#pragma once
+
+// A hex editor for values of any size: 16 bytes a row with the offset in front and the
+// characters behind. It holds the one copy of the bytes and paints only the rows on screen, so
+// a value of a hundred megabytes costs its size once and a page of text per paint.
+
+#include <QAbstractScrollArea>
+#include <QByteArray>
+
+#include <set>
+
+namespace vx {
+
+class THexView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int BytesPerRow = 16;
+
+    explicit THexView(QWidget *parent = nullptr);
+
+    // Replaces the bytes; the view is unmodified afterwards.
+    void SetData(QByteArray data);
+    const QByteArray &Data() const { return data_; }
+    void Clear() { SetData({}); }
+    bool Modified() const { return modified_; }
+    void SetModified(bool modified);
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly);
+    // Insert mode (Insert toggles it): typed bytes go in before the caret instead of over it.
+    bool InsertAllowed() const { return insertAllowed_; }
+    void SetInsertAllowed(bool allowed);
+    bool InsertMode() const { return insertMode_; }
+
+    // The caret's byte (Data().size() is the place behind the last byte).
+    qint64 Caret() const { return caret_; }
+    void SetCaret(qint64 offset, bool extendSelection = false);
+    void SelectAll();
+    qint64 SelStart() const { return std::min(anchor_, caret_); }
+    qint64 SelLength() const;
+    void Copy() const;
+    // Offsets changed since the last SetData.
+    bool ByteChanged(qint64 offset) const { return changed_.count(offset) > 0; }
+    // The first row on screen.
+    qint64 TopRow() const;
+
+Q_SIGNALS:
+    // The bytes were changed by a key.
+    void Changed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    qint64 Rows() const;
+    int RowHeight() const;
+    int CharWidth() const;
+    int VisibleRows() const;
+    void UpdateScrollBar();
+    void EnsureCaretVisible();
+    qint64 OffsetAt(const QPoint &pos) const;
+    void TypeNibble(int value);
+    void Erase(bool backwards);
+
+    QByteArray data_;
+    std::set<qint64> changed_;
+    qint64 caret_ = 0;
+    qint64 anchor_ = 0;
+    bool lowNibble_ = false;
+    bool modified_ = false;
+    bool readOnly_ = false;
+    bool insertAllowed_ = true;
+    bool insertMode_ = false;
+};
+
+} // namespace vx

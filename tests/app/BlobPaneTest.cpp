@@ -1,0 +1,274 @@
+// The blob pane of a client window against the test server: which tabs a value shows, and
+// edits in the text and hex editors written back exactly (checked on a side connection).
+
+#include "access/MySQLTable.h"
+#include "app/BlobPane.h"
+#include "app/DBMySQLGrid.h"
+#include "app/HexView.h"
+#include "app/ObjectKinds.h"
+#include "tests/app/ClientFixture.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace vx {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QByteArray Picture(const char *format)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+quint32 Crc32(QByteArrayView bytes)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A PNG whose header claims 100000 x 100000 pixels (its check sum right).
+QByteArray HugePNG()
+{
+    QByteArray png = Picture("PNG");
+    const auto put = [&png](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char(value >> (24 - 8 * i));
+    };
+    put(16, 100000);
+    put(20, 100000);
+    put(29, Crc32(QByteArrayView(png).sliced(12, 17)));
+    return png;
+}
+
+QString Hex(const QByteArray &bytes)
+{
+    return bytes.isNull() ? u"NULL"_s : bytes.isEmpty() ? u"''"_s : u"0x"_s + QString::fromLatin1(bytes.toHex());
+}
+
+class BlobPaneTest : public test::ClientFixture {
+protected:
+    void SetUp() override
+    {
+        ClientFixture::SetUp();
+        db_ = database_.Name();
+        side_.Query(u"CREATE TABLE `%1`.t (id INT PRIMARY KEY, b LONGBLOB NULL, x LONGTEXT NULL, bits BIT(12) NULL, "
+                    "g GEOMETRY NULL, c TEXT CHARACTER SET cp1251 NULL) ENGINE=InnoDB"_s.arg(db_));
+    }
+
+    void Insert(int id, const QByteArray &blob, const QString &text = {}, const QString &more = u"NULL, NULL, NULL"_s)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        side_.Query(u"INSERT INTO `%1`.t VALUES (%2, %3, %4, %5)"_s.arg(db_).arg(id).arg(Hex(blob)).arg(
+            text.isNull() ? u"NULL"_s : u"CONVERT(%1 USING utf8mb4)"_s.arg(Hex(utf8.isNull() ? QByteArray("") : utf8)), more));
+    }
+
+    QString Stored(const QString &column, int id)
+    {
+        return side_.Value(u"SELECT HEX(%1) FROM `%2`.t WHERE id = %3"_s.arg(column, db_).arg(id));
+    }
+
+    TWClient *Browse()
+    {
+        TSSession *session = AddSession(u"Blobs"_s);
+        client_ = Open(session);
+        if (!client_)
+            return nullptr;
+        QApplication::setActiveWindow(main_.get());
+        Activate(client_);
+        client_->SelectNode(kind::Table, db_, u"t"_s);
+        client_->SetView(vwDataBrowser);
+        QCoreApplication::processEvents();
+        Child<QCheckBox>(client_, u"FLimitEnabled"_s)->setChecked(false);
+        client_->FLimitApplyClick();
+        grid_ = client_->Grid();
+        pane_ = client_->BlobPane();
+        return client_;
+    }
+
+    // A click on the cell, and the column check that follows it.
+    void Click(int row, int column)
+    {
+        const QModelIndex index = grid_->model()->index(row, column);
+        grid_->scrollTo(index);
+        QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, grid_->visualRect(index).center());
+        QTest::qWait(1);
+        QCoreApplication::processEvents();
+    }
+
+    // The visible tabs as letters (T, R, X, I, H) and the active one behind a slash.
+    QString Tabs() const
+    {
+        const char *letters = "TRXIH";
+        QString visible;
+        for (int tab = 0; tab < 5; ++tab)
+            if (pane_->TabVisible(TBlobPane::TTab(tab)))
+                visible += QChar::fromLatin1(letters[tab]);
+        return visible + u'/' + QChar::fromLatin1(letters[pane_->ActiveTab()]);
+    }
+
+    // Posts the record as moving to another row does.
+    void PostByMoving(int toRow)
+    {
+        grid_->setFocus();
+        Click(toRow, 0);
+    }
+
+    test::SideConnection side_;
+    test::TestDatabase database_;
+    QString db_;
+    TWClient *client_ = nullptr;
+    TDBMySQLGrid *grid_ = nullptr;
+    TBlobPane *pane_ = nullptr;
+};
+
+TEST_F(BlobPaneTest, TheValueChoosesTheTabs)
+{
+    QByteArray random(64, 0);
+    for (char &c : random)
+        c = char(QRandomGenerator::global()->bounded(256));
+    random[1] = 'x'; // never a picture's signature
+    QByteArray broken = Picture("PNG");
+    broken.truncate(40);
+    broken += QByteArray(20, '\x7f');
+    Insert(1, Picture("PNG"), u"line one\nline two"_s, u"b'101010101010', ST_GeomFromText('POINT(1 2)'), NULL"_s);
+    Insert(2, Picture("JPEG"), u"line one\r\nline two"_s);
+    // Qt writes no GIF: one white pixel.
+    const QByteArray gif = QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+    Insert(3, gif, uR"({\rtf1\ansi {\b bold} text})"_s);
+    Insert(4, broken, u"  <?xml version=\"1.0\"?><r a=\"1\"/>"_s);
+    Insert(5, HugePNG());
+    Insert(6, random);
+    Insert(7, QByteArray());
+    ASSERT_NE(Browse(), nullptr);
+    ASSERT_EQ(grid_->DataSet()->RecordCount(), 7);
+    struct Case {
+        int row, column;
+        QString tabs;
+        bool picture = false;
+    };
+    const Case cases[] = {
+        {0, 1, u"IH/I"_s, true},  // PNG
+        {1, 1, u"IH/I"_s, true},  // JFIF
+        {2, 1, u"IH/I"_s, true},  // GIF
+        {3, 1, u"TH/H"_s},        // a PNG signature with a broken body
+        {4, 1, u"TH/H"_s},        // a header of 100000 x 100000 pixels
+        {5, 1, u"TH/T"_s},        // random bytes
+        {6, 1, u"TH/T"_s},        // NULL
+        {0, 2, u"TH/T"_s},        // LF text
+        {1, 2, u"TH/T"_s},        // CR LF text
+        {2, 2, u"TRH/T"_s},       // rich text
+        {3, 2, u"TXH/T"_s},       // blanks, then "<?xml"
+        {0, 3, u"H/H"_s},         // BIT(12)
+        {0, 4, u"H/H"_s},         // POINT
+    };
+    for (const Case &c : cases) {
+        Click(c.row, 0); // a column of no blob kind hides the pane
+        EXPECT_TRUE(client_->findChild<QWidget *>(u"PBlob"_s)->isHidden());
+        Click(c.row, c.column);
+        EXPECT_FALSE(client_->findChild<QWidget *>(u"PBlob"_s)->isHidden()) << c.row << ',' << c.column;
+        EXPECT_EQ(Tabs(), c.tabs) << c.row << ',' << c.column;
+        EXPECT_EQ(!pane_->Picture().isNull(), c.picture) << c.row << ',' << c.column;
+    }
+
+    // The hex view shows the stored bytes; a broken picture never leaves the previous one.
+    Click(5, 1);
+    pane_->Tabs()->tabBar()->setCurrentIndex(TBlobPane::tsHex);
+    EXPECT_EQ(pane_->HexEditor()->Data(), random);
+    Click(0, 0);
+    Click(0, 1);
+    ASSERT_FALSE(pane_->Picture().isNull());
+    Click(3, 1);
+    EXPECT_TRUE(pane_->Picture().isNull());
+    EXPECT_TRUE(pane_->ImageView()->pixmap().isNull());
+    EXPECT_EQ(pane_->ActiveTab(), TBlobPane::tsHex);
+
+    // From the RTF tab to a value without a picture: the bytes show.
+    Click(2, 2);
+    pane_->Tabs()->tabBar()->setCurrentIndex(TBlobPane::tsRTF);
+    EXPECT_EQ(pane_->RTFView()->toPlainText(), u"bold text"_s);
+    Click(0, 2);
+    EXPECT_EQ(Tabs(), u"TH/H"_s);
+}
+
+TEST_F(BlobPaneTest, EditsAreWrittenBackExactly)
+{
+    Insert(1, QByteArray::fromHex("00112233"), u"one\ntwo"_s, u"NULL, NULL, CONVERT(0x41 USING cp1251)"_s);
+    Insert(2, QByteArray("\x01"), u"one\r\ntwo"_s);
+    Insert(3, QByteArray("\x02"), u"keep"_s);
+    side_.Query(u"UPDATE `%1`.t SET c = CONVERT(CONVERT(0xd09fd180d0b8d0b2d0b5d182 USING utf8mb4) USING cp1251) WHERE id = 2"_s.arg(db_));
+    ASSERT_NE(Browse(), nullptr);
+
+    // Text with bare LF stays LF, CR LF stays CR LF.
+    for (int row : {0, 1}) {
+        Click(row, 2);
+        QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, grid_->visualRect(grid_->model()->index(row, 2)).center());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(pane_->TextEditor()->hasFocus());
+        QTest::keyClicks(pane_->TextEditor(), u"!"_s);
+        PostByMoving(2);
+    }
+    EXPECT_EQ(Stored(u"x"_s, 1), QString::fromLatin1(QByteArray("one\ntwo!").toHex().toUpper()));
+    EXPECT_EQ(Stored(u"x"_s, 2), QString::fromLatin1(QByteArray("one\r\ntwo!").toHex().toUpper()));
+
+    // A cp1251 column shows its text and stores it in cp1251.
+    Click(1, 5);
+    EXPECT_EQ(pane_->TextEditor()->toPlainText(), u"Привет"_s);
+    QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, grid_->visualRect(grid_->model()->index(1, 5)).center());
+    QKeyEvent letter(QEvent::KeyPress, 0, Qt::NoModifier, u"Ж"_s);
+    QApplication::sendEvent(pane_->TextEditor(), &letter);
+    PostByMoving(2);
+    EXPECT_EQ(Stored(u"c"_s, 2), u"CFF0E8E2E5F2C6"_s);
+
+    // Keys typed on the cell reach the text as typed; Esc drops them.
+    Click(2, 2);
+    QTest::keyClicks(grid_, u"a."_s);
+    EXPECT_EQ(pane_->TextEditor()->toPlainText(), u"a."_s);
+    PostByMoving(0);
+    EXPECT_EQ(Stored(u"x"_s, 3), u"612E"_s);
+    Click(2, 2);
+    QTest::keyClicks(grid_, u"zz"_s);
+    QTest::keyClick(pane_->TextEditor(), Qt::Key_Escape);
+    EXPECT_EQ(grid_->DataSet()->State(), dsBrowse);
+    EXPECT_EQ(pane_->TextEditor()->toPlainText(), u"a."_s);
+    PostByMoving(0);
+    EXPECT_EQ(Stored(u"x"_s, 3), u"612E"_s);
+
+    // A changed byte is stored exactly; a value only looked at is not written.
+    Click(0, 1);
+    pane_->Tabs()->tabBar()->setCurrentIndex(TBlobPane::tsHex);
+    THexView *hex = pane_->HexEditor();
+    hex->setFocus();
+    hex->SetCaret(2);
+    QTest::keyClicks(hex, u"ff"_s);
+    PostByMoving(1);
+    EXPECT_EQ(Stored(u"b"_s, 1), u"0011FF33"_s);
+    Click(1, 2);
+    pane_->TextEditor()->setFocus();
+    PostByMoving(2);
+    EXPECT_EQ(grid_->DataSet()->State(), dsBrowse);
+    EXPECT_EQ(Stored(u"x"_s, 2), QString::fromLatin1(QByteArray("one\r\ntwo!").toHex().toUpper()));
+}
+
+} // namespace
+} // namespace vx
