@@ -12,6 +12,7 @@
 #include "editors/DIndex.h"
 #include "editors/DQuickFilter.h"
 #include "editors/DRoutine.h"
+#include "editors/DServer.h"
 #include "editors/DStatement.h"
 #include "editors/DTable.h"
 #include "editors/DTrigger.h"
@@ -53,6 +54,7 @@ void RegisterEditorDialogs()
     RegisterDialog(u"DUser"_s, Factory<TDUser>());
     RegisterDialog(u"DHost"_s, Factory<TDHost>());
     RegisterDialog(u"DVariable"_s, Factory<TDVariable>());
+    RegisterDialog(u"DServer"_s, Factory<TDServer>());
 }
 
 namespace {
