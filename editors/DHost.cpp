@@ -2,6 +2,7 @@
 
 #include "editors/AccountDialogRules.h"
 #include "editors/DropDownComboBox.h"
+#include "editors/EditorParts.h"
 #include "editors/NewName.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -50,12 +51,6 @@ constexpr std::array<THostBox, hpCount> kHostBoxes = {{
     {hpShowView, u"FShowView", 764},
 }};
 
-QRadioButton *Radio(QWidget *parent, const QString &name)
-{
-    auto *radio = new QRadioButton(parent);
-    radio->setObjectName(name);
-    return radio;
-}
 
 } // namespace
 
@@ -65,8 +60,8 @@ TDHost::TDHost(TPPreferences &preferences, QWidget *parent) : TEditorDialog(pref
     setWindowFlag(Qt::WindowStaysOnTopHint);
     GWhat = new QGroupBox(this);
     auto *what = new QGridLayout(GWhat);
-    FAll = Radio(GWhat, u"FAll"_s);
-    FDatabase = Radio(GWhat, u"FDatabase"_s);
+    FAll = AddRadio(GWhat, u"FAll"_s);
+    FDatabase = AddRadio(GWhat, u"FDatabase"_s);
     FDatabases = new TDropDownComboBox(GWhat);
     FDatabases->setObjectName(u"FDatabases"_s);
     FDatabases->setEditable(true);
@@ -74,15 +69,8 @@ TDHost::TDHost(TPPreferences &preferences, QWidget *parent) : TEditorDialog(pref
     what->addWidget(FAll, 0, 0, 1, 2);
     what->addWidget(FDatabase, 1, 0);
     what->addWidget(FDatabases, 1, 1);
-    GFrom = new QGroupBox(this);
-    auto *from = new QGridLayout(GFrom);
-    FHostAll = Radio(GFrom, u"FHostAll"_s);
-    FHostSelected = Radio(GFrom, u"FHostSelected"_s);
-    FHost = new QLineEdit(GFrom);
-    FHost->setObjectName(u"FHost"_s);
-    from->addWidget(FHostAll, 0, 0, 1, 2);
-    from->addWidget(FHostSelected, 1, 0);
-    from->addWidget(FHost, 1, 1);
+    FHost = new QLineEdit;
+    GFrom = AddHostChoice(this, FHostAll, FHostSelected, FHost);
     GRights = new QGroupBox(this);
     auto *rights = new QGridLayout(GRights);
     int i = 0;
@@ -94,15 +82,7 @@ TDHost::TDHost(TPPreferences &preferences, QWidget *parent) : TEditorDialog(pref
         Watch(check);
         ++i;
     }
-    auto *left = new QVBoxLayout;
-    left->addWidget(GWhat);
-    left->addWidget(GFrom);
-    left->addStretch();
-    auto *top = new QHBoxLayout;
-    top->addLayout(left);
-    top->addWidget(GRights);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    QBoxLayout *layout = LayOutRights(this, GWhat, GFrom, GRights);
     AddButtons(layout);
     FBHelp->hide();
 

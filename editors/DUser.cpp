@@ -116,10 +116,7 @@ TDUser::TDUser(TPPreferences &preferences, QWidget *parent) : TEditorDialog(pref
     QFormLayout *basics = AddGroupForm(TSBasics, GBasics);
     FName = new QLineEdit(GBasics);
     AddFormRow(basics, FLUser, FName, u"FName"_s);
-    FPassword = new QLineEdit(GBasics);
-    // Masked (which also keeps it off the clipboard) and taken exactly as typed.
-    FPassword->setEchoMode(QLineEdit::Password);
-    FPassword->setMaxLength(PasswordLimit);
+    FPassword = NewPasswordEdit(GBasics, PasswordLimit);
     AddFormRow(basics, FLPassword, FPassword, u"FPassword"_s);
     auto *basicsPage = new QVBoxLayout(TSBasics);
     basicsPage->addWidget(GBasics);

@@ -29,10 +29,7 @@ TDUserHost::TDUserHost(TPPreferences &preferences, QWidget *parent) : TEditorDia
     QFormLayout *basics = AddGroupForm(this, GBasics);
     FHost = new QLineEdit(GBasics);
     AddFormRow(basics, FLHost, FHost, u"FHost"_s);
-    FPassword = new QLineEdit(GBasics);
-    // Masked (which also keeps it off the clipboard) and taken exactly as typed.
-    FPassword->setEchoMode(QLineEdit::Password);
-    FPassword->setMaxLength(PasswordLimit);
+    FPassword = NewPasswordEdit(GBasics, PasswordLimit);
     AddFormRow(basics, FLPassword, FPassword, u"FPassword"_s);
     QFormLayout *limits = AddGroupForm(this, GLimits);
     FQueries = new QLineEdit(GLimits);

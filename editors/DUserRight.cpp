@@ -2,6 +2,7 @@
 
 #include "editors/AccountDialogRules.h"
 #include "editors/DropDownComboBox.h"
+#include "editors/EditorParts.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -38,12 +39,6 @@ TDropDownComboBox *NameBox(QWidget *parent, const QString &name)
     return box;
 }
 
-QRadioButton *Radio(QWidget *parent, const QString &name)
-{
-    auto *radio = new QRadioButton(parent);
-    radio->setObjectName(name);
-    return radio;
-}
 
 } // namespace
 
@@ -52,10 +47,10 @@ TDUserRight::TDUserRight(TPPreferences &preferences, QWidget *parent) : TEditorD
     setObjectName(u"DUserRight"_s);
     GWhat = new QGroupBox(this);
     auto *what = new QGridLayout(GWhat);
-    FAll = Radio(GWhat, u"FAll"_s);
-    FDatabase = Radio(GWhat, u"FDatabase"_s);
-    FTable = Radio(GWhat, u"FTable"_s);
-    FField = Radio(GWhat, u"FField"_s);
+    FAll = AddRadio(GWhat, u"FAll"_s);
+    FDatabase = AddRadio(GWhat, u"FDatabase"_s);
+    FTable = AddRadio(GWhat, u"FTable"_s);
+    FField = AddRadio(GWhat, u"FField"_s);
     FDatabases = NameBox(GWhat, u"FDatabases"_s);
     FTables = NameBox(GWhat, u"FTables"_s);
     FFields = NameBox(GWhat, u"FFields"_s);
@@ -67,14 +62,8 @@ TDUserRight::TDUserRight(TPPreferences &preferences, QWidget *parent) : TEditorD
     what->addWidget(FField, 3, 0);
     what->addWidget(FFields, 3, 1);
 
-    GFrom = new QGroupBox(this);
-    auto *from = new QGridLayout(GFrom);
-    FHostAll = Radio(GFrom, u"FHostAll"_s);
-    FHostSelected = Radio(GFrom, u"FHostSelected"_s);
-    FHost = NameBox(GFrom, u"FHost"_s);
-    from->addWidget(FHostAll, 0, 0, 1, 2);
-    from->addWidget(FHostSelected, 1, 0);
-    from->addWidget(FHost, 1, 1);
+    FHost = NameBox(this, u"FHost"_s);
+    GFrom = AddHostChoice(this, FHostAll, FHostSelected, FHost);
 
     GRights = new QGroupBox(this);
     auto *rights = new QGridLayout(GRights);
@@ -88,15 +77,7 @@ TDUserRight::TDUserRight(TPPreferences &preferences, QWidget *parent) : TEditorD
         ++i;
     }
 
-    auto *left = new QVBoxLayout;
-    left->addWidget(GWhat);
-    left->addWidget(GFrom);
-    left->addStretch();
-    auto *top = new QHBoxLayout;
-    top->addLayout(left);
-    top->addWidget(GRights);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    QBoxLayout *layout = LayOutRights(this, GWhat, GFrom, GRights);
     AddButtons(layout);
     FBHelp->hide();
 
