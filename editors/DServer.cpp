@@ -155,13 +155,12 @@ TDServer::TDServer(TPPreferences &preferences, QWidget *parent)
     layout->addWidget(PageControl);
     AddButtons(layout);
 
-    // The lists' popup: Remove (Del) and Properties (Ctrl+Enter), offered by page and selection.
+    // The lists' popup: Remove (Del) and Properties, offered by page and selection.
     miDelete = new QAction(this);
     miDelete->setObjectName(u"miDelete"_s);
     miDelete->setShortcut(QKeySequence::Delete);
     miProperties = new QAction(this);
     miProperties->setObjectName(u"miProperties"_s);
-    miProperties->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     for (QTreeWidget *list : {FProcesses, FVariables}) {
         for (QAction *action : {miDelete, miProperties}) {
             action->setShortcutContext(Qt::WidgetShortcut);
@@ -169,7 +168,8 @@ TDServer::TDServer(TPPreferences &preferences, QWidget *parent)
         }
         list->setContextMenuPolicy(Qt::ActionsContextMenu);
         connect(list, &QTreeWidget::itemSelectionChanged, this, &TDServer::UpdateMenu);
-        connect(list, &QTreeWidget::itemDoubleClicked, this, [this] {
+        // Enter (with or without Ctrl) and a double click open the selected entry.
+        connect(list, &QTreeWidget::activated, this, [this] {
             if (miProperties->isEnabled())
                 miProperties->trigger();
         });

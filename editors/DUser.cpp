@@ -29,6 +29,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vx {
 
 using namespace Qt::StringLiterals;
@@ -83,10 +85,12 @@ QString SelectedText(const QTreeWidget *list)
 
 void Refill(QTreeWidget *list, const QStringList &captions, const QString &select)
 {
+    // Sorted by the captions' characters, whatever the locale.
+    QStringList sorted = captions;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     list->clear();
-    for (const QString &caption : captions)
+    for (const QString &caption : sorted)
         list->addTopLevelItem(new QTreeWidgetItem(QStringList{caption}));
-    list->sortItems(0, Qt::AscendingOrder);
     QTreeWidgetItem *chosen = list->topLevelItemCount() ? list->topLevelItem(0) : nullptr;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->text(0) == select)

@@ -204,6 +204,11 @@ TEST_F(AccountEditorsTest, EditsKeepWhatTheDialogDoesNotShowAndAnUntouchedPasswo
     } restore{previous};
     TWClient *client = OpenUsers(user);
     ASSERT_NE(client, nullptr);
+    QStringList boxes;
+    test::MsgBoxHookGuard hook{[&](const QString &text, const QString &, int) {
+        boxes.append(text);
+        return IDOK;
+    }};
 
     EXPECT_EQ(Run<TDUser>("aDEditUser",
                           {[&](TDUser *d) {
@@ -239,6 +244,7 @@ TEST_F(AccountEditorsTest, EditsKeepWhatTheDialogDoesNotShowAndAnUntouchedPasswo
                               return Press::Ok;
                           }}),
               1);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
     const QString grants = Grants(user);
     EXPECT_TRUE(grants.contains(u"GRANT SELECT, ALTER, TRIGGER ON `%1`.`t`"_s.arg(db.Name()))) << grants.toStdString();
     EXPECT_TRUE(grants.contains(u"MAX_QUERIES_PER_HOUR 1000"_s)) << grants.toStdString();
@@ -247,6 +253,8 @@ TEST_F(AccountEditorsTest, EditsKeepWhatTheDialogDoesNotShowAndAnUntouchedPasswo
 
     // Sixteen typed asterisks are a password like any other.
     const QString stars(16, u'*');
+    QApplication::setActiveWindow(main_.get());
+    Activate(client);
     SelectListItems(client, [&](int row) { return client->ListModel()->Caption(row) == user; });
     EXPECT_EQ(Run<TDUser>("aDEditUser", {[&](TDUser *d) {
                                              ShowPage(d->PageControl, d->TSHosts);

@@ -132,7 +132,7 @@ TEST_F(ServerDialogTest, VariablesChangeGloballyAndBackToTheirDefault)
     const auto edit = [&](TDServer *d, const QString &name, const QString &value, bool global) {
         Select(d->FVariables, name);
         EXPECT_EQ(test::PlayDialogs<TDVariable>(
-                      [&] { QTest::keyClick(d->FVariables, Qt::Key_Return, Qt::ControlModifier); },
+                      [&] { QTest::keyClick(d->FVariables, Qt::Key_Return); },
                       {[&](TDVariable *v) {
                           Type(v->FValue, value);
                           QCheckBox *scope = global ? v->FGlobal : v->FSession;
