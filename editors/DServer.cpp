@@ -26,6 +26,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -167,6 +168,8 @@ TDServer::TDServer(TPPreferences &preferences, QWidget *parent)
             list->addAction(action);
         }
         list->setContextMenuPolicy(Qt::ActionsContextMenu);
+        // Del reaches the list also while its window waits for the activation a shortcut needs.
+        list->installEventFilter(this);
         connect(list, &QTreeWidget::itemSelectionChanged, this, &TDServer::UpdateMenu);
         // Enter (with or without Ctrl) and a double click open the selected entry.
         connect(list, &QTreeWidget::activated, this, [this] {
@@ -307,6 +310,16 @@ void TDServer::Finish(bool)
     for (QTreeWidget *list : {FProcesses, FStati, FVariables, FPlugins})
         list->clear();
     FErrors->clear();
+}
+
+bool TDServer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == FProcesses || watched == FVariables) &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        DeleteSelected();
+        return true;
+    }
+    return TEditorDialog::eventFilter(watched, event);
 }
 
 void TDServer::PageShown()

@@ -58,6 +58,7 @@ protected:
     bool OkAllowed() override { return true; }
     void Store() override;
     void Finish(bool accepted) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void PageShown();
