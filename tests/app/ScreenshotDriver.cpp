@@ -669,13 +669,22 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         backToNavigator();
         client->SelectNode(kind::Users);
         Wait(500);
-        if (QAbstractItemView *list = client->ListView(); list && client->ListModel() && client->ListModel()->rowCount()) {
+        client->ListViewRefresh(nullptr);
+        TObjectListModel *accounts = client->ListModel();
+        int account = -1;
+        for (int row = 0; accounts && row < accounts->rowCount(); ++row)
+            if (accounts->ItemKind(row) == kind::UserItem && account < 0)
+                account = row;
+        if (QAbstractItemView *list = client->ListView(); list && account >= 0) {
             list->setFocus();
-            list->setCurrentIndex(client->ListModel()->index(0, 0));
-            list->selectionModel()->select(client->ListModel()->index(0, 0),
+            list->setCurrentIndex(accounts->index(account, 0));
+            list->selectionModel()->select(accounts->index(account, 0),
                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             Wait(300);
             designer("aDEditUser", "TSRights", QStringLiteral("/user-rights.png"));
+        } else {
+            std::fprintf(stderr, "no account listed\n");
+            ok = false;
         }
     }
 
