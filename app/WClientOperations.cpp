@@ -339,6 +339,8 @@ void TWClient::aDCreateUserExecute()
     dialog->IsNew = true;
     dialog->Connection = connection_;
     Drive(*dialog, false, [&] { return dialog->NewObject && connection_->AddUser(*dialog->NewObject); });
+    // Typed passwords do not outlive the operation.
+    dialog->NewObject.reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -505,7 +507,10 @@ bool EditUser(TCConnection *connection, TCUser *user)
     dialog->Connection = connection;
     dialog->NewObject = std::make_unique<TCUser>(connection->Users.get());
     dialog->NewObject->Assign(user);
-    return Drive(*dialog, false, [&] { return connection->UpdateUser(user, *dialog->NewObject); });
+    const bool done = Drive(*dialog, false, [&] { return connection->UpdateUser(user, *dialog->NewObject); });
+    // Typed passwords do not outlive the operation.
+    dialog->NewObject.reset();
+    return done;
 }
 
 void EditServer(TCConnection *connection, TWClient *window)

@@ -8,12 +8,16 @@
 #include "editors/DEvent.h"
 #include "editors/DField.h"
 #include "editors/DGoto.h"
+#include "editors/DHost.h"
 #include "editors/DIndex.h"
 #include "editors/DQuickFilter.h"
 #include "editors/DRoutine.h"
+#include "editors/DServer.h"
 #include "editors/DStatement.h"
 #include "editors/DTable.h"
 #include "editors/DTrigger.h"
+#include "editors/DUser.h"
+#include "editors/DVariable.h"
 #include "editors/DView.h"
 
 namespace vx {
@@ -47,6 +51,10 @@ void RegisterEditorDialogs()
     RegisterDialog(u"DView"_s, Factory<TDView>());
     RegisterDialog(u"DRoutine"_s, Factory<TDRoutine>());
     RegisterDialog(u"DEvent"_s, Factory<TDEvent>());
+    RegisterDialog(u"DUser"_s, Factory<TDUser>());
+    RegisterDialog(u"DHost"_s, Factory<TDHost>());
+    RegisterDialog(u"DVariable"_s, Factory<TDVariable>());
+    RegisterDialog(u"DServer"_s, Factory<TDServer>());
 }
 
 namespace {

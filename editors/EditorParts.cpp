@@ -2,10 +2,13 @@
 
 #include "settings/Preferences.h"
 
+#include <QBoxLayout>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -85,6 +88,49 @@ void AddValueGroup(QVBoxLayout *page, QGroupBox *&group,
         form->addRow(*caption, *value);
     }
     page->addWidget(group);
+}
+
+QRadioButton *AddRadio(QWidget *parent, const QString &name)
+{
+    auto *radio = new QRadioButton(parent);
+    radio->setObjectName(name);
+    return radio;
+}
+
+QGroupBox *AddHostChoice(QWidget *parent, QRadioButton *&all, QRadioButton *&selected, QWidget *host)
+{
+    auto *group = new QGroupBox(parent);
+    auto *grid = new QGridLayout(group);
+    all = AddRadio(group, u"FHostAll"_s);
+    selected = AddRadio(group, u"FHostSelected"_s);
+    host->setParent(group);
+    host->setObjectName(u"FHost"_s);
+    grid->addWidget(all, 0, 0, 1, 2);
+    grid->addWidget(selected, 1, 0);
+    grid->addWidget(host, 1, 1);
+    return group;
+}
+
+QBoxLayout *LayOutRights(QWidget *dialog, QGroupBox *what, QGroupBox *from, QGroupBox *rights)
+{
+    auto *left = new QVBoxLayout;
+    left->addWidget(what);
+    left->addWidget(from);
+    left->addStretch();
+    auto *top = new QHBoxLayout;
+    top->addLayout(left);
+    top->addWidget(rights);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addLayout(top);
+    return layout;
+}
+
+QLineEdit *NewPasswordEdit(QWidget *parent, int limit)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMaxLength(limit);
+    return edit;
 }
 
 } // namespace vx

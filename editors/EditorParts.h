@@ -9,9 +9,11 @@
 #include <initializer_list>
 #include <tuple>
 
+class QBoxLayout;
 class QFormLayout;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QRadioButton;
 class QTabWidget;
 class QVBoxLayout;
@@ -42,5 +44,15 @@ void AddRadioRow(QFormLayout *form, QLabel *&label, QRadioButton *&first, const 
 // named as given.
 void AddValueGroup(QVBoxLayout *page, QGroupBox *&group,
                    std::initializer_list<std::tuple<QLabel **, QLabel **, QString>> rows);
+
+// A radio button named as the program names it.
+QRadioButton *AddRadio(QWidget *parent, const QString &name);
+// The group of the hosts a right or row applies to: all, or the one typed into host.
+QGroupBox *AddHostChoice(QWidget *parent, QRadioButton *&all, QRadioButton *&selected, QWidget *host);
+// The privilege dialogs' layout: what and from whom on the left, the privileges beside them;
+// the layout for the buttons below.
+QBoxLayout *LayOutRights(QWidget *dialog, QGroupBox *what, QGroupBox *from, QGroupBox *rights);
+// A password field: masked (which also keeps it off the clipboard), the text taken as typed.
+QLineEdit *NewPasswordEdit(QWidget *parent, int limit);
 
 } // namespace vx

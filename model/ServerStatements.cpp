@@ -221,7 +221,11 @@ QString UpdateVariableSQL(const QString &name, const QString &value, int modes,
 {
     if (!IsPlainName(name) || (modes & (vmGlobal | vmSession)) == 0)
         return {};
-    const QString assignment = name + u'=' + (IsNumericValue(value) ? value : escapeValue(value));
+    // DEFAULT alone is the keyword: quoted it would be a text, and "DEFAULT" as init_connect
+    // locks out every login without SUPER.
+    const bool keyword = value.trimmed().compare(QStringLiteral("DEFAULT"), Qt::CaseInsensitive) == 0;
+    const QString assignment =
+        name + u'=' + (keyword ? QStringLiteral("DEFAULT") : IsNumericValue(value) ? value : escapeValue(value));
     QStringList scopes;
     if (modes & vmGlobal)
         scopes.append(QStringLiteral("GLOBAL ") + assignment);

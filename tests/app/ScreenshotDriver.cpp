@@ -658,6 +658,34 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         listed(QStringLiteral("order_summary"), "aDEditView", nullptr, QStringLiteral("/editor-view.png"));
         listed(QStringLiteral("customer_orders"), "aDEditRoutine", "TSSource", QStringLiteral("/editor-routine-source.png"));
         listed(QStringLiteral("cancel_stale_orders"), "aDEditEvent", nullptr, QStringLiteral("/editor-event.png"));
+
+        // The server dialog on the server node: its processes and variables.
+        backToNavigator();
+        client->NavigatorView()->setCurrentIndex(client->NavigatorModel()->Root());
+        Wait(300);
+        designer("aDEditServer", "TSProcesses", QStringLiteral("/server-processes.png"));
+        designer("aDEditServer", "TSVariables", QStringLiteral("/server-variables.png"));
+        // The user editor on the server's first account, at its rights.
+        backToNavigator();
+        client->SelectNode(kind::Users);
+        Wait(500);
+        client->ListViewRefresh(nullptr);
+        TObjectListModel *accounts = client->ListModel();
+        int account = -1;
+        for (int row = 0; accounts && row < accounts->rowCount(); ++row)
+            if (accounts->ItemKind(row) == kind::UserItem && account < 0)
+                account = row;
+        if (QAbstractItemView *list = client->ListView(); list && account >= 0) {
+            list->setFocus();
+            list->setCurrentIndex(accounts->index(account, 0));
+            list->selectionModel()->select(accounts->index(account, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            Wait(300);
+            designer("aDEditUser", "TSRights", QStringLiteral("/user-rights.png"));
+        } else {
+            std::fprintf(stderr, "no account listed\n");
+            ok = false;
+        }
     }
 
     // The field, index and foreign key editors on columns and keys of the sample, from the

@@ -171,6 +171,11 @@ TEST(ServerStatementBuilders, VariablesAreSetInEveryScopeAskedFor)
         {u"x"_s, QString(), vmGlobal, u"SET GLOBAL x='';\r\n"_s},
         {u"time_zone"_s, u"+01:00"_s, vmSession, u"SET SESSION time_zone='+01:00';\r\n"_s},
         {u"init_connect"_s, u"1; DROP DATABASE x"_s, vmGlobal, u"SET GLOBAL init_connect='1; DROP DATABASE x';\r\n"_s},
+        // DEFAULT alone, in any letters, is the keyword; within a text it is text.
+        {u"init_connect"_s, u" default "_s, vmGlobal, u"SET GLOBAL init_connect=DEFAULT;\r\n"_s},
+        {u"sql_mode"_s, u"DEFAULT"_s, vmSession, u"SET SESSION sql_mode=DEFAULT;\r\n"_s},
+        {u"init_connect"_s, u"DEFAULT 1"_s, vmGlobal, u"SET GLOBAL init_connect='DEFAULT 1';\r\n"_s},
+        {u"init_connect"_s, u"'DEFAULT'"_s, vmGlobal, u"SET GLOBAL init_connect='''DEFAULT''';\r\n"_s},
         // The name goes in unquoted: nothing but a plain name.
         {u"x=1, GLOBAL init_connect"_s, u"1"_s, vmGlobal, QString()},
         {u"a.b"_s, u"1"_s, vmGlobal, QString()},

@@ -1,0 +1,116 @@
+// The server dialog's Processes page with 1,000 idle sessions on the server: from the click on
+// its tab until the list is painted, against the command-line client printing SHOW FULL
+// PROCESSLIST into /dev/null. The idle sessions are opened once (not timed).
+
+#include "app/MainAction.h"
+#include "app/NavigatorModel.h"
+#include "app/WClient.h"
+#include "app/WMain.h"
+#include "bench/BenchMain.h"
+#include "bench/BenchSupport.h"
+#include "editors/DServer.h"
+#include "model/Connection.h"
+#include "settings/Messages.h"
+#include "settings/forms/UIFunctions.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <mysql.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int Idle = 1000;
+constexpr int Rounds = 21;
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // One socket per idle session.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 4096) {
+        files.rlim_cur = std::min<rlim_t>(4096, files.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    const auto server = vx::bench::TestServer();
+    MYSQL *admin = vx::bench::PlainConnect(server);
+    vx::bench::RunAll(admin, "SET GLOBAL max_connections = 1100;");
+    std::vector<MYSQL *> idle;
+    for (int i = 0; i < Idle; ++i)
+        idle.push_back(vx::bench::PlainConnect(server));
+
+    vx::SetMsgBoxHook([](const QString &text, const QString &, int) -> int {
+        std::fprintf(stderr, "processes: a box: %s\n", qUtf8Printable(text));
+        std::exit(2);
+    });
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    auto main = vx::bench::MakeMain(dir);
+    vx::TSSession *session = vx::bench::AddSession(*main, server);
+    if (!session || !main->OpenSessionWindow(session, {}))
+        throw std::runtime_error("ours: no window");
+    const QList<QMdiSubWindow *> windows = main->MdiArea()->subWindowList();
+    auto *client = windows.isEmpty() ? nullptr : qobject_cast<vx::TWClient *>(windows.last()->widget());
+    if (!client || !vx::bench::WaitFor(60000, [client] { return !client->Opening(); }))
+        throw std::runtime_error("ours: the window did not open");
+    main->MdiArea()->setActiveSubWindow(client->SubWindow());
+    QApplication::setActiveWindow(main.get());
+    client->NavigatorView()->setFocus();
+    client->NavigatorView()->setCurrentIndex(client->NavigatorModel()->Root());
+    QCoreApplication::processEvents();
+    vx::TMainAction *properties = main->Action(QStringLiteral("aDEditServer"));
+    if (!vx::bench::WaitFor(5000, [properties] { return properties->isEnabled(); }))
+        throw std::runtime_error("ours: Properties is disabled");
+
+    int rows = 0;
+    bool ran = false;
+    // The rounds run inside the open dialog: each goes back to the first page and clicks the
+    // Processes tab, which reads the list anew and paints it.
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = dynamic_cast<vx::TDServer *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        const QStringList arguments{QStringLiteral("-e"), QStringLiteral("SHOW FULL PROCESSLIST")};
+        vx::bench::Compare(
+            "processes", Rounds,
+            [&] {
+                dialog->PageControl->setCurrentWidget(dialog->TSBasics);
+                dialog->PageControl->setCurrentWidget(dialog->TSProcesses);
+                dialog->FProcesses->viewport()->repaint();
+                rows = dialog->FProcesses->topLevelItemCount();
+            },
+            [&] { vx::bench::RunClient(server, QStringLiteral("mariadb"), arguments, {}, QStringLiteral("/dev/null")); },
+            [&] { std::printf("processes rows %d\n", rows); });
+        std::fflush(stdout);
+        ran = true;
+        dialog->FBCancel->click();
+    });
+    poll.start();
+    properties->trigger();
+    main.reset();
+    for (MYSQL *mysql : idle)
+        mysql_close(mysql);
+    mysql_close(admin);
+    return ran && rows > Idle ? 0 : 1;
+}

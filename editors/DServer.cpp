@@ -1,0 +1,474 @@
+#include "editors/DServer.h"
+
+#include "access/MySQLLibrary.h"
+#include "access/SQLUtils.h"
+#include "app/ObjectDialogs.h"
+#include "app/WClient.h"
+#include "editors/AccountDialogRules.h"
+#include "editors/CharsetCollationPair.h"
+#include "editors/DropDownComboBox.h"
+#include "editors/EditorParts.h"
+#include "model/Connection.h"
+#include "model/Plugins.h"
+#include "model/Processes.h"
+#include "model/Stati.h"
+#include "model/User.h"
+#include "model/UserData.h"
+#include "model/Variables.h"
+#include "settings/PreferenceSections.h"
+#include "settings/Preferences.h"
+#include "settings/forms/ImageList.h"
+#include "settings/forms/UIFunctions.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vx {
+
+using namespace Qt::StringLiterals;
+
+QString FileTail(const QString &path, qint64 limit)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 size = file.size();
+    const qint64 start = size > limit ? size - limit : 0;
+    if (start > 0 && !file.seek(start))
+        return {};
+    QByteArray data = file.read(limit);
+    // A line cut by the limit is left out.
+    if (start > 0)
+        if (const qsizetype end = data.indexOf('\n'); end >= 0)
+            data.remove(0, end + 1);
+    return QString::fromUtf8(data);
+}
+
+namespace {
+
+QTreeWidget *ReportList(QTabWidget *pages, QWidget *&page, const QString &pageName, const QString &name, int columns)
+{
+    page = AddPage(pages, pageName);
+    auto *list = new QTreeWidget(page);
+    list->setObjectName(name);
+    list->setColumnCount(columns);
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setUniformRowHeights(true);
+    (new QVBoxLayout(page))->addWidget(list);
+    return list;
+}
+
+void Headers(TPPreferences &p, QTreeWidget *list, std::initializer_list<int> texts)
+{
+    QStringList labels;
+    for (int text : texts)
+        labels.append(p.LoadStr(text).remove(u'&'));
+    list->setHeaderLabels(labels);
+}
+
+void SelectFirst(QTreeWidget *list)
+{
+    if (list->topLevelItemCount())
+        list->setCurrentItem(list->topLevelItem(0));
+}
+
+QString Plural(QString text) { return text.remove(u'&'); }
+
+} // namespace
+
+TDServer::TDServer(TPPreferences &preferences, QWidget *parent)
+    : TEditorDialog(preferences, parent, preferences.Server.get())
+{
+    setObjectName(u"DServer"_s);
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(u"PageControl"_s);
+
+    TSBasics = AddPage(PageControl, u"TSBasics"_s);
+    QFormLayout *connection = AddGroupForm(TSBasics, GConnection);
+    const auto value = [](QWidget *parent) {
+        auto *label = new QLabel(parent);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return label;
+    };
+    FHost = value(GConnection);
+    AddFormRow(connection, FLHost, FHost, u"FHost"_s);
+    FVersion = value(GConnection);
+    AddFormRow(connection, FLVersion, FVersion, u"FVersion"_s);
+    FComment = value(GConnection);
+    AddFormRow(connection, FLComment, FComment, u"FComment"_s);
+    FLibVersion = value(GConnection);
+    AddFormRow(connection, FLLibVersion, FLibVersion, u"FLibVersion"_s);
+    FUser = value(GConnection);
+    AddFormRow(connection, FLUser, FUser, u"FUser"_s);
+    QFormLayout *defaults = AddGroupForm(TSBasics, GBasics);
+    FDefaultCharset = new QComboBox(GBasics);
+    AddFormRow(defaults, FLDefaultCharset, FDefaultCharset, u"FDefaultCharset"_s);
+    FCollation = new TDropDownComboBox(GBasics);
+    AddFormRow(defaults, FLCollation, FCollation, u"FCollation"_s);
+    auto *basics = new QVBoxLayout(TSBasics);
+    basics->addWidget(GConnection);
+    basics->addWidget(GBasics);
+    basics->addStretch();
+
+    FProcesses = ReportList(PageControl, TSProcesses, u"TSProcesses"_s, u"FProcesses"_s, 8);
+    FStati = ReportList(PageControl, TSStati, u"TSStati"_s, u"FStati"_s, 2);
+    FVariables = ReportList(PageControl, TSVariables, u"TSVariables"_s, u"FVariables"_s, 2);
+    FVariables->setSelectionMode(QAbstractItemView::SingleSelection);
+    TSAutostart = AddPage(PageControl, u"TSAutostart"_s);
+    FAutostart = new QPlainTextEdit(TSAutostart);
+    FAutostart->setObjectName(u"FAutostart"_s);
+    (new QVBoxLayout(TSAutostart))->addWidget(FAutostart);
+    FPlugins = ReportList(PageControl, TSPlugins, u"TSPlugins"_s, u"FPlugins"_s, 2);
+    TSExtras = AddPage(PageControl, u"TSExtras"_s);
+    QFormLayout *service = AddGroupForm(TSExtras, GService);
+    FUptime = value(GService);
+    AddFormRow(service, FLUptime, FUptime, u"FUptime"_s);
+    FBShutdown = new QPushButton(GService);
+    FBShutdown->setObjectName(u"FBShutdown"_s);
+    FBShutdown->setAutoDefault(false);
+    service->addRow(FBShutdown);
+    auto *extras = new QVBoxLayout(TSExtras);
+    extras->addWidget(GService);
+    extras->addStretch();
+    TSErrors = AddPage(PageControl, u"TSErrors"_s);
+    FErrors = new QPlainTextEdit(TSErrors);
+    FErrors->setObjectName(u"FErrors"_s);
+    FErrors->setReadOnly(true);
+    FErrors->setLineWrapMode(QPlainTextEdit::NoWrap);
+    (new QVBoxLayout(TSErrors))->addWidget(FErrors);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(PageControl);
+    AddButtons(layout);
+
+    // The lists' popup: Remove (Del) and Properties, offered by page and selection.
+    miDelete = new QAction(this);
+    miDelete->setObjectName(u"miDelete"_s);
+    miDelete->setShortcut(QKeySequence::Delete);
+    miProperties = new QAction(this);
+    miProperties->setObjectName(u"miProperties"_s);
+    for (QTreeWidget *list : {FProcesses, FVariables}) {
+        for (QAction *action : {miDelete, miProperties}) {
+            action->setShortcutContext(Qt::WidgetShortcut);
+            list->addAction(action);
+        }
+        list->setContextMenuPolicy(Qt::ActionsContextMenu);
+        // Del reaches the list also while its window waits for the activation a shortcut needs.
+        list->installEventFilter(this);
+        connect(list, &QTreeWidget::itemSelectionChanged, this, &TDServer::UpdateMenu);
+        // Enter (with or without Ctrl) and a double click open the selected entry.
+        connect(list, &QTreeWidget::activated, this, [this] {
+            if (miProperties->isEnabled())
+                miProperties->trigger();
+        });
+    }
+    connect(miDelete, &QAction::triggered, this, &TDServer::DeleteSelected);
+    connect(miProperties, &QAction::triggered, this, &TDServer::EditSelected);
+    connect(FBShutdown, &QPushButton::clicked, this, &TDServer::Shutdown);
+    connect(PageControl, &QTabWidget::currentChanged, this, &TDServer::PageShown);
+
+    charsets_ = std::make_unique<TCharsetCollationPair>(FDefaultCharset, FCollation);
+    connect(FDefaultCharset, &QComboBox::currentIndexChanged, this, &TDServer::Changed);
+    connect(FCollation, &QComboBox::currentIndexChanged, this, &TDServer::Changed);
+    connect(FAutostart, &QPlainTextEdit::textChanged, this, &TDServer::Changed);
+    SetDesignSize(DesignWidth, DesignHeight);
+    CMChangePreferences();
+}
+
+TDServer::~TDServer() = default;
+
+void TDServer::CMChangePreferences()
+{
+    TEditorDialog::CMChangePreferences();
+    TPPreferences &p = Preferences();
+    setWindowIcon(SmallImages().Icon(23));
+    const auto tab = [this](QWidget *page, const QString &text) { PageControl->setTabText(PageControl->indexOf(page), text); };
+    tab(TSBasics, p.LoadStr(108));
+    tab(TSProcesses, p.LoadStr(24));
+    tab(TSStati, p.LoadStr(23));
+    tab(TSVariables, p.LoadStr(22));
+    tab(TSAutostart, p.LoadStr(805));
+    tab(TSPlugins, Plural(p.LoadStr(811)));
+    tab(TSExtras, Plural(p.LoadStr(73)));
+    tab(TSErrors, p.LoadStr(392));
+    GConnection->setTitle(p.LoadStr(486));
+    FLHost->setText(Plural(p.LoadStr(37)) + u':');
+    FLVersion->setText(LabelText(p, 169));
+    FLComment->setText(Plural(p.LoadStr(111)) + u':');
+    FLLibVersion->setText(Plural(p.LoadStr(568)) + u':');
+    FLUser->setText(Plural(p.LoadStr(561)) + u':');
+    GBasics->setTitle(p.LoadStr(85));
+    FLDefaultCharset->setText(LabelText(p, 682));
+    FLCollation->setText(LabelText(p, 702));
+    Headers(p, FProcesses, {269, 561, 271, 38, 273, 274, 661, 276});
+    Headers(p, FStati, {35, 268});
+    Headers(p, FVariables, {35, 268});
+    Headers(p, FPlugins, {35, 111});
+    GService->setTitle(Plural(p.LoadStr(73)));
+    FLUptime->setText(LabelText(p, 520));
+    FBShutdown->setText(p.LoadStr(323));
+    miDelete->setText(p.LoadStr(559));
+    miProperties->setText(p.LoadStr(97) + u"..."_s);
+}
+
+bool TDServer::Execute() { return Connection && RunModal(); }
+
+bool TDServer::HasSuper()
+{
+    // The account's global right, wherever it sorts.
+    TCUser *user = Connection->GetCurrentUser();
+    if (!user)
+        return false;
+    const TCUserRights &rights = *user->GetUserData()->Rights;
+    for (int i = 0; i < rights.GetCount(); ++i)
+        if (RightScope(*rights.GetRight(i)) == psGlobal && rights.GetRight(i)->Has(prSuper))
+            return true;
+    return false;
+}
+
+void TDServer::Load()
+{
+    TPPreferences &p = Preferences();
+    Connection->Stati->Clear();
+    const TSConnection &settings = *Connection->Session()->Connection;
+    hostText_ = settings.Host + (settings.Port != 3306 ? u':' + QString::number(settings.Port) : QString());
+    setWindowTitle(hostText_);
+    FHost->setText(hostText_);
+    FVersion->setText(Connection->ServerVersionStr);
+    TCVariable *comment = Connection->VariableByName(u"version_comment"_s);
+    FComment->setText(comment ? comment->Value : QString());
+    FComment->setVisible(!FComment->text().isEmpty());
+    FLComment->setVisible(!FComment->text().isEmpty());
+    switch (Connection->LibraryType()) {
+    case ltDirect: FLibVersion->setText(p.LoadStr(649)); break;
+    case ltDLL: FLibVersion->setText(Connection->Lib() ? Connection->Lib()->GetClientInfo() : QString()); break;
+    default: FLibVersion->setText(Connection->Host); break;
+    }
+    FUser->setText(settings.User);
+    charsets_->Fill(Connection);
+    charsets_->SetValues(Connection->GetDefaultCharset(), Connection->GetDefaultCollation());
+    const bool super = HasSuper();
+    FDefaultCharset->setEnabled(Connection->ServerVersion >= 40101 && super);
+    FCollation->setVisible(Connection->ServerVersion > 40100);
+    FLCollation->setVisible(Connection->ServerVersion > 40100);
+    FCollation->setEnabled(super);
+    FAutostart->setEnabled(super);
+    const QString initConnect = Connection->GetInitConnect().trimmed();
+    FAutostart->setPlainText(initConnect.isEmpty() ? QString() : initConnect + u"\n"_s);
+    TCStatus *uptime = Connection->StatusByName(u"Uptime"_s);
+    const QDateTime started = QDateTime::currentDateTime().addSecs(uptime ? -uptime->Value.toLongLong() : 0);
+    FUptime->setText(uptime ? QLocale().toString(started, QLocale::ShortFormat) : u"???"_s);
+    FBShutdown->setEnabled(Connection->CanShutdown());
+    for (QTreeWidget *list : {FProcesses, FStati, FVariables, FPlugins})
+        list->clear();
+    FErrors->clear();
+    const auto show = [this](QWidget *page, bool visible) { PageControl->setTabVisible(PageControl->indexOf(page), visible); };
+    show(TSProcesses, Connection->LibraryType() != ltPHP);
+    show(TSAutostart, Connection->ServerVersion > 40101);
+    show(TSPlugins, Connection->ServerVersion > 50104);
+    show(TSExtras, FBShutdown->isEnabled());
+    show(TSErrors, QFile(Connection->GetErrorLogFile()).exists());
+    FBOk->setEnabled(false);
+    PageControl->setCurrentWidget(TSBasics);
+    FBCancel->setFocus();
+    UpdateMenu();
+}
+
+void TDServer::Changed()
+{
+    if (!Loading())
+        FBOk->setEnabled(true);
+}
+
+void TDServer::Store()
+{
+    if (FDefaultCharset->isEnabled())
+        Connection->SetDefaultCharset(charsets_->Charset());
+    if (FCollation->isEnabled() && !charsets_->Collation().isEmpty())
+        Connection->SetDefaultCollation(charsets_->Collation());
+    if (PageControl->isTabVisible(PageControl->indexOf(TSAutostart)) && FAutostart->isEnabled())
+        Connection->SetInitConnect(FAutostart->toPlainText().trimmed());
+}
+
+void TDServer::Finish(bool)
+{
+    for (QTreeWidget *list : {FProcesses, FStati, FVariables, FPlugins})
+        list->clear();
+    FErrors->clear();
+}
+
+bool TDServer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == FProcesses || watched == FVariables) &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        DeleteSelected();
+        return true;
+    }
+    return TEditorDialog::eventFilter(watched, event);
+}
+
+void TDServer::PageShown()
+{
+    QWidget *page = PageControl->currentWidget();
+    if (page == TSProcesses)
+        ListProcesses();
+    else if (page == TSStati && !FStati->topLevelItemCount())
+        ListStati();
+    else if (page == TSVariables && !FVariables->topLevelItemCount())
+        ListVariables();
+    else if (page == TSPlugins && !FPlugins->topLevelItemCount())
+        ListPlugins();
+    else if (page == TSErrors && FErrors->document()->isEmpty()) {
+        FErrors->setPlainText(FileTail(Connection->GetErrorLogFile(), ErrorLogLimit));
+        FErrors->verticalScrollBar()->setValue(FErrors->verticalScrollBar()->maximum());
+    }
+    UpdateMenu();
+}
+
+void TDServer::ListProcesses()
+{
+    FProcesses->setUpdatesEnabled(false);
+    FProcesses->clear();
+    TCProcesses &processes = *Connection->Processes;
+    processes.Clear();
+    const int count = processes.Count();
+    QList<QTreeWidgetItem *> items;
+    items.reserve(count);
+    const QIcon icon = SmallImages().Icon(43);
+    for (int i = 0; i < count; ++i) {
+        const TCProcess &process = *processes.GetProcess(i);
+        QString statement;
+        SQLShorten(process.SQL, 30, statement);
+        auto *item = new QTreeWidgetItem(QStringList{QString::number(process.Id), process.UserName, process.Host, process.DatabaseName,
+                                                     process.Command, statement, ExecutionTimeToStr(0, double(process.Time)),
+                                                     process.State});
+        item->setIcon(0, icon);
+        items.append(item);
+    }
+    FProcesses->addTopLevelItems(items);
+    FProcesses->setUpdatesEnabled(true);
+    SelectFirst(FProcesses);
+}
+
+void TDServer::ListStati()
+{
+    TCStati &stati = *Connection->Stati;
+    stati.Clear();
+    QList<QTreeWidgetItem *> items;
+    for (int i = 0; i < stati.Count(); ++i)
+        items.append(new QTreeWidgetItem(QStringList{stati.GetStatus(i)->Name, stati.GetStatus(i)->Value}));
+    FStati->addTopLevelItems(items);
+    SelectFirst(FStati);
+}
+
+void TDServer::ListVariables()
+{
+    FVariables->clear();
+    TCVariables &variables = *Connection->Variables;
+    QList<QTreeWidgetItem *> items;
+    for (int i = 0; i < variables.Count(); ++i)
+        items.append(new QTreeWidgetItem(QStringList{variables.GetVariable(i)->Name, variables.GetVariable(i)->Value}));
+    FVariables->addTopLevelItems(items);
+    SelectFirst(FVariables);
+}
+
+void TDServer::ListPlugins()
+{
+    TCPlugins &plugins = *Connection->Plugins;
+    QList<QTreeWidgetItem *> items;
+    for (int i = 0; i < plugins.Count(); ++i)
+        items.append(new QTreeWidgetItem(QStringList{plugins.GetPlugin(i)->Name, plugins.GetPlugin(i)->Description}));
+    FPlugins->addTopLevelItems(items);
+}
+
+void TDServer::UpdateMenu()
+{
+    QWidget *page = PageControl->currentWidget();
+    bool remove = false, edit = false;
+    if (page == TSProcesses) {
+        const QList<QTreeWidgetItem *> selected = FProcesses->selectedItems();
+        // The dialog's own connection is never killed from here.
+        remove = !selected.isEmpty();
+        for (const QTreeWidgetItem *item : selected)
+            if (item->text(0) == QString::number(Connection ? Connection->ThreadId : 0))
+                remove = false;
+    } else if (page == TSVariables)
+        edit = !FVariables->selectedItems().isEmpty();
+    miDelete->setEnabled(remove);
+    miDelete->setVisible(remove);
+    miProperties->setEnabled(edit);
+    miProperties->setVisible(edit);
+}
+
+void TDServer::DeleteSelected()
+{
+    UpdateMenu();
+    if (!miDelete->isEnabled() || PageControl->currentWidget() != TSProcesses)
+        return;
+    QStringList ids;
+    for (const QTreeWidgetItem *item : FProcesses->selectedItems())
+        ids.append(item->text(0));
+    TPPreferences &p = Preferences();
+    const QString question = ids.size() == 1 ? p.LoadStr(534) : p.LoadStr(413);
+    if (MsgBox(question, p.LoadStr(101), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+        return;
+    if (Connection->DeleteProcesses(ids)) {
+        ListProcesses();
+        FBCancel->setText(p.LoadStr(231));
+    }
+    UpdateMenu();
+}
+
+void TDServer::EditSelected()
+{
+    UpdateMenu();
+    const QList<QTreeWidgetItem *> selected = FVariables->selectedItems();
+    TCVariable *variable = selected.isEmpty() ? nullptr : Connection->VariableByName(selected.first()->text(0));
+    TVariableDialog *dialog = variable ? DVariable() : nullptr;
+    if (!dialog || PageControl->currentWidget() != TSVariables)
+        return;
+    const QString name = variable->Name;
+    dialog->IsNew = false;
+    dialog->Connection = Connection;
+    dialog->NewObject = std::make_unique<TCVariable>();
+    dialog->NewObject->Assign(*variable);
+    if (dialog->Execute() && Connection->UpdateVariable(*variable, *dialog->NewObject, dialog->Flags)) {
+        ListVariables();
+        for (int i = 0; i < FVariables->topLevelItemCount(); ++i)
+            if (FVariables->topLevelItem(i)->text(0) == name)
+                FVariables->setCurrentItem(FVariables->topLevelItem(i));
+        FBCancel->setText(Preferences().LoadStr(231));
+    }
+    FVariables->setFocus();
+}
+
+void TDServer::Shutdown()
+{
+    TPPreferences &p = Preferences();
+    if (MsgBox(p.LoadStr(679, hostText_), p.LoadStr(101), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES &&
+        (!ClientWindow || ClientWindow->CloseQuery()) && Connection->Shutdown()) {
+        TWClient *window = ClientWindow;
+        reject();
+        if (window)
+            window->close();
+        return;
+    }
+    FBCancel->setFocus();
+}
+
+} // namespace vx

@@ -1,0 +1,80 @@
+#pragma once
+
+// The server behind a client window: the connection, the server's defaults, its processes,
+// status values, variables, plugins, the statement run at every login, its start time with
+// the shutdown, and the tail of its error log. It runs its own operations: list operations at
+// once, the defaults on OK.
+
+#include "app/ObjectDialogServer.h"
+#include "editors/EditorDialog.h"
+
+#include <QString>
+
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QTabWidget;
+class QTreeWidget;
+
+namespace vx {
+
+class TCharsetCollationPair;
+class TDropDownComboBox;
+
+// The last bytes of a file, at most limit, from the start of a line; empty when it cannot be
+// read. A log may be far larger than anyone reads on screen.
+QString FileTail(const QString &path, qint64 limit);
+
+class TDServer : public TEditorDialog, public TServerDialog {
+    Q_OBJECT
+public:
+    explicit TDServer(TPPreferences &preferences, QWidget *parent = nullptr);
+    ~TDServer() override;
+
+    bool Execute() override;
+
+    static constexpr int DesignWidth = 480;
+    static constexpr int DesignHeight = 380;
+    static constexpr qint64 ErrorLogLimit = 4 * 1024 * 1024;
+
+    QTabWidget *PageControl;
+    QWidget *TSBasics, *TSProcesses, *TSStati, *TSVariables, *TSAutostart, *TSPlugins, *TSExtras, *TSErrors;
+    QGroupBox *GConnection, *GBasics, *GService;
+    QLabel *FLHost, *FHost, *FLVersion, *FVersion, *FLComment, *FComment, *FLUser, *FUser, *FLLibVersion, *FLibVersion;
+    QLabel *FLDefaultCharset, *FLCollation, *FLUptime, *FUptime;
+    QComboBox *FDefaultCharset;
+    TDropDownComboBox *FCollation;
+    QTreeWidget *FProcesses, *FStati, *FVariables, *FPlugins;
+    QPlainTextEdit *FAutostart, *FErrors;
+    QPushButton *FBShutdown;
+    QAction *miDelete, *miProperties;
+
+protected:
+    void CMChangePreferences() override;
+    void Load() override;
+    bool OkAllowed() override { return true; }
+    void Store() override;
+    void Finish(bool accepted) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void PageShown();
+    void ListProcesses();
+    void ListStati();
+    void ListVariables();
+    void ListPlugins();
+    void UpdateMenu();
+    void DeleteSelected();
+    void EditSelected();
+    void Shutdown();
+    void Changed();
+    bool HasSuper();
+
+    std::unique_ptr<TCharsetCollationPair> charsets_;
+    QString hostText_;
+};
+
+} // namespace vx

@@ -1,0 +1,114 @@
+// The host row editor where the server has host rows: a 5.0-layout table made in the server's
+// own mysql database (this binary holds a lock of its own for it), and the connection taken for
+// a 5.0 server. Rows are added and changed as the window does with the dialog's working copy.
+
+#include "editors/DHost.h"
+#include "editors/DropDownComboBox.h"
+#include "model/Connection.h"
+#include "model/Host.h"
+#include "model/Hosts.h"
+#include "tests/editors/EditorWindowFixture.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+namespace vx {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::Press;
+
+const QString HostTable50 =
+    u"CREATE TABLE mysql.host ("
+    u"Host char(60) binary DEFAULT '' NOT NULL, Db char(64) binary DEFAULT '' NOT NULL,"
+    u"Select_priv enum('N','Y') DEFAULT 'N' NOT NULL, Insert_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
+    u"Update_priv enum('N','Y') DEFAULT 'N' NOT NULL, Delete_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
+    u"Create_priv enum('N','Y') DEFAULT 'N' NOT NULL, Drop_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
+    u"Grant_priv enum('N','Y') DEFAULT 'N' NOT NULL, References_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
+    u"Index_priv enum('N','Y') DEFAULT 'N' NOT NULL, Alter_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
+    u"Create_tmp_table_priv enum('N','Y') DEFAULT 'N' NOT NULL, Lock_tables_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
+    u"Create_view_priv enum('N','Y') DEFAULT 'N' NOT NULL, Show_view_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
+    u"Create_routine_priv enum('N','Y') DEFAULT 'N' NOT NULL, Alter_routine_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
+    u"Execute_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
+    u"PRIMARY KEY (Host, Db)) ENGINE=MyISAM CHARACTER SET utf8 COLLATE utf8_bin"_s;
+
+class HostDialogTest : public test::EditorWindowFixture {};
+
+TEST_F(HostDialogTest, ARowIsAddedWithoutPrivilegesAndThenGivenSome)
+{
+    side.Query(u"DROP TABLE IF EXISTS mysql.host"_s);
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    TCConnection &connection = *client->Connection();
+    struct Restore {
+        TCConnection &connection;
+        test::SideConnection &side;
+        int version;
+        QString text;
+        ~Restore()
+        {
+            connection.ServerVersion = version;
+            connection.ServerVersionStr = text;
+            side.Query(u"DROP TABLE IF EXISTS mysql.host"_s);
+            connection.Hosts->Clear();
+        }
+    } restore{connection, side, connection.ServerVersion, connection.ServerVersionStr};
+    connection.ServerVersion = 50045;
+    connection.ServerVersionStr = u"5.0.45-log"_s;
+    side.Query(HostTable50);
+    side.Query(u"INSERT INTO mysql.host (Host, Db) VALUES ('NewHost', '')"_s);
+    connection.Hosts->Clear();
+    ASSERT_TRUE(connection.Hosts->Available());
+
+    TDHost dialog(main_->Preferences(), main_.get());
+    dialog.IsNew = true;
+    dialog.Connection = &connection;
+    ASSERT_TRUE(test::RunDialog<TDHost>(
+        [&] { return dialog.Execute(); },
+        [&](TDHost *d) {
+            // The free name, no database, and no privileges for a row not yet there.
+            EXPECT_EQ(d->FHost->text(), u"NewHost2"_s);
+            EXPECT_TRUE(d->FAll->isChecked());
+            EXPECT_FALSE(d->GRights->isVisible());
+            // Taken by the existing row, in other letters too.
+            EXPECT_TRUE(d->FBOk->isEnabled());
+            EditorWindowFixture::Type(d->FHost, u"newhost"_s);
+            EXPECT_FALSE(d->FBOk->isEnabled());
+            EditorWindowFixture::Type(d->FHost, u"h1.example"_s);
+            d->FDatabase->setFocus();
+            QTest::keyClick(d->FDatabase, Qt::Key_Space);
+            EXPECT_FALSE(d->FBOk->isEnabled()) << "a database scope without its name";
+            EditorWindowFixture::Type(d->FDatabases->lineEdit(), u"db1"_s);
+            EXPECT_TRUE(d->FBOk->isEnabled());
+        }));
+    ASSERT_TRUE(dialog.NewObject);
+    ASSERT_TRUE(connection.AddHost(*dialog.NewObject));
+    EXPECT_EQ(side.Value(u"SELECT CONCAT(Select_priv, Insert_priv) FROM mysql.host WHERE Host='h1.example' AND Db='db1'"_s),
+              u"NN"_s);
+
+    TCHost *row = connection.HostByName(u"h1.example"_s);
+    ASSERT_NE(row, nullptr);
+    dialog.IsNew = false;
+    dialog.NewObject = std::make_unique<TCHost>(connection.Hosts.get());
+    dialog.NewObject->Assign(*row);
+    ASSERT_TRUE(test::RunDialog<TDHost>([&] { return dialog.Execute(); },
+                                        [&](TDHost *d) {
+                                            EXPECT_TRUE(d->GRights->isVisible());
+                                            EXPECT_EQ(d->FDatabases->currentText(), u"db1"_s);
+                                            QCheckBox *select = d->Boxes[hpSelect];
+                                            select->setFocus();
+                                            QTest::keyClick(select, Qt::Key_Space);
+                                            // The row itself is no duplicate.
+                                            EXPECT_TRUE(d->FBOk->isEnabled());
+                                        }));
+    ASSERT_TRUE(connection.UpdateHost(row, *dialog.NewObject));
+    EXPECT_EQ(side.Value(u"SELECT CONCAT(Select_priv, Insert_priv) FROM mysql.host WHERE Host='h1.example' AND Db='db1'"_s),
+              u"YN"_s);
+}
+
+} // namespace
+} // namespace vx

@@ -1,0 +1,207 @@
+// The server dialog as the user opens it from the server node: processes killed from the list,
+// variables changed through the variable editor, the defaults as the account's rights allow, and
+// the error log's tail; what reached the server is read on a second connection.
+
+#include "editors/DServer.h"
+#include "editors/DVariable.h"
+#include "model/Connection.h"
+#include "tests/editors/EditorWindowFixture.h"
+#include "tests/support/HookGuards.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace vx {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::Press;
+
+TEST(ServerDialogParts, TheErrorLogShowsAtMostItsTailFromALineStart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"err.log"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray line(99, 'x');
+    for (int i = 0; i < 50000; ++i)
+        file.write(line + '\n');
+    file.write("the last line\n");
+    file.close();
+    const QString tail = FileTail(path, 4 * 1024 * 1024);
+    EXPECT_LE(tail.size(), 4 * 1024 * 1024);
+    EXPECT_GT(tail.size(), 4 * 1024 * 1024 - 200);
+    EXPECT_TRUE(tail.endsWith(u"the last line\n"_s));
+    EXPECT_TRUE(tail.startsWith(QString::fromLatin1(line) + u'\n'));
+    EXPECT_EQ(FileTail(path, 1 << 30).size(), 50000 * 100 + 14);
+    EXPECT_TRUE(FileTail(dir.filePath(u"none"_s), 100).isEmpty());
+}
+
+class ServerDialogTest : public test::EditorWindowFixture {
+protected:
+    // Opens the dialog on the server node and plays the turn on it.
+    int OpenServer(TWClient *client, const std::function<Press(TDServer *)> &turn)
+    {
+        Choose(client, QString());
+        return Run<TDServer>("aDEditServer", {turn});
+    }
+    static QTreeWidgetItem *Row(QTreeWidget *list, const QString &caption)
+    {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == caption)
+                return list->topLevelItem(i);
+        return nullptr;
+    }
+    static void Select(QTreeWidget *list, const QString &caption)
+    {
+        QTreeWidgetItem *item = Row(list, caption);
+        ASSERT_NE(item, nullptr) << caption.toStdString();
+        list->scrollToItem(item);
+        list->setFocus();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    }
+};
+
+TEST_F(ServerDialogTest, ASideSessionIsKilledFromTheListButNotTheDialogsOwn)
+{
+    test::SideConnection sleeper;
+    const QString id = sleeper.Value(u"SELECT CONNECTION_ID()"_s);
+    std::thread sleeping([&sleeper] {
+        try {
+            sleeper.Query(u"SELECT SLEEP(60)"_s);
+        } catch (const std::exception &) {
+        }
+    });
+    ASSERT_TRUE(test::Eventually(5000, [&] {
+        return side.Value(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE 'SELECT SLEEP%'"_s.arg(id)) ==
+               u"1"_s;
+    }));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    QStringList questions;
+    test::MsgBoxHookGuard hook{[&](const QString &text, const QString &, int) {
+        questions.append(text);
+        return IDYES;
+    }};
+    const QString own = QString::number(client->Connection()->ThreadId);
+    EXPECT_EQ(OpenServer(client,
+                         [&](TDServer *d) {
+                             ShowPage(d->PageControl, d->TSProcesses);
+                             Select(d->FProcesses, own);
+                             EXPECT_FALSE(d->miDelete->isEnabled());
+                             QTest::keyClick(d->FProcesses, Qt::Key_Delete);
+                             EXPECT_TRUE(questions.isEmpty());
+                             Select(d->FProcesses, id);
+                             EXPECT_TRUE(d->miDelete->isEnabled());
+                             QTest::keyClick(d->FProcesses, Qt::Key_Delete);
+                             EXPECT_EQ(questions.size(), 1);
+                             EXPECT_NE(Row(d->FProcesses, own), nullptr);
+                             EXPECT_EQ(d->FBCancel->text(), main_->Preferences().LoadStr(231));
+                             return Press::Cancel;
+                         }),
+              1);
+    sleeping.join();
+    EXPECT_TRUE(test::Eventually(5000, [&] {
+        return side.Value(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1"_s.arg(id)) == u"0"_s;
+    }));
+}
+
+TEST_F(ServerDialogTest, VariablesChangeGloballyAndBackToTheirDefault)
+{
+    const QString before = side.Value(u"SELECT @@GLOBAL.long_query_time"_s);
+    struct Restore {
+        test::SideConnection &side;
+        QString value;
+        ~Restore() { side.Query(u"SET GLOBAL long_query_time = "_s + value); }
+    } restore{side, before};
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    QStringList boxes;
+    test::MsgBoxHookGuard hook{[&](const QString &text, const QString &, int) {
+        boxes.append(text);
+        return IDOK;
+    }};
+    const auto edit = [&](TDServer *d, const QString &name, const QString &value, bool global) {
+        Select(d->FVariables, name);
+        EXPECT_EQ(test::PlayDialogs<TDVariable>(
+                      [&] { QTest::keyClick(d->FVariables, Qt::Key_Return); },
+                      {[&](TDVariable *v) {
+                          Type(v->FValue, value);
+                          QCheckBox *scope = global ? v->FGlobal : v->FSession;
+                          scope->setFocus();
+                          QTest::keyClick(scope, Qt::Key_Space);
+                          EXPECT_TRUE(v->FBOk->isEnabled());
+                          return Press::Ok;
+                      }}),
+                  1);
+    };
+    EXPECT_EQ(OpenServer(client,
+                         [&](TDServer *d) {
+                             ShowPage(d->PageControl, d->TSVariables);
+                             edit(d, u"long_query_time"_s, u"2.5"_s, true);
+                             edit(d, u"div_precision_increment"_s, u"9"_s, false);
+                             const auto shown = [&] {
+                                 QTreeWidgetItem *row = Row(d->FVariables, u"div_precision_increment"_s);
+                                 return row ? row->text(1) : QString();
+                             };
+                             EXPECT_EQ(shown(), u"9"_s);
+                             edit(d, u"div_precision_increment"_s, u"default"_s, false);
+                             EXPECT_EQ(shown(), side.Value(u"SELECT @@GLOBAL.div_precision_increment"_s));
+                             EXPECT_EQ(d->FBCancel->text(), main_->Preferences().LoadStr(231));
+                             return Press::Cancel;
+                         }),
+              1);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(side.Value(u"SELECT @@GLOBAL.long_query_time"_s).toDouble(), 2.5);
+}
+
+TEST_F(ServerDialogTest, AnAccountWithoutSuperSeesTheDefaultsDisabled)
+{
+    const QString user = u"vxd%1_limited"_s.arg(QCoreApplication::applicationPid());
+    side.Query(u"CREATE USER '%1'@'%' IDENTIFIED BY 'Limited-1'"_s.arg(user));
+    struct Drop {
+        test::SideConnection &side;
+        QString user;
+        ~Drop() { side.Query(u"DROP USER IF EXISTS '%1'@'%'"_s.arg(user)); }
+    } drop{side, user};
+    side.Query(u"GRANT SELECT ON *.* TO '%1'@'%'"_s.arg(user));
+    TWClient *client = Open(AddSession(u"Limited"_s, user, u"Limited-1"_s));
+    ASSERT_NE(client, nullptr);
+    QApplication::setActiveWindow(main_.get());
+    Activate(client);
+    EXPECT_EQ(OpenServer(client,
+                         [&](TDServer *d) {
+                             EXPECT_FALSE(d->FDefaultCharset->isEnabled());
+                             EXPECT_FALSE(d->FAutostart->isEnabled());
+                             EXPECT_FALSE(d->FBOk->isEnabled());
+                             return Press::Cancel;
+                         }),
+              1);
+    // The test's own account has SUPER: the defaults are offered.
+    TWClient *admin = OpenClient();
+    ASSERT_NE(admin, nullptr);
+    EXPECT_EQ(OpenServer(admin,
+                         [&](TDServer *d) {
+                             EXPECT_TRUE(d->FDefaultCharset->isEnabled());
+                             EXPECT_TRUE(d->FAutostart->isEnabled());
+                             const QString log = client->Connection()->GetErrorLogFile();
+                             if (QFile::exists(log)) {
+                                 ShowPage(d->PageControl, d->TSErrors);
+                                 const QString tail = FileTail(log, 1 << 20).trimmed();
+                                 EXPECT_TRUE(d->FErrors->toPlainText().trimmed().endsWith(tail.right(200)));
+                             }
+                             return Press::Cancel;
+                         }),
+              1);
+}
+
+} // namespace
+} // namespace vx
