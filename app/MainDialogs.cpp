@@ -1,7 +1,5 @@
 #include "app/MainDialogs.h"
 
-#include "app/DialogRegistry.h"
-#include "app/WMain.h"
 #include "app/dialogs/DInstallUpdate.h"
 #include "app/dialogs/DOptions.h"
 #include "app/dialogs/DSplash.h"
@@ -10,23 +8,11 @@ namespace vx {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-template <class D> TDialogFactory Factory()
-{
-    return []() -> QDialog * {
-        TWMain *main = MainWindow();
-        return main ? new D(main->Preferences(), main) : nullptr;
-    };
-}
-
-} // namespace
-
 void RegisterMainDialogs()
 {
-    RegisterDialog(u"DOptions"_s, Factory<TDOptions>());
-    RegisterDialog(u"DSplash"_s, Factory<TDSplash>());
-    RegisterDialog(u"DInstallUpdate"_s, Factory<TDInstallUpdate>());
+    RegisterDialog(u"DOptions"_s, MainWindowDialog<TDOptions>());
+    RegisterDialog(u"DSplash"_s, MainWindowDialog<TDSplash>());
+    RegisterDialog(u"DInstallUpdate"_s, MainWindowDialog<TDInstallUpdate>());
 }
 
 } // namespace vx

@@ -36,15 +36,6 @@ namespace vx {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString WithoutAmpersand(QString text)
-{
-    return text.remove(u'&');
-}
-
-} // namespace
-
 TDInstallUpdate::TDInstallUpdate(TPPreferences &preferences, QWidget *parent)
     : TDialogForm_Ext(parent), preferences_(preferences)
 {
@@ -99,8 +90,8 @@ TDInstallUpdate::~TDInstallUpdate() = default;
 void TDInstallUpdate::CMChangePreferences()
 {
     TPPreferences &p = preferences_;
-    setWindowTitle(WithoutAmpersand(p.LoadStr(666)));
-    findChild<QGroupBox *>(u"GProgress"_s)->setTitle(WithoutAmpersand(p.LoadStr(224)));
+    setWindowTitle(p.LoadStr(666).remove(u'&'));
+    findChild<QGroupBox *>(u"GProgress"_s)->setTitle(p.LoadStr(224).remove(u'&'));
     FBOk->setText(p.LoadStr(230));
     FBCancel->setText(p.LoadStr(30));
     ShowUpdateInfos(GUpdateInfos->isVisible());

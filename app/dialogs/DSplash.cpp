@@ -25,11 +25,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString WithoutAmpersand(QString text)
-{
-    return text.remove(u'&');
-}
-
 QLabel *Label(const QString &name, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -125,7 +120,7 @@ void TDSplash::CMChangePreferences()
 
     FAppreciation->clear();
     FBHelp->setText(p.LoadStr(654));
-    FBAppreciation->setText(WithoutAmpersand(p.LoadStr(628)) + u" >"_s);
+    FBAppreciation->setText(p.LoadStr(628).remove(u'&') + u" >"_s);
     FBOk->setText(p.LoadStr(231));
     UpdateHelpButton(FBHelp);
 }
@@ -208,9 +203,9 @@ void TDSplash::ShowCredits(bool shown)
     FAppreciation->setVisible(shown);
     if (shown) {
         FAppreciation->verticalScrollBar()->setValue(0);
-        FBAppreciation->setText(u"< "_s + WithoutAmpersand(preferences_.LoadStr(168)));
+        FBAppreciation->setText(u"< "_s + preferences_.LoadStr(168).remove(u'&'));
     } else {
-        FBAppreciation->setText(WithoutAmpersand(preferences_.LoadStr(628)) + u" >"_s);
+        FBAppreciation->setText(preferences_.LoadStr(628).remove(u'&') + u" >"_s);
     }
 }
 

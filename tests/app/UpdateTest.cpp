@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 namespace vx::test {
 namespace {
@@ -182,21 +183,39 @@ protected:
         SendMessage(main_.get(), CM_CHANGEPREFERENCES);
     }
     // Opens the dialog through the help menu; look runs once the check is over and Finish is on.
+    // Polled without waiting inside: the dialog's own check runs nested event loops.
     void Check(const std::function<void(TDInstallUpdate *)> &look = {})
     {
         WhenShown<TDInstallUpdate>([look](TDInstallUpdate *d) {
-            if (!Eventually(60000, [d] { return d->FBOk->isEnabled() || !d->isVisible(); })) {
-                ADD_FAILURE() << "the check never ended";
-                QTest::mouseClick(d->FBCancel, Qt::LeftButton);
-                return;
-            }
-            if (d->isVisible() && look)
-                look(d);
-            if (d->isVisible())
-                QTest::mouseClick(d->FBCancel, Qt::LeftButton);
+            auto *poll = new QTimer(d);
+            poll->setObjectName(u"vxCheckPoll"_s);
+            auto clock = std::make_shared<QElapsedTimer>();
+            clock->start();
+            poll->setInterval(20);
+            QObject::connect(poll, &QTimer::timeout, d, [poll, d, look, clock] {
+                if (!d->isVisible()) {
+                    poll->deleteLater();
+                    return;
+                }
+                if (!d->FBOk->isEnabled() && clock->elapsed() < 60000)
+                    return;
+                poll->stop();
+                poll->deleteLater();
+                if (!d->FBOk->isEnabled())
+                    ADD_FAILURE() << "the check never ended";
+                else if (look)
+                    look(d);
+                if (d->isVisible())
+                    QTest::mouseClick(d->FBCancel, Qt::LeftButton);
+            });
+            poll->start();
         });
         ASSERT_TRUE(main_->Action(u"aHUpdate"_s)->isEnabled());
         main_->Action(u"aHUpdate"_s)->trigger();
+        // A check that ended before its watchers saw it leaves them behind.
+        DropPendingWhenShown();
+        if (QDialog *dialog = Dialog(u"DInstallUpdate"_s))
+            qDeleteAll(dialog->findChildren<QTimer *>(u"vxCheckPoll"_s));
     }
     QStringList UpdateFiles() const
     {
