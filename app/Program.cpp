@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/FirstPaintProbe.h"
+#include "app/MainDialogs.h"
 #include "app/SingleInstance.h"
 #include "app/WMain.h"
 #include "settings/Preferences.h"
@@ -18,6 +19,7 @@ int RunProgram(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Vellomarix"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vellomarix"));
 
+    RegisterMainDialogs();
     TWMain main(TPPreferencesSetup{}, QCoreApplication::arguments().mid(1));
     TSingleInstance instance;
     instance.OnReceived = [&main](const QString &text) { main.WMCopyData(text); };

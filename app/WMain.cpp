@@ -5,16 +5,20 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/DialogRegistry.h"
+#include "app/CheckUpdateThread.h"
+#include "app/ClearTextTunnelQuestion.h"
 #include "app/ErrorTexts.h"
 #include "app/MainAction.h"
 #include "app/MainActions.h"
 #include "app/MainHighlighter.h"
 #include "app/ShortcutNames.h"
+#include "app/UpdateInfo.h"
 #include "app/WClient.h"
 #include "app/dialogs/DDBLogin.h"
 #include "app/dialogs/DOpenConnection.h"
 #include "app/dialogs/DSessions.h"
 #include "model/Connections.h"
+#include "resources/Release.h"
 #include "settings/IniFile.h"
 #include "settings/Preferences.h"
 #include "settings/PreferenceSections.h"
@@ -54,8 +58,6 @@ namespace {
 TWMain *mainWindow = nullptr;
 
 // Addresses the help actions open.
-constexpr auto HomepageUrl = "https://vellomarix.org/"_L1;
-constexpr auto ForumUrl = "https://vellomarix.org/forum/"_L1;
 constexpr auto ManualUrl = "https://mariadb.com/kb/en/documentation/"_L1;
 
 const QKeySequence CtrlDel(u"Ctrl+Del"_s);
@@ -107,6 +109,7 @@ TWMain::TWMain(const TPPreferencesSetup &setup, const QStringList &parameters)
     setMinimumSize(520, 400);
     resize(780, 560);
     mainWindow = this;
+    InstallClearTextTunnelQuestion();
 
     TApplication::SetExceptionHandler(
         [this](QObject *sender, const std::exception &error) { ApplicationException(sender, error); });
@@ -176,8 +179,10 @@ TWMain::~TWMain()
     sessions_.reset();
     preferences_.reset();
     connections_.reset();
-    if (mainWindow == this)
+    if (mainWindow == this) {
+        RemoveClearTextTunnelQuestion();
         mainWindow = nullptr;
+    }
 }
 
 TMainAction *TWMain::Action(const QString &name) const
@@ -330,8 +335,8 @@ void TWMain::BindOwnHandlers()
     bind("aTSynchro", [this] { RunDialog(u"DTransfer"_s); });
     bind("aTTableService", [this] { RunDialog(u"DTableService"_s); });
     bind("aHIndex", [this] { OpenHelp(); });
-    bind("aHHomepage", [this] { OpenPage(QUrl(HomepageUrl)); });
-    bind("aHForum", [this] { OpenPage(QUrl(ForumUrl)); });
+    bind("aHHomepage", [this] { OpenPage(QUrl(QString::fromUtf8(HomepageUrl))); });
+    bind("aHForum", [this] { OpenPage(QUrl(QString::fromUtf8(ForumUrl))); });
     bind("aHMySQLManual", [this] { OpenPage(QUrl(ManualUrl)); });
     bind("aHUpdate", [this] {
         if (!mdiArea_->subWindowList().isEmpty()) {
@@ -409,6 +414,11 @@ void TWMain::UpdateDialogActions()
             Action(QString::fromLatin1(need.action))->setEnabled(false);
     if (HelpFile().isEmpty())
         Action(u"aHIndex"_s)->setEnabled(false);
+    // A build without these addresses has no page to open.
+    if (!*HomepageUrl)
+        Action(u"aHHomepage"_s)->setEnabled(false);
+    if (!*ForumUrl)
+        Action(u"aHForum"_s)->setEnabled(false);
 }
 
 void TWMain::RunDialog(const QString &name)
@@ -532,6 +542,11 @@ void TWMain::showEvent(QShowEvent *event)
 void TWMain::FormShow()
 {
     everShown_ = true;
+    const QString pad = PADFileURL(preferences_->ProgramFolder(), QString::fromUtf8(PadFileUrl));
+    if (!pad.isEmpty() && IsInternetConnected() && TCheckUpdateThread::Due(*preferences_)) {
+        checkUpdate_ = std::make_unique<TCheckUpdateThread>(*preferences_, pad);
+        checkUpdate_->Start();
+    }
     Action(u"aVWindowBar"_s)->setChecked(preferences_->WindowBarVisible);
     Action(u"aVStatusBar"_s)->setChecked(preferences_->StatusBarVisible);
     ApplyBars();
@@ -678,6 +693,8 @@ void TWMain::closeEvent(QCloseEvent *event)
 
 void TWMain::FormHide()
 {
+    // The start-up check ends before the preferences it writes go.
+    checkUpdate_.reset();
     if (stateStored_ || !everShown_)
         return;
     stateStored_ = true;

@@ -26,6 +26,7 @@ class QToolBar;
 namespace vx {
 
 class TCConnections;
+class TCheckUpdateThread;
 class TMainAction;
 class TMainHighlighter;
 class TPPreferences;
@@ -150,6 +151,8 @@ private:
     QPointer<QWidget> modalDeactivated_;
     // The client window that serves the actions now.
     QPointer<QWidget> activeClient_;
+    // The start-up update check while it runs.
+    std::unique_ptr<TCheckUpdateThread> checkUpdate_;
 };
 
 // The globals of the running main window; null without one.

@@ -1,6 +1,6 @@
 #include "editors/DBookmark.h"
 
-#include "editors/HelpButton.h"
+#include "app/HelpButton.h"
 #include "settings/Bookmarks.h"
 #include "settings/Preferences.h"
 

@@ -1,7 +1,6 @@
 #include "editors/EditorDialogs.h"
 
-#include "app/DialogRegistry.h"
-#include "app/WMain.h"
+#include "app/MainDialogs.h"
 #include "editors/DBookmark.h"
 #include "editors/DConstraint.h"
 #include "editors/DDatabase.h"
@@ -24,37 +23,25 @@ namespace vx {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-template <class D> TDialogFactory Factory()
-{
-    return []() -> QDialog * {
-        TWMain *main = MainWindow();
-        return main ? new D(main->Preferences(), main) : nullptr;
-    };
-}
-
-} // namespace
-
 void RegisterEditorDialogs()
 {
-    RegisterDialog(u"DQuickFilter"_s, Factory<TDQuickFilter>());
-    RegisterDialog(u"DGoto"_s, Factory<TDGoto>());
-    RegisterDialog(u"DBookmark"_s, Factory<TDBookmark>());
-    RegisterDialog(u"DStatement"_s, Factory<TDStatement>());
-    RegisterDialog(u"DTable"_s, Factory<TDTable>());
-    RegisterDialog(u"DTrigger"_s, Factory<TDTrigger>());
-    RegisterDialog(u"DDatabase"_s, Factory<TDDatabase>());
-    RegisterDialog(u"DField"_s, Factory<TDField>());
-    RegisterDialog(u"DIndex"_s, Factory<TDIndex>());
-    RegisterDialog(u"DConstraint"_s, Factory<TDConstraint>());
-    RegisterDialog(u"DView"_s, Factory<TDView>());
-    RegisterDialog(u"DRoutine"_s, Factory<TDRoutine>());
-    RegisterDialog(u"DEvent"_s, Factory<TDEvent>());
-    RegisterDialog(u"DUser"_s, Factory<TDUser>());
-    RegisterDialog(u"DHost"_s, Factory<TDHost>());
-    RegisterDialog(u"DVariable"_s, Factory<TDVariable>());
-    RegisterDialog(u"DServer"_s, Factory<TDServer>());
+    RegisterDialog(u"DQuickFilter"_s, MainWindowDialog<TDQuickFilter>());
+    RegisterDialog(u"DGoto"_s, MainWindowDialog<TDGoto>());
+    RegisterDialog(u"DBookmark"_s, MainWindowDialog<TDBookmark>());
+    RegisterDialog(u"DStatement"_s, MainWindowDialog<TDStatement>());
+    RegisterDialog(u"DTable"_s, MainWindowDialog<TDTable>());
+    RegisterDialog(u"DTrigger"_s, MainWindowDialog<TDTrigger>());
+    RegisterDialog(u"DDatabase"_s, MainWindowDialog<TDDatabase>());
+    RegisterDialog(u"DField"_s, MainWindowDialog<TDField>());
+    RegisterDialog(u"DIndex"_s, MainWindowDialog<TDIndex>());
+    RegisterDialog(u"DConstraint"_s, MainWindowDialog<TDConstraint>());
+    RegisterDialog(u"DView"_s, MainWindowDialog<TDView>());
+    RegisterDialog(u"DRoutine"_s, MainWindowDialog<TDRoutine>());
+    RegisterDialog(u"DEvent"_s, MainWindowDialog<TDEvent>());
+    RegisterDialog(u"DUser"_s, MainWindowDialog<TDUser>());
+    RegisterDialog(u"DHost"_s, MainWindowDialog<TDHost>());
+    RegisterDialog(u"DVariable"_s, MainWindowDialog<TDVariable>());
+    RegisterDialog(u"DServer"_s, MainWindowDialog<TDServer>());
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "settings/Preferences.h"
 
 #include "settings/ProblemLog.h"
+#include "settings/UpdateFolder.h"
 #include "settings/Version.h"
 
 #include <QCoreApplication>
@@ -446,14 +447,13 @@ void TPPreferences::RemoveLeftoverSetupProgram()
         return;
     const QFileInfo info(file);
     if (info.exists()) {
-        // A stored name alone must not make us delete an arbitrary file.
-        const bool ours = info.isFile() && info.fileName().startsWith(SetupProgramPrefix) &&
-                          info.absoluteDir().canonicalPath() == QDir(QDir::tempPath()).canonicalPath();
-        if (ours)
+        // A stored name alone must not make us delete an arbitrary file: only one the update
+        // made in its own folder.
+        if (IsUpdateFile(file))
             QFile::remove(file);
         else
             Report(u"setup-program"_s,
-                   u"The setup program \"%1\" is not in the temporary folder; it is left alone."_s.arg(file));
+                   u"The setup program \"%1\" is not in the update folder; it is left alone."_s.arg(file));
     }
     SetSetupProgram({});
 }

@@ -114,8 +114,6 @@ public:
     static constexpr QStringView DesktopFileName = u"vellomarix.desktop";
     static constexpr QStringView SqlMimeType = u"application/sql";
     static constexpr QStringView MySQLSchemeMimeType = u"x-scheme-handler/mysql";
-    // Only a leftover setup file in the temporary folder with this name prefix is deleted.
-    static constexpr QStringView SetupProgramPrefix = u"~VX";
 
     explicit TPPreferences(const TPPreferencesSetup &setup = {});
     // Saves, so the store always holds the last state.

@@ -3,6 +3,7 @@
 #include "app/SQLMemo.h"
 
 #include "app/Application.h"
+#include "app/HelpButton.h"
 #include "app/WMain.h"
 #include "app/dialogs/DDatabases.h"
 #include "access/Errors.h"
@@ -161,9 +162,12 @@ TDSession::TDSession(TPPreferences &preferences, TSSessions &sessions, QWidget *
     for (QWidget *page : {PageCommon, PageConnection, PageLogin, PageAutostart, PageBrowser})
         PageControl->addTab(page, QString());
 
-    Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     FBOk = Buttons->button(QDialogButtonBox::Ok);
     FBCancel = Buttons->button(QDialogButtonBox::Cancel);
+    QPushButton *help = Buttons->button(QDialogButtonBox::Help);
+    help->setObjectName(u"FBHelp"_s);
+    ConnectHelpButton(help);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl);
     layout->addWidget(Buttons);
@@ -224,6 +228,10 @@ void TDSession::CMChangePreferences()
     FDefaultSorting->setText(p.LoadStr(612));
     FBOk->setText(p.LoadStr(29));
     FBCancel->setText(p.LoadStr(30));
+    if (auto *help = Buttons->findChild<QPushButton *>(u"FBHelp"_s)) {
+        help->setText(p.LoadStr(654));
+        UpdateHelpButton(help);
+    }
 }
 
 bool TDSession::Execute()

@@ -434,11 +434,11 @@ TEST_F(ClientInputTest, WhatIsEnabledDoesSomething)
     qunsetenv("BROWSER");
     qunsetenv("DEFAULT_BROWSER");
     boxes.texts.clear();
-    ChooseMenuEntry(u"aHHomepage"_s);
+    ChooseMenuEntry(u"aHMySQLManual"_s);
     qputenv("PATH", path);
     if (!browser.isEmpty())
         qputenv("BROWSER", browser);
-    EXPECT_EQ(boxes.texts.size(), 1) << "the home page failed silently";
+    EXPECT_EQ(boxes.texts.size(), 1) << "the manual failed silently";
 }
 
 TEST_F(ClientInputTest, TheStatusBarCountsWhatTheViewShows)

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/DialogRegistry.h"
+#include "app/MainDialogs.h"
 #include "app/MainAction.h"
 #include "app/WMain.h"
 #include "settings/IniFile.h"
@@ -207,21 +208,24 @@ TEST_F(MainWindowTest, InitialEnabledSet)
         "aVObjectBrowser"_L1, "aVDataBrowser"_L1, "aVSQLEditor"_L1,
         "aVWindowBar"_L1, "aVStatusBar"_L1, "aVRefresh"_L1, "aVRefreshAll"_L1, "aWCascade"_L1,
         "aWTileVertical"_L1, "aWTileHorizontal"_L1, "aWMinimizeAll"_L1, "aWArrangeAll"_L1, "aOLoad"_L1,
-        "aOSave"_L1, "aOSessions"_L1, "aHHomepage"_L1, "aHForum"_L1, "aHMySQLManual"_L1,
+        "aOSave"_L1, "aOSessions"_L1, "aHMySQLManual"_L1,
     };
     {
-        // No dialog registered, no help file, offline: what they would open stays off.
+        // No dialog registered, no help file, offline, no release addresses: what they would
+        // open stays off.
         InternetGuard offline(&Offline);
         auto main = NewMain();
         EXPECT_EQ(EnabledActions(*main), always);
     }
     {
-        // Online with the dialogs and the help file present.
+        // Online with the dialogs and the help file present: the main window's own dialogs as
+        // the program's start registers them.
         InternetGuard online(&Online);
-        const QStringList dialogs = {u"DOptions"_s, u"DSessions"_s, u"DSplash"_s, u"DInstallUpdate"_s,
-                                     u"DSearch"_s,  u"DTransfer"_s, u"DTableService"_s};
-        for (const QString &dialog : dialogs)
+        RegisterMainDialogs();
+        const QStringList others = {u"DSessions"_s, u"DSearch"_s, u"DTransfer"_s, u"DTableService"_s};
+        for (const QString &dialog : others)
             RegisterDialog(dialog, [] { return new QDialog; });
+        const QStringList dialogs = others + QStringList{u"DOptions"_s, u"DSplash"_s, u"DInstallUpdate"_s};
         WriteFile(Prog(u"vellomarix.html"_s), "<html></html>");
         auto main = NewMain();
         QSet<QString> expected = always;

@@ -17,7 +17,12 @@
 #include "app/WMain.h"
 #include "app/dialogs/DDBLogin.h"
 #include "app/dialogs/DOpenConnection.h"
+#include "access/tunnel/TunnelProvider.h"
+#include "app/DialogRegistry.h"
+#include "app/MainDialogs.h"
+#include "app/dialogs/DOptions.h"
 #include "app/dialogs/DSession.h"
+#include "app/dialogs/DSplash.h"
 #include "app/dialogs/DSessions.h"
 #include "access/Errors.h"
 #include "access/MySQLConnection.h"
@@ -921,6 +926,39 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no statement window\n");
         ok = false;
     }
+
+    // The preferences, each page; the program information with and without its credits.
+    RegisterMainDialogs();
+    if (auto *options = qobject_cast<TDOptions *>(Dialog(QStringLiteral("DOptions")))) {
+        options->show();
+        for (int page = 0; page < options->Pages->count(); ++page) {
+            options->Pages->setCurrentIndex(page);
+            ok = Grab(output + QStringLiteral("/preferences-%1.png").arg(page + 1)) && ok;
+        }
+        options->hide();
+    }
+    if (auto *about = qobject_cast<TDSplash *>(Dialog(QStringLiteral("DSplash")))) {
+        about->show();
+        ok = Grab(output + QStringLiteral("/about.png")) && ok;
+        about->FBAppreciation->click();
+        ok = Grab(output + QStringLiteral("/about-credits.png")) && ok;
+        about->hide();
+    }
+    // The update dialog of a build without a version file address: its failure box.
+    QTimer::singleShot(800, [&] {
+        ok = Grab(output + QStringLiteral("/update-failed.png")) && ok;
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    if (QDialog *update = Dialog(QStringLiteral("DInstallUpdate")))
+        update->exec();
+    // The question before a password would go over plain http, answered No.
+    QTimer::singleShot(300, [&] {
+        ok = Grab(output + QStringLiteral("/tunnel-question.png")) && ok;
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    AskClearTextTunnel(QStringLiteral("http://db.example.org/vellomarix-tunnel.php"));
 
     if (argc == 4) {
         const QHash<QString, QString> server = ReadEnvironment(QString::fromLocal8Bit(argv[3]));

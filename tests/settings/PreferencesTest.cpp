@@ -1,4 +1,5 @@
 #include "settings/Preferences.h"
+#include "settings/UpdateFolder.h"
 
 #include "resources/BuiltInTexts.h"
 #include "tests/support/PreferencesFixture.h"
@@ -516,17 +517,16 @@ TEST_F(PreferencesTest, AssociationsAreWrittenOnlyWhenTheWishChanges)
 
 TEST_F(PreferencesTest, OnlyOurOwnLeftoverSetupProgramIsDeleted)
 {
-    const QByteArray oldTemp = qgetenv("TMPDIR");
-    const QString temp = dir_.filePath(u"tmp"_s);
-    ASSERT_TRUE(QDir().mkpath(temp));
-    qputenv("TMPDIR", QFile::encodeName(temp));
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir_.filePath(u"cache"_s)));
+    const QString updates = UpdateFolder();
     struct Case {
         QString file;
         bool deleted;
     } cases[] = {
-        {temp + u"/~VXsetup.bin"_s, true},
-        {temp + u"/important.bin"_s, false},
-        {dir_.filePath(u"~VXsetup.bin"_s), false},
+        {updates + u"setup.run"_s, true},
+        {dir_.filePath(u"important.bin"_s), false},
+        {updates + u"sub/setup.run"_s, false},
     };
     for (const Case &c : cases) {
         WriteFile(c.file, "data");
@@ -540,10 +540,19 @@ TEST_F(PreferencesTest, OnlyOurOwnLeftoverSetupProgramIsDeleted)
         EXPECT_TRUE(p.GetSetupProgram().isEmpty());
         EXPECT_EQ(p.Problems().filter(u"setup program"_s).size(), c.deleted ? 0 : 1);
     }
-    if (oldTemp.isNull())
-        qunsetenv("TMPDIR");
+    // A link in the folder is no file of ours: the file it names stays.
+    const QString target = WriteFile(dir_.filePath(u"target.bin"_s), "data");
+    ASSERT_TRUE(QFile::link(target, updates + u"link.run"_s));
+    {
+        TPPreferences p(setup_);
+        p.SetSetupProgram(updates + u"link.run"_s);
+    }
+    TPPreferences p(setup_);
+    EXPECT_TRUE(QFileInfo::exists(target));
+    if (oldCache.isNull())
+        qunsetenv("XDG_CACHE_HOME");
     else
-        qputenv("TMPDIR", oldTemp);
+        qputenv("XDG_CACHE_HOME", oldCache);
 }
 
 } // namespace

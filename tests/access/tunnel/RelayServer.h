@@ -66,6 +66,10 @@ struct RelaySettings {
     std::optional<int> ConnectTimeout, ReadTimeout;
     std::optional<qint64> MaxReplyBytes;
     QByteArray MemoryLimit; // php's memory_limit; empty: php's own
+    // Another document folder and its router script (empty: the relay's folder, no router),
+    // served by that many workers (0: one).
+    QString Root, Router;
+    int Workers = 0;
 };
 
 // The test server as the relay's server list names it.
@@ -90,7 +94,8 @@ public:
         // where the child's calls run ThreadSanitizer's hooks on the parent's thread state and
         // leave it unable to see the parent's synchronisation afterwards.
         const QByteArray address = "127.0.0.1:" + QByteArray::number(port_);
-        const QByteArray folder = QDir::cleanPath(root).toLocal8Bit();
+        const QByteArray folder = QDir::cleanPath(settings.Root.isEmpty() ? root : settings.Root).toLocal8Bit();
+        const QByteArray router = settings.Router.toLocal8Bit();
         const QByteArray memoryLimit = "memory_limit=" + settings.MemoryLimit;
         std::vector<char *> argv = {const_cast<char *>("php"), const_cast<char *>("-S"), const_cast<char *>(address.constData()),
                                     const_cast<char *>("-t"), const_cast<char *>(folder.constData())};
@@ -98,6 +103,8 @@ public:
             argv.push_back(const_cast<char *>("-d"));
             argv.push_back(const_cast<char *>(memoryLimit.constData()));
         }
+        if (!router.isEmpty())
+            argv.push_back(const_cast<char *>(router.constData()));
         argv.push_back(nullptr);
         // Our environment without the relay's variables, then the settings of this relay.
         std::vector<QByteArray> variables;
@@ -112,6 +119,8 @@ public:
             variables.push_back("VELLOMARIX_TUNNEL_READ_TIMEOUT=" + QByteArray::number(*settings.ReadTimeout));
         if (settings.MaxReplyBytes)
             variables.push_back("VELLOMARIX_TUNNEL_MAX_REPLY_BYTES=" + QByteArray::number(*settings.MaxReplyBytes));
+        if (settings.Workers > 0)
+            variables.push_back("PHP_CLI_SERVER_WORKERS=" + QByteArray::number(settings.Workers));
         std::vector<char *> environment;
         for (auto &variable : variables)
             environment.push_back(variable.data());

@@ -1,6 +1,6 @@
 #pragma once
 
-// The Help button of the editors: the program's help is one document, so its index stands in
+// The Help button of the dialogs: the program's help is one document, so its index stands in
 // for each dialog's own page, and the button is offered only while that index is.
 
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "editors/HelpButton.h"
+#include "app/HelpButton.h"
 
 #include "app/MainAction.h"
 #include "app/WMain.h"

@@ -1,0 +1,326 @@
+#include "app/dialogs/DInstallUpdate.h"
+
+#include "app/HTTPThread.h"
+#include "app/MainAction.h"
+#include "app/UpdateSignature.h"
+#include "app/WMain.h"
+#include "resources/Release.h"
+#include "settings/Preferences.h"
+#include "settings/UpdateFolder.h"
+#include "settings/forms/UIFunctions.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vx {
+
+using namespace Qt::StringLiterals;
+
+TDInstallUpdate::TDInstallUpdate(TPPreferences &preferences, QWidget *parent)
+    : TDialogForm_Ext(parent), preferences_(preferences)
+{
+    setObjectName(u"DInstallUpdate"_s);
+    auto *progress = new QGroupBox(this);
+    progress->setObjectName(u"GProgress"_s);
+    FVersionInfo = new QLabel(progress);
+    FVersionInfo->setObjectName(u"FVersionInfo"_s);
+    FUpdateInfo = new QLabel(progress);
+    FUpdateInfo->setObjectName(u"FUpdateInfo"_s);
+    FProgram = new QLabel(progress);
+    FProgram->setObjectName(u"FProgram"_s);
+    FProgressBar = new QProgressBar(progress);
+    FProgressBar->setObjectName(u"FProgressBar"_s);
+    auto *progressLayout = new QVBoxLayout(progress);
+    for (QWidget *widget : std::initializer_list<QWidget *>{FVersionInfo, FUpdateInfo, FProgram, FProgressBar})
+        progressLayout->addWidget(widget);
+
+    GUpdateInfos = new QGroupBox(this);
+    GUpdateInfos->setObjectName(u"GUpdateInfos"_s);
+    FUpdateInfos = new QPlainTextEdit(GUpdateInfos);
+    FUpdateInfos->setObjectName(u"FUpdateInfos"_s);
+    FUpdateInfos->setReadOnly(true);
+    (new QVBoxLayout(GUpdateInfos))->addWidget(FUpdateInfos);
+
+    FBUpdateInfos = new QPushButton(this);
+    FBUpdateInfos->setObjectName(u"FBUpdateInfos"_s);
+    FBOk = new QPushButton(this);
+    FBOk->setObjectName(u"FBOk"_s);
+    FBCancel = new QPushButton(this);
+    FBCancel->setObjectName(u"FBCancel"_s);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(FBUpdateInfos);
+    buttons->addStretch();
+    buttons->addWidget(FBOk);
+    buttons->addWidget(FBCancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(progress);
+    layout->addLayout(buttons);
+    layout->addWidget(GUpdateInfos, 1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    FUpdateInfos->setMinimumSize(420, 200);
+
+    connect(FBOk, &QPushButton::clicked, this, [this] { FBOkClick(); });
+    connect(FBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FBUpdateInfos, &QPushButton::clicked, this, [this] { ShowUpdateInfos(!GUpdateInfos->isVisible()); });
+}
+
+TDInstallUpdate::~TDInstallUpdate() = default;
+
+void TDInstallUpdate::CMChangePreferences()
+{
+    TPPreferences &p = preferences_;
+    setWindowTitle(p.LoadStr(666).remove(u'&'));
+    findChild<QGroupBox *>(u"GProgress"_s)->setTitle(p.LoadStr(224).remove(u'&'));
+    FBOk->setText(p.LoadStr(230));
+    FBCancel->setText(p.LoadStr(30));
+    ShowUpdateInfos(GUpdateInfos->isVisible());
+}
+
+bool TDInstallUpdate::Execute()
+{
+    return exec() == QDialog::Accepted;
+}
+
+void TDInstallUpdate::showEvent(QShowEvent *event)
+{
+    TDialogForm_Ext::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TDInstallUpdate::reject()
+{
+    // Cancel during a download ends the download; its waiting loop then ends the step.
+    if (running_) {
+        running_->Abort();
+        return;
+    }
+    TDialogForm_Ext::reject();
+}
+
+void TDInstallUpdate::ShowUpdateInfos(bool shown)
+{
+    GUpdateInfos->setVisible(shown);
+    FBUpdateInfos->setText(preferences_.LoadStr(shown ? 685 : 684));
+}
+
+void TDInstallUpdate::SetProgress(qint64 maximum, qint64 position)
+{
+    if (maximum < 0)
+        maximum = position = 0;
+    // Large files in kibibytes, so the bar's int holds them.
+    while (maximum > std::numeric_limits<int>::max()) {
+        maximum /= 1024;
+        position /= 1024;
+    }
+    FProgressBar->setMaximum(int(maximum));
+    FProgressBar->setValue(int(std::min(position, maximum)));
+}
+
+void TDInstallUpdate::FormShow()
+{
+    TPPreferences &p = preferences_;
+    ShowUpdateInfos(false);
+    FVersionInfo->setText(p.LoadStr(663));
+    FUpdateInfo->setText(p.LoadStr(664));
+    FProgram->setText(p.LoadStr(665));
+    for (QWidget *widget : std::initializer_list<QWidget *>{FVersionInfo, FUpdateInfo, FProgram, FBUpdateInfos, FBOk})
+        widget->setEnabled(false);
+    SetProgress(100, 0);
+    pad_.clear();
+    feed_.clear();
+    FUpdateInfos->clear();
+    checked_ = false;
+    QMetaObject::invokeMethod(this, [this] { CMPostShow(); }, Qt::QueuedConnection);
+}
+
+bool TDInstallUpdate::Download(THTTPThread &thread, bool showBytes)
+{
+    running_ = &thread;
+    thread.Start();
+    while (!thread.WaitFor(100)) {
+        if (showBytes)
+            SetProgress(thread.ContentLength(), thread.Received());
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    thread.Wait();
+    running_ = nullptr;
+    return !thread.Aborted() && thread.Result() == 200;
+}
+
+void TDInstallUpdate::CMPostShow()
+{
+    TPPreferences &p = preferences_;
+    const QString address = PADFileURL(p.ProgramFolder(), QString::fromUtf8(PadFileUrl));
+    bool success = false;
+    bool available = false;
+    if (!address.isEmpty()) {
+        FVersionInfo->setText(p.LoadStr(663) + u" ..."_s);
+        FVersionInfo->setEnabled(true);
+        SetProgress(100, 10);
+        THTTPThread pad(
+            address, THTTPThread::DocumentCap,
+            [this](const char *data, size_t size) {
+                pad_.append(data, qsizetype(size));
+                return true;
+            },
+            [this] { pad_.clear(); });
+        success = Download(pad, false);
+        SetProgress(100, 100);
+        std::optional<TPadInfo> info;
+        if (success) {
+            p.SetUpdateChecked(QDateTime::currentDateTime());
+            info = ParsePADFile(pad_);
+        }
+        FVersionInfo->setText(info ? p.LoadStr(663) + u": "_s + info->VersionText() : p.LoadStr(663));
+        success = success && info;
+        if (info) {
+            info_ = *info;
+            available = TVersion{p.VerMajor, p.VerMinor, p.VerRelease, p.VerBuild} < info_.Version;
+        }
+        if (success && available && !info_.RSSURL.isEmpty()) {
+            FUpdateInfo->setText(p.LoadStr(664) + u" ..."_s);
+            FUpdateInfo->setEnabled(true);
+            SetProgress(100, 5);
+            THTTPThread feed(
+                info_.RSSURL, THTTPThread::DocumentCap,
+                [this](const char *data, size_t size) {
+                    feed_.append(data, qsizetype(size));
+                    return true;
+                },
+                [this] { feed_.clear(); });
+            success = Download(feed, false);
+            SetProgress(100, 100);
+            if (success) {
+                const TReleaseNotes notes = LoadReleaseNotes(
+                    feed_, {p.VerMajor, p.VerMinor, p.VerRelease, p.VerBuild}, p.LoadStr(668));
+                GUpdateInfos->setTitle(notes.Title);
+                FUpdateInfos->setPlainText(notes.Text);
+                FBUpdateInfos->setEnabled(true);
+            }
+            FUpdateInfo->setText(p.LoadStr(664));
+        }
+    }
+    checked_ = success;
+    FBOk->setEnabled(success && available);
+    if (FBOk->isEnabled()) {
+        FBOk->setFocus();
+        return;
+    }
+    if (!success)
+        MsgBox(p.LoadStr(508), p.LoadStr(45), MB_OK | MB_ICONERROR);
+    else
+        MsgBox(p.LoadStr(507), p.LoadStr(43), MB_OK | MB_ICONINFORMATION);
+    TDialogForm_Ext::reject();
+}
+
+void TDInstallUpdate::OpenDownloadPage()
+{
+    if (*DownloadPageUrl)
+        QDesktopServices::openUrl(QUrl(QString::fromUtf8(DownloadPageUrl)));
+}
+
+void TDInstallUpdate::FBOkClick()
+{
+    TPPreferences &p = preferences_;
+    // A packaged build is updated by the system's package manager.
+    if (QCoreApplication::applicationDirPath().startsWith(u"/usr/"_s) || info_.DownloadURL.isEmpty()) {
+        OpenDownloadPage();
+        TDialogForm_Ext::accept();
+        return;
+    }
+    // A stored name is never written: a new file in the private folder.
+    QString target;
+    const int fd = CreateUpdateFile(info_.DownloadURL, target);
+    bool started = false;
+    bool downloaded = false;
+    if (fd >= 0) {
+        p.SetSetupProgram(target);
+        FProgram->setText(p.LoadStr(665) + u" ..."_s);
+        FProgram->setEnabled(true);
+        FBOk->setEnabled(false);
+
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+        bool written = true;
+        THTTPThread program(
+            info_.DownloadURL, THTTPThread::ProgramCap,
+            [&](const char *data, size_t size) {
+                for (size_t done = 0; done < size;) {
+                    const ssize_t n = ::write(fd, data + done, size - done);
+                    if (n <= 0) {
+                        written = false;
+                        return false;
+                    }
+                    done += size_t(n);
+                }
+                return EVP_DigestUpdate(hash.get(), data, size) == 1;
+            },
+            [&] {
+                written = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 &&
+                          EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) == 1;
+            });
+        downloaded = Download(program, true) && written;
+        SetProgress(program.ContentLength(), program.Received());
+        FProgram->setText(p.LoadStr(665));
+        downloaded = ::fsync(fd) == 0 && downloaded;
+
+        // Its origin before anything else: the signature of its digest.
+        if (downloaded) {
+            unsigned char digest[EVP_MAX_MD_SIZE];
+            unsigned int length = 0;
+            EVP_DigestFinal_ex(hash.get(), digest, &length);
+            QByteArray signature;
+            THTTPThread sig(
+                info_.DownloadURL + u".sig"_s, 4096,
+                [&signature](const char *data, size_t size) {
+                    signature.append(data, qsizetype(size));
+                    return true;
+                },
+                [&signature] { signature.clear(); });
+            downloaded = Download(sig, false) &&
+                         VerifyUpdateSignature(QByteArray(reinterpret_cast<const char *>(digest), int(length)), signature);
+        }
+        if (downloaded && ::fchmod(fd, 0700) == 0) {
+            ::close(fd);
+            started = QProcess::startDetached(target, {});
+        } else {
+            ::close(fd);
+        }
+    }
+    if (!downloaded)
+        OpenDownloadPage();
+    if (!started) {
+        if (!target.isEmpty())
+            QFile::remove(target);
+        p.SetSetupProgram({});
+        TDialogForm_Ext::reject();
+        return;
+    }
+    TDialogForm_Ext::accept();
+    // Once the dialog's loop has ended.
+    if (TWMain *main = MainWindow())
+        QMetaObject::invokeMethod(main, [main] { main->Action(u"aFExit"_s)->trigger(); }, Qt::QueuedConnection);
+}
+
+} // namespace vx

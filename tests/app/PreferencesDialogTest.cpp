@@ -1,0 +1,200 @@
+// The preferences dialog, opened through the main window's action and filled as a user would.
+
+#include "app/DialogRegistry.h"
+#include "app/MainDialogs.h"
+#include "app/dialogs/DOptions.h"
+#include "tests/app/ClientFixture.h"
+#include "tests/support/DialogHarness.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vx::test {
+namespace {
+
+class PreferencesDialogTest : public ClientFixture {
+protected:
+    void SetUp() override
+    {
+        // Before the main window, which enables what is registered.
+        RegisterMainDialogs();
+        ClientFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        ClientFixture::TearDown();
+        FreeDialogs();
+        UnregisterDialog(u"DOptions"_s);
+        UnregisterDialog(u"DSplash"_s);
+        UnregisterDialog(u"DInstallUpdate"_s);
+    }
+
+    // Opens the dialog through its menu action, lets fill work on it and presses the button.
+    void Options(const std::function<void(TDOptions *)> &fill, Press press = Press::Ok)
+    {
+        ASSERT_TRUE(Action(u"aOGlobals"_s)->isEnabled());
+        RunDialog<TDOptions>(
+            [this] {
+                Action(u"aOGlobals"_s)->trigger();
+                return true;
+            },
+            fill, press);
+    }
+
+    // What a fresh start reads back.
+    std::unique_ptr<TPPreferences> Stored() const { return std::make_unique<TPPreferences>(setup_); }
+
+    // On the box itself: a stretched check box does not take a click beside its text.
+    static void Click(QAbstractButton *button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    }
+    static void Type(QSpinBox *spin, int value)
+    {
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClicks(spin, QString::number(value));
+    }
+};
+
+TEST_F(PreferencesDialogTest, EachPageStoresWhatItsControlShows)
+{
+    WriteFile(Prog(u"Languages/German.ini"_s), "[Global]\nType=Language\nName=Deutsch\n");
+    WriteFile(Prog(u"Languages/Note.ini"_s), "[Global]\nType=Readme\nName=Not a language\n");
+    main_->Preferences().Editor->Keyword.Background = Colors::clRed;
+
+    const struct {
+        const char *page;
+        std::function<void(TDOptions *)> change;
+        std::function<void(const TPPreferences &)> check;
+    } cases[] = {
+        {"view",
+         [](TDOptions *d) {
+             EXPECT_EQ(d->FLanguage->count(), 1);
+             d->FLanguage->setCurrentIndex(d->FLanguage->findText(u"Deutsch"_s));
+             Click(d->FToolsInNavigator);
+         },
+         [this](const TPPreferences &p) { EXPECT_EQ(p.LanguageFile, Prog(u"Languages/German.ini"_s)); }},
+        {"data view", [](TDOptions *d) { Type(d->FMaxColumnWidth, 321); },
+         [](const TPPreferences &p) { EXPECT_EQ(p.GridMaxColumnWidth, 321); }},
+        {"editor", [](TDOptions *d) { Type(d->FEditorTabWidth, 7); },
+         [](const TPPreferences &p) { EXPECT_EQ(p.Editor->TabWidth, 7); }},
+        {"highlighting",
+         [](TDOptions *d) {
+             d->Pages->setCurrentIndex(3);
+             const QList<QListWidgetItem *> keyword = d->FStyles->findItems(u"Keyword"_s, Qt::MatchExactly);
+             ASSERT_EQ(keyword.size(), 1);
+             d->FStyles->setCurrentItem(keyword.first());
+             ASSERT_TRUE(d->FBackground->isChecked());
+             Click(d->FBackground);
+             Click(d->FBold); // on by default: off now
+         },
+         [](const TPPreferences &p) {
+             EXPECT_EQ(p.Editor->Keyword.Background, Colors::clNone);
+             EXPECT_EQ(p.Editor->Keyword.Style & fsBold, 0u);
+         }},
+        {"log", [](TDOptions *d) { Type(d->FLogLineCount, 500); },
+         [](const TPPreferences &p) { EXPECT_EQ(p.LogLineCount, 500); }},
+        {"files",
+         [](TDOptions *d) {
+             d->FLanguagePath->setText(u"  Lang2/ "_s);
+         },
+         [this](const TPPreferences &p) { EXPECT_EQ(p.LanguagePath, Prog(u"Lang2/"_s)); }},
+        {"updates", [](TDOptions *d) { Click(d->FUpdateCheckDay); },
+         [](const TPPreferences &p) { EXPECT_EQ(p.UpdateCheck, 2); }},
+    };
+    const bool toolsBefore = main_->Preferences().ToolsInNavigator;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        Options(c.change);
+        c.check(*Stored());
+    }
+    EXPECT_NE(Stored()->ToolsInNavigator, toolsBefore);
+}
+
+TEST_F(PreferencesDialogTest, UntouchedValuesOutsideTheirRangeStay)
+{
+    TPPreferences &p = main_->Preferences();
+    p.LogLineCount = 0; // no limit
+    p.GridMaxColumnWidth = 5000;
+    p.Save();
+    Options([](TDOptions *d) {
+        EXPECT_EQ(d->FLogLineCount->value(), 10);
+        Click(d->FGridNullText);
+    });
+    EXPECT_EQ(Stored()->LogLineCount, 0);
+    EXPECT_EQ(Stored()->GridMaxColumnWidth, 5000);
+
+    // Cancel writes nothing.
+    const bool nullText = Stored()->GridNullText;
+    Options([](TDOptions *d) { Click(d->FGridNullText); }, Press::Cancel);
+    EXPECT_EQ(Stored()->GridNullText, nullText);
+}
+
+TEST_F(PreferencesDialogTest, AssociationsComeAndGo)
+{
+    const QString mimeApps = dir_.filePath(u"config/mimeapps.list"_s);
+    const auto associated = [&] {
+        QFile file(mimeApps);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("application/sql=");
+    };
+    Options([](TDOptions *d) {
+        ASSERT_FALSE(d->FAssociateSQL->isChecked());
+        Click(d->FAssociateSQL);
+    });
+    EXPECT_TRUE(associated());
+    Options([](TDOptions *d) {
+        ASSERT_TRUE(d->FAssociateSQL->isChecked());
+        Click(d->FAssociateSQL);
+    });
+    EXPECT_FALSE(associated());
+}
+
+TEST_F(PreferencesDialogTest, OpenWindowsTakeTheFonts)
+{
+    TWClient *client = Open(AddSession(u"fonts"_s));
+    ASSERT_NE(client, nullptr);
+    const auto choose = [](const QString &family, int size) {
+        WhenShown<QFontDialog>([family, size](QFontDialog *box) {
+            QFont font(family);
+            font.setPointSize(size);
+            box->setCurrentFont(font);
+            box->accept();
+        });
+    };
+    Options([&](TDOptions *d) {
+        // The log and time boxes wait for the windows to close.
+        EXPECT_FALSE(d->FLogTime->isEnabled());
+        choose(u"DejaVu Serif"_s, 13);
+        Click(d->FBGridFont);
+        EXPECT_EQ(d->FGridFont->text(), u"DejaVu Serif"_s);
+        d->Pages->setCurrentIndex(2);
+        choose(u"DejaVu Sans Mono"_s, 15);
+        d->FEditorFont->setFocus();
+        QTest::keyClick(d->FEditorFont, Qt::Key_A);
+        EXPECT_EQ(d->FEditorFont->text(), u"DejaVu Sans Mono"_s);
+    });
+    // What the editor shows: its styles' size.
+    auto *editor = Child<QsciScintilla>(client, u"FQuery"_s);
+    EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, 0ul), 15);
+    EXPECT_EQ(Stored()->SQLFont.Name, u"DejaVu Sans Mono"_s);
+    EXPECT_EQ(Stored()->SQLFont.Size, 15);
+    EXPECT_EQ(Stored()->GridFont.Size, 13);
+    EXPECT_EQ(main_->Preferences().SQLFont.Size, 15);
+}
+
+} // namespace
+} // namespace vx::test
