@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // A limit that is no whole number.
         return 0;
     }
-    if (user.Source != text)
+    // The user keeps the text read; blank text leaves the user as it was.
+    if (!text.trimmed().isEmpty() && user.Source != text)
         std::abort();
     AccountOptions(text);
     return 0;
