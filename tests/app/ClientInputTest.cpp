@@ -113,6 +113,22 @@ protected:
         QTest::keyClicks(client->Editor(), sql);
         Press(Qt::Key_F9);
     }
+    // The data browser's limit set through its check box, its field and its apply button.
+    void ApplyLimit(TWClient *client, const QString &rows)
+    {
+        auto *limited = Child<QCheckBox>(client, u"FLimitEnabled"_s);
+        if (!limited->isChecked())
+            Click(limited);
+        auto *limit = Child<QSpinBox>(client, u"FLimit"_s);
+        limit->setFocus();
+        limit->selectAll();
+        QTest::keyClicks(limit, rows);
+        QTest::keyClick(limit, Qt::Key_Return);
+        for (auto *button : client->findChildren<QToolButton *>())
+            if (button->defaultAction() && button->defaultAction()->objectName() == u"FLimitApply"_s)
+                Click(button);
+        QTest::qWait(100);
+    }
     static QString Cell(TDBMySQLGrid *grid, int row, int column)
     {
         return grid->model()->index(row, column).data().toString();
@@ -315,20 +331,8 @@ TEST_F(ClientInputTest, TheLimitIsThePageAlsoInARestoredSession)
     Press(Qt::Key_F7);
     ASSERT_EQ(client->GetView(), vwDataBrowser);
 
-    // The limit set through its check box, its field and its apply button.
-    auto *limited = Child<QCheckBox>(client, u"FLimitEnabled"_s);
-    if (!limited->isChecked())
-        Click(limited);
-    ASSERT_TRUE(limited->isChecked());
-    auto *limit = Child<QSpinBox>(client, u"FLimit"_s);
-    limit->setFocus();
-    limit->selectAll();
-    QTest::keyClicks(limit, u"1"_s);
-    QTest::keyClick(limit, Qt::Key_Return);
-    for (auto *button : client->findChildren<QToolButton *>())
-        if (button->defaultAction() && button->defaultAction()->objectName() == u"FLimitApply"_s)
-            Click(button);
-    QTest::qWait(100);
+    ApplyLimit(client, u"1"_s);
+    ASSERT_TRUE(Child<QCheckBox>(client, u"FLimitEnabled"_s)->isChecked());
     TDBMySQLGrid *grid = client->Grid();
     ASSERT_NE(grid->DataSet(), nullptr);
     EXPECT_EQ(grid->model()->rowCount(), 1);
@@ -506,18 +510,7 @@ TEST_F(ClientInputTest, TheStatusBarTellsSelectionsPositionsAndTheRun)
     // A limited page of a table whose size is known: how much of it is loaded.
     Press(Qt::Key_F7);
     ASSERT_EQ(client->GetView(), vwDataBrowser);
-    auto *limited = Child<QCheckBox>(client, u"FLimitEnabled"_s);
-    if (!limited->isChecked())
-        Click(limited);
-    auto *limit = Child<QSpinBox>(client, u"FLimit"_s);
-    limit->setFocus();
-    limit->selectAll();
-    QTest::keyClicks(limit, u"10"_s);
-    QTest::keyClick(limit, Qt::Key_Return);
-    for (auto *button : client->findChildren<QToolButton *>())
-        if (button->defaultAction() && button->defaultAction()->objectName() == u"FLimitApply"_s)
-            Click(button);
-    QTest::qWait(100);
+    ApplyLimit(client, u"10"_s);
     TDBMySQLGrid *grid = client->Grid();
     ASSERT_NE(grid->DataSet(), nullptr);
     ASSERT_EQ(grid->DataSet()->RecordCount(), 10);
