@@ -281,8 +281,10 @@ void TMySQLQuery::Execute()
         throw EDatabaseError(QStringLiteral("The dataset has no connection"));
     if (!Charset.isEmpty())
         connection_->SetCharset(Charset);
-    if (!hasPending_)
+    if (!hasPending_) {
         connection_->ExecuteSQL(CommandText(), this);
+        Execution = connection_->LastExecution();
+    }
     result_ = pending_;
     buffered_ = pendingBuffered_;
     pending_ = nullptr;

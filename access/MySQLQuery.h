@@ -66,6 +66,9 @@ public:
     quint32 CodePage() const { return codePage_; }
     QString DatabaseName;
     qint32 RowsAffected = -1;
+    // The figures of the run that executed this query's text: later requests of the
+    // connection (its key lookups among them) leave them as they were.
+    TMySQLExecution Execution;
     qint32 WarningCount = -1;
     QString Info;
     // Closing keeps the field definitions and fields (a reopen with another order).

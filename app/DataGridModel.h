@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QPointer>
+#include <QStringList>
 
 #include <vector>
 
@@ -35,6 +36,7 @@ struct TGridColumn {
     bool Bold = false;               // primary-key field
     QColor Color;                    // invalid: the window colour; key columns get a shade
     bool RightAligned = false;
+    QStringList PickList;            // an ENUM column's members, offered by its editor
 };
 
 class TDataGridModel : public QAbstractTableModel, public TDataSetObserver {

@@ -4,6 +4,7 @@
 #include "app/DataGridModel.h"
 #include "settings/forms/UIFunctions.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -89,11 +90,26 @@ void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 
 QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    auto *editor = new QLineEdit(parent);
-    editor->setFrame(false);
-    if (auto *model = qobject_cast<const TDataGridModel *>(index.model()))
+    auto *model = qobject_cast<const TDataGridModel *>(index.model());
+    QWidget *editor;
+    QLineEdit *line;
+    if (model && !model->Column(index.column()).PickList.isEmpty()) {
+        // An ENUM column: its members to pick from, and the text still free to type.
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setFrame(false);
+        combo->addItems(model->Column(index.column()).PickList);
+        editor = combo;
+        line = combo->lineEdit();
+    } else {
+        line = new QLineEdit(parent);
+        line->setFrame(false);
+        editor = line;
+    }
+    if (model)
         if (const int limit = EditLimit(model->FieldOfColumn(index.column())))
-            editor->setMaxLength(limit);
+            line->setMaxLength(limit);
     editor->setProperty(IndexProperty, QVariant::fromValue(QPersistentModelIndex(index)));
     return editor;
 }
@@ -114,7 +130,12 @@ void TGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QM
 
 bool TGridDelegate::Commit(QWidget *editor) const
 {
+    // A pick list's text field has the focus, its box holds the cell.
+    if (editor && !editor->property(IndexProperty).isValid() && qobject_cast<QComboBox *>(editor->parentWidget()))
+        editor = editor->parentWidget();
     auto *line = qobject_cast<QLineEdit *>(editor);
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        line = combo->lineEdit();
     const QPersistentModelIndex index = editor ? editor->property(IndexProperty).value<QPersistentModelIndex>() : QPersistentModelIndex();
     if (!line || !index.isValid())
         return true;

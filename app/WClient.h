@@ -293,6 +293,8 @@ public:
     void SQLAfterPost(TDataSet &dataSet);
     void SQLBeforeCancel(TDataSet &dataSet);
     void SQLAfterCancel(TDataSet &dataSet);
+    // The model's column a grid field shows; Browsed: the data browser's table.
+    TCField *ModelColumn(TMySQLDataSet &dataSet, TField &field, TCTable *browsed) const;
     void ResultStatus(TDataSet &dataSet);
     // The delete, edit and post errors of the shown data sets: Abort, Retry or Ignore; none of
     // them drops the typed values.
@@ -472,6 +474,8 @@ protected:
     QMenu *createPopupMenu() override { return nullptr; }
 
 private:
+    // Status panel 1 for the object list: the selected key's or field's place in its table.
+    QString ListItemPosition(TPPreferences &prefs) const;
     // Construction.
     void CreateActions();
     void CreateMenus();

@@ -15,10 +15,13 @@
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
+#include "model/Field.h"
+#include "model/Fields.h"
 #include "model/Index.h"
 #include "model/Indices.h"
 #include "model/Table.h"
 #include "model/TableDesktop.h"
+#include "model/Tables.h"
 #include "settings/Preferences.h"
 #include "settings/forms/UIFunctions.h"
 
@@ -256,6 +259,8 @@ void TWClient::GridSetup(QObject *)
                     header->moveSection(header->visualIndex(remembered), position);
             }
             TGridColumn attributes;
+            if (const TCField *column = ModelColumn(*dataSet, field, model); column && column->FieldType == mfEnum)
+                attributes.PickList = column->Items;
             attributes.Bold = std::find(primary.begin(), primary.end(), &field) != primary.end();
             if (attributes.Bold || std::find(unique.begin(), unique.end(), &field) != unique.end())
                 attributes.Color = KeyColumnColor(look.WindowColor);
@@ -403,6 +408,24 @@ void TWClient::SQLAfterCancel(TDataSet &dataSet)
     SQLAfterScroll(dataSet);
 }
 
+TCField *TWClient::ModelColumn(TMySQLDataSet &dataSet, TField &field, TCTable *browsed) const
+{
+    TWideFieldInfo info;
+    const bool known = dataSet.GetFieldInfo(field, info);
+    const QString columnName = known && !info.OriginalFieldName.isEmpty() ? info.OriginalFieldName : field.FieldName;
+    if (browsed)
+        return browsed->FieldByName(columnName);
+    // A result's column, as far as the model has read its table: this runs while the result
+    // opens, when the connection cannot be asked.
+    if (!connection_ || !known || info.DatabaseName.isEmpty() || info.TableName.isEmpty())
+        return nullptr;
+    TCDatabase *database = connection_->DatabaseByName(info.DatabaseName);
+    if (!database || !database->Tables || !database->Tables->Loaded())
+        return nullptr;
+    TCTable *table = database->TableByName(info.TableName);
+    return table ? table->FieldByName(columnName) : nullptr;
+}
+
 void TWClient::ResultStatus(TDataSet &dataSet)
 {
     TWMain *main = MainWindow();
@@ -410,12 +433,13 @@ void TWClient::ResultStatus(TDataSet &dataSet)
         return;
     TPPreferences &prefs = main->Preferences();
     const auto *query = qobject_cast<TMySQLQuery *>(&dataSet);
+    // The run that opened the result: the connection has asked for its keys since.
+    const TMySQLExecution &figures = query ? query->Execution : connection_->LastExecution();
     const qint32 affected = query ? query->RowsAffected : -1;
     const qint32 warnings = query ? query->WarningCount : -1;
     const QStringList texts{
-        // The run's statement count and time come with the editor's runs.
-        QString(),
-        QString(),
+        prefs.LoadStr(703, QString::number(figures.StatementCount)),
+        ExecutionTimeToStr(2, figures.ExecutionTime),
         // A statement with rows changed none: no count at all rather than a wrong 0.
         affected < 0 ? QString() : prefs.LoadStr(658, QString::number(affected)),
         prefs.LoadStr(704) + u": "_s + (warnings < 0 ? u"???"_s : QString::number(warnings)),

@@ -3,6 +3,7 @@
 #include "app/WClient.h"
 
 #include "access/MySQLDataSet.h"
+#include "access/MySQLTable.h"
 #include "app/ClientStatusBar.h"
 #include "app/ObjectListModel.h"
 #include "app/ClientWindowEntry.h"
@@ -14,7 +15,10 @@
 #include "app/RequestStatus.h"
 #include "app/SQLMemo.h"
 #include "app/WMain.h"
+#include "model/BaseTable.h"
 #include "model/Connection.h"
+#include "model/Database.h"
+#include "model/Fields.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
 #include "settings/forms/UIFunctions.h"
@@ -43,8 +47,28 @@ void TWClient::UpdateStatusBar()
     const quint8 view = GetView();
     QWidget *focused = focusWidget();
 
-    // Panel 2: the count of the view.
-    if (view == vwSQLEditor) {
+    // The selection: several items of the focused object list, or rows of the focused grid.
+    int selected = 0;
+    if (IsObjectList(focused) && listModel_ && fList_->selectionModel())
+        selected = int(fList_->selectionModel()->selectedRows().size());
+    else if (focused == fGrid_ && fGrid_->selectionModel())
+        selected = int(fGrid_->selectionModel()->selectedRows().size());
+
+    // Panel 2: the selection, the part of a table loaded, or the count of the view.
+    const TCBaseTable *browsedTable = nullptr;
+    if (view == vwDataBrowser && gridDataSet_ && gridDataSet_->Active() && connection_) {
+        auto *browsing = qobject_cast<TMySQLTable *>(gridDataSet_.data());
+        TCDatabase *database = connection_->DatabaseByName(SelectedDatabase());
+        const TCBaseTable *table = database ? database->BaseTableByName(SelectedTable()) : nullptr;
+        if (browsing && browsing->LimitedDataReceived() && table && table->Rows >= 0)
+            browsedTable = table;
+    }
+    if (selected >= 2) {
+        statusBar_->SetPanelText(2, prefs.LoadStr(688, QString::number(selected)));
+    } else if (browsedTable) {
+        statusBar_->SetPanelText(2, prefs.LoadStr(691, QString::number(gridDataSet_->RecordCount()),
+                                                  QString::number(browsedTable->Rows)));
+    } else if (view == vwSQLEditor) {
         statusBar_->SetPanelText(2, QString::number(fQuery_->lines()) + u' ' + prefs.LoadStr(600).remove(u'&'));
     } else if (view == vwObjectBrowser && listModel_ && !pList_->isHidden()) {
         // The list's objects: a grid left open by another view counts nothing here.
@@ -78,11 +102,38 @@ void TWClient::UpdateStatusBar()
         int line = 0, column = 0;
         fQuery_->getCursorPosition(&line, &column);
         position = QString::number(line + 1) + u':' + QString::number(column + 1);
+    } else if (IsObjectList(focused) && listModel_ && fList_->selectionModel()) {
+        position = ListItemPosition(prefs);
     } else if (focused == fGrid_ && fGrid_->currentIndex().isValid()) {
         position = QString::number(fGrid_->currentIndex().row() + 1) + u':'
                    + QString::number(fGrid_->currentIndex().column());
     }
     statusBar_->SetPanelText(1, position);
+}
+
+QString TWClient::ListItemPosition(TPPreferences &prefs) const
+{
+    const QModelIndex current = fList_->selectionModel()->currentIndex();
+    if (!current.isValid() || !fList_->selectionModel()->isRowSelected(current.row(), {}) || !connection_)
+        return {};
+    TCDatabase *database = connection_->DatabaseByName(SelectedDatabase());
+    TCTable *table = database ? database->TableByName(SelectedTable()) : nullptr;
+    if (!table)
+        return {};
+    const int itemKind = listModel_->ItemKind(current.row());
+    void *object = listModel_->Object(current.row());
+    if (itemKind == kind::Index) {
+        auto *base = dynamic_cast<TCBaseTable *>(table);
+        const TCIndices *indices = base ? base->GetIndices() : nullptr;
+        const int at = indices && object ? indices->IndexOf(static_cast<const TCIndex *>(object)) : -1;
+        return at >= 0 ? prefs.LoadStr(377) + u": "_s + QString::number(at) : QString();
+    }
+    if (itemKind == kind::Field) {
+        const TCFields *fields = table->GetFields();
+        const int at = fields && object ? fields->IndexOf(static_cast<const TCField *>(object)) : -1;
+        return at >= 0 ? prefs.LoadStr(372) + u": "_s + QString::number(at) : QString();
+    }
+    return {};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,14 +16,17 @@
 #include "tests/app/ClientFixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
@@ -109,6 +112,22 @@ protected:
         QTest::keyClick(client->Editor(), Qt::Key_Delete);
         QTest::keyClicks(client->Editor(), sql);
         Press(Qt::Key_F9);
+    }
+    // The data browser's limit set through its check box, its field and its apply button.
+    void ApplyLimit(TWClient *client, const QString &rows)
+    {
+        auto *limited = Child<QCheckBox>(client, u"FLimitEnabled"_s);
+        if (!limited->isChecked())
+            Click(limited);
+        auto *limit = Child<QSpinBox>(client, u"FLimit"_s);
+        limit->setFocus();
+        limit->selectAll();
+        QTest::keyClicks(limit, rows);
+        QTest::keyClick(limit, Qt::Key_Return);
+        for (auto *button : client->findChildren<QToolButton *>())
+            if (button->defaultAction() && button->defaultAction()->objectName() == u"FLimitApply"_s)
+                Click(button);
+        QTest::qWait(100);
     }
     static QString Cell(TDBMySQLGrid *grid, int row, int column)
     {
@@ -312,20 +331,8 @@ TEST_F(ClientInputTest, TheLimitIsThePageAlsoInARestoredSession)
     Press(Qt::Key_F7);
     ASSERT_EQ(client->GetView(), vwDataBrowser);
 
-    // The limit set through its check box, its field and its apply button.
-    auto *limited = Child<QCheckBox>(client, u"FLimitEnabled"_s);
-    if (!limited->isChecked())
-        Click(limited);
-    ASSERT_TRUE(limited->isChecked());
-    auto *limit = Child<QSpinBox>(client, u"FLimit"_s);
-    limit->setFocus();
-    limit->selectAll();
-    QTest::keyClicks(limit, u"1"_s);
-    QTest::keyClick(limit, Qt::Key_Return);
-    for (auto *button : client->findChildren<QToolButton *>())
-        if (button->defaultAction() && button->defaultAction()->objectName() == u"FLimitApply"_s)
-            Click(button);
-    QTest::qWait(100);
+    ApplyLimit(client, u"1"_s);
+    ASSERT_TRUE(Child<QCheckBox>(client, u"FLimitEnabled"_s)->isChecked());
     TDBMySQLGrid *grid = client->Grid();
     ASSERT_NE(grid->DataSet(), nullptr);
     EXPECT_EQ(grid->model()->rowCount(), 1);
@@ -469,6 +476,105 @@ TEST_F(ClientInputTest, TheStatusBarCountsWhatTheViewShows)
         return texts;
     }();
     EXPECT_FALSE(panels.contains(main_->Preferences().LoadStr(658, u"0"_s))) << panels.join(u'|').toStdString();
+}
+
+TEST_F(ClientInputTest, TheStatusBarTellsSelectionsPositionsAndTheRun)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    TPPreferences &prefs = main_->Preferences();
+    const auto panel = [&](int index) { return client->Status()->PanelText(index); };
+
+    // The table's key and columns in the object list: each one's place in its table.
+    ChooseTable(client);
+    Press(Qt::Key_F6);
+    ASSERT_EQ(client->GetView(), vwObjectBrowser);
+    QAbstractItemView *list = client->ListView();
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    const QHash<QString, QString> positions{{u"Primary Index"_s, prefs.LoadStr(377) + u": 0"_s},
+                                            {u"id"_s, prefs.LoadStr(372) + u": 0"_s},
+                                            {u"n"_s, prefs.LoadStr(372) + u": 1"_s}};
+    for (int row = 0; row < 3; ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        const QString caption = index.data().toString();
+        ASSERT_TRUE(positions.contains(caption)) << caption.toStdString();
+        list->scrollTo(index);
+        Click(list->viewport(), list->visualRect(index).center());
+        EXPECT_EQ(panel(1), positions.value(caption)) << caption.toStdString();
+        EXPECT_EQ(panel(2), prefs.LoadStr(687, u"3"_s));
+    }
+    // Several selected: their number.
+    Press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(panel(2), prefs.LoadStr(688, u"3"_s));
+
+    // A limited page of a table whose size is known: how much of it is loaded.
+    Press(Qt::Key_F7);
+    ASSERT_EQ(client->GetView(), vwDataBrowser);
+    ApplyLimit(client, u"10"_s);
+    TDBMySQLGrid *grid = client->Grid();
+    ASSERT_NE(grid->DataSet(), nullptr);
+    ASSERT_EQ(grid->DataSet()->RecordCount(), 10);
+    ClickCell(grid, 0, 0);
+    // The table's size is the server's estimate: any number in its place.
+    const QString of = prefs.LoadStr(691, u"10"_s, u"@"_s);
+    const QString shown = panel(2);
+    const QString prefix = of.section(u'@', 0, 0), suffix = of.section(u'@', 1);
+    bool number = false;
+    shown.mid(prefix.size(), shown.size() - prefix.size() - suffix.size()).toLongLong(&number);
+    EXPECT_TRUE(shown.startsWith(prefix) && shown.endsWith(suffix) && number) << shown.toStdString();
+
+    // The editor's result: the run's statements and time.
+    client->SelectNode(kind::Database, db_);
+    Press(Qt::Key_F8);
+    TypeAndRun(client, u"DO 1; DO 2; SELECT id FROM t"_s);
+    QStringList panels;
+    for (QLabel *label : client->findChild<QStatusBar *>(u"SBResult"_s)->findChildren<QLabel *>())
+        panels << label->text();
+    ASSERT_GE(panels.size(), 2);
+    EXPECT_EQ(panels[0], prefs.LoadStr(703, u"3"_s)) << panels.join(u'|').toStdString();
+    EXPECT_TRUE(QRegularExpression(u"^ ?\\d+\\.\\d\\d$"_s).match(panels[1]).hasMatch()) << panels[1].toStdString();
+}
+
+TEST_F(ClientInputTest, EnumCellsOfferTheirMembers)
+{
+    test::Boxes boxes;
+    side_.Query(u"CREATE TABLE `%1`.e (id INT PRIMARY KEY, c ENUM('red','green','blue')) ENGINE=InnoDB"_s.arg(db_));
+    side_.Query(u"INSERT INTO `%1`.e VALUES (1, 'red'), (2, 'blue')"_s.arg(db_));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    ChooseTable(client, u"e"_s);
+    Press(Qt::Key_F7);
+    ASSERT_EQ(client->GetView(), vwDataBrowser);
+    TDBMySQLGrid *grid = client->Grid();
+    ASSERT_NE(grid->DataSet(), nullptr);
+
+    // The ENUM column's editor lists the members; the next one is picked by a key.
+    ClickCell(grid, 0, 1);
+    Press(Qt::Key_F2);
+    QWidget *focused = QApplication::focusWidget();
+    auto *box = qobject_cast<QComboBox *>(focused);
+    if (!box && focused)
+        box = qobject_cast<QComboBox *>(focused->parentWidget());
+    ASSERT_NE(box, nullptr) << (focused ? focused->metaObject()->className() : "no focus");
+    QStringList members;
+    for (int i = 0; i < box->count(); ++i)
+        members << box->itemText(i);
+    EXPECT_EQ(members, QStringList({u"red"_s, u"green"_s, u"blue"_s}));
+    EXPECT_EQ(box->currentText(), u"red"_s);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(box->currentText(), u"green"_s);
+    Press(Qt::Key_Return);
+    Press(Qt::Key_Down);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
+    EXPECT_EQ(side_.Query(u"SELECT c FROM `%1`.e ORDER BY id"_s.arg(db_)),
+              (std::vector<QStringList>{{u"green"_s}, {u"blue"_s}}));
+
+    // Other columns keep their plain editor.
+    ClickCell(grid, 0, 0);
+    Press(Qt::Key_F2);
+    EXPECT_NE(qobject_cast<QLineEdit *>(QApplication::focusWidget()), nullptr);
+    Press(Qt::Key_Escape);
 }
 
 TEST_F(ClientInputTest, TheNavigatorListsTablesByNameAndFollowsTheEditor)
