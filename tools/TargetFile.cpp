@@ -41,9 +41,10 @@ std::unique_ptr<QFile> TTargetFile::Create(const QString &target, QString &tempP
 {
     const QFileInfo info(target);
     // A device or pipe is written in place: there is nothing beside it to rename.
-    if (info.exists() && !info.isFile()) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(target).constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
         auto device = std::make_unique<QFile>(target);
-        if (!device->open(QIODevice::WriteOnly)) {
+        if (!device->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             error.ErrorType = teFile;
             error.ErrorMessage = device->errorString();
             return nullptr;

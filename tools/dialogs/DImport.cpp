@@ -635,8 +635,6 @@ void TDImport::RunTool()
     running_ = panel_->Running = false;
     const bool cancelled = panel_->CancelRequested;
     tool.reset();
-    if (Connection)
-        Connection->Invalidate();
 
     back_->setEnabled(true);
     forward_->setEnabled(false);

@@ -51,12 +51,14 @@ void Click(QWidget *dialog, const QString &name)
     }
 }
 
-// Checks or unchecks a box as a user does: by clicking it when it is not as wanted.
+// Checks or unchecks a box as a user does: by pressing Space on it when it is not as wanted.
 void Set(QWidget *dialog, const QString &name, bool checked)
 {
     auto *box = Child<QAbstractButton>(dialog, name);
-    if (box && box->isChecked() != checked)
-        QTest::mouseClick(box, Qt::LeftButton);
+    if (box && box->isChecked() != checked) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+    }
 }
 
 QByteArray Read(const QString &path)
@@ -213,7 +215,8 @@ TEST_F(WizardRunTest, ACSVFileRoundTripsWithAnUnmappedMiddleColumnOnBothPaths)
             Click(shown, u"FBForward"_s);
             EXPECT_EQ(shown->Nav().ActivePage(), TDImport::TSErrors);
             Set(shown, u"FLoadDataFile"_s, loadData);
-            EXPECT_EQ(Child<QCheckBox>(shown, u"FLoadDataFile"_s)->isChecked(), loadData);
+            EXPECT_EQ(Child<QCheckBox>(shown, u"FLoadDataFile"_s)->isChecked(), loadData)
+                << connection->DataFileAllowed() << side.Value(u"SELECT @@local_infile"_s).toStdString();
             Click(shown, u"FBForward"_s);
             EXPECT_EQ(shown->RunPanel().ErrorList(), QString());
             Click(shown, u"FBCancel"_s);
@@ -393,7 +396,8 @@ TEST_F(WizardRunTest, TwoObjectsGoToCSVAsAFilePerTableAndHTMLPrintsToPDF)
     database = connection->DatabaseByName(db.Name());
     ASSERT_TRUE(Export(TExportDialog::etCSV, {database->TableByName(u"one"_s), database->TableByName(u"two"_s)},
                        dir.path() + u'/'));
-    EXPECT_TRUE(Read(Out(u"one.csv"_s)).contains("second row"));
+    EXPECT_TRUE(Read(Out(u"one.csv"_s)).contains("second row"))
+        << QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden).join(u' ').toStdString();
     EXPECT_TRUE(QFile::exists(Out(u"two.csv"_s)));
 
     const QString pdf = Out(u"printed.pdf"_s);
