@@ -335,7 +335,8 @@ TEST_F(SQLEditorTest, ABigScriptOpenedInTheEditorIsOfferedToTheImportWizard)
     QTemporaryDir folder;
     const QString script = folder.filePath(u"big.sql"_s);
     QByteArray body = u"INSERT INTO `%1`.big VALUES (1, '"_s.arg(database_.Name()).toUtf8();
-    body += QByteArray(102401 - body.size() - 4, 'p') + "');\n";
+    const qsizetype pad = 102401 - body.size() - 4;
+    body += QByteArray(pad, 'p') + "');\n";
     WriteFile(script, body);
     client->Editor()->setText(u"SELECT 1;"_s);
     client->Editor()->setModified(false);
@@ -352,7 +353,7 @@ TEST_F(SQLEditorTest, ABigScriptOpenedInTheEditorIsOfferedToTheImportWizard)
     import->OnOpenDialog = nullptr;
     EXPECT_EQ(boxes.texts, QStringList{main_->Preferences().LoadStr(751)});
     EXPECT_EQ(side_.Value(u"SELECT LENGTH(pad) FROM `%1`.big"_s.arg(database_.Name())),
-              QString::number(102401 - body.indexOf('p') - 4));
+              QString::number(pad));
     EXPECT_EQ(client->Editor()->text(), u"SELECT 1;"_s) << "the editor keeps its text";
 }
 

@@ -414,12 +414,22 @@ TEST_F(WizardRunTest, TwoObjectsGoToCSVAsAFilePerTableAndHTMLPrintsToPDF)
         Set(shown, u"FHTMLData"_s, true);
         Click(shown, u"FBForward"_s);
     });
+    QByteArray html;
+    dialog.OnPrintDialog = [&](QPrinter &printer) {
+        html = Read(dialog.Filename);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
     ASSERT_TRUE(dialog.Execute());
     EXPECT_FALSE(QFile::exists(dialog.Filename)) << "the temporary file goes";
+    EXPECT_TRUE(html.contains("second row")) << html.toStdString();
     QProcess text;
     text.start(u"pdftotext"_s, {pdf, u"-"_s});
     ASSERT_TRUE(text.waitForFinished());
-    EXPECT_TRUE(text.readAllStandardOutput().contains("second row"));
+    const QByteArray printed = text.readAllStandardOutput();
+    // The printed table's narrow columns break the cells' words; its caption comes whole.
+    EXPECT_TRUE(printed.contains("Table: one")) << printed.toStdString();
 }
 
 TEST_F(WizardRunTest, LoadersReadTextsStreamsAndOfferBigScriptsToTheImport)
