@@ -701,13 +701,8 @@ void TDExport::Print()
 
 void TDExport::reject()
 {
-    // Esc during a run asks the tool to stop; the dialog never closes under it.
-    if (running_) {
-        panel_->CancelRequested = true;
-        if (Connection)
-            Connection->CancelRequest();
+    if (panel_->CancelRun(Connection))
         return;
-    }
     if (closeAfterRun_)
         accept();
     else

@@ -647,14 +647,8 @@ void TDImport::RunTool()
 
 void TDImport::reject()
 {
-    // Esc, Cancel and closing during a run only ask the tool to stop (and the statement on
-    // the server); the dialog never closes under it.
-    if (running_) {
-        panel_->CancelRequested = true;
-        if (Connection)
-            Connection->CancelRequest();
+    if (panel_->CancelRun(Connection))
         return;
-    }
     if (closeAfterRun_)
         accept();
     else

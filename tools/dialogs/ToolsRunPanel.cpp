@@ -99,6 +99,16 @@ void TToolsRunPanel::SetTablesVisible(bool visible)
         l->setVisible(visible);
 }
 
+bool TToolsRunPanel::CancelRun(TCConnection *connection)
+{
+    if (!Running)
+        return false;
+    CancelRequested = true;
+    if (connection)
+        connection->CancelRequest();
+    return true;
+}
+
 void TToolsRunPanel::SetRecordsLabel(const QString &text) { lRecords_->setText(text + u':'); }
 
 void TToolsRunPanel::Reset()

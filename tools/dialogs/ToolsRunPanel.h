@@ -18,6 +18,7 @@ class QProgressBar;
 
 namespace vx {
 
+class TCConnection;
 class TPPreferences;
 class TTools;
 
@@ -36,6 +37,10 @@ public:
     // is answered with abort.
     bool CancelRequested = false;
     bool Running = false;
+
+    // Cancel, Esc or closing: during a run the flag is set and the running statement asked to
+    // stop (true); the dialog never closes under its tool.
+    bool CancelRun(TCConnection *connection);
 
     // The row of tables is shown only where a run has several.
     void SetTablesVisible(bool visible);
