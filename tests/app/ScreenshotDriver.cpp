@@ -538,10 +538,16 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                 click(dialog, "FBForward");
                 ok = Grab(output + QStringLiteral("/import-fields.png")) && ok;
                 click(dialog, "FBForward");
-                if (auto *stop = dialog->findChild<QAbstractButton *>(QStringLiteral("FStopOnError")); stop && stop->isChecked())
-                    click(dialog, "FStopOnError");
-                if (auto *show = dialog->findChild<QAbstractButton *>(QStringLiteral("FShowErrors")); show && !show->isChecked())
-                    click(dialog, "FShowErrors");
+                // Boxes of a page just shown are set by key, as their places are not laid out yet.
+                const auto set = [dialog](const char *name, bool checked) {
+                    auto *box = dialog->findChild<QAbstractButton *>(QString::fromLatin1(name));
+                    if (box && box->isChecked() != checked) {
+                        box->setFocus();
+                        QTest::keyClick(box, Qt::Key_Space);
+                    }
+                };
+                set("FStopOnError", false);
+                set("FShowErrors", true);
                 ok = Grab(output + QStringLiteral("/import-errors.png")) && ok;
                 click(dialog, "FBForward");
                 ok = Grab(output + QStringLiteral("/import-run-errors.png")) && ok;
