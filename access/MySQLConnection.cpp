@@ -1069,7 +1069,9 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, T
             execution_.ExecutedSQL += body; // nothing to run: the server would refuse it as empty
         else
             success = RunPiece(body, run);
-        execution_.ExecutedSQL += piece.mid(split.Leading + split.Body);
+        // After a failure the text behind the body was not run: the failed statement starts it.
+        if (success)
+            execution_.ExecutedSQL += piece.mid(split.Leading + split.Body);
         execution_.StatementCount += run.Statements;
         execution_.ExecutionTime += run.Time;
         if (run.SawUse && !lib_->mysql_session_track_get_first)

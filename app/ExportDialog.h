@@ -6,10 +6,19 @@
 #include <QString>
 
 #include <optional>
+#include <variant>
+#include <vector>
 
 namespace vx {
 
 class TCConnection;
+class TCEvent;
+class TCRoutine;
+class TCTable;
+class TCTrigger;
+
+// One object of an export: a table or view, a routine, an event or a trigger.
+using TExportObject = std::variant<TCTable *, TCRoutine *, TCEvent *, TCTrigger *>;
 
 class TExportDialog {
 public:
@@ -20,13 +29,15 @@ public:
 
     int ExportType = etSQL;
     TCConnection *Connection = nullptr;
+    // Objects exported through the wizard, grouped by database.
+    std::vector<TExportObject> DBObjects;
     // A text saved unchanged (the SQL editor's or the log's).
     std::optional<QString> SQLText;
     // Its folder is where the file dialog starts; its file name is proposed for a text.
     QString DefaultFilename;
     // The chosen file; set by Execute, or given to ExecuteFile.
     QString Filename;
-    // The code page the text is written in: set by Execute, changed by the encoding chosen.
+    // The code page of the export: set by Execute, changed by the encoding chosen.
     unsigned CodePage = 0;
 
     // Asks for the file, then writes; true when something was written.

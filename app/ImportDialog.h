@@ -1,7 +1,7 @@
 #pragma once
 
 // The dialog through which the windows read files, as the windows see it: the tools library
-// registers it under the form name "DImport". So far it reads SQL files (type 0).
+// registers it under the form name "DImport".
 
 #include <QByteArrayView>
 #include <QString>
@@ -16,7 +16,9 @@ class TCDatabase;
 
 class TImportDialog {
 public:
-    enum : int { itSQL = 0 };
+    // 0 SQL script, 1 CSV file, 2 ODBC source, 3 Access file, 4 Excel workbook, 5 file into a
+    // text, 6 any file.
+    enum : int { itSQL = 0, itCSV = 1, itODBC = 2, itAccess = 3, itExcel = 4, itText = 5, itFile = 6 };
 
     virtual ~TImportDialog();
 
@@ -36,6 +38,9 @@ public:
     // The code page the file is read in: chosen in the open dialog, UTF-8 when the file starts
     // with its byte order mark.
     unsigned CodePage = 0;
+    // The last run imported the file into the server through the wizard (a big script the
+    // user chose to import rather than load).
+    bool Imported = false;
 
     // Asks for the file, then reads it; true when it was read.
     virtual bool Execute() = 0;

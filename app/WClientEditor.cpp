@@ -400,6 +400,13 @@ bool TWClient::OpenSQLFile(const QString &fileName)
     const auto clear = qScopeGuard([import] { import->OnLoadStream = nullptr; });
     if (!(fileName.isEmpty() ? import->Execute() : import->ExecuteFile(fileName)))
         return false;
+    // A big script the user chose to import went into the server, not into the editor.
+    if (import->Imported) {
+        SetExplorerFolder(import->Path);
+        if (connection_)
+            connection_->Invalidate();
+        return true;
+    }
 
     SetExplorerFolder(import->Path);
     fQuery_->setModified(false);

@@ -262,6 +262,18 @@ void TTExport::Execute()
     }
     guard.Done();
     DoAfterExecute();
+    // What a run wrote replaces the older files only when it ran to its end.
+    FileStream.reset();
+    if (Success == daAbort) {
+        DiscardFiles();
+    } else {
+        TToolsError error;
+        if (!CommitFiles(error)) {
+            Success = daRetry;
+            DoReport(error, emptyItem);
+            Success = daAbort;
+        }
+    }
 }
 
 void TTExport::FlushIfDue(const TToolsItem &item, QString &content, qsizetype &count, const QString &record)
@@ -551,13 +563,15 @@ void TTExport::EmptyToolsItem(TToolsItem &item)
 void TTExport::BeforeExecute()
 {
     Connection.BeginSilent(true);
-    Connection.BeginSynchron();
+    if (!WaitLoop)
+        Connection.BeginSynchron();
 }
 
 void TTExport::AfterExecute()
 {
     Connection.EndSilent();
-    Connection.EndSynchron();
+    if (!WaitLoop)
+        Connection.EndSynchron();
 }
 
 TToolsProgress TTExport::ExportProgress() const

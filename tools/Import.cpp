@@ -81,7 +81,8 @@ bool TTImport::LostReported(const TToolsError &error, const TToolsItem &item)
 void TTImport::BeforeExecute()
 {
     Connection.BeginSilent(true);
-    Connection.BeginSynchron();
+    if (!WaitLoop)
+        Connection.BeginSynchron();
     begun_ = true;
     charsetBefore_ = Connection.Charset();
     // The session's own limit: a longer statement would cost the connection.
@@ -124,7 +125,8 @@ void TTImport::AfterExecute()
     EndRun();
     batch_.clear();
     Connection.EndSilent();
-    Connection.EndSynchron();
+    if (!WaitLoop)
+        Connection.EndSynchron();
 }
 
 void TTImport::EndRun()

@@ -1,5 +1,7 @@
 #include "tools/Tools.h"
 
+#include "tools/TargetFile.h"
+
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -28,7 +30,7 @@ qint64 MonotonicMs()
 
 TTools::TTools() : Clock(MonotonicMs) {}
 
-TTools::~TTools() = default;
+TTools::~TTools() { DiscardFiles(); }
 
 void TTools::ComputeProgress(TToolsProgress &progress, bool complete)
 {
@@ -150,14 +152,33 @@ void TTools::DoSQLError(const TToolsError &error, const TToolsItem &item, QStrin
 
 bool TTools::CreateFile(const QString &fileName, std::unique_ptr<QFile> &file, TToolsError &error)
 {
-    auto created = std::make_unique<QFile>(fileName);
-    if (!created->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error.ErrorType = teFile;
-        error.ErrorMessage = created->errorString();
+    QString temp;
+    std::unique_ptr<QFile> created = TTargetFile::Create(fileName, temp, error);
+    if (!created)
         return false;
-    }
+    if (!temp.isEmpty())
+        pendingFiles_.push_back({temp, fileName});
     file = std::move(created);
     return true;
+}
+
+bool TTools::CommitFiles(TToolsError &error)
+{
+    bool ok = true;
+    for (const TPendingFile &pending : pendingFiles_)
+        if (ok)
+            ok = TTargetFile::Commit(pending.Temp, pending.Target, error);
+        else
+            QFile::remove(pending.Temp);
+    pendingFiles_.clear();
+    return ok;
+}
+
+void TTools::DiscardFiles()
+{
+    for (const TPendingFile &pending : pendingFiles_)
+        QFile::remove(pending.Temp);
+    pendingFiles_.clear();
 }
 
 bool TTools::DoCreateFile(const QString &fileName, std::unique_ptr<QFile> &file)

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <memory>
+#include <vector>
 
 namespace vx {
 
@@ -32,6 +33,9 @@ public:
     qint64 StartTime = 0;
     TDataAction Success = daRetry;
     TClock Clock;
+    // The statements wait through the connection's wait loop (its OnExecute handler) rather
+    // than in place, so that a Cancel reaches a long statement on the server.
+    bool WaitLoop = false;
 
     qint64 Now() const { return Clock(); }
 
@@ -61,8 +65,12 @@ protected:
     // callback is the caller's to turn into daAbort.
     virtual bool DoUpdateGUI(bool force) = 0;
     virtual void EmptyToolsItem(TToolsItem &item);
-    // Creates or truncates the file for writing.
+    // Creates the file for writing, beside its target: it replaces the target only when
+    // CommitFiles runs; DiscardFiles or the end of the tool removes it.
     bool CreateFile(const QString &fileName, std::unique_ptr<QFile> &file, TToolsError &error);
+    // Renames every file written over its target; false with the first failure (the rest go).
+    bool CommitFiles(TToolsError &error);
+    void DiscardFiles();
     void NoPrimaryIndexError(TToolsError &error);
     void MessageError(const QString &text, TToolsError &error);
 
@@ -111,6 +119,11 @@ protected:
 
 private:
     qint64 lastForced_ = -1;
+    struct TPendingFile {
+        QString Temp;
+        QString Target;
+    };
+    std::vector<TPendingFile> pendingFiles_;
 };
 
 } // namespace vx

@@ -18,6 +18,7 @@
 #include "tests/app/ScriptedDialog.h"
 #include "tools/dialogs/DExport.h"
 #include "tools/dialogs/DImport.h"
+#include "tests/support/DialogDriver.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -26,8 +27,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -319,6 +322,39 @@ TEST_F(SQLEditorTest, FilesOpenAndSaveInTheirEncodings)
     EXPECT_EQ(client->Session()->Window->FilenameMRU->Values().first(), marked);
     import->OnOpenDialog = nullptr;
     save->OnSaveDialog = nullptr;
+}
+
+TEST_F(SQLEditorTest, ABigScriptOpenedInTheEditorIsOfferedToTheImportWizard)
+{
+    test::Boxes boxes(IDYES);
+    TWClient *client = OpenEditor();
+    ASSERT_NE(client, nullptr);
+    auto *import = dynamic_cast<TDImport *>(ImportDialog());
+    ASSERT_NE(import, nullptr);
+    side_.Query(u"CREATE TABLE `%1`.big (id INT PRIMARY KEY, pad MEDIUMTEXT)"_s.arg(database_.Name()));
+    QTemporaryDir folder;
+    const QString script = folder.filePath(u"big.sql"_s);
+    QByteArray body = u"INSERT INTO `%1`.big VALUES (1, '"_s.arg(database_.Name()).toUtf8();
+    const qsizetype pad = 102401 - body.size() - 4;
+    body += QByteArray(pad, 'p') + "');\n";
+    WriteFile(script, body);
+    client->Editor()->setText(u"SELECT 1;"_s);
+    client->Editor()->setModified(false);
+    import->OnOpenDialog = [&](TOpenDialog_Ext &dialog) {
+        dialog.FileName = script;
+        return true;
+    };
+    // Yes: the wizard's pages run the script into the server through the import tool.
+    test::WhenShown<TDImport>([](TDImport *shown) {
+        QTest::mouseClick(shown->findChild<QPushButton *>(u"FBForward"_s), Qt::LeftButton);
+        QTest::mouseClick(shown->findChild<QPushButton *>(u"FBCancel"_s), Qt::LeftButton);
+    });
+    Action(u"aFOpen"_s)->trigger();
+    import->OnOpenDialog = nullptr;
+    EXPECT_EQ(boxes.texts, QStringList{main_->Preferences().LoadStr(751)});
+    EXPECT_EQ(side_.Value(u"SELECT LENGTH(pad) FROM `%1`.big"_s.arg(database_.Name())),
+              QString::number(pad));
+    EXPECT_EQ(client->Editor()->text(), u"SELECT 1;"_s) << "the editor keeps its text";
 }
 
 TEST_F(SQLEditorTest, RecentFilesAreNumberedOneToNineAndZeroSkippingMissingOnes)

@@ -8,6 +8,8 @@
 
 #include "app/Application.h"
 #include "app/DBMySQLGrid.h"
+#include "app/ExportDialog.h"
+#include "app/ImportDialog.h"
 #include "app/MainAction.h"
 #include "app/NavigatorModel.h"
 #include "app/ObjectDialogs.h"
@@ -35,6 +37,7 @@
 #include "settings/forms/UIFunctions.h"
 #include "settings/Sessions.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -462,6 +465,104 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     // Closing the program later asks nothing about an unsaved editor.
     if (editor)
         editor->setModified(false);
+
+    // The export wizard's option pages and a run, then the import wizard's pages and a run
+    // with errors.
+    if (TCDatabase *sample = client->Connection()->DatabaseByName(QStringLiteral("sample"))) {
+        QTemporaryDir files;
+        TCTable *products = sample->TableByName(QStringLiteral("products"));
+        const auto click = [](QDialog *dialog, const char *name) {
+            if (auto *button = dialog->findChild<QAbstractButton *>(QString::fromLatin1(name)))
+                QTest::mouseClick(button, Qt::LeftButton);
+        };
+        struct Shot {
+            int Type;
+            const char *Extension;
+            const char *File;
+        };
+        const Shot exports[] = {{TExportDialog::etSQL, "sql", "/export-sql.png"},
+                                {TExportDialog::etCSV, "csv", "/export-csv.png"},
+                                {TExportDialog::etHTML, "html", "/export-html.png"},
+                                {TExportDialog::etExcel, "xlsx", "/export-excel.png"}};
+        TExportDialog *exporter = ExportDialog();
+        for (const Shot &shot : exports) {
+            if (!exporter || !products)
+                break;
+            exporter->ExportType = shot.Type;
+            exporter->Connection = client->Connection();
+            exporter->DBObjects = {products};
+            exporter->SQLText.reset();
+            QTimer::singleShot(800, [&] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!dialog) {
+                    std::fprintf(stderr, "no export wizard for %s\n", shot.File);
+                    ok = false;
+                    return;
+                }
+                ok = Grab(output + QString::fromLatin1(shot.File)) && ok;
+                if (shot.Type == TExportDialog::etSQL) {
+                    click(dialog, "FBForward");
+                    ok = Grab(output + QStringLiteral("/export-run.png")) && ok;
+                }
+                dialog->reject();
+            });
+            exporter->ExecuteFile(files.filePath(QStringLiteral("products.") + QString::fromLatin1(shot.Extension)));
+        }
+        if (exporter)
+            exporter->DBObjects.clear();
+
+        TImportDialog *importer = ImportDialog();
+        const QString csv = files.filePath(QStringLiteral("imported.csv"));
+        QFile data(csv);
+        if (importer && data.open(QIODevice::WriteOnly) &&
+            sample->ExecuteSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS sample.imported (id int NOT NULL PRIMARY "
+                                              "KEY, name varchar(20), note varchar(20))"))) {
+            data.write("id;name;note\r\n1;first;a\r\n1;again;b\r\n2;second;c\r\n2;twice;d\r\n");
+            data.close();
+            sample->Tables->Clear();
+            importer->ImportType = TImportDialog::itCSV;
+            importer->Connection = client->Connection();
+            importer->Database = sample;
+            importer->Table = sample->BaseTableByName(QStringLiteral("imported"));
+            importer->Text = nullptr;
+            importer->OnLoadStream = nullptr;
+            importer->CodePage = 65001;
+            QTimer::singleShot(800, [&] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!dialog) {
+                    std::fprintf(stderr, "no import wizard\n");
+                    ok = false;
+                    return;
+                }
+                click(dialog, "FSeparatorChar");
+                if (auto *separator = dialog->findChild<QLineEdit *>(QStringLiteral("FSeparator"))) {
+                    separator->setText(QStringLiteral(";"));
+                    emit separator->textEdited(separator->text());
+                }
+                ok = Grab(output + QStringLiteral("/import-csv.png")) && ok;
+                click(dialog, "FBForward");
+                ok = Grab(output + QStringLiteral("/import-fields.png")) && ok;
+                click(dialog, "FBForward");
+                // Boxes of a page just shown are set by key, as their places are not laid out yet.
+                const auto set = [dialog](const char *name, bool checked) {
+                    auto *box = dialog->findChild<QAbstractButton *>(QString::fromLatin1(name));
+                    if (box && box->isChecked() != checked) {
+                        box->setFocus();
+                        QTest::keyClick(box, Qt::Key_Space);
+                    }
+                };
+                set("FStopOnError", false);
+                set("FShowErrors", true);
+                ok = Grab(output + QStringLiteral("/import-errors.png")) && ok;
+                click(dialog, "FBForward");
+                ok = Grab(output + QStringLiteral("/import-run-errors.png")) && ok;
+                dialog->reject();
+            });
+            importer->ExecuteFile(csv);
+            importer->Table = nullptr;
+            importer->Database = nullptr;
+        }
+    }
 
     // The table designer: a new table, a table's fields, several tables and partitions.
     {

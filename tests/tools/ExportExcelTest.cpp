@@ -145,7 +145,7 @@ TEST_F(ExportExcelTest, TwoTablesGiveTwoSheetsOfTypedCellsBelowTheHeadline)
     const QString file = dir.filePath(QStringLiteral("book.xlsx"));
     TTExportExcel tool(*connection, 65001, file);
     ASSERT_FALSE(tool.CreateError());
-    EXPECT_TRUE(QFile::exists(file)) << "the file is made at once";
+    EXPECT_FALSE(QFile::exists(file)) << "written beside its place until the run completes";
     tool.Structure = true;
     tool.Data = true;
     for (const char *name :

@@ -101,7 +101,6 @@ protected:
         EXPECT_FALSE(tool.CreateError().has_value());
         tool.Execute();
         EXPECT_EQ(tool.Success, daRetry);
-        tool.FileStream->close();
         QFile file(tool.FileName);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();

@@ -10,6 +10,7 @@
 #include "model/View.h"
 #include "tests/model/TableFixture.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -307,7 +308,8 @@ TEST_F(ExportFrameTest, ACancelWritesNothingMore)
     tool.AddDBObject(*second->TableByName(QStringLiteral("t2")));
     tool.Execute();
     EXPECT_EQ(tool.Success, daAbort);
-    EXPECT_EQ(Output(), QStringLiteral("FH\nDH %1\nTH t rows\nR 1\nTF t\n").arg(db.Name()));
+    // What the cancelled run wrote goes with it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(ExportFrameTest, ASkippedSelectWritesTheTableWithoutRows)

@@ -144,18 +144,18 @@ TEST_F(DExportTest, TheSaveDialogProposesTheDefaultAndItsChoicesWin)
     EXPECT_EQ(OutFiles(), QStringList{u"chosen.sql"_s});
 }
 
-TEST_F(DExportTest, OtherExportsAreRefusedClearly)
+TEST_F(DExportTest, NothingToWriteAsksForNoFile)
 {
     dialog_->OnSaveDialog = [](TSaveDialog_Ext &) {
         ADD_FAILURE() << "no file is asked for";
         return false;
     };
     dialog_->SQLText.reset();
-    EXPECT_THROW(dialog_->Execute(), EVxError);
-    EXPECT_THROW(dialog_->ExecuteFile(Temp(u"out/x.sql"_s)), EVxError);
-    dialog_->SQLText = u"x"_s;
-    dialog_->ExportType = TExportDialog::etCSV;
-    EXPECT_THROW(dialog_->Execute(), EVxError);
+    for (int type : {TExportDialog::etSQL, TExportDialog::etCSV, TExportDialog::etExcel}) {
+        dialog_->ExportType = type;
+        EXPECT_FALSE(dialog_->Execute());
+        EXPECT_FALSE(dialog_->ExecuteFile(Temp(u"out/x.sql"_s)));
+    }
     EXPECT_TRUE(OutFiles().isEmpty());
 }
 
