@@ -441,6 +441,24 @@ void TDOptions::BuildPages()
     connect(FBMySQLMacroPath, &QPushButton::clicked, this, [this] { ChooseFolder(FMySQLMacroPath, 446, false, {}); });
     connect(FBMacroPath, &QPushButton::clicked, this, [this] { ChooseFolder(FMacroPath, 420, false, {}); });
     connect(FBUserPath, &QPushButton::clicked, this, [this] { ChooseFolder(FUserPath, 656, false, {}); });
+
+    // A caption's "&" is its key: it goes to the row's first control, not onto the screen.
+    for (QFormLayout *form : findChildren<QFormLayout *>())
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem *caption = form->itemAt(row, QFormLayout::LabelRole);
+            QLayoutItem *field = form->itemAt(row, QFormLayout::FieldRole);
+            auto *label = caption ? qobject_cast<QLabel *>(caption->widget()) : nullptr;
+            QWidget *target = field ? field->widget() : nullptr;
+            if (!label || !target)
+                continue;
+            if (target->focusPolicy() == Qt::NoFocus)
+                for (QWidget *child : target->findChildren<QWidget *>())
+                    if (child->focusPolicy() != Qt::NoFocus) {
+                        target = child;
+                        break;
+                    }
+            label->setBuddy(target);
+        }
 }
 
 void TDOptions::CMChangePreferences()

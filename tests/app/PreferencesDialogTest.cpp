@@ -8,10 +8,12 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFontDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -142,6 +144,25 @@ TEST_F(PreferencesDialogTest, UntouchedValuesOutsideTheirRangeStay)
     const bool nullText = Stored()->GridNullText;
     Options([](TDOptions *d) { Click(d->FGridNullText); }, Press::Cancel);
     EXPECT_EQ(Stored()->GridNullText, nullText);
+}
+
+TEST_F(PreferencesDialogTest, ACaptionsKeyGoesToItsControl)
+{
+    Options(
+        [](TDOptions *d) {
+            QApplication::setActiveWindow(d);
+            // Every caption with a key has a control to give it to, so "&" never shows.
+            QList<QLabel *> labels;
+            for (QLabel *label : d->findChildren<QLabel *>())
+                if (label->text().contains(u'&') && label->isVisible())
+                    labels.append(label);
+            ASSERT_FALSE(labels.isEmpty());
+            for (QLabel *label : labels)
+                EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+            QTest::keyClick(d, Qt::Key_S, Qt::AltModifier);
+            EXPECT_TRUE(d->FSkin->hasFocus());
+        },
+        Press::Cancel);
 }
 
 TEST_F(PreferencesDialogTest, AssociationsComeAndGo)
