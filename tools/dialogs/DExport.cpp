@@ -19,6 +19,7 @@
 #include "tools/ExportXML.h"
 #include "tools/TargetFile.h"
 #include "tools/dialogs/ToolsRunPanel.h"
+#include "tools/dialogs/WizardFrame.h"
 #include "tools/dialogs/WizardNav.h"
 
 #include <QCheckBox>
@@ -74,10 +75,8 @@ TDExport::~TDExport() = default;
 
 void TDExport::BuildPages()
 {
-    auto *layout = new QVBoxLayout(this);
-    stack_ = new QStackedWidget(this);
-    stack_->setObjectName(u"PageControl"_s);
-    layout->addWidget(stack_, 1);
+    frame_ = new TWizardFrame(*this, preferences_);
+    stack_ = frame_->Stack;
 
     // SQL options.
     auto *sql = Named<QWidget>(stack_, "TSSQLOptions");
@@ -183,24 +182,13 @@ void TDExport::BuildPages()
     stack_->addWidget(excel);
 
     // Execute.
-    panel_ = new TToolsRunPanel(preferences_, stack_);
-    panel_->setObjectName(u"TSExecute"_s);
-    stack_->addWidget(panel_);
-
-    auto *buttons = new QHBoxLayout;
-    back_ = Named<QPushButton>(this, "FBBack");
-    forward_ = Named<QPushButton>(this, "FBForward");
-    cancel_ = Named<QPushButton>(this, "FBCancel");
-    back_->setAutoDefault(false);
-    cancel_->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(back_);
-    buttons->addWidget(forward_);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
-    nav_ = new TWizardNav(*stack_, *back_, *forward_, *cancel_, TSExecute, this);
+    frame_->AddRunPage(TSExecute);
+    panel_ = frame_->Panel;
+    back_ = frame_->BackButton;
+    forward_ = frame_->ForwardButton;
+    cancel_ = frame_->CancelButton;
+    nav_ = frame_->Nav;
     connect(nav_, &TWizardNav::PageShown, this, &TDExport::PageShown);
-    connect(cancel_, &QPushButton::clicked, this, &TDExport::reject);
 }
 
 void TDExport::CMChangePreferences()
@@ -237,13 +225,7 @@ void TDExport::CMChangePreferences()
     htmlBlob_->setText(p.LoadStr(576));
     htmlRowBackground_->setText(p.LoadStr(600));
     htmlIndexBackground_->setText(p.LoadStr(458));
-    back_->setText(u"< "_s + p.LoadStr(228));
-    nav_->ForwardText = p.LoadStr(229) + u" >"_s;
-    nav_->FinishText = p.LoadStr(230);
-    nav_->CancelText = p.LoadStr(30);
-    forward_->setText(nav_->ForwardText);
-    cancel_->setText(nav_->CancelText);
-    panel_->LoadTexts();
+    frame_->LoadTexts();
 }
 
 void TDExport::LoadOptions()
@@ -530,7 +512,7 @@ bool TDExport::ShowWizard()
     back_->setEnabled(false);
     forward_->setEnabled(false);
     cancel_->setText(nav_->CancelText);
-    closeAfterRun_ = false;
+    frame_->CloseAfterRun = false;
     panel_->Reset();
     nav_->Start();
     const bool ok = exec() == QDialog::Accepted;
@@ -567,12 +549,7 @@ void TDExport::PageShown(int page)
 
 void TDExport::RunTool()
 {
-    panel_->Reset();
-    nav_->CheckActivePageChange(TSExecute);
-    back_->setEnabled(false);
-    forward_->setEnabled(false);
-    cancel_->setDefault(true);
-    cancel_->setFocus();
+    frame_->BeginRun();
 
     std::unique_ptr<TTExport> tool;
     switch (ExportType) {
@@ -645,9 +622,7 @@ void TDExport::RunTool()
     }
     for (const TExportObject &object : DBObjects)
         std::visit([&](auto *o) { tool->AddDBObject(*o); }, object);
-    tool->WaitLoop = true;
-    tool->OnUpdate = panel_->UpdateHandler();
-    tool->OnError = panel_->ErrorHandler();
+    frame_->Attach(*tool);
     if (OnToolCreated)
         OnToolCreated(*tool);
     TToolsProgress zero;
@@ -655,27 +630,13 @@ void TDExport::RunTool()
     zero.RecordsDone = zero.RecordsSum = 0;
     panel_->Update(*tool, zero, false);
 
-    running_ = true;
-    panel_->Running = true;
-    try {
-        tool->Execute();
-    } catch (const EMySQLCancel &) {
-        // The statement Cancel ended on the server: the run is over and its file gone.
-    } catch (...) {
-        running_ = panel_->Running = false;
-        tool.reset();
-        throw;
-    }
-    running_ = panel_->Running = false;
-    const bool cancelled = panel_->CancelRequested;
+    // A cancelled run's file is gone.
+    const bool cancelled = frame_->Run([&tool] { tool->Execute(); });
     tool.reset();
 
     if (ExportType == etPrint && !cancelled)
         Print();
-    back_->setEnabled(true);
-    forward_->setEnabled(false);
-    cancel_->setText(preferences_.LoadStr(231));
-    closeAfterRun_ = true;
+    frame_->EndRun();
     if (ExportType == etPrint)
         accept();
 }
@@ -701,17 +662,13 @@ void TDExport::Print()
 
 void TDExport::reject()
 {
-    if (panel_->CancelRun(Connection))
-        return;
-    if (closeAfterRun_)
-        accept();
-    else
+    if (!frame_->Reject(Connection))
         QDialog::reject();
 }
 
 void TDExport::closeEvent(QCloseEvent *event)
 {
-    if (running_) {
+    if (frame_->Running()) {
         reject();
         event->ignore();
         return;

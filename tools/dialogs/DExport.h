@@ -24,6 +24,7 @@ class TSaveDialog_Ext;
 class TTExport;
 class TToolsRunPanel;
 class TWizardNav;
+class TWizardFrame;
 
 class TDExport : public TDialogForm_Ext, public TExportDialog {
     Q_OBJECT
@@ -87,6 +88,7 @@ private:
     unsigned ObjectsCodePage() const;
 
     TPPreferences &preferences_;
+    TWizardFrame *frame_ = nullptr;
     QStackedWidget *stack_ = nullptr;
     QPushButton *back_ = nullptr, *forward_ = nullptr, *cancel_ = nullptr;
     TWizardNav *nav_ = nullptr;
@@ -99,8 +101,6 @@ private:
     QCheckBox *htmlObjects_, *htmlData_, *htmlNullText_, *htmlMemo_, *htmlBlob_, *htmlRowBackground_,
         *htmlIndexBackground_;
     QCheckBox *excelHeadline_;
-    bool running_ = false;
-    bool closeAfterRun_ = false;
 };
 
 } // namespace vx

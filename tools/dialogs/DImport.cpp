@@ -14,6 +14,7 @@
 #include "tools/ImportCSV.h"
 #include "tools/ImportSQL.h"
 #include "tools/dialogs/ToolsRunPanel.h"
+#include "tools/dialogs/WizardFrame.h"
 #include "tools/dialogs/WizardNav.h"
 
 #include <QButtonGroup>
@@ -71,10 +72,8 @@ TDImport::~TDImport() = default;
 
 void TDImport::BuildPages()
 {
-    auto *layout = new QVBoxLayout(this);
-    stack_ = new QStackedWidget(this);
-    stack_->setObjectName(u"PageControl"_s);
-    layout->addWidget(stack_, 1);
+    frame_ = new TWizardFrame(*this, preferences_);
+    stack_ = frame_->Stack;
 
     stack_->addWidget(Named<QWidget>(stack_, "TSTables"));
 
@@ -157,25 +156,14 @@ void TDImport::BuildPages()
     connect(loadDataFile_, &QCheckBox::clicked, this, &TDImport::LoadDataRule);
     stack_->addWidget(errors);
 
-    panel_ = new TToolsRunPanel(preferences_, stack_);
-    panel_->setObjectName(u"TSExecute"_s);
-    stack_->addWidget(panel_);
-
-    auto *buttons = new QHBoxLayout;
-    back_ = Named<QPushButton>(this, "FBBack");
-    forward_ = Named<QPushButton>(this, "FBForward");
-    cancel_ = Named<QPushButton>(this, "FBCancel");
-    back_->setAutoDefault(false);
-    cancel_->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(back_);
-    buttons->addWidget(forward_);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
-    nav_ = new TWizardNav(*stack_, *back_, *forward_, *cancel_, TSExecute, this);
+    frame_->AddRunPage(TSExecute);
+    panel_ = frame_->Panel;
+    back_ = frame_->BackButton;
+    forward_ = frame_->ForwardButton;
+    cancel_ = frame_->CancelButton;
+    nav_ = frame_->Nav;
     connect(nav_, &TWizardNav::PageShown, this, &TDImport::PageShown);
     connect(nav_, &TWizardNav::PageHidden, this, &TDImport::PageHidden);
-    connect(cancel_, &QPushButton::clicked, this, &TDImport::reject);
 }
 
 void TDImport::CMChangePreferences()
@@ -196,13 +184,7 @@ void TDImport::CMChangePreferences()
     loadDataFile_->setText(p.LoadStr(554) + u" ("_s + p.LoadStr(555) + u')');
     showErrors_->setText(p.LoadStr(402));
     stopOnError_->setText(p.LoadStr(403));
-    back_->setText(u"< "_s + p.LoadStr(228));
-    nav_->ForwardText = p.LoadStr(229) + u" >"_s;
-    nav_->FinishText = p.LoadStr(230);
-    nav_->CancelText = p.LoadStr(30);
-    forward_->setText(nav_->ForwardText);
-    cancel_->setText(nav_->CancelText);
-    panel_->LoadTexts();
+    frame_->LoadTexts();
 }
 
 void TDImport::LoadOptions()
@@ -366,7 +348,7 @@ bool TDImport::RunImport()
         back_->setEnabled(false);
         forward_->setEnabled(false);
         cancel_->setText(nav_->CancelText);
-        closeAfterRun_ = false;
+        frame_->CloseAfterRun = false;
         panel_->Reset();
         if (ImportType == itCSV)
             BuildPreview();
@@ -590,12 +572,7 @@ void TDImport::PageHidden(int page)
 void TDImport::RunTool()
 {
     const bool loadData = loadDataFile_->isChecked();
-    panel_->Reset();
-    nav_->CheckActivePageChange(TSExecute);
-    back_->setEnabled(false);
-    forward_->setEnabled(false);
-    cancel_->setDefault(true);
-    cancel_->setFocus();
+    frame_->BeginRun();
     panel_->StopOnError = stopOnError_->isChecked();
     panel_->ShowErrors = showErrors_->isChecked();
 
@@ -617,29 +594,15 @@ void TDImport::RunTool()
                 csv->Fields.push_back({fields->GetField(choice), int(i)});
         tool = std::move(csv);
     }
-    tool->WaitLoop = true;
-    tool->OnUpdate = panel_->UpdateHandler();
-    tool->OnError = panel_->ErrorHandler();
+    frame_->Attach(*tool);
     if (OnToolCreated)
         OnToolCreated(*tool);
 
-    running_ = panel_->Running = true;
-    try {
-        tool->Execute();
-    } catch (const EMySQLCancel &) {
-        // The statement Cancel ended on the server: the run is over and rolled back.
-    } catch (...) {
-        running_ = panel_->Running = false;
-        throw;
-    }
-    running_ = panel_->Running = false;
-    const bool cancelled = panel_->CancelRequested;
+    // A cancelled run is rolled back.
+    const bool cancelled = frame_->Run([&tool] { tool->Execute(); });
     tool.reset();
 
-    back_->setEnabled(true);
-    forward_->setEnabled(false);
-    cancel_->setText(preferences_.LoadStr(231));
-    closeAfterRun_ = true;
+    frame_->EndRun();
     // Cancel during the run: the tool stopped, and the dialog closes.
     if (cancelled)
         QDialog::reject();
@@ -647,17 +610,13 @@ void TDImport::RunTool()
 
 void TDImport::reject()
 {
-    if (panel_->CancelRun(Connection))
-        return;
-    if (closeAfterRun_)
-        accept();
-    else
+    if (!frame_->Reject(Connection))
         QDialog::reject();
 }
 
 void TDImport::closeEvent(QCloseEvent *event)
 {
-    if (running_) {
+    if (frame_->Running()) {
         reject();
         event->ignore();
         return;

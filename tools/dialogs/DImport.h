@@ -29,6 +29,7 @@ class TOpenDialog_Ext;
 class TTImport;
 class TToolsRunPanel;
 class TWizardNav;
+class TWizardFrame;
 
 class TDImport : public TDialogForm_Ext, public TImportDialog {
     Q_OBJECT
@@ -84,6 +85,7 @@ private:
     void RunTool();
 
     TPPreferences &preferences_;
+    TWizardFrame *frame_ = nullptr;
     QStackedWidget *stack_ = nullptr;
     QPushButton *back_ = nullptr, *forward_ = nullptr, *cancel_ = nullptr;
     TWizardNav *nav_ = nullptr;
@@ -101,8 +103,6 @@ private:
     QStringList previewLines_;
     QStringList previewCaptions_;
     QString csvDelimiter_, csvQuoter_, csvRecordTerminator_ = QStringLiteral("\r\n");
-    bool running_ = false;
-    bool closeAfterRun_ = false;
 };
 
 } // namespace vx

@@ -1,0 +1,61 @@
+#pragma once
+
+// What the tool wizards share around their own pages: the page stack, Back, Forward and Cancel
+// under it, the run page last, and a run that Cancel, Esc and closing only ask to stop.
+
+#include <QObject>
+
+#include <functional>
+
+class QDialog;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace vx {
+
+class TCConnection;
+class TPPreferences;
+class TTools;
+class TToolsRunPanel;
+class TWizardNav;
+
+class TWizardFrame : public QObject {
+    Q_OBJECT
+public:
+    // Lays the stack out in the dialog; the dialog adds its pages, then calls AddRunPage.
+    TWizardFrame(QDialog &dialog, TPPreferences &preferences);
+
+    // The run page after the dialog's pages, the buttons under the stack, and the navigation.
+    void AddRunPage(int executePage);
+    void LoadTexts();
+
+    // The tool reports to the run page and waits through the wait loop.
+    void Attach(TTools &tool);
+    // Before the tool is made: progress cleared, Back and Forward off, Cancel the default.
+    void BeginRun();
+    // Runs execute, which a Cancel that ended its statement stops quietly; true when a cancel
+    // was asked.
+    bool Run(const std::function<void()> &execute);
+    // Back on, Forward off, Cancel reads Close: a later Cancel closes the dialog.
+    void EndRun();
+
+    // Cancel or Esc: true when it asked the running tool to stop or closed a finished run.
+    bool Reject(TCConnection *connection);
+    bool Running() const { return running_; }
+
+    QStackedWidget *Stack = nullptr;
+    QPushButton *BackButton = nullptr, *ForwardButton = nullptr, *CancelButton = nullptr;
+    TWizardNav *Nav = nullptr;
+    TToolsRunPanel *Panel = nullptr;
+    bool CloseAfterRun = false;
+
+private:
+    QDialog &dialog_;
+    TPPreferences &preferences_;
+    QVBoxLayout *layout_;
+    int executePage_ = -1;
+    bool running_ = false;
+};
+
+} // namespace vx
