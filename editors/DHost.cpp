@@ -71,17 +71,9 @@ TDHost::TDHost(TPPreferences &preferences, QWidget *parent) : TEditorDialog(pref
     what->addWidget(FDatabases, 1, 1);
     FHost = new QLineEdit;
     GFrom = AddHostChoice(this, FHostAll, FHostSelected, FHost);
-    GRights = new QGroupBox(this);
-    auto *rights = new QGridLayout(GRights);
-    int i = 0;
-    for (const THostBox &box : kHostBoxes) {
-        auto *check = new QCheckBox(GRights);
-        check->setObjectName(QString::fromUtf16(box.Name));
-        rights->addWidget(check, i % 7, i / 7);
-        Boxes[box.Privilege] = check;
+    GRights = AddRightsGroup(this, kHostBoxes, 7, Boxes);
+    for (const auto &[privilege, check] : Boxes)
         Watch(check);
-        ++i;
-    }
     QBoxLayout *layout = LayOutRights(this, GWhat, GFrom, GRights);
     AddButtons(layout);
     FBHelp->hide();

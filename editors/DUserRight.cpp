@@ -65,17 +65,9 @@ TDUserRight::TDUserRight(TPPreferences &preferences, QWidget *parent) : TEditorD
     FHost = NameBox(this, u"FHost"_s);
     GFrom = AddHostChoice(this, FHostAll, FHostSelected, FHost);
 
-    GRights = new QGroupBox(this);
-    auto *rights = new QGridLayout(GRights);
-    int i = 0;
-    for (const TPrivilegeBox &box : PrivilegeBoxes()) {
-        auto *check = new QCheckBox(GRights);
-        check->setObjectName(QString::fromUtf16(box.Name));
-        rights->addWidget(check, i % 10, i / 10);
-        Boxes[box.Privilege] = check;
+    GRights = AddRightsGroup(this, PrivilegeBoxes(), 10, Boxes);
+    for (const auto &[privilege, check] : Boxes)
         Watch(check);
-        ++i;
-    }
 
     QBoxLayout *layout = LayOutRights(this, GWhat, GFrom, GRights);
     AddButtons(layout);

@@ -3,15 +3,18 @@
 // Pieces the view, routine and event editors build their pages from: labelled form rows, a
 // pair of radio buttons, groups of shown values, and texts of labels and times.
 
+#include <QCheckBox>
 #include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QString>
 
 #include <initializer_list>
+#include <map>
 #include <tuple>
 
 class QBoxLayout;
 class QFormLayout;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -52,6 +55,23 @@ QGroupBox *AddHostChoice(QWidget *parent, QRadioButton *&all, QRadioButton *&sel
 // The privilege dialogs' layout: what and from whom on the left, the privileges beside them;
 // the layout for the buttons below.
 QBoxLayout *LayOutRights(QWidget *dialog, QGroupBox *what, QGroupBox *from, QGroupBox *rights);
+// The privileges' check boxes in a group, top to bottom in columns of rows, each named as its
+// entry names it and kept in made by its privilege.
+template <class Boxes>
+QGroupBox *AddRightsGroup(QWidget *parent, const Boxes &boxes, int rows, std::map<int, QCheckBox *> &made)
+{
+    auto *group = new QGroupBox(parent);
+    auto *grid = new QGridLayout(group);
+    int i = 0;
+    for (const auto &box : boxes) {
+        auto *check = new QCheckBox(group);
+        check->setObjectName(QString::fromUtf16(box.Name));
+        grid->addWidget(check, i % rows, i / rows);
+        made[int(box.Privilege)] = check;
+        ++i;
+    }
+    return group;
+}
 // A password field: masked (which also keeps it off the clipboard), the text taken as typed.
 QLineEdit *NewPasswordEdit(QWidget *parent, int limit);
 
