@@ -1,6 +1,7 @@
 #pragma once
 
 #include "access/MySQLLibrary.h"
+#include "app/WClient.h"
 #include "app/WMain.h"
 #include "bench/BenchSupport.h"
 #include "settings/Messages.h"
@@ -10,9 +11,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 namespace vx::bench {
 
@@ -72,6 +78,29 @@ inline TSSession *AddSession(TWMain &main, const Server &server)
     draft.Connection->LibraryType = ltDLL;
     draft.Connection->LibraryFilename = DefaultClientLibraryName;
     return main.Sessions().AddSession(draft);
+}
+
+// A box would wait for a click that never comes: it ends the bench, named, instead.
+inline void ExitOnBox(const char *bench)
+{
+    static const char *name = nullptr;
+    name = bench;
+    SetMsgBoxHook([](const QString &text, const QString &, int) -> int {
+        std::fprintf(stderr, "%s: a box: %s\n", name, qUtf8Printable(text));
+        std::exit(2);
+    });
+}
+
+// A new client window of the session at param, once it has opened; raises when it does not.
+inline TWClient *OpenClient(TWMain &main, TSSession *session, const QString &param = {}, int milliseconds = 60000)
+{
+    if (!session || !main.OpenSessionWindow(session, param))
+        throw std::runtime_error("ours: no window");
+    const QList<QMdiSubWindow *> windows = main.MdiArea()->subWindowList();
+    auto *client = windows.isEmpty() ? nullptr : qobject_cast<TWClient *>(windows.last()->widget());
+    if (!client || !WaitFor(milliseconds, [client] { return !client->Opening(); }))
+        throw std::runtime_error("ours: the window did not open");
+    return client;
 }
 
 } // namespace vx::bench

@@ -102,12 +102,7 @@ int main(int argc, char *argv[])
     const auto ours = [&]() -> double {
         QElapsedTimer timer;
         timer.start();
-        if (!main->OpenSessionWindow(session, param))
-            throw std::runtime_error("ours: no window");
-        const QList<QMdiSubWindow *> windows = main->MdiArea()->subWindowList();
-        auto *client = windows.isEmpty() ? nullptr : qobject_cast<vx::TWClient *>(windows.last()->widget());
-        if (!client || !vx::bench::WaitFor(600000, [client] { return !client->Opening(); }))
-            throw std::runtime_error("ours: the window did not open");
+        vx::TWClient *client = vx::bench::OpenClient(*main, session, param, 600000);
         if (client->ListKind() != vx::kind::Database || client->ListModel()->rowCount() < Tables)
             throw std::runtime_error("ours: the list does not show the database");
         client->ListView()->viewport()->repaint();

@@ -56,21 +56,12 @@ int main(int argc, char *argv[])
     for (int i = 0; i < Idle; ++i)
         idle.push_back(vx::bench::PlainConnect(server));
 
-    vx::SetMsgBoxHook([](const QString &text, const QString &, int) -> int {
-        std::fprintf(stderr, "processes: a box: %s\n", qUtf8Printable(text));
-        std::exit(2);
-    });
+    vx::bench::ExitOnBox("processes");
     QTemporaryDir dir;
     if (!dir.isValid())
         throw std::runtime_error("no temporary folder");
     auto main = vx::bench::MakeMain(dir);
-    vx::TSSession *session = vx::bench::AddSession(*main, server);
-    if (!session || !main->OpenSessionWindow(session, {}))
-        throw std::runtime_error("ours: no window");
-    const QList<QMdiSubWindow *> windows = main->MdiArea()->subWindowList();
-    auto *client = windows.isEmpty() ? nullptr : qobject_cast<vx::TWClient *>(windows.last()->widget());
-    if (!client || !vx::bench::WaitFor(60000, [client] { return !client->Opening(); }))
-        throw std::runtime_error("ours: the window did not open");
+    vx::TWClient *client = vx::bench::OpenClient(*main, vx::bench::AddSession(*main, server));
     main->MdiArea()->setActiveSubWindow(client->SubWindow());
     QApplication::setActiveWindow(main.get());
     client->NavigatorView()->setFocus();
