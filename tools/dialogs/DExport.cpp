@@ -48,13 +48,6 @@ namespace {
 
 QString NoHotkey(QString text) { return text.remove(u'&'); }
 
-template <class T> T *Named(QWidget *parent, const char *name)
-{
-    auto *widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 TCDatabase *DatabaseOf(const TExportObject &object)
 {
     return std::visit([](auto *o) -> TCDatabase * { return o ? o->Database : nullptr; }, object);
@@ -664,16 +657,6 @@ void TDExport::reject()
 {
     if (!frame_->Reject(Connection))
         QDialog::reject();
-}
-
-void TDExport::closeEvent(QCloseEvent *event)
-{
-    if (frame_->Running()) {
-        reject();
-        event->ignore();
-        return;
-    }
-    TDialogForm_Ext::closeEvent(event);
 }
 
 void TDExport::hideEvent(QHideEvent *event)

@@ -43,13 +43,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <class T> T *Named(QWidget *parent, const char *name)
-{
-    auto *widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 // Bytes of a CSV file read for its preview.
 constexpr qint64 PreviewBytes = 65534;
 // Lines of data the preview shows.
@@ -612,16 +605,6 @@ void TDImport::reject()
 {
     if (!frame_->Reject(Connection))
         QDialog::reject();
-}
-
-void TDImport::closeEvent(QCloseEvent *event)
-{
-    if (frame_->Running()) {
-        reject();
-        event->ignore();
-        return;
-    }
-    TDialogForm_Ext::closeEvent(event);
 }
 
 void TDImport::hideEvent(QHideEvent *event)

@@ -64,7 +64,6 @@ public:
 protected:
     void CMChangePreferences() override;
     void reject() override;
-    void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:

@@ -7,6 +7,7 @@
 #include "tools/dialogs/WizardNav.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -22,6 +23,17 @@ TWizardFrame::TWizardFrame(QDialog &dialog, TPPreferences &preferences)
     Stack = new QStackedWidget(&dialog);
     Stack->setObjectName(u"PageControl"_s);
     layout_->addWidget(Stack, 1);
+    dialog.installEventFilter(this);
+}
+
+bool TWizardFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &dialog_ && event->type() == QEvent::Close && running_) {
+        dialog_.reject();
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TWizardFrame::AddRunPage(int executePage)

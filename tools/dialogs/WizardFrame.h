@@ -4,6 +4,8 @@
 // under it, the run page last, and a run that Cancel, Esc and closing only ask to stop.
 
 #include <QObject>
+#include <QString>
+#include <QWidget>
 
 #include <functional>
 
@@ -19,6 +21,14 @@ class TPPreferences;
 class TTools;
 class TToolsRunPanel;
 class TWizardNav;
+
+// A control of a wizard's page, named as the program names it.
+template <class T> T *Named(QWidget *parent, const char *name)
+{
+    auto *widget = new T(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
 
 class TWizardFrame : public QObject {
     Q_OBJECT
@@ -49,6 +59,10 @@ public:
     TWizardNav *Nav = nullptr;
     TToolsRunPanel *Panel = nullptr;
     bool CloseAfterRun = false;
+
+protected:
+    // Closing the dialog while a tool runs asks the tool to stop, as Cancel does.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QDialog &dialog_;

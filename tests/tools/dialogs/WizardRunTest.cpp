@@ -30,6 +30,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 using namespace vx;
@@ -241,25 +244,34 @@ TEST_F(WizardRunTest, CancelEndsALongStatementOnTheServerAndKeepsNoRowOfTheScrip
     // The program's wait loop: statements wait while events go on.
     TMySQLWaitLoop loop;
     connection->OnExecute = loop.Handler();
-    TDImport import(*preferences_);
-    import.ImportType = TImportDialog::itSQL;
-    import.Connection = connection.get();
-    import.Database = database;
-    import.CodePage = CP_UTF8;
-    QElapsedTimer elapsed;
-    int boxes = 0;
-    MsgBoxHookGuard guard([&](const QString &, const QString &, int) { return ++boxes, IDABORT; });
-    WhenShown<TDImport>([&](TDImport *shown) {
-        QTimer::singleShot(1500, shown, [shown] { Click(shown, u"FBCancel"_s); });
-        elapsed.start();
-        Click(shown, u"FBForward"_s);
-    });
-    EXPECT_FALSE(import.ExecuteFile(file)) << "Cancel during the run closes the dialog";
-    EXPECT_LT(elapsed.elapsed(), 30000);
-    EXPECT_EQ(boxes, 0) << "a cancelled statement asks nothing";
-    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'DO SLEEP(60)%'"_s),
-              u"0"_s);
-    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM `%1`.t"_s.arg(db.Name())), u"0"_s);
+    // Cancel, Esc and closing the window all only ask the run to stop.
+    const std::pair<const char *, std::function<void(TDImport *)>> stops[] = {
+        {"cancel", [](TDImport *shown) { Click(shown, u"FBCancel"_s); }},
+        {"escape", [](TDImport *shown) { QTest::keyClick(shown, Qt::Key_Escape); }},
+        {"close", [](TDImport *shown) { shown->close(); }},
+    };
+    for (const auto &[name, stop] : stops) {
+        SCOPED_TRACE(name);
+        TDImport import(*preferences_);
+        import.ImportType = TImportDialog::itSQL;
+        import.Connection = connection.get();
+        import.Database = database;
+        import.CodePage = CP_UTF8;
+        QElapsedTimer elapsed;
+        int boxes = 0;
+        MsgBoxHookGuard guard([&](const QString &, const QString &, int) { return ++boxes, IDABORT; });
+        WhenShown<TDImport>([&](TDImport *shown) {
+            QTimer::singleShot(1500, shown, [shown, &stop] { stop(shown); });
+            elapsed.start();
+            Click(shown, u"FBForward"_s);
+        });
+        EXPECT_FALSE(import.ExecuteFile(file)) << "stopping the run closes the dialog";
+        EXPECT_LT(elapsed.elapsed(), 30000);
+        EXPECT_EQ(boxes, 0) << "a cancelled statement asks nothing";
+        EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'DO SLEEP(60)%'"_s),
+                  u"0"_s);
+        EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM `%1`.t"_s.arg(db.Name())), u"0"_s);
+    }
 }
 
 TEST_F(WizardRunTest, DatabaseErrorsAreListedOnOneLineAndRetryAddsNothing)
