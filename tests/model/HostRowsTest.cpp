@@ -4,27 +4,13 @@
 #include "model/Host.h"
 #include "model/Hosts.h"
 #include "tests/model/TableFixture.h"
+#include "tests/support/HostTable50.h"
 
 namespace {
 
 using namespace vx;
 using namespace vx::test;
 using namespace Qt::StringLiterals;
-
-// The layout of mysql.host on 5.0 servers.
-const QString HostTable50 =
-    u"CREATE TABLE mysql.host ("
-    u"Host char(60) binary DEFAULT '' NOT NULL, Db char(64) binary DEFAULT '' NOT NULL,"
-    u"Select_priv enum('N','Y') DEFAULT 'N' NOT NULL, Insert_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
-    u"Update_priv enum('N','Y') DEFAULT 'N' NOT NULL, Delete_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
-    u"Create_priv enum('N','Y') DEFAULT 'N' NOT NULL, Drop_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
-    u"Grant_priv enum('N','Y') DEFAULT 'N' NOT NULL, References_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
-    u"Index_priv enum('N','Y') DEFAULT 'N' NOT NULL, Alter_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
-    u"Create_tmp_table_priv enum('N','Y') DEFAULT 'N' NOT NULL, Lock_tables_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
-    u"Create_view_priv enum('N','Y') DEFAULT 'N' NOT NULL, Show_view_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
-    u"Create_routine_priv enum('N','Y') DEFAULT 'N' NOT NULL, Alter_routine_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
-    u"Execute_priv enum('N','Y') DEFAULT 'N' NOT NULL,"
-    u"PRIMARY KEY (Host, Db)) ENGINE=MyISAM CHARACTER SET utf8 COLLATE utf8_bin"_s;
 
 class HostRowsTest : public TableFixture {
 protected:
