@@ -498,6 +498,11 @@ void TDImport::BuildMapping()
         fieldCombos_.push_back(combo);
         mappingWidgets_.insert(mappingWidgets_.end(), {source, arrow, combo});
     }
+    // The captions' keys lead to the first row: "&" never shows.
+    if (!fieldCombos_.empty()) {
+        findChild<QLabel *>(u"FLSourceFields"_s)->setBuddy(sourceFields_.front());
+        findChild<QLabel *>(u"FLFields"_s)->setBuddy(fieldCombos_.front());
+    }
 }
 
 void TDImport::MappingChanged()

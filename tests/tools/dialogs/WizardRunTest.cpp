@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -210,6 +211,9 @@ TEST_F(WizardRunTest, ACSVFileRoundTripsWithAnUnmappedMiddleColumnOnBothPaths)
             EXPECT_EQ(shown->Nav().ActivePage(), TDImport::TSCSVOptions);
             Click(shown, u"FBForward"_s);
             EXPECT_EQ(shown->Nav().ActivePage(), TDImport::TSFields);
+            // The captions' keys lead to the first row.
+            EXPECT_EQ(Child<QLabel>(shown, u"FLFields"_s)->buddy(), Child<QComboBox>(shown, u"FField1"_s));
+            EXPECT_NE(Child<QLabel>(shown, u"FLSourceFields"_s)->buddy(), nullptr);
             auto *second = Child<QComboBox>(shown, u"FField2"_s);
             EXPECT_EQ(second->currentText(), u"b"_s) << "matched by the headline's name";
             second->setFocus();
