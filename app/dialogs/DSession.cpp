@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -144,6 +145,25 @@ TDSession::TDSession(TPPreferences &preferences, TSSessions &sessions, QWidget *
     PageAutostart = new QWidget(PageControl);
     FAutostart = new TSQLMemo(PageAutostart);
     (new QVBoxLayout(PageAutostart))->addWidget(FAutostart);
+    // Its menu runs the program's edit actions; their keys are the editor's own, so none is printed.
+    if (MainActionList()) {
+        FAutostartMenu = new QMenu(FAutostart);
+        FAutostartMenu->setObjectName(u"MAutostart"_s);
+        for (const char *name : {"aEUndo", "aECut", "aECopy", "aEPaste", "aEDelete", "aESelectAll"}) {
+            auto *item = new TMenuItem(QString::fromLatin1(name).replace(0, 1, u"mi"_s),
+                                       FindAction(QString::fromLatin1(name)), FAutostartMenu);
+            item->HideShortcut();
+            FAutostartMenu->addAction(item);
+        }
+        FAutostart->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(FAutostart, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint &at) {
+                    // The items show what the field can do now, whichever control had the focus before.
+                    for (QAction *item : FAutostartMenu->actions())
+                        FAutostart->UpdateAction(MenuItemAction(item));
+                    FAutostartMenu->popup(FAutostart->mapToGlobal(at));
+                });
+    }
 
     // Data Browser.
     PageBrowser = new QWidget(PageControl);

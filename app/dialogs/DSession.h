@@ -14,6 +14,7 @@ class QComboBox;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -72,6 +73,7 @@ public:
     QLineEdit *FDatabase = nullptr;
     QToolButton *FBDatabase = nullptr;
     TSQLMemo *FAutostart = nullptr;
+    QMenu *FAutostartMenu = nullptr;
     QRadioButton *FLimitOff = nullptr, *FLimitRemember = nullptr, *FLimitOn = nullptr;
     QCheckBox *FDefaultSorting = nullptr;
     QDialogButtonBox *Buttons = nullptr;

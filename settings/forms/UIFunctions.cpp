@@ -264,6 +264,12 @@ void TMenuItem::SetTextFormat(const QString &format)
     TakeFromAction();
 }
 
+void TMenuItem::HideShortcut()
+{
+    printKey_ = false;
+    TakeFromAction();
+}
+
 void TMenuItem::TakeFromAction()
 {
     if (!action_)
@@ -279,7 +285,7 @@ void TMenuItem::TakeFromAction()
     setToolTip(caption);
     // The key is only printed: an entry holding it as a shortcut too would make the key
     // ambiguous while the menu bar has the focus.
-    if (const QKeySequence key = action_->shortcut(); !key.isEmpty())
+    if (const QKeySequence key = action_->shortcut(); printKey_ && !key.isEmpty())
         text += u'\t' + key.toString(QKeySequence::NativeText);
     setText(text);
     setIcon(action_->icon());

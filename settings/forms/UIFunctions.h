@@ -112,6 +112,8 @@ public:
     // The entry's text made from the action's, "%1" standing for it; empty: the action's own; a
     // text without "%1": that text.
     void SetTextFormat(const QString &format);
+    // The key is not printed beside the text: for menus of a control whose own keys differ.
+    void HideShortcut();
 
 private:
     void Click();
@@ -121,6 +123,7 @@ private:
     std::function<void()> onClick_;
     QMetaObject::Connection changed_;
     QString textFormat_;
+    bool printKey_ = true;
 };
 
 // The program action an entry is bound to; null for other actions.

@@ -20,11 +20,15 @@
 #include "tests/support/PreferencesFixture.h"
 #include "tests/support/TestServer.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
@@ -201,6 +205,46 @@ TEST_F(SessionEditorTest, TheAutostartIsAnSQLFieldWithTheEditorsSettings)
     editor_->FAutostart->setText(u"  SET NAMES utf8mb4;\n"_s);
     editor_->accept();
     EXPECT_EQ(editor_->Session()->Autostart, u"SET NAMES utf8mb4;"_s);
+}
+
+// Its menu runs the program's edit actions on it and prints none of their keys.
+TEST_F(SessionEditorTest, TheAutostartMenuEditsTheFieldThroughTheProgramsActions)
+{
+    Show(false);
+    editor_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor_));
+    editor_->PageControl->setCurrentWidget(editor_->PageAutostart);
+    TSQLMemo *memo = editor_->FAutostart;
+    memo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([memo] { return memo->hasFocus(); }));
+    memo->setText(u"SELECT 1;"_s);
+    QApplication::clipboard()->clear();
+
+    const auto choose = [&](int index) {
+        memo->selectAll(true);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), memo->viewport()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(memo->viewport(), &click);
+        QMenu *menu = editor_->FAutostartMenu;
+        EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+        QCoreApplication::processEvents();
+        QAction *item = menu->actions().value(index);
+        EXPECT_FALSE(item->text().contains(u'\t')) << item->text().toStdString();
+        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }));
+    };
+    ASSERT_NE(editor_->FAutostartMenu, nullptr);
+    EXPECT_EQ(editor_->FAutostartMenu->actions().size(), 6);
+
+    choose(1); // Cut
+    EXPECT_EQ(memo->text(), QString());
+    EXPECT_EQ(QApplication::clipboard()->text(), u"SELECT 1;"_s);
+    choose(0); // Undo
+    EXPECT_EQ(memo->text(), u"SELECT 1;"_s);
+    choose(4); // Delete
+    EXPECT_EQ(memo->text(), QString());
+    choose(3); // Paste
+    EXPECT_EQ(memo->text(), u"SELECT 1;"_s);
 }
 
 TEST_F(SessionEditorTest, ListsTheDatabasesWithTheTypedPort)
