@@ -59,6 +59,17 @@ protected:
         return client;
     }
 
+    // The window in the object browser, its navigator on the test database.
+    TWClient *OpenOnDatabase()
+    {
+        TWClient *client = OpenClient();
+        if (client) {
+            client->SetView(vwObjectBrowser);
+            Choose(client, database_.Name());
+        }
+        return client;
+    }
+
     // Selects the node as a click does, with every effect of the change.
     static void Choose(TWClient *client, const QString &database, const QString &table = {})
     {
@@ -158,10 +169,8 @@ TEST_F(ObjectActionsTest, TheNavigatorBindsItsActionsWhileItHasTheFocus)
 TEST_F(ObjectActionsTest, TheListDecidesBySelectionAndServerVersion)
 {
     test::Boxes boxes;
-    TWClient *client = OpenClient();
+    TWClient *client = OpenOnDatabase();
     ASSERT_NE(client, nullptr);
-    client->SetView(vwObjectBrowser);
-    Choose(client, database_.Name());
     client->ListView()->setFocus();
     QCoreApplication::processEvents();
 
@@ -210,10 +219,8 @@ TEST_F(ObjectActionsTest, TheListDecidesBySelectionAndServerVersion)
 TEST_F(ObjectActionsTest, EveryObjectActionHasAHandlerWhereItsControlServesIt)
 {
     test::Boxes boxes;
-    TWClient *client = OpenClient();
+    TWClient *client = OpenOnDatabase();
     ASSERT_NE(client, nullptr);
-    client->SetView(vwObjectBrowser);
-    Choose(client, database_.Name());
     QStringList objectActions;
     for (const QString &name : EnablingActionNames())
         if (name.startsWith(u"aDCreate"_s) || name.startsWith(u"aDEdit"_s) || name.startsWith(u"aDDelete"_s)
