@@ -45,16 +45,8 @@ class QPoint;
 
 namespace vx {
 
-class TCBaseTable;
-class TCDatabase;
-class TCEvent;
 class TCField;
-class TCForeignKey;
-class TCIndex;
-class TCRoutine;
 class TCTable;
-class TCTrigger;
-class TCView;
 class TBlobPane;
 class TSBookmark;
 class TSBookmarks;
@@ -65,7 +57,9 @@ class THistoryModel;
 struct TActionStates;
 struct TEnablingFacts;
 class TNavigatorSelectionModel;
+class TObjectCommands;
 class TObjectListModel;
+class TObjectSite;
 class TClientWindowEntry;
 class TCConnection;
 class TLogMemo;
@@ -162,70 +156,12 @@ public:
     // selected item, and the list then shows that node's children.
     void mlOpenClick();
 
-    // ---- Object operations (WClientOperations.cpp) ----
-    void aDCreateDatabaseExecute();
-    void aDCreateTableExecute();
-    void aDCreateViewExecute();
-    void aDCreateRoutineExecute();
-    void aDCreateEventExecute();
-    void aDCreateTriggerExecute();
-    void aDCreateIndexExecute();
-    void aDCreateFieldExecute();
-    void aDCreateConstraintExecute();
-    void aDCreateHostExecute();
-    void aDCreateUserExecute();
-    bool EditDatabase(TCDatabase *database);
-    bool EditTable(TCBaseTable *table);
-    bool EditView(TCView *view);
-    bool EditRoutine(TCRoutine *routine);
-    bool EditTrigger(TCTrigger *trigger);
-    bool EditEvent(TCEvent *event);
-    bool EditIndex(TCBaseTable *table, TCIndex *index);
-    bool EditField(TCBaseTable *table, TCField *field);
-    bool EditForeignKey(TCBaseTable *table, TCForeignKey *foreignKey);
-    void NodeEditServer();
-    void NodeEditDatabase();
-    void NodeEditTable();
-    void NodeEditView();
-    void NodeEditRoutine();
-    void NodeEditTrigger();
-    void NodeEditEvent();
-    void NodeEditIndex();
-    void NodeEditField();
-    void NodeEditConstraint();
-    void ListEditServer();
-    void ListEditDatabase();
-    void ListEditTable();
-    void ListEditView();
-    void ListEditRoutine();
-    void ListEditTrigger();
-    void ListEditEvent();
-    void ListEditIndex();
-    void ListEditField();
-    void ListEditConstraint();
-    void ListEditHost();
-    void ListEditProcess();
-    void ListEditUser();
-    void ListEditVariable();
-    void aDDeleteDatabaseExecute();
-    void aDDeleteTableExecute();
-    void aDDeleteRoutineExecute();
-    void aDDeleteTriggerExecute();
-    void aDDeleteEventExecute();
-    void aDDeleteIndexExecute();
-    void aDDeleteFieldExecute();
-    void aDDeleteConstraintExecute();
-    void DeleteSelectedObjects();
-    void EmptyNode();
-    void EmptyListItems();
+    // ---- Object operations (ObjectCommands.cpp, WClientOperations.cpp) ----
+    // The create, edit, delete, empty and rename commands of the navigator and the list.
+    TObjectCommands &ObjectCommands() const { return *objectCommands_; }
     // Start in-place editing of the focused node or the list's current item.
     void RenameNode();
     void RenameListItem();
-    // Whether a caption of that kind may be edited in place (list: also users and hosts).
-    bool CanRename(int kind, bool list) const;
-    // Commit a caption edit; false (caption kept) when refused or failed.
-    bool RenameNavigatorNode(const QModelIndex &node, const QString &newName);
-    bool RenameListRow(int row, const QString &newName);
 
     // Addresses.
     QString GetAddress() const;
@@ -546,8 +482,11 @@ private:
     // The navigator moves to the parent of its selected node (nothing at the root).
     void SelectParentNode();
 
-    // Object operations (WClientOperations.cpp): hooks of the models' caption editing.
+    // Object operations (WClientOperations.cpp): the commands and the hooks of the models'
+    // caption editing.
     void ConnectOperations();
+    std::unique_ptr<TObjectSite> objectSite_;
+    std::unique_ptr<TObjectCommands> objectCommands_;
 
     // Action enabling and binding (WClientEnabling.cpp).
     void CreateObjectMenus();

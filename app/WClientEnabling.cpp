@@ -7,6 +7,7 @@
 #include "app/DialogRegistry.h"
 #include "app/MainAction.h"
 #include "app/NavigatorModel.h"
+#include "app/ObjectCommands.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
 #include "app/SQLMemo.h"
@@ -364,22 +365,10 @@ void TWClient::FListSelectItem(int row, bool selected, bool fromPopup)
 void TWClient::BindObjectActions()
 {
     TWMain *main = MainWindow();
-    const auto bind = [main](const char *name, std::function<void()> handler) {
-        main->Action(QString::fromLatin1(name))->OnExecute = std::move(handler);
-    };
     // The create actions serve the window as long as it is active.
-    bind("aDCreateDatabase", [this] { aDCreateDatabaseExecute(); });
-    bind("aDCreateTable", [this] { aDCreateTableExecute(); });
-    bind("aDCreateView", [this] { aDCreateViewExecute(); });
-    bind("aDCreateRoutine", [this] { aDCreateRoutineExecute(); });
-    bind("aDCreateEvent", [this] { aDCreateEventExecute(); });
-    bind("aDCreateTrigger", [this] { aDCreateTriggerExecute(); });
-    bind("aDCreateIndex", [this] { aDCreateIndexExecute(); });
-    bind("aDCreateField", [this] { aDCreateFieldExecute(); });
-    bind("aDCreateConstraint", [this] { aDCreateConstraintExecute(); });
-    bind("aDCreateHost", [this] { aDCreateHostExecute(); });
-    bind("aDCreateUser", [this] { aDCreateUserExecute(); });
-    bind("aFExportChart", [this] { aFExportChartExecute(); });
+    for (auto &[name, handler] : objectCommands_->CreateHandlers())
+        main->Action(name)->OnExecute = std::move(handler);
+    main->Action(u"aFExportChart"_s)->OnExecute = [this] { aFExportChartExecute(); };
 }
 
 void TWClient::UnbindObjectActions()
@@ -397,58 +386,12 @@ void TWClient::UnbindObjectActions()
 void TWClient::BindFocusedObjectActions(bool list)
 {
     TWMain *main = MainWindow();
-    const auto bind = [main](const char *name, std::function<void()> handler) {
-        main->Action(QString::fromLatin1(name))->OnExecute = std::move(handler);
-    };
-    if (list) {
-        bind("aERename", [this] { RenameListItem(); });
-        bind("aDEmpty", [this] { EmptyListItems(); });
-        for (const char *name : {"aDDeleteDatabase", "aDDeleteTable", "aDDeleteView", "aDDeleteRoutine",
-                                 "aDDeleteEvent", "aDDeleteIndex", "aDDeleteField", "aDDeleteConstraint",
-                                 "aDDeleteTrigger", "aDDeleteHost", "aDDeleteUser", "aDDeleteProcess"})
-            bind(name, [this] { DeleteSelectedObjects(); });
-        bind("aDEditServer", [this] { ListEditServer(); });
-        bind("aDEditDatabase", [this] { ListEditDatabase(); });
-        bind("aDEditTable", [this] { ListEditTable(); });
-        bind("aDEditView", [this] { ListEditView(); });
-        bind("aDEditRoutine", [this] { ListEditRoutine(); });
-        bind("aDEditEvent", [this] { ListEditEvent(); });
-        bind("aDEditTrigger", [this] { ListEditTrigger(); });
-        bind("aDEditIndex", [this] { ListEditIndex(); });
-        bind("aDEditField", [this] { ListEditField(); });
-        bind("aDEditConstraint", [this] { ListEditConstraint(); });
-        bind("aDEditHost", [this] { ListEditHost(); });
-        bind("aDEditProcess", [this] { ListEditProcess(); });
-        bind("aDEditUser", [this] { ListEditUser(); });
-        bind("aDEditVariable", [this] { ListEditVariable(); });
-    } else {
-        bind("aERename", [this] { RenameNode(); });
-        bind("aDEmpty", [this] { EmptyNode(); });
-        bind("aDDeleteDatabase", [this] { aDDeleteDatabaseExecute(); });
-        bind("aDDeleteTable", [this] { aDDeleteTableExecute(); });
-        bind("aDDeleteView", [this] { aDDeleteTableExecute(); });
-        bind("aDDeleteRoutine", [this] { aDDeleteRoutineExecute(); });
-        bind("aDDeleteEvent", [this] { aDDeleteEventExecute(); });
-        bind("aDDeleteIndex", [this] { aDDeleteIndexExecute(); });
-        bind("aDDeleteField", [this] { aDDeleteFieldExecute(); });
-        bind("aDDeleteConstraint", [this] { aDDeleteConstraintExecute(); });
-        bind("aDDeleteTrigger", [this] { aDDeleteTriggerExecute(); });
-        // Hosts, users and processes are deleted from their lists only.
-        for (const char *name : {"aDDeleteHost", "aDDeleteUser", "aDDeleteProcess"})
-            bind(name, {});
-        bind("aDEditServer", [this] { NodeEditServer(); });
-        bind("aDEditDatabase", [this] { NodeEditDatabase(); });
-        bind("aDEditTable", [this] { NodeEditTable(); });
-        bind("aDEditView", [this] { NodeEditView(); });
-        bind("aDEditRoutine", [this] { NodeEditRoutine(); });
-        bind("aDEditEvent", [this] { NodeEditEvent(); });
-        bind("aDEditTrigger", [this] { NodeEditTrigger(); });
-        bind("aDEditIndex", [this] { NodeEditIndex(); });
-        bind("aDEditField", [this] { NodeEditField(); });
-        bind("aDEditConstraint", [this] { NodeEditConstraint(); });
-        for (const char *name : {"aDEditHost", "aDEditProcess", "aDEditUser", "aDEditVariable"})
-            bind(name, {});
-    }
+    main->Action(u"aERename"_s)->OnExecute = list ? std::function<void()>([this] { RenameListItem(); })
+                                                  : [this] { RenameNode(); };
+    // Hosts, users and processes are edited and deleted from their lists only.
+    for (auto &[name, handler] :
+         objectCommands_->FocusHandlers(list ? TObjectSource::List : TObjectSource::Navigator))
+        main->Action(name)->OnExecute = std::move(handler);
 }
 
 void TWClient::FNavigatorEnter()

@@ -4,6 +4,7 @@
 #include "access/MySQLTable.h"
 #include "app/DBMySQLGrid.h"
 #include "app/DataGridModel.h"
+#include "app/ObjectCommands.h"
 #include "app/ObjectKinds.h"
 #include "editors/DGoto.h"
 #include "editors/DQuickFilter.h"
@@ -233,7 +234,7 @@ TEST_F(DataBrowserDialogsTest, AProcessShowsItsGroupOnlyAndItsSourceOnlyWithSQL)
         const bool query = process->Command.compare(u"Query"_s, Qt::CaseInsensitive) == 0;
         client->ListView()->selectionModel()->select(list->index(row, 0),
                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        test::RunDialog<TDStatement>([&] { return client->ListEditProcess(), true; }, [&](TDStatement *d) {
+        test::RunDialog<TDStatement>([&] { return client->ObjectCommands().Run(u"aDEditProcess"_s, TObjectSource::List); }, [&](TDStatement *d) {
             EXPECT_TRUE(d->GProcess->isVisible());
             EXPECT_FALSE(d->GQuery->isVisible());
             EXPECT_FALSE(d->GStatement->isVisible());

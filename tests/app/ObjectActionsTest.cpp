@@ -1,6 +1,7 @@
 // The object actions of a client window against the test server: what the navigator and the
 // object list enable and bind while they have the focus, and what leaving them takes away.
 
+#include "app/ActionEnabling.h"
 #include "app/DialogRegistry.h"
 #include "app/NavigatorModel.h"
 #include "app/ObjectKinds.h"
@@ -54,6 +55,17 @@ protected:
             // The focus moves, and its handlers run, only in the active window.
             QApplication::setActiveWindow(main_.get());
             Activate(client);
+        }
+        return client;
+    }
+
+    // The window in the object browser, its navigator on the test database.
+    TWClient *OpenOnDatabase()
+    {
+        TWClient *client = OpenClient();
+        if (client) {
+            client->SetView(vwObjectBrowser);
+            Choose(client, database_.Name());
         }
         return client;
     }
@@ -157,10 +169,8 @@ TEST_F(ObjectActionsTest, TheNavigatorBindsItsActionsWhileItHasTheFocus)
 TEST_F(ObjectActionsTest, TheListDecidesBySelectionAndServerVersion)
 {
     test::Boxes boxes;
-    TWClient *client = OpenClient();
+    TWClient *client = OpenOnDatabase();
     ASSERT_NE(client, nullptr);
-    client->SetView(vwObjectBrowser);
-    Choose(client, database_.Name());
     client->ListView()->setFocus();
     QCoreApplication::processEvents();
 
@@ -204,6 +214,35 @@ TEST_F(ObjectActionsTest, TheListDecidesBySelectionAndServerVersion)
     }
     connection->ServerVersion = version;
     EXPECT_EQ(SharedKeys(client), QStringList());
+}
+
+TEST_F(ObjectActionsTest, EveryObjectActionHasAHandlerWhereItsControlServesIt)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenOnDatabase();
+    ASSERT_NE(client, nullptr);
+    QStringList objectActions;
+    for (const QString &name : EnablingActionNames())
+        if (name.startsWith(u"aDCreate"_s) || name.startsWith(u"aDEdit"_s) || name.startsWith(u"aDDelete"_s)
+            || name == u"aDEmpty"_s || name == u"aERename"_s)
+            objectActions.append(name);
+    const auto unbound = [&] {
+        QStringList names;
+        for (const QString &name : objectActions)
+            if (!Action(name)->OnExecute)
+                names.append(name);
+        names.sort();
+        return names;
+    };
+
+    // Accounts, hosts, processes and variables are edited and deleted from their lists only.
+    client->NavigatorView()->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unbound(), (QStringList{u"aDDeleteHost"_s, u"aDDeleteProcess"_s, u"aDDeleteUser"_s, u"aDEditHost"_s,
+                                      u"aDEditProcess"_s, u"aDEditUser"_s, u"aDEditVariable"_s}));
+    client->ListView()->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unbound(), QStringList());
 }
 
 } // namespace

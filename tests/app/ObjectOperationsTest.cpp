@@ -2,6 +2,7 @@
 // the server (seen on a side connection), and the editor-dialog protocol with a scripted dialog.
 
 #include "app/NavigatorModel.h"
+#include "app/ObjectCommands.h"
 #include "app/ObjectDialogs.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
@@ -136,6 +137,12 @@ protected:
 
     QString Text(int number, const QString &p1 = {}) const { return main_->Preferences().LoadStr(number, p1); }
 
+    // What the action does while that control has the focus.
+    static void Run(TWClient *client, const QString &action, TObjectSource source = TObjectSource::List)
+    {
+        ASSERT_TRUE(client->ObjectCommands().Run(action, source)) << action.toStdString();
+    }
+
     test::SideConnection side;
 };
 
@@ -157,7 +164,7 @@ TEST_F(ObjectOperationsTest, DeletingEveryColumnAsksForTheTableAndOnlyYesDropsIt
         Show(client, kind::Table, db.Name(), u"t"_s);
         ASSERT_TRUE(SelectItems(client, {u"a"_s, u"b"_s}, kind::Field));
         Answers answers({IDYES, answer});
-        client->DeleteSelectedObjects();
+        Run(client, u"aDDeleteField"_s);
         EXPECT_EQ(answers.questions, (QStringList{Text(413), Text(113, u"t"_s)}));
         EXPECT_EQ(answers.captions.value(1), Text(101));
         EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
@@ -206,7 +213,7 @@ TEST_F(ObjectOperationsTest, TheLastColumnFromTheNavigatorAsksForTheTable)
     ASSERT_TRUE(focusColumn(u"two"_s, u"a"_s));
     {
         Answers answers({IDYES});
-        client->aDDeleteFieldExecute();
+        Run(client, u"aDDeleteField"_s, TObjectSource::Navigator);
         EXPECT_EQ(answers.questions, QStringList{Text(100, u"a"_s)});
         EXPECT_EQ(columns(u"two"_s), u"b"_s);
     }
@@ -214,13 +221,13 @@ TEST_F(ObjectOperationsTest, TheLastColumnFromTheNavigatorAsksForTheTable)
     ASSERT_TRUE(focusColumn(u"one"_s, u"a"_s));
     {
         Answers answers({IDYES, IDNO});
-        client->aDDeleteFieldExecute();
+        Run(client, u"aDDeleteField"_s, TObjectSource::Navigator);
         EXPECT_EQ(answers.questions, (QStringList{Text(100, u"a"_s), Text(113, u"one"_s)}));
         EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM `%1`.one"_s.arg(db.Name())), u"1"_s);
     }
     {
         Answers answers({IDYES, IDYES});
-        client->aDDeleteFieldExecute();
+        Run(client, u"aDDeleteField"_s, TObjectSource::Navigator);
         EXPECT_EQ(answers.questions.size(), 2);
         EXPECT_TRUE(columns(u"one"_s).isNull()) << "the table is gone";
     }
@@ -248,7 +255,7 @@ TEST_F(ObjectOperationsTest, AKeyAndTwoColumnsGoInOneQuestionAndOneAlter)
     const qsizetype altersBefore = alters();
 
     Answers answers({IDYES});
-    client->DeleteSelectedObjects();
+    Run(client, u"aDDeleteIndex"_s);
 
     EXPECT_EQ(answers.questions, QStringList{Text(413)});
     EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
@@ -284,7 +291,7 @@ TEST_F(ObjectOperationsTest, ADatabaseDeletedWithAServerEntryLeavesTheDatabaseOf
                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
 
     Answers answers({IDYES});
-    client->DeleteSelectedObjects();
+    Run(client, u"aDDeleteDatabase"_s);
 
     EXPECT_EQ(answers.questions, QStringList{Text(413)});
     const auto databases = [&](const QString &name) {
@@ -310,7 +317,7 @@ TEST_F(ObjectOperationsTest, ThreeUsersWithTheAnonymousOneAreAllDeleted)
     ASSERT_TRUE(SelectItems(client, {anonymous, names[0], names[1]}, kind::UserItem));
 
     Answers answers({IDYES});
-    client->DeleteSelectedObjects();
+    Run(client, u"aDDeleteUser"_s);
 
     EXPECT_EQ(answers.questions, QStringList{Text(413)});
     EXPECT_TRUE(answers.errors.isEmpty()) << answers.errors.join(u'\n').toStdString();
@@ -493,7 +500,7 @@ TEST_F(ObjectOperationsTest, RenamesInPlaceAndARefusedOneKeepsItsCaption)
         {kind::ProcessItem, true, false}, {kind::VariableItem, true, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(client->CanRename(c.kind, c.list), c.allowed) << c.kind << (c.list ? " in the list" : "");
+        EXPECT_EQ(client->ObjectCommands().CanRename(c.kind, c.list), c.allowed) << c.kind << (c.list ? " in the list" : "");
 }
 
 TEST_F(ObjectOperationsTest, NavigatorCaptionsRenameTablesAndColumns)
@@ -576,13 +583,13 @@ TEST_F(ObjectOperationsTest, EmptyingATableAsksFirst)
 
     for (const int answer : {IDNO, IDCANCEL}) {
         Answers answers({answer});
-        client->EmptyListItems();
+        Run(client, u"aDEmpty"_s);
         EXPECT_EQ(answers.questions, QStringList{Text(375, u"t"_s)});
         EXPECT_EQ(answers.captions, QStringList{Text(47)});
         EXPECT_EQ(rows(), u"2"_s);
     }
     Answers answers({IDYES});
-    client->EmptyListItems();
+    Run(client, u"aDEmpty"_s);
     EXPECT_EQ(rows(), u"0"_s);
 }
 
@@ -616,7 +623,7 @@ TEST_F(ObjectOperationsTest, ARefusedCreateTableReopensWithTheColumnsAndCancelCh
     });
 
     Answers answers;
-    client->aDCreateTableExecute();
+    Run(client, u"aDCreateTable"_s);
 
     EXPECT_EQ(dialog.Calls(), 2);
     EXPECT_EQ(answers.errors.size(), 1) << "the refusal is shown once";
@@ -651,7 +658,7 @@ TEST_F(ObjectOperationsTest, ARefusedKeyCreateIsNotReopenedButARefusedKeyEditIs)
             return true;
         });
         Answers answers;
-        client->aDCreateIndexExecute();
+        Run(client, u"aDCreateIndex"_s);
         EXPECT_EQ(dialog.Calls(), 1);
         EXPECT_EQ(answers.errors.size(), 1);
         EXPECT_EQ(keys(), u"k,k2"_s);
@@ -670,7 +677,7 @@ TEST_F(ObjectOperationsTest, ARefusedKeyCreateIsNotReopenedButARefusedKeyEditIs)
         Answers answers;
         TCBaseTable *table = client->Connection()->DatabaseByName(db.Name())->BaseTableByName(u"t"_s);
         ASSERT_NE(table, nullptr);
-        EXPECT_FALSE(client->EditIndex(table, table->IndexByName(u"k"_s)));
+        EXPECT_FALSE(client->ObjectCommands().Edit({kind::Index, db.Name(), u"t"_s, u"k"_s}));
         EXPECT_EQ(dialog.Calls(), 2);
         EXPECT_EQ(answers.errors.size(), 1);
         EXPECT_EQ(reopenedWith, u"k2"_s);
@@ -700,13 +707,13 @@ TEST_F(ObjectOperationsTest, NavigatorDeletesAskByKindAndOnlyYesDrops)
         client->SelectNode(c.kind, db.Name(), name);
         for (const int answer : {IDNO, IDCANCEL}) {
             Answers answers({answer});
-            client->aDDeleteTableExecute();
+            Run(client, u"aDDeleteTable"_s, TObjectSource::Navigator);
             EXPECT_EQ(answers.questions, QStringList{Text(c.text, name)});
             EXPECT_TRUE(exists(name));
         }
         client->LastTable = name;
         Answers answers({IDYES});
-        client->aDDeleteTableExecute();
+        Run(client, u"aDDeleteTable"_s, TObjectSource::Navigator);
         EXPECT_FALSE(exists(name));
         EXPECT_TRUE(client->LastTable.isEmpty()) << "the dropped table is no longer the last one";
     }
@@ -734,7 +741,7 @@ TEST_F(ObjectOperationsTest, SeveralTablesShareOneOptionsDialog)
         return true;
     });
     Answers answers;
-    client->ListEditTable();
+    Run(client, u"aDEditTable"_s);
 
     EXPECT_EQ(dialog.Calls(), 1);
     names.sort();
@@ -760,9 +767,9 @@ TEST_F(ObjectOperationsTest, AViewWithoutColumnsOpensNoDialog)
     Answers answers;
     TCDatabase *database = client->Connection()->DatabaseByName(db.Name());
     ASSERT_NE(database, nullptr);
-    EXPECT_FALSE(client->EditView(database->ViewByName(u"broken"_s)));
+    EXPECT_FALSE(client->ObjectCommands().Edit({kind::View, db.Name(), u"broken"_s, u"broken"_s}));
     EXPECT_EQ(dialog.Calls(), 0);
-    EXPECT_FALSE(client->EditView(database->ViewByName(u"fine"_s)));
+    EXPECT_FALSE(client->ObjectCommands().Edit({kind::View, db.Name(), u"fine"_s, u"fine"_s}));
     EXPECT_EQ(dialog.Calls(), 1);
 }
 
@@ -774,10 +781,10 @@ TEST_F(ObjectOperationsTest, WithoutARegisteredDialogCreateAndEditDoNothing)
     ASSERT_NE(client, nullptr);
     Show(client, kind::Table, db.Name(), u"t"_s);
     Answers answers;
-    client->aDCreateTableExecute();
-    client->aDCreateIndexExecute();
-    client->NodeEditTable();
-    client->ListEditServer();
+    Run(client, u"aDCreateTable"_s);
+    Run(client, u"aDCreateIndex"_s);
+    Run(client, u"aDEditTable"_s, TObjectSource::Navigator);
+    Run(client, u"aDEditServer"_s);
     EXPECT_TRUE(answers.questions.isEmpty());
     EXPECT_TRUE(answers.errors.isEmpty());
 }

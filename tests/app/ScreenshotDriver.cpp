@@ -12,6 +12,7 @@
 #include "app/ImportDialog.h"
 #include "app/MainAction.h"
 #include "app/NavigatorModel.h"
+#include "app/ObjectCommands.h"
 #include "app/ObjectDialogs.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
@@ -276,7 +277,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             list->setFocus();
             list->selectAll();
             Wait(200);
-            client->DeleteSelectedObjects();
+            client->ObjectCommands().Run(QStringLiteral("aDDeleteField"), TObjectSource::List);
         }
         boxWatcher.stop();
         watcher.start();
