@@ -1,6 +1,8 @@
 #include "tools/ImportODBC.h"
 
 #include "access/Errors.h"
+#include "access/odbc/ODBCSource.h"
+#include "access/odbc/ODBCStatement.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -8,8 +10,6 @@
 #include "model/FieldTypes.h"
 #include "model/Tables.h"
 #include "tools/LoadDataFile.h"
-#include "tools/ODBCSource.h"
-#include "tools/ODBCStatement.h"
 #include "tools/ODBCTableDefinition.h"
 #include "tools/ToolsHelpers.h"
 
