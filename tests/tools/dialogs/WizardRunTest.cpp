@@ -635,7 +635,7 @@ TEST_F(WizardRunTest, AGridsChosenRowsGoOutWithItsShownColumnsAndACancelKeepsThe
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"g.csv"_s});
     run(false);
     EXPECT_EQ(QString::fromUtf8(Read(file)).split(u"\r\n"_s),
-              (QStringList{u"\"name\";\"id\""_s, u"\"c\";3"_s, u"\"a\";1"_s, QString()}));
+              (QStringList{u"\"name\";id"_s, u"\"c\";3"_s, u"\"a\";1"_s, QString()}));
     EXPECT_EQ(dataSet.RecNo(), 0) << "the grid's record stays";
 }
 
