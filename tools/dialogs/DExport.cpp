@@ -189,21 +189,8 @@ void TDExport::BuildPages()
     stack_->addWidget(excel);
 
     // Fields.
-    auto *fields = Named<QWidget>(stack_, "TSFields");
-    auto *fieldsLayout = new QVBoxLayout(fields);
-    auto *fieldsGroup = Named<QGroupBox>(fields, "GFields");
-    auto *fieldsGroupLayout = new QVBoxLayout(fieldsGroup);
-    auto *scroll = new QScrollArea(fieldsGroup);
-    scroll->setWidgetResizable(true);
-    mappingArea_ = new QWidget(scroll);
-    mappingLayout_ = new QGridLayout(mappingArea_);
-    mappingLayout_->addWidget(Named<QLabel>(mappingArea_, "FLFields"), 0, 0);
-    mappingLayout_->addWidget(Named<QLabel>(mappingArea_, "FLDestFields"), 0, 2);
-    mappingLayout_->setRowStretch(1000, 1);
-    scroll->setWidget(mappingArea_);
-    fieldsGroupLayout->addWidget(scroll);
-    fieldsLayout->addWidget(fieldsGroup);
-    stack_->addWidget(fields);
+    mappingLayout_ = AddFieldsPage(*stack_, "FLFields", "FLDestFields");
+    mappingArea_ = mappingLayout_->parentWidget();
 
     // Execute.
     frame_->AddRunPage(TSExecute);

@@ -211,21 +211,8 @@ void TDImport::BuildPages()
     connect(excelHeadline_, &QCheckBox::clicked, this, &TDImport::BuildExcelPreview);
     stack_->addWidget(excelPage);
 
-    auto *fields = Named<QWidget>(stack_, "TSFields");
-    auto *fieldsLayout = new QVBoxLayout(fields);
-    auto *fieldsGroup = Named<QGroupBox>(fields, "GFields");
-    auto *fieldsGroupLayout = new QVBoxLayout(fieldsGroup);
-    auto *scroll = new QScrollArea(fieldsGroup);
-    scroll->setWidgetResizable(true);
-    mappingArea_ = new QWidget(scroll);
-    mappingLayout_ = new QGridLayout(mappingArea_);
-    mappingLayout_->addWidget(Named<QLabel>(mappingArea_, "FLSourceFields"), 0, 0);
-    mappingLayout_->addWidget(Named<QLabel>(mappingArea_, "FLFields"), 0, 2);
-    mappingLayout_->setRowStretch(1000, 1);
-    scroll->setWidget(mappingArea_);
-    fieldsGroupLayout->addWidget(scroll);
-    fieldsLayout->addWidget(fieldsGroup);
-    stack_->addWidget(fields);
+    mappingLayout_ = AddFieldsPage(*stack_, "FLSourceFields", "FLFields");
+    mappingArea_ = mappingLayout_->parentWidget();
 
     auto *errors = Named<QWidget>(stack_, "TSErrors");
     auto *errorsLayout = new QVBoxLayout(errors);
