@@ -343,6 +343,11 @@ TEST_F(BlobPaneTest, CellFilesGoThroughTheWizardsAndAnOversizedFileIsRefused)
     paste->trigger();
     PostByMoving(0);
     EXPECT_EQ(Stored(u"b"_s, 2), u"010200"_s);
+    chosen = write(u"t.txt"_s, "caf\xC3\xA9\n");
+    Click(1, 2);
+    paste->trigger();
+    PostByMoving(0);
+    EXPECT_EQ(Stored(u"x"_s, 2), u"636166C3A90A"_s) << "a text file into a TEXT cell";
 
     const qint64 limit = side_.Value(u"SELECT @@max_allowed_packet"_s).toLongLong();
     ASSERT_GT(limit, 0);
