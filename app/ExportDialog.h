@@ -3,6 +3,7 @@
 // The dialog through which the windows write files, as the windows see it: the tools library
 // registers it under the form name "DExport".
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -16,6 +17,7 @@ class TCEvent;
 class TCRoutine;
 class TCTable;
 class TCTrigger;
+class TDBMySQLGrid;
 
 // One object of an export: a table or view, a routine, an event or a trigger.
 using TExportObject = std::variant<TCTable *, TCRoutine *, TCEvent *, TCTrigger *>;
@@ -31,8 +33,12 @@ public:
     TCConnection *Connection = nullptr;
     // Objects exported through the wizard, grouped by database.
     std::vector<TExportObject> DBObjects;
+    // A data grid whose rows are exported through the wizard (all, or the selected ones).
+    TDBMySQLGrid *DBGrid = nullptr;
     // A text saved unchanged (the SQL editor's or the log's).
     std::optional<QString> SQLText;
+    // Bytes saved unchanged (a binary cell's value).
+    std::optional<QByteArray> FileBytes;
     // Its folder is where the file dialog starts; its file name is proposed for a text.
     QString DefaultFilename;
     // The chosen file; set by Execute, or given to ExecuteFile.

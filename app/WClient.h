@@ -247,6 +247,9 @@ public:
     // The column check (WClientBlob.cpp): the blob pane for the selected cell; cell moves run it
     // through a 0 ms timer, so holding a key over pictures decodes the last one only.
     void FGridColEnter();
+    // A blob cell's value to a file, and from a file (a text column's as text).
+    void FGridCopyToExecute();
+    void FGridPasteFromExecute();
     TBlobPane *BlobPane() const { return fBlob_; }
 
     // ---- Bookmarks (WClientBookmarks.cpp) ----

@@ -568,6 +568,10 @@ void TWClient::FGridEnter()
     }
     main->Action(u"aSGoto"_s)->OnExecute = [this] { GridGoto(); };
     main->Action(u"aSGoto"_s)->setEnabled(true);
+    main->Action(u"aECopyTo"_s)->OnExecute = [this] { FGridCopyToExecute(); };
+    main->Action(u"aEPasteFrom"_s)->OnExecute = [this] { FGridPasteFromExecute(); };
+    if (colEnterTimer_)
+        FGridColEnter();
     if (TMySQLDataSet *dataSet = fGrid_->DataSet())
         SQLAfterScroll(*dataSet);
 }
@@ -586,6 +590,8 @@ void TWClient::FGridExit()
     main->Action(u"aDInsertRecord"_s)->OnExecute = nullptr;
     main->Action(u"aDDeleteRecord"_s)->OnExecute = nullptr;
     main->Action(u"aSGoto"_s)->OnExecute = nullptr;
+    main->Action(u"aECopyTo"_s)->OnExecute = nullptr;
+    main->Action(u"aEPasteFrom"_s)->OnExecute = nullptr;
     for (const char *name : {"aDDeleteRecord", "aDEditRecord", "aDPostRecord"})
         main->Action(QString::fromLatin1(name))->setShortcuts({});
     for (const char *from : {"aEDelete", "aERename", "aDRun"}) {

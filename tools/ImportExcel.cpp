@@ -11,6 +11,7 @@
 #include "tools/ToolsHelpers.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vx {
 
@@ -119,6 +120,8 @@ void TTImportExcel::Execute()
     DoBeforeExecute();
     QString columns;
     for (const TCField *field : Fields) {
+        if (!field)
+            continue;
         if (!columns.isEmpty())
             columns += u", "_s;
         columns += Table.Database->EscapeIdentifier(field->Name);
@@ -145,7 +148,9 @@ void TTImportExcel::ExecuteInserts(const QString &columns)
             continue;
         values.clear();
         for (size_t i = 0; i < Fields.size(); ++i) {
-            if (i)
+            if (!Fields[i])
+                continue;
+            if (!values.isEmpty())
                 values += u", "_s;
             values += Literal(*Fields[i], Value(range.FirstColumn + int(i), *Fields[i]));
         }
@@ -168,8 +173,11 @@ void TTImportExcel::ExecuteLoadData(const QString &columns)
         if (Sheet.RowEmpty(Row))
             continue;
         line.clear();
+        bool first = true;
         for (size_t i = 0; i < Fields.size(); ++i) {
-            if (i)
+            if (!Fields[i])
+                continue;
+            if (!std::exchange(first, false))
                 line += u',';
             TLoadDataFile::AppendValue(line, Value(range.FirstColumn + int(i), *Fields[i]));
         }

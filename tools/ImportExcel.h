@@ -29,7 +29,8 @@ public:
     const bool LoadDataFile;
     TSheetReader &Sheet;
     TCTable &Table;
-    // Field I takes column I of the used range (UsedRange().FirstColumn + I).
+    // Field I takes column I of the used range (UsedRange().FirstColumn + I); a null field
+    // leaves its column out.
     std::vector<TCField *> Fields;
     // The first used row holds column names and is not imported.
     bool Headline = false;

@@ -1,6 +1,8 @@
 #include "tools/ImportODBC.h"
 
 #include "access/Errors.h"
+#include "access/odbc/ODBCSource.h"
+#include "access/odbc/ODBCStatement.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -8,8 +10,6 @@
 #include "model/FieldTypes.h"
 #include "model/Tables.h"
 #include "tools/LoadDataFile.h"
-#include "tools/ODBCSource.h"
-#include "tools/ODBCStatement.h"
 #include "tools/ODBCTableDefinition.h"
 #include "tools/ToolsHelpers.h"
 
@@ -26,6 +26,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace vx {
 
@@ -268,8 +269,9 @@ void TTImportODBC::ExecuteData(TTImportODBCItem &item)
                 for (int i = 0; i < list->GetCount(); ++i)
                     fields.push_back(list->GetField(i));
             for (const QString &name : Fields) {
-                fields.push_back(table->FieldByName(name));
-                if (!fields.back()) {
+                // An empty name leaves its source column out.
+                fields.push_back(name.isEmpty() ? nullptr : table->FieldByName(name));
+                if (!fields.back() && !name.isEmpty()) {
                     MessageError(QStringLiteral("Field \"%1\" not found in \"%2\".").arg(name, table->Name), error);
                     return false;
                 }
@@ -294,8 +296,9 @@ void TTImportODBC::ExecuteData(TTImportODBCItem &item)
 
     CopyRows(*statement, *table, fields, item);
     item.RecordsSum = item.RecordsDone;
-    // Read again, with the new row count; the table and its fields are gone from here on.
-    if (Database->Tables)
+    // Read again, with the new row count; the table and its fields are gone from here on. A
+    // table that was there before stays: its caller still holds it.
+    if (Structure && Database->Tables)
         Database->Tables->Clear();
 }
 
@@ -321,7 +324,9 @@ void TTImportODBC::CopyRows(TODBCStatement &statement, TCBaseTable &table, const
         // digit's character code. Such tables go by INSERT, which carries hex literals.
         bool viaFile = LoadDataFile && Connection.DataFileAllowed();
         for (size_t i = 0; i < count; ++i) {
-            if (i)
+            if (!targets[i])
+                continue;
+            if (!columns.isEmpty())
                 columns += u',';
             columns += Database->EscapeIdentifier(targets[i]->Name);
             if (IsBinarySource(statement.ColumnType(int(i))) || IsByteType(targets[i]->FieldType))
@@ -371,7 +376,9 @@ void TTImportODBC::ExecuteInserts(TODBCStatement &statement, TCBaseTable &table,
         values.clear();
         try {
             for (size_t i = 0; i < fields.size(); ++i) {
-                if (i)
+                if (!fields[i])
+                    continue;
+                if (!values.isEmpty())
                     values += u',';
                 values += InsertValue(statement.Value(int(i)), *fields[i]);
             }
@@ -403,8 +410,11 @@ void TTImportODBC::ExecuteLoadData(TODBCStatement &statement, TCBaseTable &table
     QString line;
     while (Success == daRetry && Fetch(statement)) {
         line.clear();
+        bool first = true;
         for (size_t i = 0; i < fields.size(); ++i) {
-            if (i)
+            if (!fields[i])
+                continue;
+            if (!std::exchange(first, false))
                 line += u',';
             TLoadDataFile::AppendValue(line, FileValue(statement.Value(int(i)), *fields[i]));
         }

@@ -49,9 +49,10 @@ public:
     bool LockTables = false;
     // REPLACE instead of INSERT.
     bool UpdateData = false;
-    // The destination field of each source column by name: source column I goes to field I.
-    // Empty: every field of the destination table in order. Names, not fields: the table list is
-    // read again after each table, which frees the model's fields.
+    // The destination field of each source column by name: source column I goes to field I;
+    // an empty name leaves its column out. Empty: every field of the destination table in
+    // order. Names, not fields: the table list is read again after each table, which frees the
+    // model's fields.
     QStringList Fields;
 
     void Add(const QString &destinationTable, const QString &sourceTable);

@@ -1,10 +1,10 @@
 #include "tools/ODBCTableDefinition.h"
 
 #include "access/Errors.h"
-#include "tools/ODBCCatalog.h"
-#include "tools/ODBCError.h"
-#include "tools/ODBCSource.h"
-#include "tools/ODBCStatement.h"
+#include "access/odbc/ODBCCatalog.h"
+#include "access/odbc/ODBCError.h"
+#include "access/odbc/ODBCSource.h"
+#include "access/odbc/ODBCStatement.h"
 
 #include <QRegularExpression>
 

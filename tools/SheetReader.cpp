@@ -150,6 +150,14 @@ QDateTime TSheetReader::CellDateTime(int row, int column) const
     }
 }
 
+QString TSheetReader::ColumnName(int column)
+{
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters;
+}
+
 QDateTime TSheetReader::SerialToDateTime(double serial, bool date1904)
 {
     if (!std::isfinite(serial) || serial < 0 || serial > 3e6)

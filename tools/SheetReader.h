@@ -73,6 +73,9 @@ public:
     // Dates and times, and numbers read as serials; invalid for every other cell.
     QDateTime CellDateTime(int row, int column) const;
 
+    // The column's letters: A to Z, then AA, AB and on to XFD (base 26 without a zero).
+    static QString ColumnName(int column);
+
     // A serial of the workbook's date system as a UTC wall-clock value; invalid outside the
     // years 1900 (1904) to 9999 and for the 1900 system's day 60, the 29th February 1900 that
     // never was (days 1 to 59 lie a day later than a count from 1899-12-30 gives).

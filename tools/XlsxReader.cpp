@@ -70,10 +70,7 @@ bool ParseReference(QStringView reference, int &row, int &column)
 
 QString ReferenceText(int row, int column)
 {
-    QString letters;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
+    return TSheetReader::ColumnName(column) + QString::number(row + 1);
 }
 
 } // namespace

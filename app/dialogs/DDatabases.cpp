@@ -3,8 +3,8 @@
 #include "app/dialogs/DDBLogin.h"
 
 #include "app/WMain.h"
-#include "app/dialogs/ODBCConnection.h"
 #include "access/Errors.h"
+#include "access/odbc/ODBCSource.h"
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Databases.h"
@@ -96,7 +96,7 @@ void TDDatabases::FormShow()
         for (int i = 0; i < databases.Count(); ++i)
             names.append(databases[i]->Name.trimmed());
     } else {
-        names = TODBCConnection::DataSources();
+        names = TODBCSource::DataSources();
     }
     for (const QString &name : std::as_const(names))
         Items->appendRow(new QStandardItem(icon, name));
@@ -136,15 +136,16 @@ bool TDDatabases::OpenDataSource()
     QStringList params{u"DSN="_s + chosen.first().data().toString()};
     if (OnLogin)
         params << u"UID="_s + user << u"PWD="_s + password;
-    ODBCConnection->Params = params;
+    QString text = TODBCSource::ConnectionString(params);
     try {
-        ODBCConnection->Open();
+        ODBCConnection->Open(text);
     } catch (const EDatabaseError &error) {
         Beep();
         MsgBox(error.Message(), preferences_.LoadStr(45), MB_OK | MB_ICONERROR);
     }
+    // The password is not kept.
+    text.fill(u'\0');
     params.clear();
-    ODBCConnection->Params.clear();
     return ODBCConnection->Connected();
 }
 

@@ -17,7 +17,7 @@ class QStandardItemModel;
 namespace vx {
 
 class TCConnection;
-class TODBCConnection;
+class TODBCSource;
 class TPPreferences;
 
 class TDDatabases : public TDialogForm_Ext {
@@ -29,7 +29,7 @@ public:
     // Database mode; wins when both are set.
     TCConnection *Connection = nullptr;
     // Data-source mode: opened with the chosen source before the picker closes.
-    TODBCConnection *ODBCConnection = nullptr;
+    TODBCSource *ODBCConnection = nullptr;
     // In: the names to preselect, comma separated; out on OK: the chosen names joined by ",".
     QString DatabaseNames;
     // The login for a data source: user and password, false when cancelled. Unset: the

@@ -6,10 +6,17 @@
 #include "app/DBMySQLGrid.h"
 #include "app/HexView.h"
 #include "app/ObjectKinds.h"
+#include "app/ExportDialog.h"
+#include "app/ImportDialog.h"
+#include "settings/forms/Dialogs_Ext.h"
 #include "tests/app/ClientFixture.h"
+#include "tests/support/HookGuards.h"
+#include "tools/dialogs/DExport.h"
+#include "tools/dialogs/DImport.h"
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +24,7 @@
 #include <QRandomGenerator>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +276,90 @@ TEST_F(BlobPaneTest, EditsAreWrittenBackExactly)
     PostByMoving(2);
     EXPECT_EQ(grid_->DataSet()->State(), dsBrowse);
     EXPECT_EQ(Stored(u"x"_s, 2), QString::fromLatin1(QByteArray("one\r\ntwo!").toHex().toUpper()));
+}
+
+// A cell's value to a file and back through the wizards: the exact bytes out, a text column
+// as text; NULL copies nothing; a cancelled paste changes nothing; a file the server cannot
+// take in one packet is refused before anything is posted.
+TEST_F(BlobPaneTest, CellFilesGoThroughTheWizardsAndAnOversizedFileIsRefused)
+{
+    const QByteArray bytes("\x00\xFF\x0D\x0A" "a", 5);
+    Insert(1, bytes, u"h\u00E9llo"_s);
+    Insert(2, QByteArray());
+    ASSERT_TRUE(Browse());
+    auto *save = dynamic_cast<TDExport *>(ExportDialog());
+    auto *load = dynamic_cast<TDImport *>(ImportDialog());
+    ASSERT_TRUE(save && load);
+    QTemporaryDir dir;
+    QString chosen;
+    save->OnSaveDialog = [&](TSaveDialog_Ext &dialog) {
+        dialog.FileName = chosen;
+        return !chosen.isEmpty();
+    };
+    load->OnOpenDialog = [&](TOpenDialog_Ext &dialog) {
+        dialog.FileName = chosen;
+        return !chosen.isEmpty();
+    };
+    QStringList boxes;
+    test::MsgBoxHookGuard hook([&](const QString &text, const QString &, int) {
+        boxes.append(text);
+        return int(IDOK);
+    });
+    const auto read = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    const auto write = [&](const QString &name, const QByteArray &content, qint64 size = -1) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        if (size >= 0)
+            file.resize(size);
+        return file.fileName();
+    };
+    QAction *copy = main_->Action(u"aECopyTo"_s), *paste = main_->Action(u"aEPasteFrom"_s);
+
+    grid_->setFocus();
+    Click(1, 1);
+    EXPECT_FALSE(copy->isEnabled()) << "NULL";
+    EXPECT_TRUE(paste->isEnabled());
+    Click(0, 1);
+    ASSERT_TRUE(copy->isEnabled());
+    chosen = dir.filePath(u"b.bin"_s);
+    copy->trigger();
+    EXPECT_EQ(read(chosen), bytes);
+    Click(0, 2);
+    chosen = dir.filePath(u"x.txt"_s);
+    copy->trigger();
+    EXPECT_EQ(read(chosen), "h\xC3\xA9llo");
+
+    Click(1, 1);
+    chosen.clear();
+    paste->trigger();
+    PostByMoving(0);
+    EXPECT_EQ(Stored(u"b"_s, 2), QString()) << "cancelled";
+    chosen = write(u"p.bin"_s, QByteArray("\x01\x02\x00", 3));
+    Click(1, 1);
+    paste->trigger();
+    PostByMoving(0);
+    EXPECT_EQ(Stored(u"b"_s, 2), u"010200"_s);
+    chosen = write(u"t.txt"_s, "caf\xC3\xA9\n");
+    Click(1, 2);
+    paste->trigger();
+    PostByMoving(0);
+    EXPECT_EQ(Stored(u"x"_s, 2), u"636166C3A90A"_s) << "a text file into a TEXT cell";
+
+    const qint64 limit = side_.Value(u"SELECT @@max_allowed_packet"_s).toLongLong();
+    ASSERT_GT(limit, 0);
+    chosen = write(u"big.bin"_s, "x", limit + 1);
+    Click(1, 1);
+    paste->trigger();
+    PostByMoving(0);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains(u"max_allowed_packet"_s)) << boxes.first().toStdString();
+    EXPECT_EQ(Stored(u"b"_s, 2), u"010200"_s);
+    save->OnSaveDialog = nullptr;
+    load->OnOpenDialog = nullptr;
 }
 
 } // namespace

@@ -504,6 +504,9 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                 if (shot.Type == TExportDialog::etSQL) {
                     click(dialog, "FBForward");
                     ok = Grab(output + QStringLiteral("/export-run.png")) && ok;
+                } else if (shot.Type == TExportDialog::etCSV) {
+                    click(dialog, "FBForward");
+                    ok = Grab(output + QStringLiteral("/export-fields.png")) && ok;
                 }
                 dialog->reject();
             });

@@ -8,7 +8,7 @@
 #include <Qsci/qscilexer.h>
 
 #include "settings/PreferenceSections.h"
-#include "app/dialogs/ODBCConnection.h"
+#include "access/odbc/ODBCSource.h"
 #include "access/MySQLLibrary.h"
 #include "settings/Connection.h"
 #include "settings/Preferences.h"
@@ -357,14 +357,14 @@ protected:
 
 TEST_F(ODBCPickerTest, OpensTheChosenSourceWithAQuotedPassword)
 {
-    EXPECT_EQ(TODBCConnection::ConnectionString({u"DSN=a;b"_s, u"PWD=p}w"_s}), u"DSN={a;b};PWD={p}}w}"_s);
+    EXPECT_EQ(TODBCSource::ConnectionString({u"DSN=a;b"_s, u"PWD=p}w"_s}), u"DSN={a;b};PWD={p}}w}"_s);
 
     QStringList boxes;
     test::MsgBoxHookGuard hook([&](const QString &text, const QString &, int) {
         boxes.append(text);
         return int(IDOK);
     });
-    TODBCConnection odbc;
+    TODBCSource odbc;
     TDDatabases *picker = DDatabases();
     picker->Connection = nullptr;
     picker->ODBCConnection = &odbc;

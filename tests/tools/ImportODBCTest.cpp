@@ -5,9 +5,9 @@
 #include "tools/ImportODBC.h"
 
 #include "access/MySQLQuery.h"
+#include "access/odbc/ODBCSource.h"
 #include "model/Connection.h"
 #include "tests/tools/ImportFixture.h"
-#include "tools/ODBCSource.h"
 
 #include <QLocale>
 #include <QProcess>

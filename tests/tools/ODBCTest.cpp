@@ -1,9 +1,9 @@
 // Reading ODBC sources through unixODBC: a SQLite file ("SQLite3") and a database of the test
 // server ("MariaDB Unicode"), each with its own catalog quirks; and the Access connection string.
 
-#include "tools/ODBCError.h"
-#include "tools/ODBCSource.h"
-#include "tools/ODBCStatement.h"
+#include "access/odbc/ODBCError.h"
+#include "access/odbc/ODBCSource.h"
+#include "access/odbc/ODBCStatement.h"
 #include "tools/ODBCTableDefinition.h"
 
 #include "tests/support/TestServer.h"

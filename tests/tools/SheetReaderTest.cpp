@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer runtime's count of the bytes allocated and not freed.
@@ -366,6 +367,15 @@ TEST(SheetFormats, NumberFormatsTellDatesTimesAndDurations)
         EXPECT_EQ(TXlsxReader::FormatType(c.id, QString::fromUtf8(c.code), &duration), c.type) << c.id << c.code;
         EXPECT_EQ(duration, c.duration) << c.id << c.code;
     }
+}
+
+TEST(SheetColumns, NamesRunFromAToXFD)
+{
+    const std::pair<int, const char *> cases[] = {{0, "A"},     {25, "Z"},    {26, "AA"},  {27, "AB"},
+                                                  {51, "AZ"},   {52, "BA"},   {701, "ZZ"}, {702, "AAA"},
+                                                  {16383, "XFD"}};
+    for (const auto &[column, name] : cases)
+        EXPECT_EQ(TSheetReader::ColumnName(column), QLatin1String(name)) << column;
 }
 
 TEST(SheetDates, SerialsOfBothDateSystems)

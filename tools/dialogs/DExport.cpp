@@ -2,10 +2,15 @@
 
 #include "access/CodePage.h"
 #include "access/Errors.h"
+#include "access/MySQLConnection.h"
+#include "access/MySQLDataSet.h"
+#include "app/DBMySQLGrid.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Event.h"
+#include "model/Field.h"
+#include "model/Fields.h"
 #include "model/Routine.h"
 #include "model/Trigger.h"
 #include "settings/Preferences.h"
@@ -18,27 +23,36 @@
 #include "tools/ExportSQL.h"
 #include "tools/ExportXML.h"
 #include "tools/TargetFile.h"
+#include "tools/SheetReader.h"
+#include "tools/dialogs/DImport.h"
+#include "tools/dialogs/GridExportAdapter.h"
 #include "tools/dialogs/ToolsRunPanel.h"
 #include "tools/dialogs/WizardFrame.h"
 #include "tools/dialogs/WizardNav.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHideEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTemporaryFile>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace vx {
 
@@ -174,6 +188,10 @@ void TDExport::BuildPages()
     excelLayout->addStretch();
     stack_->addWidget(excel);
 
+    // Fields.
+    mappingLayout_ = AddFieldsPage(*stack_, "FLFields", "FLDestFields");
+    mappingArea_ = mappingLayout_->parentWidget();
+
     // Execute.
     frame_->AddRunPage(TSExecute);
     panel_ = frame_->Panel;
@@ -182,6 +200,7 @@ void TDExport::BuildPages()
     cancel_ = frame_->CancelButton;
     nav_ = frame_->Nav;
     connect(nav_, &TWizardNav::PageShown, this, &TDExport::PageShown);
+    connect(nav_, &TWizardNav::PageHidden, this, &TDExport::PageHidden);
 }
 
 void TDExport::CMChangePreferences()
@@ -189,6 +208,9 @@ void TDExport::CMChangePreferences()
     TPPreferences &p = preferences_;
     setWindowTitle(p.LoadStr(210));
     findChild<QGroupBox *>(u"GSQLWhat"_s)->setTitle(p.LoadStr(227));
+    findChild<QGroupBox *>(u"GFields"_s)->setTitle(p.LoadStr(253));
+    findChild<QLabel *>(u"FLFields"_s)->setText(p.LoadStr(401) + u':');
+    findChild<QLabel *>(u"FLDestFields"_s)->setText(p.LoadStr(400) + u':');
     findChild<QGroupBox *>(u"GHTMLWhat"_s)->setTitle(p.LoadStr(227));
     for (const char *name : {"GSQLOptions", "GCSVOptions", "GExcelOptions", "GHTMLOptions"})
         findChild<QGroupBox *>(QString::fromLatin1(name))->setTitle(p.LoadStr(238));
@@ -375,6 +397,10 @@ QString TDExport::ProposedName(const QString &extension) const
 
 unsigned TDExport::ObjectsCodePage() const
 {
+    // A grid's rows are in its data set's code page.
+    if (DBGrid && DBObjects.empty() && !SQLText && DBGrid->DataSet() && DBGrid->DataSet()->Connection())
+        if (const unsigned codePage = DBGrid->DataSet()->Connection()->CodePage(); codePage != 0 && codePage != CP_ACP)
+            return codePage;
     if (!Connection)
         return CP_UTF8;
     QString charset;
@@ -398,7 +424,7 @@ unsigned TDExport::ObjectsCodePage() const
 
 bool TDExport::Execute()
 {
-    if (!SQLText && (DBObjects.empty() || !Connection))
+    if (!SQLText && !FileBytes && ((DBObjects.empty() && !DBGrid) || !Connection))
         return false;
     CodePage = ObjectsCodePage();
     if (ExportType == etPrint) {
@@ -471,6 +497,14 @@ bool TDExport::ExecuteFile(const QString &fileName)
 
 bool TDExport::RunExport()
 {
+    if (FileBytes) {
+        TToolsError error;
+        if (!TTargetFile::Write(Filename, *FileBytes, error)) {
+            MsgBox(preferences_.LoadStr(522, Filename), preferences_.LoadStr(45), MB_OK | MB_ICONERROR);
+            return false;
+        }
+        return true;
+    }
     if (SQLText) {
         // Converted first: a character the code page lacks leaves the old file as it was.
         const QByteArray bytes = CodePage::Encode(*SQLText, CodePage);
@@ -481,7 +515,7 @@ bool TDExport::RunExport()
         }
         return true;
     }
-    if (!DBObjects.empty() && Connection)
+    if ((!DBObjects.empty() || DBGrid) && Connection)
         return ShowWizard();
     return false;
 }
@@ -523,21 +557,145 @@ void TDExport::PageShown(int page)
         ApplySQLRule();
         break;
     case TSCSVOptions:
-        ApplyCSVRule();
+    case TSExcelOptions: {
+        RemoveMapping();
+        if (page == TSCSVOptions)
+            ApplyCSVRule();
+        const bool one = ObjectCount() == 1 && !DBGrid;
+        nav_->SetPageEnabled(TSFields, one);
+        nav_->SetPageEnabled(TSExecute, !one);
+        nav_->CheckActivePageChange(page);
+        break;
+    }
+    case TSFields:
         nav_->SetPageEnabled(TSExecute, true);
-        nav_->CheckActivePageChange(TSCSVOptions);
+        nav_->CheckActivePageChange(TSFields);
         break;
     case TSHTMLOptions:
         ApplyHTMLRule();
-        break;
-    case TSExcelOptions:
-        nav_->SetPageEnabled(TSExecute, true);
-        nav_->CheckActivePageChange(TSExcelOptions);
         break;
     case TSExecute:
         RunTool();
         break;
     }
+}
+
+void TDExport::PageHidden(int page)
+{
+    if (page == TSCSVOptions || page == TSExcelOptions)
+        BuildMapping();
+}
+
+TCTable *TDExport::MappedTable() const
+{
+    if (ObjectCount() != 1 || (ExportType != etCSV && ExportType != etExcel))
+        return nullptr;
+    auto *const *table = std::get_if<TCTable *>(&DBObjects.front());
+    return table ? *table : nullptr;
+}
+
+bool TDExport::ColumnNamesShown() const
+{
+    return (ExportType == etCSV && csvHeadline_->isChecked()) || ExportType == etExcel;
+}
+
+void TDExport::RemoveMapping()
+{
+    for (QWidget *widget : mappingWidgets_)
+        delete widget;
+    mappingWidgets_.clear();
+    fieldCombos_.clear();
+    destFields_.clear();
+}
+
+void TDExport::BuildMapping()
+{
+    RemoveMapping();
+    TCTable *table = MappedTable();
+    const TCFields *fields = table ? table->GetFields() : nullptr;
+    if (!fields)
+        return;
+    const bool named = ColumnNamesShown();
+    // Excel without a headline names the sheet's columns, which cannot be changed.
+    const bool editable = ExportType == etCSV || excelHeadline_->isChecked();
+    findChild<QLabel *>(u"FLDestFields"_s)->setVisible(named);
+    QStringList names;
+    for (int i = 0; i < fields->GetCount(); ++i)
+        names.append(fields->GetField(i)->Name);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        auto *combo = new QComboBox(mappingArea_);
+        combo->setObjectName(u"FField%1"_s.arg(i + 1));
+        combo->addItem(QString());
+        combo->addItems(names);
+        combo->setCurrentIndex(int(i) + 1);
+        auto *arrow = new QLabel(u"->"_s, mappingArea_);
+        arrow->setObjectName(u"FLReferrer%1"_s.arg(i + 1));
+        auto *dest = new QLineEdit(editable ? names[i] : TSheetReader::ColumnName(int(i)), mappingArea_);
+        dest->setObjectName(u"FDestField%1"_s.arg(i + 1));
+        dest->setEnabled(editable);
+        arrow->setVisible(named);
+        dest->setVisible(named);
+        const int gridRow = int(i) + 1;
+        mappingLayout_->addWidget(combo, gridRow, 0);
+        mappingLayout_->addWidget(arrow, gridRow, 1);
+        mappingLayout_->addWidget(dest, gridRow, 2);
+        const size_t row = size_t(i);
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, row] { MappingChanged(row); });
+        connect(combo, &QComboBox::activated, this, [this, row] { MappingLeft(row); });
+        connect(dest, &QLineEdit::textChanged, this, &TDExport::ColumnNameRule);
+        fieldCombos_.push_back(combo);
+        destFields_.push_back(dest);
+        mappingWidgets_.insert(mappingWidgets_.end(), {combo, arrow, dest});
+    }
+    if (!fieldCombos_.empty()) {
+        findChild<QLabel *>(u"FLFields"_s)->setBuddy(fieldCombos_.front());
+        findChild<QLabel *>(u"FLDestFields"_s)->setBuddy(destFields_.front());
+    }
+}
+
+void TDExport::MappingChanged(size_t row)
+{
+    QComboBox *combo = fieldCombos_[row];
+    QLineEdit *dest = destFields_[row];
+    const bool chosen = combo->currentIndex() > 0;
+    if (ExportType == etCSV || excelHeadline_->isChecked()) {
+        dest->setEnabled(chosen);
+        if (!chosen)
+            dest->clear();
+        else if (dest->text().isEmpty())
+            dest->setText(combo->currentText());
+    }
+    ColumnNameRule();
+}
+
+void TDExport::MappingLeft(size_t row)
+{
+    // A field goes out once.
+    std::vector<int> choices;
+    for (QComboBox *combo : fieldCombos_)
+        choices.push_back(combo->currentIndex() - 1);
+    TDImport::ClearDuplicates(choices, row);
+    for (size_t i = 0; i < choices.size(); ++i)
+        fieldCombos_[i]->setCurrentIndex(choices[i] + 1);
+}
+
+void TDExport::ColumnNameRule()
+{
+    const bool named = ColumnNamesShown();
+    bool any = false, twice = false;
+    QStringList seen;
+    for (size_t i = 0; i < fieldCombos_.size(); ++i) {
+        if (fieldCombos_[i]->currentIndex() <= 0)
+            continue;
+        const QString name = destFields_[i]->text();
+        any = any || !named || !name.isEmpty();
+        if (named && destFields_[i]->isEnabled() && !name.isEmpty()) {
+            twice = twice || seen.contains(name, Qt::CaseInsensitive);
+            seen.append(name);
+        }
+    }
+    nav_->SetPageEnabled(TSExecute, any && !twice);
+    nav_->CheckActivePageChange(TSFields);
 }
 
 void TDExport::RunTool()
@@ -575,12 +733,18 @@ void TDExport::RunTool()
         if (!quoteChar_->text().isEmpty())
             csv->Quoter = quoteChar_->text().left(1);
         csv->Escaper = u"\\"_s;
-        TCDatabase *first = DatabaseOf(DBObjects.front());
+        TCDatabase *first = DBObjects.empty() ? nullptr : DatabaseOf(DBObjects.front());
         bool severalDatabases = false;
         for (const TExportObject &object : DBObjects)
             severalDatabases = severalDatabases || DatabaseOf(object) != first;
         csv->FolderPerDatabase = severalDatabases;
         csv->FilePerTable = DBObjects.size() > 1;
+        for (size_t i = 0; i < fieldCombos_.size(); ++i)
+            if (const int choice = fieldCombos_[i]->currentIndex() - 1; choice >= 0) {
+                csv->Fields.push_back(MappedTable()->GetFields()->GetField(choice));
+                if (csvHeadline_->isChecked())
+                    csv->DestinationFields.append(destFields_[i]->text());
+            }
         tool = std::move(csv);
         break;
     }
@@ -602,11 +766,18 @@ void TDExport::RunTool()
         tool->Structure = excelHeadline_->isChecked();
         tool->Data = true;
         break;
-    case etExcel:
-        tool = std::make_unique<TTExportExcel>(*Connection, CodePage, Filename);
-        tool->Structure = excelHeadline_->isChecked();
-        tool->Data = true;
+    case etExcel: {
+        auto excel = std::make_unique<TTExportExcel>(*Connection, CodePage, Filename);
+        excel->Structure = excelHeadline_->isChecked();
+        excel->Data = true;
+        for (size_t i = 0; i < fieldCombos_.size(); ++i)
+            if (const int choice = fieldCombos_[i]->currentIndex() - 1; choice >= 0) {
+                excel->Fields.push_back(MappedTable()->GetFields()->GetField(choice));
+                excel->DestinationFields.append(destFields_[i]->text());
+            }
+        tool = std::move(excel);
         break;
+    }
     }
     if (!tool || tool->CreateError()) {
         MsgBox(preferences_.LoadStr(522, Filename), preferences_.LoadStr(45), MB_OK | MB_ICONERROR);
@@ -615,6 +786,11 @@ void TDExport::RunTool()
     }
     for (const TExportObject &object : DBObjects)
         std::visit([&](auto *o) { tool->AddDBObject(*o); }, object);
+    std::optional<TGridExportAdapter> grid;
+    if (DBGrid && DBGrid->DataSet()) {
+        grid.emplace(*DBGrid);
+        tool->AddDBGrid(*grid);
+    }
     frame_->Attach(*tool);
     if (OnToolCreated)
         OnToolCreated(*tool);

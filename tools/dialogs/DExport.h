@@ -9,15 +9,21 @@
 #include "settings/forms/Forms_Ext.h"
 
 #include <functional>
+#include <vector>
 
 class QCheckBox;
+class QComboBox;
+class QGridLayout;
 class QLineEdit;
 class QPrinter;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class QWidget;
 
 namespace vx {
+
+class TCTable;
 
 class TPPreferences;
 class TSaveDialog_Ext;
@@ -29,7 +35,7 @@ class TWizardFrame;
 class TDExport : public TDialogForm_Ext, public TExportDialog {
     Q_OBJECT
 public:
-    enum TPage : int { TSSQLOptions, TSCSVOptions, TSHTMLOptions, TSExcelOptions, TSExecute, PageCount };
+    enum TPage : int { TSSQLOptions, TSCSVOptions, TSHTMLOptions, TSExcelOptions, TSFields, TSExecute, PageCount };
 
     explicit TDExport(TPPreferences &preferences, QWidget *parent = nullptr);
     ~TDExport() override;
@@ -80,6 +86,15 @@ private:
     void ApplyCSVRule();
     void ApplyHTMLRule();
     void PageShown(int page);
+    void PageHidden(int page);
+    // The fields page: one row per field of the one table exported, for CSV and Excel.
+    TCTable *MappedTable() const;
+    bool ColumnNamesShown() const;
+    void BuildMapping();
+    void RemoveMapping();
+    void MappingChanged(size_t row);
+    void MappingLeft(size_t row);
+    void ColumnNameRule();
     void RunTool();
     void Print();
     int ObjectCount() const { return int(DBObjects.size()); }
@@ -100,6 +115,11 @@ private:
     QCheckBox *htmlObjects_, *htmlData_, *htmlNullText_, *htmlMemo_, *htmlBlob_, *htmlRowBackground_,
         *htmlIndexBackground_;
     QCheckBox *excelHeadline_;
+    QWidget *mappingArea_;
+    QGridLayout *mappingLayout_;
+    std::vector<QComboBox *> fieldCombos_;
+    std::vector<QLineEdit *> destFields_;
+    std::vector<QWidget *> mappingWidgets_;
 };
 
 } // namespace vx

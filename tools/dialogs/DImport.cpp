@@ -1,18 +1,29 @@
 #include "tools/dialogs/DImport.h"
 
 #include "access/CSVUtils.h"
-#include "access/Errors.h"
 #include "access/CodePage.h"
+#include "access/Errors.h"
+#include "access/odbc/ODBCSource.h"
+#include "app/dialogs/DDBLogin.h"
+#include "app/dialogs/DDatabases.h"
 #include "model/BaseTable.h"
+#include "model/Charsets.h"
+#include "model/Collations.h"
 #include "model/Connection.h"
 #include "model/Database.h"
+#include "model/Engines.h"
 #include "model/Field.h"
 #include "model/Fields.h"
 #include "settings/Preferences.h"
 #include "settings/forms/Dialogs_Ext.h"
 #include "settings/forms/UIFunctions.h"
+#include "settings/forms/ImageList.h"
 #include "tools/ImportCSV.h"
+#include "tools/ImportExcel.h"
+#include "tools/ImportODBC.h"
 #include "tools/ImportSQL.h"
+#include "tools/SheetError.h"
+#include "tools/SheetReader.h"
 #include "tools/dialogs/ToolsRunPanel.h"
 #include "tools/dialogs/WizardFrame.h"
 #include "tools/dialogs/WizardNav.h"
@@ -30,12 +41,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vx {
 
@@ -68,7 +82,20 @@ void TDImport::BuildPages()
     frame_ = new TWizardFrame(*this, preferences_);
     stack_ = frame_->Stack;
 
-    stack_->addWidget(Named<QWidget>(stack_, "TSTables"));
+    auto *tablesPage = Named<QWidget>(stack_, "TSTables");
+    auto *tablesPageLayout = new QVBoxLayout(tablesPage);
+    auto *tableGroup = Named<QGroupBox>(tablesPage, "GTable");
+    auto *tableGroupLayout = new QVBoxLayout(tableGroup);
+    tables_ = Named<QListWidget>(tableGroup, "FTables");
+    tableGroupLayout->addWidget(tables_);
+    tablesPageLayout->addWidget(tableGroup);
+    connect(tables_, &QListWidget::itemSelectionChanged, this, &TDImport::TablesSelected);
+    connect(tables_, &QListWidget::itemDoubleClicked, this, [this] {
+        TablesSelected();
+        if (forward_->isEnabled())
+            forward_->click();
+    });
+    stack_->addWidget(tablesPage);
 
     auto *csv = Named<QWidget>(stack_, "TSCSVOptions");
     auto *csvLayout = new QVBoxLayout(csv);
@@ -116,24 +143,76 @@ void TDImport::BuildPages()
     connect(quoteChar_, &QLineEdit::textEdited, this, &TDImport::BuildPreview);
     stack_->addWidget(csv);
 
-    stack_->addWidget(Named<QWidget>(stack_, "TSODBCOptions"));
-    stack_->addWidget(Named<QWidget>(stack_, "TSExcelOptions"));
+    auto *odbcPage = Named<QWidget>(stack_, "TSODBCOptions");
+    auto *odbcLayout = new QVBoxLayout(odbcPage);
+    auto *what = Named<QGroupBox>(odbcPage, "GODBCWhat");
+    auto *whatLayout = new QVBoxLayout(what);
+    objects_ = Named<QCheckBox>(what, "FObjects");
+    data_ = Named<QCheckBox>(what, "FData");
+    whatLayout->addWidget(objects_);
+    whatLayout->addWidget(data_);
+    odbcLayout->addWidget(what);
+    odbcDatabaseHow_ = Named<QGroupBox>(odbcPage, "GODBCDatabaseHow");
+    auto *databaseHowLayout = new QGridLayout(odbcDatabaseHow_);
+    engine_ = Named<QComboBox>(odbcDatabaseHow_, "FEngine");
+    charset_ = Named<QComboBox>(odbcDatabaseHow_, "FDefaultCharset");
+    collation_ = Named<QComboBox>(odbcDatabaseHow_, "FCollation");
+    rowFormat_ = Named<QComboBox>(odbcDatabaseHow_, "FRowFormat");
+    rowFormat_->addItems({QString(), u"Fixed"_s, u"Dynamic"_s, u"Compressed"_s});
+    int howRow = 0;
+    for (auto [label, box] : {std::pair{"FLEngine", engine_}, std::pair{"FLDefaultCharset", charset_},
+                              std::pair{"FLCollation", collation_}, std::pair{"FLRowFormat", rowFormat_}}) {
+        auto *caption = Named<QLabel>(odbcDatabaseHow_, label);
+        caption->setBuddy(box);
+        databaseHowLayout->addWidget(caption, howRow, 0);
+        databaseHowLayout->addWidget(box, howRow++, 1);
+    }
+    odbcLayout->addWidget(odbcDatabaseHow_);
+    odbcTableHow_ = Named<QGroupBox>(odbcPage, "GODBCTableHow");
+    auto *tableHowLayout = new QVBoxLayout(odbcTableHow_);
+    odbcUpdateData_ = Named<QCheckBox>(odbcTableHow_, "FODBCUpdateData");
+    odbcDisableKeys_ = Named<QCheckBox>(odbcTableHow_, "FODBCDisableKeys");
+    odbcLockTables_ = Named<QCheckBox>(odbcTableHow_, "FODBCLockTables");
+    for (QCheckBox *box : {odbcUpdateData_, odbcDisableKeys_, odbcLockTables_})
+        tableHowLayout->addWidget(box);
+    odbcLayout->addWidget(odbcTableHow_);
+    odbcLayout->addStretch();
+    connect(objects_, &QCheckBox::clicked, this, [this] {
+        // Whole tables bring their structure with their data.
+        if (!Table && !objects_->isChecked())
+            data_->setChecked(false);
+        ODBCOptionsRule();
+        RemoveMapping();
+    });
+    connect(data_, &QCheckBox::clicked, this, [this] {
+        if (!Table && data_->isChecked())
+            objects_->setChecked(true);
+        ODBCOptionsRule();
+        RemoveMapping();
+    });
+    connect(charset_, &QComboBox::currentTextChanged, this, &TDImport::CharsetChanged);
+    stack_->addWidget(odbcPage);
 
-    auto *fields = Named<QWidget>(stack_, "TSFields");
-    auto *fieldsLayout = new QVBoxLayout(fields);
-    auto *fieldsGroup = Named<QGroupBox>(fields, "GFields");
-    auto *fieldsGroupLayout = new QVBoxLayout(fieldsGroup);
-    auto *scroll = new QScrollArea(fieldsGroup);
-    scroll->setWidgetResizable(true);
-    mappingArea_ = new QWidget(scroll);
-    mappingLayout_ = new QGridLayout(mappingArea_);
-    mappingLayout_->addWidget(Named<QLabel>(mappingArea_, "FLSourceFields"), 0, 0);
-    mappingLayout_->addWidget(Named<QLabel>(mappingArea_, "FLFields"), 0, 2);
-    mappingLayout_->setRowStretch(1000, 1);
-    scroll->setWidget(mappingArea_);
-    fieldsGroupLayout->addWidget(scroll);
-    fieldsLayout->addWidget(fieldsGroup);
-    stack_->addWidget(fields);
+    auto *excelPage = Named<QWidget>(stack_, "TSExcelOptions");
+    auto *excelLayout = new QVBoxLayout(excelPage);
+    auto *excelHow = Named<QGroupBox>(excelPage, "GExcelHow");
+    auto *excelHowLayout = new QVBoxLayout(excelHow);
+    excelHeadline_ = Named<QCheckBox>(excelHow, "FExcelHeadline");
+    excelUpdateData_ = Named<QCheckBox>(excelHow, "FExcelUpdateData");
+    excelHowLayout->addWidget(excelHeadline_);
+    excelHowLayout->addWidget(excelUpdateData_);
+    excelLayout->addWidget(excelHow);
+    auto *excelPreviewGroup = Named<QGroupBox>(excelPage, "GExcelPreview");
+    auto *excelPreviewLayout = new QVBoxLayout(excelPreviewGroup);
+    excelPreview_ = Named<QTreeWidget>(excelPreviewGroup, "FExcelPreview");
+    excelPreview_->setRootIsDecorated(false);
+    excelPreviewLayout->addWidget(excelPreview_);
+    excelLayout->addWidget(excelPreviewGroup, 1);
+    connect(excelHeadline_, &QCheckBox::clicked, this, &TDImport::BuildExcelPreview);
+    stack_->addWidget(excelPage);
+
+    mappingLayout_ = AddFieldsPage(*stack_, "FLSourceFields", "FLFields");
+    mappingArea_ = mappingLayout_->parentWidget();
 
     auto *errors = Named<QWidget>(stack_, "TSErrors");
     auto *errorsLayout = new QVBoxLayout(errors);
@@ -163,7 +242,22 @@ void TDImport::CMChangePreferences()
 {
     TPPreferences &p = preferences_;
     setWindowTitle(p.LoadStr(386));
-    findChild<QGroupBox *>(u"GCSVHow"_s)->setTitle(p.LoadStr(238));
+    findChild<QGroupBox *>(u"GTable"_s)->setTitle(p.LoadStr(234));
+    for (const char *how : {"GCSVHow", "GExcelHow", "GODBCDatabaseHow", "GODBCTableHow"})
+        findChild<QGroupBox *>(QLatin1String(how))->setTitle(p.LoadStr(238));
+    findChild<QGroupBox *>(u"GExcelPreview"_s)->setTitle(p.LoadStr(423));
+    findChild<QGroupBox *>(u"GODBCWhat"_s)->setTitle(p.LoadStr(227));
+    objects_->setText(p.LoadStr(215));
+    data_->setText(p.LoadStr(216));
+    findChild<QLabel *>(u"FLEngine"_s)->setText(p.LoadStr(110) + u':');
+    findChild<QLabel *>(u"FLDefaultCharset"_s)->setText(p.LoadStr(682) + u':');
+    findChild<QLabel *>(u"FLCollation"_s)->setText(p.LoadStr(702) + u':');
+    findChild<QLabel *>(u"FLRowFormat"_s)->setText(p.LoadStr(129) + u':');
+    odbcUpdateData_->setText(p.LoadStr(726).remove(u'&').toLower());
+    odbcDisableKeys_->setText(p.LoadStr(621));
+    odbcLockTables_->setText(p.LoadStr(622));
+    excelHeadline_->setText(p.LoadStr(398));
+    excelUpdateData_->setText(p.LoadStr(726).remove(u'&').toLower());
     findChild<QGroupBox *>(u"GCSVPreview"_s)->setTitle(p.LoadStr(423));
     findChild<QGroupBox *>(u"GFields"_s)->setTitle(p.LoadStr(253));
     findChild<QGroupBox *>(u"GErrors"_s)->setTitle(p.LoadStr(387));
@@ -191,6 +285,11 @@ void TDImport::LoadOptions()
     stringQuote_->setChecked(o.CSVQuote != 0);
     quoteChar_->setText(o.CSVQuoteChar.isNull() ? QString() : QString(o.CSVQuoteChar));
     csvUpdateData_->setChecked(o.UpdateData);
+    excelUpdateData_->setChecked(o.UpdateData);
+    excelHeadline_->setChecked(o.ExcelHeadline);
+    objects_->setChecked(o.ODBCObjects);
+    data_->setChecked(o.ODBCData);
+    rowFormat_->setCurrentIndex(std::clamp(o.ODBCRowFormat, 0, rowFormat_->count() - 1));
     loadDataFile_->setChecked(o.LoadDataFile);
     showErrors_->setChecked(o.ShowErrors);
     stopOnError_->setChecked(o.StopOnError);
@@ -207,6 +306,12 @@ void TDImport::StoreOptions()
     o.CSVQuoteChar = quoteChar_->text().isEmpty() ? QChar() : quoteChar_->text().at(0);
     if (ImportType == itCSV)
         o.UpdateData = csvUpdateData_->isChecked();
+    else if (ImportType == itExcel)
+        o.UpdateData = excelUpdateData_->isChecked();
+    o.ExcelHeadline = excelHeadline_->isChecked();
+    o.ODBCObjects = objects_->isChecked();
+    o.ODBCData = data_->isChecked();
+    o.ODBCRowFormat = rowFormat_->currentIndex();
     if (loadDataFile_->isEnabled())
         o.LoadDataFile = loadDataFile_->isChecked();
     if (showErrors_->isEnabled())
@@ -241,8 +346,30 @@ void TDImport::ClearDuplicates(std::vector<int> &choices, size_t changed)
 bool TDImport::Execute()
 {
     Imported = false;
-    if (ImportType == itODBC || ImportType == itAccess || ImportType == itExcel)
-        throw EVxError(u"This kind of import is not available yet."_s);
+    // The source lives for one run of the dialog.
+    struct SourceCloser {
+        std::unique_ptr<TODBCSource> &source;
+        ~SourceCloser() { source.reset(); }
+    } closer{odbc_};
+    if (ImportType == itODBC) {
+        odbc_ = std::make_unique<TODBCSource>();
+        if (OnPickSource) {
+            if (!OnPickSource(*odbc_))
+                return false;
+        } else {
+            TDDatabases *picker = DDatabases();
+            picker->Connection = nullptr;
+            picker->ODBCConnection = odbc_.get();
+            picker->DatabaseNames.clear();
+            struct Detach {
+                TDDatabases *picker;
+                ~Detach() { picker->ODBCConnection = nullptr; }
+            } detach{picker};
+            if (!picker->Execute())
+                return false;
+        }
+        return odbc_->Connected() && RunImport();
+    }
     if (Connection && Database && Table)
         CodePage = Connection->CharsetToCodePage(Table->GetDefaultCharset());
     else if (Connection && Database)
@@ -272,6 +399,14 @@ bool TDImport::Execute()
     case itText:
         add(u"txt"_s);
         break;
+    case itAccess:
+        add(u"mdb"_s);
+        break;
+    case itExcel:
+        // Both workbook formats; the reader tells them by their first bytes.
+        filter += GetFileTypeDescription(u"xlsx"_s, &preferences_) + u" (*.xlsx;*.xls)|*.xlsx;*.xls|"_s;
+        extension = u"xlsx"_s;
+        break;
     default:
         extension = u"*"_s;
     }
@@ -292,6 +427,8 @@ bool TDImport::Execute()
         if (const unsigned chosen = EncodingToCodePage(dialog.Encoding))
             CodePage = chosen;
     Filename = dialog.FileName;
+    if (ImportType == itAccess && !OpenAccess())
+        return false;
 
     if (ImportType == itSQL && OnLoadStream && QFileInfo(Filename).size() > BigFileSize) {
         switch (MsgBox(preferences_.LoadStr(751), preferences_.LoadStr(101), MB_YESNOCANCEL | MB_ICONQUESTION)) {
@@ -321,23 +458,93 @@ bool TDImport::ExecuteFile(const QString &fileName)
     return RunImport();
 }
 
+bool TDImport::OpenAccess()
+{
+    QString user = u"Admin"_s, password;
+    if (OnLogin) {
+        if (!OnLogin(user, password))
+            return false;
+    } else {
+        TDDBLogin *login = DDBLogin();
+        if (!login)
+            throw EVxError(u"The login dialog needs the main window."_s);
+        login->Session = nullptr;
+        if (!login->Execute())
+            return false;
+        user = login->UserName;
+        password = login->Password;
+    }
+    odbc_ = std::make_unique<TODBCSource>();
+    try {
+        QString text = TODBCSource::AccessConnectionString(QLatin1String(AccessDriver), Filename, user, password);
+        password.fill(u'\0');
+        odbc_->Open(text);
+        text.fill(u'\0');
+    } catch (const EDatabaseError &error) {
+        // Said, not only beeped: a refused name or a file the driver cannot read.
+        Beep();
+        MsgBox(error.Message(), preferences_.LoadStr(45), MB_OK | MB_ICONERROR);
+        odbc_.reset();
+        return false;
+    }
+    return true;
+}
+
 bool TDImport::RunImport()
 {
     bool ok = false;
     if (Text || OnLoadStream)
         ok = ReadFile();
-    else if (ImportType == itSQL || ImportType == itCSV) {
-        if (!Connection || (ImportType == itCSV && !Table))
+    else if (ImportType >= itSQL && ImportType <= itExcel) {
+        if (!Connection || ((ImportType == itCSV || ImportType == itExcel) && !Table) || (ODBCType() && !Database))
             throw EVxError(u"This import needs a connection and a table."_s);
+        if (ODBCType() && (!odbc_ || !odbc_->Connected()))
+            throw EVxError(u"The ODBC source is not open."_s);
         if (ImportType == itCSV && !ReadPreview())
             return false;
-        setWindowTitle(preferences_.LoadStr(386) + u' ' + QFileInfo(Filename).fileName());
+        setWindowTitle(preferences_.LoadStr(386) +
+                       (Filename.isEmpty() ? QString() : u' ' + QFileInfo(Filename).fileName()));
         for (int page = 0; page < PageCount; ++page)
             nav_->SetPageEnabled(page, false);
+        nav_->SetPageEnabled(TSTables, ODBCType() || ImportType == itExcel);
         nav_->SetPageEnabled(TSCSVOptions, ImportType == itCSV);
         nav_->SetPageEnabled(TSErrors, ImportType == itSQL);
-        panel_->SetTablesVisible(false);
-        panel_->SetRecordsLabel(preferences_.LoadStr(67));
+        tables_->clear();
+        tables_->setSelectionMode(ODBCType() && !Table ? QAbstractItemView::ExtendedSelection
+                                                       : QAbstractItemView::SingleSelection);
+        excel_.reset();
+        objects_->setEnabled(!Table);
+        if (ODBCType()) {
+            engine_->clear();
+            charset_->clear();
+            if (!Table) {
+                TCEngines &engines = *Connection->Engines;
+                for (int i = 0; i < engines.Count(); ++i)
+                    engine_->addItem(engines[i]->Name);
+                engine_->setEditable(engine_->count() == 0);
+                const TCEngine *engine = engines.GetDefaultEngine();
+                engine_->setCurrentIndex(engine ? engine_->findText(engine->Name) : -1);
+                TCCharsets &charsets = *Connection->Charsets;
+                for (int i = 0; i < charsets.Count(); ++i)
+                    charset_->addItem(charsets[i]->Name);
+                charset_->setEditable(charset_->count() == 0);
+                const QString charset = Database ? Database->GetDefaultCharset() : Connection->GetConnectionCharset();
+                if (charset_->isEditable())
+                    charset_->setEditText(charset);
+                else
+                    charset_->setCurrentIndex(charset_->findText(charset, Qt::MatchFixedString));
+                CharsetChanged();
+                const bool charsets41 = Connection->ServerVersion > 40100;
+                for (QWidget *w : {static_cast<QWidget *>(charset_), static_cast<QWidget *>(collation_),
+                                   findChild<QWidget *>(u"FLDefaultCharset"_s), findChild<QWidget *>(u"FLCollation"_s)})
+                    w->setVisible(charsets41);
+            }
+            odbcDisableKeys_->setEnabled(Connection->ServerVersion > 39999);
+            if (!odbcDisableKeys_->isEnabled())
+                odbcDisableKeys_->setChecked(false);
+        }
+        panel_->SetTablesVisible(ODBCType());
+        panel_->SetRecordsLabel(preferences_.LoadStr(ODBCType() || ImportType == itExcel ? 235 : 67));
         back_->setEnabled(false);
         forward_->setEnabled(false);
         cancel_->setText(nav_->CancelText);
@@ -349,10 +556,11 @@ bool TDImport::RunImport()
         ok = exec() == QDialog::Accepted;
         RemoveMapping();
         previewLines_.clear();
+        excel_.reset();
     } else {
         throw EVxError(u"This kind of import is not available yet."_s);
     }
-    if (ok)
+    if (ok && !Filename.isEmpty())
         Path = QFileInfo(Filename).absolutePath() + QDir::separator();
     return ok;
 }
@@ -458,18 +666,60 @@ void TDImport::RemoveMapping()
     fieldCombos_.clear();
 }
 
+QStringList TDImport::SourceNames(bool &byName)
+{
+    byName = true;
+    switch (ImportType) {
+    case itCSV:
+        byName = csvHeadline_->isChecked();
+        return previewCaptions_;
+    case itODBC:
+    case itAccess: {
+        const QList<QListWidgetItem *> chosen = tables_->selectedItems();
+        QStringList names;
+        if (odbc_ && !chosen.isEmpty()) {
+            try {
+                for (const TODBCColumnInfo &column : odbc_->Columns(chosen.first()->text()))
+                    names.append(column.Name);
+            } catch (const EDatabaseError &error) {
+                MsgBox(error.Message(), preferences_.LoadStr(45), MB_OK | MB_ICONERROR);
+            }
+        }
+        return names;
+    }
+    case itExcel: {
+        // The columns of the used range, as the import reads them.
+        byName = excelHeadline_->isChecked();
+        QStringList names;
+        const TSheetRange &range = excel_->UsedRange();
+        for (int column = range.FirstColumn; column <= range.LastColumn; ++column) {
+            if (!byName)
+                names.append(TSheetReader::ColumnName(column));
+            else if (excel_->CellType(range.FirstRow, column) == sctText)
+                names.append(excel_->Cell(range.FirstRow, column).Text);
+            else
+                names.append(QString());
+        }
+        return names;
+    }
+    }
+    return {};
+}
+
 void TDImport::BuildMapping()
 {
     RemoveMapping();
-    if (!nav_->PageEnabled(TSFields) || !Table)
+    if (!nav_->PageEnabled(TSFields) || !Table || (ImportType == itExcel && (!excel_ || excel_->SelectedSheet() < 0)))
         return;
-    findChild<QLabel *>(u"FLSourceFields"_s)->setText(preferences_.LoadStr(400) + u':');
+    findChild<QLabel *>(u"FLSourceFields"_s)->setText(preferences_.LoadStr(ODBCType() ? 610 : 400) + u':');
     const TCFields *fields = Table->GetFields();
     QStringList names;
     for (int i = 0; fields && i < fields->GetCount(); ++i)
         names.append(fields->GetField(i)->Name);
-    for (qsizetype i = 0; i < previewCaptions_.size(); ++i) {
-        auto *source = new QLineEdit(previewCaptions_[i], mappingArea_);
+    bool byName = true;
+    const QStringList sources = SourceNames(byName);
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        auto *source = new QLineEdit(sources[i], mappingArea_);
         source->setObjectName(u"FSourceField%1"_s.arg(i + 1));
         source->setReadOnly(true);
         source->setEnabled(false);
@@ -479,9 +729,9 @@ void TDImport::BuildMapping()
         combo->addItem(QString());
         combo->addItems(names);
         int choice = 0;
-        if (csvHeadline_->isChecked()) {
+        if (byName) {
             for (qsizetype n = 0; n < names.size() && choice == 0; ++n)
-                if (names[n].compare(previewCaptions_[i], Qt::CaseInsensitive) == 0)
+                if (names[n].compare(sources[i], Qt::CaseInsensitive) == 0)
                     choice = int(n) + 1;
         } else if (i < names.size()) {
             choice = int(i) + 1;
@@ -535,9 +785,108 @@ void TDImport::LoadDataRule()
     }
 }
 
+void TDImport::FillTables()
+{
+    if (tables_->count() > 0)
+        return;
+    QStringList names;
+    try {
+        if (ImportType == itExcel) {
+            excel_ = TSheetReader::Open(Filename);
+            names = excel_->SheetNames();
+        } else if (odbc_) {
+            names = odbc_->Tables();
+        }
+    } catch (const EVxError &error) {
+        MsgBox(error.Message(), preferences_.LoadStr(45), MB_OK | MB_ICONERROR);
+    }
+    std::sort(names.begin(), names.end());
+    const QIcon icon = SmallImages().Icon(25);
+    for (const QString &name : std::as_const(names))
+        new QListWidgetItem(icon, name, tables_);
+}
+
+void TDImport::TablesSelected()
+{
+    // Emptying the list for another run changes no page.
+    if (nav_->ActivePage() != TSTables)
+        return;
+    const bool chosen = !tables_->selectedItems().isEmpty();
+    nav_->SetPageEnabled(TSODBCOptions, ODBCType() && chosen);
+    nav_->SetPageEnabled(TSExcelOptions, ImportType == itExcel && chosen);
+    nav_->CheckActivePageChange(TSTables);
+}
+
+void TDImport::ODBCOptionsRule()
+{
+    const bool what = objects_->isChecked() || data_->isChecked();
+    nav_->SetPageEnabled(TSFields, what && Table);
+    nav_->SetPageEnabled(TSErrors, what && !Table);
+    nav_->CheckActivePageChange(TSODBCOptions);
+}
+
+void TDImport::CharsetChanged()
+{
+    const QString charset = charset_->currentText();
+    collation_->clear();
+    collation_->addItem(QString());
+    if (Connection && !charset.isEmpty()) {
+        TCCollations &collations = *Connection->Collations;
+        for (int i = 0; i < collations.Count(); ++i)
+            if (const TCCollation *c = collations[i]; c->Charset && c->Charset->Name.compare(charset, Qt::CaseInsensitive) == 0)
+                collation_->addItem(c->Name);
+        collation_->setEditable(collations.Count() == 0);
+    }
+    collation_->setEnabled(!charset.isEmpty());
+    findChild<QLabel *>(u"FLCollation"_s)->setEnabled(!charset.isEmpty());
+}
+
+void TDImport::BuildExcelPreview()
+{
+    excelPreview_->clear();
+    RemoveMapping();
+    if (!excel_ || excel_->SelectedSheet() < 0)
+        return;
+    const TSheetRange &range = excel_->UsedRange();
+    const bool headline = excelHeadline_->isChecked();
+    QStringList captions;
+    for (int column = range.FirstColumn; column <= range.LastColumn; ++column)
+        captions.append(headline ? excel_->CellText(range.FirstRow, column) : TSheetReader::ColumnName(column));
+    excelPreview_->setColumnCount(int(captions.size()));
+    excelPreview_->setHeaderLabels(captions);
+    int shown = 0;
+    for (int row = range.FirstRow + (headline ? 1 : 0); row <= range.LastRow && shown < PreviewRows; ++row) {
+        if (excel_->RowEmpty(row))
+            continue;
+        auto *item = new QTreeWidgetItem(excelPreview_);
+        for (int column = range.FirstColumn; column <= range.LastColumn; ++column)
+            item->setText(column - range.FirstColumn, excel_->CellText(row, column));
+        ++shown;
+    }
+    for (int i = 0; i < excelPreview_->columnCount(); ++i)
+        excelPreview_->resizeColumnToContents(i);
+}
+
 void TDImport::PageShown(int page)
 {
     switch (page) {
+    case TSTables:
+        FillTables();
+        TablesSelected();
+        break;
+    case TSODBCOptions:
+        if (Table)
+            objects_->setChecked(false);
+        data_->setChecked(objects_->isChecked() || Table);
+        odbcDatabaseHow_->setVisible(!Table);
+        odbcTableHow_->setVisible(Table);
+        ODBCOptionsRule();
+        break;
+    case TSExcelOptions:
+        nav_->SetPageEnabled(TSFields, Table != nullptr);
+        nav_->SetPageEnabled(TSErrors, Table == nullptr);
+        nav_->CheckActivePageChange(TSExcelOptions);
+        break;
     case TSCSVOptions:
         nav_->CheckActivePageChange(TSCSVOptions);
         break;
@@ -563,8 +912,27 @@ void TDImport::PageShown(int page)
 
 void TDImport::PageHidden(int page)
 {
-    if (page == TSCSVOptions)
+    switch (page) {
+    case TSTables:
+        if (ODBCType()) {
+            RemoveMapping();
+        } else if (ImportType == itExcel && excel_) {
+            const QList<QListWidgetItem *> chosen = tables_->selectedItems();
+            try {
+                if (!chosen.isEmpty())
+                    excel_->SelectSheet(int(excel_->SheetNames().indexOf(chosen.first()->text())));
+            } catch (const EVxError &error) {
+                MsgBox(error.Message(), preferences_.LoadStr(45), MB_OK | MB_ICONERROR);
+            }
+            BuildExcelPreview();
+        }
+        break;
+    case TSCSVOptions:
+    case TSODBCOptions:
+    case TSExcelOptions:
         BuildMapping();
+        break;
+    }
 }
 
 void TDImport::RunTool()
@@ -574,9 +942,50 @@ void TDImport::RunTool()
     panel_->StopOnError = stopOnError_->isChecked();
     panel_->ShowErrors = showErrors_->isChecked();
 
+    // The field of each mapping row; null where the row names none.
+    std::vector<TCField *> mapped;
+    if (const TCFields *fields = Table ? Table->GetFields() : nullptr)
+        for (QComboBox *combo : fieldCombos_)
+            mapped.push_back(combo->currentIndex() > 0 ? fields->GetField(combo->currentIndex() - 1) : nullptr);
+    while (!mapped.empty() && !mapped.back())
+        mapped.pop_back();
+
     std::unique_ptr<TTImport> tool;
     if (ImportType == itSQL) {
         tool = std::make_unique<TTImportSQL>(Filename, *Connection, Database, CodePage);
+    } else if (ODBCType()) {
+        auto odbc = std::make_unique<TTImportODBC>(*odbc_, loadData, *Database);
+        const QString target = Table ? Table->Name : QString();
+        if (Table) {
+            odbc->Charset = Table->GetDefaultCharset();
+            odbc->Collation = Table->Collation;
+            odbc->Engine = Table->GetEngine();
+            odbc->RowType = Table->RowType;
+            odbc->Structure = false;
+            odbc->Data = true;
+            odbc->UpdateData = odbcUpdateData_->isChecked();
+            odbc->DisableKeys = odbcDisableKeys_->isChecked();
+            odbc->LockTables = odbcLockTables_->isChecked();
+            for (const TCField *field : mapped)
+                odbc->Fields.append(field ? field->Name : QString());
+        } else {
+            odbc->Charset = charset_->currentText();
+            odbc->Collation = collation_->currentText();
+            odbc->Engine = engine_->currentText();
+            odbc->RowType = TCRowType(rowFormat_->currentIndex());
+            odbc->Structure = objects_->isChecked();
+            odbc->Data = data_->isChecked();
+        }
+        for (int row = 0; row < tables_->count(); ++row)
+            if (tables_->item(row)->isSelected())
+                odbc->Add(target, tables_->item(row)->text());
+        tool = std::move(odbc);
+    } else if (ImportType == itExcel) {
+        auto excel = std::make_unique<TTImportExcel>(*excel_, loadData, *Table);
+        excel->Headline = excelHeadline_->isChecked();
+        excel->UpdateData = excelUpdateData_->isChecked();
+        excel->Fields = mapped;
+        tool = std::move(excel);
     } else {
         auto csv = std::make_unique<TTImportCSV>(Filename, loadData, *Table, CodePage);
         csv->Delimiter = csvDelimiter_;

@@ -8,12 +8,36 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace vx {
+
+QGridLayout *AddFieldsPage(QStackedWidget &stack, const char *leftCaption, const char *rightCaption)
+{
+    auto *fields = Named<QWidget>(&stack, "TSFields");
+    auto *fieldsLayout = new QVBoxLayout(fields);
+    auto *fieldsGroup = Named<QGroupBox>(fields, "GFields");
+    auto *fieldsGroupLayout = new QVBoxLayout(fieldsGroup);
+    auto *scroll = new QScrollArea(fieldsGroup);
+    scroll->setWidgetResizable(true);
+    auto *area = new QWidget(scroll);
+    auto *layout = new QGridLayout(area);
+    layout->addWidget(Named<QLabel>(area, leftCaption), 0, 0);
+    layout->addWidget(Named<QLabel>(area, rightCaption), 0, 2);
+    layout->setRowStretch(1000, 1);
+    scroll->setWidget(area);
+    fieldsGroupLayout->addWidget(scroll);
+    fieldsLayout->addWidget(fieldsGroup);
+    stack.addWidget(fields);
+    return layout;
+}
 
 using namespace Qt::StringLiterals;
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QDialog;
+class QGridLayout;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -29,6 +30,10 @@ template <class T> T *Named(QWidget *parent, const char *name)
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
+
+// The fields page of a mapping ("TSFields", group "GFields"), added to the stack: a scroll box
+// whose grid holds the two captions (named left and right) in its first row above the rows.
+QGridLayout *AddFieldsPage(QStackedWidget &stack, const char *leftCaption, const char *rightCaption);
 
 class TWizardFrame : public QObject {
     Q_OBJECT

@@ -4,10 +4,13 @@
 #include "tools/dialogs/WizardNav.h"
 
 #include "access/CodePage.h"
+#include "access/MySQLDataSet.h"
 #include "access/MySQLWaitLoop.h"
+#include "access/odbc/ODBCSource.h"
 #include "model/Procedure.h"
 #include "model/Trigger.h"
 #include "model/Variables.h"
+#include "app/DBMySQLGrid.h"
 #include "settings/forms/Dialogs_Ext.h"
 #include "settings/forms/UIFunctions.h"
 #include "tests/tools/ImportFixture.h"
@@ -21,8 +24,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -30,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 #include <utility>
@@ -63,6 +70,23 @@ void Set(QWidget *dialog, const QString &name, bool checked)
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Space);
     }
+}
+
+// Clicks the list's item of that text, with Ctrl to add it to the selection.
+void ClickItem(QWidget *dialog, const QString &text, Qt::KeyboardModifiers modifiers = {})
+{
+    auto *list = Child<QListWidget>(dialog, u"FTables"_s);
+    const QList<QListWidgetItem *> found = list ? list->findItems(text, Qt::MatchExactly) : QList<QListWidgetItem *>();
+    ASSERT_EQ(found.size(), 1) << text.toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(found.first()).center());
+}
+
+QStringList Captions(QTreeWidget *tree)
+{
+    QStringList captions;
+    for (int i = 0; tree && i < tree->columnCount(); ++i)
+        captions.append(tree->headerItem()->text(i));
+    return captions;
 }
 
 QByteArray Read(const QString &path)
@@ -107,7 +131,9 @@ protected:
         WhenShown<TDExport>([&](TDExport *shown) {
             if (prepare)
                 prepare(shown);
-            Click(shown, u"FBForward"_s);
+            // Over the fields page of a single table to the run.
+            for (int page = 0; page < TDExport::PageCount && shown->Nav().ActivePage() != TDExport::TSExecute; ++page)
+                Click(shown, u"FBForward"_s);
             Click(shown, u"FBCancel"_s); // Close
         });
         return dialog.ExecuteFile(file);
@@ -518,6 +544,315 @@ TEST_F(WizardRunTest, LoadersReadTextsStreamsAndOfferBigScriptsToTheImport)
     EXPECT_TRUE(import.Imported);
     EXPECT_TRUE(import.OnLoadStream) << "the caller's loader stays";
     EXPECT_EQ(side.Value(u"SELECT LENGTH(pad) FROM `%1`.big"_s.arg(db.Name())), QString::number(102401 - 32));
+}
+
+// One table to CSV: a field left out, another named anew; two equal names (case aside) stop the run.
+TEST_F(WizardRunTest, TheFieldsPageChoosesAndNamesTheColumnsOfOneTable)
+{
+    Run(u"CREATE TABLE f (id INT PRIMARY KEY, name VARCHAR(20), note VARCHAR(20)) ENGINE=InnoDB"_s);
+    Run(u"INSERT INTO f VALUES (1, 'a', 'n')"_s);
+    const QString file = Out(u"f.csv"_s);
+    ASSERT_TRUE(Export(TExportDialog::etCSV, {&Table(u"f"_s)}, file, [&](TDExport *shown) {
+        Click(shown, u"FBForward"_s);
+        ASSERT_EQ(shown->Nav().ActivePage(), TDExport::TSFields);
+        auto *name = Child<QComboBox>(shown, u"FField2"_s);
+        EXPECT_EQ(name->currentText(), u"name"_s);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Home);
+        EXPECT_FALSE(Child<QLineEdit>(shown, u"FDestField2"_s)->isEnabled());
+        EXPECT_EQ(Child<QLineEdit>(shown, u"FDestField2"_s)->text(), QString());
+        auto *note = Child<QLineEdit>(shown, u"FDestField3"_s);
+        note->setFocus();
+        QTest::keyClick(note, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(note, u"ID"_s);
+        EXPECT_FALSE(Child<QPushButton>(shown, u"FBForward"_s)->isEnabled()) << "two columns named id";
+        QTest::keyClick(note, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(note, u"remark"_s);
+        EXPECT_TRUE(Child<QPushButton>(shown, u"FBForward"_s)->isEnabled());
+    }));
+    // The headline quotes as its column's values do.
+    EXPECT_EQ(Read(file), "id;\"remark\"\r\n1;\"n\"\r\n");
+}
+
+// The focused grid's rows: the chosen ones in the order chosen, the shown columns in the order
+// shown; a run cancelled at its first progress call leaves the older file as it was.
+TEST_F(WizardRunTest, AGridsChosenRowsGoOutWithItsShownColumnsAndACancelKeepsTheOlderFile)
+{
+    Run(u"CREATE TABLE g (id INT PRIMARY KEY, name VARCHAR(20), hidden VARCHAR(20)) ENGINE=InnoDB"_s);
+    Run(u"INSERT INTO g VALUES (1, 'a', 'h'), (2, 'b', 'h'), (3, 'c', 'h')"_s);
+    TMySQLDataSet dataSet;
+    dataSet.SetConnection(connection.get());
+    dataSet.SetCommandText(u"SELECT * FROM `%1`.g ORDER BY id"_s.arg(db.Name()));
+    dataSet.Open();
+    TDBMySQLGrid grid;
+    grid.resize(600, 300);
+    grid.show();
+    grid.SetDataSet(&dataSet);
+    QApplication::setActiveWindow(&grid);
+    QCoreApplication::processEvents();
+    grid.setColumnHidden(2, true);
+    grid.horizontalHeader()->moveSection(1, 0);
+    grid.setFocus();
+    // The third row, then the first, each chosen by Ctrl+Space.
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QTest::keyClick(&grid, Qt::Key_Space, Qt::ControlModifier);
+    QTest::keyClick(&grid, Qt::Key_Up);
+    QTest::keyClick(&grid, Qt::Key_Up);
+    QTest::keyClick(&grid, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(grid.RowSelected(0) && grid.RowSelected(2) && !grid.RowSelected(1));
+
+    const QString file = Out(u"g.csv"_s);
+    const QByteArray older = "older content\n";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(older);
+    }
+    const auto run = [&](bool cancel) {
+        TDExport dialog(*preferences_);
+        dialog.ExportType = TExportDialog::etCSV;
+        dialog.Connection = connection.get();
+        dialog.DBGrid = &grid;
+        int calls = 0;
+        dialog.OnToolCreated = [&](TTExport &tool) {
+            tool.OnUpdate = [&, handler = tool.OnUpdate](TTools &t, const TToolsProgress &progress, bool force) {
+                if (++calls == 1 && cancel)
+                    Click(&dialog, u"FBCancel"_s);
+                return handler(t, progress, force);
+            };
+        };
+        WhenShown<TDExport>([&](TDExport *shown) {
+            Click(shown, u"FBForward"_s);
+            if (shown->isVisible())
+                Click(shown, u"FBCancel"_s); // Close
+        });
+        dialog.ExecuteFile(file);
+        EXPECT_GE(calls, 1);
+    };
+    run(true);
+    EXPECT_EQ(Read(file), older);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"g.csv"_s});
+    run(false);
+    EXPECT_EQ(QString::fromUtf8(Read(file)).split(u"\r\n"_s),
+              (QStringList{u"\"name\";id"_s, u"\"c\";3"_s, u"\"a\";1"_s, QString()}));
+    EXPECT_EQ(dataSet.RecNo(), 0) << "the grid's record stays";
+}
+
+// The workbooks Debian's writers make with their defaults: cells from B2 on, a headline of names.
+TEST_F(WizardRunTest, ASheetOfBothWorkbookKindsGoesIntoATableWithAColumnLeftOut)
+{
+    QProcess python;
+    python.start(u"/usr/bin/python3"_s, {QStringLiteral(VX_IMPORT_SHEET_FIXTURES), dir.path()});
+    ASSERT_TRUE(python.waitForFinished(120000)) << python.errorString().toStdString();
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    Run(u"CREATE TABLE dst (id INT PRIMARY KEY, name VARCHAR(40) DEFAULT 'dflt', n VARCHAR(40), "
+        "note VARCHAR(10) NULL) ENGINE=InnoDB"_s);
+
+    for (const QString &file : {u"import.xls"_s, u"import.xlsx"_s}) {
+        SCOPED_TRACE(file.toStdString());
+        Run(u"DELETE FROM dst"_s);
+        TDImport import(*preferences_);
+        import.ImportType = TImportDialog::itExcel;
+        import.Connection = connection.get();
+        import.Database = database;
+        import.Table = dynamic_cast<TCBaseTable *>(&Table(u"dst"_s));
+        QString filter;
+        import.OnOpenDialog = [&](TOpenDialog_Ext &dialog) {
+            filter = dialog.Filter;
+            dialog.FileName = Out(file);
+            return true;
+        };
+        WhenShown<TDImport>([&](TDImport *shown) {
+            EXPECT_EQ(shown->Nav().ActivePage(), TDImport::TSTables);
+            EXPECT_FALSE(Child<QPushButton>(shown, u"FBForward"_s)->isEnabled()) << "no sheet chosen";
+            ClickItem(shown, u"Data"_s);
+            Click(shown, u"FBForward"_s);
+            EXPECT_EQ(shown->Nav().ActivePage(), TDImport::TSExcelOptions);
+            auto *preview = Child<QTreeWidget>(shown, u"FExcelPreview"_s);
+            Set(shown, u"FExcelHeadline"_s, false);
+            EXPECT_EQ(Captions(preview).mid(0, 3), (QStringList{u"B"_s, u"C"_s, u"D"_s}));
+            EXPECT_EQ(preview->topLevelItem(0)->text(0), u"id"_s) << "column B gives the caption";
+            Set(shown, u"FExcelHeadline"_s, true);
+            EXPECT_EQ(Captions(preview).mid(0, 3), (QStringList{u"id"_s, u"name"_s, u"n"_s}));
+            EXPECT_EQ(preview->topLevelItemCount(), 4) << "the empty row is left out";
+            Click(shown, u"FBForward"_s);
+            EXPECT_EQ(shown->Nav().ActivePage(), TDImport::TSFields);
+            EXPECT_EQ(Child<QLineEdit>(shown, u"FSourceField2"_s)->text(), u"name"_s);
+            EXPECT_EQ(Child<QComboBox>(shown, u"FField4"_s)->currentIndex(), 0) << "amount names no field";
+            auto *name = Child<QComboBox>(shown, u"FField2"_s);
+            EXPECT_EQ(name->currentText(), u"name"_s);
+            name->setFocus();
+            QTest::keyClick(name, Qt::Key_Home); // the column stays out: the field keeps its default
+            Click(shown, u"FBForward"_s);
+            Set(shown, u"FLoadDataFile"_s, false);
+            Click(shown, u"FBForward"_s);
+            EXPECT_EQ(shown->RunPanel().ErrorList(), QString());
+            Click(shown, u"FBCancel"_s);
+        });
+        ASSERT_TRUE(import.Execute());
+        EXPECT_TRUE(filter.contains(u"*.xlsx;*.xls"_s)) << filter.toStdString();
+        EXPECT_EQ(side.Query(u"SELECT id, name, n, IFNULL(note, '<null>') FROM `%1`.dst ORDER BY id"_s.arg(db.Name())),
+                  (std::vector<QStringList>{{u"1"_s, u"dflt"_s, u"42"_s, u"x"_s},
+                                            {u"2"_s, u"dflt"_s, u"-7"_s, u"<null>"_s},
+                                            {u"3"_s, u"dflt"_s, u"1234567"_s, u"\u00FC"_s},
+                                            {u"4"_s, u"dflt"_s, u"1); DROP TABLE t; --"_s, u"y"_s}}));
+    }
+}
+
+class ODBCWizardTest : public WizardRunTest {
+protected:
+    void SetUp() override
+    {
+        WizardRunTest::SetUp();
+        QProcess sqlite;
+        sqlite.start(u"sqlite3"_s, {Out(u"source.db"_s)});
+        ASSERT_TRUE(sqlite.waitForStarted()) << "sqlite3 is missing";
+        sqlite.write("CREATE TABLE items (id INTEGER PRIMARY KEY, note VARCHAR(20), qty INT);"
+                     "INSERT INTO items VALUES (1, 'caf\xC3\xA9', 5), (2, NULL, 7);"
+                     "CREATE TABLE \"q'\xC3\xA4\" (v INT);"
+                     "INSERT INTO \"q'\xC3\xA4\" VALUES (9);");
+        sqlite.closeWriteChannel();
+        ASSERT_TRUE(sqlite.waitForFinished());
+        ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+    }
+    // The dialog with the SQLite file open as the picker would leave it.
+    std::unique_ptr<TDImport> Dialog()
+    {
+        auto import = std::make_unique<TDImport>(*preferences_);
+        import->ImportType = TImportDialog::itODBC;
+        import->Connection = connection.get();
+        import->Database = database;
+        import->OnPickSource = [this](TODBCSource &source) {
+            source.Open(u"DRIVER=SQLite3;Database="_s + Out(u"source.db"_s));
+            return true;
+        };
+        return import;
+    }
+};
+
+TEST_F(ODBCWizardTest, WholeTablesComeWithTheirStructureAndTheWhatBoxesFollowEachOther)
+{
+    auto import = Dialog();
+    WhenShown<TDImport>([&](TDImport *shown) {
+        EXPECT_EQ(shown->Nav().ActivePage(), TDImport::TSTables);
+        ClickItem(shown, u"items"_s);
+        ClickItem(shown, u"q'\u00E4"_s, Qt::ControlModifier);
+        Click(shown, u"FBForward"_s);
+        EXPECT_EQ(shown->Nav().ActivePage(), TDImport::TSODBCOptions);
+        EXPECT_TRUE(Child<QGroupBox>(shown, u"GODBCDatabaseHow"_s)->isVisible());
+        EXPECT_FALSE(Child<QGroupBox>(shown, u"GODBCTableHow"_s)->isVisible());
+        Set(shown, u"FObjects"_s, false);
+        EXPECT_FALSE(Child<QCheckBox>(shown, u"FData"_s)->isChecked()) << "no data without structure";
+        EXPECT_FALSE(Child<QPushButton>(shown, u"FBForward"_s)->isEnabled()) << "nothing to import";
+        Set(shown, u"FData"_s, true);
+        EXPECT_TRUE(Child<QCheckBox>(shown, u"FObjects"_s)->isChecked()) << "data brings its structure";
+        Click(shown, u"FBForward"_s);
+        EXPECT_EQ(shown->Nav().ActivePage(), TDImport::TSErrors);
+        Click(shown, u"FBForward"_s);
+        EXPECT_EQ(shown->RunPanel().ErrorList(), QString());
+        Click(shown, u"FBCancel"_s);
+    });
+    ASSERT_TRUE(import->Execute());
+    EXPECT_EQ(side.Query(u"SELECT id, IFNULL(note, '<null>'), qty FROM `%1`.items ORDER BY id"_s.arg(db.Name())),
+              (std::vector<QStringList>{{u"1"_s, u"caf\u00E9"_s, u"5"_s}, {u"2"_s, u"<null>"_s, u"7"_s}}));
+    EXPECT_EQ(side.Value(u"SELECT v FROM `%1`.`q'\u00E4`"_s.arg(db.Name())), u"9"_s);
+}
+
+// Run twice (Back, then Forward again): the caller's table outlives the first run.
+TEST_F(ODBCWizardTest, ASourceTableGoesIntoTheTargetTableWithAColumnLeftOutAndRunsAgain)
+{
+    Run(u"CREATE TABLE dst (id INT PRIMARY KEY, note VARCHAR(20) DEFAULT 'dflt', qty INT) ENGINE=InnoDB"_s);
+    auto import = Dialog();
+    import->Table = dynamic_cast<TCBaseTable *>(&Table(u"dst"_s));
+    import->Database = database; // read again with the table
+    WhenShown<TDImport>([&](TDImport *shown) {
+        ClickItem(shown, u"items"_s);
+        ClickItem(shown, u"q'\u00E4"_s, Qt::ControlModifier);
+        EXPECT_EQ(Child<QListWidget>(shown, u"FTables"_s)->selectedItems().size(), 1) << "one source table";
+        ClickItem(shown, u"items"_s);
+        Click(shown, u"FBForward"_s);
+        EXPECT_TRUE(Child<QGroupBox>(shown, u"GODBCTableHow"_s)->isVisible());
+        EXPECT_FALSE(Child<QCheckBox>(shown, u"FObjects"_s)->isEnabled());
+        EXPECT_TRUE(Child<QCheckBox>(shown, u"FData"_s)->isChecked());
+        Set(shown, u"FODBCUpdateData"_s, true);
+        Click(shown, u"FBForward"_s);
+        EXPECT_EQ(shown->Nav().ActivePage(), TDImport::TSFields);
+        EXPECT_EQ(Child<QLabel>(shown, u"FLSourceFields"_s)->text(), preferences_->LoadStr(610) + u':');
+        auto *note = Child<QComboBox>(shown, u"FField2"_s);
+        EXPECT_EQ(note->currentText(), u"note"_s);
+        note->setFocus();
+        QTest::keyClick(note, Qt::Key_Home);
+        Click(shown, u"FBForward"_s);
+        Click(shown, u"FBForward"_s);
+        EXPECT_EQ(shown->RunPanel().ErrorList(), QString());
+        Click(shown, u"FBBack"_s);
+        Click(shown, u"FBForward"_s);
+        EXPECT_EQ(shown->RunPanel().ErrorList(), QString()) << "the second run replaces the rows";
+        Click(shown, u"FBCancel"_s);
+    });
+    ASSERT_TRUE(import->Execute());
+    EXPECT_EQ(side.Query(u"SELECT id, note, qty FROM `%1`.dst ORDER BY id"_s.arg(db.Name())),
+              (std::vector<QStringList>{{u"1"_s, u"dflt"_s, u"5"_s}, {u"2"_s, u"dflt"_s, u"7"_s}}));
+}
+
+// The Access file goes through the ODBC wrapper: a ";" or brace is refused before any driver
+// sees the string, and a file the driver cannot read ends with its message; no wizard opens.
+TEST_F(WizardRunTest, AnAccessFileThatCannotBeOpenedIsSaidAndNoWizardOpens)
+{
+    {
+        QFile f(Out(u"not.mdb"_s));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is no database");
+    }
+    const struct {
+        const char *name;
+        QString file, password, says;
+    } cases[] = {
+        {"password with a semicolon", Out(u"not.mdb"_s), u"x;DRIVER=other"_s, u"password"_s},
+        {"file name with a brace", Out(u"a}b.mdb"_s), QString(), u"file name"_s},
+        {"no Access file", Out(u"not.mdb"_s), u"secret"_s, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TDImport import(*preferences_);
+        import.ImportType = TImportDialog::itAccess;
+        import.Connection = connection.get();
+        import.Database = database;
+        QString filter;
+        import.OnOpenDialog = [&](TOpenDialog_Ext &dialog) {
+            filter = dialog.Filter;
+            dialog.FileName = c.file;
+            return true;
+        };
+        import.OnLogin = [&](QString &user, QString &password) {
+            EXPECT_EQ(user, u"Admin"_s);
+            password = c.password;
+            return true;
+        };
+        QStringList boxes;
+        MsgBoxHookGuard guard([&](const QString &text, const QString &, int) {
+            boxes.append(text);
+            return IDOK;
+        });
+        int beeps = 0;
+        BeepHookGuard beep([&] { ++beeps; });
+        bool shown = false;
+        WhenShown<TDImport>([&](TDImport *dialog) {
+            shown = true;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        EXPECT_FALSE(import.Execute());
+        DropPendingWhenShown();
+        EXPECT_FALSE(shown);
+        EXPECT_TRUE(filter.contains(u"*.mdb"_s));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(beeps, 1);
+        EXPECT_TRUE(boxes.first().contains(c.says)) << boxes.first().toStdString();
+        if (!c.password.isEmpty()) {
+            EXPECT_FALSE(boxes.first().contains(c.password)) << "the password is never shown";
+        }
+    }
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // A connection to an ODBC data source through unixODBC, for reading: its tables, their catalog
 // and their rows. Texts go through the wide entry points, so names keep every character.
 
-#include "tools/ODBCCatalog.h"
+#include "access/odbc/ODBCCatalog.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +21,11 @@ public:
 
     // The names of the user and the system data sources, in name order.
     static QStringList DataSources();
+    // A connection-string value in braces, every "}" doubled, so that ";", "=" and braces in a
+    // password or a source name stay part of the value (drivers that know no braces: see below).
+    static QString QuoteValue(const QString &value);
+    // "KEY=value" lines joined into a connection string with quoted values.
+    static QString ConnectionString(const QStringList &params);
     // The connection string for an Access file through the driver of that name. A value holding
     // ";", "{" or "}" is refused with EDatabaseError (the driver splits at ";" and knows no
     // quoting); the message never repeats the password.

@@ -3,7 +3,7 @@
 // What the ODBC wrapper classes share: UTF-16 texts for the wide entry points, and turning a
 // return code into diagnostics or an exception.
 
-#include "tools/ODBCError.h"
+#include "access/odbc/ODBCError.h"
 
 #include <QString>
 

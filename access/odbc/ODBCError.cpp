@@ -1,4 +1,4 @@
-#include "tools/ODBCError.h"
+#include "access/odbc/ODBCError.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "tools/ODBCStatement.h"
+#include "access/odbc/ODBCStatement.h"
 
-#include "tools/ODBCCalls.h"
-#include "tools/ODBCSource.h"
+#include "access/odbc/ODBCCalls.h"
+#include "access/odbc/ODBCSource.h"
 
 #include <QDate>
 #include <QDateTime>

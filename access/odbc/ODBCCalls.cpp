@@ -1,4 +1,4 @@
-#include "tools/ODBCCalls.h"
+#include "access/odbc/ODBCCalls.h"
 
 namespace vx {
 

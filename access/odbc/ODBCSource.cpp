@@ -1,7 +1,7 @@
-#include "tools/ODBCSource.h"
+#include "access/odbc/ODBCSource.h"
 
-#include "tools/ODBCCalls.h"
-#include "tools/ODBCStatement.h"
+#include "access/odbc/ODBCCalls.h"
+#include "access/odbc/ODBCStatement.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -79,6 +79,25 @@ QStringList TODBCSource::DataSources()
     std::sort(names.begin(), names.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return names;
+}
+
+QString TODBCSource::QuoteValue(const QString &value)
+{
+    QString quoted = value;
+    quoted.replace(u'}', QStringLiteral("}}"));
+    return u'{' + quoted + u'}';
+}
+
+QString TODBCSource::ConnectionString(const QStringList &params)
+{
+    QStringList parts;
+    for (const QString &line : params) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals <= 0)
+            continue;
+        parts.append(line.left(equals) + u'=' + QuoteValue(line.mid(equals + 1)));
+    }
+    return parts.join(u';');
 }
 
 QString TODBCSource::AccessConnectionString(const QString &driver, const QString &fileName, const QString &user,
