@@ -373,9 +373,15 @@ void TMySQLConnection::DoConnect()
     lib_->SetTimeoutOption(mysql, MYSQL_OPT_WRITE_TIMEOUT, ReadWriteTimeout);
     if (Compression)
         lib_->mysql_options(mysql, MYSQL_OPT_COMPRESS, nullptr);
+    // A reconnect keeps the session's set; a fresh connect takes the chosen one, which goes
+    // with the handshake where the provider can send it before knowing the server.
+    const QString carried = charset_;
+    const QString early = !carried.isEmpty() ? carried : connectCharset_.Fixed() ? connectCharset_.Name : QString();
     if (libraryType_ == ltPHP) {
         lib_->mysql_options(mysql, MYSQL_OPT_TUNNEL_URL, LibEncode(LibraryName).constData());
-        lib_->mysql_options(mysql, MYSQL_OPT_TUNNEL_CHARSET, LibEncode(charset_).constData());
+        lib_->mysql_options(mysql, MYSQL_OPT_TUNNEL_CHARSET, LibEncode(early).constData());
+    } else if (libraryType_ == ltDLL && !early.isEmpty() && IsValidCharsetName(early)) {
+        lib_->mysql_options(mysql, MYSQL_OPT_CHARSET_NAME, early.toLatin1().constData());
     }
     if (SSL && !lib_->RequireTLS(mysql)) {
         DoDisconnect();
@@ -427,10 +433,10 @@ void TMySQLConnection::DoConnect()
                                                    : ParseVersionText(ServerVersionStr);
     MultiStatements = GetMultiStatements();
 
-    const QString remembered = charset_;
-    charset_ = GetConnectionCharset();
-    if (!remembered.isEmpty())
-        SetCharset(remembered);
+    charset_ = LibraryCharset();
+    const QString wanted = !carried.isEmpty() ? carried : connectCharset_.For(ServerVersion);
+    if (!wanted.isEmpty())
+        SetCharset(wanted);
     codePage_ = CharsetToCodePage(charset_);
 
     if (!Autostart.isEmpty())
@@ -711,7 +717,14 @@ bool TMySQLConnection::GetMultiStatements() const
     return true;
 }
 
-QString TMySQLConnection::GetConnectionCharset() const
+void TMySQLConnection::SetConnectCharset(const TConnectCharset &charset)
+{
+    connectCharset_ = charset;
+    if (!Connected())
+        charset_.clear(); // the next connect is a fresh one
+}
+
+QString TMySQLConnection::LibraryCharset() const
 {
     MYSQL *mysql = GetHandle();
     if (!lib_ || !lib_->mysql_character_set_name || !mysql)
@@ -728,7 +741,8 @@ void TMySQLConnection::SetCharset(const QString &name)
     // The name goes into a statement unquoted.
     if (!IsValidCharsetName(name))
         throw EMySQLError(QStringLiteral("\"%1\" is not a valid character set name").arg(name), 1115, this);
-    if (ServerVersion >= 40101) {
+    // Without a session the provider sends the set with every request (below).
+    if (ServerVersion >= 40101 && Capabilities().Session) {
         const QString sql = QStringLiteral("SET NAMES ") + name + QLatin1Char(';');
         if (lib_->mysql_set_character_set) {
             // The client library's escaper follows the character set only when it is told.
