@@ -203,9 +203,11 @@ void TMySQLConnection::NoteSessionContent(QStringView statement)
                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression lock(QStringLiteral(R"(\bLOCK\s+TABLES?\b|\bGET_LOCK\s*\()"),
                                          QRegularExpression::CaseInsensitiveOption);
-    heldVariables_ = heldVariables_ || variable.match(statement).hasMatch();
-    heldTemporaryTables_ = heldTemporaryTables_ || temporary.match(statement).hasMatch();
-    heldLocks_ = heldLocks_ || lock.match(statement).hasMatch();
+    // The plain searches first: most statements hold none of the words, and this runs for each.
+    heldVariables_ = heldVariables_ || (statement.contains(u'@') && variable.match(statement).hasMatch());
+    heldTemporaryTables_ = heldTemporaryTables_
+        || (statement.contains(u"temporary", Qt::CaseInsensitive) && temporary.match(statement).hasMatch());
+    heldLocks_ = heldLocks_ || (statement.contains(u"lock", Qt::CaseInsensitive) && lock.match(statement).hasMatch());
 }
 
 void TMySQLConnection::ReportLostTransaction()

@@ -384,7 +384,7 @@ bool TMySQLConnection::RealQueryTimed(const QByteArray &body, double &time, unsi
         time = double(timer.nsecsElapsed()) / 1e9;
         smallestSendTime_ = smallestSendTime_ < 0 ? time : std::min(time, smallestSendTime_);
         time -= smallestSendTime_;
-        LastQueryTime = QDateTime::currentDateTime();
+        LastQueryTime = QDateTime::currentDateTimeUtc(); // the local time reads the zone file each time
     }
     errorCode = send->Sent ? 0 : send->ErrorCode;
     prestored.Stored = send->Stored;
