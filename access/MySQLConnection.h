@@ -34,6 +34,21 @@ struct TMySQLTranslation {
 };
 using TMySQLTranslations = std::vector<TMySQLTranslation>;
 
+// The character set a connect gives the session: Name, or OldServerName on servers before
+// 5.5.3, which lack utf8mb4. Servers before 4.1.1 keep one set per database; there a fixed set
+// (both names equal) only names the texts' code page. Empty: the provider's default.
+struct TConnectCharset {
+    QString Name;
+    QString OldServerName;
+    bool Fixed() const { return !Name.isEmpty() && Name == OldServerName; }
+    QString For(int serverVersion) const
+    {
+        if (serverVersion < 40101)
+            return Fixed() ? Name : QString();
+        return serverVersion < 50503 ? OldServerName : Name;
+    }
+};
+
 // Something that lives on a connection (a dataset) and hears when it connects or disconnects.
 class TMySQLConnectionClient {
 public:
@@ -106,6 +121,10 @@ public:
 
     QString Charset() const { return charset_; }
     virtual void SetCharset(const QString &name);
+    // The character set the next connect starts the session with. A reconnect after a lost
+    // session keeps the set the session had.
+    const TConnectCharset &ConnectCharset() const { return connectCharset_; }
+    void SetConnectCharset(const TConnectCharset &charset);
     unsigned int CodePage() const { return codePage_; }
     QString DatabaseName() const { return GetDatabaseName(); }
     void SetDatabaseName(const QString &name);
@@ -165,7 +184,6 @@ public:
     // appended to queries and owned by createdDataSets.
     virtual bool ExecuteSQLs(const QString &sql, TMySQLQueries &queries,
                              TMySQLCreatedDataSets *createdDataSets = nullptr);
-    virtual QString GetConnectionCharset() const;
     virtual bool DataFileAllowed() const;
     virtual QString GetDatabaseName() const { return databaseName_; }
     virtual quint8 CharsetNrToMaxLen(int number) const;
@@ -308,6 +326,8 @@ private:
     // The provider's transport is closed: the session is gone whatever the error said.
     bool TransportClosed() const;
     [[noreturn]] void RaiseTransactionLost(int code, const QString &cause);
+    // The character set the client library reports for the session.
+    QString LibraryCharset() const;
     void ResetKeepAlive();
     void KeepAliveTimeout();
     void CheckPendingPing();
@@ -326,6 +346,7 @@ private:
     bool stopAsked_ = false;
     QString replacedReport_; // the report of a session given up after a cancel
     QString charset_;
+    TConnectCharset connectCharset_;
     unsigned int codePage_ = 0;
     QString databaseName_;
     QString userName_;

@@ -95,6 +95,7 @@ TCConnection::TCConnection(TSSession *session, TSessionLoginEvent onDBLogin)
 
 void TCConnection::Init()
 {
+    SetConnectCharset(SessionConnectCharset());
     Databases = std::make_unique<TCDatabases>(this);
     Variables = std::make_unique<TCVariables>(this);
     Engines = std::make_unique<TCEngines>(this);
@@ -163,6 +164,7 @@ bool TCConnection::Connect(const QString &databaseName, bool &cancelled)
             }
             SetDatabaseName(firstName);
             Autostart = session_ ? session_->Autostart : QString();
+            SetConnectCharset(SessionConnectCharset());
             Open();
             proceed = Connected();
             if (!proceed && TMySQLConnection::Cancelled)
@@ -201,9 +203,6 @@ void TCConnection::AfterConnect()
     }
 
     RegisterCharsets();
-
-    if (SessionFixesCharset())
-        SetCharset(session_->Connection->Charset);
     CharsetAtConnect = Charset();
     CollationAtConnect = GetConnectionCollation();
 }
@@ -276,6 +275,7 @@ bool TCConnection::ConnectWith(int libraryType, const QString &libraryName, cons
     ConnectTimeout = connectTimeout;
     Compression = compression;
     SSL = ssl;
+    SetConnectCharset(SessionConnectCharset());
     Open();
     return Connected();
 }
@@ -284,17 +284,20 @@ void TCConnection::DoConnect()
 {
     Variables->Clear();
     TMySQLConnection::DoConnect();
+}
+
+TConnectCharset TCConnection::SessionConnectCharset() const
+{
     // From 4.1.1 on one character set serves the whole connection, so that everything is
     // escaped in the character set the server reads it in.
-    if (Connected() && !SwitchesCharsets())
-        TMySQLConnection::SetCharset(WantedCharset());
+    if (SessionFixesCharset())
+        return {session_->Connection->Charset, session_->Connection->Charset};
+    return {QStringLiteral("utf8mb4"), QStringLiteral("utf8")};
 }
 
 QString TCConnection::WantedCharset() const
 {
-    if (SessionFixesCharset())
-        return session_->Connection->Charset;
-    return ServerVersion >= 50503 ? QStringLiteral("utf8mb4") : QStringLiteral("utf8");
+    return SessionConnectCharset().For(std::max(ServerVersion, 40101));
 }
 
 bool TCConnection::SessionFixesCharset() const
@@ -559,18 +562,6 @@ QString TCConnection::ErrorLogFile(const QString &dataDir, const QString &logErr
 
 // ---------------------------------------------------------------------------------------------
 // Overrides
-
-QString TCConnection::GetConnectionCharset() const
-{
-    if (Variables && Variables->Loaded() && !Variables->Items().empty()) {
-        const TCVariable *variable = Variables->Find(QStringLiteral("character_set_connection"));
-        if (!variable)
-            variable = Variables->Find(QStringLiteral("character_set"));
-        if (variable && !variable->Value.isEmpty())
-            return variable->Value;
-    }
-    return TMySQLConnection::GetConnectionCharset();
-}
 
 bool TCConnection::DataFileAllowed() const
 {

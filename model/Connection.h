@@ -240,13 +240,13 @@ public:
     virtual bool EncodeInterval(const TCIntervalParts &parts, QString &value, TCIntervalType &intervalType) const;
 
     // Overrides.
-    QString GetConnectionCharset() const override;
     bool DataFileAllowed() const override;
     void SetCharset(const QString &name) override;
     void StartTransaction() override;
     QString UnescapeString(const QString &text) const override;
 
     // The one character set text is sent in from 4.1.1 on: the session's, else the widest.
+    TConnectCharset SessionConnectCharset() const;
     QString WantedCharset() const;
     // Before 4.1.1 the lists and databases switch the connection's character set.
     bool SwitchesCharsets() const { return ServerVersion < 40101; }

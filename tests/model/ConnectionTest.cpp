@@ -79,6 +79,53 @@ TEST_P(ConnectProviders, ASessionConnectsReadsItsServerAndKeepsOneCharacterSet)
 
 VX_INSTANTIATE_FOR_EVERY_PROVIDER(ConnectProviders);
 
+// Logs each tunnel request's function and character set, then lets the relay answer it.
+constexpr char CharsetRouter[] = R"php(<?php
+file_put_contents(__DIR__ . '/log', ($_POST['function'] ?? '') . ' ' . ($_POST['charset'] ?? '') . "\n",
+    FILE_APPEND | LOCK_EX);
+return false;
+)php";
+
+TEST_F(ConnectionTest, ATunnelSessionConnectsWithTheCharacterSetItWasJustGiven)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile router(folder.filePath(u"router.php"_s));
+    ASSERT_TRUE(router.open(QIODevice::WriteOnly) && router.write(CharsetRouter) > 0);
+    router.close();
+    RelaySettings settings;
+    settings.Router = router.fileName();
+    const Relay relay(settings);
+    TSSession *session = AddSession(u"tunnel"_s, ltPHP);
+    session->Connection->PHPTunnelURI = QString::fromUtf8(relay.Url());
+    const auto requests = [&] {
+        QFile log(folder.filePath(u"log"_s));
+        return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                             : QStringList();
+    };
+
+    auto connection = SessionConnection(session);
+    bool cancelled = false;
+    ASSERT_TRUE(connection->Connect(QString(), cancelled));
+    EXPECT_EQ(connection->Charset(), u"utf8mb4"_s);
+    connection->Close();
+
+    // Changed in the session editor: the very connect carries it, and so does every request after.
+    session->Connection->Charset = u"latin1"_s;
+    const qsizetype before = requests().size();
+    ASSERT_TRUE(connection->Connect(QString(), cancelled));
+    EXPECT_EQ(connection->Charset(), u"latin1"_s);
+    EXPECT_EQ(connection->CharsetAtConnect, u"latin1"_s);
+    TMySQLQuery query;
+    ASSERT_TRUE(connection->RunSQL(&query, u"SELECT @@character_set_connection"_s));
+    EXPECT_EQ(query.Fields().at(0)->AsString(), u"latin1"_s);
+    const QStringList after = requests().mid(before);
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_EQ(after.first(), u"mysql_real_connect latin1"_s);
+    for (const QString &request : after)
+        EXPECT_TRUE(request.endsWith(u" latin1"_s)) << request.toStdString();
+}
+
 TEST_F(ConnectionTest, LoginOrderFollowsTheStoredPassword)
 {
     struct Case {
