@@ -3,6 +3,8 @@
 
 #include "app/WClient.h"
 
+#include "app/DataBrowserPane.h"
+
 #include "access/MySQLDataSet.h"
 #include "app/NavigatorModel.h"
 #include "app/ObjectDialogs.h"
@@ -1275,8 +1277,8 @@ bool TWClient::RenameListRow(int row, const QString &newName)
         done = RenameObject(*connection_, itemKind, SelectedDatabase(), SelectedTable(), oldName, newName);
     }
     // The grid shows the object under its old name.
-    if (done && gridDataSet_ && gridDataSet_->Active())
-        gridDataSet_->Close();
+    if (TMySQLDataSet *grid = dataBrowser_->GridDataSet(); done && grid && grid->Active())
+        grid->Close();
     return done;
 }
 
