@@ -673,6 +673,7 @@ void TDataBrowserPane::UpdateRecordActions()
                                                   && fGrid_->SelectedRecords().empty());
     actions_.Main(u"aDDeleteRecord"_s)->setEnabled(browse && !dataSet->IsEmpty());
     UpdateChartAction();
+    emit RecordActionsChanged();
 }
 
 void TDataBrowserPane::aDInsertRecordExecute()
