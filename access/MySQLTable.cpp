@@ -11,50 +11,49 @@ TMySQLTable::TMySQLTable(QObject *owner) : TMySQLDataSet(owner)
     CommandType = ctTable;
 }
 
-bool TMySQLTable::IsSingleCondition(const QString &condition)
-{
-    QChar quote;
-    for (qsizetype i = 0; i < condition.size(); ++i) {
-        const QChar c = condition.at(i);
-        if (!quote.isNull()) {
-            if (c == QLatin1Char('\\') && quote != QLatin1Char('`'))
-                ++i;
-            else if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
-            quote = c;
-        else if (c == QLatin1Char(';') || c == QLatin1Char('#'))
-            return false;
-        else if (c == QLatin1Char('-') && condition.mid(i, 2) == QLatin1String("--"))
-            return false;
-        else if (c == QLatin1Char('/') && condition.mid(i, 2) == QLatin1String("/*"))
-            return false;
-    }
-    return quote.isNull();
-}
-
 void TMySQLTable::SetFilterSQL(const QString &condition)
 {
-    if (!IsSingleCondition(condition))
+    if (!TBrowseQuery::IsSingleCondition(condition))
         throw EDatabaseError(QStringLiteral("The filter must be one condition, without \";\" or comments: %1").arg(condition));
-    filterSQL_ = condition;
+    query_.Filter = condition;
+}
+
+void TMySQLTable::SetQuery(const TBrowseQuery &query)
+{
+    SetFilterSQL(query.Filter);
+    const QString indexName = query.Sort.isEmpty() ? indexName_ : QString();
+    query_ = query;
+    indexName_ = indexName;
 }
 
 void TMySQLTable::SetIndexName(const QString &name)
 {
     indexName_ = name;
-    indexFieldNames_.clear();
+    query_.Sort.clear();
+}
+
+QString TMySQLTable::IndexFieldNames() const
+{
+    const TMySQLConnection *connection = Connection();
+    return connection ? query_.OrderList([connection](const QString &name) { return connection->EscapeIdentifier(name); })
+                      : QString();
 }
 
 void TMySQLTable::SetIndexFieldNames(const QString &names)
 {
-    indexFieldNames_ = names;
+    static const QRegularExpression direction(QStringLiteral(R"(\s+(ASC|DESC)$)"), QRegularExpression::CaseInsensitiveOption);
+    query_.Sort.clear();
+    for (const QString &entry : names.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts)) {
+        QString part = entry.trimmed();
+        const QRegularExpressionMatch match = direction.match(part);
+        const bool descending = match.hasMatch() && match.captured(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+        part.remove(direction);
+        query_.Sort.append({Connection() ? Connection()->UnescapeIdentifier(part) : part, !descending});
+    }
     indexName_.clear();
 }
 
-QString TMySQLTable::GetIndexColumns()
+QList<TBrowseOrder> TMySQLTable::GetIndexColumns()
 {
     TMySQLQuery index;
     index.SetConnection(Connection());
@@ -62,11 +61,11 @@ QString TMySQLTable::GetIndexColumns()
                          + (DatabaseName.isEmpty() ? QString() : Connection()->EscapeIdentifier(DatabaseName) + QLatin1Char('.'))
                          + Connection()->EscapeIdentifier(TableName) + QLatin1Char(';'));
     index.Open();
-    QStringList columns;
+    QList<TBrowseOrder> columns;
     for (; !index.Eof(); index.Next())
         if (index.FieldByName(QStringLiteral("Key_name")).AsString().compare(indexName_, Qt::CaseInsensitive) == 0)
-            columns << Connection()->EscapeIdentifier(index.FieldByName(QStringLiteral("Column_name")).AsString());
-    return columns.join(QLatin1Char(','));
+            columns.append({index.FieldByName(QStringLiteral("Column_name")).AsString(), true});
+    return columns;
 }
 
 QString TMySQLTable::SQLSelect(bool structureOnly)
@@ -76,20 +75,16 @@ QString TMySQLTable::SQLSelect(bool structureOnly)
     if (!DatabaseName.isEmpty())
         sql += connection.EscapeIdentifier(DatabaseName) + QLatin1Char('.');
     sql += connection.EscapeIdentifier(TableName);
-    if (structureOnly)
+    TBrowseQuery query = query_;
+    if (structureOnly) {
         sql += QStringLiteral(" WHERE 0=1");
-    else if (!filterSQL_.isEmpty())
-        sql += QStringLiteral(" WHERE ") + filterSQL_;
-    if (!indexFieldNames_.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + QString(indexFieldNames_).replace(QLatin1Char(';'), QLatin1Char(','));
-    else if (!indexName_.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + GetIndexColumns();
-    if (Limit > 0) {
-        const qint64 loaded = Active() ? LoadedRecordCount() : 0;
-        sql += loaded == 0 ? QStringLiteral(" LIMIT %1,%2").arg(Offset).arg(Limit)
-                           : QStringLiteral(" LIMIT %1,%2").arg(loaded + Offset).arg(loaded);
+        query.Filter.clear();
     }
-    return sql + QLatin1Char(';');
+    if (query.Sort.isEmpty() && !indexName_.isEmpty())
+        query.Sort = GetIndexColumns();
+    return sql + query.Clauses([&connection](const QString &name) { return connection.EscapeIdentifier(name); },
+                               Active() ? LoadedRecordCount() : 0)
+         + QLatin1Char(';');
 }
 
 void TMySQLTable::InternalOpen()
@@ -102,16 +97,11 @@ void TMySQLTable::InternalOpen()
     if (FieldCount() == 0)
         return;
     TMySQLDataSetSortRanks ranks;
-    for (const QString &entry : indexFieldNames_.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts)) {
-        QString part = entry.trimmed();
-        const bool descending = part.toUpper().endsWith(QLatin1String("DESC"));
-        static const QRegularExpression direction(QStringLiteral(R"(\s+(ASC|DESC)$)"), QRegularExpression::CaseInsensitiveOption);
-        part.remove(direction);
-        ranks.push_back({&FieldByName(Connection()->UnescapeIdentifier(part)), !descending});
-    }
+    for (const TBrowseOrder &order : std::as_const(query_.Sort))
+        ranks.push_back({&FieldByName(order.Column), order.Ascending});
     SetSortRanks(std::move(ranks));
     ReapplyFilter();
-    limitedDataReceived_ = Limit > 0 && RecordCount() == Limit;
+    limitedDataReceived_ = query_.Limit > 0 && RecordCount() == query_.Limit;
 }
 
 bool TMySQLTable::EnsureFetched(qint64 position)
@@ -158,10 +148,9 @@ void TMySQLTable::Sort(const TMySQLDataSetSortRanks &ranks)
     // On the server: a character column sorts by its collation, and rows not loaded yet
     // belong in the order too. The reopen drops the records, so an edit is posted first.
     CheckBrowseMode();
-    QStringList names;
+    query_.Sort.clear();
     for (const TSortRank &rank : ranks)
-        names << Connection()->EscapeIdentifier(rank.Field->FieldName) + (rank.Ascending ? QString() : QStringLiteral(" DESC"));
-    indexFieldNames_ = names.join(QStringLiteral(", "));
+        query_.Sort.append({rank.Field->FieldName, rank.Ascending});
     if (ranks.empty())
         indexName_.clear(); // no order at all: the rows as the server gives them
     KeepDefinitions = true;

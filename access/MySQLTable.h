@@ -3,6 +3,7 @@
 // The data browser's dataset: one table, read block by block with a WHERE condition, an
 // order and a row window of its own.
 
+#include "access/BrowseQuery.h"
 #include "access/MySQLDataSet.h"
 
 namespace vx {
@@ -12,27 +13,29 @@ class TMySQLTable : public TMySQLDataSet {
 public:
     explicit TMySQLTable(QObject *owner = nullptr);
 
+    // The rows the next opening reads; the filter is refused unless it is one condition.
+    const TBrowseQuery &Query() const { return query_; }
+    void SetQuery(const TBrowseQuery &query);
     // The WHERE condition: one expression, never a further statement.
-    QString FilterSQL() const { return filterSQL_; }
+    QString FilterSQL() const { return query_.Filter; }
     void SetFilterSQL(const QString &condition);
+    // An order by an index of the table, read from the server at the opening.
     QString IndexName() const { return indexName_; }
     void SetIndexName(const QString &name);
-    QString IndexFieldNames() const { return indexFieldNames_; }
+    // The order as an ORDER BY list ("`a`, b DESC"); set only with a connection.
+    QString IndexFieldNames() const;
     void SetIndexFieldNames(const QString &names);
-    qint32 Limit = 0;
-    qint32 Offset = 0;
+    void SetLimit(qint32 limit) { query_.Limit = limit; }
+    void SetOffset(qint32 offset) { query_.Offset = offset; }
     bool LoadNextRecords = false;
     QString TableName;
     bool LimitedDataReceived() const { return limitedDataReceived_; }
 
     virtual QString SQLSelect(bool structureOnly);
-    QString GetIndexColumns();
+    // The columns of the index IndexName(), in its order.
+    QList<TBrowseOrder> GetIndexColumns();
     bool CanModify() const override { return true; }
     void Sort(const TMySQLDataSetSortRanks &ranks) override;
-
-    // Whether a text can stand as a WHERE condition: no statement separator, no comment
-    // that would swallow the rest of the statement.
-    static bool IsSingleCondition(const QString &condition);
 
 protected:
     QString GetCommandText() const override { return lastSelect_; }
@@ -43,7 +46,8 @@ protected:
 private:
     bool LoadNextBlock();
 
-    QString filterSQL_, indexName_, indexFieldNames_, lastSelect_;
+    TBrowseQuery query_;
+    QString indexName_, lastSelect_;
     bool limitedDataReceived_ = false;
 };
 

@@ -1,9 +1,11 @@
 #include "app/WClient.h"
 
 #include "access/MySQLDataSet.h"
+#include "app/ActionBinder.h"
 #include "app/ClientStatusBar.h"
-#include "app/DBMySQLGrid.h"
 #include "app/ClientWindowEntry.h"
+#include "app/DBMySQLGrid.h"
+#include "app/DataBrowserPane.h"
 #include "app/ExportDialog.h"
 #include "app/LogMemo.h"
 #include "app/MainAction.h"
@@ -60,9 +62,6 @@ constexpr int ContentMinHeight = 120;
 constexpr int LogMinHeight = 40;
 constexpr int ListMinHeight = 40;
 constexpr int EditorMinHeight = 40;
-constexpr int ResultMinHeight = 40;
-constexpr int GridMinHeight = 30;
-constexpr int BlobMinHeight = 30;
 constexpr int FilesMinHeight = 40;
 constexpr int FoldersMinHeight = 40;
 
@@ -137,6 +136,15 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
         resultDataSet_->SetConnection(connection_);
 
     CreateActions();
+    actionBinder_ = std::make_unique<TActionBinder>(
+        this, [this](const QString &name) { return ClientAction(name); }, [this] { return active_; });
+    dataBrowser_ = std::make_unique<TDataBrowserPane>(
+        this, connection_, *actionBinder_,
+        TBrowserSight{[this] { return GetView(); }, [this] { return SelectedKind(); },
+                      [this] { return SelectedTableObject(); }, [this] { return ResultDataSet(); },
+                      [this] { return ExplorerFolder(); }, [this](const QString &folder) { SetExplorerFolder(folder); }});
+    connect(dataBrowser_.get(), &TDataBrowserPane::StatusChanged, this, [this] { UpdateStatusBar(); });
+    connect(dataBrowser_.get(), &TDataBrowserPane::AddressChanged, this, [this] { AddressChanged(this); });
     CreateControls();
     CreateMenus();
     CreateNavigator();
@@ -197,6 +205,11 @@ QMenu *TWClient::PopupMenu(const QString &name) const
     return menus_.value(name);
 }
 
+TDBMySQLGrid *TWClient::Grid() const
+{
+    return dataBrowser_->Grid();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Construction
 
@@ -234,12 +247,6 @@ void TWClient::CreateActions()
     ClientAction(u"aVPrev"_s)->OnExecute = [this] { HistoryStep(-1); };
     ClientAction(u"aVNext"_s)->OnExecute = [this] { HistoryStep(1); };
     ClientAction(u"aPOpenInNewWindow"_s)->OnExecute = [this] { OpenInNewWindow(SelectedDatabase(), SelectedTable()); };
-    ClientAction(u"aPPrevious"_s)->OnExecute = [this] { aPPreviousExecute(); };
-    ClientAction(u"aPNext"_s)->OnExecute = [this] { aPNextExecute(); };
-    ClientAction(u"aPPrevious"_s)->setEnabled(false);
-    ClientAction(u"aPNext"_s)->setEnabled(false);
-    ClientAction(u"aVSortAsc"_s)->OnExecute = [this] { aVSortAscExecute(); };
-    ClientAction(u"aVSortDesc"_s)->OnExecute = [this] { aVSortDescExecute(); };
 }
 
 void TWClient::CreateControls()
@@ -295,12 +302,10 @@ void TWClient::CreateControls()
     bars->setSpacing(0);
     tbDefinitions_ = new QToolBar(u"TBDefinitions"_s, pToolBar_);
     tbDefinitions_->setObjectName(u"TBDefinitions"_s);
-    tbBrowser_ = new QToolBar(u"TBBrowser"_s, pToolBar_);
-    tbBrowser_->setObjectName(u"TBBrowser"_s);
     tbPlainSQL_ = new QToolBar(u"TBPlainSQL"_s, pToolBar_);
     tbPlainSQL_->setObjectName(u"TBPlainSQL"_s);
     // Only one shows at a time; it takes the whole row, so the filter box can grow.
-    for (QToolBar *bar : {tbDefinitions_, tbBrowser_, tbPlainSQL_}) {
+    for (QToolBar *bar : {tbDefinitions_, dataBrowser_->ToolBar(), tbPlainSQL_}) {
         bar->setIconSize(QSize(16, 16));
         bars->addWidget(bar, 1);
     }
@@ -411,33 +416,12 @@ void TWClient::CreateControls()
     fQuery_ = new TSQLMemo(pQuery_);
     fQuery_->setObjectName(u"FQuery"_s);
     Column(pQuery_)->addWidget(fQuery_);
-    pResult_ = Panel(u"PResult"_s, sResult_);
-    pResult_->setMinimumHeight(ResultMinHeight);
-    sBlob_ = new QSplitter(Qt::Vertical, pResult_);
-    sBlob_->setObjectName(u"SBlob"_s);
-    sBlob_->setChildrenCollapsible(false);
-    auto *pGrid = Panel(u"PGrid"_s, sBlob_);
-    pGrid->setMinimumHeight(GridMinHeight);
-    fGrid_ = new TDBMySQLGrid(pGrid);
-    fGrid_->setObjectName(u"FGrid"_s);
-    fGrid_->OnSearchNotFound = [this](TFindDialog &, const QString &text) {
-        TPPreferences &prefs = MainWindow()->Preferences();
-        MsgBox(prefs.LoadStr(533, text), prefs.LoadStr(43), MB_OK | MB_ICONINFORMATION);
-    };
-    Column(pGrid)->addWidget(fGrid_);
-    pBlob_ = Panel(u"PBlob"_s, sBlob_);
-    pBlob_->setMinimumHeight(BlobMinHeight);
-    pBlob_->hide();
-    CreateBlobPane();
-    Column(pResult_)->addWidget(sBlob_);
+    dataBrowser_->CreateControls();
+    sResult_->addWidget(dataBrowser_->ResultPanel());
     for (int i = 0; i < 3; ++i)
         sResult_->setStretchFactor(i, i == 2 ? 0 : 1);
     content->addWidget(sResult_, 1);
-    sbResult_ = new QStatusBar(pContent_);
-    sbResult_->setObjectName(u"SBResult"_s);
-    sbResult_->setSizeGripEnabled(false);
-    sbResult_->hide();
-    content->addWidget(sbResult_);
+    content->addWidget(dataBrowser_->ResultStatusBar());
 
     sSideBar_->setStretchFactor(0, 0);
     sSideBar_->setStretchFactor(1, 1);
@@ -550,41 +534,10 @@ void TWClient::CreateMenus()
                     {nullptr, nullptr},
                     {"mpDRun", "aDRun"},
                     {"mpDRunSelection", "aDRunSelection"}});
-    QMenu *grid = menu("MGrid");
-    bindAll(grid, {{"gmECut", "aECut"},
-                   {"gmECopy", "aECopy"},
-                   {"gmEPaste", "aEPaste"},
-                   {"gmEDelete", "aEDelete"},
-                   {nullptr, nullptr},
-                   {"gmECopyTo", "aECopyTo"},
-                   {"gmEPasteFrom", "aEPasteFrom"},
-                   {nullptr, nullptr}});
-    for (const char *item : exports)
-        bind(grid, u"gm"_s + u'F' + QLatin1String(item), u"aF"_s + QLatin1String(item));
-    grid->addSeparator();
-    bindAll(grid, {{"gmDInsertRecord", "aDInsertRecord"},
-                   {"gmDDeleteRecord", "aDDeleteRecord"},
-                   {"gmDEditRecord", "aDEditRecord"},
-                   {"gmDEmpty", "aDEmpty"}});
-    // Sorting and the quick filters, built for the cell when the menu opens.
-    auto *sort = new QMenu(grid);
-    sort->setObjectName(u"gmSort"_s);
-    sort->addAction(ClientAction(u"aVSortAsc"_s));
-    sort->addAction(ClientAction(u"aVSortDesc"_s));
-    sort->menuAction()->setObjectName(u"gmSortItem"_s);
-    grid->addMenu(sort);
-    gmFilter_ = new QMenu(grid);
-    gmFilter_->setObjectName(u"gmFilter"_s);
-    gmFilter_->menuAction()->setObjectName(u"gmFilterItem"_s);
-    grid->addMenu(gmFilter_);
-    connect(grid, &QMenu::aboutToShow, this, [this] { MGridPopup(); });
-    connect(fGrid_, &TDBMySQLGrid::CellMenuRequested, this, [grid](const QPoint &at) { grid->popup(at); });
-    mGridTitle_ = menu("MGridTitle");
-    connect(mGridTitle_, &QMenu::aboutToShow, this, [this] { MGridTitlePopup(); });
-    connect(fGrid_, &TDBMySQLGrid::TitleMenuRequested, this, [this](const QPoint &at) { mGridTitle_->popup(at); });
-    connect(fGrid_, &TDBMySQLGrid::TitleClicked, this, [this](int column) { FGridTitleClick(column); });
-    connect(fGrid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateChartAction(); });
-    connect(fGrid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateChartAction(); });
+    // The data browser's grid menus, found by name like the window's own.
+    dataBrowser_->CreateMenus();
+    for (QMenu *popup : {dataBrowser_->GridMenu(), dataBrowser_->GridTitleMenu()})
+        menus_.insert(popup->objectName(), popup);
     bindAll(menu("MText"), {{"tmECut", "aECut"},
                             {"tmECopy", "aECopy"},
                             {"tmEPaste", "aEPaste"},
@@ -664,47 +617,8 @@ void TWClient::CreateToolBars()
     tbListViewStyle_->setMenu(menus_.value(u"ListViewStyleMenu"_s));
     tbDefinitions_->addWidget(tbListViewStyle_);
 
-    refreshButton(tbBrowser_, "tbRefresh2");
-    tbBrowser_->addSeparator();
-    fLimitEnabled_ = new QCheckBox(tbBrowser_);
-    fLimitEnabled_->setObjectName(u"FLimitEnabled"_s);
-    tbBrowser_->addWidget(fLimitEnabled_);
-    auto *offset = new QSpinBox(tbBrowser_);
-    offset->setObjectName(u"FOffset"_s);
-    offset->setRange(0, INT_MAX);
-    auto *limit = new QSpinBox(tbBrowser_);
-    limit->setObjectName(u"FLimit"_s);
-    limit->setRange(1, INT_MAX);
-    limit->setSingleStep(10);
-    limit->setValue(50);
-    offset->setSingleStep(50);
-    fOffset_ = offset;
-    fLimit_ = limit;
-    for (QSpinBox *box : {offset, limit}) {
-        // Room for seven digits, not for the range's ten.
-        box->setFixedWidth(box->fontMetrics().horizontalAdvance(u"0000000"_s) + 30);
-        tbBrowser_->addWidget(box);
-    }
-    const QIcon apply = style()->standardIcon(QStyle::SP_DialogApplyButton);
-    fLimitApply_ = tbBrowser_->addAction(apply, QString());
-    fLimitApply_->setObjectName(u"FLimitApply"_s);
-    tbBrowser_->addSeparator();
-    fFilterEnabled_ = new QCheckBox(tbBrowser_);
-    fFilterEnabled_->setObjectName(u"FFilterEnabled"_s);
-    tbBrowser_->addWidget(fFilterEnabled_);
-    fFilter_ = new QComboBox(tbBrowser_);
-    fFilter_->setObjectName(u"FFilter"_s);
-    fFilter_->setEditable(true);
-    // It takes whatever room the bar has left.
-    fFilter_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    fFilter_->setMinimumWidth(80);
-    tbBrowser_->addWidget(fFilter_);
-    fFilterApply_ = tbBrowser_->addAction(apply, QString());
-    fFilterApply_->setObjectName(u"FFilterApply"_s);
-    tbBrowser_->addSeparator();
-    button(tbBrowser_, "tbDInsertRecord", u"aDInsertRecord"_s);
-    button(tbBrowser_, "tbDDeleteRecord", u"aDDeleteRecord"_s);
-    button(tbBrowser_, "tbDEmpty2", u"aDEmpty"_s);
+    refreshButton(dataBrowser_->ToolBar(), "tbRefresh2");
+    dataBrowser_->CreateToolBar();
 
     refreshButton(tbPlainSQL_, "tbRefresh3");
     tbPlainSQL_->addSeparator();
@@ -719,20 +633,6 @@ void TWClient::CreateToolBars()
             button(tbPlainSQL_, name, QString::fromLatin1(action));
     }
 
-    // Filter and limit apply only once a table is chosen.
-    fLimitApply_->setEnabled(false);
-    fFilterApply_->setEnabled(false);
-
-    connect(fLimitEnabled_, &QCheckBox::toggled, this, [this] { FLimitEnabledClick(); });
-    connect(fLimit_, &QSpinBox::valueChanged, this, [this] { FLimitChange(); });
-    connect(fFilter_, &QComboBox::editTextChanged, this, [this] { FFilterChange(); });
-    connect(fFilterApply_, &QAction::triggered, this, [this] { FFilterApplyClick(); });
-    connect(fLimitApply_, &QAction::triggered, this, [this] { FLimitApplyClick(); });
-    // Enter applies; the key goes no further.
-    connect(fFilter_->lineEdit(), &QLineEdit::returnPressed, this, [this] { fFilterApply_->trigger(); });
-    for (QSpinBox *box : {fOffset_, fLimit_})
-        connect(box->findChild<QLineEdit *>(), &QLineEdit::returnPressed, this, [this] { fLimitApply_->trigger(); });
-    FLimitEnabledClick();
 }
 
 void TWClient::FormCreate()
@@ -762,7 +662,6 @@ void TWClient::FormCreate()
                           || window.SQLHistoryVisible);
     UpdateSideBarCaption();
     pLog_->setVisible(window.LogVisible);
-    fFilter_->setEnabled(true);
 
     // What the connection logged before this window listened.
     if (connection_ && connection_->Monitor) {
@@ -817,7 +716,7 @@ void TWClient::CMPostShow()
         else if (window->ListViewStyle == vsReport)
             ClientAction(u"aVReport"_s)->trigger();
         ResultHeight = window->DataHeight;
-        SetSplitterSize(sBlob_, 1, window->BlobHeight);
+        SetSplitterSize(dataBrowser_->BlobSplitter(), 1, window->BlobHeight);
         SetSplitterSize(sLog_, 1, window->LogHeight);
     }
 
@@ -842,7 +741,7 @@ void TWClient::CMPostShow()
             ViewChanged(fNavigator_);
         for (QWidget *control : {static_cast<QWidget *>(fNavigator_), static_cast<QWidget *>(fBookmarks_),
                                  static_cast<QWidget *>(ListView()), static_cast<QWidget *>(fQuery_),
-                                 static_cast<QWidget *>(fGrid_)})
+                                 static_cast<QWidget *>(Grid())})
             if (control->isVisible()) {
                 control->setFocus();
                 break;
@@ -899,7 +798,7 @@ void TWClient::ConnectionActivate()
     };
     events.OnConvertError = [self, alive](TField *field, const QString &text, std::exception_ptr error) {
         if (alive())
-            self->ConnectionConvertError(field, text, error);
+            self->dataBrowser_->ConnectionConvertError(field, text, error);
     };
     if (connection_->Monitor)
         connection_->Monitor->OnMonitor = [self, alive](TMySQLConnection *, const QString &text) {
@@ -967,7 +866,7 @@ void TWClient::FormDeactivate(bool withSender)
         if (QWidget *focused = focusWidget())
             FocusExit(focused);
     // The grid's keys go back to their owners now: an inactive window hears no focus change.
-    FGridExit();
+    dataBrowser_->FGridExit();
     active_ = false;
 
     for (const char *name : {"aVObjectBrowser", "aVDataBrowser", "aVSQLEditor", "aVAddressBar", "aVNavigator",
@@ -1018,8 +917,8 @@ void TWClient::FocusEnter(QWidget *control)
         FNavigatorEnter();
     else if (IsObjectList(control))
         FListEnter();
-    else if (control == fGrid_ || fGrid_->isAncestorOf(control))
-        FGridEnter();
+    else if (dataBrowser_->OwnsGridControl(control))
+        dataBrowser_->FGridEnter();
     else if (control == fSQLHistory_)
         FSQLHistoryEnter();
     else if (control == fQuery_)
@@ -1039,11 +938,10 @@ void TWClient::FocusExit(QWidget *control)
         FSQLHistoryExit();
     else if (control == fQuery_)
         FQueryExit();
-    else if (control == fGrid_ || fGrid_->isAncestorOf(control)) {
+    else if (dataBrowser_->OwnsGridControl(control)) {
         // The cell editor is part of the grid: only leaving both gives the keys back.
-        QWidget *now = QApplication::focusWidget();
-        if (!now || (now != fGrid_ && !fGrid_->isAncestorOf(now)))
-            FGridExit();
+        if (!dataBrowser_->OwnsGridControl(QApplication::focusWidget()))
+            dataBrowser_->FGridExit();
     }
 }
 
@@ -1083,15 +981,7 @@ bool TWClient::CloseQuery()
         }
     }
     // An edit of the grid's row is posted; a failing post keeps the window.
-    if (gridDataSet_ && gridDataSet_->Active()) {
-        try {
-            gridDataSet_->CheckBrowseMode();
-        } catch (const std::exception &error) {
-            MainWindow()->ApplicationException(this, error);
-            return false;
-        }
-    }
-    return true;
+    return dataBrowser_->PostRow(false);
 }
 
 void TWClient::StoreBounds()
@@ -1144,11 +1034,11 @@ void TWClient::StoreLayout()
     window.ToolBarRefresh = refreshButtons_.value(0) && refreshButtons_.first()->defaultAction()
                                     == ClientAction(u"aVRefreshAll"_s) ? 1 : 0;
     window.ListViewStyle = ClientAction(u"aVList"_s)->isChecked() ? vsList : vsReport;
-    if (!pResult_->isHidden() && !pQuery_->isHidden())
-        ResultHeight = pResult_->height();
+    if (QWidget *result = dataBrowser_->ResultPanel(); !result->isHidden() && !pQuery_->isHidden())
+        ResultHeight = result->height();
     window.DataHeight = ResultHeight;
-    if (!pBlob_->isHidden())
-        window.BlobHeight = pBlob_->height();
+    if (const int blob = dataBrowser_->BlobHeight(); blob >= 0)
+        window.BlobHeight = blob;
 }
 
 void TWClient::FormDestroy()
@@ -1157,10 +1047,11 @@ void TWClient::FormDestroy()
         return;
     FormDeactivate(false);
     destroyed_ = true;
+    dataBrowser_->SetClosing();
     disconnect(focusConnection_);
     StoreLayout();
     // The table's column state goes to its desktop, as when the grid leaves the table.
-    SetGridDataSet(nullptr);
+    dataBrowser_->SetGridDataSet(nullptr);
     windowEntry_.reset();
     if (TWMain *main = MainWindow())
         BroadcastToOtherClients(main->MdiArea(), this);
@@ -1173,6 +1064,7 @@ void TWClient::Release()
         return;
     TCConnection *connection = connection_;
     connection_ = nullptr;
+    dataBrowser_->Release();
     resultDataSet_.reset();
     // Unregistered first: the list frees a connection only when no client is left.
     connection->UnRegisterEventClient(this);

@@ -47,7 +47,9 @@ namespace vx {
 
 class TCField;
 class TCTable;
+class TActionBinder;
 class TBlobPane;
+class TDataBrowserPane;
 class TSBookmark;
 class TSBookmarks;
 class TClientStatusBar;
@@ -180,11 +182,9 @@ public:
     // a SQL file; the address names the session's user, never its password.
     void OpenInNewWindow(const QString &database, const QString &table, const QString &fileName = {});
 
-    // The result data set of the SQL editor, and the data set the grid shows (null: none).
+    // The result data set of the SQL editor.
     TMySQLDataSet *ResultDataSet() const;
     void SetResultDataSet(TMySQLDataSet *dataSet);
-    TMySQLDataSet *GridDataSet() const { return gridDataSet_; }
-    void SetGridDataSet(TMySQLDataSet *dataSet);
     int ResultHeight = 0;
 
     // Status bar and caption.
@@ -216,41 +216,11 @@ public:
     int UpdateObjectsCount() const { return updateObjectsCount_; }
     const TPendingUpdate &PendingUpdate() const { return pending_; }
 
-    // ---- Grid binding and data browser (WClientGrid.cpp, WClientBrowser.cpp) ----
-    // Sets the columns up for the data set the grid shows (menus, looks, remembered state).
-    void GridSetup(QObject *sender);
-    // The data set events of the grid's data sets (the table's arrive as change events).
-    void SQLBeforeOpen(TDataSet &dataSet);
-    void SQLAfterOpen(TDataSet &dataSet);
-    void SQLBeforeClose(TDataSet &dataSet);
-    void SQLAfterClose(TDataSet &dataSet);
-    void SQLAfterScroll(TDataSet &dataSet);
-    void SQLBeforePost(TDataSet &dataSet);
-    void SQLAfterPost(TDataSet &dataSet);
-    void SQLBeforeCancel(TDataSet &dataSet);
-    void SQLAfterCancel(TDataSet &dataSet);
-    // The model's column a grid field shows; Browsed: the data browser's table.
-    TCField *ModelColumn(TMySQLDataSet &dataSet, TField &field, TCTable *browsed) const;
-    void ResultStatus(TDataSet &dataSet);
-    // The delete, edit and post errors of the shown data sets: Abort, Retry or Ignore; none of
-    // them drops the typed values.
-    void DataSetError(TDataSet &dataSet, const EDatabaseError &error, TDataAction &action);
-    // The fields' input handlers: bad input shows a box and is refused (EAbort).
-    void FieldSetText(TField &field, const QString &text);
-    void WideFieldSetText(TField &field, const QString &text);
-    void ConvertErrorBox(const TField &field, const QString &text, const QString &message);
-    // The connection's hook for values that do not convert: one box per opening, then NULL.
-    void ConnectionConvertError(TField *field, const QString &text, std::exception_ptr error);
-    // The grid gets the focus with its editor open.
-    void CMActivateGrid();
-    TDBMySQLGrid *Grid() const { return fGrid_; }
-    // The column check (WClientBlob.cpp): the blob pane for the selected cell; cell moves run it
-    // through a 0 ms timer, so holding a key over pictures decodes the last one only.
-    void FGridColEnter();
-    // A blob cell's value to a file, and from a file (a text column's as text).
-    void FGridCopyToExecute();
-    void FGridPasteFromExecute();
-    TBlobPane *BlobPane() const { return fBlob_; }
+    // ---- Data browser pane ----
+    TDataBrowserPane *DataBrowser() const { return dataBrowser_.get(); }
+    // The grid of the data browser and the editor's result: where exports and prints find the
+    // rows shown.
+    TDBMySQLGrid *Grid() const;
 
     // ---- Bookmarks (WClientBookmarks.cpp) ----
     // The session's bookmark list (null without a session).
@@ -267,42 +237,6 @@ public:
     void aBDeleteExecute();
     // The selected bookmark goes before the row (-1: to the end).
     void FBookmarksDragDrop(int targetRow);
-    // Message boxes about unconvertible values since the data set opened last.
-    int ConvertErrorBoxes() const { return convertErrorBoxes_; }
-
-    // Data browser.
-    void DataBrowserQuery(QObject *sender);
-    void FLimitEnabledClick();
-    void FLimitChange();
-    void FFilterChange();
-    void FFilterApplyClick();
-    void FLimitApplyClick();
-    void aPPreviousExecute();
-    void aPNextExecute();
-    // A filter from outside (an address): fills the box, runs nothing until applied.
-    void SetBrowserFilter(const QString &filter);
-    // Rebuilds the grid popup's quick filters and sort items for the current cell.
-    void MGridPopup();
-    // The quick filters of the cell: value items, IS NULL items, and Remove for a filtered table.
-    void FillQuickFilters(TMySQLDataSet *dataSet, TField *field);
-    void QuickFilterRemoveClick();
-    // condition: column operator and value as the item shows them.
-    void QuickFilterItemClick(const QString &column, const QString &op, const QVariant &value);
-    void FGridTitleClick(int column);
-    void aVSortAscExecute();
-    void aVSortDescExecute();
-    void MGridTitlePopup();
-    void ColumnItemClick(int item);
-    void IndexItemClick(int item);
-    void aDInsertRecordExecute();
-    void aDDeleteRecordExecute();
-    void FGridEnter();
-    void FGridExit();
-    bool ColumnDragged = false;
-    // Column state of the editor's result by position, kept while the grid shows another.
-    QList<bool> ResultColumnVisible;
-    QList<int> ResultColumnWidths;
-    QList<int> ResultColumnFields;
 
     // ---- SQL editor (WClientEditor.cpp) ----
     // Runs a text on the window's connection into the result data set; true on success.
@@ -392,17 +326,8 @@ public:
     // ---- Result chart launcher (WClientChart.cpp) ----
     // Charts the grid's selected column, or the column chosen in the navigator or the list.
     void aFExportChartExecute();
-    // The grid's chart check: no selected rows and a numeric or date/time column.
-    void UpdateChartAction();
     // ---- end of result chart ----
 
-    // ---- Data browser dialogs' callers ----
-    // A prompt item of the quick filters: the value asked with the quick filter dialog, starting
-    // with the cell's text; Cancel changes nothing.
-    void QuickFilterPromptClick(const QString &column, const QString &op, const QString &start);
-    // The grid's go to: the primary key's values on the browsed table, else a line number.
-    void GridGoto();
-    // ---- end of data browser dialogs' callers ----
 
 protected:
     bool event(QEvent *event) override;
@@ -445,7 +370,8 @@ private:
     void FNavigatorTreeChange(QObject *sender, const QModelIndex &node);
     void TNavigatorTimer(QObject *sender);
     void FNavigatorChange(QObject *sender);
-    void RestoreBrowserSettings();
+    // The navigator's table or view object; null when none is selected.
+    TCTable *SelectedTableObject() const;
     void FNavigatorClick();
     void TreeViewMouseDown(const QPoint &position);
     void TreeViewMouseUp();
@@ -603,27 +529,8 @@ private:
     // The model forgot the server variables: the auto-commit action reads them again.
     bool autoCommitStale_ = false;
 
-    // Grid binding and data browser state.
-    void UpdatePagingActions();
-    void UpdateRecordActions();
-    void SortBy(TMySQLDataSet &dataSet, const TMySQLDataSetSortRanks &ranks);
-    TCTable *SelectedTableObject() const;
-    void BrowserAfterOpen(TDataSet &dataSet);
-    QSpinBox *fOffset_ = nullptr;
-    QSpinBox *fLimit_ = nullptr;
-    QMenu *mGridTitle_ = nullptr;
-    QMenu *gmFilter_ = nullptr;
-    int convertErrorBoxes_ = 0;
-    int convertErrorsHidden_ = 0;
-    bool convertBoxQueued_ = false;
-    bool settingText_ = false;
-    QString convertMessage_;
-    QPointer<TDataSet> convertDataSet_;
-    QHash<QString, QList<QKeySequence>> gridShortcuts_;
-    bool gridBound_ = false;
     std::unique_ptr<TMySQLDataSet> resultDataSet_;
     TMySQLDataSet *externalResult_ = nullptr;
-    QPointer<TMySQLDataSet> gridDataSet_;
 
     // ---- SQL editor state ----
     void CreateEditor();
@@ -662,9 +569,6 @@ private:
     QAction *miHProperties_ = nullptr;
     // ---- end of SQL history state ----
 
-    // ---- Result chart state ----
-    // ---- end of result chart state ----
-
     QList<TMainAction *> clientActions_;
     QHash<QString, QMenu *> menus_;
     // Shortcuts taken away while a caption is edited.
@@ -676,13 +580,7 @@ private:
     QComboBox *fAddress_ = nullptr;
     QWidget *pToolBar_ = nullptr;
     QToolBar *tbDefinitions_ = nullptr;
-    QToolBar *tbBrowser_ = nullptr;
     QToolBar *tbPlainSQL_ = nullptr;
-    QCheckBox *fLimitEnabled_ = nullptr;
-    QCheckBox *fFilterEnabled_ = nullptr;
-    QComboBox *fFilter_ = nullptr;
-    QAction *fLimitApply_ = nullptr;
-    QAction *fFilterApply_ = nullptr;
     QWidget *pWindow_ = nullptr;
     QSplitter *sLog_ = nullptr;
     QSplitter *sSideBar_ = nullptr;
@@ -718,20 +616,15 @@ private:
     QTreeView *fList_ = nullptr;
     QWidget *pQuery_ = nullptr;
     TSQLMemo *fQuery_ = nullptr;
-    QWidget *pResult_ = nullptr;
-    QSplitter *sBlob_ = nullptr;
-    TDBMySQLGrid *fGrid_ = nullptr;
-    QWidget *pBlob_ = nullptr;
-    TBlobPane *fBlob_ = nullptr;
-    QTimer *colEnterTimer_ = nullptr;
-    void CreateBlobPane();
-    QStatusBar *sbResult_ = nullptr;
     QToolButton *tbListViewStyle_ = nullptr;
     QList<QToolButton *> refreshButtons_;
     QList<TMenuItem *> definitionButtons_;
     TClientStatusBar *statusBar_ = nullptr;
     std::unique_ptr<TClientWindowEntry> windowEntry_;
     QMetaObject::Connection focusConnection_;
+    // The panes' route to the actions; made before them, gone after them.
+    std::unique_ptr<TActionBinder> actionBinder_;
+    std::unique_ptr<TDataBrowserPane> dataBrowser_;
 };
 
 } // namespace vx

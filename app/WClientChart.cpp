@@ -1,7 +1,9 @@
-// The client window's launcher of the chart window, and the chart action's enabling while the
-// grid has the focus.
+// The client window's launcher of the chart window: for the grid's column or the column chosen
+// in the navigator or the list.
 
 #include "app/WClient.h"
+
+#include "app/DataBrowserPane.h"
 
 #include "access/MySQLTable.h"
 #include "app/DBMySQLGrid.h"
@@ -34,9 +36,9 @@ void TWClient::aFExportChartExecute()
     // Made for a column whose rows are not all at hand; lives while the window shows.
     std::unique_ptr<TMySQLDataSet> query;
 
-    if (control && (control == fGrid_ || fGrid_->isAncestorOf(control))) {
-        dataSet = fGrid_->DataSet();
-        field = fGrid_->SelectedField();
+    if (dataBrowser_->OwnsGridControl(control)) {
+        dataSet = Grid()->DataSet();
+        field = Grid()->SelectedField();
         if (!dataSet || !field)
             return;
         if (auto *table = qobject_cast<TMySQLTable *>(dataSet))
@@ -77,18 +79,6 @@ void TWClient::aFExportChartExecute()
     chart->Fields = field ? QList<TField *>{field} : QList<TField *>{};
     chart->setWindowTitle(caption);
     chart->Execute();
-}
-
-void TWClient::UpdateChartAction()
-{
-    TWMain *main = MainWindow();
-    if (!main || !active_ || !gridBound_)
-        return;
-    const TMySQLDataSet *dataSet = fGrid_->DataSet();
-    const TField *field = dataSet && dataSet->Active() ? fGrid_->SelectedField() : nullptr;
-    main->Action(u"aFExportChart"_s)
-        ->setEnabled(field && TDChart::Chartable(*field) && fGrid_->SelectedRecords().empty()
-                     && main->Action(u"aFExportChart"_s)->OnExecute);
 }
 
 } // namespace vx

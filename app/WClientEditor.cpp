@@ -2,6 +2,8 @@
 
 #include "app/WClient.h"
 
+#include "app/DataBrowserPane.h"
+
 #include "access/SQLUtils.h"
 #include "app/ExportDialog.h"
 #include "app/ImportDialog.h"
@@ -154,21 +156,21 @@ void TWClient::ConnectResultEvents(TMySQLDataSet *dataSet)
     if (!dataSet || dataSet->AfterOpen)
         return;
     QPointer<TWClient> self(this);
-    const auto forward = [self](void (TWClient::*handler)(TDataSet &)) {
+    const auto forward = [self](void (TDataBrowserPane::*handler)(TDataSet &)) {
         return [self, handler](TDataSet &set) {
             if (self && !self->destroyed_)
-                (self.data()->*handler)(set);
+                (self->dataBrowser_.get()->*handler)(set);
         };
     };
-    dataSet->BeforeOpen = forward(&TWClient::SQLBeforeOpen);
-    dataSet->AfterOpen = forward(&TWClient::SQLAfterOpen);
-    dataSet->BeforeClose = forward(&TWClient::SQLBeforeClose);
-    dataSet->AfterClose = forward(&TWClient::SQLAfterClose);
-    dataSet->AfterScroll = forward(&TWClient::SQLAfterScroll);
-    dataSet->BeforePost = forward(&TWClient::SQLBeforePost);
-    dataSet->AfterPost = forward(&TWClient::SQLAfterPost);
-    dataSet->BeforeCancel = forward(&TWClient::SQLBeforeCancel);
-    dataSet->AfterCancel = forward(&TWClient::SQLAfterCancel);
+    dataSet->BeforeOpen = forward(&TDataBrowserPane::SQLBeforeOpen);
+    dataSet->AfterOpen = forward(&TDataBrowserPane::SQLAfterOpen);
+    dataSet->BeforeClose = forward(&TDataBrowserPane::SQLBeforeClose);
+    dataSet->AfterClose = forward(&TDataBrowserPane::SQLAfterClose);
+    dataSet->AfterScroll = forward(&TDataBrowserPane::SQLAfterScroll);
+    dataSet->BeforePost = forward(&TDataBrowserPane::SQLBeforePost);
+    dataSet->AfterPost = forward(&TDataBrowserPane::SQLAfterPost);
+    dataSet->BeforeCancel = forward(&TDataBrowserPane::SQLBeforeCancel);
+    dataSet->AfterCancel = forward(&TDataBrowserPane::SQLAfterCancel);
 }
 
 void TWClient::FQueryEnter()
@@ -275,9 +277,9 @@ bool TWClient::ExecuteSQL(QObject *, const QString &sql)
     ForgetChangedSchema(text);
     // A script's own USE moves the navigator.
     SelectDatabaseNode(connection_->GetDatabaseName());
-    if (succeeded && result->Active() && result->FieldCount() > 0 && GridDataSet() != result) {
-        SetGridDataSet(result);
-        GridSetup(this);
+    if (succeeded && result->Active() && result->FieldCount() > 0 && dataBrowser_->GridDataSet() != result) {
+        dataBrowser_->SetGridDataSet(result);
+        dataBrowser_->GridSetup(this);
     }
     return succeeded;
 }

@@ -2,6 +2,8 @@
 
 #include "app/WClient.h"
 
+#include "app/DataBrowserPane.h"
+
 #include "access/MySQLTable.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
@@ -31,15 +33,15 @@ void TWClient::ClientEvent(const TCClientEvent &event)
             return;
         TDataSet &dataSet = *table->DataSet;
         switch (event.EventType) {
-        case ceBeforeCancel: SQLBeforeCancel(dataSet); break;
-        case ceBeforeClose: SQLBeforeClose(dataSet); break;
-        case ceBeforeOpen: SQLBeforeOpen(dataSet); break;
-        case ceAfterOpen: SQLAfterOpen(dataSet); break;
-        case ceAfterScroll: SQLAfterScroll(dataSet); break;
-        case ceAfterCancel: SQLAfterCancel(dataSet); break;
-        case ceAfterClose: SQLAfterClose(dataSet); break;
-        case ceAfterPost: SQLAfterPost(dataSet); break;
-        case ceBeforePost: SQLBeforePost(dataSet); break;
+        case ceBeforeCancel: dataBrowser_->SQLBeforeCancel(dataSet); break;
+        case ceBeforeClose: dataBrowser_->SQLBeforeClose(dataSet); break;
+        case ceBeforeOpen: dataBrowser_->SQLBeforeOpen(dataSet); break;
+        case ceAfterOpen: dataBrowser_->SQLAfterOpen(dataSet); break;
+        case ceAfterScroll: dataBrowser_->SQLAfterScroll(dataSet); break;
+        case ceAfterCancel: dataBrowser_->SQLAfterCancel(dataSet); break;
+        case ceAfterClose: dataBrowser_->SQLAfterClose(dataSet); break;
+        case ceAfterPost: dataBrowser_->SQLAfterPost(dataSet); break;
+        case ceBeforePost: dataBrowser_->SQLBeforePost(dataSet); break;
         default: break;
         }
         return;
@@ -84,9 +86,9 @@ void TWClient::CMUpdateObjects()
         focused->setFocus();
 
     // Nothing left to show: no empty grid either.
-    TMySQLDataSet *grid = GridDataSet();
+    TMySQLDataSet *grid = dataBrowser_->GridDataSet();
     if (!grid || !grid->Active())
-        pResult_->hide();
+        dataBrowser_->ResultPanel()->hide();
     pending_.Done();
 }
 

@@ -3,6 +3,8 @@
 
 #include "app/WClient.h"
 
+#include "app/DataBrowserPane.h"
+
 #include "access/MySQLDataSet.h"
 #include "app/ActionEnabling.h"
 #include "app/DBMySQLGrid.h"
@@ -306,7 +308,7 @@ void TWClient::SelectNode(int k, const QString &database, const QString &table)
     --navigatorChangeDetached_;
     // Another table shows with its own limit and filters, as when chosen in the tree.
     if (std::pair{SelectedDatabase(), SelectedTable()} != before)
-        RestoreBrowserSettings();
+        dataBrowser_->RestoreBrowserSettings(SelectedTableObject());
     // Chosen as by the user: a rebuild keeps it.
     const int selected = SelectedImageIndex();
     LastKind = selected;
@@ -433,19 +435,9 @@ void TWClient::NavigatorRefreshWhenIdle()
 
 bool TWClient::NavigatorChanging()
 {
-    // The data browser's text and hex editors give the row back to the grid first.
-    if (QWidget *focused = focusWidget(); focused && pBlob_->isAncestorOf(focused))
-        fGrid_->setFocus();
     // The content may be left once the grid's row is posted; a failing post keeps it.
-    if (gridDataSet_ && gridDataSet_->Active()) {
-        try {
-            gridDataSet_->CheckBrowseMode();
-        } catch (const std::exception &error) {
-            if (TWMain *main = MainWindow())
-                main->ApplicationException(this, error);
-            return false;
-        }
-    }
+    if (!dataBrowser_->PostRow(true))
+        return false;
     if (ListKind() != kind::None && !pList_->isHidden())
         StoreListWidths();
     return true;
@@ -504,26 +496,12 @@ void TWClient::TNavigatorTimer(QObject *sender)
     }
 }
 
-// The data browser's limit and filters as the selected table had them.
-void TWClient::RestoreBrowserSettings()
+TCTable *TWClient::SelectedTableObject() const
 {
-    if (const QString tableName = SelectedTable(); !tableName.isEmpty() && connection_) {
-        TCDatabase *database = connection_->DatabaseByName(SelectedDatabase());
-        TCTable *table = database ? database->TableByName(tableName) : nullptr;
-        if (table && table->Desktop) {
-            fLimitEnabled_->setChecked(table->Desktop->GetLimited());
-            if (auto *limit = findChild<QSpinBox *>(u"FLimit"_s))
-                limit->setValue(table->Desktop->GetLimit());
-            fFilter_->clear();
-            // Each at the top: the filter used last ends up first.
-            for (int i = 0;; ++i) {
-                const QString filter = table->Desktop->GetFilter(i);
-                if (filter.isEmpty())
-                    break;
-                fFilter_->insertItem(0, filter);
-            }
-        }
-    }
+    if (!connection_ || SelectedTable().isEmpty())
+        return nullptr;
+    TCDatabase *database = connection_->DatabaseByName(SelectedDatabase());
+    return database ? database->TableByName(SelectedTable()) : nullptr;
 }
 
 void TWClient::FNavigatorChange(QObject *sender)
@@ -534,7 +512,7 @@ void TWClient::FNavigatorChange(QObject *sender)
     if (!opening_ && main && main->Action(u"aVNavigator"_s)->isChecked())
         PlaySoundFile(main->Preferences().NavigationSound);
 
-    RestoreBrowserSettings();
+    dataBrowser_->RestoreBrowserSettings(SelectedTableObject());
 
     const int k = SelectedImageIndex();
     ++navigatorChangeDetached_;
@@ -674,7 +652,7 @@ void TWClient::aPCollapseExecute()
 
 void TWClient::aVRefreshExecute()
 {
-    SetGridDataSet(nullptr);
+    dataBrowser_->SetGridDataSet(nullptr);
     if (!connection_)
         return;
     // What is cleared is read again on its next use; the change events rebuild tree and list.
@@ -702,7 +680,7 @@ void TWClient::aVRefreshExecute()
 
 void TWClient::aVRefreshAllExecute()
 {
-    SetGridDataSet(nullptr);
+    dataBrowser_->SetGridDataSet(nullptr);
     if (connection_)
         connection_->Invalidate();
 }

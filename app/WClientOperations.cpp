@@ -3,6 +3,8 @@
 
 #include "app/WClient.h"
 
+#include "app/DataBrowserPane.h"
+
 #include "access/MySQLDataSet.h"
 #include "app/NavigatorModel.h"
 #include "app/ObjectCommands.h"
@@ -82,7 +84,7 @@ public:
     void ListItemRenamed() override
     {
         // The grid shows the object under its old name.
-        if (TMySQLDataSet *dataSet = window_.GridDataSet(); dataSet && dataSet->Active())
+        if (TMySQLDataSet *dataSet = window_.DataBrowser()->GridDataSet(); dataSet && dataSet->Active())
             dataSet->Close();
     }
 

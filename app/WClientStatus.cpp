@@ -2,6 +2,8 @@
 
 #include "app/WClient.h"
 
+#include "app/DataBrowserPane.h"
+
 #include "access/MySQLDataSet.h"
 #include "access/MySQLTable.h"
 #include "app/ClientStatusBar.h"
@@ -46,18 +48,20 @@ void TWClient::UpdateStatusBar()
     TPPreferences &prefs = main->Preferences();
     const quint8 view = GetView();
     QWidget *focused = focusWidget();
+    const TDBMySQLGrid *grid = Grid();
+    TMySQLDataSet *gridDataSet = dataBrowser_->GridDataSet();
 
     // The selection: several items of the focused object list, or rows of the focused grid.
     int selected = 0;
     if (IsObjectList(focused) && listModel_ && fList_->selectionModel())
         selected = int(fList_->selectionModel()->selectedRows().size());
-    else if (focused == fGrid_ && fGrid_->selectionModel())
-        selected = int(fGrid_->selectionModel()->selectedRows().size());
+    else if (focused == grid && grid->selectionModel())
+        selected = int(grid->selectionModel()->selectedRows().size());
 
     // Panel 2: the selection, the part of a table loaded, or the count of the view.
     const TCBaseTable *browsedTable = nullptr;
-    if (view == vwDataBrowser && gridDataSet_ && gridDataSet_->Active() && connection_) {
-        auto *browsing = qobject_cast<TMySQLTable *>(gridDataSet_.data());
+    if (view == vwDataBrowser && gridDataSet && gridDataSet->Active() && connection_) {
+        auto *browsing = qobject_cast<TMySQLTable *>(gridDataSet);
         TCDatabase *database = connection_->DatabaseByName(SelectedDatabase());
         const TCBaseTable *table = database ? database->BaseTableByName(SelectedTable()) : nullptr;
         if (browsing && browsing->LimitedDataReceived() && table && table->Rows >= 0)
@@ -66,22 +70,22 @@ void TWClient::UpdateStatusBar()
     if (selected >= 2) {
         statusBar_->SetPanelText(2, prefs.LoadStr(688, QString::number(selected)));
     } else if (browsedTable) {
-        statusBar_->SetPanelText(2, prefs.LoadStr(691, QString::number(gridDataSet_->RecordCount()),
+        statusBar_->SetPanelText(2, prefs.LoadStr(691, QString::number(gridDataSet->RecordCount()),
                                                   QString::number(browsedTable->Rows)));
     } else if (view == vwSQLEditor) {
         statusBar_->SetPanelText(2, QString::number(fQuery_->lines()) + u' ' + prefs.LoadStr(600).remove(u'&'));
     } else if (view == vwObjectBrowser && listModel_ && !pList_->isHidden()) {
         // The list's objects: a grid left open by another view counts nothing here.
         statusBar_->SetPanelText(2, prefs.LoadStr(687, QString::number(listModel_->rowCount())));
-    } else if (gridDataSet_ && gridDataSet_->Active()) {
-        statusBar_->SetPanelText(2, prefs.LoadStr(687, QString::number(gridDataSet_->RecordCount())));
+    } else if (gridDataSet && gridDataSet->Active()) {
+        statusBar_->SetPanelText(2, prefs.LoadStr(687, QString::number(gridDataSet->RecordCount())));
     }
 
     // Panel 0: the focused cell's value, unless a message is on show.
     if (!statusBar_->MessageShown()) {
         QString value;
-        if (focused == fGrid_ && gridDataSet_ && gridDataSet_->Active()) {
-            const QModelIndex current = fGrid_->currentIndex();
+        if (focused == grid && gridDataSet && gridDataSet->Active()) {
+            const QModelIndex current = grid->currentIndex();
             if (current.isValid())
                 value = current.data().toString();
         }
@@ -104,9 +108,9 @@ void TWClient::UpdateStatusBar()
         position = QString::number(line + 1) + u':' + QString::number(column + 1);
     } else if (IsObjectList(focused) && listModel_ && fList_->selectionModel()) {
         position = ListItemPosition(prefs);
-    } else if (focused == fGrid_ && fGrid_->currentIndex().isValid()) {
-        position = QString::number(fGrid_->currentIndex().row() + 1) + u':'
-                   + QString::number(fGrid_->currentIndex().column());
+    } else if (focused == grid && grid->currentIndex().isValid()) {
+        position = QString::number(grid->currentIndex().row() + 1) + u':'
+                   + QString::number(grid->currentIndex().column());
     }
     statusBar_->SetPanelText(1, position);
 }
@@ -295,7 +299,7 @@ void TWClient::aEInsertExecute()
         fQuery_->setOverwriteMode(!fQuery_->overwriteMode());
     } else if (IsObjectList(focused)) {
         action = ListInsertAction(SelectedKind());
-    } else if (focused == fGrid_) {
+    } else if (focused == Grid()) {
         // While a cell is edited its editor has the focus, not the grid.
         action = u"aDInsertRecord"_s;
     }

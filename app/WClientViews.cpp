@@ -2,6 +2,8 @@
 
 #include "app/WClient.h"
 
+#include "app/DataBrowserPane.h"
+
 #include "access/MySQLDataSet.h"
 #include "access/MySQLTable.h"
 #include "app/ClientStatusBar.h"
@@ -66,7 +68,7 @@ QWidget *TWClient::ViewControl(quint8 view) const
 {
     switch (view) {
     case vwObjectBrowser: return pList_->isHidden() ? nullptr : ListView();
-    case vwDataBrowser: return pResult_->isHidden() ? nullptr : fGrid_;
+    case vwDataBrowser: return dataBrowser_->ResultPanel()->isHidden() ? nullptr : Grid();
     default: return pQuery_->isHidden() ? nullptr : fQuery_;
     }
 }
@@ -117,22 +119,17 @@ void TWClient::ViewChanged(QObject *sender)
         // The data set of the view: the selected table's rows, or the editor's result.
         TCTable *table = view == vwDataBrowser && kind::IsTableLike(SelectedKind()) ? SelectedTableObject() : nullptr;
         TMySQLDataSet *dataSet = view == vwSQLEditor ? ResultDataSet() : table ? table->GetDataSet() : nullptr;
-        if (dataSet) {
-            const auto onError = [this](TDataSet &set, const EDatabaseError &error, TDataAction &action) {
-                DataSetError(set, error, action);
-            };
-            dataSet->OnPostError = onError;
-            dataSet->OnEditError = onError;
-            dataSet->OnDeleteError = onError;
-        }
+        if (dataSet)
+            dataBrowser_->BindErrors(*dataSet);
 
         tbDefinitions_->setVisible(view == vwObjectBrowser);
-        tbBrowser_->setVisible(view == vwDataBrowser);
+        dataBrowser_->ToolBar()->setVisible(view == vwDataBrowser);
         tbPlainSQL_->setVisible(view == vwSQLEditor);
 
         // The result's height under the editor is the user's.
-        if (!pResult_->isHidden() && !pQuery_->isHidden() && pResult_->height() > 0)
-            ResultHeight = pResult_->height();
+        if (QWidget *result = dataBrowser_->ResultPanel();
+            !result->isHidden() && !pQuery_->isHidden() && result->height() > 0)
+            ResultHeight = result->height();
 
         if (view == vwObjectBrowser)
             SetListStyle(!ClientAction(u"aVList"_s)->isChecked());
@@ -145,14 +142,14 @@ void TWClient::ViewChanged(QObject *sender)
         ApplyPanes(panes);
 
         if (panes.Result || (dataSet && !dataSet->Active()))
-            SetGridDataSet(dataSet);
+            dataBrowser_->SetGridDataSet(dataSet);
 
         if (view != vwDataBrowser)
             RefreshContent(sender);
         else if (table && dataSet && dataSet->Active())
-            GridSetup(sender);
+            dataBrowser_->GridSetup(sender);
         else if (table)
-            DataBrowserQuery(sender);
+            dataBrowser_->DataBrowserQuery(sender);
 
         if (sender && sender != fNavigator_ && !kind::IsTablePart(SelectedKind()))
             if (QWidget *control = ViewControl(view))
@@ -168,14 +165,15 @@ void TWClient::ApplyPanes(const TClientPanes &panes)
 {
     pQuery_->setVisible(panes.Editor);
     pList_->setVisible(panes.List);
-    pResult_->setVisible(panes.Result);
-    sbResult_->hide();
+    QWidget *result = dataBrowser_->ResultPanel();
+    result->setVisible(panes.Result);
+    dataBrowser_->ResultStatusBar()->hide();
     // Under the editor the result keeps its height; alone it fills the content.
     if (panes.Result && panes.Editor && ResultHeight > 0) {
         const int total = sResult_->height();
-        const int result = qBound(pResult_->minimumHeight(), ResultHeight,
-                                  qMax(pResult_->minimumHeight(), total - pQuery_->minimumHeight()));
-        sResult_->setSizes({0, qMax(0, total - result), result});
+        const int height = qBound(result->minimumHeight(), ResultHeight,
+                                  qMax(result->minimumHeight(), total - pQuery_->minimumHeight()));
+        sResult_->setSizes({0, qMax(0, total - height), height});
     }
 }
 
@@ -203,8 +201,7 @@ void TWClient::UpdateViewActions()
     ClientAction(u"aVList"_s)->setEnabled(view == vwObjectBrowser);
     ClientAction(u"aVReport"_s)->setEnabled(view == vwObjectBrowser);
     tbListViewStyle_->setEnabled(view == vwObjectBrowser);
-    fLimitApply_->setEnabled(kind::IsTableLike(SelectedKind()));
-    fFilterApply_->setEnabled(kind::IsTableLike(SelectedKind()));
+    dataBrowser_->SetApplyEnabled(kind::IsTableLike(SelectedKind()));
     bObjectBrowser_->setChecked(view == vwObjectBrowser);
     bDataBrowser_->setChecked(view == vwDataBrowser);
     bSQLEditor_->setChecked(view == vwSQLEditor);
@@ -216,13 +213,13 @@ void TWClient::RefreshContent(QObject *sender)
         ListViewRefresh(sender);
     } else if (GetView() == vwDataBrowser && kind::IsTableLike(SelectedKind())) {
         TCTable *table = SelectedTableObject();
-        if (table && fGrid_->DataSet() && fGrid_->DataSet() == table->DataSet.get())
-            GridSetup(sender);
+        if (table && Grid()->DataSet() && Grid()->DataSet() == table->DataSet.get())
+            dataBrowser_->GridSetup(sender);
         else if (table)
-            DataBrowserQuery(sender);
-    } else if (GetView() == vwSQLEditor && fGrid_->DataSet() && fGrid_->DataSet() == ResultDataSet()) {
+            dataBrowser_->DataBrowserQuery(sender);
+    } else if (GetView() == vwSQLEditor && Grid()->DataSet() && Grid()->DataSet() == ResultDataSet()) {
         // Back from the data browser: the result's columns as they were left.
-        GridSetup(sender);
+        dataBrowser_->GridSetup(sender);
     }
 }
 
@@ -245,11 +242,11 @@ QString TWClient::GetAddress() const
     address.SetTable(SelectedTable());
     // The open table browser's filter and offset come along: the address shows these rows.
     if (GetView() == vwDataBrowser)
-        if (auto *rows = qobject_cast<TMySQLTable *>(fGrid_->DataSet()); rows && rows->Active()) {
+        if (auto *rows = qobject_cast<TMySQLTable *>(Grid()->DataSet()); rows && rows->Active()) {
             if (!rows->FilterSQL().isEmpty())
                 address.SetParam(u"filter"_s, rows->FilterSQL());
-            if (rows->Offset > 0)
-                address.SetParam(u"offset"_s, qint64(rows->Offset));
+            if (rows->Query().Offset > 0)
+                address.SetParam(u"offset"_s, qint64(rows->Query().Offset));
         }
     if (GetView() == vwSQLEditor && !SQLFileName.isEmpty()) {
         try {
@@ -349,31 +346,18 @@ bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
 
     const std::optional<QString> filter = view == vwDataBrowser ? address.GetParam(u"filter"_s) : std::nullopt;
     const std::optional<QString> offset = view == vwDataBrowser ? address.GetParam(u"offset"_s) : std::nullopt;
-    if ((filter || offset) && !opening_) {
-        fLimitEnabled_->setChecked(false);
-        fOffset_->setValue(0);
-        fFilter_->setEditText(QString());
-        fFilterEnabled_->setChecked(false);
-    }
+    if ((filter || offset) && !opening_)
+        dataBrowser_->ClearBrowserQuery();
 
     if (view == GetView())
         ViewChanged(fNavigator_);
     else
         SetView(view);
     if (origin == TAddressOrigin::Window && (filter || offset)) {
-        if (offset) {
-            fLimitEnabled_->setChecked(!offset->isEmpty());
-            FLimitEnabledClick();
-            fOffset_->setValue(offset->isEmpty() ? 0 : offset->toInt());
-        }
-        if (filter) {
-            fFilter_->setEditText(*filter);
-            fFilterEnabled_->setChecked(!filter->isEmpty());
-        }
-        FLimitApplyClick();
+        dataBrowser_->ApplyAddressQuery(filter, offset);
     } else if (filter) {
         // A filter from outside is shown, never run: the user applies it or not.
-        SetBrowserFilter(*filter);
+        dataBrowser_->SetBrowserFilter(*filter);
     }
     return true;
 }
@@ -519,18 +503,10 @@ void TWClient::CMChangePreferences()
     for (TMenuItem *button : definitionButtons_)
         button->SetTextFormat(button->objectName().startsWith(u"tbCreate"_s) ? create : remove);
     SetToolBarHints(tbDefinitions_);
-    SetToolBarHints(tbBrowser_);
     SetToolBarHints(tbPlainSQL_);
-    fLimitEnabled_->setText(prefs.LoadStr(197) + u':');
-    fFilterEnabled_->setText(prefs.LoadStr(209) + u':');
+    dataBrowser_->ApplyTexts(prefs);
 
     CMChangeObjectMenuTexts();
-    if (QMenu *grid = menus_.value(u"MGrid"_s)) {
-        if (QAction *sort = FindMenuItem(grid, u"gmSortItem"_s))
-            sort->setText(prefs.LoadStr(672));
-        if (QAction *filter = FindMenuItem(grid, u"gmFilterItem"_s))
-            filter->setText(prefs.LoadStr(209));
-    }
     fQuery_->ApplyPreferences(prefs);
     log_->ApplyPreferences(prefs);
     log_->LineLimit = prefs.LogLineCount;

@@ -3,6 +3,9 @@
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Engines.h"
+#include "model/Index.h"
+#include "model/IndexColumn.h"
+#include "model/Indices.h"
 #include "model/Tables.h"
 
 #include <typeindex>
@@ -99,10 +102,21 @@ TCFields *TCBaseTable::GetFields()
     return Read() ? fields_.get() : nullptr;
 }
 
-bool TCBaseTable::OpenData(const QString &filter, const QString &sortFieldNames, int limit, int offset)
+bool TCBaseTable::OpenData(const TBrowseQuery &query)
 {
     GetFields();
-    return TCTable::OpenData(filter, sortFieldNames, limit, offset);
+    return TCTable::OpenData(query);
+}
+
+QList<TBrowseOrder> TCBaseTable::DefaultSort()
+{
+    QList<TBrowseOrder> sort;
+    if (!GetIndices() || Indices->GetCount() == 0 || !Indices->GetIndex(0)->Primary)
+        return sort;
+    const TCIndex &key = *Indices->GetIndex(0);
+    for (int i = 0; i < key.Columns->GetCount(); ++i)
+        sort.append({key.Columns->GetColumn(i)->FieldName(), true});
+    return sort;
 }
 
 TCIndices *TCBaseTable::GetIndices()

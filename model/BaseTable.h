@@ -137,7 +137,9 @@ public:
     // MyISAM and the like give the status' row count without a statement; InnoDB counts.
     qint64 CountRecords() override;
     // Reads the definition first.
-    bool OpenData(const QString &filter, const QString &sortFieldNames, int limit, int offset) override;
+    bool OpenData(const TBrowseQuery &query) override;
+    // The primary key's columns, ascending; empty without a primary key.
+    QList<TBrowseOrder> DefaultSort() override;
 
 protected:
     // A maintenance statement whose result rows tell the outcome.

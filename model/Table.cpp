@@ -150,7 +150,7 @@ bool TCTable::DeleteRecords(const TCField &keyColumn, const QStringList &values)
                                 + literals.join(u',') + QStringLiteral(");"));
 }
 
-bool TCTable::OpenData(const QString &filter, const QString &sortFieldNames, int limit, int offset)
+bool TCTable::OpenData(const TBrowseQuery &query)
 {
     TMySQLTable *dataSet = GetDataSet();
     if (!dataSet)
@@ -158,12 +158,9 @@ bool TCTable::OpenData(const QString &filter, const QString &sortFieldNames, int
     TCConnection *connection = Database->Connection();
     try {
         dataSet->Close();
-        dataSet->Limit = limit;
-        dataSet->Offset = offset;
         // The filter is sent as the text it is: statements go out in the connection's one
         // encoding, so no code page round trip applies.
-        dataSet->SetFilterSQL(filter);
-        dataSet->SetIndexFieldNames(sortFieldNames);
+        dataSet->SetQuery(query);
         dataSet->SetConnection(connection);
         dataSet->Open();
         if (dataSet->FieldCount() == 0)
@@ -171,9 +168,9 @@ bool TCTable::OpenData(const QString &filter, const QString &sortFieldNames, int
         if (dataSet->Active() && Desktop) {
             if (!dataSet->FilterSQL().isEmpty())
                 Desktop->AddFilter(dataSet->FilterSQL());
-            if (Desktop->GetLimited() != (limit > 0) || Desktop->GetLimit() != limit) {
-                Desktop->SetLimited(limit > 0);
-                Desktop->SetLimit(limit);
+            if (Desktop->GetLimited() != (query.Limit > 0) || Desktop->GetLimit() != query.Limit) {
+                Desktop->SetLimited(query.Limit > 0);
+                Desktop->SetLimit(query.Limit);
             }
         }
     } catch (const EMySQLCancel &error) {

@@ -3,6 +3,7 @@
 // A table or view of a database in the model: its name, its columns, its cached CREATE text,
 // the dataset of its data browser and its settings in the session's desktop file.
 
+#include "access/BrowseQuery.h"
 #include "model/ClientEvent.h"
 #include "model/Fields.h"
 
@@ -66,7 +67,10 @@ public:
     // Opens the data browser's rows; remembers the filter and the limit once they opened.
     // A cancelled opening gives false and the connection's LastError 1; other errors (a filter
     // that is more than one condition among them) reach the caller.
-    virtual bool OpenData(const QString &filter, const QString &sortFieldNames, int limit, int offset);
+    virtual bool OpenData(const TBrowseQuery &query);
+    // The order of rows a first opening asks for when the session sorts by default; empty
+    // for none.
+    virtual QList<TBrowseOrder> DefaultSort() { return {}; }
 
 protected:
     std::unique_ptr<TCFields> fields_;

@@ -273,7 +273,7 @@ TEST_F(DataSetTest, TableBrowserLoadsBlockByBlock)
     TMySQLTable table;
     table.SetConnection(connection.get());
     table.SetCommandText(QStringLiteral("b"));
-    table.Limit = 100;
+    table.SetLimit(100);
     table.LoadNextRecords = true;
     table.SetIndexFieldNames(QStringLiteral("id"));
     table.Open();
@@ -343,7 +343,7 @@ TEST_F(DataSetTest, AFailedBlockLeavesTheLoadedRows)
     TMySQLTable table;
     table.SetConnection(connection.get());
     table.SetCommandText(QStringLiteral("g"));
-    table.Limit = 2;
+    table.SetLimit(2);
     table.LoadNextRecords = true;
     table.SetIndexFieldNames(QStringLiteral("`id` DESC"));
     table.Open();

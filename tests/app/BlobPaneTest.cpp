@@ -108,9 +108,9 @@ protected:
         client_->SetView(vwDataBrowser);
         QCoreApplication::processEvents();
         Child<QCheckBox>(client_, u"FLimitEnabled"_s)->setChecked(false);
-        client_->FLimitApplyClick();
+        client_->DataBrowser()->FLimitApplyClick();
         grid_ = client_->Grid();
-        pane_ = client_->BlobPane();
+        pane_ = client_->DataBrowser()->BlobPane();
         return client_;
     }
 

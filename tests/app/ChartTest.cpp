@@ -296,7 +296,7 @@ TEST_F(ChartTest, ListColumnReadsTheWholeTableWhenTheBrowserHasOneBlock)
     rows = Browse(client, u"t"_s);
     ASSERT_NE(rows, nullptr);
     Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(false);
-    client->FLimitApplyClick();
+    client->DataBrowser()->FLimitApplyClick();
     ASSERT_EQ(rows->RecordCount(), 120);
     ASSERT_FALSE(rows->LimitedDataReceived());
     sent.clear();

@@ -5,6 +5,7 @@
 
 #include "access/MySQLLibrary.h"
 #include "app/MainAction.h"
+#include "app/DataBrowserPane.h"
 #include "app/WClient.h"
 #include "app/WMain.h"
 #include "settings/Sessions.h"

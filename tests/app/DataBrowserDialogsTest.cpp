@@ -67,7 +67,7 @@ protected:
         QCoreApplication::processEvents();
         // The whole table: a table chosen comes with the limit it had, switched off here.
         Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(false);
-        client->FLimitApplyClick();
+        client->DataBrowser()->FLimitApplyClick();
         return qobject_cast<TMySQLTable *>(client->Grid()->DataSet());
     }
 
@@ -100,7 +100,7 @@ TEST_F(DataBrowserDialogsTest, PromptItemsAskTheValueStartingWithTheCell)
     TDBMySQLGrid *grid = client->Grid();
     const int name = rows->FieldByName(u"name"_s).FieldNo - 1;
     grid->setCurrentIndex(grid->model()->index(int(rows->RecNo()), name));
-    client->MGridPopup();
+    client->DataBrowser()->MGridPopup();
     auto *quick = client->findChild<QMenu *>(u"gmFilter"_s);
     ASSERT_NE(quick, nullptr);
     QStringList captions;
@@ -133,7 +133,7 @@ TEST_F(DataBrowserDialogsTest, PromptItemsAskTheValueStartingWithTheCell)
 
     // A typed quote stays inside the literal.
     grid->setCurrentIndex(grid->model()->index(0, name));
-    client->MGridPopup();
+    client->DataBrowser()->MGridPopup();
     QAction *equal = nullptr;
     for (QAction *item : quick->actions())
         if (item->text() == u"name = '...'"_s)

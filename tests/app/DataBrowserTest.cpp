@@ -83,7 +83,7 @@ protected:
     {
         TMySQLTable *rows = Browse(client, table);
         Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(false);
-        client->FLimitApplyClick();
+        client->DataBrowser()->FLimitApplyClick();
         return rows;
     }
 
@@ -148,19 +148,19 @@ TEST_F(DataBrowserTest, PagesFiltersAndSortsByTheKeyAtFirst)
     EXPECT_FALSE(filterOn->isChecked());
     filterOn->setChecked(true);
     Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(false);
-    client->FFilterApplyClick();
+    client->DataBrowser()->FFilterApplyClick();
     EXPECT_FALSE(rows->CommandText().contains(u"WHERE"_s)) << rows->CommandText().toStdString();
     EXPECT_EQ(rows->RecordCount(), 120);
 
     filter->setEditText(u"n > 110"_s);
-    client->FFilterApplyClick();
+    client->DataBrowser()->FFilterApplyClick();
     EXPECT_EQ(rows->RecordCount(), 10);
     EXPECT_EQ(filter->itemText(0), u"n > 110"_s) << "the applied filter heads the list";
 
     // More than one condition never reaches the server.
     boxes.texts.clear();
     filter->setEditText(u"1; DROP TABLE t"_s);
-    client->FFilterApplyClick();
+    client->DataBrowser()->FFilterApplyClick();
     EXPECT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(side_.Value(u"SELECT COUNT(*) FROM `%1`.t"_s.arg(db_)), u"120"_s);
     EXPECT_EQ(rows->RecordCount(), 10) << "the rows stay as they were";
@@ -173,7 +173,7 @@ TEST_F(DataBrowserTest, PagesFiltersAndSortsByTheKeyAtFirst)
     EXPECT_EQ(filter->currentText(), u"n = 7"_s);
     EXPECT_TRUE(filterOn->isChecked());
     EXPECT_FALSE(rows->CommandText().contains(u"n = 7"_s)) << rows->CommandText().toStdString();
-    client->FFilterApplyClick();
+    client->DataBrowser()->FFilterApplyClick();
     EXPECT_EQ(rows->RecordCount(), 1);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'|').toStdString();
 }
@@ -188,7 +188,7 @@ TEST_F(DataBrowserTest, QuickFiltersQuoteTheirValues)
     ASSERT_TRUE(rows->LocateW(u"id"_s, {42}, false, false));
     TDBMySQLGrid *grid = client->Grid();
     grid->setCurrentIndex(grid->model()->index(int(rows->RecNo()), 1));
-    client->MGridPopup();
+    client->DataBrowser()->MGridPopup();
     auto *quick = client->findChild<QMenu *>(u"gmFilter"_s);
     ASSERT_NE(quick, nullptr);
     QStringList captions;
@@ -204,14 +204,14 @@ TEST_F(DataBrowserTest, QuickFiltersQuoteTheirValues)
 
     // A text cell offers no value items; a quote in a value stays inside its literal.
     grid->setCurrentIndex(grid->model()->index(0, 2));
-    client->MGridPopup();
+    client->DataBrowser()->MGridPopup();
     captions.clear();
     for (QAction *item : quick->actions())
         if (!item->isSeparator())
             captions << item->text();
     EXPECT_EQ(captions, (QStringList{Text(559), u"name IS NULL"_s, u"name IS NOT NULL"_s, u"name = '...'"_s,
                                      u"name <> '...'"_s, u"name > '...'"_s, u"name < '...'"_s, u"name LIKE '...'"_s}));
-    client->QuickFilterItemClick(u"name"_s, u"="_s, u"O'Brien"_s);
+    client->DataBrowser()->QuickFilterItemClick(u"name"_s, u"="_s, u"O'Brien"_s);
     ASSERT_EQ(rows->RecordCount(), 1);
     EXPECT_EQ(rows->FieldByName(u"id"_s).AsString(), u"42"_s);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'|').toStdString();
@@ -240,7 +240,7 @@ TEST_F(DataBrowserTest, TitleClicksBuildTheSortKeys)
     };
     for (const auto &click : clicks) {
         GridInput::Set(*client->Grid(), click.Modifiers);
-        client->FGridTitleClick(click.Column);
+        client->DataBrowser()->FGridTitleClick(click.Column);
         QStringList keys;
         for (const TSortRank &rank : rows->SortRanks())
             keys << rank.Field->FieldName + (rank.Ascending ? QString() : u" DESC"_s);
@@ -250,11 +250,11 @@ TEST_F(DataBrowserTest, TitleClicksBuildTheSortKeys)
     EXPECT_EQ(rows->FieldByName(u"id"_s).AsString(), u"1"_s) << "sorted by n ascending";
 
     // A click that ended a column drag sorts nothing.
-    client->ColumnDragged = true;
+    client->DataBrowser()->ColumnDragged = true;
     GridInput::Set(*client->Grid(), Qt::NoModifier);
-    client->FGridTitleClick(0);
+    client->DataBrowser()->FGridTitleClick(0);
     EXPECT_EQ(rows->SortRanks().size(), 2u);
-    EXPECT_FALSE(client->ColumnDragged);
+    EXPECT_FALSE(client->DataBrowser()->ColumnDragged);
 }
 
 TEST_F(DataBrowserTest, SelectedRowsGoInOneDeleteAndCancelDeletesNothing)
@@ -273,14 +273,14 @@ TEST_F(DataBrowserTest, SelectedRowsGoInOneDeleteAndCancelDeletesNothing)
 
     {
         test::Boxes cancel(IDCANCEL);
-        client->aDDeleteRecordExecute();
+        client->DataBrowser()->aDDeleteRecordExecute();
         ASSERT_EQ(cancel.texts, QStringList{Text(176)});
     }
     EXPECT_EQ(side_.Value(u"SELECT COUNT(*) FROM `%1`.t"_s.arg(db_)), u"120"_s);
 
     test::Boxes yes(IDYES);
     const QString deletes = side_.Query(u"SHOW GLOBAL STATUS LIKE 'Com_delete'"_s).at(0).at(1);
-    client->aDDeleteRecordExecute();
+    client->DataBrowser()->aDDeleteRecordExecute();
     EXPECT_EQ(side_.Value(u"SELECT GROUP_CONCAT(id ORDER BY id) FROM `%1`.t WHERE id IN (4, 5, 8)"_s.arg(db_)), QString());
     EXPECT_EQ(side_.Value(u"SELECT COUNT(*) FROM `%1`.t"_s.arg(db_)), u"117"_s);
     EXPECT_EQ(side_.Query(u"SHOW GLOBAL STATUS LIKE 'Com_delete'"_s).at(0).at(1).toInt(), deletes.toInt() + 1);

@@ -201,7 +201,7 @@ TEST_F(NavigationTest, TheBrowserAddressCarriesFilterAndOffset)
         Child<QCheckBox>(client, u"FFilterEnabled"_s)->setChecked(!c.filter.isEmpty());
         Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(true);
         Child<QSpinBox>(client, u"FOffset"_s)->setValue(c.offset);
-        client->FLimitApplyClick();
+        client->DataBrowser()->FLimitApplyClick();
         const TUURI address(client->GetAddress());
         EXPECT_EQ(address.GetParam(u"filter"_s), c.addressFilter) << c.filter.toStdString();
         EXPECT_EQ(address.GetParam(u"offset"_s), c.addressOffset) << c.offset;

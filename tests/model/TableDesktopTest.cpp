@@ -238,7 +238,7 @@ TEST_F(TableDesktopTest, DeleteRecordsFreesTheDataSetWhateverTheResult)
     side.Query(u"CREATE TABLE `%1`.t (k INT PRIMARY KEY)"_s.arg(db.Name()));
     side.Query(u"INSERT INTO `%1`.t VALUES (1), (2)"_s.arg(db.Name()));
     TCBaseTable *table = NewTable(u"t"_s);
-    ASSERT_TRUE(table->OpenData({}, {}, 0, 0));
+    ASSERT_TRUE(table->OpenData({}));
     const TCField *key = table->FieldByName(u"k"_s);
     ASSERT_NE(key, nullptr);
     EXPECT_TRUE(table->DeleteRecords(*key, {u"1"_s}));
@@ -247,7 +247,7 @@ TEST_F(TableDesktopTest, DeleteRecordsFreesTheDataSetWhateverTheResult)
     EXPECT_FALSE(table->DeleteRecords(*key, {}));
     EXPECT_FALSE(connection->Monitor->CacheText().contains(u"IN ()"_s));
 
-    ASSERT_TRUE(table->OpenData({}, {}, 0, 0));
+    ASSERT_TRUE(table->OpenData({}));
     EXPECT_EQ(table->DataSet->RecordCount(), 1);
     side.Query(u"DROP TABLE `%1`.t"_s.arg(db.Name()));
     ShownErrors shown;
@@ -266,7 +266,7 @@ TEST_F(TableDesktopTest, OpenDataReadsTheWindowAndRemembersFilterAndLimit)
     connection->RegisterEventClient(this, [&heard](const TCClientEvent &e) { heard.emplace_back(e.EventType, e.Item); },
                                     {});
 
-    ASSERT_TRUE(table->OpenData(u"k > 1"_s, u"`k` DESC"_s, 2, 1));
+    ASSERT_TRUE(table->OpenData({u"k > 1"_s, {{u"k"_s, false}}, 2, 1}));
     TMySQLTable &rows = *table->DataSet;
     EXPECT_EQ(rows.RecordCount(), 2);
     EXPECT_EQ(rows.FieldByName(u"v"_s).AsString(), u"d"_s);
@@ -279,7 +279,7 @@ TEST_F(TableDesktopTest, OpenDataReadsTheWindowAndRemembersFilterAndLimit)
 
     // Reopened without a limit: the limit is switched off and the number kept.
     heard.clear();
-    ASSERT_TRUE(table->OpenData({}, {}, 0, 0));
+    ASSERT_TRUE(table->OpenData({}));
     EXPECT_EQ(table->DataSet->RecordCount(), 5);
     EXPECT_FALSE(table->Desktop->GetLimited());
     EXPECT_EQ(table->Desktop->GetLimit(), 2);
@@ -297,7 +297,7 @@ TEST_F(TableDesktopTest, OpenDataReadsTheWindowAndRemembersFilterAndLimit)
     connection->UnRegisterEventClient(this);
 
     // A second statement in the filter is refused before anything is sent.
-    EXPECT_THROW(table->OpenData(u"1; DROP TABLE t"_s, {}, 0, 0), EDatabaseError);
+    EXPECT_THROW(table->OpenData({u"1; DROP TABLE t"_s, {}, 0, 0}), EDatabaseError);
     EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM `%1`.t"_s.arg(db.Name())), u"5"_s);
 }
 
@@ -306,7 +306,7 @@ TEST_F(TableDesktopTest, OpenDataKeepsTheConnectionsCharacterSet)
     side.Query(u"CREATE TABLE `%1`.t (v VARCHAR(10)) DEFAULT CHARSET=latin1"_s.arg(db.Name()));
     const QString before = connection->Charset();
     TCBaseTable *table = NewTable(u"t"_s);
-    ASSERT_TRUE(table->OpenData({}, {}, 0, 0));
+    ASSERT_TRUE(table->OpenData({}));
     EXPECT_EQ(connection->Charset(), before);
 }
 
@@ -321,7 +321,7 @@ TEST_F(TableDesktopTest, CancelledOpenDataGivesFalseAndLastError1)
     QTimer::singleShot(300, [&loop] { loop.CancelCurrent(); });
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(table->OpenData(u"SLEEP(5) = 0"_s, {}, 0, 0));
+    EXPECT_FALSE(table->OpenData({u"SLEEP(5) = 0"_s, {}, 0, 0}));
     EXPECT_LT(timer.elapsed(), 4000);
     EXPECT_EQ(connection->LastError, 1);
 }

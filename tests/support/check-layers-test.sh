@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layer check on a small tree holding one of each fault: it must fail and name exactly
 # those includes, and leave alone what the layers allow (widgets in settings/forms, QtXml in
-# settings and the model, the lower layers from the model).
+# settings and the model, the lower layers from the model, the window's header outside a pane).
 set -u
 check=$1 layers=$2 qt=$3 tree=$4
 out=$("$check" --source "$tree" --layers "$layers" --qt-include "$qt")
@@ -9,6 +9,7 @@ status=$?
 printf '%s\n' "$out"
 expected='access/UsesSettings.h:2
 access/native/Widget.cpp:2
+app/FramePane.h:3
 model/Window.h:3
 model/Window.h:4
 model/Window.h:5

@@ -3,11 +3,13 @@
 
 A layer may include its own files and those of the layers it allows (and theirs in turn), and
 only the Qt modules it names. The layers file holds one line a layer, tab-separated:
-target, its folders, the targets it allows, its Qt modules ("*" for any); lists are
-comma-separated, "-" when empty. Exit status 1 lists every include that breaks a rule.
+target, its folders, the targets it allows, its Qt modules ("*" for any) and the headers some
+of its files may not include ("glob=header", the glob on the path from the tree's root); lists
+are comma-separated, "-" when empty. Exit status 1 lists every include that breaks a rule.
 """
 
 import argparse
+import fnmatch
 import os
 import re
 import sys
@@ -23,9 +25,10 @@ def read_layers(path):
             line = line.rstrip('\n')
             if not line or line.startswith('#'):
                 continue
-            target, dirs, allows, qt = line.split('\t')
+            target, dirs, allows, qt, forbids = (line.split('\t') + ['-'])[:5]
             split = lambda s: [] if s == '-' else s.split(',')
-            layers[target] = {'dirs': split(dirs), 'allows': split(allows), 'qt': split(qt)}
+            layers[target] = {'dirs': split(dirs), 'allows': split(allows), 'qt': split(qt),
+                              'forbids': [tuple(rule.split('=', 1)) for rule in split(forbids)]}
     return layers
 
 
@@ -91,7 +94,12 @@ def check(source, layers, qt):
                             where = f'{rel}:{number}'
                             if kind == '"':
                                 used = owner(header, layers)
-                                if used not in allowed:
+                                forbidden = [g for g, h in layer['forbids']
+                                             if h == header and fnmatch.fnmatch(rel, g)]
+                                if forbidden:
+                                    problems.append(f'{where}: {rel} may not include "{header}" '
+                                                    f'({forbidden[0]})')
+                                elif used not in allowed:
                                     problems.append(f'{where}: {target} includes "{header}" '
                                                     f'({used or "outside every layer it may use"})')
                             elif '*' not in layer['qt']:

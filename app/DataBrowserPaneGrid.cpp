@@ -1,17 +1,22 @@
-// The client window's binding of its grid to the data set it shows: column state kept per
-// table and for the editor's result, column looks, layout on the data set's events, the error
-// box of record operations and the boxes of values that do not convert.
+// The data browser's binding of its grid to the data set it shows: column state kept per
+// table and for the editor's result, column looks, layout on the data set's events, the blob
+// pane, the error box of record operations and the boxes of values that do not convert.
 
-#include "app/WClient.h"
+#include "app/DataBrowserPane.h"
 
 #include "access/MySQLDataSet.h"
+#include "access/MySQLFields.h"
 #include "access/MySQLTable.h"
+#include "app/ActionBinder.h"
 #include "app/BlobPane.h"
+#include "app/ClientLayout.h"
 #include "app/DBMySQLGrid.h"
 #include "app/DataGridModel.h"
+#include "app/EventHook.h"
+#include "app/ExportDialog.h"
+#include "app/ImportDialog.h"
 #include "app/MainAction.h"
 #include "app/ObjectKinds.h"
-#include "app/WMain.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -22,17 +27,24 @@
 #include "model/Table.h"
 #include "model/TableDesktop.h"
 #include "model/Tables.h"
+#include "model/Variables.h"
 #include "settings/Preferences.h"
 #include "settings/forms/UIFunctions.h"
 
 #include <QActionGroup>
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QHeaderView>
-#include <QSet>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace vx {
 
@@ -100,22 +112,14 @@ QString DefaultLiteral(const QString &columnDefault)
 
 } // namespace
 
-TCTable *TWClient::SelectedTableObject() const
-{
-    if (!connection_ || SelectedTable().isEmpty())
-        return nullptr;
-    TCDatabase *database = connection_->DatabaseByName(SelectedDatabase());
-    return database ? database->TableByName(SelectedTable()) : nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Switching the grid's data set
 
-void TWClient::SetGridDataSet(TMySQLDataSet *dataSet)
+void TDataBrowserPane::SetGridDataSet(TMySQLDataSet *dataSet)
 {
     TMySQLDataSet *shown = fGrid_->DataSet();
     // A window going away posted in its close query already; it posts nothing more.
-    if (shown && shown->Active() && shown != dataSet && !destroyed_) {
+    if (shown && shown->Active() && shown != dataSet && !closing_) {
         try {
             shown->CheckBrowseMode();
         } catch (const EAbort &) {
@@ -141,7 +145,7 @@ void TWClient::SetGridDataSet(TMySQLDataSet *dataSet)
                 for (int position = 0; position < columns; ++position)
                     model->Desktop->SetColumnWidth(position, header->logicalIndex(position));
             }
-        } else if (last == ResultDataSet()) {
+        } else if (last == sight_.ResultDataSet()) {
             ResultColumnVisible.clear();
             ResultColumnWidths.clear();
             ResultColumnFields.clear();
@@ -162,14 +166,13 @@ void TWClient::SetGridDataSet(TMySQLDataSet *dataSet)
 // ---------------------------------------------------------------------------------------------
 // Column set-up
 
-void TWClient::GridSetup(QObject *)
+void TDataBrowserPane::GridSetup(QObject *)
 {
     TMySQLDataSet *dataSet = fGrid_->DataSet();
-    TWMain *main = MainWindow();
-    if (dataSet && main && !pResult_->isHidden()) {
-        TPPreferences &prefs = main->Preferences();
+    if (dataSet && actions_.HasMain() && !pResult_->isHidden()) {
+        TPPreferences &prefs = *actions_.Preferences();
         auto *table = qobject_cast<TMySQLTable *>(dataSet);
-        TCTable *model = table ? SelectedTableObject() : nullptr;
+        TCTable *model = table ? sight_.SelectedTable() : nullptr;
         if (model && model->DataSet.get() != table)
             model = nullptr;
 
@@ -182,7 +185,7 @@ void TWClient::GridSetup(QObject *)
             item->setCheckable(true);
             connect(item, &QAction::triggered, this, [this, column] { ColumnItemClick(column); });
         }
-        const int selected = SelectedKind();
+        const int selected = sight_.SelectedKind();
         if (model && (selected == kind::Table || selected == kind::SystemView))
             if (auto *base = dynamic_cast<TCBaseTable *>(model); base && base->GetIndices()) {
                 mGridTitle_->addSeparator();
@@ -220,7 +223,7 @@ void TWClient::GridSetup(QObject *)
         const std::vector<TField *> &primary = dataSet->PrimaryKeyFields();
         const std::vector<TField *> &unique = dataSet->UniqueKeyFields();
         const int columns = qMin(dataSet->FieldCount(), header->count());
-        const bool resultState = dataSet == ResultDataSet() && ResultColumnWidths.size() == columns;
+        const bool resultState = dataSet == sight_.ResultDataSet() && ResultColumnWidths.size() == columns;
         QSet<int> sized; // columns with a width the user gave them
         for (int position = 0; position < columns; ++position) {
             TField &field = *dataSet->Fields()[size_t(position)];
@@ -302,24 +305,24 @@ void TWClient::GridSetup(QObject *)
 // ---------------------------------------------------------------------------------------------
 // Data set events
 
-void TWClient::SQLBeforeOpen(TDataSet &dataSet)
+void TDataBrowserPane::SQLBeforeOpen(TDataSet &dataSet)
 {
     // A new opening: its unconvertible values get a box of their own.
     if (convertDataSet_ == &dataSet)
         convertDataSet_ = nullptr;
-    if (GetView() == vwDataBrowser || GetView() == vwSQLEditor) {
+    if (sight_.View() == vwDataBrowser || sight_.View() == vwSQLEditor) {
         pResult_->hide();
         sbResult_->hide();
     }
 }
 
-void TWClient::SQLAfterOpen(TDataSet &dataSet)
+void TDataBrowserPane::SQLAfterOpen(TDataSet &dataSet)
 {
     auto *shown = qobject_cast<TMySQLDataSet *>(&dataSet);
     if (!shown || shown->FieldCount() == 0)
         return;
     const bool browser = qobject_cast<TMySQLTable *>(shown) != nullptr;
-    if (browser != (GetView() == vwDataBrowser))
+    if (browser != (sight_.View() == vwDataBrowser))
         return;
     if (!browser) {
         sbResult_->show();
@@ -331,7 +334,6 @@ void TWClient::SQLAfterOpen(TDataSet &dataSet)
     colEnterTimer_->start();
     GridSetup(this);
     QHeaderView *header = fGrid_->horizontalHeader();
-    TWMain *main = MainWindow();
     const int maxDisplay = connection_ ? connection_->MaxDisplayWidth() : 0;
     for (int column = 0; column < qMin(shown->FieldCount(), header->count()); ++column) {
         const TField &field = *shown->Fields()[size_t(column)];
@@ -339,19 +341,19 @@ void TWClient::SQLAfterOpen(TDataSet &dataSet)
             continue;
         if (header->sectionSize(column) < 10)
             header->resizeSection(column, 10);
-        if (main && maxDisplay > 0
-            && ((IsTextField(field) && main->Preferences().GridShowMemoContent)
-                || (IsBinaryField(field) && main->Preferences().GridShowBlobContent)))
+        if (actions_.HasMain() && maxDisplay > 0
+            && ((IsTextField(field) && actions_.Preferences()->GridShowMemoContent)
+                || (IsBinaryField(field) && actions_.Preferences()->GridShowBlobContent)))
                 header->resizeSection(column, fGrid_->fontMetrics().horizontalAdvance(QString(maxDisplay, u'e')));
     }
     if (browser)
         BrowserAfterOpen(dataSet);
 }
 
-void TWClient::SQLBeforeClose(TDataSet &dataSet)
+void TDataBrowserPane::SQLBeforeClose(TDataSet &dataSet)
 {
     if (qobject_cast<TMySQLDataSet *>(&dataSet) == gridDataSet_) {
-        if (pBlob_->isAncestorOf(focusWidget()))
+        if (pBlob_->isAncestorOf(Window()->focusWidget()))
             fGrid_->setFocus();
         // Whatever was typed goes with the rows.
         fBlob_->Clear();
@@ -360,9 +362,9 @@ void TWClient::SQLBeforeClose(TDataSet &dataSet)
     }
 }
 
-void TWClient::SQLAfterClose(TDataSet &dataSet)
+void TDataBrowserPane::SQLAfterClose(TDataSet &dataSet)
 {
-    if (&dataSet == ResultDataSet()) {
+    if (&dataSet == sight_.ResultDataSet()) {
         ResultColumnVisible.clear();
         ResultColumnWidths.clear();
         ResultColumnFields.clear();
@@ -372,43 +374,43 @@ void TWClient::SQLAfterClose(TDataSet &dataSet)
     pBlob_->hide();
     pResult_->hide();
     sbResult_->hide();
-    ClientAction(u"aPPrevious"_s)->setEnabled(false);
-    ClientAction(u"aPNext"_s)->setEnabled(false);
-    if (TWMain *main = MainWindow(); main && active_)
+    actions_.Client(u"aPPrevious"_s)->setEnabled(false);
+    actions_.Client(u"aPNext"_s)->setEnabled(false);
+    if (actions_.HasMain() && actions_.Active())
         for (const char *name : {"aFExportSQL", "aFExportCSV", "aFExportHTML", "aFExportXML", "aFExportExcel",
                                  "aFExportChart"})
-            main->Action(QString::fromLatin1(name))->setEnabled(false);
+            actions_.Main(QString::fromLatin1(name))->setEnabled(false);
 }
 
-void TWClient::SQLAfterScroll(TDataSet &dataSet)
+void TDataBrowserPane::SQLAfterScroll(TDataSet &dataSet)
 {
     if (dataSet.ControlsDisabled())
         return;
     UpdateRecordActions();
-    UpdateStatusBar();
+    emit StatusChanged();
     colEnterTimer_->start();
 }
 
 // The pane's editors write back here, not on their focus-out alone: a post may come first.
-void TWClient::SQLBeforePost(TDataSet &)
+void TDataBrowserPane::SQLBeforePost(TDataSet &)
 {
     fBlob_->WriteBack();
 }
 
-void TWClient::SQLAfterPost(TDataSet &dataSet)
+void TDataBrowserPane::SQLAfterPost(TDataSet &dataSet)
 {
     SQLAfterScroll(dataSet);
     UpdatePagingActions();
 }
 
-void TWClient::SQLBeforeCancel(TDataSet &) {}
+void TDataBrowserPane::SQLBeforeCancel(TDataSet &) {}
 
-void TWClient::SQLAfterCancel(TDataSet &dataSet)
+void TDataBrowserPane::SQLAfterCancel(TDataSet &dataSet)
 {
     SQLAfterScroll(dataSet);
 }
 
-TCField *TWClient::ModelColumn(TMySQLDataSet &dataSet, TField &field, TCTable *browsed) const
+TCField *TDataBrowserPane::ModelColumn(TMySQLDataSet &dataSet, TField &field, TCTable *browsed) const
 {
     TWideFieldInfo info;
     const bool known = dataSet.GetFieldInfo(field, info);
@@ -426,12 +428,11 @@ TCField *TWClient::ModelColumn(TMySQLDataSet &dataSet, TField &field, TCTable *b
     return table ? table->FieldByName(columnName) : nullptr;
 }
 
-void TWClient::ResultStatus(TDataSet &dataSet)
+void TDataBrowserPane::ResultStatus(TDataSet &dataSet)
 {
-    TWMain *main = MainWindow();
-    if (!main || !connection_)
+    if (!actions_.HasMain() || !connection_)
         return;
-    TPPreferences &prefs = main->Preferences();
+    TPPreferences &prefs = *actions_.Preferences();
     const auto *query = qobject_cast<TMySQLQuery *>(&dataSet);
     // The run that opened the result: the connection has asked for its keys since.
     const TMySQLExecution &figures = query ? query->Execution : connection_->LastExecution();
@@ -459,12 +460,11 @@ void TWClient::ResultStatus(TDataSet &dataSet)
 // ---------------------------------------------------------------------------------------------
 // Error boxes
 
-void TWClient::DataSetError(TDataSet &, const EDatabaseError &error, TDataAction &action)
+void TDataBrowserPane::DataSetError(TDataSet &, const EDatabaseError &error, TDataAction &action)
 {
-    TWMain *main = MainWindow();
-    if (!main)
+    if (!actions_.HasMain())
         return;
-    TPPreferences &prefs = main->Preferences();
+    TPPreferences &prefs = *actions_.Preferences();
     QString message = error.Message();
     if (message == TMySQLDataSet::RecordChangedMessage()) {
         message = prefs.LoadStr(675);
@@ -487,24 +487,23 @@ void TWClient::DataSetError(TDataSet &, const EDatabaseError &error, TDataAction
     }
 }
 
-void TWClient::CMActivateGrid()
+void TDataBrowserPane::CMActivateGrid()
 {
-    if (destroyed_ || !fGrid_->isVisible())
+    if (closing_ || !fGrid_->isVisible())
         return;
     fGrid_->setFocus();
     if (fGrid_->currentIndex().isValid() && !fGrid_->EditorOpen())
         fGrid_->edit(fGrid_->currentIndex());
 }
 
-void TWClient::FieldSetText(TField &field, const QString &text)
+void TDataBrowserPane::FieldSetText(TField &field, const QString &text)
 {
     // Texts are Unicode here already: both kinds take the same path.
     WideFieldSetText(field, text);
 }
 
-void TWClient::WideFieldSetText(TField &field, const QString &text)
+void TDataBrowserPane::WideFieldSetText(TField &field, const QString &text)
 {
-    TWMain *main = MainWindow();
     struct Typing {
         bool &flag;
         explicit Typing(bool &flag) : flag(flag) { flag = true; }
@@ -516,18 +515,17 @@ void TWClient::WideFieldSetText(TField &field, const QString &text)
         ConvertErrorBox(field, text, error.Message());
         throw EAbort(error.Message());
     } catch (const EDatabaseError &) {
-        if (main)
-            MsgBox(main->Preferences().LoadStr(588, text), main->Preferences().LoadStr(45), MB_OK | MB_ICONERROR);
+        if (actions_.HasMain())
+            MsgBox(actions_.Preferences()->LoadStr(588, text), actions_.Preferences()->LoadStr(45), MB_OK | MB_ICONERROR);
         throw EAbort(text);
     }
 }
 
-void TWClient::ConvertErrorBox(const TField &field, const QString &text, const QString &message)
+void TDataBrowserPane::ConvertErrorBox(const TField &field, const QString &text, const QString &message)
 {
-    TWMain *main = MainWindow();
-    if (!main)
+    if (!actions_.HasMain())
         return;
-    TPPreferences &prefs = main->Preferences();
+    TPPreferences &prefs = *actions_.Preferences();
     QString shown = message;
     switch (field.DataType()) {
     case TFieldType::ftDateTime:
@@ -539,7 +537,7 @@ void TWClient::ConvertErrorBox(const TField &field, const QString &text, const Q
     MsgBox(shown, prefs.LoadStr(45), MB_OK | MB_ICONERROR);
 }
 
-void TWClient::ConnectionConvertError(TField *field, const QString &text, std::exception_ptr error)
+void TDataBrowserPane::ConnectionConvertError(TField *field, const QString &text, std::exception_ptr error)
 {
     QString message;
     try {
@@ -547,9 +545,8 @@ void TWClient::ConnectionConvertError(TField *field, const QString &text, std::e
     } catch (const std::exception &caught) {
         message = QString::fromUtf8(caught.what());
     }
-    TWMain *main = MainWindow();
-    if (field && main) {
-        TPPreferences &prefs = main->Preferences();
+    if (field && actions_.HasMain()) {
+        TPPreferences &prefs = *actions_.Preferences();
         switch (field->DataType()) {
         case TFieldType::ftDateTime:
         case TFieldType::ftTimeStamp: message = prefs.LoadStr(585, text); break;
@@ -562,7 +559,7 @@ void TWClient::ConnectionConvertError(TField *field, const QString &text, std::e
     // Only the value being typed raises: a value read while painting must not.
     if (!field || (settingText_ && field->DataSet().Active() && field->DataSet().State() != dsBrowse))
         throw EConvertError(message);
-    if (!main)
+    if (!actions_.HasMain())
         return;
 
     // Values are read as cells are painted: a box per value would come once per painted cell.
@@ -581,22 +578,158 @@ void TWClient::ConnectionConvertError(TField *field, const QString &text, std::e
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (destroyed_)
+            if (closing_)
                 return;
-            TWMain *owner = MainWindow();
-            if (!owner)
+            if (!actions_.HasMain())
                 return;
-            TPPreferences &prefs = owner->Preferences();
+            TPPreferences &prefs = *actions_.Preferences();
             QString text = convertMessage_;
             if (convertErrorsHidden_ > 0)
                 text += u"\r\n\r\n"_s + tr("%n more value(s) could not be converted either.", nullptr,
                                             convertErrorsHidden_);
-            owner->ErrorBoxVisible = true;
+            actions_.SetErrorBoxVisible(true);
             ++convertErrorBoxes_;
             MsgBox(text + u' ' + prefs.LoadStr(657), prefs.LoadStr(45), MB_OK | MB_ICONERROR);
-            owner->ErrorBoxVisible = false;
+            actions_.SetErrorBoxVisible(false);
         },
         Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The blob pane
+
+void TDataBrowserPane::CreateBlobPane()
+{
+    auto *layout = new QVBoxLayout(pBlob_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    fBlob_ = new TBlobPane(pBlob_);
+    layout->addWidget(fBlob_);
+    colEnterTimer_ = new QTimer(this);
+    colEnterTimer_->setSingleShot(true);
+    colEnterTimer_->setInterval(0);
+    connect(colEnterTimer_, &QTimer::timeout, this, [this] { FGridColEnter(); });
+    connect(fGrid_->selectionModel(), &QItemSelectionModel::currentChanged, colEnterTimer_,
+            qOverload<>(&QTimer::start));
+    connect(fGrid_, &QAbstractItemView::doubleClicked, this, [this] {
+        FGridColEnter();
+        if (fBlob_->Field())
+            fBlob_->OpenEditor();
+    });
+    connect(fBlob_, &TBlobPane::CancelRequested, this, [this] {
+        fGrid_->setFocus();
+        fGrid_->CancelEdit();
+        FGridColEnter();
+    });
+    gridKeyHook_ = new TEventHook(fGrid_, [this](QObject *, QEvent *event) {
+        if (event->type() != QEvent::KeyPress || fGrid_->EditorOpen())
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        if (colEnterTimer_->isActive())
+            FGridColEnter();
+        return !pBlob_->isHidden() && fBlob_->GridKey(key->key(), key->text());
+    });
+    fGrid_->installEventFilter(gridKeyHook_);
+}
+
+void TDataBrowserPane::FGridColEnter()
+{
+    colEnterTimer_->stop();
+    TMySQLDataSet *dataSet = fGrid_->DataSet();
+    auto *field = dynamic_cast<TMySQLField *>(fGrid_->SelectedField());
+    const bool blob = field && dataSet && dataSet->Active() && TBlobPane::IsBlobKind(*field);
+    const bool wasHidden = pBlob_->isHidden();
+    fBlob_->SetField(blob ? field : nullptr, wasHidden);
+    if (blob == wasHidden)
+        pBlob_->setVisible(blob);
+    // The file actions serve BLOB and TEXT cells while the grid has the focus.
+    if (actions_.HasMain() && gridBound_) {
+        const bool file = blob && IsBlobField(*field);
+        actions_.Main(u"aECopyTo"_s)->setEnabled(file && !field->IsNull() && fGrid_->SelectedRecords().size() <= 1);
+        actions_.Main(u"aEPasteFrom"_s)->setEnabled(file && dataSet->CanModify());
+    }
+}
+
+void TDataBrowserPane::FGridCopyToExecute()
+{
+    auto *field = dynamic_cast<TMySQLField *>(fGrid_->SelectedField());
+    TExportDialog *save = ExportDialog();
+    if (!field || !IsBlobField(*field) || field->IsNull() || !save)
+        return;
+    const bool text = field->Tag & ffTextField;
+    save->ExportType = text ? TExportDialog::etText : TExportDialog::etFile;
+    save->Connection = connection_;
+    save->DBObjects.clear();
+    save->DBGrid = nullptr;
+    save->DefaultFilename = sight_.ExplorerFolder() + QDir::separator();
+    if (text)
+        save->SQLText = field->AsString();
+    else
+        save->FileBytes = field->Bytes().value_or(QByteArray());
+    const auto clear = qScopeGuard([save] {
+        save->SQLText.reset();
+        save->FileBytes.reset();
+    });
+    if (save->Execute())
+        sight_.SetExplorerFolder(QFileInfo(save->Filename).absolutePath());
+}
+
+void TDataBrowserPane::FGridPasteFromExecute()
+{
+    auto *field = dynamic_cast<TMySQLField *>(fGrid_->SelectedField());
+    TMySQLDataSet *dataSet = fGrid_->DataSet();
+    TImportDialog *import = ImportDialog();
+    if (!field || !dataSet || !IsBlobField(*field) || !import)
+        return;
+    const bool text = field->Tag & ffTextField;
+    // A value the server cannot take in one packet is refused before anything is posted.
+    if (connection_ && connection_->MaxAllowedPacket <= 0)
+        connection_->Variables->Count();
+    const qint64 limit = connection_ ? connection_->MaxAllowedPacket : 0;
+    const auto tooBig = [&](qint64 size) {
+        if (limit <= 0 || size < limit)
+            return false;
+        TPPreferences *prefs = actions_.Preferences();
+        MsgBox(u"The file has %1 bytes; the server takes at most %2 bytes in one statement (max_allowed_packet)."_s
+                   .arg(size)
+                   .arg(limit),
+               prefs ? prefs->LoadStr(45) : u"Error"_s, MB_OK | MB_ICONERROR);
+        return true;
+    };
+    QString content;
+    std::optional<QByteArray> bytes;
+    import->ImportType = text ? TImportDialog::itText : TImportDialog::itFile;
+    import->Connection = connection_;
+    import->Database = nullptr;
+    import->Table = nullptr;
+    import->CodePage = 0;
+    import->Path = sight_.ExplorerFolder() + QDir::separator();
+    import->Text = text ? &content : nullptr;
+    import->OnLoadStream = nullptr;
+    if (!text)
+        import->OnLoadStream = [&](QByteArrayView read, unsigned) {
+            if (!tooBig(read.size()))
+                bytes = read.toByteArray();
+        };
+    const auto clear = qScopeGuard([import] {
+        import->Text = nullptr;
+        import->OnLoadStream = nullptr;
+    });
+    if (!import->Execute())
+        return;
+    sight_.SetExplorerFolder(import->Path);
+    if (text && tooBig(QFileInfo(import->Filename).size()))
+        return;
+    if (!text && !bytes)
+        return;
+    if (dataSet->State() != dsEdit && dataSet->State() != dsInsert)
+        dataSet->Edit();
+    if (text)
+        field->SetAsString(content);
+    else
+        field->SetBytes(*bytes);
+    FGridColEnter();
 }
 
 } // namespace vx

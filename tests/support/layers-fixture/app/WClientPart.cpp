@@ -1,0 +1,1 @@
+#include "app/WClient.h"
