@@ -8,6 +8,7 @@
 #include "app/ObjectDialogs.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
+#include "app/ProcessStatement.h"
 #include "app/WMain.h"
 #include "model/BaseTable.h"
 #include "model/BaseTableField.h"
@@ -771,19 +772,8 @@ void TWClient::ListEditProcess()
     const QString caption = SelectedCaption(*this, {kind::ProcessItem});
     bool ok = false;
     const quint64 id = caption.toULongLong(&ok);
-    TCProcess *process = connection_ && ok ? connection_->ProcessById(id) : nullptr;
-    TStatementDialog *dialog = process ? DStatement() : nullptr;
-    if (!dialog)
-        return;
-    dialog->DatabaseName = process->DatabaseName;
-    dialog->DateTime = connection_->GetServerDateTime().addSecs(-process->Time);
-    dialog->Host = process->Host;
-    dialog->Id = process->Id;
-    dialog->StatementTime = double(process->Time);
-    dialog->Source = process->Command.compare(u"QUERY"_s, Qt::CaseInsensitive) == 0 ? process->SQL + u';' : QString();
-    dialog->User = process->UserName;
-    dialog->ViewType = TStatementDialog::vtProcess;
-    dialog->Execute();
+    if (connection_ && ok)
+        ShowProcessStatement(*connection_, id);
 }
 
 void TWClient::ListEditUser()

@@ -3,6 +3,7 @@
 #include "access/MySQLLibrary.h"
 #include "access/SQLUtils.h"
 #include "app/ObjectDialogs.h"
+#include "app/ProcessStatement.h"
 #include "app/WClient.h"
 #include "editors/AccountDialogRules.h"
 #include "editors/CharsetCollationPair.h"
@@ -587,20 +588,8 @@ void TDServer::EditSelected()
 void TDServer::EditProcess()
 {
     const QList<QTreeWidgetItem *> selected = FProcesses->selectedItems();
-    TCProcess *process =
-        selected.isEmpty() ? nullptr : Connection->ProcessById(selected.first()->text(0).toULongLong());
-    TStatementDialog *dialog = process ? DStatement() : nullptr;
-    if (!dialog)
-        return;
-    dialog->DatabaseName = process->DatabaseName;
-    dialog->DateTime = Connection->GetServerDateTime().addSecs(-process->Time);
-    dialog->Host = process->Host;
-    dialog->Id = process->Id;
-    dialog->StatementTime = double(process->Time);
-    dialog->Source = process->Command.compare(u"QUERY"_s, Qt::CaseInsensitive) == 0 ? process->SQL + u';' : QString();
-    dialog->User = process->UserName;
-    dialog->ViewType = TStatementDialog::vtProcess;
-    dialog->Execute();
+    if (!selected.isEmpty())
+        ShowProcessStatement(*Connection, selected.first()->text(0).toULongLong());
     FProcesses->setFocus();
 }
 
