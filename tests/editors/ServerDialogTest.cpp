@@ -75,7 +75,7 @@ protected:
     }
 };
 
-TEST_F(ServerDialogTest, ASideSessionIsKilledFromTheListButNotTheDialogsOwn)
+TEST_F(ServerDialogTest, ASideSessionIsShownAndKilledFromTheListButNotTheDialogsOwn)
 {
     test::SideConnection sleeper;
     const QString id = sleeper.Value(u"SELECT CONNECTION_ID()"_s);
@@ -105,6 +105,15 @@ TEST_F(ServerDialogTest, ASideSessionIsKilledFromTheListButNotTheDialogsOwn)
                              QTest::keyClick(d->FProcesses, Qt::Key_Delete);
                              EXPECT_TRUE(questions.isEmpty());
                              Select(d->FProcesses, id);
+                             // Its properties: the statement it runs.
+                             EXPECT_EQ(test::PlayDialogs<TDStatement>(
+                                           [&] { QTest::keyClick(d->FProcesses, Qt::Key_Return); },
+                                           {[&](TDStatement *s) {
+                                               EXPECT_EQ(s->FId->text(), id);
+                                               EXPECT_EQ(s->FSource->text().trimmed(), u"SELECT SLEEP(60);"_s);
+                                               return Press::Cancel;
+                                           }}),
+                                       1);
                              EXPECT_TRUE(d->miDelete->isEnabled());
                              QTest::keyClick(d->FProcesses, Qt::Key_Delete);
                              EXPECT_EQ(questions.size(), 1);
@@ -117,42 +126,6 @@ TEST_F(ServerDialogTest, ASideSessionIsKilledFromTheListButNotTheDialogsOwn)
     EXPECT_TRUE(test::Eventually(5000, [&] {
         return side.Value(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1"_s.arg(id)) == u"0"_s;
     }));
-}
-
-TEST_F(ServerDialogTest, AProcessShowsItsStatementFromTheList)
-{
-    test::SideConnection sleeper;
-    const QString id = sleeper.Value(u"SELECT CONNECTION_ID()"_s);
-    std::thread sleeping([&sleeper] {
-        try {
-            sleeper.Query(u"SELECT SLEEP(60)"_s);
-        } catch (const std::exception &) {
-        }
-    });
-    ASSERT_TRUE(test::Eventually(5000, [&] {
-        return side.Value(
-                   u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE 'SELECT SLEEP%'"_s
-                       .arg(id)) == u"1"_s;
-    }));
-    TWClient *client = OpenClient();
-    ASSERT_NE(client, nullptr);
-    EXPECT_EQ(OpenServer(client,
-                         [&](TDServer *d) {
-                             ShowPage(d->PageControl, d->TSProcesses);
-                             Select(d->FProcesses, id);
-                             EXPECT_EQ(
-                                 test::PlayDialogs<TDStatement>(
-                                     [&] { QTest::keyClick(d->FProcesses, Qt::Key_Return); }, {[&](TDStatement *s) {
-                                         EXPECT_EQ(s->FId->text(), id);
-                                         EXPECT_EQ(s->FSource->text().trimmed(), u"SELECT SLEEP(60);"_s);
-                                         return Press::Cancel;
-                                     }}),
-                                 1);
-                             return Press::Cancel;
-                         }),
-              1);
-    side.Query(u"KILL QUERY "_s + id);
-    sleeping.join();
 }
 
 TEST_F(ServerDialogTest, AccountsAreEditedAndDroppedFromTheListButNeverTheSessionsOwn)
