@@ -3,6 +3,7 @@
 #include "app/ObjectDialogs.h"
 #include "app/ObjectListModel.h"
 #include "app/ObjectSite.h"
+#include "app/ProcessStatement.h"
 #include "app/WMain.h"
 #include "model/BaseTable.h"
 #include "model/BaseTableField.h"
@@ -528,19 +529,8 @@ bool EditProcess(TObjectSite &site, const TObjectPlace &place)
     TCConnection *connection = site.Connection();
     bool ok = false;
     const quint64 id = place.Name.toULongLong(&ok);
-    TCProcess *process = connection && ok ? connection->ProcessById(id) : nullptr;
-    TStatementDialog *dialog = process ? DStatement() : nullptr;
-    if (!dialog)
-        return false;
-    dialog->DatabaseName = process->DatabaseName;
-    dialog->DateTime = connection->GetServerDateTime().addSecs(-process->Time);
-    dialog->Host = process->Host;
-    dialog->Id = process->Id;
-    dialog->StatementTime = double(process->Time);
-    dialog->Source = process->Command.compare(u"QUERY"_s, Qt::CaseInsensitive) == 0 ? process->SQL + u';' : QString();
-    dialog->User = process->UserName;
-    dialog->ViewType = TStatementDialog::vtProcess;
-    dialog->Execute();
+    if (connection && ok)
+        ShowProcessStatement(*connection, id);
     return false;
 }
 

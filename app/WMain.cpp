@@ -12,6 +12,8 @@
 #include "app/MainActions.h"
 #include "app/MainHighlighter.h"
 #include "app/ShortcutNames.h"
+#include "app/TableServiceDialog.h"
+#include "app/TableServiceLauncher.h"
 #include "app/UpdateInfo.h"
 #include "app/WClient.h"
 #include "app/dialogs/DDBLogin.h"
@@ -333,7 +335,18 @@ void TWMain::BindOwnHandlers()
     bind("aTReplace", [this] { RunDialog(u"DSearch"_s); });
     bind("aTTransfer", [this] { RunDialog(u"DTransfer"_s); });
     bind("aTSynchro", [this] { RunDialog(u"DTransfer"_s); });
-    bind("aTTableService", [this] { RunDialog(u"DTableService"_s); });
+    bind("aTTableService", [this] {
+        // The active client window presets the wizard; without one it opens bare.
+        if (auto *client = qobject_cast<TWClient *>(activeClient_.data()))
+            LaunchTableService(*client);
+        else if (TTableServiceDialog *dialog = TableServiceDialog()) {
+            dialog->PresetService = TTableServiceDialog::tsStored;
+            dialog->Connection = nullptr;
+            dialog->Database = nullptr;
+            dialog->Table = nullptr;
+            dialog->Execute();
+        }
+    });
     bind("aHIndex", [this] { OpenHelp(); });
     bind("aHHomepage", [this] { OpenPage(QUrl(QString::fromUtf8(HomepageUrl))); });
     bind("aHForum", [this] { OpenPage(QUrl(QString::fromUtf8(ForumUrl))); });
@@ -550,6 +563,12 @@ void TWMain::FormShow()
     Action(u"aVWindowBar"_s)->setChecked(preferences_->WindowBarVisible);
     Action(u"aVStatusBar"_s)->setChecked(preferences_->StatusBarVisible);
     ApplyBars();
+    if (TTableServiceDialog *dialog = DialogRegistered(u"DTableService"_s) ? TableServiceDialog() : nullptr) {
+        dialog->OnExecute = [this](TMySQLConnection &connection, const std::shared_ptr<TMySQLThread> &thread) {
+            return ConnectionExecute(connection, thread);
+        };
+        dialog->OnDBLogin = [this](TSSession &session, bool firstAttempt) { return DBLogin(session, firstAttempt); };
+    }
     PostMessage(this, CM_POSTSHOW);
 }
 

@@ -3,17 +3,21 @@
 #include "access/MySQLLibrary.h"
 #include "access/SQLUtils.h"
 #include "app/ObjectDialogs.h"
+#include "app/ProcessStatement.h"
 #include "app/WClient.h"
 #include "editors/AccountDialogRules.h"
 #include "editors/CharsetCollationPair.h"
 #include "editors/DropDownComboBox.h"
 #include "editors/EditorParts.h"
 #include "model/Connection.h"
+#include "model/Host.h"
+#include "model/Hosts.h"
 #include "model/Plugins.h"
 #include "model/Processes.h"
 #include "model/Stati.h"
 #include "model/User.h"
 #include "model/UserData.h"
+#include "model/Users.h"
 #include "model/Variables.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
@@ -129,6 +133,8 @@ TDServer::TDServer(TPPreferences &preferences, QWidget *parent)
     FStati = ReportList(PageControl, TSStati, u"TSStati"_s, u"FStati"_s, 2);
     FVariables = ReportList(PageControl, TSVariables, u"TSVariables"_s, u"FVariables"_s, 2);
     FVariables->setSelectionMode(QAbstractItemView::SingleSelection);
+    FUsers = ReportList(PageControl, TSUsers, u"TSUsers"_s, u"FUsers"_s, 1);
+    FHosts = ReportList(PageControl, TSHosts, u"TSHosts"_s, u"FHosts"_s, 1);
     TSAutostart = AddPage(PageControl, u"TSAutostart"_s);
     FAutostart = new QPlainTextEdit(TSAutostart);
     FAutostart->setObjectName(u"FAutostart"_s);
@@ -156,14 +162,17 @@ TDServer::TDServer(TPPreferences &preferences, QWidget *parent)
     layout->addWidget(PageControl);
     AddButtons(layout);
 
-    // The lists' popup: Remove (Del) and Properties, offered by page and selection.
+    // The lists' popup: New (Ins), Remove (Del) and Properties, offered by page and selection.
+    miAdd = new QAction(this);
+    miAdd->setObjectName(u"miAdd"_s);
+    miAdd->setShortcut(QKeySequence(Qt::Key_Insert));
     miDelete = new QAction(this);
     miDelete->setObjectName(u"miDelete"_s);
     miDelete->setShortcut(QKeySequence::Delete);
     miProperties = new QAction(this);
     miProperties->setObjectName(u"miProperties"_s);
-    for (QTreeWidget *list : {FProcesses, FVariables}) {
-        for (QAction *action : {miDelete, miProperties}) {
+    for (QTreeWidget *list : {FProcesses, FVariables, FUsers, FHosts}) {
+        for (QAction *action : {miAdd, miDelete, miProperties}) {
             action->setShortcutContext(Qt::WidgetShortcut);
             list->addAction(action);
         }
@@ -177,6 +186,7 @@ TDServer::TDServer(TPPreferences &preferences, QWidget *parent)
                 miProperties->trigger();
         });
     }
+    connect(miAdd, &QAction::triggered, this, &TDServer::AddEntry);
     connect(miDelete, &QAction::triggered, this, &TDServer::DeleteSelected);
     connect(miProperties, &QAction::triggered, this, &TDServer::EditSelected);
     connect(FBShutdown, &QPushButton::clicked, this, &TDServer::Shutdown);
@@ -202,6 +212,8 @@ void TDServer::CMChangePreferences()
     tab(TSProcesses, p.LoadStr(24));
     tab(TSStati, p.LoadStr(23));
     tab(TSVariables, p.LoadStr(22));
+    tab(TSUsers, Plural(p.LoadStr(561)));
+    tab(TSHosts, Plural(p.LoadStr(335)));
     tab(TSAutostart, p.LoadStr(805));
     tab(TSPlugins, Plural(p.LoadStr(811)));
     tab(TSExtras, Plural(p.LoadStr(73)));
@@ -219,9 +231,11 @@ void TDServer::CMChangePreferences()
     Headers(p, FStati, {35, 268});
     Headers(p, FVariables, {35, 268});
     Headers(p, FPlugins, {35, 111});
+    Headers(p, FHosts, {289});
     GService->setTitle(Plural(p.LoadStr(73)));
     FLUptime->setText(LabelText(p, 520));
     FBShutdown->setText(p.LoadStr(323));
+    miAdd->setText(p.LoadStr(26) + u"..."_s);
     miDelete->setText(p.LoadStr(559));
     miProperties->setText(p.LoadStr(97) + u"..."_s);
 }
@@ -274,11 +288,18 @@ void TDServer::Load()
     const QDateTime started = QDateTime::currentDateTime().addSecs(uptime ? -uptime->Value.toLongLong() : 0);
     FUptime->setText(uptime ? QLocale().toString(started, QLocale::ShortFormat) : u"???"_s);
     FBShutdown->setEnabled(Connection->CanShutdown());
-    for (QTreeWidget *list : {FProcesses, FStati, FVariables, FPlugins})
+    for (QTreeWidget *list : {FProcesses, FStati, FVariables, FUsers, FHosts, FPlugins})
         list->clear();
     FErrors->clear();
+    TPPreferences &texts = Preferences();
+    if (Connection->Users->HasUserInfo())
+        Headers(texts, FUsers, {561, 35, 111});
+    else
+        Headers(texts, FUsers, {561});
     const auto show = [this](QWidget *page, bool visible) { PageControl->setTabVisible(PageControl->indexOf(page), visible); };
     show(TSProcesses, Connection->LibraryType() != ltPHP);
+    // Without a host table (servers since 10.4 have none) nothing about hosts is offered.
+    show(TSHosts, Connection->Hosts->Available());
     show(TSAutostart, Connection->ServerVersion > 40101);
     show(TSPlugins, Connection->ServerVersion > 50104);
     show(TSExtras, FBShutdown->isEnabled());
@@ -307,16 +328,23 @@ void TDServer::Store()
 
 void TDServer::Finish(bool)
 {
-    for (QTreeWidget *list : {FProcesses, FStati, FVariables, FPlugins})
+    for (QTreeWidget *list : {FProcesses, FStati, FVariables, FUsers, FHosts, FPlugins})
         list->clear();
     FErrors->clear();
 }
 
 bool TDServer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == FProcesses || watched == FVariables) &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+    if (event->type() == QEvent::KeyPress && (watched == FProcesses || watched == FUsers || watched == FHosts) &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete &&
+        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
         DeleteSelected();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && (watched == FUsers || watched == FHosts) &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Insert &&
+        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        AddEntry();
         return true;
     }
     return TEditorDialog::eventFilter(watched, event);
@@ -331,6 +359,10 @@ void TDServer::PageShown()
         ListStati();
     else if (page == TSVariables && !FVariables->topLevelItemCount())
         ListVariables();
+    else if (page == TSUsers && !FUsers->topLevelItemCount())
+        ListUsers();
+    else if (page == TSHosts && !FHosts->topLevelItemCount())
+        ListHosts();
     else if (page == TSPlugins && !FPlugins->topLevelItemCount())
         ListPlugins();
     else if (page == TSErrors && FErrors->document()->isEmpty()) {
@@ -387,6 +419,41 @@ void TDServer::ListVariables()
     SelectFirst(FVariables);
 }
 
+void TDServer::ListUsers()
+{
+    FUsers->clear();
+    TCUsers &users = *Connection->Users;
+    const bool info = users.HasUserInfo();
+    const QIcon icon = SmallImages().Icon(41);
+    QList<QTreeWidgetItem *> items;
+    for (int i = 0; i < users.GetCount(); ++i) {
+        const TCUser &user = *users.GetUser(i);
+        auto *item = new QTreeWidgetItem(info ? QStringList{user.GetCaption(), user.FullName, user.Description}
+                                              : QStringList{user.GetCaption()});
+        item->setIcon(0, icon);
+        items.append(item);
+    }
+    FUsers->addTopLevelItems(items);
+    for (int column = 0; column < FUsers->columnCount(); ++column)
+        FUsers->resizeColumnToContents(column);
+    SelectFirst(FUsers);
+}
+
+void TDServer::ListHosts()
+{
+    FHosts->clear();
+    TCHosts &hosts = *Connection->Hosts;
+    const QIcon icon = SmallImages().Icon(71);
+    QList<QTreeWidgetItem *> items;
+    for (int i = 0; i < hosts.GetCount(); ++i) {
+        auto *item = new QTreeWidgetItem(QStringList{hosts.GetHost(i)->GetCaption()});
+        item->setIcon(0, icon);
+        items.append(item);
+    }
+    FHosts->addTopLevelItems(items);
+    SelectFirst(FHosts);
+}
+
 void TDServer::ListPlugins()
 {
     TCPlugins &plugins = *Connection->Plugins;
@@ -399,7 +466,7 @@ void TDServer::ListPlugins()
 void TDServer::UpdateMenu()
 {
     QWidget *page = PageControl->currentWidget();
-    bool remove = false, edit = false;
+    bool add = false, remove = false, edit = false;
     if (page == TSProcesses) {
         const QList<QTreeWidgetItem *> selected = FProcesses->selectedItems();
         // The dialog's own connection is never killed from here.
@@ -407,40 +474,102 @@ void TDServer::UpdateMenu()
         for (const QTreeWidgetItem *item : selected)
             if (item->text(0) == QString::number(Connection ? Connection->ThreadId : 0))
                 remove = false;
-    } else if (page == TSVariables)
+        edit = selected.size() == 1;
+    } else if (page == TSVariables) {
         edit = !FVariables->selectedItems().isEmpty();
+    } else if (page == TSUsers) {
+        const QList<QTreeWidgetItem *> selected = FUsers->selectedItems();
+        add = selected.isEmpty();
+        edit = !selected.isEmpty();
+        // The session's own account is never dropped from here.
+        remove = !selected.isEmpty();
+        const QString own = Connection && Connection->Session() ? Connection->Session()->Connection->User : QString();
+        for (const QTreeWidgetItem *item : selected)
+            if (TCUser *user = Connection->UserByCaption(item->text(0)); !user || user->Name == own)
+                remove = false;
+    } else if (page == TSHosts) {
+        add = FHosts->selectedItems().isEmpty();
+        remove = edit = !add;
+    }
+    miAdd->setEnabled(add);
+    miAdd->setVisible(add);
     miDelete->setEnabled(remove);
     miDelete->setVisible(remove);
     miProperties->setEnabled(edit);
     miProperties->setVisible(edit);
 }
 
+void TDServer::ListChanged(QTreeWidget *list)
+{
+    if (list == FProcesses)
+        ListProcesses();
+    else if (list == FVariables)
+        ListVariables();
+    else if (list == FUsers)
+        ListUsers();
+    else if (list == FHosts)
+        ListHosts();
+    FBCancel->setText(Preferences().LoadStr(231));
+}
+
 void TDServer::DeleteSelected()
 {
     UpdateMenu();
-    if (!miDelete->isEnabled() || PageControl->currentWidget() != TSProcesses)
+    QWidget *page = PageControl->currentWidget();
+    QTreeWidget *list = page == TSProcesses ? FProcesses
+                        : page == TSUsers   ? FUsers
+                        : page == TSHosts   ? FHosts
+                                            : nullptr;
+    if (!miDelete->isEnabled() || !list)
         return;
-    QStringList ids;
-    for (const QTreeWidgetItem *item : FProcesses->selectedItems())
-        ids.append(item->text(0));
+    QStringList captions;
+    for (const QTreeWidgetItem *item : list->selectedItems())
+        captions.append(item->text(0));
     TPPreferences &p = Preferences();
-    const QString question = ids.size() == 1 ? p.LoadStr(534) : p.LoadStr(413);
+    QString question = p.LoadStr(413);
+    if (captions.size() == 1)
+        question = list == FProcesses ? p.LoadStr(534) : p.LoadStr(list == FUsers ? 428 : 429, captions.first());
     if (MsgBox(question, p.LoadStr(101), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return;
-    if (Connection->DeleteProcesses(ids)) {
-        ListProcesses();
-        FBCancel->setText(p.LoadStr(231));
+    bool done = false;
+    if (list == FProcesses) {
+        done = Connection->DeleteProcesses(captions);
+    } else if (list == FUsers) {
+        QStringList names;
+        for (const QString &caption : captions)
+            if (const TCUser *user = Connection->UserByCaption(caption))
+                names.append(user->Name);
+        done = Connection->DeleteUsers(names);
+    } else {
+        std::vector<TCHost *> hosts;
+        for (const QString &caption : captions)
+            if (TCHost *host = Connection->HostByCaption(caption))
+                hosts.push_back(host);
+        done = Connection->DeleteHosts(hosts);
     }
+    if (done)
+        ListChanged(list);
     UpdateMenu();
 }
 
 void TDServer::EditSelected()
 {
     UpdateMenu();
+    if (!miProperties->isEnabled())
+        return;
+    QWidget *page = PageControl->currentWidget();
+    if (page == TSProcesses)
+        EditProcess();
+    else if (page == TSUsers)
+        EditUser();
+    else if (page == TSHosts)
+        EditHost();
+    if (page != TSVariables)
+        return;
     const QList<QTreeWidgetItem *> selected = FVariables->selectedItems();
     TCVariable *variable = selected.isEmpty() ? nullptr : Connection->VariableByName(selected.first()->text(0));
     TVariableDialog *dialog = variable ? DVariable() : nullptr;
-    if (!dialog || PageControl->currentWidget() != TSVariables)
+    if (!dialog)
         return;
     const QString name = variable->Name;
     dialog->IsNew = false;
@@ -448,13 +577,85 @@ void TDServer::EditSelected()
     dialog->NewObject = std::make_unique<TCVariable>();
     dialog->NewObject->Assign(*variable);
     if (dialog->Execute() && Connection->UpdateVariable(*variable, *dialog->NewObject, dialog->Flags)) {
-        ListVariables();
+        ListChanged(FVariables);
         for (int i = 0; i < FVariables->topLevelItemCount(); ++i)
             if (FVariables->topLevelItem(i)->text(0) == name)
                 FVariables->setCurrentItem(FVariables->topLevelItem(i));
-        FBCancel->setText(Preferences().LoadStr(231));
     }
     FVariables->setFocus();
+}
+
+void TDServer::EditProcess()
+{
+    const QList<QTreeWidgetItem *> selected = FProcesses->selectedItems();
+    if (!selected.isEmpty())
+        ShowProcessStatement(*Connection, selected.first()->text(0).toULongLong());
+    FProcesses->setFocus();
+}
+
+void TDServer::EditUser()
+{
+    const QList<QTreeWidgetItem *> selected = FUsers->selectedItems();
+    TCUser *user = selected.isEmpty() ? nullptr : Connection->UserByCaption(selected.first()->text(0));
+    TObjectDialog<TCUser> *dialog = user && user->GetUserData() ? DUser() : nullptr;
+    if (!dialog)
+        return;
+    dialog->IsNew = false;
+    dialog->Connection = Connection;
+    dialog->NewObject = std::make_unique<TCUser>(Connection->Users.get());
+    dialog->NewObject->Assign(user);
+    const bool done = dialog->Execute() && Connection->UpdateUser(user, *dialog->NewObject);
+    // Typed passwords do not outlive the operation.
+    dialog->NewObject.reset();
+    if (done)
+        ListChanged(FUsers);
+    FUsers->setFocus();
+}
+
+void TDServer::EditHost()
+{
+    const QList<QTreeWidgetItem *> selected = FHosts->selectedItems();
+    TCHost *host = selected.isEmpty() ? nullptr : Connection->HostByCaption(selected.first()->text(0));
+    TObjectDialog<TCHost> *dialog = host ? DHost() : nullptr;
+    if (!dialog)
+        return;
+    dialog->IsNew = false;
+    dialog->Connection = Connection;
+    dialog->NewObject = std::make_unique<TCHost>(Connection->Hosts.get());
+    dialog->NewObject->Assign(*host);
+    if (dialog->Execute() && Connection->UpdateHost(host, *dialog->NewObject))
+        ListChanged(FHosts);
+    FHosts->setFocus();
+}
+
+void TDServer::AddEntry()
+{
+    UpdateMenu();
+    QWidget *page = PageControl->currentWidget();
+    if (!miAdd->isEnabled())
+        return;
+    if (page == TSUsers) {
+        TObjectDialog<TCUser> *dialog = DUser();
+        if (!dialog)
+            return;
+        dialog->IsNew = true;
+        dialog->Connection = Connection;
+        // The dialog prepares its working copy itself.
+        const bool done = dialog->Execute() && dialog->NewObject && Connection->AddUser(*dialog->NewObject);
+        dialog->NewObject.reset();
+        if (done)
+            ListChanged(FUsers);
+        FUsers->setFocus();
+    } else if (page == TSHosts) {
+        TObjectDialog<TCHost> *dialog = DHost();
+        if (!dialog)
+            return;
+        dialog->IsNew = true;
+        dialog->Connection = Connection;
+        if (dialog->Execute() && dialog->NewObject && Connection->AddHost(*dialog->NewObject))
+            ListChanged(FHosts);
+        FHosts->setFocus();
+    }
 }
 
 void TDServer::Shutdown()

@@ -41,16 +41,17 @@ public:
     static constexpr qint64 ErrorLogLimit = 4 * 1024 * 1024;
 
     QTabWidget *PageControl;
-    QWidget *TSBasics, *TSProcesses, *TSStati, *TSVariables, *TSAutostart, *TSPlugins, *TSExtras, *TSErrors;
+    QWidget *TSBasics, *TSProcesses, *TSStati, *TSVariables, *TSUsers, *TSHosts, *TSAutostart, *TSPlugins, *TSExtras,
+        *TSErrors;
     QGroupBox *GConnection, *GBasics, *GService;
     QLabel *FLHost, *FHost, *FLVersion, *FVersion, *FLComment, *FComment, *FLUser, *FUser, *FLLibVersion, *FLibVersion;
     QLabel *FLDefaultCharset, *FLCollation, *FLUptime, *FUptime;
     QComboBox *FDefaultCharset;
     TDropDownComboBox *FCollation;
-    QTreeWidget *FProcesses, *FStati, *FVariables, *FPlugins;
+    QTreeWidget *FProcesses, *FStati, *FVariables, *FUsers, *FHosts, *FPlugins;
     QPlainTextEdit *FAutostart, *FErrors;
     QPushButton *FBShutdown;
-    QAction *miDelete, *miProperties;
+    QAction *miAdd, *miDelete, *miProperties;
 
 protected:
     void CMChangePreferences() override;
@@ -65,10 +66,18 @@ private:
     void ListProcesses();
     void ListStati();
     void ListVariables();
+    void ListUsers();
+    void ListHosts();
     void ListPlugins();
     void UpdateMenu();
     void DeleteSelected();
     void EditSelected();
+    void AddEntry();
+    void EditProcess();
+    void EditUser();
+    void EditHost();
+    // A list operation that changed the server: the list is read again, Cancel reads Close.
+    void ListChanged(QTreeWidget *list);
     void Shutdown();
     void Changed();
     bool HasSuper();

@@ -6,11 +6,18 @@
 // server.env: VX_TEST_HOST, VX_TEST_PORT, VX_TEST_USER, VX_TEST_PASSWORD lines (NAME=value);
 // the server holds the sample database.
 
+#include "access/Errors.h"
+#include "access/MySQLConnection.h"
+#include "access/MySQLDataSet.h"
+#include "access/MySQLLibrary.h"
+#include "access/tunnel/TunnelProvider.h"
 #include "app/Application.h"
 #include "app/DBMySQLGrid.h"
+#include "app/DialogRegistry.h"
 #include "app/ExportDialog.h"
 #include "app/ImportDialog.h"
 #include "app/MainAction.h"
+#include "app/MainDialogs.h"
 #include "app/NavigatorModel.h"
 #include "app/ObjectCommands.h"
 #include "app/ObjectDialogs.h"
@@ -20,23 +27,17 @@
 #include "app/WMain.h"
 #include "app/dialogs/DDBLogin.h"
 #include "app/dialogs/DOpenConnection.h"
-#include "access/tunnel/TunnelProvider.h"
-#include "app/DialogRegistry.h"
-#include "app/MainDialogs.h"
 #include "app/dialogs/DOptions.h"
 #include "app/dialogs/DSession.h"
-#include "app/dialogs/DSplash.h"
 #include "app/dialogs/DSessions.h"
-#include "access/Errors.h"
-#include "access/MySQLConnection.h"
-#include "access/MySQLDataSet.h"
-#include "access/MySQLLibrary.h"
+#include "app/dialogs/DSplash.h"
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Tables.h"
+#include "model/Users.h"
 #include "settings/Preferences.h"
-#include "settings/forms/UIFunctions.h"
 #include "settings/Sessions.h"
+#include "settings/forms/UIFunctions.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -467,6 +468,46 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     if (editor)
         editor->setModified(false);
 
+    // The table maintenance wizard from the window on the sample's products: the tree with
+    // the window's preset, then a check and an analysis of the table.
+    {
+        Choose(client, QStringLiteral("sample"), QStringLiteral("products"));
+        Wait(500);
+        QApplication::setActiveWindow(&main);
+        Activate(main, client);
+        bool shown = false;
+        QTimer::singleShot(800, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QStringLiteral("DTableService")) {
+                if (dialog)
+                    dialog->reject();
+                return;
+            }
+            shown = true;
+            ok = Grab(output + QStringLiteral("/wizard-select.png")) && ok;
+            const auto click = [dialog](const char *name) {
+                if (auto *button = dialog->findChild<QAbstractButton *>(QString::fromLatin1(name)))
+                    QTest::mouseClick(button, Qt::LeftButton);
+            };
+            click("FBForward");
+            for (const char *name : {"FCheck", "FAnalyze", "FRepair", "FOptimize", "FFlush"})
+                if (auto *box = dialog->findChild<QAbstractButton *>(QString::fromLatin1(name));
+                    box && box->isChecked() != (qstrcmp(name, "FCheck") == 0 || qstrcmp(name, "FAnalyze") == 0)) {
+                    box->setFocus();
+                    QTest::keyClick(box, Qt::Key_Space);
+                }
+            click("FBForward");
+            ok = Grab(output + QStringLiteral("/wizard-execute.png")) && ok;
+            click("FBCancel");
+        });
+        main.Action(QStringLiteral("aTTableService"))->trigger();
+        Wait(300);
+        if (!shown) {
+            std::fprintf(stderr, "no table maintenance wizard\n");
+            ok = false;
+        }
+    }
+
     // The export wizard's option pages and a run, then the import wizard's pages and a run
     // with errors.
     if (TCDatabase *sample = client->Connection()->DatabaseByName(QStringLiteral("sample"))) {
@@ -796,6 +837,66 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             std::fprintf(stderr, "no account listed\n");
             ok = false;
         }
+        // The privilege editor on a table row: an account of the sample's own with rights on
+        // one table, its row edited from the user editor's Rights page.
+        TCConnection &server = *client->Connection();
+        server.ExecuteSQL(QStringLiteral("CREATE USER IF NOT EXISTS 'clerk'@'%' IDENTIFIED BY 'clerk-pass'"));
+        server.ExecuteSQL(QStringLiteral("GRANT SELECT, INSERT, UPDATE ON sample.products TO 'clerk'@'%'"));
+        server.Users->Clear();
+        backToNavigator();
+        client->SelectNode(kind::Users);
+        Wait(500);
+        client->ListViewRefresh(nullptr);
+        accounts = client->ListModel();
+        QAbstractItemView *list = client->ListView();
+        int clerk = -1;
+        for (int row = 0; accounts && row < accounts->rowCount(); ++row)
+            if (accounts->ItemKind(row) == kind::UserItem && accounts->Caption(row) == QStringLiteral("clerk"))
+                clerk = row;
+        if (list && clerk >= 0) {
+            list->setFocus();
+            list->setCurrentIndex(accounts->index(clerk, 0));
+            list->selectionModel()->select(accounts->index(clerk, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            Wait(300);
+            bool grabbed = false;
+            QTimer::singleShot(800, [&] {
+                auto *user = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                auto *pages = user ? user->findChild<QTabWidget *>(QStringLiteral("PageControl")) : nullptr;
+                auto *rights = user ? user->findChild<QTreeWidget *>(QStringLiteral("FRights")) : nullptr;
+                auto *edit = user ? user->findChild<QPushButton *>(QStringLiteral("FBRightsEdit")) : nullptr;
+                if (!pages || !rights || !edit) {
+                    if (user)
+                        user->reject();
+                    return;
+                }
+                pages->setCurrentWidget(user->findChild<QWidget *>(QStringLiteral("TSRights")));
+                for (int i = 0; i < rights->topLevelItemCount(); ++i)
+                    if (rights->topLevelItem(i)->text(0).contains(QStringLiteral("products")))
+                        rights->setCurrentItem(rights->topLevelItem(i));
+                QTimer::singleShot(800, [&, user] {
+                    auto *right = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                    if (right && right != user) {
+                        grabbed = Grab(output + QStringLiteral("/privilege-table.png"));
+                        right->reject();
+                    }
+                });
+                if (edit->isEnabled())
+                    edit->click();
+                user->reject();
+            });
+            main.Action(QStringLiteral("aDEditUser"))->trigger();
+            Wait(300);
+            if (!grabbed) {
+                std::fprintf(stderr, "no privilege editor on a table row\n");
+                ok = false;
+            }
+        } else {
+            std::fprintf(stderr, "no account clerk listed\n");
+            ok = false;
+        }
+        server.ExecuteSQL(QStringLiteral("DROP USER IF EXISTS 'clerk'@'%'"));
+        server.Users->Clear();
     }
 
     // The field, index and foreign key editors on columns and keys of the sample, from the

@@ -3,6 +3,7 @@
 // a 5.0 server. Rows are added and changed as the window does with the dialog's working copy.
 
 #include "editors/DHost.h"
+#include "editors/DServer.h"
 #include "editors/DropDownComboBox.h"
 #include "model/Connection.h"
 #include "model/Host.h"
@@ -14,6 +15,8 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -26,30 +29,40 @@ using test::Press;
 
 class HostDialogTest : public test::EditorWindowFixture {};
 
+// The client's connection taken for a 5.0 server with a host table; both undone at the end.
+class Host50Server {
+public:
+    Host50Server(TCConnection &connection, test::SideConnection &side)
+        : connection_(connection), side_(side), version_(connection.ServerVersion), text_(connection.ServerVersionStr)
+    {
+        connection.ServerVersion = 50045;
+        connection.ServerVersionStr = u"5.0.45-log"_s;
+        side.Query(HostTable50);
+        side.Query(u"INSERT INTO mysql.host (Host, Db) VALUES ('NewHost', '')"_s);
+        connection.Hosts->Clear();
+    }
+    ~Host50Server()
+    {
+        connection_.ServerVersion = version_;
+        connection_.ServerVersionStr = text_;
+        side_.Query(u"DROP TABLE IF EXISTS mysql.host"_s);
+        connection_.Hosts->Clear();
+    }
+
+private:
+    TCConnection &connection_;
+    test::SideConnection &side_;
+    int version_;
+    QString text_;
+};
+
 TEST_F(HostDialogTest, ARowIsAddedWithoutPrivilegesAndThenGivenSome)
 {
     side.Query(u"DROP TABLE IF EXISTS mysql.host"_s);
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
     TCConnection &connection = *client->Connection();
-    struct Restore {
-        TCConnection &connection;
-        test::SideConnection &side;
-        int version;
-        QString text;
-        ~Restore()
-        {
-            connection.ServerVersion = version;
-            connection.ServerVersionStr = text;
-            side.Query(u"DROP TABLE IF EXISTS mysql.host"_s);
-            connection.Hosts->Clear();
-        }
-    } restore{connection, side, connection.ServerVersion, connection.ServerVersionStr};
-    connection.ServerVersion = 50045;
-    connection.ServerVersionStr = u"5.0.45-log"_s;
-    side.Query(HostTable50);
-    side.Query(u"INSERT INTO mysql.host (Host, Db) VALUES ('NewHost', '')"_s);
-    connection.Hosts->Clear();
+    Host50Server server(connection, side);
     ASSERT_TRUE(connection.Hosts->Available());
 
     TDHost dialog(main_->Preferences(), main_.get());
@@ -96,6 +109,54 @@ TEST_F(HostDialogTest, ARowIsAddedWithoutPrivilegesAndThenGivenSome)
     ASSERT_TRUE(connection.UpdateHost(row, *dialog.NewObject));
     EXPECT_EQ(side.Value(u"SELECT CONCAT(Select_priv, Insert_priv) FROM mysql.host WHERE Host='h1.example' AND Db='db1'"_s),
               u"YN"_s);
+}
+
+TEST_F(HostDialogTest, TheServerDialogsHostsPageEditsAddsAndDeletesRows)
+{
+    side.Query(u"DROP TABLE IF EXISTS mysql.host"_s);
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    Host50Server server(*client->Connection(), side);
+    QStringList questions;
+    test::MsgBoxHookGuard hook{[&](const QString &text, const QString &, int) {
+        questions.append(text);
+        return IDYES;
+    }};
+    Choose(client, QString());
+    EXPECT_EQ(Run<TDServer>("aDEditServer", {[&](TDServer *d) {
+                                ShowPage(d->PageControl, d->TSHosts);
+                                QTreeWidget *list = d->FHosts;
+                                if (list->topLevelItemCount() != 1 || !list->currentItem()) {
+                                    ADD_FAILURE() << "the host rows are not listed";
+                                    return Press::Cancel;
+                                }
+                                EXPECT_EQ(list->currentItem()->text(0), u"NewHost"_s);
+                                list->setFocus();
+                                EXPECT_EQ(test::PlayDialogs<TDHost>([&] { QTest::keyClick(list, Qt::Key_Return); },
+                                                                    {[&](TDHost *h) {
+                                                                        EXPECT_EQ(h->FHost->text(), u"NewHost"_s);
+                                                                        return Press::Cancel;
+                                                                    }}),
+                                          1);
+                                QTest::keyClick(list, Qt::Key_Delete);
+                                EXPECT_EQ(questions, QStringList{main_->Preferences().LoadStr(429, u"NewHost"_s)});
+                                EXPECT_EQ(list->topLevelItemCount(), 0);
+                                EXPECT_TRUE(d->miAdd->isEnabled());
+                                EXPECT_EQ(test::PlayDialogs<TDHost>([&] { QTest::keyClick(list, Qt::Key_Insert); },
+                                                                    {[&](TDHost *h) {
+                                                                        EditorWindowFixture::Type(h->FHost, u"h2"_s);
+                                                                        return Press::Ok;
+                                                                    }}),
+                                          1);
+                                EXPECT_EQ(list->topLevelItemCount(), 1);
+                                if (list->topLevelItemCount() == 1) {
+                                    EXPECT_EQ(list->topLevelItem(0)->text(0), u"h2"_s);
+                                }
+                                EXPECT_EQ(d->FBCancel->text(), main_->Preferences().LoadStr(231));
+                                return Press::Cancel;
+                            }}),
+              1);
+    EXPECT_EQ(side.Value(u"SELECT GROUP_CONCAT(Host) FROM mysql.host"_s), u"h2"_s);
 }
 
 } // namespace

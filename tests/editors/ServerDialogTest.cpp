@@ -2,7 +2,10 @@
 // variables changed through the variable editor, the defaults as the account's rights allow, and
 // the error log's tail; what reached the server is read on a second connection.
 
+#include "app/SQLMemo.h"
 #include "editors/DServer.h"
+#include "editors/DStatement.h"
+#include "editors/DUser.h"
 #include "editors/DVariable.h"
 #include "model/Connection.h"
 #include "tests/editors/EditorWindowFixture.h"
@@ -11,6 +14,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -70,7 +75,7 @@ protected:
     }
 };
 
-TEST_F(ServerDialogTest, ASideSessionIsKilledFromTheListButNotTheDialogsOwn)
+TEST_F(ServerDialogTest, ASideSessionIsShownAndKilledFromTheListButNotTheDialogsOwn)
 {
     test::SideConnection sleeper;
     const QString id = sleeper.Value(u"SELECT CONNECTION_ID()"_s);
@@ -100,6 +105,15 @@ TEST_F(ServerDialogTest, ASideSessionIsKilledFromTheListButNotTheDialogsOwn)
                              QTest::keyClick(d->FProcesses, Qt::Key_Delete);
                              EXPECT_TRUE(questions.isEmpty());
                              Select(d->FProcesses, id);
+                             // Its properties: the statement it runs.
+                             EXPECT_EQ(test::PlayDialogs<TDStatement>(
+                                           [&] { QTest::keyClick(d->FProcesses, Qt::Key_Return); },
+                                           {[&](TDStatement *s) {
+                                               EXPECT_EQ(s->FId->text(), id);
+                                               EXPECT_EQ(s->FSource->text().trimmed(), u"SELECT SLEEP(60);"_s);
+                                               return Press::Cancel;
+                                           }}),
+                                       1);
                              EXPECT_TRUE(d->miDelete->isEnabled());
                              QTest::keyClick(d->FProcesses, Qt::Key_Delete);
                              EXPECT_EQ(questions.size(), 1);
@@ -112,6 +126,62 @@ TEST_F(ServerDialogTest, ASideSessionIsKilledFromTheListButNotTheDialogsOwn)
     EXPECT_TRUE(test::Eventually(5000, [&] {
         return side.Value(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1"_s.arg(id)) == u"0"_s;
     }));
+}
+
+TEST_F(ServerDialogTest, AccountsAreEditedAndDroppedFromTheListButNeverTheSessionsOwn)
+{
+    const QString other = u"vxd%1_other"_s.arg(QCoreApplication::applicationPid());
+    side.Query(u"CREATE USER '%1'@'%' IDENTIFIED BY 'Other-1'"_s.arg(other));
+    struct Drop {
+        test::SideConnection &side;
+        QString user;
+        ~Drop() { side.Query(u"DROP USER IF EXISTS '%1'@'%'"_s.arg(user)); }
+    } drop{side, other};
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    const QString own = test::TestServer().User;
+    QStringList questions;
+    test::MsgBoxHookGuard hook{[&](const QString &text, const QString &, int) {
+        questions.append(text);
+        return IDYES;
+    }};
+    EXPECT_EQ(OpenServer(client,
+                         [&](TDServer *d) {
+                             ShowPage(d->PageControl, d->TSUsers);
+                             // Hosts have no table on this server: no page.
+                             EXPECT_FALSE(d->PageControl->isTabVisible(d->PageControl->indexOf(d->TSHosts)));
+                             Select(d->FUsers, own);
+                             EXPECT_FALSE(d->miDelete->isEnabled());
+                             QTest::keyClick(d->FUsers, Qt::Key_Delete);
+                             EXPECT_TRUE(questions.isEmpty());
+                             Select(d->FUsers, other);
+                             EXPECT_TRUE(d->miProperties->isEnabled());
+                             EXPECT_FALSE(d->miAdd->isEnabled());
+                             EXPECT_EQ(test::PlayDialogs<TDUser>([&] { QTest::keyClick(d->FUsers, Qt::Key_Return); },
+                                                                 {[&](TDUser *u) {
+                                                                     EXPECT_EQ(u->FName->text(), other);
+                                                                     return Press::Cancel;
+                                                                 }}),
+                                       1);
+                             EXPECT_NE(d->FBCancel->text(), main_->Preferences().LoadStr(231));
+                             Select(d->FUsers, other);
+                             QTest::keyClick(d->FUsers, Qt::Key_Delete);
+                             EXPECT_EQ(questions, QStringList{main_->Preferences().LoadStr(428, other)});
+                             EXPECT_EQ(Row(d->FUsers, other), nullptr);
+                             EXPECT_NE(Row(d->FUsers, own), nullptr);
+                             EXPECT_EQ(d->FBCancel->text(), main_->Preferences().LoadStr(231));
+                             // Nothing selected: Ins creates an account.
+                             d->FUsers->clearSelection();
+                             EXPECT_EQ(test::PlayDialogs<TDUser>(
+                                           [&] { QTest::keyClick(d->FUsers, Qt::Key_Insert); }, {[&](TDUser *u) {
+                                               EXPECT_EQ(u->windowTitle(), main_->Preferences().LoadStr(286));
+                                               return Press::Cancel;
+                                           }}),
+                                       1);
+                             return Press::Cancel;
+                         }),
+              1);
+    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM mysql.user WHERE User = '%1'"_s.arg(other)), u"0"_s);
 }
 
 TEST_F(ServerDialogTest, VariablesChangeGloballyAndBackToTheirDefault)

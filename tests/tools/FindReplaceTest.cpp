@@ -5,11 +5,11 @@
 #include "tools/Find.h"
 #include "tools/RegExpr.h"
 #include "tools/Replace.h"
-#include "tools/ToolsTables.h"
 
 #include "access/MySQLQuery.h"
 #include "model/Databases.h"
 #include "model/Tables.h"
+#include "model/ToolsTables.h"
 #include "tests/model/TableFixture.h"
 
 #include <QRandomGenerator>

@@ -4,6 +4,7 @@
 #include "app/WMain.h"
 #include "tools/dialogs/DExport.h"
 #include "tools/dialogs/DImport.h"
+#include "tools/dialogs/DTableService.h"
 
 namespace vx {
 
@@ -16,6 +17,10 @@ void RegisterToolDialogs()
     RegisterDialog(QStringLiteral("DImport"), []() -> QDialog * {
         TWMain *main = MainWindow();
         return main ? new TDImport(main->Preferences(), main) : nullptr;
+    });
+    RegisterDialog(QStringLiteral("DTableService"), []() -> QDialog * {
+        TWMain *main = MainWindow();
+        return main ? new TDTableService(main->Preferences(), main->Sessions(), main->Connections(), main) : nullptr;
     });
 }
 

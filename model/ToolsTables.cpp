@@ -1,4 +1,4 @@
-#include "tools/ToolsTables.h"
+#include "model/ToolsTables.h"
 
 #include "model/BaseTable.h"
 #include "model/Connection.h"
@@ -9,7 +9,7 @@
 
 namespace vx {
 
-QStringList ToolsTableNames(TCDatabase &database)
+QStringList ToolsTableNames(TCDatabase &database, TToolsTableUse use)
 {
     QStringList names;
     if (!database.Tables)
@@ -17,25 +17,32 @@ QStringList ToolsTableNames(TCDatabase &database)
     TCTables &tables = *database.Tables;
     for (int i = 0, count = tables.GetCount(); i < count; ++i) {
         const TCBaseTable *table = tables.GetBaseTable(i);
-        if (!table || dynamic_cast<const TCSystemView *>(table) ||
-            tables.TableType(table).compare(QLatin1String("SEQUENCE"), Qt::CaseInsensitive) == 0 ||
-            (table->Engine && table->Engine->IsMerge()) || table->Name.endsWith(QLatin1String("_bak")))
+        if (!table || dynamic_cast<const TCSystemView *>(table))
+            continue;
+        if (use == TToolsTableUse::Data &&
+            (tables.TableType(table).compare(QLatin1String("SEQUENCE"), Qt::CaseInsensitive) == 0 ||
+             (table->Engine && table->Engine->IsMerge()) || table->Name.endsWith(QLatin1String("_bak"))))
             continue;
         names.append(table->Name);
     }
     return names;
 }
 
-std::vector<TCDatabase *> ToolsDatabases(TCConnection &connection)
+bool IsServerSchema(const QString &databaseName)
 {
     static const QStringList system = {QStringLiteral("mysql"), QStringLiteral("information_schema"),
                                        QStringLiteral("performance_schema"), QStringLiteral("sys")};
+    return system.contains(databaseName, Qt::CaseInsensitive);
+}
+
+std::vector<TCDatabase *> ToolsDatabases(TCConnection &connection)
+{
     std::vector<TCDatabase *> databases;
     if (!connection.Databases)
         return databases;
     for (int i = 0, count = connection.Databases->Count(); i < count; ++i) {
         TCDatabase *database = connection.Databases->GetDatabase(i);
-        if (database && !system.contains(database->Name, Qt::CaseInsensitive))
+        if (database && !IsServerSchema(database->Name))
             databases.push_back(database);
     }
     return databases;

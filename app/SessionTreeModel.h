@@ -1,0 +1,83 @@
+#pragma once
+
+// The stored sessions as a tree for the wizards: sessions, their databases (without the
+// server's own schemas), their base tables. Children are read when a node is expanded, once; a
+// session's node opens a connection through the global list first (login and wait loop as the
+// caller gives them), which the model holds until ReleaseConnections.
+
+#include "access/MySQLConnection.h"
+#include "settings/Sessions.h"
+
+#include <QAbstractItemModel>
+
+#include <memory>
+#include <vector>
+
+namespace vx {
+
+class TCConnection;
+class TCConnections;
+class TCDatabase;
+class TCTable;
+
+class TSessionTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum TLevel : int { lvNone = -1, lvSession, lvDatabase, lvTable };
+
+    TSessionTreeModel(TSSessions &sessions, TCConnections &connections, QObject *parent = nullptr);
+    ~TSessionTreeModel() override;
+
+    TSessionLoginEvent OnDBLogin;
+    TMySQLExecuteThreadEvent OnExecute;
+
+    // One unread node per stored session, in the list's order, after releasing what was held.
+    void Reload();
+    // Empties the tree and gives back every connection the model opened.
+    void ReleaseConnections();
+    // True while a session's connection is being opened.
+    bool Opening() const { return opening_; }
+
+    TLevel Level(const QModelIndex &index) const;
+    QString Name(const QModelIndex &index) const;
+    // The node's session (top) node.
+    QModelIndex SessionNode(const QModelIndex &index) const;
+    TSSession *Session(const QModelIndex &index) const;
+    // The connection held for the node's session; none before its node was expanded, or when
+    // it could not be opened.
+    TCConnection *Connection(const QModelIndex &index) const;
+    // The node's database (of a database or table node).
+    TCDatabase *Database(const QModelIndex &index) const;
+    // The child of parent (invalid: a session) named so, ignoring case; invalid when none.
+    QModelIndex Child(const QModelIndex &parent, const QString &name) const;
+    // Whether the node's children were read.
+    bool Loaded(const QModelIndex &index) const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+private:
+    struct TNode;
+    TNode *NodeOf(const QModelIndex &index) const;
+    QModelIndex IndexOf(const TNode *node) const;
+    QStringList ReadChildren(const QModelIndex &parent);
+    TCConnection *OpenConnection(int session);
+
+    TSSessions &sessions_;
+    TCConnections &connections_;
+    std::vector<std::unique_ptr<TNode>> roots_;
+    // Per stored session, in the list's order: the connection the model opened, else null.
+    std::vector<TCConnection *> held_;
+    bool opening_ = false;
+    // Counts the emptyings, so that a read that outlived one is dropped.
+    int generation_ = 0;
+};
+
+} // namespace vx
