@@ -22,11 +22,6 @@ class DropWhenShown : public ::testing::EmptyTestEventListener {
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-#if defined(__SANITIZE_THREAD__)
-    // GLib's locks are futexes in an uninstrumented library, so ThreadSanitizer takes memory that
-    // Qt's threads pass through GLib's event loop for a race; Qt's own event loop it can follow.
-    qputenv("QT_NO_GLIB", "1");
-#endif
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
