@@ -36,30 +36,13 @@ TUnitWidth UnitWidth(unsigned codePage)
 
 bool IsUtf8(unsigned codePage) { return codePage == CP_UTF8 || codePage == CP_ACP; }
 
-// The byte counts run over every character of a script; where the processor has them, twice as
-// wide vectors as the x86-64 baseline halve their share of the cut. The clones' ifunc resolver runs
-// before the thread sanitizer's runtime is up and crashes every program, so that build goes without.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VX_NO_CLONES
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define VX_NO_CLONES
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VX_NO_CLONES)
-#define VX_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define VX_WIDE_VECTORS
-#endif
-
 // Blocks short enough that a 16-bit sum of at most 2 per unit cannot wrap, which lets the
 // compiler keep the sums in 16-bit vector lanes.
 constexpr qsizetype kBlock = 32767;
 
 // UTF-8 bytes of UTF-16 text: one per unit, one more from U+0080 and another from U+0800; a
 // surrogate pair gives 2 + 2. Lone surrogates are refused by the encoder before anything is sent.
-VX_WIDE_VECTORS qint64 Utf8Size(const char16_t *s, qsizetype n)
+[[gnu::always_inline]] inline qint64 Utf8SizeLoop(const char16_t *s, qsizetype n)
 {
     qint64 total = n;
     for (qsizetype from = 0; from < n; from += kBlock) {
@@ -74,9 +57,9 @@ VX_WIDE_VECTORS qint64 Utf8Size(const char16_t *s, qsizetype n)
     return total;
 }
 
-VX_WIDE_VECTORS qsizetype NonAsciiUnits(const char16_t *s, qsizetype n)
+[[gnu::always_inline]] inline qint64 NonAsciiUnitsLoop(const char16_t *s, qsizetype n)
 {
-    qsizetype total = 0;
+    qint64 total = 0;
     for (qsizetype from = 0; from < n; from += kBlock) {
         const qsizetype to = std::min(n, from + kBlock);
         quint16 count = 0;
@@ -85,6 +68,41 @@ VX_WIDE_VECTORS qsizetype NonAsciiUnits(const char16_t *s, qsizetype n)
         total += count;
     }
     return total;
+}
+
+struct TCounters {
+    qint64 (*utf8Size)(const char16_t *, qsizetype);
+    qint64 (*nonAsciiUnits)(const char16_t *, qsizetype);
+};
+
+qint64 Utf8SizeBase(const char16_t *s, qsizetype n) { return Utf8SizeLoop(s, n); }
+qint64 NonAsciiUnitsBase(const char16_t *s, qsizetype n) { return NonAsciiUnitsLoop(s, n); }
+
+// The byte counts run over every character of a script; where the processor has them, twice as
+// wide vectors as the x86-64 baseline halve their share of the cut. Chosen by a plain check on
+// first use, not by an ifunc resolver: that runs before a sanitizer's runtime is up.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+[[gnu::target("avx2")]] qint64 Utf8SizeWide(const char16_t *s, qsizetype n) { return Utf8SizeLoop(s, n); }
+[[gnu::target("avx2")]] qint64 NonAsciiUnitsWide(const char16_t *s, qsizetype n)
+{
+    return NonAsciiUnitsLoop(s, n);
+}
+
+TCounters PickCounters()
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return {Utf8SizeWide, NonAsciiUnitsWide};
+    return {Utf8SizeBase, NonAsciiUnitsBase};
+}
+#else
+TCounters PickCounters() { return {Utf8SizeBase, NonAsciiUnitsBase}; }
+#endif
+
+const TCounters &Counters()
+{
+    static const TCounters counters = PickCounters();
+    return counters;
 }
 
 } // namespace
@@ -106,11 +124,11 @@ qint64 TCScriptCutter::EncodedSize(QStringView text, unsigned int codePage)
     const char16_t *s = text.utf16();
     const qsizetype n = text.size();
     if (IsUtf8(codePage))
-        return Utf8Size(s, n);
+        return Counters().utf8Size(s, n);
     const TUnitWidth width = UnitWidth(codePage);
     if (width.ascii == width.other)
         return qint64(n) * width.ascii;
-    return qint64(n) * width.ascii + qint64(NonAsciiUnits(s, n)) * (width.other - width.ascii);
+    return qint64(n) * width.ascii + Counters().nonAsciiUnits(s, n) * (width.other - width.ascii);
 }
 
 bool TCScriptCutter::Next(QStringView &piece)

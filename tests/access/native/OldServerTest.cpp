@@ -181,6 +181,7 @@ TEST(OldServer, EmptyReplyIsALostConnection)
         });
         EXPECT_EQ(outcome.connected, c.stage == 2);
         EXPECT_EQ(outcome.error, 2013u) << outcome.text.toStdString();
+        server.Wait(); // the script's last read ends with the client's close
         EXPECT_FALSE(after.has_value());
     }
 }
@@ -215,6 +216,7 @@ TEST(OldServer, SelectingNoDatabaseSendsNothing)
         EXPECT_TRUE(outcome.connected) << outcome.text.toStdString();
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(outcome.error, unsigned(c.answer));
+        server.Wait();
         ASSERT_TRUE(first.has_value());
         EXPECT_EQ(first->toStdString(), c.sent.toStdString()); // COM_QUIT at the close
     }
