@@ -326,6 +326,20 @@ void ParseColumnType(TSQLCursor &text, TCField &column)
                 if (text.AtEnd() || text.Peek() == u')')
                     break;
                 const QChar quote = text.Peek();
+                // Most members hold no quote and no backslash: their text as it stands.
+                TSQLCursor probe = text;
+                const QStringView raw = ReadRawValueView(probe);
+                if ((quote == u'\'' || quote == u'"') && raw.size() >= 2 && raw.back() == quote) {
+                    const QStringView body = raw.mid(1, raw.size() - 2);
+                    if (!body.contains(quote) && !body.contains(u'\\')) {
+                        column.Items.append(body.toString());
+                        text = probe;
+                        text.Trim();
+                        if (text.Peek() == u',')
+                            text.Advance();
+                        continue;
+                    }
+                }
                 const QString item = ReadValue(text);
                 column.Items.append(quote == u'\'' || quote == u'"' ? UnescapeBackslashes(item) : item);
                 text.Trim();
