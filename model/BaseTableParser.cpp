@@ -7,7 +7,8 @@
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/SQLToken.h"
-
+#include "model/TextHelpers.h"
+#include "model/TextPool.h"
 
 namespace vx {
 
@@ -16,7 +17,7 @@ namespace {
 class TCreateTableReader {
 public:
     TCreateTableReader(TCBaseTable &table, TSQLCursor &text, TCConnection *connection)
-        : table_(table), text_(text), connection_(connection)
+        : table_(table), text_(text), connection_(connection), pool_(text.Text().size() + 64)
     {
     }
 
@@ -56,6 +57,28 @@ private:
 
     // The text from a position to the last token read, as written.
     QString Slice(qsizetype from, qsizetype to) const { return text_.Text().mid(from, to - from).trimmed(); }
+    QStringView SliceView(qsizetype from, qsizetype to) const
+    {
+        return QStringView(text_.Text()).mid(from, to - from).trimmed();
+    }
+
+    // A column's texts share the table's blocks: one allocation for many of them.
+    QString Identifier()
+    {
+        return pool_.Add(ReadIdentifierView(text_, scratch_));
+    }
+
+    // A string literal's content; without escapes and doubled quotes it is taken as it stands.
+    QString LiteralContent(QStringView literal)
+    {
+        if (literal.size() >= 2 && (literal.front() == u'\'' || literal.front() == u'"') &&
+            literal.back() == literal.front()) {
+            const QStringView body = literal.mid(1, literal.size() - 2);
+            if (!body.contains(u'\\') && !body.contains(literal.front()))
+                return pool_.Add(body);
+        }
+        return StringLiteralValue(literal.toString());
+    }
 
     // Steps over the rest of a definition; the text it covered.
     QString SkipDefinition(qsizetype from)
@@ -135,15 +158,24 @@ private:
     {
         auto read = std::make_unique<TCBaseTableField>(table_.GetBaseFields());
         TCBaseTableField &column = *read;
-        column.Name = ReadIdentifier(text_);
+        column.Name = Identifier();
         column.OriginalName = column.Name;
         ParseColumnType(text_, column);
         column.Default.clear();
-        QStringList extra;
+        // Most columns have one run of extra clauses or none: no list for them.
+        QString extra;
+        int extraRuns = 0;
         qsizetype extraFrom = -1, extraEnd = -1;
         auto flushExtra = [&] {
-            if (extraFrom >= 0)
-                extra.append(Slice(extraFrom, extraEnd));
+            if (extraFrom >= 0) {
+                const QStringView run = SliceView(extraFrom, extraEnd);
+                if (extraRuns++ == 0) {
+                    extra = pool_.Add(run);
+                } else {
+                    extra += u' ';
+                    extra += run;
+                }
+            }
             extraFrom = -1;
         };
         for (;;) {
@@ -152,9 +184,9 @@ private:
                 break;
             const qsizetype at = text_.Pos;
             if (text_.SkipKeyword(u"CHARACTER SET") || text_.SkipKeyword(u"CHARSET")) {
-                column.SetCharset(ReadIdentifier(text_));
+                column.SetCharset(Identifier());
             } else if (text_.SkipKeyword(u"COLLATE")) {
-                column.Collation = ReadIdentifier(text_);
+                column.Collation = Identifier();
             } else if (text_.SkipKeyword(u"NOT NULL")) {
                 column.NullAllowed = false;
             } else if (text_.SkipKeyword(u"NULL")) {
@@ -162,12 +194,14 @@ private:
             } else if (text_.SkipKeyword(u"AUTO_INCREMENT")) {
                 column.AutoIncrement = true;
             } else if (text_.SkipKeyword(u"DEFAULT")) {
-                column.Default = ReadRawValue(text_);
+                column.Default = pool_.Add(ReadRawValueView(text_));
                 text_.Trim();
-                if (text_.SkipKeyword(u"ON UPDATE"))
-                    column.Default += QStringLiteral(" ON UPDATE ") + ReadRawValue(text_);
+                if (text_.SkipKeyword(u"ON UPDATE")) {
+                    column.Default += QLatin1StringView(" ON UPDATE ");
+                    column.Default += ReadRawValueView(text_);
+                }
             } else if (text_.SkipKeyword(u"COMMENT")) {
-                column.Comment = StringLiteralValue(ReadRawValue(text_));
+                column.Comment = LiteralContent(ReadRawValueView(text_));
             } else {
                 // Generated columns, INVISIBLE, COMPRESSED, CHECK, system versioning, ...
                 if (extraFrom < 0)
@@ -181,7 +215,7 @@ private:
             flushExtra();
         }
         flushExtra();
-        column.Extra = extra.size() == 1 ? extra.front() : extra.join(u' ');
+        column.Extra = extra;
         table_.GetBaseFields()->AppendRead(std::move(read));
     }
 
@@ -369,6 +403,8 @@ private:
     TCBaseTable &table_;
     TSQLCursor &text_;
     TCConnection *connection_;
+    TCTextPool pool_;
+    QString scratch_;
 };
 
 } // namespace

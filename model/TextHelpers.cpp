@@ -157,22 +157,21 @@ QString IntervalToStr(const QString &value, TCIntervalType type)
     return u'\'' + escaped + QStringLiteral("' ") + unit;
 }
 
-QString ReadIdentifier(TSQLCursor &sql)
+QStringView ReadIdentifierView(TSQLCursor &sql, QString &unquoted)
 {
     sql.Trim();
-    QString identifier;
     const QChar quote = sql.Peek();
+    const QString &text = sql.Text();
     if (quote == u'`' || quote == u'"') {
-        const QString &text = sql.Text();
         qsizetype i = sql.Pos + 1;
-        // Most names hold no doubled quote: taken whole.
+        // Most names hold no doubled quote: taken as they stand in the text.
         const qsizetype close = text.indexOf(quote, i);
         if (close >= 0 && (close + 1 >= text.size() || text.at(close + 1) != quote)) {
-            identifier = text.mid(i, close - i);
             sql.Pos = close + 1;
             sql.Trim();
-            return identifier;
+            return QStringView(text).mid(i, close - i);
         }
+        unquoted.clear();
         for (;; ++i) {
             if (i >= text.size()) {
                 // No partner: the quote and the character behind it go.
@@ -182,20 +181,32 @@ QString ReadIdentifier(TSQLCursor &sql)
             }
             if (text.at(i) == quote) {
                 if (i + 1 < text.size() && text.at(i + 1) == quote) {
-                    identifier += quote;
+                    unquoted += quote;
                     ++i;
                     continue;
                 }
                 break;
             }
-            identifier += text.at(i);
+            unquoted += text.at(i);
         }
         sql.Pos = i + 1;
-    } else {
-        identifier = ReadWord(sql);
+        sql.Trim();
+        return unquoted;
     }
+    qsizetype end = sql.Pos;
+    while (end < text.size() && !IsWordDelimiter(text.at(end)))
+        ++end;
+    const qsizetype from = sql.Pos;
+    sql.Pos = end;
     sql.Trim();
-    return identifier;
+    return QStringView(text).mid(from, end - from);
+}
+
+QString ReadIdentifier(TSQLCursor &sql)
+{
+    QString unquoted;
+    const QStringView name = ReadIdentifierView(sql, unquoted);
+    return name.data() == unquoted.constData() && !unquoted.isEmpty() ? unquoted : name.toString();
 }
 
 QString ReadWord(TSQLCursor &sql)
@@ -214,6 +225,14 @@ QString ReadWord(TSQLCursor &sql)
 QString ReadValue(TSQLCursor &sql) { return WalkValue(sql, false); }
 
 QString ReadRawValue(TSQLCursor &sql) { return WalkValue(sql, true); }
+
+QStringView ReadRawValueView(TSQLCursor &sql)
+{
+    const QString &text = sql.Text();
+    const qsizetype from = sql.Pos;
+    sql.Pos = ValueEnd(text, from);
+    return QStringView(text).mid(from, sql.Pos - from);
+}
 
 QString UnescapeBackslashes(const QString &text)
 {
@@ -268,6 +287,18 @@ QString StringLiteralValue(const QString &literal)
     return quote == u'`' ? undoubled : UnescapeBackslashes(undoubled);
 }
 
+namespace {
+
+// StrToInt without a copy of the text; a text that is no number raises as there.
+int ViewToInt(QStringView text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : StrToInt(text.toString());
+}
+
+} // namespace
+
 void ParseColumnType(TSQLCursor &text, TCField &column)
 {
     text.Trim();
@@ -295,6 +326,20 @@ void ParseColumnType(TSQLCursor &text, TCField &column)
                 if (text.AtEnd() || text.Peek() == u')')
                     break;
                 const QChar quote = text.Peek();
+                // Most members hold no quote and no backslash: their text as it stands.
+                TSQLCursor probe = text;
+                const QStringView raw = ReadRawValueView(probe);
+                if ((quote == u'\'' || quote == u'"') && raw.size() >= 2 && raw.back() == quote) {
+                    const QStringView body = raw.mid(1, raw.size() - 2);
+                    if (!body.contains(quote) && !body.contains(u'\\')) {
+                        column.Items.append(body.toString());
+                        text = probe;
+                        text.Trim();
+                        if (text.Peek() == u',')
+                            text.Advance();
+                        continue;
+                    }
+                }
                 const QString item = ReadValue(text);
                 column.Items.append(quote == u'\'' || quote == u'"' ? UnescapeBackslashes(item) : item);
                 text.Trim();
@@ -305,18 +350,18 @@ void ParseColumnType(TSQLCursor &text, TCField &column)
         } else {
             const qsizetype close = text.Text().indexOf(u')', text.Pos);
             const qsizetype end = close < 0 ? text.Text().size() : close;
-            const QString argument = text.Text().mid(text.Pos + 1, end - text.Pos - 1);
+            const QStringView argument = QStringView(text.Text()).mid(text.Pos + 1, end - text.Pos - 1);
             text.Pos = end;
             text.Advance();
             if (IsDecimalType(column.FieldType)) {
                 const qsizetype comma = argument.indexOf(u',');
-                column.Size = StrToInt(comma < 0 ? argument : argument.left(comma));
-                column.Decimals = comma < 0 ? 0 : StrToInt(argument.mid(comma + 1));
+                column.Size = ViewToInt(comma < 0 ? argument : argument.left(comma));
+                column.Decimals = comma < 0 ? 0 : ViewToInt(argument.mid(comma + 1));
             } else if (column.FieldType == mfOther || IsTextType(column.FieldType) || IsBlobType(column.FieldType)
                        || IsGeometryType(column.FieldType)) {
                 // A text or blob length only picks the type; an unknown type keeps its text.
             } else {
-                column.Size = StrToInt(argument);
+                column.Size = ViewToInt(argument);
             }
         }
     }

@@ -31,6 +31,9 @@ QString IntervalToStr(const QString &value, TCIntervalType type);
 // A backquoted or double-quoted name (a doubled quote inside stands for one) or a bare word;
 // blanks around it are skipped. An opening quote without partner gives an empty name.
 QString ReadIdentifier(TSQLCursor &sql);
+// The same without a copy: a view into the cursor's text, or into unquoted when quotes were
+// doubled; valid while both are.
+QStringView ReadIdentifierView(TSQLCursor &sql, QString &unquoted);
 // The characters up to the first delimiter (line break, blank, quote, parenthesis, comma,
 // period, semicolon, backquote); no quotes are recognised.
 QString ReadWord(TSQLCursor &sql);
@@ -41,6 +44,8 @@ QString ReadValue(TSQLCursor &sql);
 // The same extent as ReadValue, but the text exactly as written (a literal or expression as
 // the server printed it).
 QString ReadRawValue(TSQLCursor &sql);
+// The same as a view into the cursor's text.
+QStringView ReadRawValueView(TSQLCursor &sql);
 // A string's content with its backslash escapes resolved (as the server reads them).
 QString UnescapeBackslashes(const QString &text);
 // The content of a quoted string literal: quotes doubled or escaped with a backslash become

@@ -1,7 +1,10 @@
 #include "access/Errors.h"
 #include "model/TextHelpers.h"
+#include "model/TextPool.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -92,6 +95,37 @@ TEST(TextHelpersTest, StringLiteralsResolveQuotesAndEscapesOnce)
     EXPECT_EQ(StringLiteralValue(u"'l1\\nl2'"_s), u"l1\nl2"_s);
     EXPECT_EQ(StringLiteralValue(u"'100\\%'"_s), u"100\\%"_s);
     EXPECT_EQ(StringLiteralValue(u"NULL"_s), u"NULL"_s);
+}
+
+TEST(TextHelpersTest, PooledTextsShareABlockYetAreEachTheirOwn)
+{
+    QString kept;
+    std::vector<QString> texts;
+    {
+        TCTextPool pool(64);
+        // More than one block's worth, a text too long for a block, an empty one.
+        for (int i = 0; i < 20; ++i)
+            texts.push_back(pool.Add(u"name%1"_s.arg(i)));
+        texts.push_back(pool.Add(QString(40, u'x')));
+        EXPECT_TRUE(pool.Add(QStringView()).isEmpty());
+        kept = pool.Add(u"kept"_s);
+    }
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(texts[size_t(i)], u"name%1"_s.arg(i));
+        // The zero every QString has behind its characters.
+        EXPECT_EQ(texts[size_t(i)].utf16()[texts[size_t(i)].size()], 0);
+    }
+    EXPECT_EQ(texts[20], QString(40, u'x'));
+    // Changing one leaves its neighbours alone, also when it grows into their place.
+    texts[0] += u"-changed, and longer than the rest of the block"_s;
+    texts[1].prepend(u"pre-"_s);
+    EXPECT_EQ(texts[0], u"name0-changed, and longer than the rest of the block"_s);
+    EXPECT_EQ(texts[1], u"pre-name1"_s);
+    EXPECT_EQ(texts[2], u"name2"_s);
+    // The last text of a block, with the pool and its neighbours gone.
+    texts.clear();
+    kept.append(u" and more"_s);
+    EXPECT_EQ(kept, u"kept and more"_s);
 }
 
 TEST(TextHelpersTest, KeywordsStopAtWordEnds)
