@@ -528,7 +528,7 @@ bool TDImport::RunImport()
                 for (int i = 0; i < charsets.Count(); ++i)
                     charset_->addItem(charsets[i]->Name);
                 charset_->setEditable(charset_->count() == 0);
-                const QString charset = Database ? Database->GetDefaultCharset() : Connection->GetConnectionCharset();
+                const QString charset = Database ? Database->GetDefaultCharset() : Connection->Charset();
                 if (charset_->isEditable())
                     charset_->setEditText(charset);
                 else
