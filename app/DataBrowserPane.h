@@ -151,6 +151,8 @@ public:
     void SetApplyEnabled(bool enabled);
     // Texts and hints of the tool bar and the grid menu.
     void ApplyTexts(TPPreferences &prefs);
+    // The grid's font and colours from the preferences, also while it shows rows.
+    void ApplyGridLook(TPPreferences &prefs);
 
     // Rebuilds the grid popup's quick filters and sort items for the current cell.
     void MGridPopup();

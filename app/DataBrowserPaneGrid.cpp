@@ -166,6 +166,29 @@ void TDataBrowserPane::SetGridDataSet(TMySQLDataSet *dataSet)
 // ---------------------------------------------------------------------------------------------
 // Column set-up
 
+void TDataBrowserPane::ApplyGridLook(TPPreferences &prefs)
+{
+    QFont font(prefs.GridFont.Name, prefs.GridFont.Size);
+    font.setBold(prefs.GridFont.Style & fsBold);
+    font.setItalic(prefs.GridFont.Style & fsItalic);
+    if (!prefs.GridFont.Name.isEmpty())
+        fGrid_->setFont(font);
+
+    TDataGridModel *gridModel = fGrid_->GridModel();
+    TGridLook &look = gridModel->Look;
+    look.NullText = prefs.GridNullText;
+    look.ShowMemoContent = prefs.GridShowMemoContent;
+    look.ShowBlobContent = prefs.GridShowBlobContent;
+    look.NullBGColorEnabled = prefs.GridNullBGColorEnabled;
+    look.NullBGColor = ToQColor(prefs.GridNullBGColor, QPalette::Base);
+    look.CurrRowBGColorEnabled = prefs.GridCurrRowBGColorEnabled;
+    look.CurrRowBGColor = ToQColor(prefs.GridCurrRowBGColor, QPalette::Highlight);
+    look.IndexBGColorEnabled = prefs.GridIndexBGColorEnabled;
+    look.RowBGColorEnabled = prefs.GridRowBGColorEnabled;
+    look.WindowColor = fGrid_->palette().color(QPalette::Base);
+    fGrid_->viewport()->update();
+}
+
 void TDataBrowserPane::GridSetup(QObject *)
 {
     TMySQLDataSet *dataSet = fGrid_->DataSet();
@@ -200,24 +223,9 @@ void TDataBrowserPane::GridSetup(QObject *)
                 }
             }
 
-        QFont font(prefs.GridFont.Name, prefs.GridFont.Size);
-        font.setBold(prefs.GridFont.Style & fsBold);
-        font.setItalic(prefs.GridFont.Style & fsItalic);
-        if (!prefs.GridFont.Name.isEmpty())
-            fGrid_->setFont(font);
-
+        ApplyGridLook(prefs);
         TDataGridModel *gridModel = fGrid_->GridModel();
-        TGridLook &look = gridModel->Look;
-        look.NullText = prefs.GridNullText;
-        look.ShowMemoContent = prefs.GridShowMemoContent;
-        look.ShowBlobContent = prefs.GridShowBlobContent;
-        look.NullBGColorEnabled = prefs.GridNullBGColorEnabled;
-        look.NullBGColor = ToQColor(prefs.GridNullBGColor, QPalette::Base);
-        look.CurrRowBGColorEnabled = prefs.GridCurrRowBGColorEnabled;
-        look.CurrRowBGColor = ToQColor(prefs.GridCurrRowBGColor, QPalette::Highlight);
-        look.IndexBGColorEnabled = prefs.GridIndexBGColorEnabled;
-        look.RowBGColorEnabled = prefs.GridRowBGColorEnabled;
-        look.WindowColor = fGrid_->palette().color(QPalette::Base);
+        const TGridLook &look = gridModel->Look;
 
         QHeaderView *header = fGrid_->horizontalHeader();
         const std::vector<TField *> &primary = dataSet->PrimaryKeyFields();

@@ -505,6 +505,7 @@ void TWClient::CMChangePreferences()
     SetToolBarHints(tbDefinitions_);
     SetToolBarHints(tbPlainSQL_);
     dataBrowser_->ApplyTexts(prefs);
+    dataBrowser_->ApplyGridLook(prefs);
 
     CMChangeObjectMenuTexts();
     fQuery_->ApplyPreferences(prefs);

@@ -87,6 +87,10 @@ protected:
     static bool SelectItems(TWClient *client, const QStringList &captions, int itemKind = kind::None)
     {
         TObjectListModel *list = client->ListModel();
+        // A change event still on its way would refill the list and drop the selection.
+        QCoreApplication::processEvents();
+        if (!QTest::qWaitFor([list] { return !list->Stale(); }, 5000))
+            return false;
         QItemSelection selection;
         int found = 0;
         for (int row = 0; row < list->rowCount(); ++row)

@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include "app/DBMySQLGrid.h"
+
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -211,6 +213,9 @@ TEST_F(PreferencesDialogTest, OpenWindowsTakeTheFonts)
     // What the editor shows: its styles' size.
     auto *editor = Child<QsciScintilla>(client, u"FQuery"_s);
     EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, 0ul), 15);
+    // The grid too, also without rows shown.
+    EXPECT_EQ(client->Grid()->font().family(), u"DejaVu Serif"_s);
+    EXPECT_EQ(client->Grid()->font().pointSize(), 13);
     EXPECT_EQ(Stored()->SQLFont.Name, u"DejaVu Sans Mono"_s);
     EXPECT_EQ(Stored()->SQLFont.Size, 15);
     EXPECT_EQ(Stored()->GridFont.Size, 13);
