@@ -61,6 +61,8 @@
 #include <QTemporaryDir>
 #include <QTableView>
 #include <QTimer>
+#include <QListWidget>
+#include <QProcess>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QAbstractItemView>
@@ -606,6 +608,40 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             importer->ExecuteFile(csv);
             importer->Table = nullptr;
             importer->Database = nullptr;
+        }
+
+        // A workbook as openpyxl writes it: its sheets, then its options with the preview.
+        QProcess python;
+        // The system's interpreter, which holds the Debian packages of both writers.
+        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VX_IMPORT_SHEET_FIXTURES), files.path()});
+        if (importer && python.waitForFinished(120000) && python.exitCode() == 0) {
+            sample->Tables->Clear();
+            importer->ImportType = TImportDialog::itExcel;
+            importer->Connection = client->Connection();
+            importer->Database = sample;
+            importer->Table = sample->BaseTableByName(QStringLiteral("imported"));
+            importer->Text = nullptr;
+            importer->OnLoadStream = nullptr;
+            QTimer::singleShot(800, [&] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!dialog) {
+                    std::fprintf(stderr, "no Excel import wizard\n");
+                    ok = false;
+                    return;
+                }
+                if (auto *sheets = dialog->findChild<QListWidget *>(QStringLiteral("FTables")); sheets && sheets->count())
+                    sheets->setCurrentRow(0);
+                ok = Grab(output + QStringLiteral("/import-excel-sheets.png")) && ok;
+                click(dialog, "FBForward");
+                ok = Grab(output + QStringLiteral("/import-excel-options.png")) && ok;
+                dialog->reject();
+            });
+            importer->ExecuteFile(files.filePath(QStringLiteral("import.xlsx")));
+            importer->Table = nullptr;
+            importer->Database = nullptr;
+        } else {
+            std::fprintf(stderr, "no workbook: %s\n", python.readAllStandardError().constData());
+            ok = false;
         }
     }
 

@@ -1,0 +1,184 @@
+// The export and import wizards (offscreen, their labels updating) against their tools alone
+// without handlers: wizexport writes the mixed table of 1,000,000 rows as SQL, wizimport reads
+// that dump into a fresh database. The table is made once (not timed).
+
+#include "access/MySQLLibrary.h"
+#include "bench/BenchSupport.h"
+#include "bench/OwnDump.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "model/Databases.h"
+#include "model/Tables.h"
+#include "settings/Preferences.h"
+#include "settings/forms/UIFunctions.h"
+#include "tools/ExportSQL.h"
+#include "tools/ImportSQL.h"
+#include "tools/dialogs/DExport.h"
+#include "tools/dialogs/DImport.h"
+#include "tools/dialogs/WizardNav.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <mysql.h>
+
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr int Rows = 1000000;
+constexpr int Rounds = 3;
+const char *const SourceName = "vx_bench_wizard_src";
+const char *const TargetName = "vx_bench_wizard";
+#ifdef VX_WIZARD_IMPORT
+const char *const BenchName = "wizimport";
+#else
+const char *const BenchName = "wizexport";
+#endif
+
+// Runs the modal wizard that start opens: Forward up to its run page, then Close, as a user would.
+template <class Dialog> bool DriveWizard(const std::function<bool()> &start)
+{
+    bool busy = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        if (busy || !dialog)
+            return;
+        busy = true; // the run's own event loop calls back in here
+        auto *forward = dialog->template findChild<QPushButton *>(u"FBForward"_s);
+        if (dialog->Nav().ActivePage() != Dialog::TSExecute && forward && forward->isEnabled())
+            forward->click();
+        if (dialog->Nav().ActivePage() == Dialog::TSExecute)
+            if (auto *close = dialog->template findChild<QPushButton *>(u"FBCancel"_s); close && close->isEnabled())
+                close->click();
+        busy = false;
+    });
+    poll.start();
+    return start();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    vx::SetMsgBoxHook([](const QString &text, const QString &, int) -> int {
+        std::fprintf(stderr, "%s: a box: %s\n", BenchName, qUtf8Printable(text));
+        std::exit(2);
+    });
+    const auto server = vx::bench::TestServer();
+    MYSQL *mysql = vx::bench::PlainConnect(server);
+    vx::bench::MakeMixedTable(mysql, SourceName, Rows);
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(u"config"_s)));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(u"data"_s)));
+    vx::TPPreferencesSetup setup;
+    setup.programFile = dir.filePath(u"prog/vellomarix"_s);
+    setup.registryFile = dir.filePath(u"config/registry.json"_s);
+    setup.version = u"1.0.0.0"_s;
+    vx::TPPreferences preferences(setup);
+
+    vx::TCConnection connection;
+    if (!connection.ConnectWith(vx::ltDLL, vx::DefaultClientLibraryName, server.Host, server.User, server.Password,
+                                QString(), quint16(server.Port), 60, false, false))
+        throw std::runtime_error("ours: no connection");
+#ifndef VX_WIZARD_IMPORT
+    const auto table = [&](const char *database) {
+        connection.Databases->Clear();
+        vx::TCDatabase *db = connection.DatabaseByName(QString::fromUtf8(database));
+        vx::TCTable *t = db ? db->TableByName(u"t"_s) : nullptr;
+        if (!t)
+            throw std::runtime_error("no table t");
+        return t;
+    };
+    const QString oursFile = dir.filePath(u"wizard.sql"_s), peerFile = dir.filePath(u"tool.sql"_s);
+    qint64 wizardRecords = 0;
+    vx::bench::Compare(
+        BenchName, Rounds,
+        [&] {
+            vx::TDExport dialog(preferences);
+            dialog.ExportType = vx::TExportDialog::etSQL;
+            dialog.Connection = &connection;
+            dialog.DBObjects = {table(SourceName)};
+            dialog.CodePage = 65001;
+            dialog.OnToolCreated = [&](vx::TTExport &tool) {
+                tool.Structure = true;
+                tool.Data = true;
+            };
+            QFile::remove(oursFile);
+            if (!DriveWizard<vx::TDExport>([&] { return dialog.ExecuteFile(oursFile); }))
+                throw std::runtime_error("ours: the wizard failed");
+            wizardRecords = QFileInfo(oursFile).size();
+        },
+        [&] {
+            vx::TTExportSQL tool(connection, 65001, peerFile);
+            if (tool.CreateError())
+                throw std::runtime_error("peer: no file");
+            tool.Structure = true;
+            tool.Data = true;
+            tool.AddDBObject(*table(SourceName));
+            tool.Execute();
+            if (tool.DBObjects.front().RecordsDone != Rows)
+                throw std::runtime_error("peer: rows missing");
+        },
+        [&] {
+            std::printf("%s wizard %lld bytes, tool %lld bytes\n", BenchName, (long long)wizardRecords,
+                        (long long)QFileInfo(peerFile).size());
+        });
+#else
+    const auto count = [&](const char *database) {
+        return vx::bench::QueryNumber(mysql, std::string("SELECT COUNT(*) FROM ") + database + ".t");
+    };
+
+    const QString dump = dir.filePath(u"dump.sql"_s);
+    vx::bench::WriteOwnDump(connection, QString::fromUtf8(SourceName), u"t"_s, dump);
+    const std::string target = TargetName;
+    const auto fresh = [&] {
+        vx::bench::RunAll(mysql, "DROP DATABASE IF EXISTS " + target + "; CREATE DATABASE " + target +
+                                     " DEFAULT CHARSET utf8mb4");
+        connection.Databases->Clear();
+        vx::TCDatabase *database = connection.DatabaseByName(QString::fromUtf8(TargetName));
+        if (!database)
+            throw std::runtime_error("no target database");
+        return database;
+    };
+    vx::bench::Compare(
+        BenchName, Rounds,
+        [&] {
+            vx::TCDatabase *database = fresh();
+            vx::TDImport dialog(preferences);
+            dialog.ImportType = vx::TImportDialog::itSQL;
+            dialog.Connection = &connection;
+            dialog.Database = database;
+            dialog.CodePage = 65001;
+            if (!DriveWizard<vx::TDImport>([&] { return dialog.ExecuteFile(dump); }))
+                throw std::runtime_error("ours: the wizard failed");
+            if (count(TargetName) != Rows)
+                throw std::runtime_error("ours: rows missing");
+        },
+        [&] {
+            vx::TCDatabase *database = fresh();
+            vx::TTImportSQL tool(dump, connection, database);
+            tool.Execute();
+            if (count(TargetName) != Rows)
+                throw std::runtime_error("peer: rows missing");
+        });
+    vx::bench::RunAll(mysql, "DROP DATABASE IF EXISTS " + target);
+#endif
+    mysql_close(mysql);
+    return 0;
+}
