@@ -11,6 +11,7 @@
 #include "access/MySQLDataSet.h"
 #include "access/MySQLLibrary.h"
 #include "access/tunnel/TunnelProvider.h"
+#include "access/odbc/ODBCSource.h"
 #include "app/Application.h"
 #include "app/DBMySQLGrid.h"
 #include "app/DialogRegistry.h"
@@ -38,6 +39,8 @@
 #include "settings/Preferences.h"
 #include "settings/Sessions.h"
 #include "settings/forms/UIFunctions.h"
+
+#include "tools/dialogs/DImport.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -641,6 +644,41 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             importer->Database = nullptr;
         } else {
             std::fprintf(stderr, "no workbook: %s\n", python.readAllStandardError().constData());
+            ok = false;
+        }
+
+        // An ODBC source (an SQLite file through its driver): its tables, then the options.
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {files.filePath(QStringLiteral("source.db"))});
+        sqlite.write("CREATE TABLE items (id INTEGER PRIMARY KEY, note VARCHAR(20), qty INT);"
+                     "CREATE TABLE orders (id INTEGER PRIMARY KEY, item INT, at DATE);");
+        sqlite.closeWriteChannel();
+        if (sqlite.waitForFinished() && sqlite.exitCode() == 0) {
+            TDImport odbc(main.Preferences());
+            odbc.ImportType = TImportDialog::itODBC;
+            odbc.Connection = client->Connection();
+            odbc.Database = sample;
+            odbc.OnPickSource = [&files](TODBCSource &source) {
+                source.Open(QStringLiteral("DRIVER=SQLite3;Database=") + files.filePath(QStringLiteral("source.db")));
+                return true;
+            };
+            QTimer::singleShot(800, [&] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!dialog) {
+                    std::fprintf(stderr, "no ODBC import wizard\n");
+                    ok = false;
+                    return;
+                }
+                if (auto *tables = dialog->findChild<QListWidget *>(QStringLiteral("FTables")); tables && tables->count())
+                    tables->setCurrentRow(0);
+                ok = Grab(output + QStringLiteral("/import-odbc-tables.png")) && ok;
+                click(dialog, "FBForward");
+                ok = Grab(output + QStringLiteral("/import-odbc-options.png")) && ok;
+                dialog->reject();
+            });
+            odbc.Execute();
+        } else {
+            std::fprintf(stderr, "no SQLite file: %s\n", sqlite.readAllStandardError().constData());
             ok = false;
         }
     }
