@@ -3,6 +3,7 @@
 #include "access/MySQLLibrary.h"
 #include "app/WClient.h"
 #include "app/WMain.h"
+#include "bench/BenchSettings.h"
 #include "bench/BenchSupport.h"
 #include "settings/Messages.h"
 #include "settings/Preferences.h"
@@ -49,14 +50,7 @@ public:
 // A main window shown under the folders of dir, which must outlive it.
 inline std::unique_ptr<BenchMain> MakeMain(const QTemporaryDir &dir)
 {
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
-    QDir().mkpath(dir.filePath(QStringLiteral("prog/Languages")));
-    QDir().mkpath(dir.filePath(QStringLiteral("prog/Skins")));
-    TPPreferencesSetup setup;
-    setup.programFile = dir.filePath(QStringLiteral("prog/vellomarix"));
-    setup.registryFile = dir.filePath(QStringLiteral("config/registry.json"));
-    setup.version = QStringLiteral("1.0.0.0");
+    const TPPreferencesSetup setup = PrivateSetup(dir);
     auto main = std::make_unique<BenchMain>(setup);
     SendMessage(main.get(), CM_CHANGEPREFERENCES);
     main->resize(1000, 700);
@@ -69,14 +63,7 @@ inline std::unique_ptr<BenchMain> MakeMain(const QTemporaryDir &dir)
 inline TSSession *AddSession(TWMain &main, const Server &server)
 {
     TSSession draft(&main.Sessions(), nullptr, QStringLiteral("bench"));
-    draft.Connection->Host = server.Host;
-    draft.Connection->Port = quint16(server.Port);
-    draft.Connection->User = server.User;
-    draft.Connection->Password = server.Password;
-    draft.Connection->SavePassword = true;
-    draft.Connection->Timeout = 60;
-    draft.Connection->LibraryType = ltDLL;
-    draft.Connection->LibraryFilename = DefaultClientLibraryName;
+    SetServer(draft, server);
     return main.Sessions().AddSession(draft);
 }
 

@@ -62,30 +62,8 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     if (!dir.isValid())
         throw std::runtime_error("no temporary folder");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
-    QDir().mkpath(dir.filePath(QStringLiteral("prog/Languages")));
-    QDir().mkpath(dir.filePath(QStringLiteral("prog/Skins")));
-    vx::TPPreferencesSetup setup;
-    setup.programFile = dir.filePath(QStringLiteral("prog/vellomarix"));
-    setup.registryFile = dir.filePath(QStringLiteral("config/registry.json"));
-    setup.version = QStringLiteral("1.0.0.0");
-    auto main = std::make_unique<vx::bench::BenchMain>(setup);
-    vx::SendMessage(main.get(), vx::CM_CHANGEPREFERENCES);
-    main->resize(1000, 700);
-    main->show();
-    QCoreApplication::processEvents();
-
-    vx::TSSession draft(&main->Sessions(), nullptr, QStringLiteral("bench"));
-    draft.Connection->Host = server.Host;
-    draft.Connection->Port = quint16(server.Port);
-    draft.Connection->User = server.User;
-    draft.Connection->Password = server.Password;
-    draft.Connection->SavePassword = true;
-    draft.Connection->Timeout = 60;
-    draft.Connection->LibraryType = vx::ltDLL;
-    draft.Connection->LibraryFilename = vx::DefaultClientLibraryName;
-    vx::TSSession *session = main->Sessions().AddSession(draft);
+    auto main = vx::bench::MakeMain(dir);
+    vx::TSSession *session = vx::bench::AddSession(*main, server);
     if (!session)
         throw std::runtime_error("no session");
     vx::TUURI address;

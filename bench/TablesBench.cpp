@@ -4,6 +4,7 @@
 // The tables are made once (not timed) in a database of the bench's own.
 
 #include "access/MySQLLibrary.h"
+#include "bench/BenchSettings.h"
 #include "bench/BenchSupport.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
@@ -54,27 +55,8 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     if (!dir.isValid())
         throw std::runtime_error("no temporary folder");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
-    vx::TPPreferencesSetup setup;
-    setup.programFile = dir.filePath(QStringLiteral("prog/vellomarix"));
-    setup.registryFile = dir.filePath(QStringLiteral("config/registry.json"));
-    setup.version = QStringLiteral("1.0.0.0");
-    auto preferences = std::make_unique<vx::TPPreferences>(setup);
-    auto sessions = std::make_unique<vx::TSSessions>(*preferences, preferences->UserPath);
-    vx::TSSession draft(sessions.get(), nullptr, QStringLiteral("bench"));
-    draft.Connection->Host = server.Host;
-    draft.Connection->Port = quint16(server.Port);
-    draft.Connection->User = server.User;
-    draft.Connection->Password = server.Password;
-    draft.Connection->SavePassword = true;
-    draft.Connection->Timeout = 60;
-    draft.Connection->LibraryType = vx::ltDLL;
-    draft.Connection->LibraryFilename = vx::DefaultClientLibraryName;
-    draft.Connection->Charset = QStringLiteral("utf8mb4");
-    vx::TSSession *session = sessions->AddSession(draft);
-    if (!session)
-        throw std::runtime_error("no session");
+    vx::bench::PrivateSessions settings = vx::bench::MakeSessions(dir, server, true);
+    vx::TSSession *session = settings.Session;
     {
         QDomElement databases =
             vx::XMLNodeByPath(session->GetDesktopNode(), QStringLiteral("databrowser\\databases"), true).toElement();

@@ -3,6 +3,7 @@
 // that dump into a fresh database. The table is made once (not timed).
 
 #include "access/MySQLLibrary.h"
+#include "bench/BenchSettings.h"
 #include "bench/BenchSupport.h"
 #include "bench/OwnDump.h"
 #include "model/Connection.h"
@@ -84,13 +85,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     if (!dir.isValid())
         throw std::runtime_error("no temporary folder");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(u"config"_s)));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(u"data"_s)));
-    vx::TPPreferencesSetup setup;
-    setup.programFile = dir.filePath(u"prog/vellomarix"_s);
-    setup.registryFile = dir.filePath(u"config/registry.json"_s);
-    setup.version = u"1.0.0.0"_s;
-    vx::TPPreferences preferences(setup);
+    vx::TPPreferences preferences(vx::bench::PrivateSetup(dir));
 
     vx::TCConnection connection;
     if (!connection.ConnectWith(vx::ltDLL, vx::DefaultClientLibraryName, server.Host, server.User, server.Password,
