@@ -72,6 +72,15 @@ double Seconds(const std::function<void()> &fn)
 
 } // namespace
 
+void TimedSetup(const char *name, const std::string &what, const std::function<void()> &make)
+{
+    QElapsedTimer timer;
+    timer.start();
+    make();
+    std::printf("%s setup %s in %.1f s\n", name, what.c_str(), double(timer.elapsed()) / 1000.0);
+    std::fflush(stdout);
+}
+
 void Compare(const char *name, int rounds, const std::function<void()> &ours,
              const std::function<void()> &peer, const std::function<void()> &report)
 {

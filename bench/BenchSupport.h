@@ -50,6 +50,9 @@ void MakeMixedTable(::st_mysql *mysql, const char *database, int rows);
 void RunClient(const Server &server, const QString &program, const QStringList &arguments, const QString &input,
                const QString &output);
 
+// Runs a benchmark's data set-up and prints "Name setup What in S s".
+void TimedSetup(const char *name, const std::string &what, const std::function<void()> &make);
+
 // The middle value (the upper one of an even count).
 double Median(std::vector<double> values);
 

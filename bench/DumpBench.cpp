@@ -78,10 +78,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const auto server = vx::bench::TestServer();
     MYSQL *mysql = vx::bench::PlainConnect(server);
-    QElapsedTimer setupTimer;
-    setupTimer.start();
-    MakeTable(mysql);
-    std::printf("dump setup %d rows ready in %.1f s\n", Rows, double(setupTimer.elapsed()) / 1000.0);
+    vx::bench::TimedSetup("dump", std::to_string(Rows) + " rows ready", [&] { MakeTable(mysql); });
     mysql_close(mysql);
 
     QTemporaryDir dir;

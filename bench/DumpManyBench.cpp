@@ -79,10 +79,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const auto server = vx::bench::TestServer();
     MYSQL *mysql = vx::bench::PlainConnect(server);
-    QElapsedTimer setupTimer;
-    setupTimer.start();
-    MakeDatabase(mysql);
-    std::printf("dumpmany setup %d tables ready in %.1f s\n", Tables, double(setupTimer.elapsed()) / 1000.0);
+    vx::bench::TimedSetup("dumpmany", std::to_string(Tables) + " tables ready", [&] { MakeDatabase(mysql); });
     mysql_close(mysql);
 
     QTemporaryDir dir;

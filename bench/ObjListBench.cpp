@@ -52,10 +52,8 @@ int main(int argc, char *argv[])
     MYSQL *mysql = vx::bench::PlainConnect(server);
 
     // Setup: the tables, in batches of multi-statement scripts; kept when a run left them.
-    QElapsedTimer setupTimer;
-    setupTimer.start();
-    vx::bench::MakeTables(mysql, DatabaseName, Tables);
-    std::printf("objlist setup %d tables ready in %.1f s\n", Tables, double(setupTimer.elapsed()) / 1000.0);
+    vx::bench::TimedSetup("objlist", std::to_string(Tables) + " tables ready",
+                          [&] { vx::bench::MakeTables(mysql, DatabaseName, Tables); });
     mysql_close(mysql);
 
     // A main window of its own under temporary folders, and a session on the server.

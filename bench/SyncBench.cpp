@@ -50,10 +50,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const auto server = vx::bench::TestServer();
     MYSQL *mysql = vx::bench::PlainConnect(server);
-    QElapsedTimer setupTimer;
-    setupTimer.start();
-    MakeTables(mysql);
-    std::printf("sync setup %d rows twice in %.1f s\n", Rows, double(setupTimer.elapsed()) / 1000.0);
+    vx::bench::TimedSetup("sync", std::to_string(Rows) + " rows twice", [&] { MakeTables(mysql); });
 
     vx::TCConnection from, to;
     for (vx::TCConnection *connection : {&from, &to})

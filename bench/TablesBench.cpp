@@ -45,10 +45,8 @@ int main(int argc, char *argv[])
     MYSQL *mysql = vx::bench::PlainConnect(server);
 
     // Setup: the tables, in batches of multi-statement scripts; kept when a run left them.
-    QElapsedTimer setupTimer;
-    setupTimer.start();
-    vx::bench::MakeTables(mysql, DatabaseName, Tables);
-    std::printf("tables setup %d tables ready in %.1f s\n", Tables, double(setupTimer.elapsed()) / 1000.0);
+    vx::bench::TimedSetup("tables", std::to_string(Tables) + " tables ready",
+                          [&] { vx::bench::MakeTables(mysql, DatabaseName, Tables); });
     mysql_close(mysql);
 
     // A session of its own in a temporary folder, whose desktop holds an element per table.

@@ -43,10 +43,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const auto server = vx::bench::TestServer();
     MYSQL *mysql = vx::bench::PlainConnect(server);
-    QElapsedTimer setupTimer;
-    setupTimer.start();
-    vx::bench::MakeMixedTable(mysql, SourceName, Rows);
-    std::printf("transfer setup %d rows ready in %.1f s\n", Rows, double(setupTimer.elapsed()) / 1000.0);
+    vx::bench::TimedSetup("transfer", std::to_string(Rows) + " rows ready",
+                          [&] { vx::bench::MakeMixedTable(mysql, SourceName, Rows); });
     const std::string target = TargetName;
     const auto fresh = [&] { vx::bench::RunAll(mysql, "DROP DATABASE IF EXISTS " + target); };
     const auto check = [&](const char *who) {
