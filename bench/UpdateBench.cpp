@@ -26,9 +26,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstring>
 #include <cstdio>
@@ -191,31 +188,30 @@ int main(int argc, char **argv)
             return seconds;
         };
         const QString copy = dir.filePath(u"peer.run"_s);
+        // Their output would mix with ours: it goes nowhere.
+        const auto quietly = [](const QString &program, const QStringList &arguments) {
+            QProcess process;
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.start(program, arguments);
+            return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+                   process.exitCode() == 0;
+        };
         const auto peer = [&]() -> double {
             QElapsedTimer clock;
             clock.start();
-            if (QProcess::execute(u"curl"_s, {u"-so"_s, copy, u"--cacert"_s, ca, address}) != 0 ||
-                QProcess::execute(u"sha256sum"_s, {u"-b"_s, copy}) != 0)
+            if (!quietly(u"curl"_s, {u"-so"_s, copy, u"--cacert"_s, ca, address}) ||
+                !quietly(u"sha256sum"_s, {u"-b"_s, copy}))
                 throw std::runtime_error("peer: curl or sha256sum failed");
             const double seconds = double(clock.nsecsElapsed()) / 1e9;
             QFile::remove(copy);
             return seconds;
         };
-        // sha256sum's line would mix with ours: it goes nowhere.
-        std::fflush(stdout);
-        const int saved = dup(1);
         ours();
         std::vector<double> oursTimes, peerTimes;
         for (int i = 0; i < Rounds; ++i) {
             oursTimes.push_back(ours());
-            const int null = ::open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            ::close(null);
             peerTimes.push_back(peer());
-            std::fflush(stdout);
-            dup2(saved, 1);
         }
-        ::close(saved);
         const double o = bench::Median(oursTimes), p = bench::Median(peerTimes);
         std::printf("update ours %.6f s\nupdate peer %.6f s\n", o, p);
         std::printf("update peak memory growth %.1f MB\n", double(growthKiB) / 1024);
