@@ -12,12 +12,6 @@
 
 namespace vx {
 
-namespace {
-
-TCConnection *ConnectionOf(const TCDatabase *database) { return database ? database->Connection() : nullptr; }
-
-} // namespace
-
 TCBaseTable::TCBaseTable(TCDatabase *database, const QString &name) : TCTable(database, name)
 {
     fields_ = std::make_unique<TCBaseTableFields>(this);

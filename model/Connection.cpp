@@ -49,10 +49,10 @@ bool IsOn(const QString &value) { return value.compare(QLatin1String("ON"), Qt::
 
 } // namespace
 
-void NotifyListCleared(TCConnection *connection, const std::type_info &listClass)
+void NotifyListCleared(TCConnection *connection, const std::type_info &listClass, TCDatabase *database)
 {
     if (connection)
-        connection->Notify(std::type_index(listClass), ceItemsChanged, nullptr, nullptr);
+        connection->Notify(std::type_index(listClass), ceItemsChanged, database, nullptr);
 }
 
 quint16 TCConnection::IconFetchPort = 80;

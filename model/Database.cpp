@@ -16,6 +16,8 @@
 
 namespace vx {
 
+TCConnection *ConnectionOf(const TCDatabase *database) { return database ? database->Connection() : nullptr; }
+
 TCDatabase::TCDatabase(TCConnection *connection, const QString &name)
     : Name(name), connection_(connection)
 {

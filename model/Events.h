@@ -4,32 +4,27 @@
 // regard to case; read on first use, once also when there are none.
 
 #include "model/Event.h"
+#include "model/ServerList.h"
 
 #include <memory>
 #include <vector>
 
 namespace vx {
 
-class TCEvents {
+class TCEvents : public TCServerList<TCEvent> {
 public:
     explicit TCEvents(TCDatabase *database);
-    virtual ~TCEvents();
-    TCEvents(const TCEvents &) = delete;
-    TCEvents &operator=(const TCEvents &) = delete;
+    ~TCEvents() override;
 
     TCDatabase *Database;
 
-    // Frees all and tells the windows; the next use reads again.
-    virtual void Clear();
-    int Count();
-    TCEvent *GetEvent(int index) { return events_.at(size_t(index)).get(); }
-    bool Loaded() const { return loaded_; }
+    // Every clear tells the windows, naming no database; the next use reads again.
+    void Clear() override;
+    TCEvent *GetEvent(int index) { return Item(index); }
 
-private:
-    void Load();
-
-    bool loaded_ = false;
-    std::vector<std::unique_ptr<TCEvent>> events_;
+protected:
+    // A failed query leaves the list unread: the next use asks again.
+    void Read() override;
 };
 
 } // namespace vx

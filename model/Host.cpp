@@ -39,7 +39,7 @@ void TCHost::Assign(const TCHost &source)
 
 QString TCHost::GetCaption() const
 {
-    return Host.isEmpty() ? AllHostsCaption(Hosts ? Hosts->Connection : nullptr) : Host;
+    return Host.isEmpty() ? AllHostsCaption(Hosts ? Hosts->Connection() : nullptr) : Host;
 }
 
 QString AllHostsCaption(TCConnection *connection)
@@ -52,7 +52,7 @@ QString AllHostsCaption(TCConnection *connection)
 
 QString TCHost::GetSource() const
 {
-    TCConnection *connection = Hosts ? Hosts->Connection : nullptr;
+    TCConnection *connection = Hosts ? Hosts->Connection() : nullptr;
     if (Host.isEmpty() || !connection || !Hosts->Available())
         return {};
     return HostRowSource(*connection, Host, Db, nullptr);

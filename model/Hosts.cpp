@@ -13,11 +13,11 @@ constexpr int NoSuchTable = 1146;
 
 } // namespace
 
-TCHosts::TCHosts(TCConnection *connection) : Connection(connection) {}
+TCHosts::TCHosts(TCConnection *connection) : TCServerList(connection, cnWhenLoaded) {}
 
 TCHosts::~TCHosts()
 {
-    Connection = nullptr; // no news of a list that goes away
+    Silence();
     Clear();
 }
 
@@ -28,19 +28,8 @@ bool TCHosts::ServerUsesHostTable(int serverVersion, bool isMariaDB)
 
 void TCHosts::Clear()
 {
-    const bool wasLoaded = loaded_;
-    hosts_.clear();
-    loaded_ = false;
     available_ = false;
-    if (wasLoaded && Connection)
-        Connection->Notify(std::type_index(typeid(TCHosts)), ceItemsChanged, nullptr, nullptr);
-}
-
-int TCHosts::GetCount()
-{
-    if (!loaded_)
-        Load();
-    return int(hosts_.size());
+    TCServerList::Clear();
 }
 
 bool TCHosts::Available()
@@ -49,14 +38,15 @@ bool TCHosts::Available()
     return available_;
 }
 
-void TCHosts::Load()
+void TCHosts::Read()
 {
-    hosts_.clear();
+    items_.clear();
     available_ = false;
-    loaded_ = true;
-    if (!Connection || !ServerUsesHostTable(Connection->ServerVersion, Connection->IsMariaDB()))
+    TReadAnyway loaded(*this);
+    TCConnection *owner = Connection();
+    if (!owner || !ServerUsesHostTable(owner->ServerVersion, owner->IsMariaDB()))
         return;
-    TCConnection &connection = *Connection;
+    TCConnection &connection = *owner;
     TCSilentSection silent(connection, false);
     connection.ResetCharset();
     TMySQLQuery query;
@@ -80,7 +70,7 @@ void TCHosts::Load()
         row->Db = db ? db->AsString() : QString();
         for (int i = 0; i < hpCount; ++i)
             row->Privileges[size_t(i)] = privileges[size_t(i)] && privileges[size_t(i)]->AsString() == u"Y";
-        hosts_.push_back(std::move(row));
+        items_.push_back(std::move(row));
     }
 }
 

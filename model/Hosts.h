@@ -4,6 +4,7 @@
 // leave the list unavailable, and nothing is sent for it.
 
 #include "model/Host.h"
+#include "model/ServerList.h"
 
 #include <memory>
 #include <vector>
@@ -12,32 +13,29 @@ namespace vx {
 
 class TCConnection;
 
-class TCHosts {
+class TCHosts : public TCServerList<TCHost> {
 public:
     explicit TCHosts(TCConnection *connection);
-    virtual ~TCHosts();
-    TCHosts(const TCHosts &) = delete;
-    TCHosts &operator=(const TCHosts &) = delete;
+    ~TCHosts() override;
 
     // MariaDB from 10.4 and MySQL from 5.6.7 ignore mysql.host even where it exists.
     static bool ServerUsesHostTable(int serverVersion, bool isMariaDB);
 
-    TCConnection *Connection;
     // Frees the rows; a loaded list tells the windows.
-    virtual void Clear();
+    void Clear() override;
     // Reads the rows on first use: none where the table is unavailable or cannot be read.
-    int GetCount();
-    TCHost *GetHost(int index) { return hosts_.at(size_t(index)).get(); }
-    bool Loaded() const { return loaded_; }
+    int GetCount() { return Count(); }
+    TCHost *GetHost(int index) { return Item(index); }
     // Whether the server has and uses host rows (read first when needed); the windows hide
     // the host rows where it does not.
     bool Available();
 
-private:
-    void Load();
+protected:
+    void Read() override;
+    // Rows have no name of their own.
+    QString NameOf(const TCHost &) const override { return {}; }
 
-    std::vector<std::unique_ptr<TCHost>> hosts_;
-    bool loaded_ = false;
+private:
     bool available_ = false;
 };
 

@@ -24,11 +24,11 @@ bool IsProcedure(const TCRoutine &routine)
 
 } // namespace
 
-TCRoutines::TCRoutines(TCDatabase *database) : Database(database) {}
+TCRoutines::TCRoutines(TCDatabase *database) : TCServerList(database, cnWhenLoaded), Database(database) {}
 
 TCRoutines::~TCRoutines()
 {
-    Database = nullptr; // no news of a list that goes away
+    Silence();
     Clear();
 }
 
@@ -41,42 +41,25 @@ void TCRoutines::Add(const TCRoutine &routine)
         copy = std::make_unique<TCFunction>(Database);
     copy->Assign(routine);
     copy->Database = Database;
-    routines_.push_back(std::move(copy));
+    index_.insert(Key(copy->Name), copy.get());
+    items_.push_back(std::move(copy));
 }
 
 void TCRoutines::Assign(const TCRoutines &source)
 {
     Clear();
-    for (const auto &routine : source.routines_)
+    for (const auto &routine : source.items_)
         Add(*routine);
     // The copy holds what the source read: loading it again would list the server's routines twice.
     loaded_ = source.loaded_;
 }
 
-void TCRoutines::Clear()
-{
-    routines_.clear();
-    const bool wasLoaded = loaded_;
-    // Not loaded before the news: a window that reads at once reads afresh.
-    loaded_ = false;
-    if (wasLoaded && Database && Database->Connection())
-        Database->Connection()->Notify(std::type_index(typeid(*this)), ceItemsChanged, Database, nullptr);
-}
-
-int TCRoutines::Count()
-{
-    if (!loaded_)
-        Load();
-    return loaded_ ? int(routines_.size()) : -1;
-}
-
-void TCRoutines::Load()
+void TCRoutines::Read()
 {
     if (!Database || !Database->Connection())
         return;
     TCConnection &connection = *Database->Connection();
-    // Loaded also when the statement fails: an empty list, asked again only after a Clear.
-    loaded_ = true;
+    TReadAnyway loaded(*this);
     TMySQLQuery query;
     if (!Database->ReadSchemaRows(query, QStringLiteral("ROUTINES"), QStringLiteral("ROUTINE_SCHEMA")))
         return;
@@ -88,9 +71,9 @@ void TCRoutines::Load()
         // Packages and package bodies are no routines of their own.
         const QString type = typeField->AsString().toUpper();
         if (type == QLatin1String("PROCEDURE"))
-            routines_.push_back(std::make_unique<TCProcedure>(Database, &query));
+            items_.push_back(std::make_unique<TCProcedure>(Database, &query));
         else if (type == QLatin1String("FUNCTION"))
-            routines_.push_back(std::make_unique<TCFunction>(Database, &query));
+            items_.push_back(std::make_unique<TCFunction>(Database, &query));
     }
 }
 
@@ -101,7 +84,7 @@ bool TCRoutines::ReadSources()
     const QString quotedDatabase = Database->EscapeIdentifier(Database->Name) + u'.';
     QString script;
     std::vector<TCRoutine *> targets;
-    for (const auto &routine : routines_) {
+    for (const auto &routine : items_) {
         if (!routine->Source.isEmpty())
             continue;
         script += QStringLiteral("SHOW CREATE ") + RoutineTypeToStr(routine->RoutineType, routine->Name) + u' ' +

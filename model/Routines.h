@@ -4,38 +4,33 @@
 // server's order; read on first use.
 
 #include "model/Routine.h"
+#include "model/ServerList.h"
 
 #include <memory>
 #include <vector>
 
 namespace vx {
 
-class TCRoutines {
+class TCRoutines : public TCServerList<TCRoutine> {
 public:
     explicit TCRoutines(TCDatabase *database);
-    virtual ~TCRoutines();
-    TCRoutines(const TCRoutines &) = delete;
-    TCRoutines &operator=(const TCRoutines &) = delete;
+    ~TCRoutines() override;
 
     TCDatabase *Database;
 
     // A new TCProcedure or TCFunction of the list's database assigned from routine.
     virtual void Add(const TCRoutine &routine);
     virtual void Assign(const TCRoutines &source);
-    // Frees all; a loaded list tells the windows once.
-    virtual void Clear();
+    // Clearing a loaded list tells the windows once.
     // The CREATE texts still missing, in one batch; false when the batch fails.
     virtual bool ReadSources();
-    // Loads on first use (one change event for the whole list).
-    int Count();
-    TCRoutine *GetRoutine(int index) { return routines_.at(size_t(index)).get(); }
-    bool Loaded() const { return loaded_; }
+    // Loads on first use (one change event for the whole list); -1 without a connection.
+    int Count() { return LoadedCount(); }
+    TCRoutine *GetRoutine(int index) { return Item(index); }
 
-private:
-    void Load();
-
-    bool loaded_ = false;
-    std::vector<std::unique_ptr<TCRoutine>> routines_;
+protected:
+    // Read also when the statement fails: an empty list, asked again only after a Clear.
+    void Read() override;
 };
 
 } // namespace vx

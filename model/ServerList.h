@@ -15,13 +15,25 @@
 namespace vx {
 
 class TCConnection;
+class TCDatabase;
 
-// Tells the connection's windows that a list was cleared (defined with the connection).
-void NotifyListCleared(TCConnection *connection, const std::type_info &listClass);
+// Tells the connection's windows that a list (of database, when one) was cleared (defined with
+// the connection).
+void NotifyListCleared(TCConnection *connection, const std::type_info &listClass, TCDatabase *database = nullptr);
+// The connection of a database (defined with the database).
+TCConnection *ConnectionOf(const TCDatabase *database);
 
 template <class T> class TCServerList {
 public:
-    explicit TCServerList(TCConnection *connection) : connection_(connection) {}
+    // Whether clearing a list that was never read is news too.
+    enum TClearNews { cnAlways, cnWhenLoaded };
+
+    explicit TCServerList(TCConnection *connection, TClearNews news = cnAlways) : connection_(connection), news_(news) {}
+    // A list of one database's objects.
+    explicit TCServerList(TCDatabase *database, TClearNews news)
+        : connection_(nullptr), database_(database), news_(news)
+    {
+    }
     virtual ~TCServerList() = default;
     TCServerList(const TCServerList &) = delete;
     TCServerList &operator=(const TCServerList &) = delete;
@@ -41,14 +53,22 @@ public:
     }
     T *operator[](int index) const { return items_.at(size_t(index)).get(); }
     T *Item(int index) const { return items_.at(size_t(index)).get(); }
+    // Reads first when needed; -1 when the list could not be read.
+    int LoadedCount()
+    {
+        const int count = Count();
+        return loaded_ ? count : -1;
+    }
     bool Loaded() const { return loaded_; }
-    TCConnection *Connection() const { return connection_; }
+    TCConnection *Connection() const { return database_ ? ConnectionOf(database_) : connection_; }
 
-    // Forgets the entries and tells the windows, every time.
+    // Forgets the entries and tells the windows (as the list was made to).
     virtual void Clear()
     {
+        const bool wasLoaded = loaded_;
         Drop();
-        NotifyListCleared(connection_, typeid(*this));
+        if (!silent_ && (wasLoaded || news_ == cnAlways))
+            NotifyListCleared(Connection(), typeid(*this), database_);
     }
 
     // Without reading: the entry of that name among what is there.
@@ -97,8 +117,21 @@ protected:
         Reindex();
         loaded_ = true;
     }
+    // Counts the list as read from here on, whatever the read comes to; indexes it at the end.
+    struct TReadAnyway {
+        TCServerList &list;
+        explicit TReadAnyway(TCServerList &owner) : list(owner) { list.loaded_ = true; }
+        ~TReadAnyway() { list.Reindex(); }
+        TReadAnyway(const TReadAnyway &) = delete;
+        TReadAnyway &operator=(const TReadAnyway &) = delete;
+    };
+    // For destructors: a list that goes away is no news.
+    void Silence() { silent_ = true; }
 
     TCConnection *connection_;
+    TCDatabase *database_ = nullptr;
+    TClearNews news_;
+    bool silent_ = false;
     std::vector<std::unique_ptr<T>> items_;
     QHash<QString, T *> index_;
     bool loaded_ = false;

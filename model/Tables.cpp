@@ -103,14 +103,14 @@ struct TStatusColumns {
 
 } // namespace
 
-TCTables::TCTables(TCDatabase *database) : Database(database)
+TCTables::TCTables(TCDatabase *database) : TCServerList(database, cnWhenLoaded), Database(database)
 {
     // The database is still being built here: its desktop element is looked for on first use.
 }
 
 TCTables::~TCTables()
 {
-    Database = nullptr; // no news of a list that goes away
+    Silence();
     Clear();
 }
 
@@ -156,7 +156,7 @@ QString TCTables::TableType(const TCTable *table) const
 TCTable *TCTables::Append(std::unique_ptr<TCTable> table, const QString &type)
 {
     TCTable *added = table.get();
-    tables_.push_back(std::move(table));
+    items_.push_back(std::move(table));
     if (!type.isEmpty() && type != TableType(added))
         types_.insert(added, type);
     byNameValid_ = false;
@@ -183,7 +183,7 @@ TCTable *TCTables::Add(TCTable &table)
 void TCTables::Assign(TCTables &source)
 {
     Clear();
-    for (const auto &table : source.tables_)
+    for (const auto &table : source.items_)
         Add(*table);
     // The copy holds what the source read: loading it again would add the server's tables twice.
     loaded_ = source.loaded_;
@@ -191,44 +191,28 @@ void TCTables::Assign(TCTables &source)
 
 void TCTables::Clear()
 {
-    tables_.clear();
     types_.clear();
-    byName_.clear();
-    byNameValid_ = false;
     columnsAsked_.clear();
-    const bool wasLoaded = loaded_;
-    // Not loaded before the news: a window that reads at once reads afresh.
-    loaded_ = false;
-    if (wasLoaded && Database && Database->Connection())
-        Database->Connection()->Notify(std::type_index(typeid(*this)), ceItemsChanged, Database, nullptr);
+    TCServerList::Clear();
 }
 
 int TCTables::IndexOf(const TCTable *table) const
 {
-    for (int i = int(tables_.size()) - 1; i >= 0; --i)
-        if (tables_[size_t(i)].get() == table)
+    for (int i = int(items_.size()) - 1; i >= 0; --i)
+        if (items_[size_t(i)].get() == table)
             return i;
     return -1;
 }
 
-int TCTables::GetCount()
-{
-    if (!loaded_)
-        Load();
-    return loaded_ ? int(tables_.size()) : -1;
-}
-
-void TCTables::Load()
+void TCTables::Read()
 {
     if (!Database || !Database->Connection())
         return;
     TCConnection &connection = *Database->Connection();
-    loaded_ = true;
     // Names and comments come in the database's character set where the session sets none.
-    if (connection.Session() && !connection.SessionFixesCharset() && Database->GetDefaultCharset().isEmpty()) {
-        loaded_ = false;
+    if (connection.Session() && !connection.SessionFixesCharset() && Database->GetDefaultCharset().isEmpty())
         return;
-    }
+    TReadAnyway loaded(*this);
     connection.Engines->Count();
     if (ListsFromInformationSchema(connection.ServerVersion))
         LoadInformationSchema();
@@ -255,7 +239,7 @@ void TCTables::LoadInformationSchema()
     const bool informationSchema = connection.InformationSchema && Database == connection.InformationSchema;
     TEngineCache engineByName(connection);
     QStringList skipped;
-    tables_.reserve(size_t(query.RecordCount() > 0 ? query.RecordCount() : 0));
+    items_.reserve(size_t(query.RecordCount() > 0 ? query.RecordCount() : 0));
     for (; !query.Eof(); query.Next()) {
         const QString name = nameField->AsString();
         const QString type = typeField->AsString();
@@ -307,27 +291,27 @@ void TCTables::LoadStatus()
     }
 }
 
-QString TCTables::NameKey(const QString &name) const
+bool TCTables::LowerNames() const
 {
     const TCConnection *connection = Database ? Database->Connection() : nullptr;
-    return connection && connection->LowerCaseTableNames ? name.toLower() : name;
+    return connection && connection->LowerCaseTableNames;
+}
+
+QString TCTables::Key(const QString &name) const { return LowerNames() ? name.toLower() : name; }
+
+void TCTables::Reindexed()
+{
+    byNameValid_ = true;
+    byNameLower_ = LowerNames();
 }
 
 TCTable *TCTables::TableByName(const QString &name)
 {
     if (name.isEmpty() || GetCount() < 0)
         return nullptr;
-    const TCConnection *connection = Database->Connection();
-    const bool lower = connection && connection->LowerCaseTableNames;
-    if (!byNameValid_ || byNameLower_ != lower) {
-        byNameLower_ = lower;
-        byName_.clear();
-        byName_.reserve(qsizetype(tables_.size()));
-        for (const auto &table : tables_)
-            byName_.insert(NameKey(table->Name), table.get()); // a later table replaces an earlier one
-        byNameValid_ = true;
-    }
-    return byName_.value(NameKey(name), nullptr);
+    if (!byNameValid_ || byNameLower_ != LowerNames())
+        Reindex();
+    return Find(name);
 }
 
 void TCTables::ViewCleared(const TCView *view) { columnsAsked_.remove(view); }
@@ -354,7 +338,7 @@ bool TCTables::ReadSources(TCTable *table)
     TMySQLQueries receivers;
     TMySQLCreatedDataSets results;
     bool views = false;
-    for (const auto &entry : tables_) {
+    for (const auto &entry : items_) {
         TCTable *candidate = entry.get();
         if (!candidate->SourceText.isEmpty() || (candidate != table && !prefetch))
             continue;
@@ -417,12 +401,12 @@ bool TCTables::ReadViewColumns()
     };
     QString names;
     QHash<QString, TCView *> views;
-    for (const auto &entry : tables_) {
+    for (const auto &entry : items_) {
         auto *view = dynamic_cast<TCView *>(entry.get());
         if (!view || view->FieldList()->GetCount() > 0 || columnsAsked_.contains(view))
             continue;
         columnsAsked_.insert(view);
-        views.insert(NameKey(view->Name), view);
+        views.insert(Key(view->Name), view);
         if (!names.isEmpty())
             names += u',';
         names += literal(view->Name);
@@ -458,7 +442,7 @@ bool TCTables::ReadViewColumns()
     if (!viewField || !nameField || !typeField)
         return true;
     for (; !query.Eof(); query.Next()) {
-        TCView *view = views.value(NameKey(viewField->AsString()), nullptr);
+        TCView *view = views.value(Key(viewField->AsString()), nullptr);
         if (!view)
             continue;
         TCFields &fields = *view->FieldList();

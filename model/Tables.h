@@ -3,6 +3,8 @@
 // The tables and views of one database, with the figures the object lists show, loaded on first
 // use from the table status; their CREATE texts are read on demand in one batch.
 
+#include "model/ServerList.h"
+
 #include <QDomElement>
 #include <QHash>
 #include <QSet>
@@ -18,12 +20,10 @@ class TCDatabase;
 class TCTable;
 class TCView;
 
-class TCTables {
+class TCTables : public TCServerList<TCTable> {
 public:
     explicit TCTables(TCDatabase *database);
-    virtual ~TCTables();
-    TCTables(const TCTables &) = delete;
-    TCTables &operator=(const TCTables &) = delete;
+    ~TCTables() override;
 
     TCDatabase *Database;
 
@@ -43,10 +43,8 @@ public:
     static QString StatusComment(const QString &comment);
 
     // Loads on first use; -1 while not loaded (and when loading could not start).
-    int GetCount();
-    // Without loading.
-    bool Loaded() const { return loaded_; }
-    TCTable *GetTable(int index) const { return tables_[size_t(index)].get(); }
+    int GetCount() { return LoadedCount(); }
+    TCTable *GetTable(int index) const { return Item(index); }
     // The entry when it is a base table (a system view included), else none.
     TCBaseTable *GetBaseTable(int index) const;
     // The server's TABLE_TYPE of a table of the list ("BASE TABLE", "SEQUENCE", "SYSTEM
@@ -56,7 +54,7 @@ public:
     virtual TCTable *Add(TCTable &table);
     virtual void Assign(TCTables &source);
     // Frees every table; a loaded list tells the windows.
-    virtual void Clear();
+    void Clear() override;
     // Reads the missing CREATE texts: of table, and of all tables when the connection prefetches.
     // Then the columns of the views that have none, once until the list or the view is cleared.
     virtual bool ReadSources(TCTable *table);
@@ -77,25 +75,27 @@ public:
     // The last "table" child of the desktop element whose name matches (ignoring case).
     QDomElement TableNode(const QString &name) const;
 
+protected:
+    void Read() override;
+    // Exact, or ignoring case where the server lowers table names.
+    QString Key(const QString &name) const override;
+    void Reindexed() override;
+
 private:
-    void Load();
     void LoadStatus();
     void LoadInformationSchema();
     bool ReadViewColumns();
     TCTable *Append(std::unique_ptr<TCTable> table, const QString &type);
-    QString NameKey(const QString &name) const;
+    bool LowerNames() const;
 
-    bool loaded_ = false;
     bool readingSources_ = false;
     mutable bool xmlSearched_ = false;
     mutable QDomElement xmlNode_;
-    std::vector<std::unique_ptr<TCTable>> tables_;
     // TABLE_TYPE texts that the class does not tell (SEQUENCE, SYSTEM VERSIONED).
     QHash<const TCTable *, QString> types_;
-    // Rebuilt on the next look-up after a change.
-    mutable QHash<QString, TCTable *> byName_;
-    mutable bool byNameValid_ = false;
-    mutable bool byNameLower_ = false;
+    // The name index is rebuilt on the next look-up after a change.
+    bool byNameValid_ = false;
+    bool byNameLower_ = false;
     // Views whose columns were asked for since the last Clear.
     QSet<const TCView *> columnsAsked_;
     // The desktop's "table" elements by lower-cased name, up to the last one seen.

@@ -9,37 +9,20 @@
 
 namespace vx {
 
-TCTriggers::TCTriggers(TCDatabase *database) : Database(database) {}
+TCTriggers::TCTriggers(TCDatabase *database) : TCServerList(database, cnWhenLoaded), Database(database) {}
 
 TCTriggers::~TCTriggers()
 {
-    loaded_ = false; // no news of a list that goes away
+    Silence();
     Clear();
 }
 
-void TCTriggers::Clear()
-{
-    triggers_.clear();
-    const bool wasLoaded = loaded_;
-    // Not loaded before the news: a window that reads at once reads afresh.
-    loaded_ = false;
-    if (wasLoaded && Database && Database->Connection())
-        Database->Connection()->Notify(std::type_index(typeid(*this)), ceItemsChanged, Database, nullptr);
-}
-
-int TCTriggers::Count()
-{
-    if (!loaded_)
-        Load();
-    return loaded_ ? int(triggers_.size()) : -1;
-}
-
-void TCTriggers::Load()
+void TCTriggers::Read()
 {
     if (!Database || !Database->Connection())
         return;
     TCConnection &connection = *Database->Connection();
-    loaded_ = true;
+    TReadAnyway loaded(*this);
     TMySQLQuery query;
     if (!Database->ReadSchemaRows(query, QStringLiteral("TRIGGERS"), QStringLiteral("TRIGGER_SCHEMA"),
                                   connection.EscapeIdentifier(QStringLiteral("ACTION_ORIENTATION")) + u'=' +
@@ -49,13 +32,13 @@ void TCTriggers::Load()
     // Every trigger made tells the windows: the list is one piece of news.
     TCUpdateSection update(connection);
     for (; !query.Eof(); query.Next())
-        triggers_.push_back(std::make_unique<TCTrigger>(Database, &query));
-    if (triggers_.empty())
+        items_.push_back(std::make_unique<TCTrigger>(Database, &query));
+    if (items_.empty())
         return;
     // The server's own texts, in one batch; the parts' text (naming the place among its
     // siblings, known only now) where it gives none.
     QString script;
-    for (const auto &trigger : triggers_)
+    for (const auto &trigger : items_)
         script += QStringLiteral("SHOW CREATE TRIGGER ") + Database->QualifiedName(trigger->Name) +
                   QStringLiteral(";\r\n");
     TMySQLQueries receivers;
@@ -63,14 +46,14 @@ void TCTriggers::Load()
     if (connection.ServerVersion >= 50121) {
         TCSilentSection silent(connection, false);
         if (Database->ExecuteSQLs(script, receivers, &results))
-            for (size_t i = 0; i < triggers_.size() && i < results.size(); ++i)
+            for (size_t i = 0; i < items_.size() && i < results.size(); ++i)
                 if (auto *result = dynamic_cast<TMySQLQuery *>(results[i].get())) {
                     result->Open();
                     if (!result->Eof())
-                        triggers_[i]->ReadCreate(*result);
+                        items_[i]->ReadCreate(*result);
                 }
     }
-    for (const auto &trigger : triggers_)
+    for (const auto &trigger : items_)
         if (trigger->Source.isEmpty())
             trigger->Source = trigger->GetSource(false);
 }

@@ -3,6 +3,7 @@
 // The row triggers of a database, from information_schema.TRIGGERS, in the server's order; read
 // on first use.
 
+#include "model/ServerList.h"
 #include "model/Trigger.h"
 
 #include <memory>
@@ -10,29 +11,21 @@
 
 namespace vx {
 
-class TCTriggers {
+class TCTriggers : public TCServerList<TCTrigger> {
 public:
     explicit TCTriggers(TCDatabase *database);
-    virtual ~TCTriggers();
-    TCTriggers(const TCTriggers &) = delete;
-    TCTriggers &operator=(const TCTriggers &) = delete;
+    ~TCTriggers() override;
 
     TCDatabase *Database;
 
-    // Frees all; a loaded list tells the windows once.
-    virtual void Clear();
-    // Loads on first use (one change event for the whole list).
-    int Count();
-    TCTrigger *GetTrigger(int index) { return triggers_.at(size_t(index)).get(); }
-    bool Loaded() const { return loaded_; }
-    // The triggers as they are, without loading.
-    const std::vector<std::unique_ptr<TCTrigger>> &Items() const { return triggers_; }
+    // Clearing a loaded list tells the windows once.
+    // Loads on first use (one change event for the whole list); -1 without a connection.
+    int Count() { return LoadedCount(); }
+    TCTrigger *GetTrigger(int index) { return Item(index); }
 
-private:
-    void Load();
-
-    bool loaded_ = false;
-    std::vector<std::unique_ptr<TCTrigger>> triggers_;
+protected:
+    // Read also when the statement fails: asked again only after a Clear.
+    void Read() override;
 };
 
 } // namespace vx

@@ -45,14 +45,14 @@ void TCUser::Clear()
 
 QString TCUser::GetCaption() const
 {
-    return Name.isEmpty() ? TCUsers::AnonymousCaption(Users ? Users->Connection : nullptr) : Name;
+    return Name.isEmpty() ? TCUsers::AnonymousCaption(Users ? Users->Connection() : nullptr) : Name;
 }
 
 QString TCUser::GetSource()
 {
-    if (!Source.isEmpty() || !Users || !Users->Connection)
+    if (!Source.isEmpty() || !Users || !Users->Connection())
         return Source;
-    TCConnection &connection = *Users->Connection;
+    TCConnection &connection = *Users->Connection();
     // A host whose grants cannot be read is left out, without a message.
     TCSilentSection silent(connection, false);
     TCUnicodeSection unicode(connection);
@@ -71,9 +71,9 @@ QString TCUser::GetSource()
 
 void TCUser::ReadAccountOptions(TCUserData &data)
 {
-    if (!Users || !Users->Connection)
+    if (!Users || !Users->Connection())
         return;
-    TCConnection &connection = *Users->Connection;
+    TCConnection &connection = *Users->Connection();
     // Servers that lock accounts and expire passwords; SHOW GRANTS tells neither.
     if (connection.IsMariaDB() ? connection.ServerVersion < 100402 : connection.ServerVersion < 50706)
         return;
@@ -101,7 +101,7 @@ TCUserData *TCUser::GetUserData()
         // Kept only once parsed: a limit the parser refuses raises again on the next call.
         auto data = std::make_unique<TCUserData>();
         const QString text = GetSource();
-        ParseGrants(text, Users && Users->Connection ? Users->Connection->ServerVersion : 0, *data);
+        ParseGrants(text, Users && Users->Connection() ? Users->Connection()->ServerVersion : 0, *data);
         if (!text.isEmpty())
             ReadAccountOptions(*data);
         UserData = std::move(data);

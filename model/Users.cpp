@@ -9,8 +9,13 @@
 
 namespace vx {
 
-TCUsers::TCUsers(TCConnection *connection) : Connection(connection) {}
-TCUsers::~TCUsers() = default;
+TCUsers::TCUsers(TCConnection *connection) : TCServerList(connection, cnAlways) {}
+
+TCUsers::~TCUsers()
+{
+    Silence();
+    Clear();
+}
 
 QString TCUsers::AnonymousCaption(TCConnection *connection)
 {
@@ -18,25 +23,6 @@ QString TCUsers::AnonymousCaption(TCConnection *connection)
     const QString text =
         session && session->Owner() ? session->Owner()->Preferences().LoadStr(287) : LoadStr(nullptr, 287);
     return u'<' + text + u'>';
-}
-
-void TCUsers::Clear()
-{
-    users_.clear();
-    NotifyListCleared(Connection, typeid(TCUsers));
-}
-
-int TCUsers::GetCount()
-{
-    if (users_.empty() && !reading_ && Connection) {
-        reading_ = true;
-        struct Done {
-            bool &flag;
-            ~Done() { flag = false; }
-        } done{reading_};
-        Read();
-    }
-    return int(users_.size());
 }
 
 bool TCUsers::HasUserInfo()
@@ -48,22 +34,25 @@ bool TCUsers::HasUserInfo()
 int TCUsers::IndexByName(const QString &name) const
 {
     // Account names that differ in case are different accounts: never one for the other.
-    for (int i = int(users_.size()) - 1; i >= 0; --i)
-        if (users_[size_t(i)]->Name == name)
+    for (int i = int(items_.size()) - 1; i >= 0; --i)
+        if (items_[size_t(i)]->Name == name)
             return i;
     return -1;
 }
 
 TCUser *TCUsers::Append(const QString &name)
 {
-    users_.push_back(std::make_unique<TCUser>(this));
-    users_.back()->Name = name;
-    return users_.back().get();
+    items_.push_back(std::make_unique<TCUser>(this));
+    items_.back()->Name = name;
+    return items_.back().get();
 }
 
 void TCUsers::Read()
 {
-    TCConnection &connection = *Connection;
+    if (!Connection())
+        return;
+    TCConnection &connection = *Connection();
+    TReadAnyway loaded(*this);
     // Missing rights give the fallback below, never a message.
     TCSilentSection silent(connection, false);
     TCUnicodeSection unicode(connection);
@@ -103,7 +92,7 @@ void TCUsers::Read()
         const QString name = userField->IsNull() ? QString() : userField->AsString();
         // The same name in another case is another account.
         TCUser *account = nullptr;
-        for (auto it = users_.rbegin(); it != users_.rend() && !account; ++it)
+        for (auto it = items_.rbegin(); it != items_.rend() && !account; ++it)
             if ((*it)->Name == name)
                 account = it->get();
         if (!account)
@@ -120,7 +109,7 @@ void TCUsers::Read()
 
 void TCUsers::ReadUserInfo()
 {
-    TCConnection &connection = *Connection;
+    TCConnection &connection = *Connection();
     TMySQLQuery query;
     hasUserInfo_ = connection.RunSQL(&query, QStringLiteral("SELECT * FROM ") +
                                                  connection.EscapeIdentifier(QStringLiteral("mysql")) + u'.' +
@@ -134,7 +123,7 @@ void TCUsers::ReadUserInfo()
     };
     for (; !query.Eof(); query.Next()) {
         const QString name = user->IsNull() ? QString() : user->AsString();
-        for (const auto &account : users_)
+        for (const auto &account : items_)
             if (account->Name == name) {
                 account->FullName = text("Full_name");
                 account->Description = text("Description");

@@ -3,6 +3,7 @@
 // The server's accounts, from mysql.user (and mysql.user_info where a server has it); read on
 // first use.
 
+#include "model/ServerList.h"
 #include "model/User.h"
 
 #include <memory>
@@ -12,37 +13,35 @@ namespace vx {
 
 class TCConnection;
 
-class TCUsers {
+class TCUsers : public TCServerList<TCUser> {
 public:
     explicit TCUsers(TCConnection *connection);
-    virtual ~TCUsers();
-    TCUsers(const TCUsers &) = delete;
-    TCUsers &operator=(const TCUsers &) = delete;
+    ~TCUsers() override;
 
     // "<Anonymous>" in the connection's language (the built-in text without one): the caption
     // of the empty user name.
     static QString AnonymousCaption(TCConnection *connection);
 
-    TCConnection *Connection;
-    // Forgets the accounts and tells the windows.
-    virtual void Clear();
-    // Reads the accounts while the list is empty. Roles are no accounts. Without the right to
-    // read them, the list holds the session's own account alone.
-    int GetCount();
-    TCUser *GetUser(int index) { return users_.at(size_t(index)).get(); }
-    // mysql.user_info could be read (reads the list while it is empty).
+    // Every clear tells the windows.
+    // Reads the accounts on first use. Roles are no accounts. Without the right to read them,
+    // the list holds the session's own account alone.
+    int GetCount() { return Count(); }
+    TCUser *GetUser(int index) { return Item(index); }
+    // mysql.user_info could be read (reads the list first when needed).
     bool HasUserInfo();
     // The account of exactly that name; -1 for none. Does not read.
     int IndexByName(const QString &name) const;
 
+protected:
+    void Read() override;
+    // Account names that differ in case are different accounts.
+    QString Key(const QString &name) const override { return name; }
+
 private:
-    void Read();
     void ReadUserInfo();
     TCUser *Append(const QString &name);
 
     bool hasUserInfo_ = true;
-    bool reading_ = false;
-    std::vector<std::unique_ptr<TCUser>> users_;
 };
 
 } // namespace vx
