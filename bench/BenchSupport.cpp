@@ -72,6 +72,61 @@ double Seconds(const std::function<void()> &fn)
 
 } // namespace
 
+QString DumpScript(qint64 targetBytes, bool wide, qsizetype &statements)
+{
+    QString text;
+    text.reserve(qsizetype(wide ? targetBytes / 2 : targetBytes) + 4096);
+    statements = 0;
+    int table = 0;
+    for (qint64 bytes = 0; bytes < targetBytes;) {
+        const qsizetype tableStart = text.size();
+        ++table;
+        text += (wide ? QStringLiteral("--\n-- Table structure for table `t%1`; 表\n--\n\n")
+                      : QStringLiteral("--\n-- Table structure for table `t%1`\n--\n\n"))
+                    .arg(table);
+        text += QStringLiteral("DROP TABLE IF EXISTS `t%1`;\n").arg(table);
+        text += QStringLiteral("CREATE TABLE `t%1` (\n  `id` int NOT NULL,\n  `name` varchar(200) DEFAULT NULL,\n"
+                               "  `note` text,\n  PRIMARY KEY (`id`)\n) ENGINE=InnoDB%2;\n\n")
+                    .arg(table)
+                    .arg(wide ? QStringLiteral(" DEFAULT CHARSET=utf8mb4") : QString());
+        statements += 2;
+        for (int insert = 0; insert < 20; ++insert) {
+            text += (wide ? QStringLiteral("/* rows %1; of table t%2 */\nINSERT INTO `t%2` VALUES ")
+                          : QStringLiteral("# rows %1; of table t%2\nINSERT INTO `t%2` VALUES "))
+                        .arg(insert)
+                        .arg(table);
+            for (int row = 0; row < 200; ++row) {
+                if (row)
+                    text += u',';
+                text +=
+                    (wide ? QStringLiteral("(%1,'Müller; Straße %1 -- kein Kommentar','東京都渋谷区; 「引用」 it\\'s "
+                                           "😀🎉 # %2; with \\\\ and ünïcödé text to make the row longer',NULL)")
+                          : QStringLiteral("(%1,'name; %1 -- not a comment','it\\'s a \"note\" # %2; with \\\\ and "
+                                           "more text to make the row longer',NULL)"))
+                        .arg(insert * 200 + row)
+                        .arg(table);
+            }
+            text += QStringLiteral(";\n");
+            ++statements;
+        }
+        if (table % 10 == 0) {
+            text += (wide ? QStringLiteral(
+                                "CREATE PROCEDURE p%1(x INT)\nBEGIN\n  DECLARE n INT DEFAULT 0;\n  w: WHILE n < x "
+                                "DO\n    SET n = n + 1; -- zählen\n  END WHILE w;\n  IF n > 2 THEN SELECT "
+                                "'大きい;'; END IF;\n  SELECT CASE WHEN n THEN 1 ELSE 2 END AS c;\nEND;\n")
+                          : QStringLiteral(
+                                "CREATE PROCEDURE p%1(x INT)\nBEGIN\n  DECLARE n INT DEFAULT 0;\n  w: WHILE n < x "
+                                "DO\n    SET n = n + 1; -- count\n  END WHILE w;\n  IF n > 2 THEN SELECT "
+                                "'big;'; END IF;\n  SELECT CASE WHEN n THEN 1 ELSE 2 END AS c;\nEND;\n"))
+                        .arg(table);
+            ++statements;
+        }
+        // The plain dump is ASCII: a character is a byte.
+        bytes += wide ? QStringView(text).mid(tableStart).toUtf8().size() : text.size() - tableStart;
+    }
+    return text;
+}
+
 void TimedSetup(const char *name, const std::string &what, const std::function<void()> &make)
 {
     QElapsedTimer timer;
@@ -81,8 +136,8 @@ void TimedSetup(const char *name, const std::string &what, const std::function<v
     std::fflush(stdout);
 }
 
-void Compare(const char *name, int rounds, const std::function<void()> &ours,
-             const std::function<void()> &peer, const std::function<void()> &report)
+void Compare(const char *name, int rounds, const std::function<void()> &ours, const std::function<void()> &peer,
+             const std::function<void()> &report)
 {
     ours(); // warm up both sides once
     peer();

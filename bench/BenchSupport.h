@@ -50,6 +50,11 @@ void MakeMixedTable(::st_mysql *mysql, const char *database, int rows);
 void RunClient(const Server &server, const QString &program, const QStringList &arguments, const QString &input,
                const QString &output);
 
+// A dump of about targetBytes in UTF-8: comment lines, long INSERTs whose strings hold ";", escaped
+// quotes and comment marks, and now and then a routine whose body holds ";". Wide: with 2-, 3- and
+// 4-byte characters and block comments. statements: how many it holds.
+QString DumpScript(qint64 targetBytes, bool wide, qsizetype &statements);
+
 // Runs a benchmark's data set-up and prints "Name setup What in S s".
 void TimedSetup(const char *name, const std::string &what, const std::function<void()> &make);
 

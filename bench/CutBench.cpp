@@ -14,58 +14,11 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-// A dump: comment lines, long INSERTs whose strings hold ";", escaped quotes, comment marks and
-// 2-, 3- and 4-byte characters, and now and then a routine whose body holds ";".
-QString BuildScript(qint64 targetBytes, qsizetype &statements)
-{
-    QString text;
-    text.reserve(qsizetype(targetBytes / 2 + 4096));
-    statements = 0;
-    int table = 0;
-    for (qint64 bytes = 0; bytes < targetBytes;) {
-        const qsizetype tableStart = text.size();
-        ++table;
-        text += QStringLiteral("--\n-- Table structure for table `t%1`; 表\n--\n\n").arg(table);
-        text += QStringLiteral("DROP TABLE IF EXISTS `t%1`;\n").arg(table);
-        text += QStringLiteral("CREATE TABLE `t%1` (\n  `id` int NOT NULL,\n  `name` varchar(200) DEFAULT NULL,\n"
-                               "  `note` text,\n  PRIMARY KEY (`id`)\n) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;\n\n")
-                    .arg(table);
-        statements += 2;
-        for (int insert = 0; insert < 20; ++insert) {
-            text += QStringLiteral("/* rows %1; of table t%2 */\nINSERT INTO `t%2` VALUES ").arg(insert).arg(table);
-            for (int row = 0; row < 200; ++row) {
-                if (row)
-                    text += u',';
-                text += QStringLiteral("(%1,'Müller; Straße %1 -- kein Kommentar','東京都渋谷区; 「引用」 it\\'s "
-                                       "😀🎉 # %2; with \\\\ and ünïcödé text to make the row longer',NULL)")
-                            .arg(insert * 200 + row)
-                            .arg(table);
-            }
-            text += QStringLiteral(";\n");
-            ++statements;
-        }
-        if (table % 10 == 0) {
-            text += QStringLiteral(
-                        "CREATE PROCEDURE p%1(x INT)\nBEGIN\n  DECLARE n INT DEFAULT 0;\n  w: WHILE n < x DO\n"
-                        "    SET n = n + 1; -- zählen\n  END WHILE w;\n  IF n > 2 THEN SELECT '大きい;'; END IF;\n"
-                        "  SELECT CASE WHEN n THEN 1 ELSE 2 END AS c;\nEND;\n")
-                        .arg(table);
-            ++statements;
-        }
-        bytes += vx::TCScriptCutter::EncodedSize(QStringView(text).mid(tableStart), vx::CP_UTF8);
-    }
-    return text;
-}
-
-} // namespace
-
 int main()
 {
     constexpr qint64 Limit = 1 << 20;
     qsizetype expected = 0;
-    const QString text = BuildScript(100'000'000, expected);
+    const QString text = vx::bench::DumpScript(100'000'000, true, expected);
     const QStringView view(text);
     const double megabytes = double(vx::TCScriptCutter::EncodedSize(view, vx::CP_UTF8)) / 1e6;
 
@@ -108,8 +61,7 @@ int main()
     qsizetype joined = 0;
     const qint64 budget = vx::TCScriptCutter::PieceBudget(Limit);
     for (const QStringView piece : pieces) {
-        if (piece.data() != text.constData() + joined
-            || vx::CodePage::Encode(piece, vx::CP_UTF8).size() > budget) {
+        if (piece.data() != text.constData() + joined || vx::CodePage::Encode(piece, vx::CP_UTF8).size() > budget) {
             std::fprintf(stderr, "cut gave a piece that does not follow the last or does not fit\n");
             return 1;
         }
