@@ -24,6 +24,8 @@
 #include "app/ObjectDialogs.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
+#include "app/SessionTree.h"
+#include "app/SessionTreeModel.h"
 #include "app/WClient.h"
 #include "app/WMain.h"
 #include "app/dialogs/DDBLogin.h"
@@ -509,6 +511,66 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         Wait(300);
         if (!shown) {
             std::fprintf(stderr, "no table maintenance wizard\n");
+            ok = false;
+        }
+    }
+
+    // The transfer wizard from the window on the sample's products: the trees with the window's
+    // preset and a second database of the session as the destination, the transfer's options;
+    // then the synchronisation's options for the session with itself.
+    if (!client->Connection()->DatabaseByName(QStringLiteral("archive"))) {
+        std::unique_ptr<TCDatabase> archive = TCDatabase::CreateEmpty(client->Connection());
+        archive->Name = QStringLiteral("archive");
+        client->Connection()->AddDatabase(*archive);
+    }
+    for (const bool transfer : {true, false}) {
+        Choose(client, QStringLiteral("sample"), QStringLiteral("products"));
+        Wait(500);
+        QApplication::setActiveWindow(&main);
+        Activate(main, client);
+        bool shown = false;
+        QTimer::singleShot(800, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QStringLiteral("DTransfer")) {
+                if (dialog)
+                    dialog->reject();
+                return;
+            }
+            shown = true;
+            auto *master = dialog->findChild<TSessionTree *>(QStringLiteral("FMaster"));
+            auto *slave = dialog->findChild<TSessionTree *>(QStringLiteral("FSlave"));
+            const auto select = [](TSessionTree *tree, const QStringList &path) {
+                QModelIndex node;
+                for (const QString &name : path) {
+                    node = tree->Model().Child(node, name);
+                    tree->SelectNode(node);
+                    if (tree->Model().canFetchMore(node))
+                        tree->Model().fetchMore(node);
+                    tree->expand(node);
+                }
+            };
+            const QString session = QStringLiteral("Sample database");
+            if (transfer)
+                select(slave, {session, QStringLiteral("archive")});
+            else {
+                select(master, {session});
+                select(slave, {session});
+            }
+            Wait(300);
+            if (transfer)
+                ok = Grab(output + QStringLiteral("/transfer-select.png")) && ok;
+            if (auto *forward = dialog->findChild<QAbstractButton *>(QStringLiteral("FBForward")))
+                QTest::mouseClick(forward, Qt::LeftButton);
+            Wait(300);
+            ok = Grab(output + (transfer ? QStringLiteral("/transfer-options.png")
+                                         : QStringLiteral("/synchro-options.png"))) &&
+                 ok;
+            dialog->reject();
+        });
+        main.Action(transfer ? QStringLiteral("aTTransfer") : QStringLiteral("aTSynchro"))->trigger();
+        Wait(300);
+        if (!shown) {
+            std::fprintf(stderr, "no transfer wizard\n");
             ok = false;
         }
     }
