@@ -171,6 +171,31 @@ void Activate(TWMain &main, TWClient *client)
     Wait(100);
 }
 
+// Triggers the action from the window on the sample's products and runs shoot on the dialog of
+// that name once it is the modal one; false when none came.
+bool ShootWizard(TWMain &main, TWClient *client, const char *action, const char *name,
+                 const std::function<void(QDialog *)> &shoot)
+{
+    Choose(client, QStringLiteral("sample"), QStringLiteral("products"));
+    Wait(500);
+    QApplication::setActiveWindow(&main);
+    Activate(main, client);
+    bool shown = false;
+    QTimer::singleShot(800, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QString::fromLatin1(name)) {
+            if (dialog)
+                dialog->reject();
+            return;
+        }
+        shown = true;
+        shoot(dialog);
+    });
+    main.Action(QString::fromLatin1(action))->trigger();
+    Wait(300);
+    return shown;
+}
+
 // The client window of a session on the sample server: its three views, then two windows tiled.
 bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, const QString &output)
 {
@@ -477,20 +502,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
 
     // The table maintenance wizard from the window on the sample's products: the tree with
     // the window's preset, then a check and an analysis of the table.
-    {
-        Choose(client, QStringLiteral("sample"), QStringLiteral("products"));
-        Wait(500);
-        QApplication::setActiveWindow(&main);
-        Activate(main, client);
-        bool shown = false;
-        QTimer::singleShot(800, [&] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || dialog->objectName() != QStringLiteral("DTableService")) {
-                if (dialog)
-                    dialog->reject();
-                return;
-            }
-            shown = true;
+    if (!ShootWizard(main, client, "aTTableService", "DTableService", [&](QDialog *dialog) {
             ok = Grab(output + QStringLiteral("/wizard-select.png")) && ok;
             const auto click = [dialog](const char *name) {
                 if (auto *button = dialog->findChild<QAbstractButton *>(QString::fromLatin1(name)))
@@ -506,13 +518,9 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             click("FBForward");
             ok = Grab(output + QStringLiteral("/wizard-execute.png")) && ok;
             click("FBCancel");
-        });
-        main.Action(QStringLiteral("aTTableService"))->trigger();
-        Wait(300);
-        if (!shown) {
-            std::fprintf(stderr, "no table maintenance wizard\n");
-            ok = false;
-        }
+        })) {
+        std::fprintf(stderr, "no table maintenance wizard\n");
+        ok = false;
     }
 
     // The transfer wizard from the window on the sample's products: the trees with the window's
@@ -524,19 +532,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         client->Connection()->AddDatabase(*archive);
     }
     for (const bool transfer : {true, false}) {
-        Choose(client, QStringLiteral("sample"), QStringLiteral("products"));
-        Wait(500);
-        QApplication::setActiveWindow(&main);
-        Activate(main, client);
-        bool shown = false;
-        QTimer::singleShot(800, [&] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || dialog->objectName() != QStringLiteral("DTransfer")) {
-                if (dialog)
-                    dialog->reject();
-                return;
-            }
-            shown = true;
+        const auto shoot = [&](QDialog *dialog) {
             auto *master = dialog->findChild<TSessionTree *>(QStringLiteral("FMaster"));
             auto *slave = dialog->findChild<TSessionTree *>(QStringLiteral("FSlave"));
             const auto select = [](TSessionTree *tree, const QStringList &path) {
@@ -550,9 +546,9 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                 }
             };
             const QString session = QStringLiteral("Sample database");
-            if (transfer)
+            if (transfer) {
                 select(slave, {session, QStringLiteral("archive")});
-            else {
+            } else {
                 select(master, {session});
                 select(slave, {session});
             }
@@ -566,10 +562,8 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                                          : QStringLiteral("/synchro-options.png"))) &&
                  ok;
             dialog->reject();
-        });
-        main.Action(transfer ? QStringLiteral("aTTransfer") : QStringLiteral("aTSynchro"))->trigger();
-        Wait(300);
-        if (!shown) {
+        };
+        if (!ShootWizard(main, client, transfer ? "aTTransfer" : "aTSynchro", "DTransfer", shoot)) {
             std::fprintf(stderr, "no transfer wizard\n");
             ok = false;
         }

@@ -12,6 +12,7 @@
 #include "app/SessionTree.h"
 #include "app/SessionTreeModel.h"
 #include "app/TransferDialog.h"
+#include "app/dialogs/DDBLogin.h"
 #include "model/Connections.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
@@ -355,6 +356,34 @@ TEST_F(TransferTest, SynchronisingADatabaseOneWayUpdatesTheSlaveStoresTheOptions
     EXPECT_TRUE(stored.OneWay);
     // The transfer's choices are its own.
     EXPECT_EQ(main_->Preferences().Transfer->Options, 0u);
+}
+
+TEST_F(TransferTest, TheWizardStaysWhileALoginAsksAndGivesEveryConnectionBackAfterAFailedOne)
+{
+    LimitedAccount account({db.Name()});
+    ASSERT_TRUE(AddSession(u"Right"_s, account.Name(), u"ts"_s) &&
+                AddSession(u"Wrong"_s, account.Name(), u"not the password"_s));
+    Boxes boxes;
+    bool ran = false, stayed = false;
+    WhenShown<TDTransfer>([&](TDTransfer *wizard) {
+        ran = true;
+        Click(wizard->Master(), {u"Right"_s});
+        // The login asked for after the refused connect: closing waits for it.
+        WhenShown<TDDBLogin>([&](TDDBLogin *login) {
+            wizard->close();
+            QTest::keyClick(wizard, Qt::Key_Escape);
+            stayed = wizard->isVisible();
+            login->reject();
+        });
+        const QModelIndex wrong = Click(wizard->Slave(), {u"Wrong"_s});
+        EXPECT_EQ(wizard->SlaveModel().rowCount(wrong), 0);
+        EXPECT_EQ(account.Threads(), 1);
+        ClickButton(wizard, "FBCancel");
+    });
+    Action(u"aTTransfer"_s)->trigger();
+    EXPECT_TRUE(ran && stayed);
+    EXPECT_TRUE(Eventually(3000, [&] { return account.Threads() == 0; }));
+    EXPECT_EQ(main_->Connections().Count(), 0);
 }
 
 TEST_F(TransferTest, TheWindowsActionsPresetTheSourceAndNoDestinationSurvives)
