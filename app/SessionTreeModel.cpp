@@ -3,7 +3,6 @@
 #include "app/ObjectKinds.h"
 #include "model/Connections.h"
 #include "model/Database.h"
-#include "model/ToolsTables.h"
 #include "settings/Session.h"
 #include "settings/forms/ImageList.h"
 
@@ -29,7 +28,7 @@ void TSessionTreeModel::Reload()
 {
     ReleaseConnections();
     beginResetModel();
-    held_.assign(size_t(sessions_.Count()), nullptr);
+    held_->Connections.assign(size_t(sessions_.Count()), nullptr);
     for (int i = 0; i < sessions_.Count(); ++i) {
         auto node = std::make_unique<TNode>();
         node->Name = sessions_[i]->Name;
@@ -46,9 +45,9 @@ void TSessionTreeModel::ReleaseConnections()
     roots_.clear();
     ++generation_;
     endResetModel();
-    for (TCConnection *&connection : held_)
+    for (TCConnection *&connection : held_->Connections)
         connections_.Release(connection);
-    held_.clear();
+    held_->Connections.clear();
 }
 
 TSessionTreeModel::TNode *TSessionTreeModel::NodeOf(const QModelIndex &index) const
@@ -90,7 +89,8 @@ TSSession *TSessionTreeModel::Session(const QModelIndex &index) const
 TCConnection *TSessionTreeModel::Connection(const QModelIndex &index) const
 {
     const TNode *node = NodeOf(index);
-    return node && size_t(node->Session) < held_.size() ? held_[size_t(node->Session)] : nullptr;
+    const std::vector<TCConnection *> &held = held_->Connections;
+    return node && size_t(node->Session) < held.size() ? held[size_t(node->Session)] : nullptr;
 }
 
 TCDatabase *TSessionTreeModel::Database(const QModelIndex &index) const
@@ -102,11 +102,11 @@ TCDatabase *TSessionTreeModel::Database(const QModelIndex &index) const
     return node && node->Level == lvDatabase && connection ? connection->DatabaseByName(node->Name) : nullptr;
 }
 
-QModelIndex TSessionTreeModel::Child(const QModelIndex &parent, const QString &name) const
+QModelIndex TSessionTreeModel::Child(const QModelIndex &parent, const QString &name, Qt::CaseSensitivity cs) const
 {
     for (int row = 0, count = rowCount(parent); row < count; ++row) {
         const QModelIndex child = index(row, 0, parent);
-        if (Name(child).compare(name, Qt::CaseInsensitive) == 0)
+        if (Name(child).compare(name, cs) == 0)
             return child;
     }
     return {};
@@ -167,13 +167,13 @@ bool TSessionTreeModel::hasChildren(const QModelIndex &parent) const
     const TNode *node = NodeOf(parent);
     if (!node)
         return !roots_.empty();
-    return node->Level != lvTable && (!node->Loaded || !node->Children.empty());
+    return node->Level < Deepest && (!node->Loaded || !node->Children.empty());
 }
 
 bool TSessionTreeModel::canFetchMore(const QModelIndex &parent) const
 {
     const TNode *node = NodeOf(parent);
-    return node && node->Level != lvTable && !node->Loaded && !opening_;
+    return node && node->Level < Deepest && !node->Loaded && !held_->Opening;
 }
 
 void TSessionTreeModel::fetchMore(const QModelIndex &parent)
@@ -216,34 +216,39 @@ QStringList TSessionTreeModel::ReadChildren(const QModelIndex &parent)
             for (const TCDatabase *database : ToolsDatabases(*connection))
                 names.append(database->Name);
     } else if (TCDatabase *database = Database(parent)) {
-        names = ToolsTableNames(*database, TToolsTableUse::Maintenance);
+        names = ToolsTableNames(*database, TableUse);
     }
     return names;
 }
 
 TCConnection *TSessionTreeModel::OpenConnection(int session)
 {
-    if (size_t(session) >= held_.size())
+    if (size_t(session) >= held_->Connections.size())
         return nullptr;
-    if (held_[size_t(session)])
-        return held_[size_t(session)];
+    if (held_->Connections[size_t(session)])
+        return held_->Connections[size_t(session)];
     const int generation = generation_;
     bool cancelled = false;
     TCConnection *connection = nullptr;
-    opening_ = true;
+    held_->Opening = true;
     try {
         connection = connections_.Open(sessions_[session], QString(), true, OnDBLogin, OnExecute, cancelled);
     } catch (...) {
-        opening_ = false;
+        held_->Opening = false;
         throw;
     }
-    opening_ = false;
+    held_->Opening = false;
     // Released meanwhile: this one goes back at once.
     if (generation != generation_) {
         connections_.Release(connection);
         return nullptr;
     }
-    held_[size_t(session)] = connection;
+    // The list may have been emptied through another model meanwhile.
+    if (size_t(session) >= held_->Connections.size()) {
+        connections_.Release(connection);
+        return nullptr;
+    }
+    held_->Connections[size_t(session)] = connection;
     return connection;
 }
 

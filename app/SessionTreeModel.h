@@ -6,6 +6,7 @@
 // caller gives them), which the model holds until ReleaseConnections.
 
 #include "access/MySQLConnection.h"
+#include "model/ToolsTables.h"
 #include "settings/Sessions.h"
 
 #include <QAbstractItemModel>
@@ -30,13 +31,21 @@ public:
 
     TSessionLoginEvent OnDBLogin;
     TMySQLExecuteThreadEvent OnExecute;
+    // The deepest level listed (lvDatabase: databases have no children) and the tables a
+    // database lists; both take effect at the next Reload.
+    TLevel Deepest = lvTable;
+    TToolsTableUse TableUse = TToolsTableUse::Maintenance;
 
     // One unread node per stored session, in the list's order, after releasing what was held.
     void Reload();
     // Empties the tree and gives back every connection the model opened.
     void ReleaseConnections();
+    // From now on this model takes its connections from the other's and gives them back
+    // there: two trees side by side hold one connection per session. Both are reloaded and
+    // released together.
+    void ShareConnections(const TSessionTreeModel &other) { held_ = other.held_; }
     // True while a session's connection is being opened.
-    bool Opening() const { return opening_; }
+    bool Opening() const { return held_->Opening; }
 
     TLevel Level(const QModelIndex &index) const;
     QString Name(const QModelIndex &index) const;
@@ -48,8 +57,10 @@ public:
     TCConnection *Connection(const QModelIndex &index) const;
     // The node's database (of a database or table node).
     TCDatabase *Database(const QModelIndex &index) const;
-    // The child of parent (invalid: a session) named so, ignoring case; invalid when none.
-    QModelIndex Child(const QModelIndex &parent, const QString &name) const;
+    // The child of parent (invalid: a session) named so, ignoring case unless told; invalid
+    // when none.
+    QModelIndex Child(const QModelIndex &parent, const QString &name,
+                      Qt::CaseSensitivity cs = Qt::CaseInsensitive) const;
     // Whether the node's children were read.
     bool Loaded(const QModelIndex &index) const;
 
@@ -73,9 +84,13 @@ private:
     TSSessions &sessions_;
     TCConnections &connections_;
     std::vector<std::unique_ptr<TNode>> roots_;
-    // Per stored session, in the list's order: the connection the model opened, else null.
-    std::vector<TCConnection *> held_;
-    bool opening_ = false;
+    struct THeld {
+        // Per stored session, in the list's order: the connection opened, else null.
+        std::vector<TCConnection *> Connections;
+        // One session opens at a time, whichever tree asked.
+        bool Opening = false;
+    };
+    std::shared_ptr<THeld> held_ = std::make_shared<THeld>();
     // Counts the emptyings, so that a read that outlived one is dropped.
     int generation_ = 0;
 };

@@ -14,6 +14,8 @@
 #include "app/ShortcutNames.h"
 #include "app/TableServiceDialog.h"
 #include "app/TableServiceLauncher.h"
+#include "app/TransferDialog.h"
+#include "app/TransferLauncher.h"
 #include "app/UpdateInfo.h"
 #include "app/WClient.h"
 #include "app/dialogs/DDBLogin.h"
@@ -333,8 +335,22 @@ void TWMain::BindOwnHandlers()
     bind("aOLoad", [this] { LoadSettings(); });
     bind("aTFind", [this] { RunDialog(u"DSearch"_s); });
     bind("aTReplace", [this] { RunDialog(u"DSearch"_s); });
-    bind("aTTransfer", [this] { RunDialog(u"DTransfer"_s); });
-    bind("aTSynchro", [this] { RunDialog(u"DTransfer"_s); });
+    // The active client window presets the wizard; without one it opens bare.
+    const auto transfer = [this](bool isTransfer) {
+        if (auto *client = qobject_cast<TWClient *>(activeClient_.data()))
+            LaunchTransfer(*client, isTransfer);
+        else if (TTransferDialog *dialog = TransferDialog()) {
+            dialog->Transfer = isTransfer;
+            dialog->MasterConnection = dialog->SlaveConnection = nullptr;
+            dialog->MasterDatabaseName.clear();
+            dialog->MasterTableName.clear();
+            dialog->SlaveDatabaseName.clear();
+            dialog->SlaveTableName.clear();
+            dialog->Execute();
+        }
+    };
+    bind("aTTransfer", [transfer] { transfer(true); });
+    bind("aTSynchro", [transfer] { transfer(false); });
     bind("aTTableService", [this] {
         // The active client window presets the wizard; without one it opens bare.
         if (auto *client = qobject_cast<TWClient *>(activeClient_.data()))
@@ -564,6 +580,12 @@ void TWMain::FormShow()
     Action(u"aVStatusBar"_s)->setChecked(preferences_->StatusBarVisible);
     ApplyBars();
     if (TTableServiceDialog *dialog = DialogRegistered(u"DTableService"_s) ? TableServiceDialog() : nullptr) {
+        dialog->OnExecute = [this](TMySQLConnection &connection, const std::shared_ptr<TMySQLThread> &thread) {
+            return ConnectionExecute(connection, thread);
+        };
+        dialog->OnDBLogin = [this](TSSession &session, bool firstAttempt) { return DBLogin(session, firstAttempt); };
+    }
+    if (TTransferDialog *dialog = DialogRegistered(u"DTransfer"_s) ? TransferDialog() : nullptr) {
         dialog->OnExecute = [this](TMySQLConnection &connection, const std::shared_ptr<TMySQLThread> &thread) {
             return ConnectionExecute(connection, thread);
         };

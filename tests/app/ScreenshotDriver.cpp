@@ -24,6 +24,8 @@
 #include "app/ObjectDialogs.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
+#include "app/SessionTree.h"
+#include "app/SessionTreeModel.h"
 #include "app/WClient.h"
 #include "app/WMain.h"
 #include "app/dialogs/DDBLogin.h"
@@ -167,6 +169,31 @@ void Activate(TWMain &main, TWClient *client)
     QApplication::setActiveWindow(&main);
     main.MdiArea()->setActiveSubWindow(client->SubWindow());
     Wait(100);
+}
+
+// Triggers the action from the window on the sample's products and runs shoot on the dialog of
+// that name once it is the modal one; false when none came.
+bool ShootWizard(TWMain &main, TWClient *client, const char *action, const char *name,
+                 const std::function<void(QDialog *)> &shoot)
+{
+    Choose(client, QStringLiteral("sample"), QStringLiteral("products"));
+    Wait(500);
+    QApplication::setActiveWindow(&main);
+    Activate(main, client);
+    bool shown = false;
+    QTimer::singleShot(800, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QString::fromLatin1(name)) {
+            if (dialog)
+                dialog->reject();
+            return;
+        }
+        shown = true;
+        shoot(dialog);
+    });
+    main.Action(QString::fromLatin1(action))->trigger();
+    Wait(300);
+    return shown;
 }
 
 // The client window of a session on the sample server: its three views, then two windows tiled.
@@ -475,20 +502,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
 
     // The table maintenance wizard from the window on the sample's products: the tree with
     // the window's preset, then a check and an analysis of the table.
-    {
-        Choose(client, QStringLiteral("sample"), QStringLiteral("products"));
-        Wait(500);
-        QApplication::setActiveWindow(&main);
-        Activate(main, client);
-        bool shown = false;
-        QTimer::singleShot(800, [&] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || dialog->objectName() != QStringLiteral("DTableService")) {
-                if (dialog)
-                    dialog->reject();
-                return;
-            }
-            shown = true;
+    if (!ShootWizard(main, client, "aTTableService", "DTableService", [&](QDialog *dialog) {
             ok = Grab(output + QStringLiteral("/wizard-select.png")) && ok;
             const auto click = [dialog](const char *name) {
                 if (auto *button = dialog->findChild<QAbstractButton *>(QString::fromLatin1(name)))
@@ -504,11 +518,53 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             click("FBForward");
             ok = Grab(output + QStringLiteral("/wizard-execute.png")) && ok;
             click("FBCancel");
-        });
-        main.Action(QStringLiteral("aTTableService"))->trigger();
-        Wait(300);
-        if (!shown) {
-            std::fprintf(stderr, "no table maintenance wizard\n");
+        })) {
+        std::fprintf(stderr, "no table maintenance wizard\n");
+        ok = false;
+    }
+
+    // The transfer wizard from the window on the sample's products: the trees with the window's
+    // preset and a second database of the session as the destination, the transfer's options;
+    // then the synchronisation's options for the session with itself.
+    if (!client->Connection()->DatabaseByName(QStringLiteral("archive"))) {
+        std::unique_ptr<TCDatabase> archive = TCDatabase::CreateEmpty(client->Connection());
+        archive->Name = QStringLiteral("archive");
+        client->Connection()->AddDatabase(*archive);
+    }
+    for (const bool transfer : {true, false}) {
+        const auto shoot = [&](QDialog *dialog) {
+            auto *master = dialog->findChild<TSessionTree *>(QStringLiteral("FMaster"));
+            auto *slave = dialog->findChild<TSessionTree *>(QStringLiteral("FSlave"));
+            const auto select = [](TSessionTree *tree, const QStringList &path) {
+                QModelIndex node;
+                for (const QString &name : path) {
+                    node = tree->Model().Child(node, name);
+                    tree->SelectNode(node);
+                    if (tree->Model().canFetchMore(node))
+                        tree->Model().fetchMore(node);
+                    tree->expand(node);
+                }
+            };
+            const QString session = QStringLiteral("Sample database");
+            if (transfer) {
+                select(slave, {session, QStringLiteral("archive")});
+            } else {
+                select(master, {session});
+                select(slave, {session});
+            }
+            Wait(300);
+            if (transfer)
+                ok = Grab(output + QStringLiteral("/transfer-select.png")) && ok;
+            if (auto *forward = dialog->findChild<QAbstractButton *>(QStringLiteral("FBForward")))
+                QTest::mouseClick(forward, Qt::LeftButton);
+            Wait(300);
+            ok = Grab(output + (transfer ? QStringLiteral("/transfer-options.png")
+                                         : QStringLiteral("/synchro-options.png"))) &&
+                 ok;
+            dialog->reject();
+        };
+        if (!ShootWizard(main, client, transfer ? "aTTransfer" : "aTSynchro", "DTransfer", shoot)) {
+            std::fprintf(stderr, "no transfer wizard\n");
             ok = false;
         }
     }

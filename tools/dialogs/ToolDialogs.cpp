@@ -5,6 +5,7 @@
 #include "tools/dialogs/DExport.h"
 #include "tools/dialogs/DImport.h"
 #include "tools/dialogs/DTableService.h"
+#include "tools/dialogs/DTransfer.h"
 
 namespace vx {
 
@@ -21,6 +22,10 @@ void RegisterToolDialogs()
     RegisterDialog(QStringLiteral("DTableService"), []() -> QDialog * {
         TWMain *main = MainWindow();
         return main ? new TDTableService(main->Preferences(), main->Sessions(), main->Connections(), main) : nullptr;
+    });
+    RegisterDialog(QStringLiteral("DTransfer"), []() -> QDialog * {
+        TWMain *main = MainWindow();
+        return main ? new TDTransfer(main->Preferences(), main->Sessions(), main->Connections(), main) : nullptr;
     });
 }
 

@@ -166,10 +166,11 @@ bool TToolsRunPanel::Update(TTools &, const TToolsProgress &progress, bool force
     const bool act = force || second != lastSecond_;
     lastSecond_ = second;
     if (act) {
-        sumTables_->setText(FormatCount(progress.ObjectsSum));
-        doneTables_->setText(FormatCount(progress.ObjectsDone));
-        sumRecords_->setText(FormatCount(progress.RecordsSum));
-        doneRecords_->setText(FormatCount(progress.RecordsDone));
+        const auto count = [this](qint64 value) { return PlainCounts ? QString::number(value) : FormatCount(value); };
+        sumTables_->setText(count(progress.ObjectsSum));
+        doneTables_->setText(count(progress.ObjectsDone));
+        sumRecords_->setText(count(progress.RecordsSum));
+        doneRecords_->setText(count(progress.RecordsDone));
         sumTime_->setText(FormatDuration(progress.TimeSum));
         doneTime_->setText(FormatDuration(progress.TimeDone));
         bar_->setValue(progress.Progress);

@@ -33,6 +33,8 @@ public:
     bool StopOnError = true;
     // Only with this a database error adds its line to the list.
     bool ShowErrors = true;
+    // Counts as plain numbers, negative ones too, instead of grouped with "???" for unknown.
+    bool PlainCounts = false;
     // Cancel, Esc or closing during a run: the next progress call answers false, an error
     // is answered with abort.
     bool CancelRequested = false;

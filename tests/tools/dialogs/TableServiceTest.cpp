@@ -12,41 +12,16 @@
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
 #include "tests/app/ClientFixture.h"
+#include "tests/tools/dialogs/LimitedAccount.h"
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTimer>
 
 namespace vx::test {
 namespace {
-
-// An account that sees only the databases given to it, so that a session-wide run stays in
-// the test's own databases.
-class LimitedAccount {
-public:
-    explicit LimitedAccount(const QStringList &databases)
-        : name_(u"vx_ts_%1"_s.arg(QRandomGenerator::global()->generate() % 1000000))
-    {
-        side_.Query(u"CREATE USER '%1'@'%' IDENTIFIED BY 'ts'"_s.arg(name_));
-        side_.Query(u"GRANT RELOAD ON *.* TO '%1'@'%'"_s.arg(name_));
-        for (const QString &database : databases)
-            side_.Query(u"GRANT ALL ON `%1`.* TO '%2'@'%'"_s.arg(database, name_));
-    }
-    ~LimitedAccount() { side_.Query(u"DROP USER IF EXISTS '%1'@'%'"_s.arg(name_)); }
-    const QString &Name() const { return name_; }
-    int Threads()
-    {
-        return side_.Value(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '%1'"_s.arg(name_))
-            .toInt();
-    }
-
-private:
-    SideConnection side_;
-    QString name_;
-};
 
 class TableServiceTest : public ClientFixture {
 protected:
