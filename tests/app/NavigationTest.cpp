@@ -555,6 +555,19 @@ TEST_F(NavigationTest, AFileAddressOpensTheFileInTheEditor)
     EXPECT_FALSE(client->SetAddress(address.GetAddress()));
     EXPECT_EQ(cancel.texts.size(), 1);
     EXPECT_EQ(client->Editor()->text(), u"unsaved"_s);
+
+    // The window's own address runs its file without a question, and the program ends.
+    client->Editor()->setModified(false);
+    test::SideConnection side;
+    const QString make = WriteFile(folder.filePath(u"make.sql"_s),
+                                   u"CREATE TABLE `%1`.made (a INT)"_s.arg(database_.Name()).toStdString());
+    address.SetParam(u"file"_s, FilenameToURL(make));
+    address.SetParam(u"execute"_s, u"1"_s);
+    test::Boxes none;
+    EXPECT_TRUE(client->SetAddress(address.GetAddress()));
+    EXPECT_TRUE(test::Eventually(5000, [this] { return !main_->isVisible(); }));
+    EXPECT_EQ(TableCount(side, u"made"_s), u"1"_s);
+    EXPECT_TRUE(none.texts.isEmpty()) << none.texts.join(u'\n').toStdString();
 }
 
 } // namespace
