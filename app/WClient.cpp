@@ -1011,9 +1011,9 @@ void TWClient::StoreLayout()
     TSWindow &window = *session->Window;
     StoreBounds();
     window.AddressBarVisible = !pAddressBar_->isHidden();
-    // Each entry to the head, in the box's order: the list reads back in the same order.
+    // The oldest first: each goes to the head, so the list reads back in the box's order and
+    // the most recent stay when it is full.
     window.AddressMRU->Clear();
-    // The oldest first: each goes to the top, and the most recent stays when the list is full.
     for (int i = fAddress_->count() - 1; i >= 0; --i)
         window.AddressMRU->Add(fAddress_->itemText(i));
     if (!pExplorer_->isHidden())

@@ -95,6 +95,28 @@ protected:
         return address;
     }
 
+    // Typed into the address box and applied with Enter. The keys go to the box, which has the
+    // focus and hands them to its line.
+    static void Go(QComboBox *box, const QString &text)
+    {
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+
+    // The test database's address typed, then its table t's; the window's address after each.
+    std::pair<QString, QString> GoToDatabaseAndTable(TWClient *client, QComboBox *box) const
+    {
+        TUURI address(client->GetAddress());
+        address.SetDatabase(database_.Name());
+        Go(box, address.GetAddress());
+        const QString atDatabase = client->GetAddress();
+        address.SetTable(u"t"_s);
+        Go(box, address.GetAddress());
+        return {atDatabase, client->GetAddress()};
+    }
+
     QString TableCount(test::SideConnection &side, const QString &table) const
     {
         return side.Value(u"SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2'"_s
@@ -212,19 +234,7 @@ TEST_F(NavigationTest, BackAndForwardThroughTheAddresses)
     ASSERT_NE(forward, nullptr);
     // Addresses typed into the address box, each applied by Enter.
     auto *box = Child<QComboBox>(client, u"FAddress"_s);
-    const auto go = [box](const QString &address) {
-        box->lineEdit()->selectAll();
-        QTest::keyClicks(box->lineEdit(), address);
-        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
-        QCoreApplication::processEvents();
-    };
-    TUURI address(client->GetAddress());
-    address.SetDatabase(database_.Name());
-    go(address.GetAddress());
-    const QString atDatabase = client->GetAddress();
-    address.SetTable(u"t"_s);
-    go(address.GetAddress());
-    const QString atTable = client->GetAddress();
+    const auto [atDatabase, atTable] = GoToDatabaseAndTable(client, box);
     ASSERT_NE(atDatabase, atTable);
     const qsizetype entries = client->AddressHistory().size();
 
@@ -450,26 +460,14 @@ TEST_F(NavigationTest, TheAddressBoxListsEachPlaceOnceAndHandsOtherURLsOn)
     QApplication::setActiveWindow(main_.get());
     Activate(client);
     auto *box = Child<QComboBox>(client, u"FAddress"_s);
-    // Keys go to the box, which has the focus and hands them to its line.
-    const auto go = [box](const QString &text) {
-        box->lineEdit()->selectAll();
-        QTest::keyClicks(box, text);
-        QTest::keyClick(box, Qt::Key_Return);
-        QCoreApplication::processEvents();
-    };
+    const auto go = [box](const QString &text) { Go(box, text); };
     const auto items = [box] {
         QStringList texts;
         for (int i = 0; i < box->count(); ++i)
             texts << box->itemText(i);
         return texts;
     };
-    TUURI address(client->GetAddress());
-    address.SetDatabase(database_.Name());
-    go(address.GetAddress());
-    const QString atDatabase = client->GetAddress();
-    address.SetTable(u"t"_s);
-    go(address.GetAddress());
-    const QString atTable = client->GetAddress();
+    const auto [atDatabase, atTable] = GoToDatabaseAndTable(client, box);
     go(atTable);
     go(atDatabase);
     EXPECT_EQ(items(), (QStringList{atDatabase, atTable})) << "each place once, the latest on top";
