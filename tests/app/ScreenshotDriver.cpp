@@ -193,26 +193,28 @@ bool GrabBlobsAddressesAndBookmarks(TWMain &main, TWClient *client, const QStrin
     QByteArray bytes;
     for (int i = 0; i < 600; ++i)
         bytes.append(char((i * 37 + 11) % 256));
+    // Text kinds in a text column, the others in a binary one; each shown on its own tab.
     const struct {
         const char *name;
+        bool text;
         QByteArray value;
     } values[] = {
-        {"text", "Dear customer,\nyour order left our store today.\nKind regards\n"},
-        {"rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}\\f0\\fs28 "
+        {"text", true, "Dear customer,\nyour order left our store today.\nKind regards\n"},
+        {"rtf", true, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}\\f0\\fs28 "
                 "{\\b Delivery note}\\par Sent {\\i today}, {\\cf1 paid}.\\par}"},
-        {"xml", "<?xml version=\"1.0\"?><order id=\"17\"><line product=\"Pen\" quantity=\"3\"/>"
+        {"xml", true, "<?xml version=\"1.0\"?><order id=\"17\"><line product=\"Pen\" quantity=\"3\"/>"
                 "<line product=\"Paper\" quantity=\"1\"/></order>"},
-        {"image", png},
-        {"hex", bytes},
+        {"image", false, png},
+        {"hex", false, bytes},
     };
     QString insert = QStringLiteral("INSERT INTO sample.attachments VALUES ");
     for (int i = 0; i < int(std::size(values)); ++i)
-        insert += QStringLiteral("%1(%2, '%3', X'%4')")
+        insert += QString::fromLatin1(values[i].text ? "%1(%2, '%3', X'%4', NULL)" : "%1(%2, '%3', NULL, X'%4')")
                       .arg(i ? QStringLiteral(", ") : QString())
                       .arg(i + 1)
                       .arg(QString::fromLatin1(values[i].name), QString::fromLatin1(values[i].value.toHex()));
     if (!connection->ExecuteSQL(QStringLiteral("CREATE TABLE sample.attachments (id INT PRIMARY KEY, "
-                                               "kind VARCHAR(10), content LONGBLOB)"))
+                                               "kind VARCHAR(10), note LONGTEXT, content LONGBLOB)"))
         || !connection->ExecuteSQL(insert)) {
         std::fprintf(stderr, "the attachments table was not made\n");
         return false;
@@ -225,9 +227,13 @@ bool GrabBlobsAddressesAndBookmarks(TWMain &main, TWClient *client, const QStrin
     if (auto *grid = client->findChild<QTableView *>(QStringLiteral("FGrid")); grid && grid->model()
                                                                                 && grid->model()->rowCount() == 5) {
         grid->setFocus();
+        auto *tabs = client->findChild<QTabWidget *>(QStringLiteral("FBlob"));
         for (int row = 0; row < 5; ++row) {
-            grid->setCurrentIndex(grid->model()->index(row, 2));
+            grid->setCurrentIndex(grid->model()->index(row, values[row].text ? 2 : 3));
             Wait(500);
+            if (tabs)
+                tabs->setCurrentIndex(row);
+            Wait(300);
             ok = Grab(output + QStringLiteral("/blob-%1.png").arg(QString::fromLatin1(values[row].name))) && ok;
         }
     } else {
@@ -271,8 +277,10 @@ bool GrabBlobsAddressesAndBookmarks(TWMain &main, TWClient *client, const QStrin
     main.menuBar()->setActiveAction(nullptr);
     Wait(100);
 
-    // The address box's list after three places.
+    // The address box's list after three places, the bar shown as its menu item does.
     Activate(main, client);
+    main.Action(QStringLiteral("aSAddress"))->trigger();
+    Wait(200);
     if (auto *box = client->findChild<QComboBox *>(QStringLiteral("FAddress"))) {
         TUURI address(client->GetAddress());
         for (const char *table : {"orders", "products", "attachments"}) {
