@@ -104,6 +104,17 @@ bool Grab(const QString &file)
     return true;
 }
 
+// A box on the screen grabbed, then answered with that button (closed when it has none).
+bool GrabAndAnswer(QMessageBox *box, const QString &file, QMessageBox::StandardButton answer)
+{
+    const bool grabbed = Grab(file);
+    if (QAbstractButton *button = box->button(answer))
+        button->click();
+    else
+        box->close();
+    return grabbed;
+}
+
 bool WaitFor(int milliseconds, const std::function<bool()> &condition)
 {
     QElapsedTimer clock;
@@ -319,11 +330,7 @@ bool GrabBlobsAddressesAndBookmarks(TWMain &main, TWClient *client, const QStrin
         if (!box)
             return;
         asked = true;
-        ok = Grab(output + QStringLiteral("/execute-question.png")) && ok;
-        if (QAbstractButton *no = box->button(QMessageBox::No))
-            no->click();
-        else
-            box->close();
+        ok = GrabAndAnswer(box, output + QStringLiteral("/execute-question.png"), QMessageBox::No) && ok;
     });
     client->SetAddress(outside.GetAddress(), TWClient::TAddressOrigin::Outside);
     SetMsgBoxHook(quiet);
@@ -524,11 +531,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                 std::fprintf(stderr, "unexpected box: %s\n", qPrintable(box->text()));
                 ok = false;
             }
-            ok = Grab(output + QStringLiteral("/client-data-record-changed.png")) && ok;
-            if (QAbstractButton *abort = box->button(QMessageBox::Abort))
-                abort->click();
-            else
-                box->close();
+            ok = GrabAndAnswer(box, output + QStringLiteral("/client-data-record-changed.png"), QMessageBox::Abort) && ok;
         });
         try {
             other.Open();
