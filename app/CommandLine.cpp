@@ -12,10 +12,6 @@ namespace vx {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// Parts of an outside address shown in a box: no line breaks or other control characters
-// that could dress up its text.
 QString Printable(const QString &text)
 {
     QString result = text;
@@ -24,6 +20,8 @@ QString Printable(const QString &text)
             c = u'?';
     return result;
 }
+
+namespace {
 
 // Asks before an address from outside becomes a stored session; the address's password is
 // never taken over, so the login asks for it.

@@ -22,6 +22,10 @@ struct TCommandLineScan {
 
 TCommandLineScan ScanParameters(const QStringList &parameters);
 
+// Parts of an outside address shown in a box: no line breaks or other control characters
+// that could dress up its text.
+QString Printable(const QString &text);
+
 // Opens what one parameter names: a stored session's address, an address the user agrees to
 // store, or anything else through the session chooser.
 class TParamHandler {

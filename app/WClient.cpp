@@ -6,6 +6,7 @@
 #include "app/ClientWindowEntry.h"
 #include "app/DBMySQLGrid.h"
 #include "app/DataBrowserPane.h"
+#include "app/EventHook.h"
 #include "app/ExportDialog.h"
 #include "app/LogMemo.h"
 #include "app/MainAction.h"
@@ -23,6 +24,7 @@
 #include "settings/forms/ImageList.h"
 #include "settings/forms/UIFunctions.h"
 
+#include <QAbstractItemView>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
@@ -48,6 +50,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace vx {
 
@@ -273,25 +277,19 @@ void TWClient::CreateControls()
     tbAddressBar_->addWidget(fAddress_);
     auto *go = tbAddressBar_->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QString());
     go->setObjectName(u"FAddressApply"_s);
-    connect(go, &QAction::triggered, this, [this] {
-        const QString text = fAddress_->currentText().trimmed();
-        if (!text.startsWith(u"mysql://"_s)) {
-            Beep();
-            return;
-        }
-        const QString before = GetAddress();
-        SetAddress(text);
-        const QString after = GetAddress();
-        if (after != before) {
-            const int existing = fAddress_->findText(after);
-            if (existing >= 0)
-                fAddress_->removeItem(existing);
-            fAddress_->insertItem(0, after);
-            fAddress_->setCurrentIndex(0);
-        }
-    });
+    connect(go, &QAction::triggered, this, [this] { FAddressApplyClick(); });
     // Enter in the box applies what was typed.
     connect(fAddress_->lineEdit(), &QLineEdit::returnPressed, go, &QAction::trigger);
+    // A choice from the dropped-down list navigates at once; typing does not.
+    fAddress_->view()->parentWidget()->installEventFilter(new TEventHook(this, [this](QObject *, QEvent *event) {
+        if (event->type() == QEvent::Show)
+            addressDroppedDown_ = true;
+        return false;
+    }));
+    connect(fAddress_, &QComboBox::activated, this, [this] {
+        if (std::exchange(addressDroppedDown_, false))
+            FAddressApplyClick();
+    });
     Column(pAddressBar_)->addWidget(tbAddressBar_);
     rows->addWidget(pAddressBar_);
 
@@ -648,10 +646,9 @@ void TWClient::FormCreate()
     RefreshDefault(window.ToolBarRefresh != 0);
     pAddressBar_->setVisible(window.AddressBarVisible);
 
-    // Stored most recent first; each goes to the top, so the box lists them in reverse.
+    // Stored most recent first, as the box lists them.
     fAddress_->clear();
-    for (const QString &address : window.AddressMRU->Values())
-        fAddress_->insertItem(0, address);
+    fAddress_->addItems(window.AddressMRU->Values());
     fAddress_->setCurrentIndex(-1);
 
     pNavigator_->setVisible(window.NavigatorVisible);
@@ -734,7 +731,7 @@ void TWClient::CMPostShow()
         SetView(vwSQLEditor);
         ViewChanged(this);
     } else if (!param_.isEmpty()) {
-        SetAddress(param_, TAddressOrigin::Outside);
+        SetAddress(param_, paramOrigin_);
     } else {
         const QString stored = window ? window->GetAddress() : QString();
         if (stored.isEmpty() || !SetAddress(stored, TAddressOrigin::Outside))
@@ -747,8 +744,11 @@ void TWClient::CMPostShow()
                 break;
             }
     }
+    // An address that ran its file closes the program meanwhile, this window with it.
+    const QPointer<TWClient> alive(this);
     QCoreApplication::processEvents();
-    opening_ = false;
+    if (alive)
+        opening_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1011,9 +1011,10 @@ void TWClient::StoreLayout()
     TSWindow &window = *session->Window;
     StoreBounds();
     window.AddressBarVisible = !pAddressBar_->isHidden();
-    // Each entry to the head, in the box's order: the list reads back in the same order.
+    // The oldest first: each goes to the head, so the list reads back in the box's order and
+    // the most recent stay when it is full.
     window.AddressMRU->Clear();
-    for (int i = 0; i < fAddress_->count(); ++i)
+    for (int i = fAddress_->count() - 1; i >= 0; --i)
         window.AddressMRU->Add(fAddress_->itemText(i));
     if (!pExplorer_->isHidden())
         window.FoldersHeight = sFolders_->sizes().value(0, window.FoldersHeight);

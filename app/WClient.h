@@ -168,10 +168,12 @@ public:
     // Addresses.
     QString GetAddress() const;
     // Where an address comes from: the window's own (typed, history, bookmarks, find hits,
-    // new windows) or from outside (command line, hand-over, stored state), whose filter and
-    // offset only fill the tool bar and wait for Apply.
+    // new windows) or from outside (command line, hand-over, stored state), whose filter only
+    // fills the tool bar and waits for Apply, and whose "execute" runs only after a question.
     enum class TAddressOrigin { Window, Outside };
     bool SetAddress(const QString &address, TAddressOrigin origin = TAddressOrigin::Window);
+    // Whence the window's parameter comes; set before the window shows.
+    void SetParamOrigin(TAddressOrigin origin) { paramOrigin_ = origin; }
     QString AddressCaption(const QString &address) const;
     const QStringList &AddressHistory() const { return addressHistory_; }
     int AddressHistoryIndex() const { return addressHistoryIndex_; }
@@ -351,6 +353,12 @@ private:
     void StoreLayout();
     void StoreBounds();
 
+    // Addresses (WClientAddress.cpp).
+    // The address box's text: a mysql:// address navigates here, another URL opens outside.
+    void FAddressApplyClick();
+    // An address's "file" into the editor; with "execute" it runs, and the program ends.
+    void OpenAddressFile(const QString &fileURL, bool execute, TAddressOrigin origin);
+
     // Activation.
     void FormActivate();
     void FormDeactivate(bool withSender);
@@ -483,6 +491,7 @@ private:
 
     TCConnection *connection_;
     QString param_;
+    TAddressOrigin paramOrigin_ = TAddressOrigin::Outside;
     int imageIndex_;
     bool opening_ = true;
     bool active_ = false;
@@ -522,6 +531,8 @@ private:
     bool listRefreshQueued_ = false;
     QStringList addressHistory_;
     int addressHistoryIndex_ = -1;
+    // The address box's list was dropped down since the last choice.
+    bool addressDroppedDown_ = false;
     bool movingInHistory_ = false;
     QString caption_;
     TPendingUpdate pending_;

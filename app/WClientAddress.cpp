@@ -1,18 +1,95 @@
-// The client window's address history: back and forward through the addresses visited.
+// The client window's address box, its files from addresses, and the address history: back
+// and forward through the addresses visited.
 
 #include "app/WClient.h"
 
+#include "access/Errors.h"
+#include "app/CommandLine.h"
 #include "app/WMain.h"
 #include "settings/Messages.h"
+#include "settings/Preferences.h"
 #include "settings/Session.h"
 #include "settings/URI.h"
+#include "settings/forms/UIFunctions.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QUrl>
 
 namespace vx {
 
 using namespace Qt::StringLiterals;
+
+void TWClient::FAddressApplyClick()
+{
+    const QString text = fAddress_->currentText().trimmed();
+    const QUrl url(text, QUrl::TolerantMode);
+    // As the shell's test: a scheme of its own, so neither a bare word nor a drive letter.
+    if (!url.isValid() || url.scheme().size() < 2) {
+        fAddress_->setFocus();
+        Beep();
+        return;
+    }
+    if (text.startsWith(u"mysql://"_s)) {
+        const QString before = GetAddress();
+        SetAddress(text);
+        const QString after = GetAddress();
+        if (after != before) {
+            if (const int existing = fAddress_->findText(after, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+                existing >= 0)
+                fAddress_->removeItem(existing);
+            fAddress_->insertItem(0, after);
+            fAddress_->setCurrentIndex(0);
+        }
+    } else if (TWMain *main = MainWindow()) {
+        main->OpenPage(url);
+    }
+    fAddress_->setFocus();
+}
+
+void TWClient::OpenAddressFile(const QString &fileURL, bool execute, TAddressOrigin origin)
+{
+    TWMain *main = MainWindow();
+    if (!main)
+        return;
+    TPPreferences &prefs = main->Preferences();
+    QString fileName;
+    try {
+        fileName = URLToFilename(fileURL);
+    } catch (const EConvertError &) {
+        // A file URL without a folder names a file of the current one.
+        const QUrl url(fileURL, QUrl::TolerantMode);
+        if (url.isLocalFile() && url.host().isEmpty() && !url.toLocalFile().isEmpty())
+            fileName = QDir::current().absoluteFilePath(url.toLocalFile());
+    }
+    if (fileName.isEmpty()) {
+        MsgBox(prefs.LoadStr(523, fileURL), prefs.LoadStr(45), MB_OK | MB_ICONERROR);
+        return;
+    }
+    bool run = execute && QFileInfo(fileName).isFile();
+    if (run && origin == TAddressOrigin::Outside) {
+        // A link or another program may name any file: its statements run only when the user
+        // agrees, knowing where.
+        const TSConnection *settings = Session() ? Session()->Connection.get() : nullptr;
+        QString host = settings ? settings->Host : QString();
+        if (settings && settings->Port != 3306)
+            host += u':' + QString::number(settings->Port);
+        const QString database = SelectedDatabase();
+        const QString question =
+            tr("An address from outside the program asks to run a SQL file.\n\nHost: %1\nUser: %2\n"
+               "Database: %3\nFile: %4\n\nRun its statements now? No opens the file without running it.")
+                .arg(Printable(host), Printable(settings ? settings->User : QString()),
+                     database.isEmpty() ? u"-"_s : Printable(database), Printable(fileName));
+        run = MsgBox(question, prefs.LoadStr(101), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    }
+    if (!OpenSQLFile(fileName) || !run)
+        return;
+    aDRunExecute();
+    // Queued: the program ends once this window's own work has returned.
+    QMetaObject::invokeMethod(main, &QWidget::close, Qt::QueuedConnection);
+}
 
 void TWClient::HistoryStep(int steps)
 {

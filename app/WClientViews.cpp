@@ -324,6 +324,10 @@ bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
 
     if (!NavigatorChanging())
         return false;
+    const std::optional<QString> file = address.GetParam(u"file"_s);
+    // The editor's unsaved text is asked for before a file takes its place.
+    if (file && fQuery_->isModified() && !CloseQuery())
+        return false;
     QString database = address.Database;
     if (!database.isEmpty() && connection_) {
         // The database as the server spells it; an unknown one leaves the server selected.
@@ -359,6 +363,8 @@ bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
         // A filter from outside is shown, never run: the user applies it or not.
         dataBrowser_->SetBrowserFilter(*filter);
     }
+    if (file)
+        OpenAddressFile(*file, address.GetParam(u"execute"_s).has_value(), origin);
     return true;
 }
 

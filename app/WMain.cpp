@@ -44,6 +44,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -824,6 +825,7 @@ bool TWMain::OpenSessionWindow(TSSession *session, const QString &param)
         return false;
 
     auto *client = new TWClient(nullptr, chosen->ImageIndex, param, connection);
+    client->SetParamOrigin(windowAddress_ ? TWClient::TAddressOrigin::Window : TWClient::TAddressOrigin::Outside);
     client->setWindowIcon(SmallImages().Icon(chosen->ImageIndex));
     const QSize size = client->size();
     QMdiSubWindow *window = mdiArea_->addSubWindow(client);
@@ -843,10 +845,14 @@ void TWMain::CMOpenAddress(const QString &address)
     } catch (const EConvertError &) {
         session = nullptr;
     }
-    if (session)
-        OpenSessionWindow(session, address);
-    else
+    if (!session) {
         Beep();
+        return;
+    }
+    // A window's own address: the new window takes it as its own, not as one from outside.
+    windowAddress_ = true;
+    const auto reset = qScopeGuard([this] { windowAddress_ = false; });
+    OpenSessionWindow(session, address);
 }
 
 bool TWMain::ConnectionExecute(TMySQLConnection &connection, const std::shared_ptr<TMySQLThread> &thread)

@@ -70,6 +70,9 @@ public:
     virtual bool OpenConnection(TCConnection &connection, const QString &databaseName, bool &cancelled);
     virtual bool DBLogin(TSSession &session, bool firstAttempt);
 
+    // A web page or another URL in the system's program for it; a box when none takes it.
+    void OpenPage(const QUrl &url);
+
     // Opens what one parameter names; true when a client window opened.
     bool HandleParam(const QString &param);
     // A text another start handed over.
@@ -122,7 +125,6 @@ private:
     void SaveSettings();
     void LoadSettings();
     void OpenHelp();
-    void OpenPage(const QUrl &url);
     void RunDialog(const QString &name);
     QString SettingsFileName() const;
     QString HelpFile() const;
@@ -141,6 +143,8 @@ private:
     QList<QMenu *> menus_;
     QStringList parameters_;
     bool executeSwitch_ = false;
+    // True while a client window's own address opens a new window (CM_OPENADDRESS).
+    bool windowAddress_ = false;
     bool everShown_ = false;
     bool postShown_ = false;
     bool stateStored_ = false;

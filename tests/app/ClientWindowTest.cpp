@@ -112,12 +112,12 @@ TEST_F(ClientWindowTest, TheLayoutComesBackAsItWasLeft)
     EXPECT_TRUE(Action(u"aVSQLLog"_s)->isChecked());
     EXPECT_EQ(Action(u"aVAddressBar"_s)->isChecked(), addressBar);
     EXPECT_TRUE(client->ClientAction(u"aVList"_s)->isChecked());
-    // The last ten of the box, in their order.
+    // The first ten of the box, the latest places, in their order.
     addresses = Child<QComboBox>(client, u"FAddress"_s);
     QStringList shown;
     for (int i = 0; i < addresses->count(); ++i)
         shown.append(addresses->itemText(i));
-    EXPECT_EQ(shown, typed.mid(2));
+    EXPECT_EQ(shown, typed.first(10));
 
     // Stored maximised, it opens maximised; an address with a query is kept without it.
     client->SubWindow()->showMaximized();

@@ -1,6 +1,7 @@
-// Going back and forward through a window's addresses, and the bookmarks of a session in its
-// client windows: the pane and the Bookmarks menu over the session's list, adding, editing and deleting through the bookmark dialog and the pane's keys,
-// Bookmarks.xml written, and a second window of the session following every change.
+// Going back and forward through a window's addresses, the address box, addresses from outside
+// the program, and the bookmarks of a session in its client windows: the pane and the Bookmarks
+// menu over the session's list, adding, editing and deleting through the bookmark dialog and
+// the pane's keys, Bookmarks.xml written, and a second window of the session following every change.
 
 #include "access/MySQLDataSet.h"
 #include "app/DBMySQLGrid.h"
@@ -8,6 +9,10 @@
 #include "app/MainAction.h"
 #include "app/ObjectDialogs.h"
 #include "app/ObjectKinds.h"
+#include "app/SQLMemo.h"
+#include "model/Connection.h"
+#include "settings/MRUList.h"
+#include "settings/Window.h"
 #include "settings/Bookmarks.h"
 #include "settings/Messages.h"
 #include "settings/Sessions.h"
@@ -16,7 +21,13 @@
 #include "tests/app/ClientFixture.h"
 #include "tests/app/ScriptedDialog.h"
 
+#include <QAbstractItemView>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -33,8 +44,85 @@ namespace {
 using namespace Qt::StringLiterals;
 using test::ScriptedDialogGuard;
 
+// Takes the URLs the system would open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl &url) { urls.append(url); }
+};
+
+// A main window started with parameters, as the program is; each client window it opens is
+// handed to the test before it shows.
+class StartedMain : public TWMain {
+public:
+    using TWMain::TWMain;
+    std::function<void(TWClient *)> Opened;
+    bool OpenSessionWindow(TSSession *session, const QString &param) override
+    {
+        if (!session || !TWMain::OpenSessionWindow(session, param))
+            return false;
+        auto *client = qobject_cast<TWClient *>(MdiArea()->subWindowList(QMdiArea::CreationOrder).last()->widget());
+        if (client && Opened)
+            Opened(client);
+        return true;
+    }
+};
+
 class NavigationTest : public test::ClientFixture {
 protected:
+    std::unique_ptr<StartedMain> Start(const QStringList &parameters, std::function<void(TWClient *)> opened = {})
+    {
+        auto main = std::make_unique<StartedMain>(setup_, parameters);
+        main->Opened = std::move(opened);
+        SendMessage(main.get(), CM_CHANGEPREFERENCES);
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        return main;
+    }
+
+    // An address as a link or another program gives it: with the session's user.
+    TUURI OutsideAddress(const QString &view, const QString &table = {}) const
+    {
+        TUURI address;
+        address.Host = test::TestServer().Host;
+        address.Port = quint16(test::TestServer().Port);
+        address.Username = test::TestServer().User;
+        address.SetView(view);
+        address.SetDatabase(database_.Name());
+        address.SetTable(table);
+        return address;
+    }
+
+    // Typed into the address box and applied with Enter. The keys go to the box, which has the
+    // focus and hands them to its line.
+    static void Go(QComboBox *box, const QString &text)
+    {
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+
+    // The test database's address typed, then its table t's; the window's address after each.
+    std::pair<QString, QString> GoToDatabaseAndTable(TWClient *client, QComboBox *box) const
+    {
+        TUURI address(client->GetAddress());
+        address.SetDatabase(database_.Name());
+        Go(box, address.GetAddress());
+        const QString atDatabase = client->GetAddress();
+        address.SetTable(u"t"_s);
+        Go(box, address.GetAddress());
+        return {atDatabase, client->GetAddress()};
+    }
+
+    QString TableCount(test::SideConnection &side, const QString &table) const
+    {
+        return side.Value(u"SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2'"_s
+                              .arg(database_.Name(), table));
+    }
+
     static QStringList Pane(TWClient *client)
     {
         QStringList captions;
@@ -146,19 +234,7 @@ TEST_F(NavigationTest, BackAndForwardThroughTheAddresses)
     ASSERT_NE(forward, nullptr);
     // Addresses typed into the address box, each applied by Enter.
     auto *box = Child<QComboBox>(client, u"FAddress"_s);
-    const auto go = [box](const QString &address) {
-        box->lineEdit()->selectAll();
-        QTest::keyClicks(box->lineEdit(), address);
-        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
-        QCoreApplication::processEvents();
-    };
-    TUURI address(client->GetAddress());
-    address.SetDatabase(database_.Name());
-    go(address.GetAddress());
-    const QString atDatabase = client->GetAddress();
-    address.SetTable(u"t"_s);
-    go(address.GetAddress());
-    const QString atTable = client->GetAddress();
+    const auto [atDatabase, atTable] = GoToDatabaseAndTable(client, box);
     ASSERT_NE(atDatabase, atTable);
     const qsizetype entries = client->AddressHistory().size();
 
@@ -314,5 +390,185 @@ TEST_F(NavigationTest, OpenInNewWindowHandsOverNoPassword)
     EXPECT_EQ(opened->GetView(), vwDataBrowser);
 }
 
+TEST_F(NavigationTest, AnExecuteAddressFromOutsideAsksBeforeItRuns)
+{
+    test::SideConnection side;
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"make.sql"_s);
+    WriteFile(file, u"CREATE TABLE `%1`.made (a INT)"_s.arg(database_.Name()).toStdString());
+    AddSession(u"Outside"_s);
+    // The command line is the program's: a main window of its own, started with it.
+    main_.reset();
+    TUURI address = OutsideAddress(u"editor"_s);
+    address.SetParam(u"file"_s, FilenameToURL(file));
+    address.SetParam(u"execute"_s, u"1"_s);
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        QStringList questions;
+        test::MsgBoxHookGuard box([&](const QString &text, const QString &, int) {
+            questions << text;
+            return answer;
+        });
+        QPointer<TWClient> client;
+        auto main = Start({address.GetAddress()}, [&client](TWClient *opened) { client = opened; });
+        ASSERT_TRUE(test::Eventually(10000, [&] {
+            return answer == IDYES ? !main->isVisible() : client && !client->Opening();
+        }));
+        ASSERT_EQ(questions.size(), 1);
+        for (const QString &part : {test::TestServer().Host, test::TestServer().User, database_.Name(), file})
+            EXPECT_TRUE(questions.first().contains(part)) << part.toStdString();
+        EXPECT_EQ(TableCount(side, u"made"_s), answer == IDYES ? u"1"_s : u"0"_s);
+        if (answer == IDNO) {
+            ASSERT_TRUE(client);
+            EXPECT_EQ(client->SQLFileName, QFileInfo(file).absoluteFilePath()) << "No opens the file";
+            EXPECT_TRUE(client->Editor()->text().contains(u"made"_s));
+            EXPECT_TRUE(main->isVisible());
+        }
+    }
+}
+
+TEST_F(NavigationTest, AFilterFromTheCommandLineWaitsForApply)
+{
+    test::SideConnection side;
+    side.Query(u"CREATE TABLE `%1`.t (id INT)"_s.arg(database_.Name()));
+    side.Query(u"INSERT INTO `%1`.t VALUES (1), (2)"_s.arg(database_.Name()));
+    AddSession(u"Filter"_s);
+    main_.reset();
+    TUURI address = OutsideAddress(u"browser"_s, u"t"_s);
+    address.SetParam(u"filter"_s, u"1=1; DROP TABLE t"_s);
+    QPointer<TWClient> client;
+    auto main = Start({address.GetAddress()}, [&client](TWClient *opened) { client = opened; });
+    ASSERT_TRUE(test::Eventually(10000, [&] { return client && !client->Opening(); }));
+    EXPECT_EQ(client->findChild<QComboBox *>(u"FFilter"_s)->currentText(), u"1=1; DROP TABLE t"_s);
+    EXPECT_EQ(client->GetView(), vwDataBrowser);
+    // The SQL log shows what the window sent.
+    auto *log = client->findChild<QsciScintilla *>(u"FLog"_s);
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(test::Eventually(3000, [log] { return log->text().contains(u"SELECT"_s); }));
+    EXPECT_FALSE(log->text().contains(u"DROP"_s)) << log->text().toStdString();
+    EXPECT_FALSE(log->text().contains(u"1=1"_s)) << log->text().toStdString();
+    EXPECT_EQ(TableCount(side, u"t"_s), u"1"_s);
+}
+
+TEST_F(NavigationTest, TheAddressBoxListsEachPlaceOnceAndHandsOtherURLsOn)
+{
+    test::SideConnection side;
+    side.Query(u"CREATE TABLE `%1`.t (id INT)"_s.arg(database_.Name()));
+    TSSession *session = AddSession(u"Box"_s);
+    TWClient *client = Open(session);
+    ASSERT_NE(client, nullptr);
+    QApplication::setActiveWindow(main_.get());
+    Activate(client);
+    auto *box = Child<QComboBox>(client, u"FAddress"_s);
+    const auto go = [box](const QString &text) { Go(box, text); };
+    const auto items = [box] {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    };
+    const auto [atDatabase, atTable] = GoToDatabaseAndTable(client, box);
+    go(atTable);
+    go(atDatabase);
+    EXPECT_EQ(items(), (QStringList{atDatabase, atTable})) << "each place once, the latest on top";
+
+    // A choice from the dropped-down list goes there at once.
+    box->showPopup();
+    QTest::qWait(50);
+    QTest::keyClick(box->view(), Qt::Key_Down);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(client->GetAddress(), atTable);
+    EXPECT_EQ(items(), (QStringList{atTable, atDatabase}));
+
+    // Text that is no URL: a beep, nothing else.
+    int beeps = 0;
+    test::BeepHookGuard beep([&beeps] { ++beeps; });
+    go(u"no address"_s);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(client->GetAddress(), atTable);
+
+    // Another URL goes to the system, the list stays.
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(u"https"_s, &recorder, "Open");
+    go(u"https://example.invalid/page?a=1"_s);
+    QDesktopServices::unsetUrlHandler(u"https"_s);
+    EXPECT_EQ(recorder.urls, QList<QUrl>{QUrl(u"https://example.invalid/page?a=1"_s)});
+    EXPECT_EQ(items(), (QStringList{atTable, atDatabase}));
+    EXPECT_EQ(beeps, 1);
+
+    // The session keeps the list, the latest first.
+    ASSERT_TRUE(Close(client));
+    EXPECT_EQ(session->Window->AddressMRU->Values().value(0), atTable);
+    TWClient *again = Open(session);
+    ASSERT_NE(again, nullptr);
+    auto *reopened = Child<QComboBox>(again, u"FAddress"_s);
+    ASSERT_EQ(reopened->count(), 2);
+    EXPECT_EQ(reopened->itemText(0), atTable);
+}
+
+TEST_F(NavigationTest, AFileAddressOpensTheFileInTheEditor)
+{
+    TWClient *client = Open(AddSession(u"Files"_s));
+    ASSERT_NE(client, nullptr);
+    QApplication::setActiveWindow(main_.get());
+    Activate(client);
+    QTemporaryDir folder;
+    const QString file = WriteFile(folder.filePath(u"query.sql"_s), "SELECT 42;");
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    const auto back = qScopeGuard([&current] { QDir::setCurrent(current); });
+    TUURI address(client->GetAddress());
+    address.SetView(u"editor"_s);
+    address.SetDatabase(database_.Name());
+    struct Case {
+        const char *name;
+        QString fileURL;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"absolute", FilenameToURL(file), true},
+        {"in the current folder", u"file:query.sql"_s, true},
+        {"missing", FilenameToURL(folder.filePath(u"none.sql"_s)), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Boxes boxes;
+        client->Editor()->setText(QString());
+        client->Editor()->setModified(false);
+        client->SQLFileName.clear();
+        address.SetParam(u"file"_s, c.fileURL);
+        EXPECT_TRUE(client->SetAddress(address.GetAddress()));
+        EXPECT_EQ(client->GetView(), vwSQLEditor);
+        EXPECT_EQ(client->Editor()->text(), c.opens ? u"SELECT 42;"_s : QString());
+        EXPECT_EQ(client->SQLFileName, c.opens ? QFileInfo(file).absoluteFilePath() : QString());
+        EXPECT_EQ(boxes.texts.size(), c.opens ? 0 : 1);
+    }
+
+    // Unsaved text is asked for first; Cancel keeps it.
+    client->Editor()->setText(u"unsaved"_s);
+    client->Editor()->setModified(true);
+    test::Boxes cancel(IDCANCEL);
+    address.SetParam(u"file"_s, FilenameToURL(file));
+    EXPECT_FALSE(client->SetAddress(address.GetAddress()));
+    EXPECT_EQ(cancel.texts.size(), 1);
+    EXPECT_EQ(client->Editor()->text(), u"unsaved"_s);
+
+    // The window's own address runs its file without a question, and the program ends.
+    client->Editor()->setModified(false);
+    test::SideConnection side;
+    const QString make = WriteFile(folder.filePath(u"make.sql"_s),
+                                   u"CREATE TABLE `%1`.made (a INT)"_s.arg(database_.Name()).toStdString());
+    address.SetParam(u"file"_s, FilenameToURL(make));
+    address.SetParam(u"execute"_s, u"1"_s);
+    test::Boxes none;
+    EXPECT_TRUE(client->SetAddress(address.GetAddress()));
+    EXPECT_TRUE(test::Eventually(5000, [this] { return !main_->isVisible(); }));
+    EXPECT_EQ(TableCount(side, u"made"_s), u"1"_s);
+    EXPECT_TRUE(none.texts.isEmpty()) << none.texts.join(u'\n').toStdString();
+}
+
 } // namespace
 } // namespace vx
+
+#include "NavigationTest.moc"

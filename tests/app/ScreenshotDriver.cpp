@@ -1,7 +1,8 @@
 // Shows the main window under a display of its own (Xvfb) and grabs pictures of it: the
 // window, the session chooser, its File and Database menus opened, and the box of an
 // invalid settings file. Given a server, also a session's client window in its views, the
-// error box of a row another connection changed meanwhile, and two windows of it tiled.
+// error box of a row another connection changed meanwhile, the blob pane's tabs, bookmarks, the
+// address list, the question before an outside address runs a file, and two windows tiled.
 //   vx_screenshot_driver <output folder> <program file (its folder holds the skins)> [server.env]
 // server.env: VX_TEST_HOST, VX_TEST_PORT, VX_TEST_USER, VX_TEST_PASSWORD lines (NAME=value);
 // the server holds the sample database.
@@ -40,11 +41,15 @@
 #include "model/Users.h"
 #include "settings/Preferences.h"
 #include "settings/Sessions.h"
+#include "settings/URI.h"
 #include "settings/forms/UIFunctions.h"
 
 #include "tools/dialogs/DImport.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QComboBox>
+#include <QImage>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,6 +81,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 
 using namespace vx;
 
@@ -98,6 +104,17 @@ bool Grab(const QString &file)
     }
     std::printf("%s\n", qPrintable(file));
     return true;
+}
+
+// A box on the screen grabbed, then answered with that button (closed when it has none).
+bool GrabAndAnswer(QMessageBox *box, const QString &file, QMessageBox::StandardButton answer)
+{
+    const bool grabbed = Grab(file);
+    if (QAbstractButton *button = box->button(answer))
+        button->click();
+    else
+        box->close();
+    return grabbed;
 }
 
 bool WaitFor(int milliseconds, const std::function<bool()> &condition)
@@ -194,6 +211,166 @@ bool ShootWizard(TWMain &main, TWClient *client, const char *action, const char 
     main.Action(QString::fromLatin1(action))->trigger();
     Wait(300);
     return shown;
+}
+
+// Each tab of the blob pane on a table of its own (dropped again), the address box's list, the
+// bookmark dialog with the Bookmarks menu over the pane, and the question before an address
+// from outside runs a SQL file. The watcher is held while the real box shows.
+bool GrabBlobsAddressesAndBookmarks(TWMain &main, TWClient *client, const QString &output, QTimer &watcher)
+{
+    bool ok = true;
+    TCConnection *connection = client->Connection();
+    QImage picture(240, 160, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(40 + x * 200 / picture.width(), 90 + y, 160));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QByteArray bytes;
+    for (int i = 0; i < 600; ++i)
+        bytes.append(char((i * 37 + 11) % 256));
+    // Text kinds in a text column, the others in a binary one; each shown on its own tab.
+    const struct {
+        const char *name;
+        bool text;
+        QByteArray value;
+    } values[] = {
+        {"text", true, "Dear customer,\nyour order left our store today.\nKind regards\n"},
+        {"rtf", true, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}\\f0\\fs28 "
+                "{\\b Delivery note}\\par Sent {\\i today}, {\\cf1 paid}.\\par}"},
+        {"xml", true, "<?xml version=\"1.0\"?><order id=\"17\"><line product=\"Pen\" quantity=\"3\"/>"
+                "<line product=\"Paper\" quantity=\"1\"/></order>"},
+        {"image", false, png},
+        {"hex", false, bytes},
+    };
+    QString insert = QStringLiteral("INSERT INTO sample.attachments VALUES ");
+    for (int i = 0; i < int(std::size(values)); ++i)
+        insert += QString::fromLatin1(values[i].text ? "%1(%2, '%3', X'%4', NULL)" : "%1(%2, '%3', NULL, X'%4')")
+                      .arg(i ? QStringLiteral(", ") : QString())
+                      .arg(i + 1)
+                      .arg(QString::fromLatin1(values[i].name), QString::fromLatin1(values[i].value.toHex()));
+    if (!connection->ExecuteSQL(QStringLiteral("CREATE TABLE sample.attachments (id INT PRIMARY KEY, "
+                                               "kind VARCHAR(10), note LONGTEXT, content LONGBLOB)"))
+        || !connection->ExecuteSQL(insert)) {
+        std::fprintf(stderr, "the attachments table was not made\n");
+        return false;
+    }
+    client->ClientAction(QStringLiteral("aVRefreshAll"))->trigger();
+    Wait(500);
+    client->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("attachments"));
+    client->SetView(vwDataBrowser);
+    Wait(800);
+    if (auto *grid = client->findChild<QTableView *>(QStringLiteral("FGrid")); grid && grid->model()
+                                                                                && grid->model()->rowCount() == 5) {
+        grid->setFocus();
+        auto *tabs = client->findChild<QTabWidget *>(QStringLiteral("FBlob"));
+        for (int row = 0; row < 5; ++row) {
+            grid->setCurrentIndex(grid->model()->index(row, values[row].text ? 2 : 3));
+            Wait(500);
+            if (tabs)
+                tabs->setCurrentIndex(row);
+            Wait(300);
+            ok = Grab(output + QStringLiteral("/blob-%1.png").arg(QString::fromLatin1(values[row].name))) && ok;
+        }
+    } else {
+        std::fprintf(stderr, "the attachments did not show in the grid\n");
+        ok = false;
+    }
+
+    // Two bookmarks: the dialog of the first grabbed; then the menu over the pane.
+    const auto addBookmark = [&](const QString &caption, bool grab) {
+        QTimer::singleShot(600, [&, caption, grab] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                std::fprintf(stderr, "no bookmark dialog\n");
+                ok = false;
+                return;
+            }
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("FCaption")))
+                name->setText(caption);
+            if (grab)
+                ok = Grab(output + QStringLiteral("/bookmark-dialog.png")) && ok;
+            if (auto *button = dialog->findChild<QPushButton *>(QStringLiteral("FBOk")))
+                button->click();
+            else
+                dialog->reject();
+        });
+        main.Action(QStringLiteral("aBAdd"))->trigger();
+        Wait(300);
+    };
+    Activate(main, client);
+    client->NavigatorView()->setFocus();
+    addBookmark(QStringLiteral("Attachments"), true);
+    client->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("customers"));
+    Activate(main, client);
+    client->NavigatorView()->setFocus();
+    Wait(500);
+    addBookmark(QStringLiteral("Customers"), false);
+    QMenu *menu = main.Menu(QStringLiteral("miBookmarks"));
+    main.menuBar()->setActiveAction(menu->menuAction());
+    ok = Grab(output + QStringLiteral("/bookmarks.png")) && ok;
+    menu->close();
+    main.menuBar()->setActiveAction(nullptr);
+    Wait(100);
+
+    // The address box's list after three places, the bar shown as its menu item does.
+    Activate(main, client);
+    main.Action(QStringLiteral("aSAddress"))->trigger();
+    Wait(200);
+    if (auto *box = client->findChild<QComboBox *>(QStringLiteral("FAddress"))) {
+        TUURI address(client->GetAddress());
+        for (const char *table : {"orders", "products", "attachments"}) {
+            address.SetTable(QString::fromLatin1(table));
+            box->setFocus();
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box, address.GetAddress());
+            QTest::keyClick(box, Qt::Key_Return);
+            Wait(500);
+        }
+        box->showPopup();
+        ok = Grab(output + QStringLiteral("/address-list.png")) && ok;
+        box->hidePopup();
+    } else {
+        std::fprintf(stderr, "no address box\n");
+        ok = false;
+    }
+
+    // An address from outside that would run a file: the question, answered No.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("monthly-report.sql"));
+    QFile script(file);
+    if (script.open(QIODevice::WriteOnly))
+        script.write("SELECT status, COUNT(*) FROM sample.orders GROUP BY status;\n");
+    script.close();
+    TUURI outside(client->GetAddress());
+    outside.SetView(QStringLiteral("editor"));
+    outside.SetTable(QString());
+    outside.SetParam(QStringLiteral("file"), FilenameToURL(file));
+    outside.SetParam(QStringLiteral("execute"), QStringLiteral("1"));
+    watcher.stop();
+    const TMsgBoxHook quiet = SetMsgBoxHook(nullptr);
+    bool asked = false;
+    QTimer::singleShot(800, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked = true;
+        ok = GrabAndAnswer(box, output + QStringLiteral("/execute-question.png"), QMessageBox::No) && ok;
+    });
+    client->SetAddress(outside.GetAddress(), TWClient::TAddressOrigin::Outside);
+    SetMsgBoxHook(quiet);
+    watcher.start();
+    if (!asked) {
+        std::fprintf(stderr, "no question before an outside address ran a file\n");
+        ok = false;
+    }
+    if (!connection->ExecuteSQL(QStringLiteral("DROP TABLE sample.attachments")))
+        ok = false;
+    client->ClientAction(QStringLiteral("aVRefreshAll"))->trigger();
+    Wait(300);
+    return ok;
 }
 
 // The client window of a session on the sample server: its three views, then two windows tiled.
@@ -381,11 +558,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                 std::fprintf(stderr, "unexpected box: %s\n", qPrintable(box->text()));
                 ok = false;
             }
-            ok = Grab(output + QStringLiteral("/client-data-record-changed.png")) && ok;
-            if (QAbstractButton *abort = box->button(QMessageBox::Abort))
-                abort->click();
-            else
-                box->close();
+            ok = GrabAndAnswer(box, output + QStringLiteral("/client-data-record-changed.png"), QMessageBox::Abort) && ok;
         });
         try {
             other.Open();
@@ -1118,6 +1291,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     }
     if (editor)
         editor->setModified(false);
+    ok = GrabBlobsAddressesAndBookmarks(main, client, output, watcher) && ok;
 
     TWClient *second = OpenWindow(main, session);
     if (!second) {
