@@ -5,6 +5,7 @@
 #include "access/MySQLLibrary.h"
 #include "bench/BenchSettings.h"
 #include "bench/BenchSupport.h"
+#include "bench/DriveWizard.h"
 #include "bench/OwnDump.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -45,29 +46,6 @@ const char *const BenchName = "wizimport";
 #else
 const char *const BenchName = "wizexport";
 #endif
-
-// Runs the modal wizard that start opens: Forward up to its run page, then Close, as a user would.
-template <class Dialog> bool DriveWizard(const std::function<bool()> &start)
-{
-    bool busy = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-        if (busy || !dialog)
-            return;
-        busy = true; // the run's own event loop calls back in here
-        auto *forward = dialog->template findChild<QPushButton *>(u"FBForward"_s);
-        if (dialog->Nav().ActivePage() != Dialog::TSExecute && forward && forward->isEnabled())
-            forward->click();
-        if (dialog->Nav().ActivePage() == Dialog::TSExecute)
-            if (auto *close = dialog->template findChild<QPushButton *>(u"FBCancel"_s); close && close->isEnabled())
-                close->click();
-        busy = false;
-    });
-    poll.start();
-    return start();
-}
 
 } // namespace
 
@@ -115,7 +93,7 @@ int main(int argc, char *argv[])
                 tool.Data = true;
             };
             QFile::remove(oursFile);
-            if (!DriveWizard<vx::TDExport>([&] { return dialog.ExecuteFile(oursFile); }))
+            if (!vx::bench::DriveWizard<vx::TDExport>([&] { return dialog.ExecuteFile(oursFile); }))
                 throw std::runtime_error("ours: the wizard failed");
             wizardRecords = QFileInfo(oursFile).size();
         },
@@ -160,7 +138,7 @@ int main(int argc, char *argv[])
             dialog.Connection = &connection;
             dialog.Database = database;
             dialog.CodePage = 65001;
-            if (!DriveWizard<vx::TDImport>([&] { return dialog.ExecuteFile(dump); }))
+            if (!vx::bench::DriveWizard<vx::TDImport>([&] { return dialog.ExecuteFile(dump); }))
                 throw std::runtime_error("ours: the wizard failed");
             if (count(TargetName) != Rows)
                 throw std::runtime_error("ours: rows missing");

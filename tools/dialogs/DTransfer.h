@@ -49,6 +49,7 @@ public:
     TSessionTreeModel &MasterModel() const { return *masterModel_; }
     TSessionTreeModel &SlaveModel() const { return *slaveModel_; }
     TToolsRunPanel &RunPanel() const;
+    TWizardNav &Nav() const { return *nav_; }
     // Whether the trees' selection may go on: a source and a destination that is not the
     // source itself, on whatever session it is reached.
     bool SelectionAllowed() const;
