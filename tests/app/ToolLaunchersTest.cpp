@@ -17,13 +17,11 @@
 #include "model/Trigger.h"
 #include "model/View.h"
 #include "settings/Session.h"
-#include "settings/forms/UIFunctions.h"
 #include "tests/app/ClientFixture.h"
 #include "tests/app/ScriptedDialog.h"
 
 #include <QDir>
 #include <QHeaderView>
-#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -217,15 +215,6 @@ protected:
                 if (list->Caption(row) == name)
                     Click(view->viewport(), view->visualRect(list->index(row, 0)).center(),
                           name == names.first() ? Qt::NoModifier : Qt::ControlModifier);
-    }
-    // The menu bar's entry of an action, chosen as from its open menu.
-    void ChooseMenuEntry(const QString &action)
-    {
-        QAction *entry = FindMenuItemByAction(main_->menuBar(), Action(action));
-        ASSERT_NE(entry, nullptr) << action.toStdString();
-        ASSERT_TRUE(entry->isEnabled()) << action.toStdString();
-        entry->trigger();
-        QCoreApplication::processEvents();
     }
     // The statements the window's connection sends from now on.
     void Record(TWClient *client)
