@@ -12,6 +12,7 @@
 #include "app/ClientLayout.h"
 #include "app/DBMySQLGrid.h"
 #include "app/DataGridModel.h"
+#include "app/DialogRegistry.h"
 #include "app/EventHook.h"
 #include "app/ExportDialog.h"
 #include "app/ImportDialog.h"
@@ -656,6 +657,15 @@ void TDataBrowserPane::FGridColEnter()
         const bool file = blob && IsBlobField(*field);
         actions_.Main(u"aECopyTo"_s)->setEnabled(file && !field->IsNull() && fGrid_->SelectedRecords().size() <= 1);
         actions_.Main(u"aEPasteFrom"_s)->setEnabled(file && dataSet->CanModify());
+        // The rows export as they are shown; as SQL only when they come from one table.
+        const bool rows = dataSet && dataSet->Active() && DialogRegistered(u"DExport"_s);
+        const auto enable = [this](const char *name, bool on) {
+            TMainAction *action = actions_.Main(QString::fromLatin1(name));
+            action->setEnabled(on && action->OnExecute);
+        };
+        for (const char *name : {"aFExportCSV", "aFExportHTML", "aFExportXML", "aFExportExcel", "aFPrint"})
+            enable(name, rows);
+        enable("aFExportSQL", rows && dataSet->TableCount() == 1);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/DataBrowserPane.h"
 #include "app/EventHook.h"
 #include "app/ExportDialog.h"
+#include "app/ExportLauncher.h"
 #include "app/LogMemo.h"
 #include "app/MainAction.h"
 #include "app/NavigatorTree.h"
@@ -917,8 +918,11 @@ void TWClient::FocusEnter(QWidget *control)
         FNavigatorEnter();
     else if (IsObjectList(control))
         FListEnter();
-    else if (dataBrowser_->OwnsGridControl(control))
+    else if (dataBrowser_->OwnsGridControl(control)) {
+        // The grid's rows print through the export wizard.
+        MainWindow()->Action(u"aFPrint"_s)->OnExecute = [this] { LaunchExport(*this, TExportDialog::etPrint); };
         dataBrowser_->FGridEnter();
+    }
     else if (control == fSQLHistory_)
         FSQLHistoryEnter();
     else if (control == fQuery_)

@@ -365,13 +365,19 @@ void TWClient::aDRunSelectionExecute()
 
 QString TWClient::ExplorerFolder() const
 {
+    // The session's stored folder until the explorer pane shows one.
+    if (const TSSession *session = Session(); session && !session->Path.isEmpty())
+        return QDir::cleanPath(session->Path);
     return explorerFolder_.isEmpty() ? QDir::homePath() : explorerFolder_;
 }
 
 void TWClient::SetExplorerFolder(const QString &folder)
 {
-    QString path = QDir::cleanPath(folder);
-    explorerFolder_ = path;
+    if (folder.isEmpty())
+        return;
+    explorerFolder_ = QDir::cleanPath(folder);
+    if (TSSession *session = Session())
+        session->Path = explorerFolder_.endsWith(u'/') ? explorerFolder_ : explorerFolder_ + u'/';
 }
 
 void TWClient::ResetRecentFiles()

@@ -5,6 +5,10 @@
 
 #include "app/ActionEnabling.h"
 #include "app/DialogRegistry.h"
+#include "app/ExportDialog.h"
+#include "app/ExportLauncher.h"
+#include "app/ImportDialog.h"
+#include "app/ImportLauncher.h"
 #include "app/MainAction.h"
 #include "app/NavigatorModel.h"
 #include "app/ObjectCommands.h"
@@ -47,6 +51,16 @@ bool IsClientActionName(const QString &name)
            || name == u"aEDelete"_s;
 }
 
+// The file actions and the kind each opens its wizard with.
+const std::pair<const char *, int> ImportKinds[] = {
+    {"aFImportSQL", TImportDialog::itSQL},       {"aFImportCSV", TImportDialog::itCSV},
+    {"aFImportODBC", TImportDialog::itODBC},     {"aFImportAccess", TImportDialog::itAccess},
+    {"aFImportExcel", TImportDialog::itExcel}};
+const std::pair<const char *, int> ExportKinds[] = {
+    {"aFExportSQL", TExportDialog::etSQL},   {"aFExportCSV", TExportDialog::etCSV},
+    {"aFExportHTML", TExportDialog::etHTML}, {"aFExportXML", TExportDialog::etXML},
+    {"aFExportExcel", TExportDialog::etExcel}};
+
 // The editor dialog an action opens: without it registered the action can do nothing.
 QString DialogOfAction(const QString &name)
 {
@@ -61,6 +75,12 @@ QString DialogOfAction(const QString &name)
         map.insert(u"aDEditServer"_s, u"DServer"_s);
         map.insert(u"aDEditVariable"_s, u"DVariable"_s);
         map.insert(u"aDEditProcess"_s, u"DStatement"_s);
+        for (const auto &[action, type] : ImportKinds)
+            map.insert(QString::fromLatin1(action), u"DImport"_s);
+        for (const auto &[action, type] : ExportKinds)
+            map.insert(QString::fromLatin1(action), u"DExport"_s);
+        // The objects print through the export wizard (the editor and the log on their own).
+        map.insert(u"aFPrint"_s, u"DExport"_s);
         return map;
     }();
     return dialogs.value(name);
@@ -369,6 +389,12 @@ void TWClient::BindObjectActions()
     for (auto &[name, handler] : objectCommands_->CreateHandlers())
         main->Action(name)->OnExecute = std::move(handler);
     main->Action(u"aFExportChart"_s)->OnExecute = [this] { aFExportChartExecute(); };
+    // The file actions serve the navigator, the list and the grid alike: each launcher looks
+    // at the focus itself.
+    for (const auto &[action, type] : ImportKinds)
+        main->Action(QString::fromLatin1(action))->OnExecute = [this, type] { LaunchImport(*this, type); };
+    for (const auto &[action, type] : ExportKinds)
+        main->Action(QString::fromLatin1(action))->OnExecute = [this, type] { LaunchExport(*this, type); };
 }
 
 void TWClient::UnbindObjectActions()
@@ -388,6 +414,8 @@ void TWClient::BindFocusedObjectActions(bool list)
     TWMain *main = MainWindow();
     main->Action(u"aERename"_s)->OnExecute = list ? std::function<void()>([this] { RenameListItem(); })
                                                   : [this] { RenameNode(); };
+    // The editor and the log print their text; here the objects print.
+    main->Action(u"aFPrint"_s)->OnExecute = [this] { LaunchExport(*this, TExportDialog::etPrint); };
     // Hosts, users and processes are edited and deleted from their lists only.
     for (auto &[name, handler] :
          objectCommands_->FocusHandlers(list ? TObjectSource::List : TObjectSource::Navigator))

@@ -10,6 +10,7 @@
 #include "app/WMain.h"
 #include "settings/Sessions.h"
 #include "settings/forms/Dialogs_Ext.h"
+#include "settings/forms/UIFunctions.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/HookGuards.h"
 #include "tests/support/PreferencesFixture.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 
@@ -122,6 +124,15 @@ protected:
     }
 
     TMainAction *Action(const QString &name) const { return main_->Action(name); }
+    // The menu bar's entry of an action, chosen as from its open menu.
+    void ChooseMenuEntry(const QString &action)
+    {
+        QAction *entry = FindMenuItemByAction(main_->menuBar(), Action(action));
+        ASSERT_NE(entry, nullptr) << action.toStdString();
+        ASSERT_TRUE(entry->isEnabled()) << action.toStdString();
+        entry->trigger();
+        QCoreApplication::processEvents();
+    }
 
     std::unique_ptr<TWMain> main_;
 };

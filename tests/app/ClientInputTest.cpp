@@ -84,15 +84,6 @@ protected:
     {
         Click(grid->viewport(), grid->visualRect(grid->model()->index(row, column)).center());
     }
-    // The menu bar's entry of an action, chosen as from its open menu.
-    void ChooseMenuEntry(const QString &action)
-    {
-        QAction *entry = FindMenuItemByAction(main_->menuBar(), Action(action));
-        ASSERT_NE(entry, nullptr) << action.toStdString();
-        ASSERT_TRUE(entry->isEnabled()) << action.toStdString();
-        entry->trigger();
-        QCoreApplication::processEvents();
-    }
     // A navigator node, chosen by a click: the test table, or with an empty name its database.
     void ChooseTable(TWClient *client, const QString &table = u"t"_s)
     {

@@ -155,8 +155,9 @@ TEST_F(SQLEditorTest, TheEditorsActionsFollowItsTextAndFocus)
          },
          {u"aFOpen"_s, u"aFSaveAs"_s, u"aFPrint"_s, u"aSGoto"_s, u"aDRun"_s, u"aDRunSelection"_s, u"aFRecentOpen"_s,
           u"aERedo"_s, u"aEPasteFrom"_s}},
+        // The navigator then prints its node's objects.
         {"left", [&] { client->NavigatorView()->setFocus(); QCoreApplication::processEvents(); },
-         {u"aDRun"_s, u"aDRunSelection"_s}},
+         {u"aFPrint"_s, u"aDRun"_s, u"aDRunSelection"_s}},
     };
     for (const auto &s : steps) {
         SCOPED_TRACE(s.step);
