@@ -89,6 +89,12 @@ TExplorerPane::TExplorerPane(QWidget *parent) : QWidget(parent)
     folderModel_->setObjectName(u"FoldersModel"_s);
     folderModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     folderModel_->setReadOnly(true);
+    connect(folderModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString &path) {
+        if (path != scrollPending_)
+            return;
+        scrollPending_.clear();
+        folders_->scrollTo(folders_->currentIndex());
+    });
 
     files_ = new QTreeView(splitter_);
     files_->setObjectName(u"FFiles"_s);
@@ -183,6 +189,8 @@ void TExplorerPane::SetFolder(const QString &folder)
         return;
     folders_->setCurrentIndex(index);
     folders_->scrollTo(index);
+    // The folder's siblings come in later and push it away: it is shown again once they are.
+    scrollPending_ = info.absolutePath();
 }
 
 void TExplorerPane::FoldersChange()

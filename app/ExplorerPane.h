@@ -78,6 +78,8 @@ private:
     QAction *mfOpen_, *mfOpenInNewWindow_, *mfDelete_, *mfRename_, *mfProperties_;
     QList<QAction *> filterItems_;
     QString folder_;
+    // The parent folder whose listing the tree waits for to show the chosen folder.
+    QString scrollPending_;
     QString filter_ = QStringLiteral("*");
     TPPreferences *preferences_ = nullptr;
 };

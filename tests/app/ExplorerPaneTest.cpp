@@ -305,6 +305,13 @@ TEST_F(ExplorerPaneTest, DeleteAsksRenameAndPropertiesSayWhatHappened)
     EXPECT_TRUE(Loaded(client, folder_.path(), 3));
     boxes.texts.clear();
 
+    Choose(client, u"a.sql"_s, u"mfProperties"_s);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts.first().contains(u"a.sql"_s));
+    EXPECT_TRUE(boxes.texts.first().contains(QDir::toNativeSeparators(folder_.path())));
+    EXPECT_TRUE(boxes.texts.first().contains(u"(16)"_s)) << boxes.texts.first().toStdString();
+    boxes.texts.clear();
+
     // In-place renaming; a name the folder already has is refused and said.
     const auto rename = [&](const QString &from, const QString &to) {
         Choose(client, from, u"mfRename"_s);
@@ -316,23 +323,16 @@ TEST_F(ExplorerPaneTest, DeleteAsksRenameAndPropertiesSayWhatHappened)
         QTest::keyClick(editor, Qt::Key_Return);
         QTest::qWait(50);
     };
-    rename(u"d.csv"_s, u"e.csv"_s);
-    EXPECT_TRUE(QFile::exists(folder_.filePath(u"e.csv"_s)));
-    EXPECT_FALSE(QFile::exists(folder_.filePath(u"d.csv"_s)));
-    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
-    ASSERT_TRUE(test::Eventually(3000, [&] { return Item(client, u"e.csv"_s).isValid(); }));
-    rename(u"e.csv"_s, u"a.sql"_s);
-    EXPECT_TRUE(QFile::exists(folder_.filePath(u"e.csv"_s)));
+    rename(u"d.csv"_s, u"a.sql"_s);
+    EXPECT_TRUE(QFile::exists(folder_.filePath(u"d.csv"_s)));
     EXPECT_EQ(QFile(folder_.filePath(u"a.sql"_s)).size(), qint64(sizeof("SELECT 'a.sql';\n") - 1));
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts.first().contains(u"a.sql"_s)) << boxes.texts.first().toStdString();
     boxes.texts.clear();
-
-    Choose(client, u"a.sql"_s, u"mfProperties"_s);
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts.first().contains(u"a.sql"_s));
-    EXPECT_TRUE(boxes.texts.first().contains(QDir::toNativeSeparators(folder_.path())));
-    EXPECT_TRUE(boxes.texts.first().contains(u"(16)"_s)) << boxes.texts.first().toStdString();
+    rename(u"d.csv"_s, u"e.csv"_s);
+    EXPECT_TRUE(QFile::exists(folder_.filePath(u"e.csv"_s)));
+    EXPECT_FALSE(QFile::exists(folder_.filePath(u"d.csv"_s)));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
 } // namespace

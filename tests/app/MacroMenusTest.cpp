@@ -100,19 +100,7 @@ protected:
         file.write(bytes);
     }
 
-    TWClient *OpenEditor()
-    {
-        TWClient *client = Open(AddSession(u"Macros"_s));
-        if (!client)
-            return nullptr;
-        QApplication::setActiveWindow(main_.get());
-        Activate(client);
-        client->SetView(vwSQLEditor);
-        client->ViewChanged(nullptr);
-        client->Editor()->setFocus();
-        QCoreApplication::processEvents();
-        return client;
-    }
+    TWClient *OpenEditor() { return OpenInEditor(AddSession(u"Macros"_s)); }
 
     QMenu *MainMenu(const char *item) const
     {
