@@ -89,12 +89,14 @@ TExplorerPane::TExplorerPane(QWidget *parent) : QWidget(parent)
     folderModel_->setObjectName(u"FoldersModel"_s);
     folderModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     folderModel_->setReadOnly(true);
-    connect(folderModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString &path) {
-        if (path != scrollPending_)
-            return;
-        scrollPending_.clear();
-        folders_->scrollTo(folders_->currentIndex());
-    });
+    // A chosen folder's siblings come in and are sorted later and push it away: for a moment
+    // it is shown again each time.
+    const auto showCurrent = [this] {
+        if (scrollClock_.isValid() && scrollClock_.elapsed() < 2000)
+            folders_->scrollTo(folders_->currentIndex());
+    };
+    connect(folderModel_, &QFileSystemModel::directoryLoaded, this, showCurrent);
+    connect(folderModel_, &QAbstractItemModel::layoutChanged, this, showCurrent);
 
     files_ = new QTreeView(splitter_);
     files_->setObjectName(u"FFiles"_s);
@@ -189,8 +191,7 @@ void TExplorerPane::SetFolder(const QString &folder)
         return;
     folders_->setCurrentIndex(index);
     folders_->scrollTo(index);
-    // The folder's siblings come in later and push it away: it is shown again once they are.
-    scrollPending_ = info.absolutePath();
+    scrollClock_.start();
 }
 
 void TExplorerPane::FoldersChange()

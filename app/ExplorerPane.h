@@ -6,6 +6,7 @@
 // the desktop's program. Both views watch the file system on their own; the pane loads
 // nothing before a folder is set.
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -78,8 +79,8 @@ private:
     QAction *mfOpen_, *mfOpenInNewWindow_, *mfDelete_, *mfRename_, *mfProperties_;
     QList<QAction *> filterItems_;
     QString folder_;
-    // The parent folder whose listing the tree waits for to show the chosen folder.
-    QString scrollPending_;
+    // Started when a folder is chosen: the tree keeps it in view a moment.
+    QElapsedTimer scrollClock_;
     QString filter_ = QStringLiteral("*");
     TPPreferences *preferences_ = nullptr;
 };
