@@ -295,16 +295,6 @@ TEST_F(ExplorerPaneTest, DeleteAsksRenameAndPropertiesSayWhatHappened)
     TWClient *client = OpenExplorer();
     ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
 
-    // No keeps the file; Yes moves it to the trash.
-    Choose(client, u"c.txt"_s, u"mfDelete"_s);
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(QFile::exists(folder_.filePath(u"c.txt"_s)));
-    boxes.answer = IDYES;
-    Choose(client, u"c.txt"_s, u"mfDelete"_s);
-    EXPECT_FALSE(QFile::exists(folder_.filePath(u"c.txt"_s)));
-    EXPECT_TRUE(Loaded(client, folder_.path(), 3));
-    boxes.texts.clear();
-
     Choose(client, u"a.sql"_s, u"mfProperties"_s);
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts.first().contains(u"a.sql"_s));
@@ -312,7 +302,8 @@ TEST_F(ExplorerPaneTest, DeleteAsksRenameAndPropertiesSayWhatHappened)
     EXPECT_TRUE(boxes.texts.first().contains(u"(16)"_s)) << boxes.texts.first().toStdString();
     boxes.texts.clear();
 
-    // In-place renaming; a name the folder already has is refused and said.
+    // In-place renaming; a name the folder already has is refused and said once the editor
+    // has closed.
     const auto rename = [&](const QString &from, const QString &to) {
         Choose(client, from, u"mfRename"_s);
         auto *editor = client->Explorer()->Files()->viewport()->findChild<QLineEdit *>();
@@ -326,6 +317,7 @@ TEST_F(ExplorerPaneTest, DeleteAsksRenameAndPropertiesSayWhatHappened)
     rename(u"d.csv"_s, u"a.sql"_s);
     EXPECT_TRUE(QFile::exists(folder_.filePath(u"d.csv"_s)));
     EXPECT_EQ(QFile(folder_.filePath(u"a.sql"_s)).size(), qint64(sizeof("SELECT 'a.sql';\n") - 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }));
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts.first().contains(u"a.sql"_s)) << boxes.texts.first().toStdString();
     boxes.texts.clear();
@@ -333,6 +325,16 @@ TEST_F(ExplorerPaneTest, DeleteAsksRenameAndPropertiesSayWhatHappened)
     EXPECT_TRUE(QFile::exists(folder_.filePath(u"e.csv"_s)));
     EXPECT_FALSE(QFile::exists(folder_.filePath(u"d.csv"_s)));
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
+
+    // No keeps the file; Yes moves it to the trash. The list has taken in the rename first.
+    ASSERT_TRUE(test::Eventually(3000, [&] { return Item(client, u"e.csv"_s).isValid(); }));
+    Choose(client, u"c.txt"_s, u"mfDelete"_s);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(QFile::exists(folder_.filePath(u"c.txt"_s)));
+    boxes.answer = IDYES;
+    Choose(client, u"c.txt"_s, u"mfDelete"_s);
+    EXPECT_FALSE(QFile::exists(folder_.filePath(u"c.txt"_s)));
+    EXPECT_TRUE(Loaded(client, folder_.path(), 3));
 }
 
 } // namespace
