@@ -7,6 +7,7 @@
 #include "app/DBMySQLGrid.h"
 #include "app/DataBrowserPane.h"
 #include "app/EventHook.h"
+#include "app/ExplorerPane.h"
 #include "app/ExportDialog.h"
 #include "app/ExportLauncher.h"
 #include "app/LogMemo.h"
@@ -67,8 +68,6 @@ constexpr int ContentMinHeight = 120;
 constexpr int LogMinHeight = 40;
 constexpr int ListMinHeight = 40;
 constexpr int EditorMinHeight = 40;
-constexpr int FilesMinHeight = 40;
-constexpr int FoldersMinHeight = 40;
 
 // The actions of the client window itself: name, text, key.
 struct TClientActionEntry {
@@ -360,23 +359,18 @@ void TWClient::CreateControls()
     fBookmarks_ = new QListView(pBookmarks_);
     fBookmarks_->setObjectName(u"FBookmarks"_s);
     Column(pBookmarks_)->addWidget(fBookmarks_);
-    pExplorer_ = Panel(u"PExplorer"_s, pSideBar_);
-    sFolders_ = new QSplitter(Qt::Vertical, pExplorer_);
-    sFolders_->setObjectName(u"SExplorer"_s);
-    sFolders_->setChildrenCollapsible(false);
-    fFolders_ = new QTreeView(sFolders_);
-    fFolders_->setObjectName(u"FFolders"_s);
-    fFolders_->setMinimumHeight(FoldersMinHeight);
-    fFiles_ = new QTreeView(sFolders_);
-    fFiles_->setObjectName(u"FFiles"_s);
-    fFiles_->setMinimumHeight(FilesMinHeight);
-    Column(pExplorer_)->addWidget(sFolders_);
+    explorer_ = new TExplorerPane(pSideBar_);
+    connect(explorer_, &TExplorerPane::FolderChanged, this, [this] { ExplorerFolderChanged(); });
+    connect(explorer_, &TExplorerPane::OpenSQLFileRequested, this,
+            [this](const QString &fileName) { ExplorerOpenSQLFile(fileName); });
+    connect(explorer_, &TExplorerPane::OpenInNewWindowRequested, this,
+            [this](const QString &fileName) { OpenInNewWindow(SelectedDatabase(), {}, fileName); });
     pSQLHistory_ = Panel(u"PSQLHistory"_s, pSideBar_);
     fSQLHistory_ = new QTreeView(pSQLHistory_);
     fSQLHistory_->setObjectName(u"FSQLHistory"_s);
     fSQLHistory_->setHeaderHidden(true);
     Column(pSQLHistory_)->addWidget(fSQLHistory_);
-    for (QWidget *pane : {pNavigator_, pBookmarks_, pExplorer_, pSQLHistory_})
+    for (QWidget *pane : {pNavigator_, pBookmarks_, static_cast<QWidget *>(explorer_), pSQLHistory_})
         side->addWidget(pane, 1);
 
     // Content: view buttons, object list, SQL editor, result area, result status.
@@ -517,6 +511,7 @@ void TWClient::CreateMenus()
     objectMenu("MNavigator", u"miN"_s, u"miN"_s, u"miN"_s);
     objectMenu("MList", u"ml"_s, u"mlF"_s, u"mlD"_s);
 
+    menus_.insert(explorer_->FilesMenu()->objectName(), explorer_->FilesMenu());
     bindAll(menu("MBookmarks"), {{"mbBAdd", "aBAdd"}, {"mbBDelete", "aBDelete"}, {"mbBEdit", "aBEdit"}});
     CreateBookmarks();
     bindAll(menu("MSQLHistory"), {{"miHCopy", "aECopy"}});
@@ -654,7 +649,8 @@ void TWClient::FormCreate()
 
     pNavigator_->setVisible(window.NavigatorVisible);
     pBookmarks_->setVisible(window.BookmarksVisible);
-    pExplorer_->setVisible(window.FilesVisible);
+    explorer_->setVisible(window.FilesVisible);
+    explorer_->SetFilter(window.FilesFilter);
     pSQLHistory_->setVisible(window.SQLHistoryVisible);
     pSideBar_->setVisible(window.NavigatorVisible || window.BookmarksVisible || window.FilesVisible
                           || window.SQLHistoryVisible);
@@ -706,7 +702,7 @@ void TWClient::CMPostShow()
 
     if (window) {
         SetSplitterSize(sSideBar_, 0, window->NavigatorWidth);
-        SetSplitterSize(sFolders_, 0, window->FoldersHeight);
+        SetSplitterSize(explorer_->Splitter(), 0, window->FoldersHeight);
         if (connection_)
             connection_->DetailsShown = window->ListViewStyle == vsReport;
         if (window->ListViewStyle == vsList)
@@ -720,6 +716,8 @@ void TWClient::CMPostShow()
 
     // The navigator starts on the server.
     SelectNode(kind::Server);
+    // Still opening: the explorer takes the session's folder without a sound.
+    explorer_->SetFolder(ExplorerFolder());
 
     if (!param_.isEmpty() && !param_.startsWith(u"mysql://"_s)) {
         // A file: into the editor, beside the database of the stored address.
@@ -823,7 +821,7 @@ void TWClient::BindMainActions()
     bind("aVAddressBar", [this] { AddressBarExecute(); })->setChecked(!pAddressBar_->isHidden());
     bind("aVNavigator", [this] { SidePaneExecute(u"aVNavigator"_s); })->setChecked(!pNavigator_->isHidden());
     bind("aVBookmarks", [this] { SidePaneExecute(u"aVBookmarks"_s); })->setChecked(!pBookmarks_->isHidden());
-    bind("aVExplorer", [this] { SidePaneExecute(u"aVExplorer"_s); })->setChecked(!pExplorer_->isHidden());
+    bind("aVExplorer", [this] { SidePaneExecute(u"aVExplorer"_s); })->setChecked(!explorer_->isHidden());
     bind("aVSQLHistory", [this] { SidePaneExecute(u"aVSQLHistory"_s); })->setChecked(!pSQLHistory_->isHidden());
     bind("aVSQLLog", [this] { SQLLogExecute(); })->setChecked(!pLog_->isHidden());
     bind("aSAddress", [this] {
@@ -1020,11 +1018,12 @@ void TWClient::StoreLayout()
     window.AddressMRU->Clear();
     for (int i = fAddress_->count() - 1; i >= 0; --i)
         window.AddressMRU->Add(fAddress_->itemText(i));
-    if (!pExplorer_->isHidden())
-        window.FoldersHeight = sFolders_->sizes().value(0, window.FoldersHeight);
+    if (!explorer_->isHidden())
+        window.FoldersHeight = explorer_->Splitter()->sizes().value(0, window.FoldersHeight);
+    window.FilesFilter = explorer_->Filter();
     window.NavigatorVisible = !pNavigator_->isHidden();
     window.BookmarksVisible = !pBookmarks_->isHidden();
-    window.FilesVisible = !pExplorer_->isHidden();
+    window.FilesVisible = !explorer_->isHidden();
     window.SQLHistoryVisible = !pSQLHistory_->isHidden();
     if (!pSideBar_->isHidden() && pSideBar_->width() > 0)
         window.NavigatorWidth = pSideBar_->width();

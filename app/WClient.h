@@ -50,6 +50,8 @@ class TCTable;
 class TActionBinder;
 class TBlobPane;
 class TDataBrowserPane;
+class TExplorerPane;
+class TMacroMenus;
 class TSBookmark;
 class TSBookmarks;
 class TClientStatusBar;
@@ -281,9 +283,13 @@ public:
     void DropHistoryEntry(const QString &sql, const QString &database);
     // The popup at a point of the editor (its own coordinates).
     void MQueryPopup(const QPoint &position);
-    // The folder the explorer shows and the file dialogs start in.
+    // The window's file folder: the session's, which the explorer shows and every file dialog
+    // of the window starts in; a chosen file's folder becomes it.
     QString ExplorerFolder() const;
     void SetExplorerFolder(const QString &folder);
+    TExplorerPane *Explorer() const { return explorer_; }
+    // The macro menus of the editor.
+    TMacroMenus *Macros() const { return macros_; }
     // ---- end of SQL editor ----
 
     // ---- Code completion (WClientCompletion.cpp) ----
@@ -554,7 +560,12 @@ private:
     void RecentFileClick(const QString &fileName);
     bool editorRunning_ = false;
     QMenu *recentMenu_ = nullptr;
-    QString explorerFolder_;
+    // The explorer's folder moved: the session's folder follows, with its sound.
+    void ExplorerFolderChanged();
+    void ExplorerOpenSQLFile(const QString &fileName);
+    // The editor's selection saved as a macro file, the save dialog starting in folder.
+    void CopyAsMacro(const QString &folder);
+    TMacroMenus *macros_ = nullptr;
     // ---- end of SQL editor state ----
 
     // ---- Code completion state ----
@@ -608,10 +619,7 @@ private:
     TSBookmark *SelectedBookmark() const;
     void BindBookmarkActions();
     void UnbindBookmarkActions();
-    QWidget *pExplorer_ = nullptr;
-    QSplitter *sFolders_ = nullptr;
-    QTreeView *fFolders_ = nullptr;
-    QTreeView *fFiles_ = nullptr;
+    TExplorerPane *explorer_ = nullptr;
     QWidget *pSQLHistory_ = nullptr;
     QTreeView *fSQLHistory_ = nullptr;
     QWidget *pLog_ = nullptr;

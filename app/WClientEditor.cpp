@@ -3,6 +3,8 @@
 #include "app/WClient.h"
 
 #include "app/DataBrowserPane.h"
+#include "app/ExplorerPane.h"
+#include "app/MacroMenus.h"
 
 #include "access/SQLUtils.h"
 #include "app/ExportDialog.h"
@@ -40,6 +42,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QScopeGuard>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -118,6 +121,26 @@ void TWClient::CreateEditor()
     connect(recentMenu_, &QMenu::aboutToShow, this, [this] { aFRecentOpenExecute(); });
     ResetRecentFiles();
     ConnectResultEvents(resultDataSet_.get());
+
+    macros_ = new TMacroMenus(
+        this,
+        [this] {
+            TWMain *main = MainWindow();
+            TSSession *session = Session();
+            if (!main)
+                return TMacroMenus::TFolders{};
+            TPPreferences &prefs = main->Preferences();
+            return TMacroMenus::TFolders{prefs.MySQLMacroPath, prefs.MacroPath, prefs.UserMacroPath,
+                                         session ? session->GetMacrosFolder() : QString()};
+        },
+        [this] { return connection_ ? connection_->ServerVersion : 0; },
+        [](int number) { return MainWindow() ? MainWindow()->Preferences().LoadStr(number) : QString(); });
+    connect(macros_, &TMacroMenus::PasteRequested, this, [this](const QString &text) { InsertIntoEditor(text); });
+    connect(macros_, &TMacroMenus::CopyRequested, this, [this](const QString &folder) { CopyAsMacro(folder); });
+    if (auto *button = tbPlainSQL_->findChild<QToolButton *>(u"tbPasteMacro"_s)) {
+        button->setMenu(macros_->DropDownMenu());
+        button->setPopupMode(QToolButton::InstantPopup);
+    }
 }
 
 void TWClient::BindEditorActions()
@@ -131,10 +154,16 @@ void TWClient::BindEditorActions()
     main->Action(u"aFSave"_s)->OnExecute = [this] { aFSaveExecute(); };
     main->Action(u"aFSaveAs"_s)->OnExecute = [this] { aFSaveAsExecute(); };
     main->Action(u"aFRecentOpen"_s)->OnExecute = [this] { aFRecentOpenExecute(); };
-    // The recent files hang below the File menu's entry while this window is active.
+    // The recent files and the macros hang below the main menu's entries while this window is
+    // active; they are read again after each activation.
     ResetRecentFiles();
     if (QAction *item = FindMenuItem(main->menuBar(), u"miFRecentOpen"_s))
         item->setMenu(recentMenu_);
+    macros_->Reset();
+    if (QAction *item = FindMenuItem(main->menuBar(), u"miECopyMacro"_s))
+        item->setMenu(macros_->CopyMenu());
+    if (QAction *item = FindMenuItem(main->menuBar(), u"miEPasteMacro"_s))
+        item->setMenu(macros_->PasteMenu());
 }
 
 void TWClient::UnbindEditorActions()
@@ -149,6 +178,9 @@ void TWClient::UnbindEditorActions()
     }
     if (QAction *item = FindMenuItem(main->menuBar(), u"miFRecentOpen"_s); item && item->menu() == recentMenu_)
         item->setMenu(nullptr);
+    for (const auto &[name, menu] : {std::pair{"miECopyMacro", macros_->CopyMenu()}, {"miEPasteMacro", macros_->PasteMenu()}})
+        if (QAction *item = FindMenuItem(main->menuBar(), QString::fromLatin1(name)); item && item->menu() == menu)
+            item->setMenu(nullptr);
 }
 
 void TWClient::ConnectResultEvents(TMySQLDataSet *dataSet)
@@ -183,6 +215,8 @@ void TWClient::FQueryEnter()
     main->Action(u"aEPasteFrom"_s)->OnExecute = [this] { EditorPasteFromFile(); };
     main->Action(u"aSGoto"_s)->OnExecute = [this] { GotoLine(); };
     main->Action(u"aFPrint"_s)->OnExecute = [this] { PrintSQL(); };
+    main->Action(u"aECopyMacro"_s)->OnExecute = [this] { macros_->BuildCopyMenu(); };
+    main->Action(u"aEPasteMacro"_s)->OnExecute = [this] { macros_->BuildPasteLevel(macros_->PasteMenu()); };
     FQueryStatusChange();
     UpdateStatusBar();
 }
@@ -196,7 +230,7 @@ void TWClient::FQueryExit()
                              "aFPrint", "aERedo", "aECopyTo", "aEPasteFrom", "aECopyMacro", "aEPasteMacro",
                              "aSGoto"})
         main->Action(QString::fromLatin1(name))->setEnabled(false);
-    for (const char *name : {"aERedo", "aECopyTo", "aEPasteFrom", "aSGoto", "aFPrint"})
+    for (const char *name : {"aERedo", "aECopyTo", "aEPasteFrom", "aSGoto", "aFPrint", "aECopyMacro", "aEPasteMacro"})
         main->Action(QString::fromLatin1(name))->OnExecute = nullptr;
 }
 
@@ -223,6 +257,8 @@ void TWClient::FQueryStatusChange()
         main->Action(u"aERedo"_s)->setEnabled(fQuery_->isRedoAvailable());
         main->Action(u"aECopyTo"_s)->setEnabled(selection);
         main->Action(u"aEPasteFrom"_s)->setEnabled(true);
+        main->Action(u"aECopyMacro"_s)->setEnabled(selection);
+        main->Action(u"aEPasteMacro"_s)->setEnabled(true);
     }
     UpdateStatusBar();
 }
@@ -365,19 +401,53 @@ void TWClient::aDRunSelectionExecute()
 
 QString TWClient::ExplorerFolder() const
 {
-    // The session's stored folder until the explorer pane shows one.
-    if (const TSSession *session = Session(); session && !session->Path.isEmpty())
-        return QDir::cleanPath(session->Path);
-    return explorerFolder_.isEmpty() ? QDir::homePath() : explorerFolder_;
+    TSSession *session = Session();
+    const QString folder = session ? session->Path : explorer_->Folder();
+    return folder.isEmpty() ? QDir::homePath() : QDir::cleanPath(folder);
 }
 
 void TWClient::SetExplorerFolder(const QString &folder)
 {
     if (folder.isEmpty())
         return;
-    explorerFolder_ = QDir::cleanPath(folder);
+    const QString path = QDir::cleanPath(folder);
     if (TSSession *session = Session())
-        session->Path = explorerFolder_.endsWith(u'/') ? explorerFolder_ : explorerFolder_ + u'/';
+        session->Path = path.endsWith(u'/') ? path : path + u'/';
+    explorer_->SetFolder(path);
+}
+
+void TWClient::ExplorerFolderChanged()
+{
+    const QString folder = explorer_->Folder();
+    if (TSSession *session = Session())
+        session->Path = folder.endsWith(u'/') ? folder : folder + u'/';
+    // Not for the folder a window opens on, nor for a hidden pane.
+    TWMain *main = MainWindow();
+    if (!opening_ && main && explorer_->isVisible())
+        PlaySoundFile(main->Preferences().NavigationSound);
+}
+
+void TWClient::ExplorerOpenSQLFile(const QString &fileName)
+{
+    SetView(vwSQLEditor);
+    if (CloseQuery())
+        OpenSQLFile(fileName);
+}
+
+void TWClient::CopyAsMacro(const QString &folder)
+{
+    TExportDialog *save = ExportDialog();
+    if (!save || folder.isEmpty())
+        return;
+    save->Connection = connection_;
+    save->DBObjects.clear();
+    save->DBGrid = nullptr;
+    save->FileBytes.reset();
+    save->SQLText = fQuery_->selectedText();
+    save->ExportType = TExportDialog::etSQL;
+    save->DefaultFilename = folder;
+    save->Execute();
+    save->SQLText.reset();
 }
 
 void TWClient::ResetRecentFiles()

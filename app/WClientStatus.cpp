@@ -264,13 +264,13 @@ void TWClient::LogCopyToFile()
     TExportDialog *dialog = ExportDialog();
     if (!dialog)
         return;
-    TSSession *session = Session();
     dialog->ExportType = 0;
     dialog->Connection = connection_;
     dialog->SQLText = log_->SelectedOrAllText();
-    dialog->DefaultFilename = session ? session->Path : QString();
-    if (dialog->Execute() && session)
-        session->Path = QFileInfo(dialog->Filename).absolutePath() + u'/';
+    dialog->DefaultFilename = ExplorerFolder() + u'/';
+    if (dialog->Execute())
+        SetExplorerFolder(QFileInfo(dialog->Filename).absolutePath());
+    dialog->SQLText.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

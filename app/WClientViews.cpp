@@ -3,6 +3,7 @@
 #include "app/WClient.h"
 
 #include "app/DataBrowserPane.h"
+#include "app/ExplorerPane.h"
 
 #include "access/MySQLDataSet.h"
 #include "access/MySQLTable.h"
@@ -399,7 +400,7 @@ void TWClient::SidePaneExecute(const QString &actionName)
     } panes[] = {
         {"aVNavigator", pNavigator_, fNavigator_},
         {"aVBookmarks", pBookmarks_, fBookmarks_},
-        {"aVExplorer", pExplorer_, fFiles_},
+        {"aVExplorer", explorer_, explorer_->Files()},
         {"aVSQLHistory", pSQLHistory_, fSQLHistory_},
     };
     QWidget *control = nullptr;
@@ -427,7 +428,7 @@ void TWClient::UpdateSideBarCaption()
     const struct {
         QWidget *Pane;
         int Text;
-    } panes[] = {{pNavigator_, 10}, {pBookmarks_, 727}, {pExplorer_, 435}, {pSQLHistory_, 807}};
+    } panes[] = {{pNavigator_, 10}, {pBookmarks_, 727}, {explorer_, 435}, {pSQLHistory_, 807}};
     for (const auto &pane : panes)
         if (!pane.Pane->isHidden()) {
             bSideBar_->setText(WithoutAmpersand(main->Preferences().LoadStr(pane.Text)) + u':');
@@ -497,6 +498,7 @@ void TWClient::CMChangePreferences()
     if (QAction *empty = FindMenuItem(menus_.value(u"MLog"_s), u"smEEmpty"_s))
         empty->setText(prefs.LoadStr(181));
     SQLHistoryTexts();
+    explorer_->ApplyTexts(prefs);
     if (QMenu *navigator = menus_.value(u"MNavigator"_s))
         if (QAction *remove = FindMenuItem(navigator, u"miNDelete"_s))
             remove->setText(prefs.LoadStr(559));

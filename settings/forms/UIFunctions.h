@@ -73,8 +73,9 @@ using TBeepHook = std::function<void()>;
 TBeepHook SetBeepHook(TBeepHook hook);
 void Beep();
 
-// Plays a sound file and returns when it is done. This build has no sound output: nothing
-// plays unless a player is installed here.
+// Starts a sound file; a player returns at once, never waiting for the sound's end, so a
+// window is not held up. This build has no sound output: nothing plays unless a player is
+// installed here.
 using TSoundHook = std::function<void(const QString &fileName)>;
 TSoundHook SetSoundHook(TSoundHook hook);
 void PlaySoundFile(const QString &fileName);

@@ -95,6 +95,22 @@ protected:
         return client;
     }
 
+    // A new window of the session showing the SQL editor, active, the editor focused.
+    TWClient *OpenInEditor(TSSession *session)
+    {
+        TWClient *client = Open(session);
+        if (client) {
+            QApplication::setActiveWindow(main_.get());
+            Activate(client);
+            client->SetView(vwSQLEditor);
+            client->ViewChanged(nullptr);
+            if (QWidget *editor = client->findChild<QWidget *>(u"FQuery"_s))
+                editor->setFocus();
+            QCoreApplication::processEvents();
+        }
+        return client;
+    }
+
     QList<TWClient *> Clients() const
     {
         QList<TWClient *> clients;

@@ -43,19 +43,7 @@ using namespace Qt::StringLiterals;
 
 class SQLEditorTest : public test::ClientFixture {
 protected:
-    TWClient *OpenEditor()
-    {
-        TWClient *client = Open(AddSession(u"Editor"_s));
-        if (client) {
-            QApplication::setActiveWindow(main_.get());
-            Activate(client);
-            client->SetView(vwSQLEditor);
-            client->ViewChanged(nullptr);
-            client->Editor()->setFocus();
-            QCoreApplication::processEvents();
-        }
-        return client;
-    }
+    TWClient *OpenEditor() { return OpenInEditor(AddSession(u"Editor"_s)); }
 
     static void WriteFile(const QString &name, const QByteArray &bytes)
     {

@@ -16,6 +16,7 @@
 #include "app/Application.h"
 #include "app/DBMySQLGrid.h"
 #include "app/DialogRegistry.h"
+#include "app/ExplorerPane.h"
 #include "app/ExportDialog.h"
 #include "app/ImportDialog.h"
 #include "app/MainAction.h"
@@ -53,6 +54,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QFile>
 #include <QHash>
 #include <QItemSelectionModel>
@@ -672,6 +674,74 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     // Closing the program later asks nothing about an unsaved editor.
     if (editor)
         editor->setModified(false);
+
+    // The file explorer on a folder of scripts and data files, its menu on a script; then the
+    // editor tool button's macros with a folder's level open.
+    {
+        QTemporaryDir files;
+        const auto write = [](const QString &name, const QByteArray &bytes) {
+            QDir().mkpath(QFileInfo(name).path());
+            QFile file(name);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(bytes);
+        };
+        for (const char *name : {"daily-report.sql", "orders.sql", "TOTALS.SQL", "customers.csv", "notes.txt"})
+            write(files.filePath(QString::fromLatin1(name)), "SELECT 1;\n");
+        QDir(files.path()).mkdir(QStringLiteral("archive"));
+        if (!main.Action(QStringLiteral("aVExplorer"))->isChecked())
+            main.Action(QStringLiteral("aVExplorer"))->trigger();
+        client->SetExplorerFolder(files.path());
+        TExplorerPane *explorer = client->Explorer();
+        QTreeView *list = explorer->Files();
+        if (!WaitFor(5000, [&] { return explorer->FileModel()->rowCount(list->rootIndex()) == 3; })) {
+            std::fprintf(stderr, "the explorer did not list the scripts\n");
+            ok = false;
+        }
+        Wait(500);
+        ok = Grab(output + QStringLiteral("/client-explorer.png")) && ok;
+        const QModelIndex script = explorer->FileModel()->index(files.filePath(QStringLiteral("orders.sql")));
+        const QPoint at = list->visualRect(script).center();
+        QTimer::singleShot(600, [&] {
+            ok = Grab(output + QStringLiteral("/client-explorer-menu.png")) && ok;
+            explorer->FilesMenu()->close();
+        });
+        Q_EMIT list->customContextMenuRequested(at);
+        Wait(1200);
+        main.Action(QStringLiteral("aVNavigator"))->trigger();
+
+        const QString macros = files.filePath(QStringLiteral("macros"));
+        write(macros + QStringLiteral("/table-sizes.sql"), "#!HINT 50100:Sizes of the tables in MB\nSELECT 1;\n");
+        write(macros + QStringLiteral("/processes.sql"), "#!HINT:Who is connected\nSHOW PROCESSLIST;\n");
+        write(macros + QStringLiteral("/maintenance/optimize-all.sql"), "SELECT 1;\n");
+        main.Preferences().MySQLMacroPath = macros + u'/';
+        client->SetView(vwSQLEditor);
+        Activate(main, client);
+        if (editor)
+            editor->setFocus();
+        Wait(300);
+        auto *button = client->findChild<QToolButton *>(QStringLiteral("tbPasteMacro"));
+        if (button && button->isEnabled()) {
+            QTimer::singleShot(500, [&] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                QAction *database = menu ? menu->actions().value(0) : nullptr;
+                if (database && database->menu()) {
+                    menu->setActiveAction(database);
+                    database->menu()->popup(menu->mapToGlobal(menu->actionGeometry(database).topRight()));
+                    Wait(300);
+                    ok = Grab(output + QStringLiteral("/client-macro-menu.png")) && ok;
+                } else {
+                    std::fprintf(stderr, "no macro menu\n");
+                    ok = false;
+                }
+                if (menu)
+                    menu->close();
+            });
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            std::fprintf(stderr, "the macro button is disabled\n");
+            ok = false;
+        }
+    }
 
     // The table maintenance wizard from the window on the sample's products: the tree with
     // the window's preset, then a check and an analysis of the table.

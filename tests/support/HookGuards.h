@@ -26,6 +26,7 @@ private:
 
 using MsgBoxHookGuard = HookGuard<TMsgBoxHook, &SetMsgBoxHook>;
 using BeepHookGuard = HookGuard<TBeepHook, &SetBeepHook>;
+using SoundHookGuard = HookGuard<TSoundHook, &SetSoundHook>;
 
 // A handler run after every skin reload of the shared image list.
 class SkinReloadHandlerGuard {
