@@ -1,9 +1,10 @@
 #include "app/SessionTreeModel.h"
 
 #include "app/ObjectKinds.h"
+#include "model/BaseTable.h"
 #include "model/Connections.h"
 #include "model/Database.h"
-#include "model/ToolsTables.h"
+#include "model/Fields.h"
 #include "settings/Session.h"
 #include "settings/forms/ImageList.h"
 
@@ -96,10 +97,19 @@ TCConnection *TSessionTreeModel::Connection(const QModelIndex &index) const
 TCDatabase *TSessionTreeModel::Database(const QModelIndex &index) const
 {
     const TNode *node = NodeOf(index);
-    if (node && node->Level == lvTable)
+    while (node && node->Level > lvDatabase)
         node = node->Parent;
     TCConnection *connection = Connection(index);
     return node && node->Level == lvDatabase && connection ? connection->DatabaseByName(node->Name) : nullptr;
+}
+
+TCBaseTable *TSessionTreeModel::Table(const QModelIndex &index) const
+{
+    const TNode *node = NodeOf(index);
+    if (node && node->Level == lvField)
+        node = node->Parent;
+    TCDatabase *database = node && node->Level == lvTable ? Database(index) : nullptr;
+    return database ? database->BaseTableByName(node->Name) : nullptr;
 }
 
 QModelIndex TSessionTreeModel::Child(const QModelIndex &parent, const QString &name) const
@@ -149,7 +159,7 @@ QVariant TSessionTreeModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole)
         return node->Name;
     if (role == Qt::DecorationRole) {
-        int image = node->Level == lvDatabase ? kind::Database : kind::Table;
+        int image = node->Level == lvDatabase ? kind::Database : node->Level == lvTable ? kind::Table : kind::Field;
         if (node->Level == lvSession)
             image = Session(index) ? Session(index)->ImageIndex : kind::Server;
         return SmallImages().Icon(image);
@@ -167,13 +177,13 @@ bool TSessionTreeModel::hasChildren(const QModelIndex &parent) const
     const TNode *node = NodeOf(parent);
     if (!node)
         return !roots_.empty();
-    return node->Level != lvTable && (!node->Loaded || !node->Children.empty());
+    return node->Level < Deepest && (!node->Loaded || !node->Children.empty());
 }
 
 bool TSessionTreeModel::canFetchMore(const QModelIndex &parent) const
 {
     const TNode *node = NodeOf(parent);
-    return node && node->Level != lvTable && !node->Loaded && !opening_;
+    return node && node->Level < Deepest && !node->Loaded && !opening_;
 }
 
 void TSessionTreeModel::fetchMore(const QModelIndex &parent)
@@ -215,8 +225,13 @@ QStringList TSessionTreeModel::ReadChildren(const QModelIndex &parent)
         if (connection)
             for (const TCDatabase *database : ToolsDatabases(*connection))
                 names.append(database->Name);
+    } else if (node->Level == lvTable) {
+        TCBaseTable *table = Table(parent);
+        if (TCFields *fields = table ? table->GetFields() : nullptr)
+            for (int i = 0; i < fields->GetCount(); ++i)
+                names.append(fields->GetField(i)->Name);
     } else if (TCDatabase *database = Database(parent)) {
-        names = ToolsTableNames(*database, TToolsTableUse::Maintenance);
+        names = ToolsTableNames(*database, TableUse);
     }
     return names;
 }

@@ -12,6 +12,8 @@
 #include "app/MainActions.h"
 #include "app/MainHighlighter.h"
 #include "app/ShortcutNames.h"
+#include "app/SearchDialog.h"
+#include "app/SearchLauncher.h"
 #include "app/TableServiceDialog.h"
 #include "app/TableServiceLauncher.h"
 #include "app/UpdateInfo.h"
@@ -331,8 +333,20 @@ void TWMain::BindOwnHandlers()
     });
     bind("aOSave", [this] { SaveSettings(); });
     bind("aOLoad", [this] { LoadSettings(); });
-    bind("aTFind", [this] { RunDialog(u"DSearch"_s); });
-    bind("aTReplace", [this] { RunDialog(u"DSearch"_s); });
+    for (const bool find : {true, false})
+        bind(find ? "aTFind" : "aTReplace", [this, find] {
+            // The active client window presets the wizard; without one it opens bare.
+            if (auto *client = qobject_cast<TWClient *>(activeClient_.data()))
+                LaunchSearch(*client, find);
+            else if (TSearchDialog *dialog = SearchDialog()) {
+                dialog->SearchOnly = find;
+                dialog->Connection = nullptr;
+                dialog->Database = nullptr;
+                dialog->Table = nullptr;
+                dialog->Field = nullptr;
+                dialog->Execute();
+            }
+        });
     bind("aTTransfer", [this] { RunDialog(u"DTransfer"_s); });
     bind("aTSynchro", [this] { RunDialog(u"DTransfer"_s); });
     bind("aTTableService", [this] {
@@ -568,6 +582,15 @@ void TWMain::FormShow()
             return ConnectionExecute(connection, thread);
         };
         dialog->OnDBLogin = [this](TSSession &session, bool firstAttempt) { return DBLogin(session, firstAttempt); };
+    }
+    if (TSearchDialog *dialog = DialogRegistered(u"DSearch"_s) ? SearchDialog() : nullptr) {
+        dialog->OnExecute = [this](TMySQLConnection &connection, const std::shared_ptr<TMySQLThread> &thread) {
+            return ConnectionExecute(connection, thread);
+        };
+        dialog->OnDBLogin = [this](TSSession &session, bool firstAttempt) { return DBLogin(session, firstAttempt); };
+        dialog->OnOpenSessionWindow = [this](TSSession &session, const QString &address) {
+            return OpenSessionWindow(&session, address);
+        };
     }
     PostMessage(this, CM_POSTSHOW);
 }

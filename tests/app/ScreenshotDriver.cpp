@@ -43,6 +43,7 @@
 #include "tools/dialogs/DImport.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -159,6 +160,24 @@ void Choose(TWClient *client, const QString &database, const QString &table = {}
         node = model->LastChild(node, table);
     }
     client->NavigatorView()->setCurrentIndex(node);
+}
+
+// The open modal dialog when it is the one named; any other is closed.
+QDialog *ModalDialog(const char *name)
+{
+    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    if (dialog && dialog->objectName() == QLatin1String(name))
+        return dialog;
+    if (dialog)
+        dialog->reject();
+    return nullptr;
+}
+
+// Clicks the dialog's button of that name.
+void ClickChild(QWidget *dialog, const char *name)
+{
+    if (auto *button = dialog->findChild<QAbstractButton *>(QString::fromLatin1(name)))
+        QTest::mouseClick(button, Qt::LeftButton);
 }
 
 void Activate(TWMain &main, TWClient *client)
@@ -482,18 +501,12 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         Activate(main, client);
         bool shown = false;
         QTimer::singleShot(800, [&] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || dialog->objectName() != QStringLiteral("DTableService")) {
-                if (dialog)
-                    dialog->reject();
+            QDialog *dialog = ModalDialog("DTableService");
+            if (!dialog)
                 return;
-            }
             shown = true;
             ok = Grab(output + QStringLiteral("/wizard-select.png")) && ok;
-            const auto click = [dialog](const char *name) {
-                if (auto *button = dialog->findChild<QAbstractButton *>(QString::fromLatin1(name)))
-                    QTest::mouseClick(button, Qt::LeftButton);
-            };
+            const auto click = [dialog](const char *name) { ClickChild(dialog, name); };
             click("FBForward");
             for (const char *name : {"FCheck", "FAnalyze", "FRepair", "FOptimize", "FFlush"})
                 if (auto *box = dialog->findChild<QAbstractButton *>(QString::fromLatin1(name));
@@ -509,6 +522,46 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         Wait(300);
         if (!shown) {
             std::fprintf(stderr, "no table maintenance wizard\n");
+            ok = false;
+        }
+    }
+
+    // The find wizard on the sample database (the tree, the options, the hit list), then the
+    // replace wizard on its customers (the options, a run).
+    for (const bool find : {true, false}) {
+        Choose(client, QStringLiteral("sample"), find ? QString() : QStringLiteral("customers"));
+        Wait(500);
+        QApplication::setActiveWindow(&main);
+        Activate(main, client);
+        bool shown = false;
+        QTimer::singleShot(800, [&] {
+            QDialog *dialog = ModalDialog("DSearch");
+            if (!dialog)
+                return;
+            shown = true;
+            const QString prefix = output + (find ? QStringLiteral("/search-") : QStringLiteral("/replace-"));
+            const auto click = [dialog](const char *name) { ClickChild(dialog, name); };
+            const auto type = [dialog](const char *name, const QString &text) {
+                if (auto *box = dialog->findChild<QComboBox *>(QString::fromLatin1(name))) {
+                    box->setFocus();
+                    QTest::keyClicks(box->lineEdit(), text);
+                }
+            };
+            if (find)
+                ok = Grab(prefix + QStringLiteral("select.png")) && ok;
+            click("FBForward");
+            type(find ? "FFFindText" : "FRFindText", find ? QStringLiteral("an") : QStringLiteral("@"));
+            if (!find)
+                type("FReplaceText", QStringLiteral("@"));
+            ok = Grab(prefix + QStringLiteral("options.png")) && ok;
+            click("FBForward");
+            ok = Grab(prefix + (find ? QStringLiteral("hits.png") : QStringLiteral("run.png"))) && ok;
+            click("FBCancel");
+        });
+        main.Action(QString::fromLatin1(find ? "aTFind" : "aTReplace"))->trigger();
+        Wait(300);
+        if (!shown) {
+            std::fprintf(stderr, "no find or replace wizard\n");
             ok = false;
         }
     }

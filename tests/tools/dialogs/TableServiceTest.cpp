@@ -12,41 +12,16 @@
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
 #include "tests/app/ClientFixture.h"
+#include "tests/tools/dialogs/LimitedAccount.h"
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTimer>
 
 namespace vx::test {
 namespace {
-
-// An account that sees only the databases given to it, so that a session-wide run stays in
-// the test's own databases.
-class LimitedAccount {
-public:
-    explicit LimitedAccount(const QStringList &databases)
-        : name_(u"vx_ts_%1"_s.arg(QRandomGenerator::global()->generate() % 1000000))
-    {
-        side_.Query(u"CREATE USER '%1'@'%' IDENTIFIED BY 'ts'"_s.arg(name_));
-        side_.Query(u"GRANT RELOAD ON *.* TO '%1'@'%'"_s.arg(name_));
-        for (const QString &database : databases)
-            side_.Query(u"GRANT ALL ON `%1`.* TO '%2'@'%'"_s.arg(database, name_));
-    }
-    ~LimitedAccount() { side_.Query(u"DROP USER IF EXISTS '%1'@'%'"_s.arg(name_)); }
-    const QString &Name() const { return name_; }
-    int Threads()
-    {
-        return side_.Value(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '%1'"_s.arg(name_))
-            .toInt();
-    }
-
-private:
-    SideConnection side_;
-    QString name_;
-};
 
 class TableServiceTest : public ClientFixture {
 protected:
@@ -130,8 +105,8 @@ TEST_F(TableServiceTest, ANewSelectionKeepsOnlyItsSiblings)
 
 TEST_F(TableServiceTest, TheTreeHidesServerSchemasAndViewsReadsEachNodeOnceAndGivesTheConnectionBack)
 {
-    LimitedAccount account({db.Name(), db2.Name()});
-    TSSession *session = AddSession(u"Limited"_s, account.Name(), u"ts"_s);
+    LimitedAccount account({db.Name(), db2.Name()}, {u"RELOAD ON *.*"_s});
+    TSSession *session = AddSession(u"Limited"_s, account.Name(), LimitedAccount::Password());
     TSSession *full = AddSession(u"Full"_s);
     ASSERT_TRUE(session && full);
     TPTableService &stored = *main_->Preferences().TableService;
@@ -186,9 +161,9 @@ TEST_F(TableServiceTest, TheTreeHidesServerSchemasAndViewsReadsEachNodeOnceAndGi
 
 TEST_F(TableServiceTest, AFailedLoginAddsNoChildrenAndTheWizardStaysOpenWhileItAsks)
 {
-    LimitedAccount account({db.Name()});
+    LimitedAccount account({db.Name()}, {u"RELOAD ON *.*"_s});
     TSSession *wrong = AddSession(u"Wrong"_s, account.Name(), u"not the password"_s);
-    TSSession *right = AddSession(u"Right"_s, account.Name(), u"ts"_s);
+    TSSession *right = AddSession(u"Right"_s, account.Name(), LimitedAccount::Password());
     ASSERT_TRUE(wrong && right);
     Boxes boxes;
     bool ran = false;
@@ -262,8 +237,8 @@ TEST_F(TableServiceTest, TheActionPresetsTheWindowsTableAndChecksAndOptimizesIt)
 TEST_F(TableServiceTest, ASessionRunGoesDatabaseByDatabaseAndAViewsFlushWritesItsError)
 {
     side.Query(u"CREATE TABLE `%1`.c (id INT) ENGINE=MyISAM"_s.arg(db2.Name()));
-    LimitedAccount account({db.Name(), db2.Name()});
-    ASSERT_NE(AddSession(u"Limited"_s, account.Name(), u"ts"_s), nullptr);
+    LimitedAccount account({db.Name(), db2.Name()}, {u"RELOAD ON *.*"_s});
+    ASSERT_NE(AddSession(u"Limited"_s, account.Name(), LimitedAccount::Password()), nullptr);
     Boxes boxes;
     QString progress;
     WhenShown<TDTableService>([&](TDTableService *wizard) {
