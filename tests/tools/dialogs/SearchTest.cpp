@@ -14,6 +14,8 @@
 #include "model/Connections.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
+#include "settings/Session.h"
+#include "settings/URI.h"
 #include "tests/app/ClientFixture.h"
 #include "tests/tools/dialogs/LimitedAccount.h"
 
@@ -416,9 +418,18 @@ TEST_F(SearchTest, TheActionsPresetTheWindowsColumnOrOpenTheWizardBare)
 
     TWClient *client = Open(session);
     ASSERT_NE(client, nullptr);
+    // The offscreen platform gives the main window no activation back after a modal window.
+    QApplication::setActiveWindow(main_.get());
     Activate(client);
-    client->SetView(vwObjectBrowser);
-    client->SelectNode(kind::Table, db.Name(), u"users"_s);
+    // The table's columns in the object list.
+    TUURI address;
+    address.Scheme = u"mysql"_s;
+    address.Host = session->Connection->Host;
+    address.Port = quint16(session->Connection->Port);
+    address.SetView(u"objects"_s);
+    address.SetDatabase(db.Name());
+    address.SetTable(u"users"_s);
+    ASSERT_TRUE(client->SetAddress(address.GetAddress()));
     QCoreApplication::processEvents();
     // A click on the column in the table's list.
     QAbstractItemView *list = client->ListView();
