@@ -43,6 +43,22 @@ void TSessionTree::SelectNode(const QModelIndex &index)
     scrollTo(index);
 }
 
+QModelIndex TSessionTree::SelectPath(const QStringList &names)
+{
+    QModelIndex found;
+    for (const QString &name : names) {
+        const QModelIndex node = name.isEmpty() ? QModelIndex() : model_.Child(found, name);
+        if (!node.isValid())
+            break;
+        found = node;
+        SelectNode(found);
+        if (model_.canFetchMore(found))
+            model_.fetchMore(found);
+        expand(found);
+    }
+    return found;
+}
+
 void TSessionTree::mousePressEvent(QMouseEvent *event)
 {
     pressed_ = indexAt(event->position().toPoint());

@@ -5,6 +5,7 @@
 // is expanded, and a click on the one selected node collapses its siblings.
 
 #include <QPersistentModelIndex>
+#include <QStringList>
 #include <QTreeView>
 
 namespace vx {
@@ -23,6 +24,10 @@ public:
     QModelIndexList SelectedNodes() const;
     // Selects the node alone, makes it current and expands it.
     void SelectNode(const QModelIndex &index);
+    // Selects, level by level, the child of each name (ignoring case; its children are read at
+    // once, so the next level can be found) until a name is empty or not found; the deepest
+    // one found ends selected. Invalid when not even the first was found.
+    QModelIndex SelectPath(const QStringList &names);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

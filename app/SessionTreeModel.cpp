@@ -1,8 +1,10 @@
 #include "app/SessionTreeModel.h"
 
 #include "app/ObjectKinds.h"
+#include "model/BaseTable.h"
 #include "model/Connections.h"
 #include "model/Database.h"
+#include "model/Fields.h"
 #include "settings/Session.h"
 #include "settings/forms/ImageList.h"
 
@@ -96,10 +98,19 @@ TCConnection *TSessionTreeModel::Connection(const QModelIndex &index) const
 TCDatabase *TSessionTreeModel::Database(const QModelIndex &index) const
 {
     const TNode *node = NodeOf(index);
-    if (node && node->Level == lvTable)
+    while (node && node->Level > lvDatabase)
         node = node->Parent;
     TCConnection *connection = Connection(index);
     return node && node->Level == lvDatabase && connection ? connection->DatabaseByName(node->Name) : nullptr;
+}
+
+TCBaseTable *TSessionTreeModel::Table(const QModelIndex &index) const
+{
+    const TNode *node = NodeOf(index);
+    if (node && node->Level == lvField)
+        node = node->Parent;
+    TCDatabase *database = node && node->Level == lvTable ? Database(index) : nullptr;
+    return database ? database->BaseTableByName(node->Name) : nullptr;
 }
 
 QModelIndex TSessionTreeModel::Child(const QModelIndex &parent, const QString &name, Qt::CaseSensitivity cs) const
@@ -149,7 +160,7 @@ QVariant TSessionTreeModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole)
         return node->Name;
     if (role == Qt::DecorationRole) {
-        int image = node->Level == lvDatabase ? kind::Database : kind::Table;
+        int image = node->Level == lvDatabase ? kind::Database : node->Level == lvTable ? kind::Table : kind::Field;
         if (node->Level == lvSession)
             image = Session(index) ? Session(index)->ImageIndex : kind::Server;
         return SmallImages().Icon(image);
@@ -215,6 +226,11 @@ QStringList TSessionTreeModel::ReadChildren(const QModelIndex &parent)
         if (connection)
             for (const TCDatabase *database : ToolsDatabases(*connection))
                 names.append(database->Name);
+    } else if (node->Level == lvTable) {
+        TCBaseTable *table = Table(parent);
+        if (TCFields *fields = table ? table->GetFields() : nullptr)
+            for (int i = 0; i < fields->GetCount(); ++i)
+                names.append(fields->GetField(i)->Name);
     } else if (TCDatabase *database = Database(parent)) {
         names = ToolsTableNames(*database, TableUse);
     }

@@ -1,9 +1,10 @@
 #pragma once
 
 // The stored sessions as a tree for the wizards: sessions, their databases (without the
-// server's own schemas), their base tables. Children are read when a node is expanded, once; a
-// session's node opens a connection through the global list first (login and wait loop as the
-// caller gives them), which the model holds until ReleaseConnections.
+// server's own schemas), their base tables and, where a wizard asks for them, the tables' fields.
+// Children are read when a node is expanded, once; a session's node opens a connection through
+// the global list first (login and wait loop as the caller gives them), which the model holds
+// until ReleaseConnections.
 
 #include "access/MySQLConnection.h"
 #include "model/ToolsTables.h"
@@ -16,6 +17,7 @@
 
 namespace vx {
 
+class TCBaseTable;
 class TCConnection;
 class TCConnections;
 class TCDatabase;
@@ -24,7 +26,7 @@ class TCTable;
 class TSessionTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum TLevel : int { lvNone = -1, lvSession, lvDatabase, lvTable };
+    enum TLevel : int { lvNone = -1, lvSession, lvDatabase, lvTable, lvField };
 
     TSessionTreeModel(TSSessions &sessions, TCConnections &connections, QObject *parent = nullptr);
     ~TSessionTreeModel() override;
@@ -55,8 +57,10 @@ public:
     // The connection held for the node's session; none before its node was expanded, or when
     // it could not be opened.
     TCConnection *Connection(const QModelIndex &index) const;
-    // The node's database (of a database or table node).
+    // The node's database (of a database, table or field node).
     TCDatabase *Database(const QModelIndex &index) const;
+    // The node's base table (of a table or field node).
+    TCBaseTable *Table(const QModelIndex &index) const;
     // The child of parent (invalid: a session) named so, ignoring case unless told; invalid
     // when none.
     QModelIndex Child(const QModelIndex &parent, const QString &name,

@@ -1,10 +1,8 @@
 #include "app/TableServiceLauncher.h"
 
+#include "app/LauncherSelection.h"
 #include "app/TableServiceDialog.h"
 #include "app/WClient.h"
-#include "model/BaseTable.h"
-#include "model/Connection.h"
-#include "model/Database.h"
 
 namespace vx {
 
@@ -16,17 +14,8 @@ bool LaunchTableService(TWClient &client)
     // Every field, so that nothing of an earlier call, maybe of another window, stays.
     dialog->PresetService = TTableServiceDialog::tsStored;
     dialog->Connection = client.Connection();
-    const QString database = client.SelectedDatabase();
-    dialog->Database =
-        dialog->Connection && !database.isEmpty() ? dialog->Connection->DatabaseByName(database) : nullptr;
-    dialog->Table = nullptr;
-    if (dialog->Database) {
-        const QString table = client.SelectedTable();
-        if (!table.isEmpty())
-            dialog->Table = dialog->Database->BaseTableByName(table);
-        else if (client.IsObjectList(client.focusWidget()) && !client.SelectedListItemName().isEmpty())
-            dialog->Table = dialog->Database->BaseTableByName(client.SelectedListItemName());
-    }
+    dialog->Database = LauncherDatabase(client);
+    dialog->Table = LauncherTable(client, dialog->Database);
     return dialog->Execute();
 }
 

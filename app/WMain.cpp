@@ -12,6 +12,8 @@
 #include "app/MainActions.h"
 #include "app/MainHighlighter.h"
 #include "app/ShortcutNames.h"
+#include "app/SearchDialog.h"
+#include "app/SearchLauncher.h"
 #include "app/TableServiceDialog.h"
 #include "app/TableServiceLauncher.h"
 #include "app/TransferDialog.h"
@@ -334,8 +336,20 @@ void TWMain::BindOwnHandlers()
     });
     bind("aOSave", [this] { SaveSettings(); });
     bind("aOLoad", [this] { LoadSettings(); });
-    bind("aTFind", [this] { RunDialog(u"DSearch"_s); });
-    bind("aTReplace", [this] { RunDialog(u"DSearch"_s); });
+    for (const bool find : {true, false})
+        bind(find ? "aTFind" : "aTReplace", [this, find] {
+            // The active client window presets the wizard; without one it opens bare.
+            if (auto *client = qobject_cast<TWClient *>(activeClient_.data()))
+                LaunchSearch(*client, find);
+            else if (TSearchDialog *dialog = SearchDialog()) {
+                dialog->SearchOnly = find;
+                dialog->Connection = nullptr;
+                dialog->Database = nullptr;
+                dialog->Table = nullptr;
+                dialog->Field = nullptr;
+                dialog->Execute();
+            }
+        });
     // The active client window presets the wizard; without one it opens bare.
     const auto transfer = [this](bool isTransfer) {
         if (auto *client = qobject_cast<TWClient *>(activeClient_.data()))
@@ -580,17 +594,28 @@ void TWMain::FormShow()
     Action(u"aVWindowBar"_s)->setChecked(preferences_->WindowBarVisible);
     Action(u"aVStatusBar"_s)->setChecked(preferences_->StatusBarVisible);
     ApplyBars();
+    // The wizards open their own connections the main window's way.
+    const TMySQLExecuteThreadEvent execute = [this](TMySQLConnection &connection,
+                                                     const std::shared_ptr<TMySQLThread> &thread) {
+        return ConnectionExecute(connection, thread);
+    };
+    const TSessionLoginEvent login = [this](TSSession &session, bool firstAttempt) {
+        return DBLogin(session, firstAttempt);
+    };
     if (TTableServiceDialog *dialog = DialogRegistered(u"DTableService"_s) ? TableServiceDialog() : nullptr) {
-        dialog->OnExecute = [this](TMySQLConnection &connection, const std::shared_ptr<TMySQLThread> &thread) {
-            return ConnectionExecute(connection, thread);
-        };
-        dialog->OnDBLogin = [this](TSSession &session, bool firstAttempt) { return DBLogin(session, firstAttempt); };
+        dialog->OnExecute = execute;
+        dialog->OnDBLogin = login;
     }
     if (TTransferDialog *dialog = DialogRegistered(u"DTransfer"_s) ? TransferDialog() : nullptr) {
-        dialog->OnExecute = [this](TMySQLConnection &connection, const std::shared_ptr<TMySQLThread> &thread) {
-            return ConnectionExecute(connection, thread);
+        dialog->OnExecute = execute;
+        dialog->OnDBLogin = login;
+    }
+    if (TSearchDialog *dialog = DialogRegistered(u"DSearch"_s) ? SearchDialog() : nullptr) {
+        dialog->OnExecute = execute;
+        dialog->OnDBLogin = login;
+        dialog->OnOpenSessionWindow = [this](TSSession &session, const QString &address) {
+            return OpenSessionWindow(&session, address);
         };
-        dialog->OnDBLogin = [this](TSSession &session, bool firstAttempt) { return DBLogin(session, firstAttempt); };
     }
     PostMessage(this, CM_POSTSHOW);
 }

@@ -182,6 +182,24 @@ void Choose(TWClient *client, const QString &database, const QString &table = {}
     client->NavigatorView()->setCurrentIndex(node);
 }
 
+// The open modal dialog when it is the one named; any other is closed.
+QDialog *ModalDialog(const char *name)
+{
+    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    if (dialog && dialog->objectName() == QLatin1String(name))
+        return dialog;
+    if (dialog)
+        dialog->reject();
+    return nullptr;
+}
+
+// Clicks the dialog's button of that name.
+void ClickChild(QWidget *dialog, const char *name)
+{
+    if (auto *button = dialog->findChild<QAbstractButton *>(QString::fromLatin1(name)))
+        QTest::mouseClick(button, Qt::LeftButton);
+}
+
 void Activate(TWMain &main, TWClient *client)
 {
     // After a dialog the program is no longer the active one under the virtual display.
@@ -747,10 +765,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     // the window's preset, then a check and an analysis of the table.
     if (!ShootWizard(main, client, "aTTableService", "DTableService", [&](QDialog *dialog) {
             ok = Grab(output + QStringLiteral("/wizard-select.png")) && ok;
-            const auto click = [dialog](const char *name) {
-                if (auto *button = dialog->findChild<QAbstractButton *>(QString::fromLatin1(name)))
-                    QTest::mouseClick(button, Qt::LeftButton);
-            };
+            const auto click = [dialog](const char *name) { ClickChild(dialog, name); };
             click("FBForward");
             for (const char *name : {"FCheck", "FAnalyze", "FRepair", "FOptimize", "FFlush"})
                 if (auto *box = dialog->findChild<QAbstractButton *>(QString::fromLatin1(name));
@@ -808,6 +823,46 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         };
         if (!ShootWizard(main, client, transfer ? "aTTransfer" : "aTSynchro", "DTransfer", shoot)) {
             std::fprintf(stderr, "no transfer wizard\n");
+            ok = false;
+        }
+    }
+
+    // The find wizard on the sample database (the tree, the options, the hit list), then the
+    // replace wizard on its customers (the options, a run).
+    for (const bool find : {true, false}) {
+        Choose(client, QStringLiteral("sample"), find ? QString() : QStringLiteral("customers"));
+        Wait(500);
+        QApplication::setActiveWindow(&main);
+        Activate(main, client);
+        bool shown = false;
+        QTimer::singleShot(800, [&] {
+            QDialog *dialog = ModalDialog("DSearch");
+            if (!dialog)
+                return;
+            shown = true;
+            const QString prefix = output + (find ? QStringLiteral("/search-") : QStringLiteral("/replace-"));
+            const auto click = [dialog](const char *name) { ClickChild(dialog, name); };
+            const auto type = [dialog](const char *name, const QString &text) {
+                if (auto *box = dialog->findChild<QComboBox *>(QString::fromLatin1(name))) {
+                    box->setFocus();
+                    QTest::keyClicks(box->lineEdit(), text);
+                }
+            };
+            if (find)
+                ok = Grab(prefix + QStringLiteral("select.png")) && ok;
+            click("FBForward");
+            type(find ? "FFFindText" : "FRFindText", find ? QStringLiteral("an") : QStringLiteral("@"));
+            if (!find)
+                type("FReplaceText", QStringLiteral("@"));
+            ok = Grab(prefix + QStringLiteral("options.png")) && ok;
+            click("FBForward");
+            ok = Grab(prefix + (find ? QStringLiteral("hits.png") : QStringLiteral("run.png"))) && ok;
+            click("FBCancel");
+        });
+        main.Action(QString::fromLatin1(find ? "aTFind" : "aTReplace"))->trigger();
+        Wait(300);
+        if (!shown) {
+            std::fprintf(stderr, "no find or replace wizard\n");
             ok = false;
         }
     }

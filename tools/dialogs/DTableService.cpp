@@ -173,26 +173,9 @@ void TDTableService::FormShow()
 
 void TDTableService::Preselect()
 {
-    if (!Connection || !Connection->Session())
-        return;
-    // Each level's children are read at once, so the next level can be found.
-    const auto open = [this](const QModelIndex &node) {
-        tree_->SelectNode(node);
-        if (model_->canFetchMore(node))
-            model_->fetchMore(node);
-        tree_->expand(node);
-    };
-    const QModelIndex session = model_->Child({}, Connection->Session()->Name);
-    if (!session.isValid())
-        return;
-    open(session);
-    const QModelIndex database = Database ? model_->Child(session, Database->Name) : QModelIndex();
-    if (!database.isValid())
-        return;
-    open(database);
-    const QModelIndex table = Table ? model_->Child(database, Table->Name) : QModelIndex();
-    if (table.isValid())
-        tree_->SelectNode(table);
+    if (Connection && Connection->Session())
+        tree_->SelectPath({Connection->Session()->Name, Database ? Database->Name : QString(),
+                           Table ? Table->Name : QString()});
 }
 
 void TDTableService::PageShown(int page)

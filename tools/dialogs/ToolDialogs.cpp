@@ -4,6 +4,7 @@
 #include "app/WMain.h"
 #include "tools/dialogs/DExport.h"
 #include "tools/dialogs/DImport.h"
+#include "tools/dialogs/DSearch.h"
 #include "tools/dialogs/DTableService.h"
 #include "tools/dialogs/DTransfer.h"
 
@@ -18,6 +19,10 @@ void RegisterToolDialogs()
     RegisterDialog(QStringLiteral("DImport"), []() -> QDialog * {
         TWMain *main = MainWindow();
         return main ? new TDImport(main->Preferences(), main) : nullptr;
+    });
+    RegisterDialog(QStringLiteral("DSearch"), []() -> QDialog * {
+        TWMain *main = MainWindow();
+        return main ? new TDSearch(main->Preferences(), main->Sessions(), main->Connections(), main) : nullptr;
     });
     RegisterDialog(QStringLiteral("DTableService"), []() -> QDialog * {
         TWMain *main = MainWindow();

@@ -105,8 +105,8 @@ TEST_F(TableServiceTest, ANewSelectionKeepsOnlyItsSiblings)
 
 TEST_F(TableServiceTest, TheTreeHidesServerSchemasAndViewsReadsEachNodeOnceAndGivesTheConnectionBack)
 {
-    LimitedAccount account({db.Name(), db2.Name()});
-    TSSession *session = AddSession(u"Limited"_s, account.Name(), u"ts"_s);
+    LimitedAccount account({db.Name(), db2.Name()}, {u"RELOAD ON *.*"_s});
+    TSSession *session = AddSession(u"Limited"_s, account.Name(), LimitedAccount::Password());
     TSSession *full = AddSession(u"Full"_s);
     ASSERT_TRUE(session && full);
     TPTableService &stored = *main_->Preferences().TableService;
@@ -161,9 +161,9 @@ TEST_F(TableServiceTest, TheTreeHidesServerSchemasAndViewsReadsEachNodeOnceAndGi
 
 TEST_F(TableServiceTest, AFailedLoginAddsNoChildrenAndTheWizardStaysOpenWhileItAsks)
 {
-    LimitedAccount account({db.Name()});
+    LimitedAccount account({db.Name()}, {u"RELOAD ON *.*"_s});
     TSSession *wrong = AddSession(u"Wrong"_s, account.Name(), u"not the password"_s);
-    TSSession *right = AddSession(u"Right"_s, account.Name(), u"ts"_s);
+    TSSession *right = AddSession(u"Right"_s, account.Name(), LimitedAccount::Password());
     ASSERT_TRUE(wrong && right);
     Boxes boxes;
     bool ran = false;
@@ -237,8 +237,8 @@ TEST_F(TableServiceTest, TheActionPresetsTheWindowsTableAndChecksAndOptimizesIt)
 TEST_F(TableServiceTest, ASessionRunGoesDatabaseByDatabaseAndAViewsFlushWritesItsError)
 {
     side.Query(u"CREATE TABLE `%1`.c (id INT) ENGINE=MyISAM"_s.arg(db2.Name()));
-    LimitedAccount account({db.Name(), db2.Name()});
-    ASSERT_NE(AddSession(u"Limited"_s, account.Name(), u"ts"_s), nullptr);
+    LimitedAccount account({db.Name(), db2.Name()}, {u"RELOAD ON *.*"_s});
+    ASSERT_NE(AddSession(u"Limited"_s, account.Name(), LimitedAccount::Password()), nullptr);
     Boxes boxes;
     QString progress;
     WhenShown<TDTableService>([&](TDTableService *wizard) {

@@ -39,8 +39,8 @@ protected:
         for (const char *table : {"t1", "t2"}) {
             side.Query(u"CREATE TABLE `%1`.%2 (id INT PRIMARY KEY, v VARCHAR(20)) ENGINE=InnoDB"_s.arg(
                 db.Name(), QString::fromLatin1(table)));
-            side.Query(u"INSERT INTO `%1`.%2 VALUES (1,'one'),(2,'two'),(3,'three')"_s.arg(
-                db.Name(), QString::fromLatin1(table)));
+            side.Query(u"INSERT INTO `%1`.%2 VALUES (1,'one'),(2,'two'),(3,'three')"_s.arg(db.Name(),
+                                                                                           QString::fromLatin1(table)));
         }
     }
 
@@ -141,16 +141,17 @@ TEST_F(TransferTest, ForwardTakesOnlyASourceAndADestinationThatIsNotItselfOnAnyS
         QStringList master, slave;
         bool allowed;
         const char *what;
-    } transfers[] = {
-        {{u"A"_s, d}, {u"A"_s}, false, "a database into its own session"},
-        {{u"A"_s, d}, {u"B"_s}, false, "a database into a session of its server"},
-        {{u"A"_s, d, u"t1"_s}, {u"A"_s, d}, false, "a table into its own database"},
-        {{u"A"_s, d, u"t1"_s}, {u"B"_s, d}, false, "a table into its database through another session"},
-        {{u"A"_s, d, u"t1"_s}, {u"A"_s, d2}, true, "a table into another database of its session"},
-        {{u"A"_s, d, u"t1"_s}, {u"B"_s, d2}, true, "a table into another database through another session"},
-        {{u"A"_s, d}, {u"B"_s, d2}, false, "a database onto a database"},
-        {{u"A"_s}, {u"B"_s}, false, "a session"},
-    },
+    } transfers[] =
+        {
+            {{u"A"_s, d}, {u"A"_s}, false, "a database into its own session"},
+            {{u"A"_s, d}, {u"B"_s}, false, "a database into a session of its server"},
+            {{u"A"_s, d, u"t1"_s}, {u"A"_s, d}, false, "a table into its own database"},
+            {{u"A"_s, d, u"t1"_s}, {u"B"_s, d}, false, "a table into its database through another session"},
+            {{u"A"_s, d, u"t1"_s}, {u"A"_s, d2}, true, "a table into another database of its session"},
+            {{u"A"_s, d, u"t1"_s}, {u"B"_s, d2}, true, "a table into another database through another session"},
+            {{u"A"_s, d}, {u"B"_s, d2}, false, "a database onto a database"},
+            {{u"A"_s}, {u"B"_s}, false, "a session"},
+        },
       synchronisations[] = {
           {{u"A"_s}, {u"B"_s}, true, "two sessions"},
           {{u"A"_s}, {u"A"_s}, true, "a session with itself"},
@@ -222,7 +223,8 @@ TEST_F(TransferTest, APresetDestinationIsMatchedByItsExactNameAndOpensTheOptions
             EXPECT_EQ(wizard->MasterModel().Name(master[0]), u"t1"_s);
             const QModelIndexList slave = wizard->Slave().SelectedNodes();
             ASSERT_EQ(slave.size(), 1);
-            EXPECT_EQ(wizard->SlaveModel().Name(slave[0]), QString::fromLatin1(c.page) == u"TSSelect"_s ? u"B"_s : db2.Name());
+            EXPECT_EQ(wizard->SlaveModel().Name(slave[0]),
+                      QString::fromLatin1(c.page) == u"TSSelect"_s ? u"B"_s : db2.Name());
             ClickButton(wizard, "FBCancel");
         });
         dialog->Execute();
@@ -306,8 +308,9 @@ TEST_F(TransferTest, SynchronisingADatabaseOneWayUpdatesTheSlaveStoresTheOptions
     // The slave lacks a row, holds another value and lacks the second table.
     side.Query(u"CREATE TABLE `%1`.t1 (id INT PRIMARY KEY, v VARCHAR(20)) ENGINE=InnoDB"_s.arg(db2.Name()));
     side.Query(u"INSERT INTO `%1`.t1 VALUES (1,'one'),(2,'old')"_s.arg(db2.Name()));
-    LimitedAccount account({db.Name(), db2.Name()});
-    ASSERT_TRUE(AddSession(u"A"_s, account.Name(), u"ts"_s) && AddSession(u"B"_s, account.Name(), u"ts"_s));
+    LimitedAccount account({db.Name(), db2.Name()}, {u"RELOAD ON *.*"_s});
+    ASSERT_TRUE(AddSession(u"A"_s, account.Name(), LimitedAccount::Password()) &&
+                AddSession(u"B"_s, account.Name(), LimitedAccount::Password()));
     TPSynchro &stored = *main_->Preferences().Synchro;
     ASSERT_EQ(account.Threads(), 0);
 
@@ -360,8 +363,8 @@ TEST_F(TransferTest, SynchronisingADatabaseOneWayUpdatesTheSlaveStoresTheOptions
 
 TEST_F(TransferTest, TheWizardStaysWhileALoginAsksAndGivesEveryConnectionBackAfterAFailedOne)
 {
-    LimitedAccount account({db.Name()});
-    ASSERT_TRUE(AddSession(u"Right"_s, account.Name(), u"ts"_s) &&
+    LimitedAccount account({db.Name()}, {u"RELOAD ON *.*"_s});
+    ASSERT_TRUE(AddSession(u"Right"_s, account.Name(), LimitedAccount::Password()) &&
                 AddSession(u"Wrong"_s, account.Name(), u"not the password"_s));
     Boxes boxes;
     bool ran = false, stayed = false;
