@@ -388,6 +388,8 @@ void TWClient::BindFocusedObjectActions(bool list)
     TWMain *main = MainWindow();
     main->Action(u"aERename"_s)->OnExecute = list ? std::function<void()>([this] { RenameListItem(); })
                                                   : [this] { RenameNode(); };
+    main->Action(u"aECopy"_s)->OnExecute = [this] { CopyObjects(); };
+    main->Action(u"aEPaste"_s)->OnExecute = [this] { PasteObjects(); };
     // Hosts, users and processes are edited and deleted from their lists only.
     for (auto &[name, handler] :
          objectCommands_->FocusHandlers(list ? TObjectSource::List : TObjectSource::Navigator))
