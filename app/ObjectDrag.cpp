@@ -38,31 +38,18 @@ bool NavigatorAccepts(const TObjectDrag &drag, bool same, const TDropNode &n)
         return false;
     // Over the navigator a node's parent, or for a list item the source list's node.
     const bool ontoParent = Same(same, n, s.Parent());
-    if (!drag.FromList) {
-        switch (sk) {
-        case kind::Database:
-            return nk == kind::Server && !ontoParent;
-        case kind::Table:
-            return (nk == kind::Database && !ontoParent) || nk == kind::Table;
-        case kind::Field:
-            return nk == kind::Table && !ontoParent;
-        case kind::Procedure:
-        case kind::Function:
-            return nk == kind::Database && !ontoParent;
-        default:
-            return false;
-        }
-    }
-    if (drag.Count != 1)
+    if (drag.FromList && drag.Count != 1)
         return false;
     switch (sk) {
+    case kind::Database:
+        return !drag.FromList && nk == kind::Server && !ontoParent;
     case kind::Table:
         return (nk == kind::Database && !ontoParent) || nk == kind::Table;
     case kind::Field:
         return nk == kind::Table && !ontoParent;
     case kind::Procedure:
     case kind::Function:
-        return (nk == kind::Database && !ontoParent) || nk == sk;
+        return (nk == kind::Database && !ontoParent) || (drag.FromList && nk == sk);
     default:
         return false;
     }

@@ -45,6 +45,8 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -74,6 +76,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 using namespace vx;
 
@@ -1062,6 +1065,59 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     }
     if (editor)
         editor->setModified(false);
+
+    // A table dragged onto a database that has one of its name: the drop asks before it
+    // replaces. The real question, grabbed, then answered No.
+    client->SetView(vwObjectBrowser);
+    if (client->ExecuteSQL(client, QStringLiteral("CREATE DATABASE sample_archive; "
+                                                  "CREATE TABLE sample_archive.products LIKE sample.products"))) {
+        TNavigatorModel *model = client->NavigatorModel();
+        const QModelIndex database = model->LastChild(model->Root(), QStringLiteral("sample"), {kind::Database});
+        model->Expand(database);
+        const QModelIndex table = model->LastChild(database, QStringLiteral("products"));
+        const QModelIndex archive = model->LastChild(model->Root(), QStringLiteral("sample_archive"), {kind::Database});
+        QTreeView *navigator = client->NavigatorView();
+        std::unique_ptr<QMimeData> data(table.isValid() ? model->mimeData({table}) : nullptr);
+        bool asked = false;
+        QTimer boxWatcher;
+        boxWatcher.setInterval(200);
+        QObject::connect(&boxWatcher, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || asked)
+                return;
+            asked = true;
+            ok = Grab(output + QStringLiteral("/drop-replace-question.png")) && ok;
+            if (QAbstractButton *no = box->button(QMessageBox::No))
+                no->click();
+            else
+                box->close();
+        });
+        if (data && archive.isValid()) {
+            const TMsgBoxHook hook = SetMsgBoxHook(previous);
+            watcher.stop();
+            boxWatcher.start();
+            navigator->scrollTo(archive);
+            const QPoint at = navigator->visualRect(archive).center();
+            QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(navigator->viewport(), &enter);
+            QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(navigator->viewport(), &move);
+            QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(navigator->viewport(), &drop);
+            WaitFor(3000, [&asked] { return asked; });
+            boxWatcher.stop();
+            watcher.start();
+            SetMsgBoxHook(hook);
+        }
+        if (!asked) {
+            std::fprintf(stderr, "the drop onto sample_archive asked nothing\n");
+            ok = false;
+        }
+        client->ExecuteSQL(client, QStringLiteral("DROP DATABASE sample_archive"));
+    } else {
+        std::fprintf(stderr, "cannot make sample_archive\n");
+        ok = false;
+    }
 
     TWClient *second = OpenWindow(main, session);
     if (!second) {
