@@ -1066,18 +1066,19 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     if (editor)
         editor->setModified(false);
 
-    // A table dragged onto a database that has one of its name: the drop asks before it
+    // A column dragged onto another table that has one of its name: the drop asks before it
     // replaces. The real question, grabbed, then answered No.
     client->SetView(vwObjectBrowser);
-    if (client->ExecuteSQL(client, QStringLiteral("CREATE DATABASE sample_archive; "
-                                                  "CREATE TABLE sample_archive.products LIKE sample.products"))) {
+    {
         TNavigatorModel *model = client->NavigatorModel();
         const QModelIndex database = model->LastChild(model->Root(), QStringLiteral("sample"), {kind::Database});
         model->Expand(database);
-        const QModelIndex table = model->LastChild(database, QStringLiteral("products"));
-        const QModelIndex archive = model->LastChild(model->Root(), QStringLiteral("sample_archive"), {kind::Database});
+        const QModelIndex orders = model->LastChild(database, QStringLiteral("orders"));
+        const QModelIndex customers = model->LastChild(database, QStringLiteral("customers"));
+        model->Expand(orders);
+        const QModelIndex column = model->LastChild(orders, QStringLiteral("id"), {kind::Field});
         QTreeView *navigator = client->NavigatorView();
-        std::unique_ptr<QMimeData> data(table.isValid() ? model->mimeData({table}) : nullptr);
+        std::unique_ptr<QMimeData> data(column.isValid() ? model->mimeData({column}) : nullptr);
         bool asked = false;
         QTimer boxWatcher;
         boxWatcher.setInterval(200);
@@ -1092,12 +1093,14 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             else
                 box->close();
         });
-        if (data && archive.isValid()) {
+        if (data && customers.isValid()) {
             const TMsgBoxHook hook = SetMsgBoxHook(previous);
             watcher.stop();
             boxWatcher.start();
-            navigator->scrollTo(archive);
-            const QPoint at = navigator->visualRect(archive).center();
+            navigator->expand(database);
+            navigator->scrollTo(customers);
+            Wait(300);
+            const QPoint at = navigator->visualRect(customers).center();
             QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(navigator->viewport(), &enter);
             QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
@@ -1110,13 +1113,10 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             SetMsgBoxHook(hook);
         }
         if (!asked) {
-            std::fprintf(stderr, "the drop onto sample_archive asked nothing\n");
+            std::fprintf(stderr, "the drop onto sample.customers asked nothing (drag %d, target %d)\n", data != nullptr,
+                         customers.isValid());
             ok = false;
         }
-        client->ExecuteSQL(client, QStringLiteral("DROP DATABASE sample_archive"));
-    } else {
-        std::fprintf(stderr, "cannot make sample_archive\n");
-        ok = false;
     }
 
     TWClient *second = OpenWindow(main, session);
