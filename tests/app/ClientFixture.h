@@ -93,6 +93,26 @@ protected:
         return client;
     }
 
+    // A new window of the session, active: only there the focus moves and binds the focused
+    // control's actions.
+    TWClient *OpenActive(TSSession *session)
+    {
+        TWClient *client = Open(session);
+        if (client) {
+            QApplication::setActiveWindow(main_.get());
+            Activate(client);
+        }
+        return client;
+    }
+
+    // The navigator on that node and the list showing its children.
+    static void ShowNode(TWClient *client, int nodeKind, const QString &database = {}, const QString &table = {})
+    {
+        client->SelectNode(nodeKind, database, table);
+        QCoreApplication::processEvents();
+        client->ListViewRefresh(nullptr);
+    }
+
     QList<TWClient *> Clients() const
     {
         QList<TWClient *> clients;

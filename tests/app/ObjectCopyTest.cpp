@@ -69,22 +69,12 @@ protected:
             side_.Query(u"DROP DATABASE IF EXISTS `%1`"_s.arg(database));
     }
 
-    TWClient *OpenClient(const QString &session)
-    {
-        TWClient *client = Open(AddSession(session));
-        if (client) {
-            QApplication::setActiveWindow(main_.get());
-            Activate(client);
-        }
-        return client;
-    }
+    TWClient *OpenClient(const QString &session) { return OpenActive(AddSession(session)); }
 
     // The navigator on that node, with the focus; the list shows its children.
     static void FocusNode(TWClient *client, int nodeKind, const QString &database = {}, const QString &table = {})
     {
-        client->SelectNode(nodeKind, database, table);
-        QCoreApplication::processEvents();
-        client->ListViewRefresh(nullptr);
+        ShowNode(client, nodeKind, database, table);
         client->NavigatorView()->setFocus();
         QCoreApplication::processEvents();
     }

@@ -63,23 +63,11 @@ struct Cleanup {
 
 class ObjectOperationsTest : public test::ClientFixture {
 protected:
-    TWClient *OpenClient()
-    {
-        TWClient *client = Open(AddSession(u"Operations"_s));
-        if (client) {
-            // The focus moves, and binds the focused list's actions, only in the active window.
-            QApplication::setActiveWindow(main_.get());
-            Activate(client);
-        }
-        return client;
-    }
+    TWClient *OpenClient() { return OpenActive(AddSession(u"Operations"_s)); }
 
-    // The navigator on that node and the list showing its children.
     static void Show(TWClient *client, int nodeKind, const QString &database = {}, const QString &table = {})
     {
-        client->SelectNode(nodeKind, database, table);
-        QCoreApplication::processEvents();
-        client->ListViewRefresh(nullptr);
+        ShowNode(client, nodeKind, database, table);
     }
 
     // Selects the list's items of those captions (of that kind, when one is given) and gives
