@@ -5,6 +5,8 @@
 
 #include "access/MySQLLibrary.h"
 #include "app/MainAction.h"
+#include "app/ObjectKinds.h"
+#include "app/ObjectListModel.h"
 #include "app/DataBrowserPane.h"
 #include "app/WClient.h"
 #include "app/WMain.h"
@@ -16,7 +18,9 @@
 #include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -111,6 +115,28 @@ protected:
         client->SelectNode(nodeKind, database, table);
         QCoreApplication::processEvents();
         client->ListViewRefresh(nullptr);
+    }
+
+    // Selects the list's items of those captions (of that kind, when one is given) and gives
+    // the list the focus; false when one is missing.
+    static bool SelectItems(TWClient *client, const QStringList &captions, int itemKind = kind::None)
+    {
+        TObjectListModel *list = client->ListModel();
+        // A change event still on its way would refill the list and drop the selection.
+        QCoreApplication::processEvents();
+        if (!QTest::qWaitFor([list] { return !list->Stale(); }, 5000))
+            return false;
+        QItemSelection selection;
+        int found = 0;
+        for (int row = 0; row < list->rowCount(); ++row)
+            if (captions.contains(list->Caption(row)) && (itemKind == kind::None || list->ItemKind(row) == itemKind)) {
+                selection.select(list->index(row, 0), list->index(row, list->columnCount() - 1));
+                ++found;
+            }
+        client->ListView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        client->ListView()->setFocus();
+        QCoreApplication::processEvents();
+        return found == captions.size();
     }
 
     QList<TWClient *> Clients() const

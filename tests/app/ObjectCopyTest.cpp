@@ -84,20 +84,7 @@ protected:
                             const QStringList &captions, int itemKind)
     {
         FocusNode(client, nodeKind, database, table);
-        TObjectListModel *list = client->ListModel();
-        if (!QTest::qWaitFor([list] { return !list->Stale(); }, 5000))
-            return false;
-        QItemSelection selection;
-        int found = 0;
-        for (int row = 0; row < list->rowCount(); ++row)
-            if (captions.contains(list->Caption(row)) && list->ItemKind(row) == itemKind) {
-                selection.select(list->index(row, 0), list->index(row, list->columnCount() - 1));
-                ++found;
-            }
-        client->ListView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-        client->ListView()->setFocus();
-        QCoreApplication::processEvents();
-        return found == captions.size();
+        return ClientFixture::SelectItems(client, captions, itemKind);
     }
 
     void Run(const char *action)

@@ -70,28 +70,6 @@ protected:
         ShowNode(client, nodeKind, database, table);
     }
 
-    // Selects the list's items of those captions (of that kind, when one is given) and gives
-    // the list the focus; false when one is missing.
-    static bool SelectItems(TWClient *client, const QStringList &captions, int itemKind = kind::None)
-    {
-        TObjectListModel *list = client->ListModel();
-        // A change event still on its way would refill the list and drop the selection.
-        QCoreApplication::processEvents();
-        if (!QTest::qWaitFor([list] { return !list->Stale(); }, 5000))
-            return false;
-        QItemSelection selection;
-        int found = 0;
-        for (int row = 0; row < list->rowCount(); ++row)
-            if (captions.contains(list->Caption(row)) && (itemKind == kind::None || list->ItemKind(row) == itemKind)) {
-                selection.select(list->index(row, 0), list->index(row, list->columnCount() - 1));
-                ++found;
-            }
-        client->ListView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-        client->ListView()->setFocus();
-        QCoreApplication::processEvents();
-        return found == captions.size();
-    }
-
     static int ListRow(TWClient *client, const QString &caption)
     {
         for (int row = 0; row < client->ListModel()->rowCount(); ++row)
