@@ -1,5 +1,6 @@
 #include "app/NavigatorModel.h"
 
+#include "app/ObjectDrag.h"
 #include "app/ObjectKinds.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
@@ -19,6 +20,8 @@
 #include "model/Triggers.h"
 #include "model/View.h"
 #include "settings/forms/ImageList.h"
+
+#include <QMimeData>
 
 #include <algorithm>
 
@@ -362,7 +365,26 @@ Qt::ItemFlags TNavigatorModel::flags(const QModelIndex &index) const
         result |= Qt::ItemIsSelectable;
     if (CanEdit && CanEdit(index))
         result |= Qt::ItemIsEditable;
+    // Nodes that go into the SQL editor or are copied by a drop.
+    const int k = Kind(index);
+    if (DragData && ((k >= kind::Database && k <= kind::ForeignKey) || (k >= kind::View && k <= kind::SystemViewField)
+                     || k == kind::Event))
+        result |= Qt::ItemIsDragEnabled;
     return result;
+}
+
+QStringList TNavigatorModel::mimeTypes() const
+{
+    return {TObjectDrag::MimeType()};
+}
+
+QMimeData *TNavigatorModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (!DragData || indexes.isEmpty())
+        return nullptr;
+    auto *mime = new QMimeData;
+    mime->setData(TObjectDrag::MimeType(), DragData(indexes.first()));
+    return mime;
 }
 
 bool TNavigatorModel::setData(const QModelIndex &index, const QVariant &value, int role)

@@ -28,6 +28,8 @@ public:
     // through OnEdited, and the caption stays as it was when that refuses.
     std::function<bool(const QModelIndex &)> CanEdit;
     std::function<bool(const QModelIndex &, const QString &)> OnEdited;
+    // Drags: the data of the dragged node (TObjectDrag); without it no node can be dragged.
+    std::function<QByteArray(const QModelIndex &)> DragData;
 
     // Drops every node and makes the server node with that caption, its children loaded, in
     // one model reset.
@@ -65,6 +67,8 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
 
 private:
     struct TNode {

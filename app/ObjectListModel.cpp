@@ -3,6 +3,7 @@
 #include "access/MySQLConnection.h"
 #include "access/MySQLValues.h"
 #include "access/SQLUtils.h"
+#include "app/ObjectDrag.h"
 #include "app/ObjectKinds.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
@@ -31,6 +32,7 @@
 #include "settings/Preferences.h"
 #include "settings/forms/ImageList.h"
 
+#include <QMimeData>
 #include <QTimer>
 
 #include <algorithm>
@@ -680,7 +682,31 @@ Qt::ItemFlags TObjectListModel::flags(const QModelIndex &index) const
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
     if (index.isValid() && index.column() == 0 && index.row() < rowCount() && CanEdit && CanEdit(index.row()))
         flags |= Qt::ItemIsEditable;
+    // Tables, columns and routines are copied by a drop.
+    if (DragData && index.isValid() && index.column() == 0 && index.row() < rowCount()) {
+        const int k = ItemKind(index.row());
+        if (k == kind::Table || k == kind::Field || k == kind::Procedure || k == kind::Function)
+            flags |= Qt::ItemIsDragEnabled;
+    }
     return flags;
+}
+
+QStringList TObjectListModel::mimeTypes() const
+{
+    return {TObjectDrag::MimeType()};
+}
+
+QMimeData *TObjectListModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : indexes)
+        if (index.isValid() && !rows.contains(index.row()))
+            rows.append(index.row());
+    if (!DragData || rows.isEmpty())
+        return nullptr;
+    auto *mime = new QMimeData;
+    mime->setData(TObjectDrag::MimeType(), DragData(rows));
+    return mime;
 }
 
 bool TObjectListModel::setData(const QModelIndex &index, const QVariant &value, int role)

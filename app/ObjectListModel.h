@@ -60,6 +60,8 @@ public:
     // CanEdit answers true; setData(EditRole) answers what OnEdited answers (false keeps it).
     std::function<bool(int row)> CanEdit;
     std::function<bool(int row, const QString &)> OnEdited;
+    // Drags: the data of the dragged rows (TObjectDrag); without it no item can be dragged.
+    std::function<QByteArray(const QList<int> &rows)> DragData;
 
     // The cell as the list shows it.
     QString CellText(int row, int column) const;
@@ -71,6 +73,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override { Sort(column, order); }
 
     // "#,##0 KB" below 10240 KiB, then MB, then GB (integer divisions).

@@ -203,6 +203,15 @@ bool TSQLMemo::UpdateAction(QAction *action)
 
 bool TSQLMemo::HandleForeignDrag(QDragMoveEvent *event)
 {
+    if (const QMimeData *data = event->mimeData(); data && OnDataDragOver) {
+        if (const std::optional<bool> taken = OnDataDragOver(*data)) {
+            if (*taken)
+                event->acceptProposedAction();
+            else
+                event->ignore();
+            return true;
+        }
+    }
     QObject *source = event->source();
     if (!source || source == this || source == viewport() || !OnDragOver)
         return false;
@@ -227,6 +236,17 @@ void TSQLMemo::dragMoveEvent(QDragMoveEvent *event)
 
 void TSQLMemo::dropEvent(QDropEvent *event)
 {
+    if (const QMimeData *data = event->mimeData(); data && OnDataDragOver && OnDataDrop) {
+        if (const std::optional<bool> taken = OnDataDragOver(*data)) {
+            if (*taken) {
+                event->acceptProposedAction();
+                OnDataDrop(*data);
+            } else {
+                event->ignore();
+            }
+            return;
+        }
+    }
     QObject *source = event->source();
     if (source && source != this && source != viewport() && OnDragDrop) {
         if (OnDragOver && OnDragOver(source)) {

@@ -9,7 +9,10 @@
 
 #include <QByteArrayView>
 
+class QMimeData;
+
 #include <functional>
+#include <optional>
 
 namespace vx {
 
@@ -44,6 +47,10 @@ public:
     // Drags from other controls: whether one is taken, and its drop.
     std::function<bool(QObject *source)> OnDragOver;
     std::function<void(QObject *source)> OnDragDrop;
+    // Drags told by their data (objects dragged from the program's trees and lists, before the
+    // source is asked): whether the data is taken, nullopt when it is no such data; its drop.
+    std::function<std::optional<bool>(const QMimeData &data)> OnDataDragOver;
+    std::function<void(const QMimeData &data)> OnDataDrop;
 
 protected:
     bool event(QEvent *event) override;

@@ -155,6 +155,7 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     CreateList();
     CreateObjectMenus();
     ConnectOperations();
+    CreateObjectDrag();
     CreateHistory();
     CreateToolBars();
     CreateEditor();

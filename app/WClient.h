@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <typeindex>
 
 class QAction;
@@ -37,6 +38,8 @@ class QTreeView;
 class QListView;
 class QAbstractItemView;
 class QModelIndex;
+class QMimeData;
+class QEvent;
 class QTimer;
 class QSpinBox;
 class QStandardItemModel;
@@ -59,6 +62,8 @@ class TDBMySQLGrid;
 class TNavigatorModel;
 class THistoryModel;
 struct TActionStates;
+struct TDropNode;
+struct TObjectDrag;
 struct TEnablingFacts;
 class TNavigatorSelectionModel;
 class TObjectCommands;
@@ -331,6 +336,15 @@ public:
     QString HistoryRunSQL();
     // ---- end of SQL history ----
 
+    // ---- Copy, paste and drops of objects (WClientClipboard.cpp, WClientDragDrop.cpp) ----
+    // No other window of the program has this number: drags name their source window by it.
+    quint64 WindowId() const { return windowId_; }
+    // References to the focused or selected objects onto the clipboard; clones of the objects
+    // the clipboard names in this session, under free names.
+    void CopyObjects();
+    void PasteObjects();
+    // ---- end of copy, paste and drops ----
+
     // ---- Result chart launcher (WClientChart.cpp) ----
     // Charts the grid's selected column, or the column chosen in the navigator or the list.
     void aFExportChartExecute();
@@ -424,6 +438,27 @@ private:
     bool ClickListDefaultItem();
     // The navigator moves to the parent of its selected node (nothing at the root).
     void SelectParentNode();
+
+    // Drags and drops of objects (WClientDragDrop.cpp).
+    void CreateObjectDrag();
+    TDropNode NodeOf(const QModelIndex &node) const;
+    // A drag event over the navigator's or a list view's viewport; false: not an object drag.
+    bool ObjectDragEvent(QAbstractItemView *view, QEvent *event);
+    void ObjectDrop(quint64 sourceWindow, const TObjectDrag &drag, bool ontoList, const TDropNode &target,
+                    const TDropNode &selected);
+    // A drag over the editor: nullopt for data that is no object drag.
+    std::optional<bool> EditorDataDragOver(const QMimeData &data);
+    void EditorDataDrop(const QMimeData &data);
+    // The quoted name of a navigator node, found by its captions, into the editor.
+    void InsertNodeName(int kind, const QString &database, const QString &table, const QString &caption);
+    // The same-session copy of a drop under its own name, after asking before it replaces.
+    void CopyDroppedObject(int kind, const QString &database, const QString &table, const QString &name,
+                           const QString &targetDatabase, const QString &targetTable);
+    // The transfer wizard with every preset set; true when it ended after a run.
+    bool RunTransferWizard(bool transfer, TCConnection *master, const QString &masterDatabase,
+                           const QString &masterTable, const QString &slaveDatabase, const QString &slaveTable);
+    const quint64 windowId_ = NextWindowId();
+    static quint64 NextWindowId();
 
     // Object operations (WClientOperations.cpp): the commands and the hooks of the models'
     // caption editing.

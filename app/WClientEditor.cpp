@@ -116,6 +116,8 @@ void TWClient::CreateEditor()
     connect(fQuery_, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { UpdateStatusBar(); });
     fQuery_->OnDragOver = [this](QObject *source) { return FQueryDragOver(source); };
     fQuery_->OnDragDrop = [this](QObject *source) { FQueryDragDrop(source); };
+    fQuery_->OnDataDragOver = [this](const QMimeData &data) { return EditorDataDragOver(data); };
+    fQuery_->OnDataDrop = [this](const QMimeData &data) { EditorDataDrop(data); };
     recentMenu_ = new QMenu(this);
     recentMenu_->setObjectName(u"RecentFiles"_s);
     connect(recentMenu_, &QMenu::aboutToShow, this, [this] { aFRecentOpenExecute(); });
@@ -733,26 +735,32 @@ void TWClient::FQueryDragDrop(QObject *source)
         return;
     if (source == fNavigator_ || source->parent() == fNavigator_) {
         const QModelIndex node = pressedNode_.isValid() ? QModelIndex(pressedNode_) : fNavigator_->currentIndex();
-        const int kind = navigatorModel_->Kind(node);
-        QString name = navigatorModel_->Caption(node);
-        if (kind == kind::Index || kind == kind::ForeignKey) {
-            const QModelIndex tableNode = node.parent();
-            TCDatabase *database = connection_->DatabaseByName(navigatorModel_->Caption(tableNode.parent()));
-            auto *table = database ? dynamic_cast<TCBaseTable *>(database->TableByName(navigatorModel_->Caption(tableNode)))
-                                   : nullptr;
-            if (table && kind == kind::Index) {
-                if (TCIndex *index = table->IndexByCaption(name))
-                    name = index->Name;
-            } else if (table) {
-                if (TCForeignKey *key = table->ForeignKeyByName(name))
-                    name = key->Name;
-            }
-        }
-        InsertIntoEditor(connection_->EscapeIdentifier(name));
+        const QModelIndex tableNode = node.parent();
+        InsertNodeName(navigatorModel_->Kind(node), navigatorModel_->Caption(tableNode.parent()),
+                       navigatorModel_->Caption(tableNode), navigatorModel_->Caption(node));
         return;
     }
     const QModelIndex node = fSQLHistory_->currentIndex();
     DropHistoryEntry(HistoryData(node, "sql").toString(), HistoryData(node, "database").toString());
+}
+
+void TWClient::InsertNodeName(int nodeKind, const QString &database, const QString &table, const QString &caption)
+{
+    if (!connection_)
+        return;
+    QString name = caption;
+    if (nodeKind == kind::Index || nodeKind == kind::ForeignKey) {
+        TCDatabase *owner = connection_->DatabaseByName(database);
+        auto *baseTable = owner ? dynamic_cast<TCBaseTable *>(owner->TableByName(table)) : nullptr;
+        if (baseTable && nodeKind == kind::Index) {
+            if (TCIndex *index = baseTable->IndexByCaption(name))
+                name = index->Name;
+        } else if (baseTable) {
+            if (TCForeignKey *key = baseTable->ForeignKeyByName(name))
+                name = key->Name;
+        }
+    }
+    InsertIntoEditor(connection_->EscapeIdentifier(name));
 }
 
 void TWClient::DropHistoryEntry(const QString &sql, const QString &database)

@@ -416,6 +416,8 @@ void TWClient::BindFocusedObjectActions(bool list)
                                                   : [this] { RenameNode(); };
     // The editor and the log print their text; here the objects print.
     main->Action(u"aFPrint"_s)->OnExecute = [this] { LaunchExport(*this, TExportDialog::etPrint); };
+    main->Action(u"aECopy"_s)->OnExecute = [this] { CopyObjects(); };
+    main->Action(u"aEPaste"_s)->OnExecute = [this] { PasteObjects(); };
     // Hosts, users and processes are edited and deleted from their lists only.
     for (auto &[name, handler] :
          objectCommands_->FocusHandlers(list ? TObjectSource::List : TObjectSource::Navigator))

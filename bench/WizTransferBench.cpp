@@ -65,7 +65,10 @@ int main(int argc, char *argv[])
     if (!dir.isValid())
         throw std::runtime_error("no temporary folder");
     vx::bench::PrivateSessions stored = vx::bench::MakeSessions(dir, server);
-    vx::TCConnections connections(nullptr);
+    // Connects as the main window's opener does, without its progress box.
+    vx::TCConnections connections([](vx::TCConnection &connection, const QString &database, bool &cancelled) {
+        return connection.Connect(database, cancelled) && connection.Connected();
+    });
     const vx::TSessionLoginEvent login = [](vx::TSSession &, bool) { return true; };
     bool cancelled = false;
     vx::TCConnection *connection = connections.Open(stored.Session, QString(), true, login, {}, cancelled);

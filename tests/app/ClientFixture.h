@@ -5,6 +5,8 @@
 
 #include "access/MySQLLibrary.h"
 #include "app/MainAction.h"
+#include "app/ObjectKinds.h"
+#include "app/ObjectListModel.h"
 #include "app/DataBrowserPane.h"
 #include "app/WClient.h"
 #include "app/WMain.h"
@@ -17,7 +19,9 @@
 #include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -95,13 +99,23 @@ protected:
         return client;
     }
 
-    // A new window of the session showing the SQL editor, active, the editor focused.
-    TWClient *OpenInEditor(TSSession *session)
+    // A new window of the session, active: only there the focus moves and binds the focused
+    // control's actions.
+    TWClient *OpenActive(TSSession *session)
     {
         TWClient *client = Open(session);
         if (client) {
             QApplication::setActiveWindow(main_.get());
             Activate(client);
+        }
+        return client;
+    }
+
+    // A new window of the session showing the SQL editor, active, the editor focused.
+    TWClient *OpenInEditor(TSSession *session)
+    {
+        TWClient *client = OpenActive(session);
+        if (client) {
             client->SetView(vwSQLEditor);
             client->ViewChanged(nullptr);
             if (QWidget *editor = client->findChild<QWidget *>(u"FQuery"_s))
@@ -109,6 +123,36 @@ protected:
             QCoreApplication::processEvents();
         }
         return client;
+    }
+
+    // The navigator on that node and the list showing its children.
+    static void ShowNode(TWClient *client, int nodeKind, const QString &database = {}, const QString &table = {})
+    {
+        client->SelectNode(nodeKind, database, table);
+        QCoreApplication::processEvents();
+        client->ListViewRefresh(nullptr);
+    }
+
+    // Selects the list's items of those captions (of that kind, when one is given) and gives
+    // the list the focus; false when one is missing.
+    static bool SelectItems(TWClient *client, const QStringList &captions, int itemKind = kind::None)
+    {
+        TObjectListModel *list = client->ListModel();
+        // A change event still on its way would refill the list and drop the selection.
+        QCoreApplication::processEvents();
+        if (!QTest::qWaitFor([list] { return !list->Stale(); }, 5000))
+            return false;
+        QItemSelection selection;
+        int found = 0;
+        for (int row = 0; row < list->rowCount(); ++row)
+            if (captions.contains(list->Caption(row)) && (itemKind == kind::None || list->ItemKind(row) == itemKind)) {
+                selection.select(list->index(row, 0), list->index(row, list->columnCount() - 1));
+                ++found;
+            }
+        client->ListView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        client->ListView()->setFocus();
+        QCoreApplication::processEvents();
+        return found == captions.size();
     }
 
     QList<TWClient *> Clients() const

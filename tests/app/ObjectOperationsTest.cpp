@@ -63,45 +63,11 @@ struct Cleanup {
 
 class ObjectOperationsTest : public test::ClientFixture {
 protected:
-    TWClient *OpenClient()
-    {
-        TWClient *client = Open(AddSession(u"Operations"_s));
-        if (client) {
-            // The focus moves, and binds the focused list's actions, only in the active window.
-            QApplication::setActiveWindow(main_.get());
-            Activate(client);
-        }
-        return client;
-    }
+    TWClient *OpenClient() { return OpenActive(AddSession(u"Operations"_s)); }
 
-    // The navigator on that node and the list showing its children.
     static void Show(TWClient *client, int nodeKind, const QString &database = {}, const QString &table = {})
     {
-        client->SelectNode(nodeKind, database, table);
-        QCoreApplication::processEvents();
-        client->ListViewRefresh(nullptr);
-    }
-
-    // Selects the list's items of those captions (of that kind, when one is given) and gives
-    // the list the focus; false when one is missing.
-    static bool SelectItems(TWClient *client, const QStringList &captions, int itemKind = kind::None)
-    {
-        TObjectListModel *list = client->ListModel();
-        // A change event still on its way would refill the list and drop the selection.
-        QCoreApplication::processEvents();
-        if (!QTest::qWaitFor([list] { return !list->Stale(); }, 5000))
-            return false;
-        QItemSelection selection;
-        int found = 0;
-        for (int row = 0; row < list->rowCount(); ++row)
-            if (captions.contains(list->Caption(row)) && (itemKind == kind::None || list->ItemKind(row) == itemKind)) {
-                selection.select(list->index(row, 0), list->index(row, list->columnCount() - 1));
-                ++found;
-            }
-        client->ListView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-        client->ListView()->setFocus();
-        QCoreApplication::processEvents();
-        return found == captions.size();
+        ShowNode(client, nodeKind, database, table);
     }
 
     static int ListRow(TWClient *client, const QString &caption)

@@ -53,6 +53,8 @@
 #include <QImage>
 #include <QDialog>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QFile>
@@ -84,6 +86,7 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <memory>
 
 using namespace vx;
 
@@ -1417,6 +1420,59 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     if (editor)
         editor->setModified(false);
     ok = GrabBlobsAddressesAndBookmarks(main, client, output, watcher) && ok;
+
+    // A column dragged onto another table that has one of its name: the drop asks before it
+    // replaces. The real question, grabbed, then answered No.
+    client->SetView(vwObjectBrowser);
+    {
+        TNavigatorModel *model = client->NavigatorModel();
+        const QModelIndex database = model->LastChild(model->Root(), QStringLiteral("sample"), {kind::Database});
+        model->Expand(database);
+        const QModelIndex orders = model->LastChild(database, QStringLiteral("orders"));
+        const QModelIndex customers = model->LastChild(database, QStringLiteral("customers"));
+        model->Expand(orders);
+        const QModelIndex column = model->LastChild(orders, QStringLiteral("id"), {kind::Field});
+        QTreeView *navigator = client->NavigatorView();
+        std::unique_ptr<QMimeData> data(column.isValid() ? model->mimeData({column}) : nullptr);
+        bool asked = false;
+        QTimer boxWatcher;
+        boxWatcher.setInterval(200);
+        QObject::connect(&boxWatcher, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || asked)
+                return;
+            asked = true;
+            ok = Grab(output + QStringLiteral("/drop-replace-question.png")) && ok;
+            if (QAbstractButton *no = box->button(QMessageBox::No))
+                no->click();
+            else
+                box->close();
+        });
+        if (data && customers.isValid()) {
+            const TMsgBoxHook hook = SetMsgBoxHook(previous);
+            watcher.stop();
+            boxWatcher.start();
+            navigator->expand(database);
+            navigator->scrollTo(customers);
+            Wait(300);
+            const QPoint at = navigator->visualRect(customers).center();
+            QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(navigator->viewport(), &enter);
+            QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(navigator->viewport(), &move);
+            QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(navigator->viewport(), &drop);
+            WaitFor(3000, [&asked] { return asked; });
+            boxWatcher.stop();
+            watcher.start();
+            SetMsgBoxHook(hook);
+        }
+        if (!asked) {
+            std::fprintf(stderr, "the drop onto sample.customers asked nothing (drag %d, target %d)\n", data != nullptr,
+                         customers.isValid());
+            ok = false;
+        }
+    }
 
     TWClient *second = OpenWindow(main, session);
     if (!second) {
