@@ -297,7 +297,7 @@ void TDServer::Load()
     else
         Headers(texts, FUsers, {561});
     const auto show = [this](QWidget *page, bool visible) { PageControl->setTabVisible(PageControl->indexOf(page), visible); };
-    show(TSProcesses, Connection->LibraryType() != ltPHP);
+    show(TSProcesses, Connection->Capabilities().Session);
     // Without a host table (servers since 10.4 have none) nothing about hosts is offered.
     show(TSHosts, Connection->Hosts->Available());
     show(TSAutostart, Connection->ServerVersion > 40101);

@@ -264,7 +264,7 @@ void TDUser::Load()
     ListRights();
     FProcesses->clear();
     TSSource->Reset();
-    PageControl->setTabVisible(PageControl->indexOf(TSProcesses), !IsNew && Connection->LibraryType() != ltPHP);
+    PageControl->setTabVisible(PageControl->indexOf(TSProcesses), !IsNew && Connection->Capabilities().Session);
     PageControl->setTabVisible(PageControl->indexOf(TSSource), !IsNew);
     PageControl->setCurrentWidget(TSBasics);
     FName->setFocus();
