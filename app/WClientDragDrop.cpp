@@ -3,14 +3,14 @@
 
 #include "app/WClient.h"
 
-#include "app/DataBrowserPane.h"
 #include "access/MySQLDataSet.h"
+#include "app/DataBrowserPane.h"
+#include "app/EventHook.h"
 #include "app/NavigatorModel.h"
 #include "app/ObjectDrag.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
 #include "app/TransferDialog.h"
-#include "app/EventHook.h"
 #include "app/WMain.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
@@ -102,15 +102,16 @@ void TWClient::CreateObjectDrag()
         drag.Count = int(rows.size());
         return drag.Encode();
     };
-    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(fNavigator_), static_cast<QAbstractItemView *>(fList_),
-                                    static_cast<QAbstractItemView *>(fListIcons_)}) {
+    for (QAbstractItemView *view :
+         {static_cast<QAbstractItemView *>(fNavigator_), static_cast<QAbstractItemView *>(fList_),
+          static_cast<QAbstractItemView *>(fListIcons_)}) {
         view->setDragDropMode(QAbstractItemView::DragDrop);
         view->setDefaultDropAction(Qt::CopyAction);
         // Only drag events reach the window: the viewport has events of its own while it goes.
         view->viewport()->installEventFilter(new TEventHook(view, [this, view](QObject *, QEvent *event) {
             const QEvent::Type type = event->type();
-            return (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)
-                   && ObjectDragEvent(view, event);
+            return (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) &&
+                   ObjectDragEvent(view, event);
         }));
     }
 }
@@ -137,9 +138,9 @@ bool TWClient::ObjectDragEvent(QAbstractItemView *view, QEvent *event)
         target.Path.append(listModel_->Caption(index.row()));
     }
     // Entering takes any object drag: whether it may be dropped changes with the place.
-    const bool accepted = type == QEvent::DragEnter
-                          || (source && connection_
-                              && DropAccepted(drag, source->Connection() == connection_, ontoList, target, selected));
+    const bool accepted =
+        type == QEvent::DragEnter ||
+        (source && connection_ && DropAccepted(drag, source->Connection() == connection_, ontoList, target, selected));
     if (!accepted) {
         dropEvent->ignore();
         return true;
@@ -197,8 +198,8 @@ void TWClient::ObjectDrop(quint64 sourceWindow, const TObjectDrag &drag, bool on
             return;
         }
     } else if (!same || target.Kind() == object.Kind) {
-        if (RunTransferWizard(!same, source->Connection(), object.Database, masterTable, database, table)
-            && CurrentView() == vwDataBrowser && !(dataBrowser_->GridDataSet() && dataBrowser_->GridDataSet()->Active()))
+        if (RunTransferWizard(!same, source->Connection(), object.Database, masterTable, database, table) &&
+            CurrentView() == vwDataBrowser && !(dataBrowser_->GridDataSet() && dataBrowser_->GridDataSet()->Active()))
             RefreshContent(nullptr);
         return;
     }
@@ -215,7 +216,8 @@ void TWClient::CopyDroppedObject(int objectKind, const QString &databaseName, co
         return;
     TPPreferences &prefs = main->Preferences();
     const auto replace = [&](bool exists, int text) {
-        return !exists || MsgBox(prefs.LoadStr(text, name), prefs.LoadStr(101), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
+        return !exists ||
+               MsgBox(prefs.LoadStr(text, name), prefs.LoadStr(101), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
     };
     switch (objectKind) {
     case kind::Table:
@@ -227,7 +229,9 @@ void TWClient::CopyDroppedObject(int objectKind, const QString &databaseName, co
         TCBaseTable *table = database->BaseTableByName(tableName);
         TCField *source = table ? table->FieldByName(name) : nullptr;
         TCBaseTable *targetTable = targetDatabase->BaseTableByName(targetTableName);
-        if (source && targetTable && replace(targetTable->FieldByName(name) != nullptr, 701))
+        // The target's columns are read first: an unread table would hide the one to replace.
+        const TCFields *targetFields = targetTable ? targetTable->GetFields() : nullptr;
+        if (source && targetFields && replace(targetFields->FieldByName(name) != nullptr, 701))
             targetTable->CopyField(source, name);
         break;
     }
@@ -278,9 +282,9 @@ std::optional<bool> TWClient::EditorDataDragOver(const QMimeData &data)
         return std::nullopt;
     // Names come from this window's navigator only.
     const int k = drag.Node.Kind();
-    return drag.Window == windowId_ && !drag.FromList
-           && ((k >= kind::Database && k <= kind::ForeignKey) || (k >= kind::View && k <= kind::SystemViewField)
-               || k == kind::Event);
+    return drag.Window == windowId_ && !drag.FromList &&
+           ((k >= kind::Database && k <= kind::ForeignKey) || (k >= kind::View && k <= kind::SystemViewField) ||
+            k == kind::Event);
 }
 
 void TWClient::EditorDataDrop(const QMimeData &data)

@@ -200,7 +200,6 @@ TEST_F(ObjectCopyTest, CopyNamesTheObjectsAndQuotesASingleOne)
     Run("aECopy");
     EXPECT_FALSE(ClipHasAnyFormat());
     EXPECT_EQ(QApplication::clipboard()->text(), u"`v`"_s);
-
 }
 
 TEST_F(ObjectCopyTest, PasteClonesUnderFreeNamesAndNamesWithSeparatorsSurvive)
@@ -355,6 +354,20 @@ TEST_F(ObjectCopyTest, DropsInOneSessionCopyAndAskBeforeTheyReplace)
                           "WHERE table_schema = '%1' AND table_name = 'other'"_s.arg(existing.Name())),
               u"x,note"_s);
 
+    // A column onto a table that has one of its name and whose definition was not read yet:
+    // asked all the same, and No keeps the column.
+    {
+        std::unique_ptr<QMimeData> id = DragOf({Node(client, {source.Name(), u"orders"_s, u"id"_s})});
+        ASSERT_NE(id, nullptr);
+        Answers answers({IDNO});
+        EXPECT_TRUE(DropOnNode(client, Node(client, {existing.Name(), u"orders"_s}), id.get()));
+        ASSERT_EQ(answers.questions.size(), 1);
+        EXPECT_EQ(answers.questions.first(), main_->Preferences().LoadStr(701, u"id"_s));
+        EXPECT_EQ(side_.Value(u"SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = '%1' "
+                              "AND table_name = 'orders'"_s.arg(existing.Name())),
+                  u"2"_s);
+    }
+
     // A procedure from the list onto a database node.
     FocusNode(client, kind::Database, source.Name());
     ASSERT_TRUE(SelectItems(client, kind::Database, source.Name(), {}, {u"p"_s}, kind::Procedure));
@@ -403,7 +416,8 @@ TEST_F(ObjectCopyTest, DropsOpenTheTransferWizardWithEveryPreset)
     std::unique_ptr<QMimeData> item = DragOf(first->ListView()->selectionModel()->selectedRows());
     ASSERT_NE(item, nullptr);
     QAbstractItemView *list = second->ListView();
-    EXPECT_TRUE(DropAt(list->viewport(), QPoint(list->viewport()->width() - 5, list->viewport()->height() - 5), item.get()));
+    EXPECT_TRUE(
+        DropAt(list->viewport(), QPoint(list->viewport()->width() - 5, list->viewport()->height() - 5), item.get()));
 
     ASSERT_EQ(calls.size(), 3);
     const struct {
