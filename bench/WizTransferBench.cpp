@@ -74,6 +74,9 @@ int main(int argc, char *argv[])
     vx::TCConnection *connection = connections.Open(stored.Session, QString(), true, login, {}, cancelled);
     if (!connection)
         throw std::runtime_error("ours: no connection");
+    // Held as a client window holds it: the wizard's trees give back only their own uses.
+    int holder = 0;
+    connection->RegisterEventClient(&holder, [](const vx::TCClientEvent &) {}, {});
 
     std::optional<TOptions> given;
     const auto ours = [&] {
@@ -123,6 +126,7 @@ int main(int argc, char *argv[])
         std::printf("wiztransfer options: structure %d, data %d, local file %d\n", int(given->Structure),
                     int(given->Data), int(given->LoadDataFile));
     });
+    connection->UnRegisterEventClient(&holder);
     connections.Release(connection);
     vx::bench::RunAll(mysql, "DROP DATABASE IF EXISTS " + target);
     mysql_close(mysql);
