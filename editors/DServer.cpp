@@ -1,6 +1,7 @@
 #include "editors/DServer.h"
 
 #include "access/MySQLLibrary.h"
+#include "access/ProviderClientText.h"
 #include "access/SQLUtils.h"
 #include "app/ObjectDialogs.h"
 #include "app/ProcessStatement.h"
@@ -268,11 +269,7 @@ void TDServer::Load()
     FComment->setText(comment ? comment->Value : QString());
     FComment->setVisible(!FComment->text().isEmpty());
     FLComment->setVisible(!FComment->text().isEmpty());
-    switch (Connection->LibraryType()) {
-    case ltDirect: FLibVersion->setText(p.LoadStr(649)); break;
-    case ltDLL: FLibVersion->setText(Connection->Lib() ? Connection->Lib()->GetClientInfo() : QString()); break;
-    default: FLibVersion->setText(Connection->Host); break;
-    }
+    FLibVersion->setText(ProviderClientText(*Connection, p.LoadStr(649)));
     FUser->setText(settings.User);
     charsets_->Fill(Connection);
     charsets_->SetValues(Connection->GetDefaultCharset(), Connection->GetDefaultCollation());
