@@ -21,10 +21,14 @@ private:
 TNavigatorSelectionModel::TNavigatorSelectionModel(QAbstractItemModel *model, QObject *parent)
     : QItemSelectionModel(model, parent)
 {
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting_ = true; });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { resetting_ = false; });
 }
 
 QModelIndex TNavigatorSelectionModel::SelectedNode() const
 {
+    if (resetting_)
+        return {};
     const QModelIndexList selected = selectedIndexes();
     return selected.isEmpty() ? QModelIndex() : selected.first();
 }

@@ -20,7 +20,7 @@ public:
 
     // The node as the only selection and the current one, without asking.
     void SelectNode(const QModelIndex &index);
-    // The selected node; invalid when none is.
+    // The selected node; invalid when none is, and while the tree is being rebuilt.
     QModelIndex SelectedNode() const;
 
     void setCurrentIndex(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override;
@@ -32,6 +32,9 @@ private:
 
     // Set while a change already allowed (or not to be asked) is carried out.
     bool approved_ = false;
+    // Set from the start of a model reset to its end: the selection still names freed nodes
+    // then, and a rebuild that waits for the server lets events ask for it.
+    bool resetting_ = false;
 };
 
 } // namespace vx

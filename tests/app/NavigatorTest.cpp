@@ -6,6 +6,7 @@
 #include "access/MySQLMonitor.h"
 #include "app/LogMemo.h"
 #include "app/NavigatorModel.h"
+#include "app/NavigatorSelectionModel.h"
 #include "app/ObjectKinds.h"
 #include "app/WClient.h"
 #include "model/Connection.h"
@@ -43,10 +44,7 @@ protected:
     }
     // The kinds of the children, in order.
     // The change events of lists read meanwhile rebuild the tree (its indexes with it).
-    static void Settle()
-    {
-        QTest::qWait(200);
-    }
+    static void Settle() { QTest::qWait(200); }
     static QList<int> ChildKinds(TWClient *client, const QModelIndex &parent)
     {
         QList<int> kinds;
@@ -65,7 +63,8 @@ protected:
     {
         QTreeView *tree = Tree(client);
         const QRect rect = tree->visualRect(node);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(rect.left() - tree->indentation() / 2, rect.center().y()));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          QPoint(rect.left() - tree->indentation() / 2, rect.center().y()));
     }
 
     // Every statement the connection sends from now on.
@@ -180,7 +179,8 @@ TEST_F(NavigatorObjectsTest, EachObjectHangsWhereItBelongs)
 
     const QModelIndex root = model->Root();
     const test::ServerAddress &server = test::TestServer();
-    EXPECT_EQ(model->Caption(root), server.Port == 3306 ? server.Host : server.Host + u':' + QString::number(server.Port));
+    EXPECT_EQ(model->Caption(root),
+              server.Port == 3306 ? server.Host : server.Host + u':' + QString::number(server.Port));
 
     const QModelIndex db = DatabaseNode(client, database.Name());
     ASSERT_TRUE(db.isValid());
@@ -295,10 +295,9 @@ TEST_F(NavigatorTest, TheServerListsFollowThePreferenceAndTheProvider)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.libraryType);
-        TWClient *client = Open(AddSession(u"Lists%1"_s.arg(c.libraryType), test::TestServer().User,
-                                           test::TestServer().Password, c.libraryType,
-                                           c.libraryType == ltPHP ? QString::fromUtf8(relay.Url())
-                                                                  : DefaultClientLibraryName));
+        TWClient *client = Open(AddSession(
+            u"Lists%1"_s.arg(c.libraryType), test::TestServer().User, test::TestServer().Password, c.libraryType,
+            c.libraryType == ltPHP ? QString::fromUtf8(relay.Url()) : DefaultClientLibraryName));
         ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
         Activate(client);
         const QModelIndex root = client->NavigatorModel()->Root();
@@ -369,7 +368,8 @@ TEST_F(NavigatorTest, ARebuildKeepsTheSelectionWhereItsObjectStillIs)
         QCoreApplication::processEvents();
     };
     const auto selectedPlace = [client] {
-        return QStringList{QString::number(client->SelectedKind()), client->SelectedDatabase(), client->SelectedTable()};
+        return QStringList{QString::number(client->SelectedKind()), client->SelectedDatabase(),
+                           client->SelectedTable()};
     };
 
     client->SelectNode(kind::Table, name, u"kept"_s);
@@ -449,6 +449,36 @@ TEST_F(NavigatorTest, AClickFoldsTheOtherBranchesOfItsLevel)
     EXPECT_FALSE(tree->isExpanded(b));
     EXPECT_TRUE(tree->isExpanded(a));
     EXPECT_EQ(client->SelectedNode(), a);
+}
+
+// A rebuild of the tree waits for the server, and the events that come meanwhile may ask for the
+// selected node: while the tree is rebuilt there is none, rather than a freed one.
+TEST_F(NavigatorTest, NoNodeIsSelectedWhileTheTreeIsRebuilt)
+{
+    Boxes boxes;
+    const test::TestDatabase database;
+    TWClient *client = Open(AddSession(u"Rebuilt"_s));
+    ASSERT_NE(client, nullptr);
+    Activate(client);
+    client->SelectDatabaseNode(database.Name());
+    auto *selection = qobject_cast<TNavigatorSelectionModel *>(Tree(client)->selectionModel());
+    ASSERT_NE(selection, nullptr);
+    ASSERT_TRUE(selection->SelectedNode().isValid());
+
+    TNavigatorModel *model = client->NavigatorModel();
+    const auto text = model->Text;
+    int asked = 0;
+    bool seen = false;
+    model->Text = [&](int number) {
+        // Called while the server's folders are made anew, the old nodes gone.
+        ++asked;
+        seen = seen || selection->SelectedNode().isValid();
+        return text ? text(number) : QString::number(number);
+    };
+    model->Rebuild(model->Caption(model->Root()));
+    model->Text = text;
+    EXPECT_GT(asked, 0);
+    EXPECT_FALSE(seen);
 }
 
 } // namespace
