@@ -11,8 +11,8 @@
 #include "access/MySQLConnection.h"
 #include "access/MySQLDataSet.h"
 #include "access/MySQLLibrary.h"
-#include "access/tunnel/TunnelProvider.h"
 #include "access/odbc/ODBCSource.h"
+#include "access/tunnel/TunnelProvider.h"
 #include "app/Application.h"
 #include "app/DBMySQLGrid.h"
 #include "app/DialogRegistry.h"
@@ -48,38 +48,38 @@
 #include "tools/dialogs/DImport.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QBuffer>
 #include <QComboBox>
-#include <QImage>
 #include <QDialog>
 #include <QDir>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QElapsedTimer>
-#include <QFileSystemModel>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QHash>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QMenu>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTest>
-#include <QToolButton>
-#include <QTemporaryDir>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
-#include <QListWidget>
-#include <QProcess>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
-#include <QAbstractItemView>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -211,23 +211,20 @@ void Activate(TWMain &main, TWClient *client)
     Wait(100);
 }
 
-// Triggers the action from the window on the sample's products and runs shoot on the dialog of
-// that name once it is the modal one; false when none came.
+// Triggers the action from the window on that node of the sample (its products unless told)
+// and runs shoot on the dialog of that name once it is the modal one; false when none came.
 bool ShootWizard(TWMain &main, TWClient *client, const char *action, const char *name,
-                 const std::function<void(QDialog *)> &shoot)
+                 const std::function<void(QDialog *)> &shoot, const QString &table = QStringLiteral("products"))
 {
-    Choose(client, QStringLiteral("sample"), QStringLiteral("products"));
+    Choose(client, QStringLiteral("sample"), table);
     Wait(500);
     QApplication::setActiveWindow(&main);
     Activate(main, client);
     bool shown = false;
     QTimer::singleShot(800, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || dialog->objectName() != QString::fromLatin1(name)) {
-            if (dialog)
-                dialog->reject();
+        QDialog *dialog = ModalDialog(name);
+        if (!dialog)
             return;
-        }
         shown = true;
         shoot(dialog);
     });
@@ -261,10 +258,12 @@ bool GrabBlobsAddressesAndBookmarks(TWMain &main, TWClient *client, const QStrin
         QByteArray value;
     } values[] = {
         {"text", true, "Dear customer,\nyour order left our store today.\nKind regards\n"},
-        {"rtf", true, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}\\f0\\fs28 "
-                "{\\b Delivery note}\\par Sent {\\i today}, {\\cf1 paid}.\\par}"},
-        {"xml", true, "<?xml version=\"1.0\"?><order id=\"17\"><line product=\"Pen\" quantity=\"3\"/>"
-                "<line product=\"Paper\" quantity=\"1\"/></order>"},
+        {"rtf", true,
+         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}\\f0\\fs28 "
+         "{\\b Delivery note}\\par Sent {\\i today}, {\\cf1 paid}.\\par}"},
+        {"xml", true,
+         "<?xml version=\"1.0\"?><order id=\"17\"><line product=\"Pen\" quantity=\"3\"/>"
+         "<line product=\"Paper\" quantity=\"1\"/></order>"},
         {"image", false, png},
         {"hex", false, bytes},
     };
@@ -275,8 +274,8 @@ bool GrabBlobsAddressesAndBookmarks(TWMain &main, TWClient *client, const QStrin
                       .arg(i + 1)
                       .arg(QString::fromLatin1(values[i].name), QString::fromLatin1(values[i].value.toHex()));
     if (!connection->ExecuteSQL(QStringLiteral("CREATE TABLE sample.attachments (id INT PRIMARY KEY, "
-                                               "kind VARCHAR(10), note LONGTEXT, content LONGBLOB)"))
-        || !connection->ExecuteSQL(insert)) {
+                                               "kind VARCHAR(10), note LONGTEXT, content LONGBLOB)")) ||
+        !connection->ExecuteSQL(insert)) {
         std::fprintf(stderr, "the attachments table was not made\n");
         return false;
     }
@@ -285,8 +284,8 @@ bool GrabBlobsAddressesAndBookmarks(TWMain &main, TWClient *client, const QStrin
     client->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("attachments"));
     client->SetView(vwDataBrowser);
     Wait(800);
-    if (auto *grid = client->findChild<QTableView *>(QStringLiteral("FGrid")); grid && grid->model()
-                                                                                && grid->model()->rowCount() == 5) {
+    if (auto *grid = client->findChild<QTableView *>(QStringLiteral("FGrid"));
+        grid && grid->model() && grid->model()->rowCount() == 5) {
         grid->setFocus();
         auto *tabs = client->findChild<QTabWidget *>(QStringLiteral("FBlob"));
         for (int row = 0; row < 5; ++row) {
@@ -581,7 +580,8 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                 std::fprintf(stderr, "unexpected box: %s\n", qPrintable(box->text()));
                 ok = false;
             }
-            ok = GrabAndAnswer(box, output + QStringLiteral("/client-data-record-changed.png"), QMessageBox::Abort) && ok;
+            ok = GrabAndAnswer(box, output + QStringLiteral("/client-data-record-changed.png"), QMessageBox::Abort) &&
+                 ok;
         });
         try {
             other.Open();
@@ -633,8 +633,8 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     client->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("products"));
     client->ViewChanged(client->NavigatorView());
     Wait(800);
-    if (auto *grid = client->findChild<QTableView *>(QStringLiteral("FGrid")); grid && grid->model()
-                                                                                && grid->model()->columnCount() > 2) {
+    if (auto *grid = client->findChild<QTableView *>(QStringLiteral("FGrid"));
+        grid && grid->model() && grid->model()->columnCount() > 2) {
         grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(0, 2));
         TMainAction *chart = main.Action(QStringLiteral("aFExportChart"));
@@ -819,8 +819,8 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             if (auto *forward = dialog->findChild<QAbstractButton *>(QStringLiteral("FBForward")))
                 QTest::mouseClick(forward, Qt::LeftButton);
             Wait(300);
-            ok = Grab(output + (transfer ? QStringLiteral("/transfer-options.png")
-                                         : QStringLiteral("/synchro-options.png"))) &&
+            ok = Grab(output +
+                      (transfer ? QStringLiteral("/transfer-options.png") : QStringLiteral("/synchro-options.png"))) &&
                  ok;
             dialog->reject();
         };
@@ -833,16 +833,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     // The find wizard on the sample database (the tree, the options, the hit list), then the
     // replace wizard on its customers (the options, a run).
     for (const bool find : {true, false}) {
-        Choose(client, QStringLiteral("sample"), find ? QString() : QStringLiteral("customers"));
-        Wait(500);
-        QApplication::setActiveWindow(&main);
-        Activate(main, client);
-        bool shown = false;
-        QTimer::singleShot(800, [&] {
-            QDialog *dialog = ModalDialog("DSearch");
-            if (!dialog)
-                return;
-            shown = true;
+        const auto shoot = [&](QDialog *dialog) {
             const QString prefix = output + (find ? QStringLiteral("/search-") : QStringLiteral("/replace-"));
             const auto click = [dialog](const char *name) { ClickChild(dialog, name); };
             const auto type = [dialog](const char *name, const QString &text) {
@@ -861,10 +852,9 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             click("FBForward");
             ok = Grab(prefix + (find ? QStringLiteral("hits.png") : QStringLiteral("run.png"))) && ok;
             click("FBCancel");
-        });
-        main.Action(QString::fromLatin1(find ? "aTFind" : "aTReplace"))->trigger();
-        Wait(300);
-        if (!shown) {
+        };
+        if (!ShootWizard(main, client, find ? "aTFind" : "aTReplace", "DSearch", shoot,
+                         find ? QString() : QStringLiteral("customers"))) {
             std::fprintf(stderr, "no find or replace wizard\n");
             ok = false;
         }
@@ -989,7 +979,8 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                     ok = false;
                     return;
                 }
-                if (auto *sheets = dialog->findChild<QListWidget *>(QStringLiteral("FTables")); sheets && sheets->count())
+                if (auto *sheets = dialog->findChild<QListWidget *>(QStringLiteral("FTables"));
+                    sheets && sheets->count())
                     sheets->setCurrentRow(0);
                 ok = Grab(output + QStringLiteral("/import-excel-sheets.png")) && ok;
                 click(dialog, "FBForward");
@@ -1026,7 +1017,8 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                     ok = false;
                     return;
                 }
-                if (auto *tables = dialog->findChild<QListWidget *>(QStringLiteral("FTables")); tables && tables->count())
+                if (auto *tables = dialog->findChild<QListWidget *>(QStringLiteral("FTables"));
+                    tables && tables->count())
                     tables->setCurrentRow(0);
                 ok = Grab(output + QStringLiteral("/import-odbc-tables.png")) && ok;
                 click(dialog, "FBForward");
@@ -1057,7 +1049,8 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                     return;
                 }
                 auto *pages = dialog->findChild<QTabWidget *>(QString(), Qt::FindDirectChildrenOnly);
-                if (QWidget *shown = page ? dialog->findChild<QWidget *>(QString::fromLatin1(page)) : nullptr; pages && shown)
+                if (QWidget *shown = page ? dialog->findChild<QWidget *>(QString::fromLatin1(page)) : nullptr;
+                    pages && shown)
                     pages->setCurrentWidget(shown);
                 ok = Grab(output + file) && ok;
                 dialog->reject();
@@ -1155,9 +1148,10 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         TCConnection locker;
         const bool locked =
             locker.ConnectWith(ltDLL, DefaultClientLibraryName, server.value(QStringLiteral("VX_TEST_HOST")),
-                               server.value(QStringLiteral("VX_TEST_USER")), server.value(QStringLiteral("VX_TEST_PASSWORD")),
-                               QString(), quint16(server.value(QStringLiteral("VX_TEST_PORT")).toInt()), 20, false, false)
-            && locker.ExecuteSQL(QStringLiteral("LOCK TABLES sample.readings WRITE"));
+                               server.value(QStringLiteral("VX_TEST_USER")),
+                               server.value(QStringLiteral("VX_TEST_PASSWORD")), QString(),
+                               quint16(server.value(QStringLiteral("VX_TEST_PORT")).toInt()), 20, false, false) &&
+            locker.ExecuteSQL(QStringLiteral("LOCK TABLES sample.readings WRITE"));
         if (!locked) {
             std::fprintf(stderr, "cannot lock sample.readings\n");
             ok = false;
@@ -1238,7 +1232,8 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             designer(action, page, file);
         };
         listed(QStringLiteral("order_summary"), "aDEditView", nullptr, QStringLiteral("/editor-view.png"));
-        listed(QStringLiteral("customer_orders"), "aDEditRoutine", "TSSource", QStringLiteral("/editor-routine-source.png"));
+        listed(QStringLiteral("customer_orders"), "aDEditRoutine", "TSSource",
+               QStringLiteral("/editor-routine-source.png"));
         listed(QStringLiteral("cancel_stale_orders"), "aDEditEvent", nullptr, QStringLiteral("/editor-event.png"));
 
         // The server dialog on the server node: its processes and variables.
@@ -1375,9 +1370,12 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             Wait(300);
             list->clearSelection();
         };
-        part(QStringLiteral("products"), QStringLiteral("name"), kind::Field, "aDEditField", QStringLiteral("/field-varchar.png"));
-        part(QStringLiteral("products"), QStringLiteral("price"), kind::Field, "aDEditField", QStringLiteral("/field-decimal.png"));
-        part(QStringLiteral("orders"), QStringLiteral("status"), kind::Field, "aDEditField", QStringLiteral("/field-enum.png"));
+        part(QStringLiteral("products"), QStringLiteral("name"), kind::Field, "aDEditField",
+             QStringLiteral("/field-varchar.png"));
+        part(QStringLiteral("products"), QStringLiteral("price"), kind::Field, "aDEditField",
+             QStringLiteral("/field-decimal.png"));
+        part(QStringLiteral("orders"), QStringLiteral("status"), kind::Field, "aDEditField",
+             QStringLiteral("/field-enum.png"));
         part(QStringLiteral("stock_log"), QStringLiteral("logged"), kind::Field, "aDEditField",
              QStringLiteral("/field-timestamp.png"));
         part(QStringLiteral("orders"), QStringLiteral("customer_status"), kind::Index, "aDEditIndex",
@@ -1605,7 +1603,8 @@ int main(int argc, char **argv)
         statement->RowsAffected = 3;
         statement->Info = QStringLiteral("Records: 3  Duplicates: 0  Warnings: 0");
         statement->Id = 1042;
-        statement->Source = QStringLiteral("INSERT INTO `orders` (`customer`, `total`)\nVALUES (7, 19.90), (8, 4.50), (9, 120.00);");
+        statement->Source =
+            QStringLiteral("INSERT INTO `orders` (`customer`, `total`)\nVALUES (7, 19.90), (8, 4.50), (9, 120.00);");
         auto *window = dynamic_cast<QDialog *>(statement);
         window->show();
         ok = Grab(output + QStringLiteral("/statement.png")) && ok;
