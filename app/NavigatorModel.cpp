@@ -48,8 +48,7 @@ int TNavigatorModel::TNode::Row() const
 
 TNavigatorModel::TNavigatorModel(TCConnection *connection, QObject *parent)
     : QAbstractItemModel(parent), connection_(connection)
-{
-}
+{}
 
 TNavigatorModel::~TNavigatorModel() = default;
 
@@ -81,19 +80,28 @@ QString TNavigatorModel::LoadText(int number) const
 
 void TNavigatorModel::Rebuild(const QString &rootCaption)
 {
-    beginResetModel();
-    top_.Children.clear();
-    TNode *root = Add(top_, kind::Server, rootCaption, true);
-    // The databases come inside the reset: the views see the tree once.
-    root->ChildMarker = false;
+    // The read waits in an event loop where the views' timers still run: read into a tree of
+    // our own and swap it in with nothing between the reset's two signals.
+    TNode fresh{-1, {}};
+    TNode *root = Add(fresh, kind::Server, rootCaption, false);
+    const auto swapIn = [&] {
+        beginResetModel();
+        top_.Children = std::move(fresh.Children);
+        for (auto &child : top_.Children)
+            child->Parent = &top_;
+        ++generation_;
+        endResetModel();
+    };
     try {
         LoadChildren(*root);
     } catch (...) {
-        endResetModel();
+        // A failed read shows the server alone, never the tree from before.
+        root->Children.clear();
+        swapIn();
         throw;
     }
     root->Loaded = true;
-    endResetModel();
+    swapIn();
 }
 
 QModelIndex TNavigatorModel::Root() const
@@ -101,10 +109,7 @@ QModelIndex TNavigatorModel::Root() const
     return top_.Children.empty() ? QModelIndex() : IndexOf(top_.Children.front().get());
 }
 
-int TNavigatorModel::Kind(const QModelIndex &index) const
-{
-    return index.isValid() ? Node(index)->Kind : kind::None;
-}
+int TNavigatorModel::Kind(const QModelIndex &index) const { return index.isValid() ? Node(index)->Kind : kind::None; }
 
 QString TNavigatorModel::Caption(const QModelIndex &index) const
 {
@@ -125,10 +130,7 @@ void TNavigatorModel::SetChildMarker(const QModelIndex &index, bool marker)
     emit dataChanged(index, index);
 }
 
-bool TNavigatorModel::Loaded(const QModelIndex &index) const
-{
-    return index.isValid() && Node(index)->Loaded;
-}
+bool TNavigatorModel::Loaded(const QModelIndex &index) const { return index.isValid() && Node(index)->Loaded; }
 
 bool TNavigatorModel::Expand(const QModelIndex &index)
 {
@@ -141,7 +143,11 @@ bool TNavigatorModel::Expand(const QModelIndex &index)
     // Read before telling the views: a failed read leaves the node without children.
     TNode loaded{node.Kind, node.Caption};
     loaded.Parent = node.Parent;
+    const quint64 generation = generation_;
     LoadChildren(loaded);
+    // A rebuild while the read waited has freed the node.
+    if (generation != generation_)
+        return false;
     node.Loaded = true;
     if (!loaded.Children.empty()) {
         beginInsertRows(index, 0, int(loaded.Children.size()) - 1);
@@ -200,7 +206,7 @@ void TNavigatorModel::LoadDatabase(TNode &node)
             return a->Name.compare(b->Name, Qt::CaseInsensitive) < 0;
         });
         for (TCTable *table : sorted) {
-            const int k = dynamic_cast<TCSystemView *>(table) ? kind::SystemView
+            const int k = dynamic_cast<TCSystemView *>(table)  ? kind::SystemView
                           : dynamic_cast<TCBaseTable *>(table) ? kind::Table
                                                                : kind::View;
             Add(node, k, table->Name, true);
@@ -258,8 +264,8 @@ QModelIndex TNavigatorModel::LastChild(const QModelIndex &parent, const QString 
         return {};
     const TNode &node = *Node(parent);
     for (auto child = node.Children.rbegin(); child != node.Children.rend(); ++child)
-        if ((*child)->Caption == caption
-            && (kinds.size() == 0 || std::find(kinds.begin(), kinds.end(), (*child)->Kind) != kinds.end()))
+        if ((*child)->Caption == caption &&
+            (kinds.size() == 0 || std::find(kinds.begin(), kinds.end(), (*child)->Kind) != kinds.end()))
             return IndexOf(child->get());
     return {};
 }
@@ -367,16 +373,13 @@ Qt::ItemFlags TNavigatorModel::flags(const QModelIndex &index) const
         result |= Qt::ItemIsEditable;
     // Nodes that go into the SQL editor or are copied by a drop.
     const int k = Kind(index);
-    if (DragData && ((k >= kind::Database && k <= kind::ForeignKey) || (k >= kind::View && k <= kind::SystemViewField)
-                     || k == kind::Event))
+    if (DragData && ((k >= kind::Database && k <= kind::ForeignKey) ||
+                     (k >= kind::View && k <= kind::SystemViewField) || k == kind::Event))
         result |= Qt::ItemIsDragEnabled;
     return result;
 }
 
-QStringList TNavigatorModel::mimeTypes() const
-{
-    return {TObjectDrag::MimeType()};
-}
+QStringList TNavigatorModel::mimeTypes() const { return {TObjectDrag::MimeType()}; }
 
 QMimeData *TNavigatorModel::mimeData(const QModelIndexList &indexes) const
 {

@@ -48,7 +48,8 @@ public:
     // first); false when nothing was to be loaded.
     bool Expand(const QModelIndex &index);
     // The last child with exactly that caption, among the kinds given (all when none).
-    QModelIndex LastChild(const QModelIndex &parent, const QString &caption, std::initializer_list<int> kinds = {}) const;
+    QModelIndex LastChild(const QModelIndex &parent, const QString &caption,
+                          std::initializer_list<int> kinds = {}) const;
     // The first child of that kind.
     QModelIndex ChildOfKind(const QModelIndex &parent, int kind) const;
     // Whether a node of that kind can be the selection; a view only while it is not known to
@@ -97,6 +98,7 @@ private:
     TCConnection *connection_;
     // Holds the server node as its only child.
     TNode top_{-1, {}};
+    quint64 generation_ = 0;
 };
 
 } // namespace vx

@@ -451,9 +451,9 @@ TEST_F(NavigatorTest, AClickFoldsTheOtherBranchesOfItsLevel)
     EXPECT_EQ(client->SelectedNode(), a);
 }
 
-// A rebuild of the tree waits for the server, and the events that come meanwhile may ask for the
-// selected node: while the tree is rebuilt there is none, rather than a freed one.
-TEST_F(NavigatorTest, NoNodeIsSelectedWhileTheTreeIsRebuilt)
+// A rebuild of the tree waits for the server, and the views' timers run meanwhile (a delayed
+// scroll to the current node walks its parents): the old tree stays whole until the new one is in.
+TEST_F(NavigatorTest, TheOldTreeStaysWholeWhileTheNewOneIsRead)
 {
     Boxes boxes;
     const test::TestDatabase database;
@@ -461,24 +461,32 @@ TEST_F(NavigatorTest, NoNodeIsSelectedWhileTheTreeIsRebuilt)
     ASSERT_NE(client, nullptr);
     Activate(client);
     client->SelectDatabaseNode(database.Name());
-    auto *selection = qobject_cast<TNavigatorSelectionModel *>(Tree(client)->selectionModel());
+    QTreeView *tree = Tree(client);
+    auto *selection = qobject_cast<TNavigatorSelectionModel *>(tree->selectionModel());
     ASSERT_NE(selection, nullptr);
     ASSERT_TRUE(selection->SelectedNode().isValid());
 
     TNavigatorModel *model = client->NavigatorModel();
     const auto text = model->Text;
     int asked = 0;
-    bool seen = false;
+    QStringList seen;
     model->Text = [&](int number) {
-        // Called while the server's folders are made anew, the old nodes gone.
+        // Called while the server's folders are read anew.
         ++asked;
-        seen = seen || selection->SelectedNode().isValid();
+        const QModelIndex selected = selection->SelectedNode();
+        if (selected.isValid()) {
+            tree->scrollTo(selected);
+            seen << model->Caption(selected) << model->Caption(model->parent(selected));
+        }
         return text ? text(number) : QString::number(number);
     };
-    model->Rebuild(model->Caption(model->Root()));
+    const QString root = model->Caption(model->Root());
+    model->Rebuild(root);
     model->Text = text;
     EXPECT_GT(asked, 0);
-    EXPECT_FALSE(seen);
+    ASSERT_GE(seen.size(), 2);
+    EXPECT_EQ(seen[0], database.Name());
+    EXPECT_EQ(seen[1], root);
 }
 
 } // namespace
