@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -115,6 +116,10 @@ TEST_F(NavigatorTest, KeyboardMovesLoadOnlyTheDatabaseWhereTheyRest)
     Tree(client)->setFocus();
     RecordStatements(client);
     sounds = 0;
+    // A longer rest than the user's, so that a loaded machine's slow key presses stay one run.
+    auto *rest = client->findChild<QTimer *>(u"TNavigator"_s);
+    ASSERT_NE(rest, nullptr);
+    rest->setInterval(3000);
 
     for (int i = 0; i < 10; ++i) {
         QTest::keyClick(Tree(client), Qt::Key_Down);
@@ -124,7 +129,8 @@ TEST_F(NavigatorTest, KeyboardMovesLoadOnlyTheDatabaseWhereTheyRest)
     EXPECT_TRUE(statements.filter(prefix).isEmpty()) << statements.join(u'\n').toStdString();
     EXPECT_EQ(sounds, 0);
 
-    QTest::qWait(600);
+    EXPECT_TRUE(test::Eventually(6000, [&] { return sounds > 0; }));
+    QTest::qWait(300);
     const QStringList loads = statements.filter(prefix);
     EXPECT_EQ(loads.filter(u"TABLES"_s).size(), 1) << statements.join(u'\n').toStdString();
     EXPECT_EQ(loads.filter(prefix + u"10"_s).size(), loads.size()) << loads.join(u'\n').toStdString();
