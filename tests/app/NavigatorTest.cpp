@@ -110,7 +110,11 @@ TEST_F(NavigatorTest, KeyboardMovesLoadOnlyTheDatabaseWhereTheyRest)
     // refresh, nothing of them is read.
     client->ClientAction(u"aVList"_s)->trigger();
     client->ClientAction(u"aVRefreshAll"_s)->trigger();
-    QTest::qWait(100);
+    // The refresh's own updates of the tree come later, and each one reloads the selection.
+    for (int count = -1; count != client->UpdateObjectsCount();) {
+        count = client->UpdateObjectsCount();
+        QTest::qWait(500);
+    }
     client->SelectNode(kind::Database, prefix + u"00"_s);
     ASSERT_EQ(client->SelectedNodeName(), prefix + u"00"_s);
     Tree(client)->setFocus();
@@ -129,8 +133,8 @@ TEST_F(NavigatorTest, KeyboardMovesLoadOnlyTheDatabaseWhereTheyRest)
     EXPECT_TRUE(statements.filter(prefix).isEmpty()) << statements.join(u'\n').toStdString();
     EXPECT_EQ(sounds, 0);
 
-    EXPECT_TRUE(test::Eventually(6000, [&] { return sounds > 0; }));
-    QTest::qWait(300);
+    EXPECT_TRUE(test::Eventually(6000, [&] { return client->LastDatabase == prefix + u"10"_s; }));
+    QTest::qWait(100);
     const QStringList loads = statements.filter(prefix);
     EXPECT_EQ(loads.filter(u"TABLES"_s).size(), 1) << statements.join(u'\n').toStdString();
     EXPECT_EQ(loads.filter(prefix + u"10"_s).size(), loads.size()) << loads.join(u'\n').toStdString();
