@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -38,9 +39,12 @@ struct TFilterItem {
     const char16_t *Extension;
 };
 constexpr TFilterItem FilterItems[] = {
-    {"mfFilterClear", u"*", u"*"},           {"mfFilterSQL", u"*.sql", u"sql"},
-    {"mfFilterText", u"*.txt;*.csv", u"txt"}, {"mfFilterHTML", u"*.html;*.htm", u"html"},
-    {"mfFilterXML", u"*.xml", u"xml"},       {"mfFilterAccess", u"*.mdb", u"mdb"},
+    {"mfFilterClear", u"*", u"*"},
+    {"mfFilterSQL", u"*.sql", u"sql"},
+    {"mfFilterText", u"*.txt;*.csv", u"txt"},
+    {"mfFilterHTML", u"*.html;*.htm", u"html"},
+    {"mfFilterXML", u"*.xml", u"xml"},
+    {"mfFilterAccess", u"*.mdb", u"mdb"},
     {"mfFilterExcel", u"*.xls", u"xls"},
 };
 
@@ -49,8 +53,7 @@ class TRenameDelegate : public QStyledItemDelegate {
 public:
     TRenameDelegate(QObject *parent, std::function<void(const QString &)> refused)
         : QStyledItemDelegate(parent), refused_(std::move(refused))
-    {
-    }
+    {}
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
@@ -97,6 +100,13 @@ TExplorerPane::TExplorerPane(QWidget *parent) : QWidget(parent)
     };
     connect(folderModel_, &QFileSystemModel::directoryLoaded, this, showCurrent);
     connect(folderModel_, &QAbstractItemModel::layoutChanged, this, showCurrent);
+    // A listing read before a folder was made may drop it again for a moment: the folder stays
+    // chosen while it is there.
+    connect(folderModel_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { removing_ = true; });
+    connect(folderModel_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        removing_ = false;
+        QTimer::singleShot(0, this, &TExplorerPane::FolderRowsRemoved);
+    });
 
     files_ = new QTreeView(splitter_);
     files_->setObjectName(u"FFiles"_s);
@@ -180,8 +190,7 @@ void TExplorerPane::SetFolder(const QString &folder)
         folders_->setModel(folderModel_);
         for (int column = 1; column < folderModel_->columnCount(); ++column)
             folders_->hideColumn(column);
-        connect(folders_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                &TExplorerPane::FoldersChange);
+        connect(folders_->selectionModel(), &QItemSelectionModel::currentChanged, this, &TExplorerPane::FoldersChange);
         files_->setModel(fileModel_);
         files_->setSortingEnabled(true);
         files_->sortByColumn(0, Qt::AscendingOrder);
@@ -194,8 +203,28 @@ void TExplorerPane::SetFolder(const QString &folder)
     scrollClock_.start();
 }
 
+void TExplorerPane::FolderRowsRemoved()
+{
+    if (folder_.isEmpty())
+        return;
+    const QModelIndex current = folders_->currentIndex();
+    if (current.isValid() && folderModel_->filePath(current) == folder_)
+        return;
+    // Gone for good: its nearest folder still there takes its place.
+    QString folder = folder_;
+    while (!QFileInfo(folder).isDir() && folder != QDir::rootPath())
+        folder = QFileInfo(folder).absolutePath();
+    const QModelIndex index = folderModel_->index(folder);
+    if (index.isValid())
+        folders_->setCurrentIndex(index);
+    // The model may have moved the current there already, without a signal now.
+    FoldersChange();
+}
+
 void TExplorerPane::FoldersChange()
 {
+    if (removing_)
+        return;
     const QModelIndex current = folders_->currentIndex();
     const QString folder = current.isValid() ? folderModel_->filePath(current) : QString();
     if (folder.isEmpty() || folder == folder_)
@@ -253,7 +282,8 @@ void TExplorerPane::ApplyTexts(TPPreferences &preferences)
     filterMenu_->setTitle(preferences.LoadStr(209));
     for (qsizetype i = 0; i < filterItems_.size(); ++i) {
         const QString extension = QString::fromUtf16(FilterItems[i].Extension);
-        const QString patterns = extension == u"*"_s ? u"*.*"_s : filterItems_[i]->data().toString().replace(u';', u',');
+        const QString patterns =
+            extension == u"*"_s ? u"*.*"_s : filterItems_[i]->data().toString().replace(u';', u',');
         filterItems_[i]->setText(GetFileTypeDescription(extension, &preferences) + u" ("_s + patterns + u')');
     }
     mfDelete_->setText(preferences.LoadStr(177));
@@ -324,7 +354,8 @@ void TExplorerPane::mfDeleteClick()
 
 void TExplorerPane::mfRenameClick()
 {
-    const QModelIndexList rows = files_->selectionModel() ? files_->selectionModel()->selectedRows(0) : QModelIndexList();
+    const QModelIndexList rows =
+        files_->selectionModel() ? files_->selectionModel()->selectedRows(0) : QModelIndexList();
     if (rows.size() != 1)
         return;
     files_->setCurrentIndex(rows.first());
@@ -341,10 +372,11 @@ void TExplorerPane::mfPropertiesClick()
     const auto line = [this](int label, const QString &value) {
         return preferences_->LoadStr(label).remove(u'&') + u": "_s + value + u'\n';
     };
-    const QString text = line(35, info.fileName()) + line(730, QDir::toNativeSeparators(info.absolutePath()))
-                         + line(69, QMimeDatabase().mimeTypeForFile(info).comment())
-                         + line(67, locale.formattedDataSize(info.size()) + u" ("_s + locale.toString(info.size()) + u')')
-                         + line(68, locale.toString(info.lastModified(), QLocale::LongFormat));
+    const QString text =
+        line(35, info.fileName()) + line(730, QDir::toNativeSeparators(info.absolutePath())) +
+        line(69, QMimeDatabase().mimeTypeForFile(info).comment()) +
+        line(67, locale.formattedDataSize(info.size()) + u" ("_s + locale.toString(info.size()) + u')') +
+        line(68, locale.toString(info.lastModified(), QLocale::LongFormat));
     MsgBox(text.trimmed(), preferences_->LoadStr(97).remove(u'&'), MB_OK | MB_ICONINFORMATION);
 }
 

@@ -62,6 +62,7 @@ Q_SIGNALS:
 
 private:
     void FoldersChange();
+    void FolderRowsRemoved();
     void FilesContextMenu(const QPoint &position);
     void mfOpenClick();
     void mfOpenInNewWindowClick();
@@ -79,6 +80,8 @@ private:
     QAction *mfOpen_, *mfOpenInNewWindow_, *mfDelete_, *mfRename_, *mfProperties_;
     QList<QAction *> filterItems_;
     QString folder_;
+    // The model is taking rows away: the tree's current moves to a neighbour, not the user.
+    bool removing_ = false;
     // Started when a folder is chosen: the tree keeps it in view a moment.
     QElapsedTimer scrollClock_;
     QString filter_ = QStringLiteral("*");

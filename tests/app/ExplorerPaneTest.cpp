@@ -2,8 +2,8 @@
 // opening files here, elsewhere and in a new window, the name filters, the folder shared with
 // the session and its sound, deleting, renaming and the file facts.
 
-#include "app/EventHook.h"
 #include "app/ExplorerPane.h"
+#include "app/EventHook.h"
 #include "app/SQLMemo.h"
 #include "settings/Session.h"
 #include "settings/URI.h"
@@ -287,6 +287,32 @@ TEST_F(ExplorerPaneTest, TheFolderIsTheSessionsAndSoundsWhenTheUserMovesIt)
     client->SetExplorerFolder(folder_.filePath(u"sub"_s));
     EXPECT_EQ(client->Explorer()->Folder(), folder_.filePath(u"sub"_s));
     EXPECT_EQ(sounds, 2);
+}
+
+// An export's new folder is chosen before the tree has read it; the tree's later listings must
+// not move the window back. A folder deleted under the explorer gives way to its parent.
+TEST_F(ExplorerPaneTest, ANewFolderStaysChosenAndAGoneOneGivesWayToItsParent)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenExplorer();
+    ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
+    QString made;
+    for (int i = 0; i < 8; ++i) {
+        made = folder_.filePath(u"new%1"_s.arg(i));
+        ASSERT_TRUE(QDir().mkpath(made));
+        client->SetExplorerFolder(made);
+        EXPECT_EQ(client->ExplorerFolder(), made);
+        QTest::qWait(i * 20);
+    }
+    QTest::qWait(1500);
+    EXPECT_EQ(client->ExplorerFolder(), made);
+    EXPECT_EQ(client->Session()->Path, made + u'/');
+
+    ASSERT_TRUE(QDir(made).removeRecursively());
+    EXPECT_TRUE(test::Eventually(5000, [&] { return client->ExplorerFolder() == folder_.path(); }))
+        << client->ExplorerFolder().toStdString();
+    EXPECT_EQ(client->Session()->Path, folder_.path() + u'/');
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
 TEST_F(ExplorerPaneTest, DeleteAsksRenameAndPropertiesSayWhatHappened)

@@ -171,9 +171,10 @@ TEST_F(PartitionServiceTest, CancelEndsAnOptimizeThatWaitsForALock)
     ASSERT_NE(client, nullptr);
     test::SideConnection locker;
     const auto waiting = [&] {
-        return side.Value(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'OPTIMIZE TABLE %%%1%%'"_s
-                              .arg(db.Name()))
-               .toInt();
+        return side
+            .Value(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'OPTIMIZE TABLE %%%1%%'"_s.arg(
+                db.Name()))
+            .toInt();
     };
     // Clicks the box's button once its statement waits on the server; unlocks after a while so
     // that a failing test cannot hang.
@@ -224,19 +225,23 @@ TEST_F(PartitionServiceTest, CancelEndsAnOptimizeThatWaitsForALock)
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
+// Each answer gets a table of its own, damaged just before: the server mends a table it has
+// marked as crashed on its next open by itself, and a parallel run's flush may close it any time.
 TEST_F(PartitionServiceTest, ADamagedMyISAMTableIsRepairedOnlyWhenTheUserSaysYes)
 {
-    side.Query(u"CREATE TABLE `%1`.m (id int PRIMARY KEY, v varchar(40)) ENGINE=MyISAM"_s.arg(db.Name()));
-    side.Query(u"INSERT INTO `%1`.m SELECT seq, CONCAT('row ', seq) FROM `%1`.seq_1_to_1000"_s.arg(db.Name()));
-    side.Query(u"FLUSH TABLES `%1`.m"_s.arg(db.Name()));
-    // The test's server keeps its data in a folder the test owns.
-    {
-        QFile index(side.Value(u"SELECT @@datadir"_s) + u'/' + db.Name() + u"/m.MYI"_s);
-        ASSERT_TRUE(index.open(QIODevice::ReadWrite)) << index.fileName().toStdString();
-        ASSERT_GT(index.size(), 2048 + 512);
-        ASSERT_TRUE(index.seek(2048));
-        ASSERT_EQ(index.write(QByteArray(512, '\xFF')), 512);
-    }
+    const auto damaged = [&](const QString &table) {
+        side.Query(u"CREATE TABLE `%1`.`%2` (id int PRIMARY KEY, v varchar(40)) ENGINE=MyISAM"_s.arg(db.Name(), table));
+        side.Query(
+            u"INSERT INTO `%1`.`%2` SELECT seq, CONCAT('row ', seq) FROM `%1`.seq_1_to_1000"_s.arg(db.Name(), table));
+        side.Query(u"FLUSH TABLES `%1`.`%2`"_s.arg(db.Name(), table));
+        // The test's server keeps its data in a folder the test owns.
+        QFile index(side.Value(u"SELECT @@datadir"_s) + u'/' + db.Name() + u'/' + table + u".MYI"_s);
+        if (!index.open(QIODevice::ReadWrite) || index.size() <= 2048 + 512 || !index.seek(2048))
+            return false;
+        return index.write(QByteArray(512, '\xFF')) == 512;
+    };
+    ASSERT_TRUE(damaged(u"m"_s));
+    ASSERT_TRUE(damaged(u"n"_s));
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
     const QString question = u"Do you want to repair this table?"_s;
@@ -244,29 +249,31 @@ TEST_F(PartitionServiceTest, ADamagedMyISAMTableIsRepairedOnlyWhenTheUserSaysYes
     Sent sent(client->Connection());
 
     // The designer's Check button, once.
-    const auto check = [&] {
-        Choose(client, db.Name(), {{u"m"_s, kind::Table}});
+    const auto check = [&](const QString &table) {
+        Choose(client, db.Name(), {{table, kind::Table}});
         Run<TDTable>("aDEditTable", {[&](TDTable *d) {
                          ShowPage(d->PageControl, d->TSExtras);
                          QTest::mouseClick(d->FBCheck, Qt::LeftButton);
                          return Press::Cancel;
                      }});
     };
-    check();
+    check(u"m"_s);
     ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join(u'\n').toStdString();
     EXPECT_FALSE(boxes.texts.at(0).isEmpty()) << "the server's text";
     EXPECT_EQ(boxes.texts.at(1), question);
     EXPECT_TRUE(sent.Starting(u"REPAIR"_s).isEmpty()) << sent.texts.join(u'\n').toStdString();
 
-    // Still damaged; now the user says Yes.
+    // Now the user says Yes.
     boxes.texts.clear();
     boxes.answer = IDYES;
-    check();
+    check(u"n"_s);
     ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join(u'\n').toStdString();
     EXPECT_EQ(boxes.texts.at(1), question);
-    EXPECT_EQ(sent.Starting(u"REPAIR"_s).size(), 1) << sent.texts.join(u'\n').toStdString();
-    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM `%1`.m"_s.arg(db.Name())), u"1000"_s);
-    const auto status = side.Query(u"CHECK TABLE `%1`.m"_s.arg(db.Name()));
+    const QStringList repairs = sent.Starting(u"REPAIR"_s);
+    ASSERT_EQ(repairs.size(), 1) << sent.texts.join(u'\n').toStdString();
+    EXPECT_TRUE(repairs.front().contains(u"`n`"_s)) << repairs.front().toStdString();
+    EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM `%1`.n"_s.arg(db.Name())), u"1000"_s);
+    const auto status = side.Query(u"CHECK TABLE `%1`.n"_s.arg(db.Name()));
     ASSERT_FALSE(status.empty());
     EXPECT_EQ(status.back().value(3), u"OK"_s);
 }
