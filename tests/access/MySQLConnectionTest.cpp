@@ -189,7 +189,7 @@ TEST(Connect, ConvertErrorsGoToTheHandlerOrRaise)
     EXPECT_EQ(seen, QStringLiteral("2024-13-45"));
 }
 
-TEST(Quoting, HostileValuesRoundTripThroughTheServer)
+TEST(ServerQuoting, HostileValuesRoundTripThroughTheServer)
 {
     auto connection = NewTestConnection();
     connection->Open();
@@ -212,7 +212,7 @@ TEST(Quoting, HostileValuesRoundTripThroughTheServer)
     EXPECT_EQ(connection->UnescapeString(QStringLiteral("'")), QStringLiteral("'"));
 }
 
-TEST(Quoting, EscapingFollowsAMultiByteCharacterSet)
+TEST(ServerQuoting, EscapingFollowsAMultiByteCharacterSet)
 {
     auto connection = NewTestConnection();
     connection->Open();
@@ -230,7 +230,7 @@ TEST(Quoting, EscapingFollowsAMultiByteCharacterSet)
     EXPECT_EQ(CodePage::Decode(bytes, 932), value);
 }
 
-TEST(Quoting, HostileIdentifiersNameExactlyTheirObject)
+TEST(ServerQuoting, HostileIdentifiersNameExactlyTheirObject)
 {
     TestDatabase db;
     auto connection = NewTestConnection();
@@ -256,7 +256,7 @@ TEST(Quoting, HostileIdentifiersNameExactlyTheirObject)
     EXPECT_EQ(connection->UnescapeIdentifier(QStringLiteral("  `a\\_b`  ")), QStringLiteral("a_b"));
 }
 
-TEST(Quoting, CharactersTheConnectionCannotCarryAreRefused)
+TEST(ServerQuoting, CharactersTheConnectionCannotCarryAreRefused)
 {
     TestDatabase db;
     SideConnection side;
