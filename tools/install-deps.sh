@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config python3
+  build-essential cmake ninja-build ccache lld pkg-config python3
   qt6-base-dev libqscintilla2-qt6-dev qt6-charts-dev libqt6opengl6-dev
   xvfb tango-icon-theme poppler-utils
   libmariadb3 libmariadb-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
