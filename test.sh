@@ -12,7 +12,10 @@ build=${VX_BUILD_DIR:-build/$sanitize}
 ./tools/install-deps.sh
 
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE="$sanitize" -DVX_WERROR=ON >/dev/null
+# Line tables only (-g1): the sanitizers' stacks keep their files and lines, and the test
+# programs build and link faster.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE="$sanitize" -DVX_WERROR=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
 cmake --build "$build" -j "$jobs"
 
 # Full stacks on every allocation, so the leak suppressions can match frames inside the

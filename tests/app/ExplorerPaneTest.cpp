@@ -215,6 +215,11 @@ TEST_F(ExplorerPaneTest, FilesOpenInTheEditorOnTheDesktopOrInANewWindow)
     EXPECT_EQ(address.View, u"editor"_s);
     EXPECT_EQ(address.GetParam(u"file"_s), FilenameToURL(folder_.filePath(u"a.sql"_s)));
     EXPECT_EQ(Clients().last()->GetView(), vwSQLEditor);
+    // And the file in its editor.
+    TWClient *second = Clients().last();
+    EXPECT_TRUE(test::Eventually(5000, [&] { return second->SQLFileName == folder_.filePath(u"a.sql"_s); }))
+        << second->SQLFileName.toStdString();
+    EXPECT_EQ(second->Editor()->text(), u"SELECT 'a.sql';\n"_s);
 }
 
 TEST_F(ExplorerPaneTest, FiltersListTheirFilesAndAreKeptWithTheSession)
