@@ -203,6 +203,29 @@ void TExplorerPane::SetFolder(const QString &folder)
     scrollClock_.start();
 }
 
+void TExplorerPane::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A hidden pane leaves the file system alone.
+    folderModel_->setOption(QFileSystemModel::DontWatchForChanges, true);
+    fileModel_->setOption(QFileSystemModel::DontWatchForChanges, true);
+    stale_ = true;
+}
+
+void TExplorerPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    folderModel_->setOption(QFileSystemModel::DontWatchForChanges, false);
+    fileModel_->setOption(QFileSystemModel::DontWatchForChanges, false);
+    if (!stale_ || folder_.isEmpty())
+        return;
+    stale_ = false;
+    // Another root for a moment marks the folder's listing as old: setting it again reads it
+    // anew and watches it again.
+    fileModel_->setRootPath(QFileInfo(folder_).absolutePath());
+    files_->setRootIndex(fileModel_->setRootPath(folder_));
+}
+
 void TExplorerPane::FolderRowsRemoved()
 {
     if (folder_.isEmpty())

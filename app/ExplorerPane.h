@@ -3,8 +3,8 @@
 // The side bar's file explorer: a folder tree over the whole file system above the files of
 // the chosen folder, with the file list's menu (open, open in a new window, name filters,
 // delete, rename, properties). SQL files go to the window by signals; other files open with
-// the desktop's program. Both views watch the file system on their own; the pane loads
-// nothing before a folder is set.
+// the desktop's program. Both views watch the file system on their own, only while the pane
+// is shown; the pane loads nothing before a folder is set.
 
 #include <QElapsedTimer>
 #include <QString>
@@ -52,6 +52,10 @@ public:
     // Shows and hides the menu's items for the list's selection (before the menu opens).
     void MFilesPopup();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 Q_SIGNALS:
     // The tree's folder changed, whoever changed it.
     void FolderChanged(const QString &folder);
@@ -82,6 +86,8 @@ private:
     QString folder_;
     // The model is taking rows away: the tree's current moves to a neighbour, not the user.
     bool removing_ = false;
+    // Hidden since the last look: the list is read again when shown.
+    bool stale_ = false;
     // Started when a folder is chosen: the tree keeps it in view a moment.
     QElapsedTimer scrollClock_;
     QString filter_ = QStringLiteral("*");

@@ -320,6 +320,29 @@ TEST_F(ExplorerPaneTest, ANewFolderStaysChosenAndAGoneOneGivesWayToItsParent)
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
+// Hidden, the pane leaves the file system alone; shown again, it lists what came meanwhile.
+TEST_F(ExplorerPaneTest, AHiddenExplorerCatchesUpWhenShown)
+{
+    test::Boxes boxes;
+    TWClient *client = OpenExplorer();
+    ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
+    Action(u"aVBookmarks"_s)->trigger();
+    ASSERT_FALSE(client->Explorer()->isVisible());
+    {
+        QFile file(folder_.filePath(u"e.sql"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // Long enough for a watching model to have listed it.
+    QTest::qWait(5000);
+    TExplorerPane *pane = client->Explorer();
+    EXPECT_EQ(pane->FileModel()->rowCount(pane->Files()->rootIndex()), 4);
+
+    Action(u"aVExplorer"_s)->trigger();
+    ASSERT_TRUE(client->Explorer()->isVisible());
+    EXPECT_TRUE(Loaded(client, folder_.path(), 5)) << Names(client).join(u' ').toStdString();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
+}
+
 TEST_F(ExplorerPaneTest, DeleteAsksRenameAndPropertiesSayWhatHappened)
 {
     test::Boxes boxes(IDNO);
