@@ -72,11 +72,12 @@ protected:
         return client;
     }
 
-    // The list shows that folder with that many files.
+    // The list shows that folder with that many files. The models read the file system on a
+    // thread of their own: a loaded machine may take long.
     static bool Loaded(TWClient *client, const QString &path, int files)
     {
         TExplorerPane *pane = client->Explorer();
-        return test::Eventually(5000, [pane, path, files] {
+        return test::Eventually(30000, [pane, path, files] {
             QCoreApplication::processEvents();
             const QModelIndex root = pane->Files()->rootIndex();
             return pane->FileModel()->filePath(root) == path && pane->FileModel()->rowCount(root) == files;
@@ -217,7 +218,7 @@ TEST_F(ExplorerPaneTest, FilesOpenInTheEditorOnTheDesktopOrInANewWindow)
     EXPECT_EQ(Clients().last()->GetView(), vwSQLEditor);
     // And the file in its editor.
     TWClient *second = Clients().last();
-    EXPECT_TRUE(test::Eventually(5000, [&] { return second->SQLFileName == folder_.filePath(u"a.sql"_s); }))
+    EXPECT_TRUE(test::Eventually(30000, [&] { return second->SQLFileName == folder_.filePath(u"a.sql"_s); }))
         << second->SQLFileName.toStdString();
     EXPECT_EQ(second->Editor()->text(), u"SELECT 'a.sql';\n"_s);
 }
@@ -244,7 +245,7 @@ TEST_F(ExplorerPaneTest, FiltersListTheirFilesAndAreKeptWithTheSession)
         QMenu *filters = FindMenuItem(menu, u"mfFilter"_s)->menu();
         ASSERT_TRUE(QTest::qWaitFor([filters] { return filters->isVisible(); })) << c.item;
         Click(filters, item);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Names(client) == c.names; }))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Names(client) == c.names; }, 30000))
             << c.item << ": " << Names(client).join(u' ').toStdString();
         // The next menu checks the chosen filter only.
         menu = RightClick(client);
@@ -314,7 +315,7 @@ TEST_F(ExplorerPaneTest, ANewFolderStaysChosenAndAGoneOneGivesWayToItsParent)
     EXPECT_EQ(client->Session()->Path, made + u'/');
 
     ASSERT_TRUE(QDir(made).removeRecursively());
-    EXPECT_TRUE(test::Eventually(5000, [&] { return client->ExplorerFolder() == folder_.path(); }))
+    EXPECT_TRUE(test::Eventually(30000, [&] { return client->ExplorerFolder() == folder_.path(); }))
         << client->ExplorerFolder().toStdString();
     EXPECT_EQ(client->Session()->Path, folder_.path() + u'/');
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
