@@ -6,7 +6,7 @@
 #include "app/HistoryModel.h"
 #include "app/ObjectDialogStatement.h"
 #include "app/SQLMemo.h"
-#include "editors/DStatement.h"
+#include "app/dialogs/DStatement.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
