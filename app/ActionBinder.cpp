@@ -4,6 +4,8 @@
 #include "app/WMain.h"
 #include "settings/forms/UIFunctions.h"
 
+#include <QMenuBar>
+
 namespace vx {
 
 TActionBinder::TActionBinder(QObject *sender, std::function<TMainAction *(const QString &)> clientAction,
@@ -26,6 +28,18 @@ QAction *TActionBinder::Listed(const QString &name) const
 bool TActionBinder::HasMain() const
 {
     return MainWindow() != nullptr;
+}
+
+QAction *TActionBinder::MainMenuItem(const QString &name) const
+{
+    TWMain *main = MainWindow();
+    return main ? FindMenuItem(main->menuBar(), name) : nullptr;
+}
+
+void TActionBinder::UpdateFocusedActions() const
+{
+    if (TWMain *main = MainWindow())
+        main->UpdateFocusedActions();
 }
 
 TPPreferences *TActionBinder::Preferences() const

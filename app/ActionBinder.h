@@ -30,6 +30,10 @@ public:
     // A listed main action for a menu item or a tool button; throws for an unknown name.
     QAction *Listed(const QString &name) const;
     bool HasMain() const;
+    // An item of the main window's menu bar by name; null without a main window or item.
+    QAction *MainMenuItem(const QString &name) const;
+    // The main window's edit actions follow the focus now, not once the program idles.
+    void UpdateFocusedActions() const;
     bool Active() const { return active_(); }
     // Null without a main window.
     TPPreferences *Preferences() const;

@@ -7,8 +7,8 @@
 #include "app/DataGridModel.h"
 #include "app/GridDelegate.h"
 #include "app/MainAction.h"
+#include "app/dialogs/FindDialog.h"
 #include "settings/PreferenceSections.h"
-#include "settings/forms/FindDialog.h"
 #include "settings/forms/UIFunctions.h"
 
 #include <QApplication>

@@ -1,6 +1,11 @@
 #include "app/ObjectDialogs.h"
 
 #include "app/DialogRegistry.h"
+#include "app/MainDialogs.h"
+#include "app/dialogs/DBookmark.h"
+#include "app/dialogs/DGoto.h"
+#include "app/dialogs/DQuickFilter.h"
+#include "app/dialogs/DStatement.h"
 #include "model/Event.h"
 #include "model/Field.h"
 #include "model/ForeignKey.h"
@@ -46,5 +51,17 @@ TStatementDialog *DStatement() { return Registered<TStatementDialog>(u"DStatemen
 TQuickFilterDialog *DQuickFilter() { return Registered<TQuickFilterDialog>(u"DQuickFilter"_s); }
 TGotoDialog *DGoto() { return Registered<TGotoDialog>(u"DGoto"_s); }
 TBookmarkDialog *DBookmark() { return Registered<TBookmarkDialog>(u"DBookmark"_s); }
+
+void RegisterClientDialogs()
+{
+    const auto keep = [](const QString &name, TDialogFactory factory) {
+        if (!DialogRegistered(name))
+            RegisterDialog(name, std::move(factory));
+    };
+    keep(u"DQuickFilter"_s, MainWindowDialog<TDQuickFilter>());
+    keep(u"DGoto"_s, MainWindowDialog<TDGoto>());
+    keep(u"DBookmark"_s, MainWindowDialog<TDBookmark>());
+    keep(u"DStatement"_s, MainWindowDialog<TDStatement>());
+}
 
 } // namespace vx

@@ -42,4 +42,8 @@ TQuickFilterDialog *DQuickFilter();
 TGotoDialog *DGoto();
 TBookmarkDialog *DBookmark();
 
+// The client window's own small dialogs (go to, quick filter, bookmark, statement), each unless
+// one is registered under its name already.
+void RegisterClientDialogs();
+
 } // namespace vx

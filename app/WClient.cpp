@@ -6,6 +6,7 @@
 #include "app/ClientWindowEntry.h"
 #include "app/DBMySQLGrid.h"
 #include "app/DataBrowserPane.h"
+#include "app/EditorPane.h"
 #include "app/EventHook.h"
 #include "app/ExplorerPane.h"
 #include "app/ExportDialog.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -67,7 +69,6 @@ constexpr int ContentMinWidth = 160;
 constexpr int ContentMinHeight = 120;
 constexpr int LogMinHeight = 40;
 constexpr int ListMinHeight = 40;
-constexpr int EditorMinHeight = 40;
 
 // The actions of the client window itself: name, text, key.
 struct TClientActionEntry {
@@ -134,21 +135,42 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     setAttribute(Qt::WA_DeleteOnClose);
     resize(640, 440);
 
-    resultDataSet_ = std::make_unique<TMySQLDataSet>();
-    resultDataSet_->setObjectName(u"SQLPlainSQL"_s);
-    if (connection_)
-        resultDataSet_->SetConnection(connection_);
-
     CreateActions();
     actionBinder_ = std::make_unique<TActionBinder>(
         this, [this](const QString &name) { return ClientAction(name); }, [this] { return active_; });
     dataBrowser_ = std::make_unique<TDataBrowserPane>(
         this, connection_, *actionBinder_,
         TBrowserSight{[this] { return GetView(); }, [this] { return SelectedKind(); },
-                      [this] { return SelectedTableObject(); }, [this] { return ResultDataSet(); },
+                      [this] { return SelectedTableObject(); }, [this] { return editor_->ResultDataSet(); },
                       [this] { return ExplorerFolder(); }, [this](const QString &folder) { SetExplorerFolder(folder); }});
     connect(dataBrowser_.get(), &TDataBrowserPane::StatusChanged, this, [this] { UpdateStatusBar(); });
     connect(dataBrowser_.get(), &TDataBrowserPane::AddressChanged, this, [this] { AddressChanged(this); });
+    TEditorSight editorSight;
+    editorSight.View = [this] { return GetView(); };
+    editorSight.SetView = [this](quint8 view) { SetView(view); };
+    editorSight.SelectedDatabase = [this] { return SelectedDatabase(); };
+    editorSight.LastTable = [this] { return LastTable; };
+    editorSight.SelectDatabaseNode = [this](const QString &name) { SelectDatabaseNode(name); };
+    editorSight.Address = [this] { return GetAddress(); };
+    editorSight.Opening = [this] { return opening_; };
+    editorSight.CloseQuery = [this] { return CloseQuery(); };
+    editorSight.ExplorerFolder = [this] { return ExplorerFolder(); };
+    editorSight.SetExplorerFolder = [this](const QString &folder) { SetExplorerFolder(folder); };
+    editorSight.BindResult = [this](TMySQLDataSet *dataSet) { ConnectResultEvents(dataSet); };
+    editorSight.Log = [this]() -> QWidget * { return log_; };
+    editorSight.NodeDragOver = [this](QObject *source) { return NavigatorDragOver(source); };
+    editorSight.NodeDrop = [this](QObject *source) { NavigatorDrop(source); };
+    editor_ = std::make_unique<TEditorPane>(this, connection_, *actionBinder_, std::move(editorSight));
+    connect(editor_.get(), &TEditorPane::StatusChanged, this, [this] { UpdateStatusBar(); });
+    connect(editor_.get(), &TEditorPane::AddressChanged, this, [this] { AddressChanged(this); });
+    connect(editor_.get(), &TEditorPane::ViewRefreshNeeded, this,
+            [this](bool content) { ViewChanged(content ? static_cast<QObject *>(bSQLEditor_) : this); });
+    connect(editor_.get(), &TEditorPane::ResultOpened, this, [this](TMySQLDataSet *result) {
+        if (dataBrowser_->GridDataSet() != result) {
+            dataBrowser_->SetGridDataSet(result);
+            dataBrowser_->GridSetup(this);
+        }
+    });
     CreateControls();
     CreateMenus();
     CreateNavigator();
@@ -156,10 +178,10 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     CreateObjectMenus();
     ConnectOperations();
     CreateObjectDrag();
-    CreateHistory();
     CreateToolBars();
-    CreateEditor();
-    SetupCompletion();
+    editor_->Setup();
+    Editor()->OnDataDragOver = [this](const QMimeData &data) { return EditorDataDragOver(data); };
+    Editor()->OnDataDrop = [this](const QMimeData &data) { EditorDataDrop(data); };
 
     if (connection_)
         connection_->RegisterEventClient(
@@ -213,6 +235,71 @@ QMenu *TWClient::PopupMenu(const QString &name) const
 TDBMySQLGrid *TWClient::Grid() const
 {
     return dataBrowser_->Grid();
+}
+
+TSQLMemo *TWClient::Editor() const
+{
+    return editor_->Memo();
+}
+
+void TWClient::ConnectResultEvents(TMySQLDataSet *dataSet)
+{
+    if (!dataSet || dataSet->AfterOpen)
+        return;
+    QPointer<TWClient> self(this);
+    const auto forward = [self](void (TDataBrowserPane::*handler)(TDataSet &)) {
+        return [self, handler](TDataSet &set) {
+            if (self && !self->destroyed_)
+                (self->dataBrowser_.get()->*handler)(set);
+        };
+    };
+    dataSet->BeforeOpen = forward(&TDataBrowserPane::SQLBeforeOpen);
+    dataSet->AfterOpen = forward(&TDataBrowserPane::SQLAfterOpen);
+    dataSet->BeforeClose = forward(&TDataBrowserPane::SQLBeforeClose);
+    dataSet->AfterClose = forward(&TDataBrowserPane::SQLAfterClose);
+    dataSet->AfterScroll = forward(&TDataBrowserPane::SQLAfterScroll);
+    dataSet->BeforePost = forward(&TDataBrowserPane::SQLBeforePost);
+    dataSet->AfterPost = forward(&TDataBrowserPane::SQLAfterPost);
+    dataSet->BeforeCancel = forward(&TDataBrowserPane::SQLBeforeCancel);
+    dataSet->AfterCancel = forward(&TDataBrowserPane::SQLAfterCancel);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window's file folder
+
+QString TWClient::ExplorerFolder() const
+{
+    TSSession *session = Session();
+    const QString folder = session ? session->Path : explorer_->Folder();
+    return folder.isEmpty() ? QDir::homePath() : QDir::cleanPath(folder);
+}
+
+void TWClient::SetExplorerFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QString path = QDir::cleanPath(folder);
+    if (TSSession *session = Session())
+        session->Path = path.endsWith(u'/') ? path : path + u'/';
+    explorer_->SetFolder(path);
+}
+
+void TWClient::ExplorerFolderChanged()
+{
+    const QString folder = explorer_->Folder();
+    if (TSSession *session = Session())
+        session->Path = folder.endsWith(u'/') ? folder : folder + u'/';
+    // Not for the folder a window opens on, nor for a hidden pane.
+    TWMain *main = MainWindow();
+    if (!opening_ && main && explorer_->isVisible())
+        PlaySoundFile(main->Preferences().NavigationSound);
+}
+
+void TWClient::ExplorerOpenSQLFile(const QString &fileName)
+{
+    SetView(vwSQLEditor);
+    if (CloseQuery())
+        editor_->OpenSQLFile(fileName);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -301,10 +388,9 @@ void TWClient::CreateControls()
     bars->setSpacing(0);
     tbDefinitions_ = new QToolBar(u"TBDefinitions"_s, pToolBar_);
     tbDefinitions_->setObjectName(u"TBDefinitions"_s);
-    tbPlainSQL_ = new QToolBar(u"TBPlainSQL"_s, pToolBar_);
-    tbPlainSQL_->setObjectName(u"TBPlainSQL"_s);
+    editor_->CreateToolBar(pToolBar_);
     // Only one shows at a time; it takes the whole row, so the filter box can grow.
-    for (QToolBar *bar : {tbDefinitions_, dataBrowser_->ToolBar(), tbPlainSQL_}) {
+    for (QToolBar *bar : {tbDefinitions_, dataBrowser_->ToolBar(), editor_->ToolBar()}) {
         bar->setIconSize(QSize(16, 16));
         bars->addWidget(bar, 1);
     }
@@ -366,12 +452,8 @@ void TWClient::CreateControls()
             [this](const QString &fileName) { ExplorerOpenSQLFile(fileName); });
     connect(explorer_, &TExplorerPane::OpenInNewWindowRequested, this,
             [this](const QString &fileName) { OpenInNewWindow(SelectedDatabase(), {}, fileName); });
-    pSQLHistory_ = Panel(u"PSQLHistory"_s, pSideBar_);
-    fSQLHistory_ = new QTreeView(pSQLHistory_);
-    fSQLHistory_->setObjectName(u"FSQLHistory"_s);
-    fSQLHistory_->setHeaderHidden(true);
-    Column(pSQLHistory_)->addWidget(fSQLHistory_);
-    for (QWidget *pane : {pNavigator_, pBookmarks_, static_cast<QWidget *>(explorer_), pSQLHistory_})
+    editor_->CreateHistoryPanel(pSideBar_);
+    for (QWidget *pane : {pNavigator_, pBookmarks_, static_cast<QWidget *>(explorer_), editor_->HistoryPanel()})
         side->addWidget(pane, 1);
 
     // Content: view buttons, object list, SQL editor, result area, result status.
@@ -405,11 +487,8 @@ void TWClient::CreateControls()
     fList_->setRootIsDecorated(false);
     fList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Column(pList_)->addWidget(fList_);
-    pQuery_ = Panel(u"PQuery"_s, sResult_);
-    pQuery_->setMinimumHeight(EditorMinHeight);
-    fQuery_ = new TSQLMemo(pQuery_);
-    fQuery_->setObjectName(u"FQuery"_s);
-    Column(pQuery_)->addWidget(fQuery_);
+    editor_->CreateEditorPanel(sResult_);
+    sResult_->addWidget(editor_->EditorPanel());
     dataBrowser_->CreateControls();
     sResult_->addWidget(dataBrowser_->ResultPanel());
     for (int i = 0; i < 3; ++i)
@@ -515,20 +594,9 @@ void TWClient::CreateMenus()
     menus_.insert(explorer_->FilesMenu()->objectName(), explorer_->FilesMenu());
     bindAll(menu("MBookmarks"), {{"mbBAdd", "aBAdd"}, {"mbBDelete", "aBDelete"}, {"mbBEdit", "aBEdit"}});
     CreateBookmarks();
-    bindAll(menu("MSQLHistory"), {{"miHCopy", "aECopy"}});
-    QMenu *query = menu("MQuery");
-    bindAll(query, {{"mpECut", "aECut"},
-                    {"mpECopy", "aECopy"},
-                    {"mpEPaste", "aEPaste"},
-                    {"mpEDelete", "aEDelete"},
-                    {nullptr, nullptr},
-                    {"mpESelectAll", "aESelectAll"},
-                    {nullptr, nullptr},
-                    {"mpECopyTo", "aECopyTo"},
-                    {"mpEPasteFrom", "aEPasteFrom"},
-                    {nullptr, nullptr},
-                    {"mpDRun", "aDRun"},
-                    {"mpDRunSelection", "aDRunSelection"}});
+    editor_->CreateMenus();
+    for (QMenu *popup : {editor_->HistoryMenu(), editor_->QueryMenu()})
+        menus_.insert(popup->objectName(), popup);
     // The data browser's grid menus, found by name like the window's own.
     dataBrowser_->CreateMenus();
     for (QMenu *popup : {dataBrowser_->GridMenu(), dataBrowser_->GridTitleMenu()})
@@ -615,18 +683,8 @@ void TWClient::CreateToolBars()
     refreshButton(dataBrowser_->ToolBar(), "tbRefresh2");
     dataBrowser_->CreateToolBar();
 
-    refreshButton(tbPlainSQL_, "tbRefresh3");
-    tbPlainSQL_->addSeparator();
-    for (const auto &[name, action] : {std::pair{"tbOpen", "aFOpen"}, {"tbSave", "aFSave"}, {nullptr, nullptr},
-                                       {"tbUndo", "aEUndo"}, {"tbRedo", "aERedo"}, {nullptr, nullptr},
-                                       {"tbSearchFind", "aSSearchFind"}, {"tbSearchReplace", "aSSearchReplace"},
-                                       {nullptr, nullptr}, {"tbRun", "aDRun"}, {"tbRunSelection", "aDRunSelection"},
-                                       {"tbPasteMacro", "aEPasteMacro"}}) {
-        if (!name)
-            tbPlainSQL_->addSeparator();
-        else
-            button(tbPlainSQL_, name, QString::fromLatin1(action));
-    }
+    refreshButton(editor_->ToolBar(), "tbRefresh3");
+    editor_->FillToolBar();
 
 }
 
@@ -652,7 +710,7 @@ void TWClient::FormCreate()
     pBookmarks_->setVisible(window.BookmarksVisible);
     explorer_->setVisible(window.FilesVisible);
     explorer_->SetFilter(window.FilesFilter);
-    pSQLHistory_->setVisible(window.SQLHistoryVisible);
+    editor_->HistoryPanel()->setVisible(window.SQLHistoryVisible);
     pSideBar_->setVisible(window.NavigatorVisible || window.BookmarksVisible || window.FilesVisible
                           || window.SQLHistoryVisible);
     UpdateSideBarCaption();
@@ -727,7 +785,7 @@ void TWClient::CMPostShow()
             if (stored.Scheme == u"mysql"_s && !stored.Database.isEmpty())
                 SelectNode(kind::Database, stored.Database);
         }
-        OpenSQLFile(param_);
+        editor_->OpenSQLFile(param_);
         SetView(vwSQLEditor);
         ViewChanged(this);
     } else if (!param_.isEmpty()) {
@@ -737,7 +795,7 @@ void TWClient::CMPostShow()
         if (stored.isEmpty() || !SetAddress(stored, TAddressOrigin::Outside))
             ViewChanged(fNavigator_);
         for (QWidget *control : {static_cast<QWidget *>(fNavigator_), static_cast<QWidget *>(fBookmarks_),
-                                 static_cast<QWidget *>(ListView()), static_cast<QWidget *>(fQuery_),
+                                 static_cast<QWidget *>(ListView()), static_cast<QWidget *>(Editor()),
                                  static_cast<QWidget *>(Grid())})
             if (control->isVisible()) {
                 control->setFocus();
@@ -823,7 +881,7 @@ void TWClient::BindMainActions()
     bind("aVNavigator", [this] { SidePaneExecute(u"aVNavigator"_s); })->setChecked(!pNavigator_->isHidden());
     bind("aVBookmarks", [this] { SidePaneExecute(u"aVBookmarks"_s); })->setChecked(!pBookmarks_->isHidden());
     bind("aVExplorer", [this] { SidePaneExecute(u"aVExplorer"_s); })->setChecked(!explorer_->isHidden());
-    bind("aVSQLHistory", [this] { SidePaneExecute(u"aVSQLHistory"_s); })->setChecked(!pSQLHistory_->isHidden());
+    bind("aVSQLHistory", [this] { SidePaneExecute(u"aVSQLHistory"_s); })->setChecked(!editor_->HistoryPanel()->isHidden());
     bind("aVSQLLog", [this] { SQLLogExecute(); })->setChecked(!pLog_->isHidden());
     bind("aSAddress", [this] {
         if (!MainWindow()->Action(u"aVAddressBar"_s)->isChecked())
@@ -849,7 +907,7 @@ void TWClient::BindMainActions()
     }
 
     BindObjectActions();
-    BindEditorActions();
+    editor_->BindEditorActions();
     BindBookmarkActions();
     UpdateTransactionActions();
     main->Action(u"aVObjectBrowser"_s)->setChecked(currentView_ == vwObjectBrowser);
@@ -892,7 +950,7 @@ void TWClient::FormDeactivate(bool withSender)
             item->SetAction(main->Action(action));
     }
     UnbindObjectActions();
-    UnbindEditorActions();
+    editor_->UnbindEditorActions();
     UnbindBookmarkActions();
     windowEntry_->SetActive(false);
 }
@@ -922,10 +980,10 @@ void TWClient::FocusEnter(QWidget *control)
         MainWindow()->Action(u"aFPrint"_s)->OnExecute = [this] { LaunchExport(*this, TExportDialog::etPrint); };
         dataBrowser_->FGridEnter();
     }
-    else if (control == fSQLHistory_)
-        FSQLHistoryEnter();
-    else if (control == fQuery_)
-        FQueryEnter();
+    else if (control == editor_->HistoryTree())
+        editor_->FSQLHistoryEnter();
+    else if (control == Editor())
+        editor_->FQueryEnter();
     UpdateStatusBar();
 }
 
@@ -937,10 +995,10 @@ void TWClient::FocusExit(QWidget *control)
         FNavigatorExit();
     else if (IsObjectList(control))
         FListExit();
-    else if (control == fSQLHistory_)
-        FSQLHistoryExit();
-    else if (control == fQuery_)
-        FQueryExit();
+    else if (control == editor_->HistoryTree())
+        editor_->FSQLHistoryExit();
+    else if (control == Editor())
+        editor_->FQueryExit();
     else if (dataBrowser_->OwnsGridControl(control)) {
         // The cell editor is part of the grid: only leaving both gives the keys back.
         if (!dataBrowser_->OwnsGridControl(QApplication::focusWidget()))
@@ -955,34 +1013,8 @@ bool TWClient::CloseQuery()
 {
     if (connection_ && connection_->GetExecuting())
         return false;
-    TPPreferences &prefs = MainWindow()->Preferences();
-    if (fQuery_->isModified()) {
-        SetView(vwSQLEditor);
-        fQuery_->setFocus();
-        const QString text = SQLFileName.isEmpty() ? prefs.LoadStr(589)
-                                                   : prefs.LoadStr(584, QFileInfo(SQLFileName).fileName());
-        switch (MsgBox(text, prefs.LoadStr(101), MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES: {
-            TExportDialog *save = ExportDialog();
-            if (!save)
-                return false;
-            save->ExportType = 0;
-            save->Connection = connection_;
-            save->SQLText = fQuery_->text();
-            save->DefaultFilename = SQLFileName;
-            const bool saved = SQLFileName.isEmpty() ? save->Execute() : save->ExecuteFile(SQLFileName);
-            if (!saved)
-                return false;
-            SQLFileName = save->Filename;
-            fQuery_->setModified(false);
-            break;
-        }
-        case IDNO:
-            break;
-        default:
-            return false;
-        }
-    }
+    if (!editor_->EditorCloseQuery())
+        return false;
     // An edit of the grid's row is posted; a failing post keeps the window.
     return dataBrowser_->PostRow(false);
 }
@@ -1025,7 +1057,7 @@ void TWClient::StoreLayout()
     window.NavigatorVisible = !pNavigator_->isHidden();
     window.BookmarksVisible = !pBookmarks_->isHidden();
     window.FilesVisible = !explorer_->isHidden();
-    window.SQLHistoryVisible = !pSQLHistory_->isHidden();
+    window.SQLHistoryVisible = !editor_->HistoryPanel()->isHidden();
     if (!pSideBar_->isHidden() && pSideBar_->width() > 0)
         window.NavigatorWidth = pSideBar_->width();
     window.LogVisible = !pLog_->isHidden();
@@ -1039,7 +1071,7 @@ void TWClient::StoreLayout()
     window.ToolBarRefresh = refreshButtons_.value(0) && refreshButtons_.first()->defaultAction()
                                     == ClientAction(u"aVRefreshAll"_s) ? 1 : 0;
     window.ListViewStyle = ClientAction(u"aVList"_s)->isChecked() ? vsList : vsReport;
-    if (QWidget *result = dataBrowser_->ResultPanel(); !result->isHidden() && !pQuery_->isHidden())
+    if (QWidget *result = dataBrowser_->ResultPanel(); !result->isHidden() && !editor_->EditorPanel()->isHidden())
         ResultHeight = result->height();
     window.DataHeight = ResultHeight;
     if (const int blob = dataBrowser_->BlobHeight(); blob >= 0)
@@ -1053,6 +1085,7 @@ void TWClient::FormDestroy()
     FormDeactivate(false);
     destroyed_ = true;
     dataBrowser_->SetClosing();
+    editor_->SetClosing();
     disconnect(focusConnection_);
     StoreLayout();
     // The table's column state goes to its desktop, as when the grid leaves the table.
@@ -1070,7 +1103,7 @@ void TWClient::Release()
     TCConnection *connection = connection_;
     connection_ = nullptr;
     dataBrowser_->Release();
-    resultDataSet_.reset();
+    editor_->Release();
     // Unregistered first: the list frees a connection only when no client is left.
     connection->UnRegisterEventClient(this);
     if (TWMain *main = MainWindow()) {

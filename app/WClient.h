@@ -53,14 +53,13 @@ class TCTable;
 class TActionBinder;
 class TBlobPane;
 class TDataBrowserPane;
+class TEditorPane;
 class TExplorerPane;
-class TMacroMenus;
 class TSBookmark;
 class TSBookmarks;
 class TClientStatusBar;
 class TDBMySQLGrid;
 class TNavigatorModel;
-class THistoryModel;
 struct TActionStates;
 struct TDropNode;
 struct TObjectDrag;
@@ -93,7 +92,6 @@ public:
     TSSession *Session() const;
     QString Param() const { return param_; }
     int ImageIndex() const { return imageIndex_; }
-    QString SQLFileName;
     // True from creation until the first content is open.
     bool Opening() const { return opening_; }
 
@@ -191,9 +189,7 @@ public:
     // a SQL file; the address names the session's user, never its password.
     void OpenInNewWindow(const QString &database, const QString &table, const QString &fileName = {});
 
-    // The result data set of the SQL editor.
-    TMySQLDataSet *ResultDataSet() const;
-    void SetResultDataSet(TMySQLDataSet *dataSet);
+    // The height of the editor's result under the editor.
     int ResultHeight = 0;
 
     // Status bar and caption.
@@ -247,94 +243,17 @@ public:
     // The selected bookmark goes before the row (-1: to the end).
     void FBookmarksDragDrop(int targetRow);
 
-    // ---- SQL editor (WClientEditor.cpp) ----
-    // Runs a text on the window's connection into the result data set; true on success.
-    bool ExecuteSQL(QObject *sender, const QString &sql);
-    // Replaces the editor's selection by the text (inserted at the caret), selects it and
-    // focuses the editor (dropped names and history entries, menu captions).
-    void InsertIntoEditor(const QString &text);
-    TSQLMemo *Editor() const { return fQuery_; }
-    // Runs the whole text, or the selection (else the statement at the caret); a failure
-    // selects the failing statement.
-    void aDRunExecute();
-    void aDRunSelectionExecute();
-    // True while a run of the editor waits for the server: the text is read-only then.
-    bool EditorRunning() const { return editorRunning_; }
-    // The editor's focus and status: action bindings and enabled states.
-    void FQueryEnter();
-    void FQueryExit();
-    void FQueryStatusChange();
-    // Files: '' asks with the dialog.
-    bool OpenSQLFile(const QString &fileName);
-    bool SaveSQLFile(const QString &fileName);
-    void aFOpenExecute();
-    void aFSaveExecute();
-    void aFSaveAsExecute();
-    // Fills the recent-files menu when it holds only its placeholder.
-    void aFRecentOpenExecute();
-    QMenu *RecentFilesMenu() const { return recentMenu_; }
-    void EditorRedo();
-    void EditorCopyToFile();
-    void EditorPasteFromFile();
-    // Prints the focused memo (editor or log). OnPrintDialog, when set, answers the print
-    // dialog (a QPrintDialog) in its place.
-    void PrintSQL();
-    std::function<bool(QWidget &printDialog)> OnPrintDialog;
-    void GotoLine();
-    // Drops from the navigator and history trees.
-    bool FQueryDragOver(QObject *source);
-    void FQueryDragDrop(QObject *source);
-    // A history entry dropped: its statement, after a USE when its database cannot be selected.
-    void DropHistoryEntry(const QString &sql, const QString &database);
-    // The popup at a point of the editor (its own coordinates).
-    void MQueryPopup(const QPoint &position);
+    // ---- SQL editor pane ----
+    // The editor with its result data set, completion and history; its memo.
+    TEditorPane *SQLEditor() const { return editor_.get(); }
+    TSQLMemo *Editor() const;
+
+    // ---- Explorer ----
     // The window's file folder: the session's, which the explorer shows and every file dialog
     // of the window starts in; a chosen file's folder becomes it.
     QString ExplorerFolder() const;
     void SetExplorerFolder(const QString &folder);
     TExplorerPane *Explorer() const { return explorer_; }
-    // The macro menus of the editor.
-    TMacroMenus *Macros() const { return macros_; }
-    // ---- end of SQL editor ----
-
-    // ---- Code completion (WClientCompletion.cpp) ----
-    // The editor's text changed: a pending opening waits the configured time again; an open box
-    // narrows to what is typed.
-    void FQueryChange();
-    // A character was typed: a name's character (or ".") opens the box the configured time
-    // later, any other one calls a pending opening off.
-    void FQueryCharAdded(int character);
-    // Opens the box at once with the names at the caret (Ctrl+Space, and the box's timer).
-    void FQueryCompletionExecute();
-    // The box closed: the editor's focus bindings come back.
-    void FQueryCompletionClose();
-    // ---- end of code completion ----
-
-    // ---- SQL history (WClientHistory.cpp) ----
-    // After a successful run: records a single statement (the prepared text) in the history.
-    void SQLHistoryWrite(const QString &sql);
-    // Adds the entries not yet shown to the history tree.
-    void SQLHistoryRefresh();
-    THistoryModel *HistoryModel() const;
-    // The node the popup's commands act on; invalid: none.
-    QModelIndex HistoryFocusNode() const;
-    // The tree's events; the key handler answers whether it took the key.
-    void FSQLHistoryChange(const QModelIndex &node);
-    void FSQLHistoryClick(const QModelIndex &node);
-    void FSQLHistoryDblClick();
-    bool FSQLHistoryKeyPress(QKeyEvent *event);
-    void FSQLHistoryEnter();
-    void FSQLHistoryExit();
-    // The popup's state for the node at position (viewport coordinates); showing is the caller's.
-    void MSQLHistoryPopup(const QPoint &position);
-    void miHOpenClick();
-    void miHStatementIntoPlainSQLClick();
-    void miHRunClick();
-    void miHPropertiesClick();
-    // What Run sends for the focus entry: the statement, after "USE" when the navigator cannot
-    // select the entry's database. Selects that database.
-    QString HistoryRunSQL();
-    // ---- end of SQL history ----
 
     // ---- Copy, paste and drops of objects (WClientClipboard.cpp, WClientDragDrop.cpp) ----
     // No other window of the program has this number: drags name their source window by it.
@@ -449,6 +368,9 @@ private:
     // A drag over the editor: nullopt for data that is no object drag.
     std::optional<bool> EditorDataDragOver(const QMimeData &data);
     void EditorDataDrop(const QMimeData &data);
+    // A drag of a navigator node over the editor, and its drop.
+    bool NavigatorDragOver(QObject *source) const;
+    void NavigatorDrop(QObject *source);
     // The quoted name of a navigator node, found by its captions, into the editor.
     void InsertNodeName(int kind, const QString &database, const QString &table, const QString &caption);
     // The same-session copy of a drop under its own name, after asking before it replaces.
@@ -581,50 +503,11 @@ private:
     // The model forgot the server variables: the auto-commit action reads them again.
     bool autoCommitStale_ = false;
 
-    std::unique_ptr<TMySQLDataSet> resultDataSet_;
-    TMySQLDataSet *externalResult_ = nullptr;
-
-    // ---- SQL editor state ----
-    void CreateEditor();
-    void BindEditorActions();
-    void UnbindEditorActions();
+    // The editor's result data set's events go to the data browser's grid.
     void ConnectResultEvents(TMySQLDataSet *dataSet);
-    void SelectUtf16(qsizetype start, qsizetype length);
-    void ForgetChangedSchema(const QString &sql);
-    void ResetRecentFiles();
-    void RecentFileClick(const QString &fileName);
-    bool editorRunning_ = false;
-    QMenu *recentMenu_ = nullptr;
     // The explorer's folder moved: the session's folder follows, with its sound.
     void ExplorerFolderChanged();
     void ExplorerOpenSQLFile(const QString &fileName);
-    // The editor's selection saved as a macro file, the save dialog starting in folder.
-    void CopyAsMacro(const QString &folder);
-    TMacroMenus *macros_ = nullptr;
-    // ---- end of SQL editor state ----
-
-    // ---- Code completion state ----
-    void SetupCompletion();
-    // Shows the items of the last computation that start with prefix; closes the box when none
-    // is left or one is typed out.
-    void ShowCompletionList(const QString &prefix);
-    QTimer *completionTimer_ = nullptr;
-    QStringList completionItems_;
-    // The receiver of the editor's signals: gone before the editor, which cancels an open box
-    // as it is destroyed.
-    std::unique_ptr<QObject> completionReceiver_;
-    // ---- end of code completion state ----
-
-    // ---- SQL history state ----
-    void CreateHistory();
-    void SQLHistoryTexts();
-    void SQLHistorySetMenuItems();
-    THistoryModel *historyModel_ = nullptr;
-    QPersistentModelIndex historyFocus_;
-    // The latest click only opened or closed a node.
-    bool historyExpandClick_ = false;
-    QAction *miHProperties_ = nullptr;
-    // ---- end of SQL history state ----
 
     QList<TMainAction *> clientActions_;
     QHash<QString, QMenu *> menus_;
@@ -637,7 +520,6 @@ private:
     QComboBox *fAddress_ = nullptr;
     QWidget *pToolBar_ = nullptr;
     QToolBar *tbDefinitions_ = nullptr;
-    QToolBar *tbPlainSQL_ = nullptr;
     QWidget *pWindow_ = nullptr;
     QSplitter *sLog_ = nullptr;
     QSplitter *sSideBar_ = nullptr;
@@ -655,8 +537,6 @@ private:
     void BindBookmarkActions();
     void UnbindBookmarkActions();
     TExplorerPane *explorer_ = nullptr;
-    QWidget *pSQLHistory_ = nullptr;
-    QTreeView *fSQLHistory_ = nullptr;
     QWidget *pLog_ = nullptr;
     TLogMemo *log_ = nullptr;
     QToolButton *fbCloseLog_ = nullptr;
@@ -668,8 +548,6 @@ private:
     QSplitter *sResult_ = nullptr;
     QWidget *pList_ = nullptr;
     QTreeView *fList_ = nullptr;
-    QWidget *pQuery_ = nullptr;
-    TSQLMemo *fQuery_ = nullptr;
     QToolButton *tbListViewStyle_ = nullptr;
     QList<QToolButton *> refreshButtons_;
     QList<TMenuItem *> definitionButtons_;
@@ -679,6 +557,7 @@ private:
     // The panes' route to the actions; made before them, gone after them.
     std::unique_ptr<TActionBinder> actionBinder_;
     std::unique_ptr<TDataBrowserPane> dataBrowser_;
+    std::unique_ptr<TEditorPane> editor_;
 };
 
 } // namespace vx

@@ -5,6 +5,7 @@
 
 #include "access/Errors.h"
 #include "app/CommandLine.h"
+#include "app/EditorPane.h"
 #include "app/WMain.h"
 #include "settings/Messages.h"
 #include "settings/Preferences.h"
@@ -84,9 +85,9 @@ void TWClient::OpenAddressFile(const QString &fileURL, bool execute, TAddressOri
                      database.isEmpty() ? u"-"_s : Printable(database), Printable(fileName));
         run = MsgBox(question, prefs.LoadStr(101), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
     }
-    if (!OpenSQLFile(fileName) || !run)
+    if (!editor_->OpenSQLFile(fileName) || !run)
         return;
-    aDRunExecute();
+    editor_->aDRunExecute();
     // Queued: the program ends once this window's own work has returned.
     QMetaObject::invokeMethod(main, &QWidget::close, Qt::QueuedConnection);
 }

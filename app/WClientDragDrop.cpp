@@ -5,6 +5,7 @@
 
 #include "access/MySQLDataSet.h"
 #include "app/DataBrowserPane.h"
+#include "app/EditorPane.h"
 #include "app/EventHook.h"
 #include "app/NavigatorModel.h"
 #include "app/ObjectDrag.h"
@@ -15,7 +16,9 @@
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
+#include "model/ForeignKey.h"
 #include "model/Function.h"
+#include "model/Index.h"
 #include "model/Procedure.h"
 #include "settings/Preferences.h"
 #include "settings/forms/UIFunctions.h"
@@ -292,6 +295,45 @@ void TWClient::EditorDataDrop(const QMimeData &data)
     TObjectDrag drag;
     if (EditorDataDragOver(data).value_or(false) && Decode(data, drag))
         InsertNodeName(drag.Node.Kind(), drag.Node.At(1), drag.Node.At(2), drag.Node.Path.last());
+}
+
+bool TWClient::NavigatorDragOver(QObject *source) const
+{
+    if (source != fNavigator_ && source->parent() != fNavigator_)
+        return false;
+    const QModelIndex node = pressedNode_.isValid() ? QModelIndex(pressedNode_) : fNavigator_->currentIndex();
+    const int kind = navigatorModel_->Kind(node);
+    return (kind >= kind::Database && kind <= kind::ForeignKey)
+           || (kind >= kind::View && kind <= kind::SystemViewField) || kind == kind::Event;
+}
+
+void TWClient::NavigatorDrop(QObject *source)
+{
+    if (!NavigatorDragOver(source))
+        return;
+    const QModelIndex node = pressedNode_.isValid() ? QModelIndex(pressedNode_) : fNavigator_->currentIndex();
+    const QModelIndex tableNode = node.parent();
+    InsertNodeName(navigatorModel_->Kind(node), navigatorModel_->Caption(tableNode.parent()),
+                   navigatorModel_->Caption(tableNode), navigatorModel_->Caption(node));
+}
+
+void TWClient::InsertNodeName(int nodeKind, const QString &database, const QString &table, const QString &caption)
+{
+    if (!connection_)
+        return;
+    QString name = caption;
+    if (nodeKind == kind::Index || nodeKind == kind::ForeignKey) {
+        TCDatabase *owner = connection_->DatabaseByName(database);
+        auto *baseTable = owner ? dynamic_cast<TCBaseTable *>(owner->TableByName(table)) : nullptr;
+        if (baseTable && nodeKind == kind::Index) {
+            if (TCIndex *index = baseTable->IndexByCaption(name))
+                name = index->Name;
+        } else if (baseTable) {
+            if (TCForeignKey *key = baseTable->ForeignKeyByName(name))
+                name = key->Name;
+        }
+    }
+    editor_->InsertIntoEditor(connection_->EscapeIdentifier(name));
 }
 
 } // namespace vx

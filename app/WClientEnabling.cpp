@@ -5,6 +5,7 @@
 
 #include "app/ActionEnabling.h"
 #include "app/DialogRegistry.h"
+#include "app/EditorPane.h"
 #include "app/ExportDialog.h"
 #include "app/ExportLauncher.h"
 #include "app/ImportDialog.h"
@@ -331,7 +332,7 @@ void TWClient::FillNameIntoPlainSQL(int k)
 void TWClient::InsertMenuCaption(const QString &caption)
 {
     // The item's text is the name itself: Qt adds no accelerator marks to take off.
-    InsertIntoEditor(caption);
+    editor_->InsertIntoEditor(caption);
 }
 
 void TWClient::FListSelectItem(int row, bool selected, bool fromPopup)

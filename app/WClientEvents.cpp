@@ -5,6 +5,7 @@
 #include "app/DataBrowserPane.h"
 
 #include "access/MySQLTable.h"
+#include "app/EditorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
 #include "model/ClientEvent.h"
@@ -71,7 +72,7 @@ void TWClient::CMUpdateObjects()
 
     // The editor's result shows what may be gone; a row being edited stays, typed values and all.
     if (GetView() == vwSQLEditor) {
-        TMySQLDataSet *result = ResultDataSet();
+        TMySQLDataSet *result = editor_->ResultDataSet();
         if (result && result->Active() && result->State() == dsBrowse)
             result->Close();
     }

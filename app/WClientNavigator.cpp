@@ -8,6 +8,7 @@
 #include "access/MySQLDataSet.h"
 #include "app/ActionEnabling.h"
 #include "app/DBMySQLGrid.h"
+#include "app/EditorPane.h"
 #include "app/MainAction.h"
 #include "app/NavigatorModel.h"
 #include "app/NavigatorSelectionModel.h"
@@ -634,8 +635,8 @@ void TWClient::aPExpandExecute()
     QWidget *focused = focusWidget();
     if (focused == fNavigator_ && focusedNode_.isValid())
         fNavigator_->expand(focusedNode_);
-    else if (focused == fSQLHistory_ && fSQLHistory_->currentIndex().isValid())
-        fSQLHistory_->expand(fSQLHistory_->currentIndex());
+    else if (QTreeView *history = editor_->HistoryTree(); focused == history && history->currentIndex().isValid())
+        history->expand(history->currentIndex());
 }
 
 void TWClient::aPCollapseExecute()
@@ -643,8 +644,8 @@ void TWClient::aPCollapseExecute()
     QWidget *focused = focusWidget();
     if (focused == fNavigator_ && focusedNode_.isValid())
         fNavigator_->collapse(focusedNode_);
-    else if (focused == fSQLHistory_ && fSQLHistory_->currentIndex().isValid())
-        fSQLHistory_->collapse(fSQLHistory_->currentIndex());
+    else if (QTreeView *history = editor_->HistoryTree(); focused == history && history->currentIndex().isValid())
+        history->collapse(history->currentIndex());
 }
 
 // ---------------------------------------------------------------------------------------------

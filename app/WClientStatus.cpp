@@ -7,6 +7,7 @@
 #include "access/MySQLDataSet.h"
 #include "access/MySQLTable.h"
 #include "app/ClientStatusBar.h"
+#include "app/EditorPane.h"
 #include "app/ObjectListModel.h"
 #include "app/ClientWindowEntry.h"
 #include "app/DBMySQLGrid.h"
@@ -73,7 +74,7 @@ void TWClient::UpdateStatusBar()
         statusBar_->SetPanelText(2, prefs.LoadStr(691, QString::number(gridDataSet->RecordCount()),
                                                   QString::number(browsedTable->Rows)));
     } else if (view == vwSQLEditor) {
-        statusBar_->SetPanelText(2, QString::number(fQuery_->lines()) + u' ' + prefs.LoadStr(600).remove(u'&'));
+        statusBar_->SetPanelText(2, QString::number(Editor()->lines()) + u' ' + prefs.LoadStr(600).remove(u'&'));
     } else if (view == vwObjectBrowser && listModel_ && !pList_->isHidden()) {
         // The list's objects: a grid left open by another view counts nothing here.
         statusBar_->SetPanelText(2, prefs.LoadStr(687, QString::number(listModel_->rowCount())));
@@ -102,9 +103,9 @@ void TWClient::UpdateStatusBar()
 
     // Panel 1: where the caret or the current cell is.
     QString position;
-    if (focused == fQuery_) {
+    if (focused == Editor()) {
         int line = 0, column = 0;
-        fQuery_->getCursorPosition(&line, &column);
+        Editor()->getCursorPosition(&line, &column);
         position = QString::number(line + 1) + u':' + QString::number(column + 1);
     } else if (IsObjectList(focused) && listModel_ && fList_->selectionModel()) {
         position = ListItemPosition(prefs);
@@ -222,8 +223,8 @@ void TWClient::FLogEnter()
 {
     TWMain *main = MainWindow();
     main->Action(u"aECopyTo"_s)->OnExecute = [this] { LogCopyToFile(); };
-    main->Action(u"aFPrint"_s)->OnExecute = [this] { PrintSQL(); };
-    main->Action(u"aSGoto"_s)->OnExecute = [this] { GotoLine(); };
+    main->Action(u"aFPrint"_s)->OnExecute = [this] { editor_->PrintSQL(); };
+    main->Action(u"aSGoto"_s)->OnExecute = [this] { editor_->GotoLine(); };
     main->Action(u"aFPrint"_s)->setEnabled(true);
     main->Action(u"aECopyTo"_s)->setEnabled(true);
     main->Action(u"aSGoto"_s)->setEnabled(true);
@@ -295,8 +296,8 @@ void TWClient::aEInsertExecute()
     QString action;
     if (focused == fNavigator_) {
         action = NavigatorInsertAction(FocusedImageIndex());
-    } else if (focused == fQuery_) {
-        fQuery_->setOverwriteMode(!fQuery_->overwriteMode());
+    } else if (focused == Editor()) {
+        Editor()->setOverwriteMode(!Editor()->overwriteMode());
     } else if (IsObjectList(focused)) {
         action = ListInsertAction(SelectedKind());
     } else if (focused == Grid()) {
@@ -310,9 +311,9 @@ void TWClient::aEInsertExecute()
 void TWClient::aEClearAllExecute()
 {
     QWidget *focused = focusWidget();
-    if (focused == fQuery_) {
-        fQuery_->selectAll();
-        fQuery_->removeSelectedText();
+    if (focused == Editor()) {
+        Editor()->selectAll();
+        Editor()->removeSelectedText();
     } else if (focused == log_) {
         log_->Clear();
     }

@@ -3,6 +3,7 @@
 #include "app/WClient.h"
 
 #include "app/DataBrowserPane.h"
+#include "app/EditorPane.h"
 #include "app/ExplorerPane.h"
 
 #include "access/MySQLDataSet.h"
@@ -70,7 +71,7 @@ QWidget *TWClient::ViewControl(quint8 view) const
     switch (view) {
     case vwObjectBrowser: return pList_->isHidden() ? nullptr : ListView();
     case vwDataBrowser: return dataBrowser_->ResultPanel()->isHidden() ? nullptr : Grid();
-    default: return pQuery_->isHidden() ? nullptr : fQuery_;
+    default: return editor_->EditorPanel()->isHidden() ? nullptr : Editor();
     }
 }
 
@@ -103,33 +104,23 @@ void TWClient::ShowViewChecks()
     bSQLEditor_->setChecked(current == vwSQLEditor);
 }
 
-TMySQLDataSet *TWClient::ResultDataSet() const
-{
-    return externalResult_ ? externalResult_ : resultDataSet_.get();
-}
-
-void TWClient::SetResultDataSet(TMySQLDataSet *dataSet)
-{
-    externalResult_ = dataSet;
-}
-
 void TWClient::ViewChanged(QObject *sender)
 {
     const quint8 view = GetView();
     if (sender != this) {
         // The data set of the view: the selected table's rows, or the editor's result.
         TCTable *table = view == vwDataBrowser && kind::IsTableLike(SelectedKind()) ? SelectedTableObject() : nullptr;
-        TMySQLDataSet *dataSet = view == vwSQLEditor ? ResultDataSet() : table ? table->GetDataSet() : nullptr;
+        TMySQLDataSet *dataSet = view == vwSQLEditor ? editor_->ResultDataSet() : table ? table->GetDataSet() : nullptr;
         if (dataSet)
             dataBrowser_->BindErrors(*dataSet);
 
         tbDefinitions_->setVisible(view == vwObjectBrowser);
         dataBrowser_->ToolBar()->setVisible(view == vwDataBrowser);
-        tbPlainSQL_->setVisible(view == vwSQLEditor);
+        editor_->ToolBar()->setVisible(view == vwSQLEditor);
 
         // The result's height under the editor is the user's.
         if (QWidget *result = dataBrowser_->ResultPanel();
-            !result->isHidden() && !pQuery_->isHidden() && result->height() > 0)
+            !result->isHidden() && !editor_->EditorPanel()->isHidden() && result->height() > 0)
             ResultHeight = result->height();
 
         if (view == vwObjectBrowser)
@@ -164,7 +155,7 @@ void TWClient::ViewChanged(QObject *sender)
 
 void TWClient::ApplyPanes(const TClientPanes &panes)
 {
-    pQuery_->setVisible(panes.Editor);
+    editor_->EditorPanel()->setVisible(panes.Editor);
     pList_->setVisible(panes.List);
     QWidget *result = dataBrowser_->ResultPanel();
     result->setVisible(panes.Result);
@@ -173,7 +164,7 @@ void TWClient::ApplyPanes(const TClientPanes &panes)
     if (panes.Result && panes.Editor && ResultHeight > 0) {
         const int total = sResult_->height();
         const int height = qBound(result->minimumHeight(), ResultHeight,
-                                  qMax(result->minimumHeight(), total - pQuery_->minimumHeight()));
+                                  qMax(result->minimumHeight(), total - editor_->EditorPanel()->minimumHeight()));
         sResult_->setSizes({0, qMax(0, total - height), height});
     }
 }
@@ -189,9 +180,9 @@ void TWClient::UpdateViewActions()
         main->Action(u"aVSQLEditor"_s)->setEnabled(true);
         main->Action(u"aVDataBrowser"_s)->setEnabled(dataBrowser);
         const bool editor = view == vwSQLEditor;
-        const bool text = fQuery_->length() > 0; // without copying a big text
+        const bool text = Editor()->length() > 0; // without copying a big text
         main->Action(u"aFOpen"_s)->setEnabled(editor);
-        main->Action(u"aFSave"_s)->setEnabled(editor && text && fQuery_->isModified());
+        main->Action(u"aFSave"_s)->setEnabled(editor && text && Editor()->isModified());
         main->Action(u"aFSaveAs"_s)->setEnabled(editor && text);
         main->Action(u"aDRun"_s)->setEnabled(editor && text);
         main->Action(u"aDRunSelection"_s)->setEnabled(editor && text);
@@ -218,7 +209,7 @@ void TWClient::RefreshContent(QObject *sender)
             dataBrowser_->GridSetup(sender);
         else if (table)
             dataBrowser_->DataBrowserQuery(sender);
-    } else if (GetView() == vwSQLEditor && Grid()->DataSet() && Grid()->DataSet() == ResultDataSet()) {
+    } else if (GetView() == vwSQLEditor && Grid()->DataSet() && Grid()->DataSet() == editor_->ResultDataSet()) {
         // Back from the data browser: the result's columns as they were left.
         dataBrowser_->GridSetup(sender);
     }
@@ -249,9 +240,9 @@ QString TWClient::GetAddress() const
             if (rows->Query().Offset > 0)
                 address.SetParam(u"offset"_s, qint64(rows->Query().Offset));
         }
-    if (GetView() == vwSQLEditor && !SQLFileName.isEmpty()) {
+    if (GetView() == vwSQLEditor && !editor_->SQLFileName.isEmpty()) {
         try {
-            address.SetParam(u"file"_s, FilenameToURL(QFileInfo(SQLFileName).absoluteFilePath()));
+            address.SetParam(u"file"_s, FilenameToURL(QFileInfo(editor_->SQLFileName).absoluteFilePath()));
         } catch (const std::exception &) {
             // A name that makes no file URL stays out of the address.
         }
@@ -285,8 +276,8 @@ QString TWClient::AddressCaption(const QString &text) const
     if (!address.Table.isEmpty())
         caption += u'.' + address.Table;
     QString inner = viewName;
-    if (viewText == 6 && !SQLFileName.isEmpty())
-        inner += u": "_s + SQLFileName;
+    if (viewText == 6 && !editor_->SQLFileName.isEmpty())
+        inner += u": "_s + editor_->SQLFileName;
     return caption + u"  ("_s + inner + u')';
 }
 
@@ -327,7 +318,7 @@ bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
         return false;
     const std::optional<QString> file = address.GetParam(u"file"_s);
     // The editor's unsaved text is asked for before a file takes its place.
-    if (file && fQuery_->isModified() && !CloseQuery())
+    if (file && Editor()->isModified() && !CloseQuery())
         return false;
     QString database = address.Database;
     if (!database.isEmpty() && connection_) {
@@ -347,7 +338,7 @@ bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
     if (view == vwSQLEditor && SelectedKind() == kind::Table)
         view = vwObjectBrowser;
     if (!opening_ && view == vwSQLEditor)
-        SQLFileName.clear();
+        editor_->SQLFileName.clear();
 
     const std::optional<QString> filter = view == vwDataBrowser ? address.GetParam(u"filter"_s) : std::nullopt;
     const std::optional<QString> offset = view == vwDataBrowser ? address.GetParam(u"offset"_s) : std::nullopt;
@@ -401,7 +392,7 @@ void TWClient::SidePaneExecute(const QString &actionName)
         {"aVNavigator", pNavigator_, fNavigator_},
         {"aVBookmarks", pBookmarks_, fBookmarks_},
         {"aVExplorer", explorer_, explorer_->Files()},
-        {"aVSQLHistory", pSQLHistory_, fSQLHistory_},
+        {"aVSQLHistory", editor_->HistoryPanel(), editor_->HistoryTree()},
     };
     QWidget *control = nullptr;
     for (const auto &pane : panes) {
@@ -428,7 +419,7 @@ void TWClient::UpdateSideBarCaption()
     const struct {
         QWidget *Pane;
         int Text;
-    } panes[] = {{pNavigator_, 10}, {pBookmarks_, 727}, {explorer_, 435}, {pSQLHistory_, 807}};
+    } panes[] = {{pNavigator_, 10}, {pBookmarks_, 727}, {explorer_, 435}, {editor_->HistoryPanel(), 807}};
     for (const auto &pane : panes)
         if (!pane.Pane->isHidden()) {
             bSideBar_->setText(WithoutAmpersand(main->Preferences().LoadStr(pane.Text)) + u':');
@@ -497,7 +488,7 @@ void TWClient::CMChangePreferences()
     refresh->actions().value(1)->setText(prefs.LoadStr(623));
     if (QAction *empty = FindMenuItem(menus_.value(u"MLog"_s), u"smEEmpty"_s))
         empty->setText(prefs.LoadStr(181));
-    SQLHistoryTexts();
+    editor_->SQLHistoryTexts();
     explorer_->ApplyTexts(prefs);
     if (QMenu *navigator = menus_.value(u"MNavigator"_s))
         if (QAction *remove = FindMenuItem(navigator, u"miNDelete"_s))
@@ -511,12 +502,12 @@ void TWClient::CMChangePreferences()
     for (TMenuItem *button : definitionButtons_)
         button->SetTextFormat(button->objectName().startsWith(u"tbCreate"_s) ? create : remove);
     SetToolBarHints(tbDefinitions_);
-    SetToolBarHints(tbPlainSQL_);
+    SetToolBarHints(editor_->ToolBar());
     dataBrowser_->ApplyTexts(prefs);
     dataBrowser_->ApplyGridLook(prefs);
 
     CMChangeObjectMenuTexts();
-    fQuery_->ApplyPreferences(prefs);
+    Editor()->ApplyPreferences(prefs);
     log_->ApplyPreferences(prefs);
     log_->LineLimit = prefs.LogLineCount;
 

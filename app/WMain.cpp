@@ -11,6 +11,7 @@
 #include "app/MainAction.h"
 #include "app/MainActions.h"
 #include "app/MainHighlighter.h"
+#include "app/ObjectDialogs.h"
 #include "app/ShortcutNames.h"
 #include "app/SearchDialog.h"
 #include "app/SearchLauncher.h"
@@ -21,6 +22,7 @@
 #include "app/UpdateInfo.h"
 #include "app/WClient.h"
 #include "app/dialogs/DDBLogin.h"
+#include "app/dialogs/FindDialog.h"
 #include "app/dialogs/DOpenConnection.h"
 #include "app/dialogs/DSessions.h"
 #include "model/Connections.h"
@@ -30,7 +32,6 @@
 #include "settings/PreferenceSections.h"
 #include "settings/Sessions.h"
 #include "settings/forms/Dialogs_Ext.h"
-#include "settings/forms/FindDialog.h"
 #include "settings/forms/StdCtrls_Ext.h"
 #include "settings/forms/UIFunctions.h"
 #include "settings/forms/ImageList.h"
@@ -117,6 +118,7 @@ TWMain::TWMain(const TPPreferencesSetup &setup, const QStringList &parameters)
     resize(780, 560);
     mainWindow = this;
     InstallClearTextTunnelQuestion();
+    RegisterClientDialogs();
 
     TApplication::SetExceptionHandler(
         [this](QObject *sender, const std::exception &error) { ApplicationException(sender, error); });

@@ -3,6 +3,7 @@
 // same file.
 
 #include "access/MySQLLibrary.h"
+#include "app/EditorPane.h"
 #include "app/MainHighlighter.h"
 #include "app/SQLMemo.h"
 #include "app/WClient.h"
@@ -74,7 +75,7 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
-        if (!client->OpenSQLFile(dump))
+        if (!client->SQLEditor()->OpenSQLFile(dump))
             throw std::runtime_error("ours: not opened");
         client->Editor()->viewport()->repaint();
         const double seconds = double(timer.nsecsElapsed()) / 1e9;

@@ -2,6 +2,7 @@
 // the SQL log shown, against the same file fed to the command-line client.
 
 #include "access/MySQLLibrary.h"
+#include "app/EditorPane.h"
 #include "app/MainAction.h"
 #include "app/ObjectKinds.h"
 #include "app/SQLMemo.h"
@@ -82,7 +83,7 @@ int main(int argc, char *argv[])
     if (!main->Action(QStringLiteral("aVSQLLog"))->isChecked())
         main->Action(QStringLiteral("aVSQLLog"))->trigger();
     client->SelectNode(vx::kind::Database, QString::fromUtf8(DatabaseName));
-    if (!client->OpenSQLFile(path))
+    if (!client->SQLEditor()->OpenSQLFile(path))
         throw std::runtime_error("ours: the script did not open");
     QCoreApplication::processEvents();
 
@@ -90,7 +91,7 @@ int main(int argc, char *argv[])
         vx::bench::RunAll(mysql, create);
         QElapsedTimer timer;
         timer.start();
-        client->aDRunExecute();
+        client->SQLEditor()->aDRunExecute();
         QCoreApplication::processEvents();
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         if (count() != Statements)

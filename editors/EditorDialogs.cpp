@@ -1,18 +1,14 @@
 #include "editors/EditorDialogs.h"
 
 #include "app/MainDialogs.h"
-#include "editors/DBookmark.h"
 #include "editors/DConstraint.h"
 #include "editors/DDatabase.h"
 #include "editors/DEvent.h"
 #include "editors/DField.h"
-#include "editors/DGoto.h"
 #include "editors/DHost.h"
 #include "editors/DIndex.h"
-#include "editors/DQuickFilter.h"
 #include "editors/DRoutine.h"
 #include "editors/DServer.h"
-#include "editors/DStatement.h"
 #include "editors/DTable.h"
 #include "editors/DTrigger.h"
 #include "editors/DUser.h"
@@ -25,10 +21,6 @@ using namespace Qt::StringLiterals;
 
 void RegisterEditorDialogs()
 {
-    RegisterDialog(u"DQuickFilter"_s, MainWindowDialog<TDQuickFilter>());
-    RegisterDialog(u"DGoto"_s, MainWindowDialog<TDGoto>());
-    RegisterDialog(u"DBookmark"_s, MainWindowDialog<TDBookmark>());
-    RegisterDialog(u"DStatement"_s, MainWindowDialog<TDStatement>());
     RegisterDialog(u"DTable"_s, MainWindowDialog<TDTable>());
     RegisterDialog(u"DTrigger"_s, MainWindowDialog<TDTrigger>());
     RegisterDialog(u"DDatabase"_s, MainWindowDialog<TDDatabase>());

@@ -5,6 +5,7 @@
 #include "app/ClientStatusBar.h"
 #include "app/ClientWindowEntry.h"
 #include "app/DialogRegistry.h"
+#include "app/EditorPane.h"
 #include "app/ExportDialog.h"
 #include "app/LogMemo.h"
 #include "app/MainAction.h"
@@ -122,7 +123,7 @@ TEST_F(ClientWindowTest, TheLayoutComesBackAsItWasLeft)
     // Stored maximised, it opens maximised; an address with a query is kept without it.
     client->SubWindow()->showMaximized();
     QCoreApplication::processEvents();
-    client->SQLFileName = QDir::temp().absoluteFilePath(u"layout.sql"_s);
+    client->SQLEditor()->SQLFileName = QDir::temp().absoluteFilePath(u"layout.sql"_s);
     client->SetView(vwSQLEditor);
     ASSERT_TRUE(client->GetAddress().contains(u'?')) << client->GetAddress().toStdString();
     ASSERT_TRUE(Close(client));
@@ -364,7 +365,7 @@ TEST_F(ClientWindowTest, AChangeElsewhereKeepsARowBeingEditedInTheResult)
     TMySQLDataSet result;
     result.SetConnection(editor->Connection());
     ASSERT_TRUE(editor->Connection()->RunSQL(&result, u"SELECT id, name FROM %1"_s.arg(qualified)));
-    editor->SetResultDataSet(&result);
+    editor->SQLEditor()->SetResultDataSet(&result);
 
     // In browse state a change closes the result.
     Activate(other);
@@ -383,7 +384,7 @@ TEST_F(ClientWindowTest, AChangeElsewhereKeepsARowBeingEditedInTheResult)
     EXPECT_EQ(result.FieldByName(u"name"_s).AsString(), u"typed"_s);
     result.Post();
     EXPECT_EQ(side.Value(u"SELECT name FROM %1 WHERE id = 1"_s.arg(qualified)), u"typed"_s);
-    editor->SetResultDataSet(nullptr);
+    editor->SQLEditor()->SetResultDataSet(nullptr);
 }
 
 TEST_F(ClientWindowTest, DelAndInsActOnTheFocusedNavigatorNode)

@@ -10,7 +10,7 @@
 #include "settings/Preferences.h"
 #include "settings/Session.h"
 #include "settings/URI.h"
-#include "settings/forms/FindDialog.h"
+#include "app/dialogs/FindDialog.h"
 #include "tests/app/ClientFixture.h"
 
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "app/DataGridModel.h"
 #include "app/GridDelegate.h"
 #include "app/MainAction.h"
-#include "settings/forms/FindDialog.h"
+#include "app/dialogs/FindDialog.h"
 #include "tests/access/DataSetFixture.h"
 #include "tests/support/HookGuards.h"
 

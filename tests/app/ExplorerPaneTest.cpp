@@ -2,6 +2,7 @@
 // opening files here, elsewhere and in a new window, the name filters, the folder shared with
 // the session and its sound, deleting, renaming and the file facts.
 
+#include "app/EditorPane.h"
 #include "app/ExplorerPane.h"
 #include "app/EventHook.h"
 #include "app/SQLMemo.h"
@@ -181,14 +182,14 @@ TEST_F(ExplorerPaneTest, FilesOpenInTheEditorOnTheDesktopOrInANewWindow)
 
     // Capitals open in the editor too; a double click opens like the menu's first item.
     Choose(client, u"B.SQL"_s, u"mfOpen"_s);
-    EXPECT_EQ(client->SQLFileName, folder_.filePath(u"B.SQL"_s));
+    EXPECT_EQ(client->SQLEditor()->SQLFileName, folder_.filePath(u"B.SQL"_s));
     EXPECT_EQ(client->GetView(), vwSQLEditor);
     EXPECT_EQ(client->Editor()->text(), u"SELECT 'B.SQL';\n"_s);
     QTreeView *files = client->Explorer()->Files();
     const QPoint at = files->visualRect(Item(client, u"a.sql"_s)).center();
     QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, at);
-    EXPECT_EQ(client->SQLFileName, folder_.filePath(u"a.sql"_s));
+    EXPECT_EQ(client->SQLEditor()->SQLFileName, folder_.filePath(u"a.sql"_s));
 
     // A changed text is asked about first: Cancel keeps it.
     client->Editor()->setText(u"SELECT 'mine';"_s);
@@ -201,7 +202,7 @@ TEST_F(ExplorerPaneTest, FilesOpenInTheEditorOnTheDesktopOrInANewWindow)
     // Other files go to the desktop, the editor keeps its file.
     Choose(client, u"d.csv"_s, u"mfOpen"_s);
     EXPECT_EQ(desktop.Opened, QList<QUrl>{QUrl::fromLocalFile(folder_.filePath(u"d.csv"_s))});
-    EXPECT_EQ(client->SQLFileName, folder_.filePath(u"a.sql"_s));
+    EXPECT_EQ(client->SQLEditor()->SQLFileName, folder_.filePath(u"a.sql"_s));
 
     // The new window of the session gets the file in its address.
     QString handed;

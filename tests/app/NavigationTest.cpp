@@ -5,6 +5,7 @@
 
 #include "access/MySQLDataSet.h"
 #include "app/DBMySQLGrid.h"
+#include "app/EditorPane.h"
 #include "app/EventHook.h"
 #include "app/MainAction.h"
 #include "app/ObjectDialogs.h"
@@ -420,7 +421,7 @@ TEST_F(NavigationTest, AnExecuteAddressFromOutsideAsksBeforeItRuns)
         EXPECT_EQ(TableCount(side, u"made"_s), answer == IDYES ? u"1"_s : u"0"_s);
         if (answer == IDNO) {
             ASSERT_TRUE(client);
-            EXPECT_EQ(client->SQLFileName, QFileInfo(file).absoluteFilePath()) << "No opens the file";
+            EXPECT_EQ(client->SQLEditor()->SQLFileName, QFileInfo(file).absoluteFilePath()) << "No opens the file";
             EXPECT_TRUE(client->Editor()->text().contains(u"made"_s));
             EXPECT_TRUE(main->isVisible());
         }
@@ -536,12 +537,12 @@ TEST_F(NavigationTest, AFileAddressOpensTheFileInTheEditor)
         test::Boxes boxes;
         client->Editor()->setText(QString());
         client->Editor()->setModified(false);
-        client->SQLFileName.clear();
+        client->SQLEditor()->SQLFileName.clear();
         address.SetParam(u"file"_s, c.fileURL);
         EXPECT_TRUE(client->SetAddress(address.GetAddress()));
         EXPECT_EQ(client->GetView(), vwSQLEditor);
         EXPECT_EQ(client->Editor()->text(), c.opens ? u"SELECT 42;"_s : QString());
-        EXPECT_EQ(client->SQLFileName, c.opens ? QFileInfo(file).absoluteFilePath() : QString());
+        EXPECT_EQ(client->SQLEditor()->SQLFileName, c.opens ? QFileInfo(file).absoluteFilePath() : QString());
         EXPECT_EQ(boxes.texts.size(), c.opens ? 0 : 1);
     }
 

@@ -3,6 +3,7 @@
 // typed out, none asked from the server while a statement runs; and the window's box.
 
 #include "access/MySQLMonitor.h"
+#include "app/EditorPane.h"
 #include "app/MainHighlighter.h"
 #include "app/ObjectKinds.h"
 #include "app/SQLCompletion.h"
@@ -254,7 +255,7 @@ TEST_F(SQLCompletionBoxTest, DuringARunCompletionAsksNothingAndTheRunGoesOn)
     bool executing = false, shown = true;
     QTimer::singleShot(300, client_, [&] {
         executing = connection->GetExecuting();
-        client_->FQueryCompletionExecute();
+        client_->SQLEditor()->FQueryCompletionExecute();
         shown = editor->isListActive();
     });
     EXPECT_TRUE(connection->ExecuteSQL(u"SELECT SLEEP(1)"_s));
@@ -263,7 +264,7 @@ TEST_F(SQLCompletionBoxTest, DuringARunCompletionAsksNothingAndTheRunGoesOn)
     EXPECT_FALSE(table->Parsed);
 
     // Idle again, the same request reads the table and offers its field.
-    client_->FQueryCompletionExecute();
+    client_->SQLEditor()->FQueryCompletionExecute();
     EXPECT_TRUE(editor->isListActive());
 }
 

@@ -5,6 +5,7 @@
 #include "access/CodePage.h"
 #include "access/MySQLDataSet.h"
 #include "app/DBMySQLGrid.h"
+#include "app/EditorPane.h"
 #include "app/ImportDialog.h"
 #include "app/MainHighlighter.h"
 #include "app/ObjectDialogs.h"
@@ -71,16 +72,16 @@ TEST_F(SQLEditorTest, ARunSendsTheTrimmedTextWithItsTerminatorAndFollowsAScripts
 
     // No database is current yet: an earlier failure does not make the next run look failed.
     ASSERT_TRUE(connection->GetDatabaseName().isEmpty());
-    ASSERT_FALSE(client->ExecuteSQL(nullptr, u"SELECT * FROM no_such_table"_s));
-    EXPECT_TRUE(client->ExecuteSQL(nullptr, u"SELECT 1"_s));
+    ASSERT_FALSE(client->SQLEditor()->ExecuteSQL(nullptr, u"SELECT * FROM no_such_table"_s));
+    EXPECT_TRUE(client->SQLEditor()->ExecuteSQL(nullptr, u"SELECT 1"_s));
     ASSERT_EQ(boxes.texts.size(), 1);
     boxes.texts.clear();
 
     client->Editor()->setText(u"# a note\n-- another\n\n  SELECT 1 AS one  \n"_s);
     Action(u"aDRun"_s)->trigger();
     EXPECT_EQ(connection->LastExecution().ExecutedSQL, u"SELECT 1 AS one;"_s);
-    ASSERT_TRUE(client->ResultDataSet()->Active());
-    EXPECT_EQ(client->Grid()->DataSet(), client->ResultDataSet());
+    ASSERT_TRUE(client->SQLEditor()->ResultDataSet()->Active());
+    EXPECT_EQ(client->Grid()->DataSet(), client->SQLEditor()->ResultDataSet());
 
     // A database of the navigator is made current first; the script's own USE wins.
     client->SelectNode(kind::Database, u"mysql"_s);
@@ -221,19 +222,19 @@ TEST_F(SQLEditorTest, TypingDuringARunChangesNothingAndCancelsNothing)
     editor->setText(text);
     bool readOnly = false;
     QTimer::singleShot(300, editor, [&] {
-        readOnly = editor->isReadOnly() && client->EditorRunning();
+        readOnly = editor->isReadOnly() && client->SQLEditor()->EditorRunning();
         QTest::keyClicks(editor, u"abc"_s);
     });
-    EXPECT_TRUE(client->ExecuteSQL(nullptr, editor->text()));
+    EXPECT_TRUE(client->SQLEditor()->ExecuteSQL(nullptr, editor->text()));
     EXPECT_TRUE(readOnly);
     EXPECT_EQ(editor->text(), text);
     EXPECT_FALSE(editor->isReadOnly());
-    ASSERT_TRUE(client->ResultDataSet()->Active());
-    EXPECT_EQ(client->ResultDataSet()->Fields()[0]->AsString(), u"0"_s) << "the sleep ran to its end";
+    ASSERT_TRUE(client->SQLEditor()->ResultDataSet()->Active());
+    EXPECT_EQ(client->SQLEditor()->ResultDataSet()->Fields()[0]->AsString(), u"0"_s) << "the sleep ran to its end";
 
     // A cancel ends the run as failed.
     QTimer::singleShot(300, client, [this] { Action(u"aVCancel"_s)->trigger(); });
-    EXPECT_FALSE(client->ExecuteSQL(nullptr, u"SELECT SLEEP(5)"_s));
+    EXPECT_FALSE(client->SQLEditor()->ExecuteSQL(nullptr, u"SELECT SLEEP(5)"_s));
     EXPECT_FALSE(editor->isReadOnly());
 }
 
@@ -256,7 +257,7 @@ TEST_F(SQLEditorTest, TheResultsColumnLayoutSurvivesATripToTheDataBrowser)
     client->SelectNode(kind::Database, database_.Name());
     client->SetView(vwSQLEditor);
     QCoreApplication::processEvents();
-    ASSERT_EQ(client->Grid()->DataSet(), client->ResultDataSet());
+    ASSERT_EQ(client->Grid()->DataSet(), client->SQLEditor()->ResultDataSet());
     EXPECT_EQ(header->sectionSize(1), 177);
 
     Action(u"aDRun"_s)->trigger();
@@ -284,7 +285,7 @@ TEST_F(SQLEditorTest, FilesOpenAndSaveInTheirEncodings)
     };
     Action(u"aFOpen"_s)->trigger();
     EXPECT_EQ(client->Editor()->text(), text);
-    EXPECT_EQ(client->SQLFileName, cp1251);
+    EXPECT_EQ(client->SQLEditor()->SQLFileName, cp1251);
     EXPECT_FALSE(client->Editor()->isModified());
     EXPECT_TRUE(client->GetAddress().contains(u"cyr.sql"_s)) << client->GetAddress().toStdString();
 
@@ -297,17 +298,17 @@ TEST_F(SQLEditorTest, FilesOpenAndSaveInTheirEncodings)
     client->Editor()->setFocus();
     Action(u"aFSaveAs"_s)->trigger();
     EXPECT_EQ(ReadFile(utf8), text.toUtf8());
-    EXPECT_EQ(client->SQLFileName, utf8);
+    EXPECT_EQ(client->SQLEditor()->SQLFileName, utf8);
 
     // The UTF-8 mark says the encoding and stays out of the text; a cancelled dialog changes
     // nothing.
     const QString marked = folder.filePath(u"marked.sql"_s);
     WriteFile(marked, "\xEF\xBB\xBF" + text.toUtf8());
-    ASSERT_TRUE(client->OpenSQLFile(marked));
+    ASSERT_TRUE(client->SQLEditor()->OpenSQLFile(marked));
     EXPECT_EQ(client->Editor()->text(), text);
     import->OnOpenDialog = [](TOpenDialog_Ext &) { return false; };
-    EXPECT_FALSE(client->OpenSQLFile({}));
-    EXPECT_EQ(client->SQLFileName, marked);
+    EXPECT_FALSE(client->SQLEditor()->OpenSQLFile({}));
+    EXPECT_EQ(client->SQLEditor()->SQLFileName, marked);
     EXPECT_EQ(client->Session()->Window->FilenameMRU->Values().first(), marked);
     import->OnOpenDialog = nullptr;
     save->OnSaveDialog = nullptr;
@@ -361,15 +362,15 @@ TEST_F(SQLEditorTest, RecentFilesAreNumberedOneToNineAndZeroSkippingMissingOnes)
         recent.Add(name);
     }
     Activate(client); // leaves the placeholder
-    client->aFRecentOpenExecute();
+    client->SQLEditor()->aFRecentOpenExecute();
     QStringList captions;
-    for (QAction *item : client->RecentFilesMenu()->actions())
+    for (QAction *item : client->SQLEditor()->RecentFilesMenu()->actions())
         captions.append(item->text().section(u' ', 0, 0) + u' ' + QFileInfo(item->text()).fileName());
     EXPECT_EQ(captions, (QStringList{u"&1 f1&&.sql"_s, u"&2 f2&&.sql"_s, u"&3 f3&&.sql"_s, u"&5 f5&&.sql"_s,
                                      u"&6 f6&&.sql"_s, u"&7 f7&&.sql"_s, u"&8 f8&&.sql"_s, u"&9 f9&&.sql"_s,
                                      u"&0 f10&&.sql"_s}));
-    client->RecentFilesMenu()->actions().at(2)->trigger();
-    EXPECT_EQ(client->SQLFileName, folder.filePath(u"f3&.sql"_s));
+    client->SQLEditor()->RecentFilesMenu()->actions().at(2)->trigger();
+    EXPECT_EQ(client->SQLEditor()->SQLFileName, folder.filePath(u"f3&.sql"_s));
     EXPECT_EQ(recent.Values().first(), folder.filePath(u"f3&.sql"_s));
 }
 
@@ -384,7 +385,7 @@ TEST_F(SQLEditorTest, APrintHoldsTitleAddressAndOnlyTheSelection)
     client->Editor()->setSelection(1, 0, 1, 21);
     client->Editor()->setFocus();
     bool selectionOffered = false, pagesOffered = true;
-    client->OnPrintDialog = [&](QWidget &widget) {
+    client->SQLEditor()->OnPrintDialog = [&](QWidget &widget) {
         auto &dialog = static_cast<QPrintDialog &>(widget);
         selectionOffered = dialog.printRange() == QAbstractPrintDialog::Selection;
         pagesOffered = dialog.testOption(QAbstractPrintDialog::PrintPageRange);
@@ -393,7 +394,7 @@ TEST_F(SQLEditorTest, APrintHoldsTitleAddressAndOnlyTheSelection)
         return true;
     };
     Action(u"aFPrint"_s)->trigger();
-    client->OnPrintDialog = nullptr;
+    client->SQLEditor()->OnPrintDialog = nullptr;
     EXPECT_TRUE(selectionOffered);
     EXPECT_FALSE(pagesOffered) << "one page offers no page numbers";
 
@@ -455,17 +456,17 @@ TEST_F(SQLEditorTest, DropsInsertQuotedNamesAndHistoryEntries)
     editor->setCursorPosition(0, 14);
 
     client->SelectNode(kind::Table, database_.Name(), u"we`ird"_s);
-    ASSERT_TRUE(client->FQueryDragOver(client->NavigatorView()));
-    client->FQueryDragDrop(client->NavigatorView());
+    ASSERT_TRUE(client->SQLEditor()->FQueryDragOver(client->NavigatorView()));
+    client->SQLEditor()->FQueryDragDrop(client->NavigatorView());
     EXPECT_EQ(editor->text(), u"SELECT * FROM `we``ird`;"_s);
     EXPECT_EQ(editor->selectedText(), u"`we``ird`"_s);
 
     // A history entry of a database the navigator cannot select gets its USE.
     editor->setText(QString());
-    client->DropHistoryEntry(u"SELECT 1;"_s, u"gone`db"_s);
+    client->SQLEditor()->DropHistoryEntry(u"SELECT 1;"_s, u"gone`db"_s);
     EXPECT_EQ(editor->text(), u"USE `gone``db`;\r\nSELECT 1;"_s);
     editor->setText(QString());
-    client->DropHistoryEntry(u"SELECT 2;"_s, database_.Name());
+    client->SQLEditor()->DropHistoryEntry(u"SELECT 2;"_s, database_.Name());
     EXPECT_EQ(editor->text(), u"SELECT 2;"_s);
     EXPECT_EQ(client->SelectedDatabase(), database_.Name());
 }
@@ -483,10 +484,10 @@ TEST_F(SQLEditorTest, TheGutterGivesAnEmptyPopup)
             count += item->isVisible() && !item->isSeparator();
         return count;
     };
-    client->MQueryPopup(QPoint(client->Editor()->width() / 2, 5));
+    client->SQLEditor()->MQueryPopup(QPoint(client->Editor()->width() / 2, 5));
     EXPECT_GT(visible(), 0);
     ASSERT_GT(client->Editor()->marginWidth(0), 0);
-    client->MQueryPopup(QPoint(1, 5));
+    client->SQLEditor()->MQueryPopup(QPoint(1, 5));
     EXPECT_EQ(visible(), 0);
 }
 
@@ -501,7 +502,7 @@ TEST_F(SQLEditorTest, ThePopupCutsCopiesPastesAndDeletesTheEditorsText)
     const auto popup = [&] {
         client->NavigatorView()->setFocus();
         QCoreApplication::processEvents();
-        client->MQueryPopup(QPoint(editor->width() / 2, 5));
+        client->SQLEditor()->MQueryPopup(QPoint(editor->width() / 2, 5));
         QStringList shown;
         for (QAction *item : menu->actions())
             if (item->isVisible() && !item->isSeparator())

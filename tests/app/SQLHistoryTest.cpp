@@ -3,10 +3,11 @@
 // trimming when the session ends.
 
 #include "access/MySQLDataSet.h"
+#include "app/EditorPane.h"
 #include "app/HistoryModel.h"
 #include "app/ObjectDialogStatement.h"
 #include "app/SQLMemo.h"
-#include "editors/DStatement.h"
+#include "app/dialogs/DStatement.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
@@ -73,11 +74,11 @@ protected:
     // then the writer records it.
     static void Run(TWClient *client, const QString &sql)
     {
-        TMySQLDataSet *result = client->ResultDataSet();
+        TMySQLDataSet *result = client->SQLEditor()->ResultDataSet();
         result->Close();
         result->SetCommandText(sql);
         result->Open();
-        client->SQLHistoryWrite(sql);
+        client->SQLEditor()->SQLHistoryWrite(sql);
     }
 
     static QDomElement ReadHistory(const QString &fileName)
@@ -123,7 +124,7 @@ TEST_F(SQLHistoryTest, EntriesAreWrittenAsRunAndShownByDayStatementAndRepeat)
     Run(client, insert);
     Run(client, create);
     Run(client, select);
-    client->SQLHistoryRefresh(); // nothing new: nothing added
+    client->SQLEditor()->SQLHistoryRefresh(); // nothing new: nothing added
 
     // The file: one element per entry, oldest first, in the documented order.
     const QDomElement root = ReadHistory(session->GetHistoryFilename());
@@ -198,7 +199,7 @@ TEST_F(SQLHistoryTest, LongStatementsAreShortenedAndScriptsAndPasswordsAreNotKep
     Run(client, fifty + u";"_s);
     Run(client, fifty.left(49) + u";"_s);
     client->Connection()->ExecuteSQL(u"DO 1; DO 2;"_s);
-    client->SQLHistoryWrite(u"DO 1; DO 2;"_s);
+    client->SQLEditor()->SQLHistoryWrite(u"DO 1; DO 2;"_s);
     // Characters an XML file cannot hold at all would make the whole file unreadable.
     for (const char16_t unstorable : {u'\x01', u'\x1b', u'\xFFFF'})
         Run(client, u"SELECT 'a%1b';"_s.arg(QChar(unstorable)));
@@ -243,7 +244,7 @@ TEST_F(SQLHistoryTest, MidnightStartsANewDayAndLeavesThePreviousOneAsItWas)
     // Not a repeat: the same statement on another day is a node of that day.
     EXPECT_EQ(Captions(model, model->index(1, 0)), QStringList{u"SELECT 1;"_s});
     EXPECT_EQ(model->rowCount(model->index(0, 0, model->index(1, 0))), 0);
-    EXPECT_EQ(client->HistoryFocusNode(), QModelIndex(model->index(1, 0)));
+    EXPECT_EQ(client->SQLEditor()->HistoryFocusNode(), QModelIndex(model->index(1, 0)));
 
     // The server's clock offset moves the entry's moment.
     client->Connection()->ServerTimeOffsetMs = -60 * 60 * 1000;
@@ -299,7 +300,7 @@ TEST_F(SQLHistoryTest, EntriesWithoutOptionalElementsShowThePropertiesDefaults)
     file.close();
     TWClient *client = OpenClient(session);
     ASSERT_NE(client, nullptr);
-    const THistoryModel *model = client->HistoryModel();
+    const THistoryModel *model = client->SQLEditor()->HistoryModel();
     ASSERT_EQ(model->rowCount(), 2); // the entry without a moment goes to a day of its own
 
     struct Facts : TStatementDialog {
@@ -359,8 +360,8 @@ TEST_F(SQLHistoryTest, PopupEnablingAndCommandsFollowTheFocusNode)
                                u"miHRun"_s,    u"miHCopy"_s,     u"miHProperties"_s};
     const auto states = [&](const QModelIndex &node) {
         tree->scrollTo(node);
-        client->MSQLHistoryPopup(tree->visualRect(node).center());
-        EXPECT_EQ(client->HistoryFocusNode(), node);
+        client->SQLEditor()->MSQLHistoryPopup(tree->visualRect(node).center());
+        EXPECT_EQ(client->SQLEditor()->HistoryFocusNode(), node);
         QString result;
         for (const QString &item : items)
             result += Enabled(client, item) ? u'1' : u'0';
@@ -374,8 +375,8 @@ TEST_F(SQLHistoryTest, PopupEnablingAndCommandsFollowTheFocusNode)
     tree->collapse(repeated);
     EXPECT_EQ(states(repeated), u"1011110"_s);
     EXPECT_EQ(client->PopupMenu(u"MSQLHistory"_s)->defaultAction()->objectName(), u"miHExpand"_s);
-    client->MSQLHistoryPopup(QPoint(5, tree->viewport()->height() - 2)); // below every node
-    EXPECT_FALSE(client->HistoryFocusNode().isValid());
+    client->SQLEditor()->MSQLHistoryPopup(QPoint(5, tree->viewport()->height() - 2)); // below every node
+    EXPECT_FALSE(client->SQLEditor()->HistoryFocusNode().isValid());
     EXPECT_FALSE(Enabled(client, u"miHRun"_s));
 
     // Copy follows the focus node as the keys or a click move it, as the popup's does.
@@ -388,17 +389,17 @@ TEST_F(SQLHistoryTest, PopupEnablingAndCommandsFollowTheFocusNode)
     tree->setCurrentIndex({});
     for (const auto &move : moves) {
         tree->setCurrentIndex(move.node);
-        EXPECT_EQ(client->HistoryFocusNode(), move.node);
+        EXPECT_EQ(client->SQLEditor()->HistoryFocusNode(), move.node);
         EXPECT_EQ(Action(u"aECopy"_s)->isEnabled(), move.copy) << move.node.data().toString().toStdString();
     }
 
     // Copy takes the focus entry's statement; Open replaces the editor's text.
-    client->MSQLHistoryPopup(tree->visualRect(single).center());
+    client->SQLEditor()->MSQLHistoryPopup(tree->visualRect(single).center());
     Action(u"aECopy"_s)->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), u"UPDATE t SET name = 'x' WHERE id = 3;"_s);
     client->SetView(vwObjectBrowser);
     Child<TSQLMemo>(client, u"FQuery"_s)->setText(u"SELECT 'old';"_s);
-    client->miHOpenClick();
+    client->SQLEditor()->miHOpenClick();
     EXPECT_EQ(client->GetView(), vwSQLEditor);
     EXPECT_EQ(Child<TSQLMemo>(client, u"FQuery"_s)->text(), u"UPDATE t SET name = 'x' WHERE id = 3;"_s);
 
@@ -439,21 +440,21 @@ TEST_F(SQLHistoryTest, RunPrefixesUseOnlyWhenTheNavigatorCannotSelectTheDatabase
     for (const auto &[name, text] : {std::pair{u"database"_s, QString()}, std::pair{u"sql"_s, u"SELECT 8;"_s}})
         entry.appendChild(root.ownerDocument().createElement(name)).appendChild(root.ownerDocument().createTextNode(text));
     root.appendChild(entry);
-    client->SQLHistoryRefresh();
+    client->SQLEditor()->SQLHistoryRefresh();
 
     const QAbstractItemModel *model = Tree(client)->model();
     const QModelIndex day = model->index(0, 0);
     QTreeView *tree = Tree(client);
     const auto runText = [&](int row) {
         tree->setCurrentIndex(model->index(row, 0, day));
-        return client->HistoryRunSQL();
+        return client->SQLEditor()->HistoryRunSQL();
     };
     EXPECT_EQ(runText(0), u"SELECT COUNT(*) FROM t;"_s);
     EXPECT_EQ(client->SelectedDatabase(), db_);
     EXPECT_EQ(runText(1), u"USE `%1_gone`;\r\nSELECT 7;"_s.arg(db_));
     ASSERT_EQ(model->rowCount(), 2); // the entry without a moment has a day of its own
     tree->setCurrentIndex(model->index(0, 0, model->index(1, 0)));
-    EXPECT_EQ(client->HistoryRunSQL(), u"SELECT 8;"_s); // an entry without a database needs no USE
+    EXPECT_EQ(client->SQLEditor()->HistoryRunSQL(), u"SELECT 8;"_s); // an entry without a database needs no USE
 }
 
 TEST_F(SQLHistoryTest, EditorRunsAreRecordedAndRunAgainFromTheHistory)
@@ -463,11 +464,11 @@ TEST_F(SQLHistoryTest, EditorRunsAreRecordedAndRunAgainFromTheHistory)
     ASSERT_NE(client, nullptr);
     client->SetView(vwSQLEditor);
     test::Boxes boxes;
-    ASSERT_TRUE(client->ExecuteSQL(client, u"-- how many\nSELECT COUNT(*) FROM t"_s));
-    EXPECT_FALSE(client->ExecuteSQL(client, u"SELECT * FROM no_such_table;"_s));
-    ASSERT_TRUE(client->ExecuteSQL(client, u"DO 1; DO 2;"_s));
+    ASSERT_TRUE(client->SQLEditor()->ExecuteSQL(client, u"-- how many\nSELECT COUNT(*) FROM t"_s));
+    EXPECT_FALSE(client->SQLEditor()->ExecuteSQL(client, u"SELECT * FROM no_such_table;"_s));
+    ASSERT_TRUE(client->SQLEditor()->ExecuteSQL(client, u"DO 1; DO 2;"_s));
     QTimer::singleShot(300, client, [this] { Action(u"aVCancel"_s)->trigger(); });
-    EXPECT_FALSE(client->ExecuteSQL(client, u"SELECT SLEEP(5)"_s));
+    EXPECT_FALSE(client->SQLEditor()->ExecuteSQL(client, u"SELECT SLEEP(5)"_s));
     const QDomElement root = session->GetHistoryNode();
     ASSERT_EQ(root.childNodes().size(), 1); // neither the failure, the script nor the cancelled run
     EXPECT_EQ(root.firstChildElement().firstChildElement(u"sql"_s).text(), u"SELECT COUNT(*) FROM t;"_s);
@@ -479,17 +480,17 @@ TEST_F(SQLHistoryTest, EditorRunsAreRecordedAndRunAgainFromTheHistory)
     QTreeView *tree = Tree(client);
     const QAbstractItemModel *model = tree->model();
     tree->setCurrentIndex(model->index(0, 0, model->index(0, 0)));
-    client->miHRunClick();
+    client->SQLEditor()->miHRunClick();
     EXPECT_EQ(client->SelectedDatabase(), db_);
     EXPECT_EQ(root.childNodes().size(), 2);
     EXPECT_EQ(model->rowCount(model->index(0, 0, model->index(0, 0))), 2);
     EXPECT_EQ(editor->text(), u"SELECT 'kept';"_s);
-    EXPECT_EQ(client->ResultDataSet()->RecordCount(), 1);
+    EXPECT_EQ(client->SQLEditor()->ResultDataSet()->RecordCount(), 1);
 
     // A repeat dragged into the editor goes in at the caret.
     tree->setCurrentIndex(model->index(1, 0, model->index(0, 0, model->index(0, 0))));
     editor->setCursorPosition(0, 0);
-    client->FQueryDragDrop(tree);
+    client->SQLEditor()->FQueryDragDrop(tree);
     EXPECT_EQ(editor->text(), u"SELECT COUNT(*) FROM t;SELECT 'kept';"_s);
 }
 

@@ -16,6 +16,7 @@
 #include "app/Application.h"
 #include "app/DBMySQLGrid.h"
 #include "app/DialogRegistry.h"
+#include "app/EditorPane.h"
 #include "app/ExplorerPane.h"
 #include "app/ExportDialog.h"
 #include "app/ImportDialog.h"
@@ -666,14 +667,14 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     Wait(500);
     ok = Grab(output + QStringLiteral("/client-editor.png")) && ok;
     if (editor) {
-        client->aDRunExecute();
+        client->SQLEditor()->aDRunExecute();
         Wait(800);
         ok = Grab(output + QStringLiteral("/client-editor-result.png")) && ok;
         // A script whose second statement fails: its error box answered, the statement selected.
         const TMsgBoxHook watching = SetMsgBoxHook([](const QString &, const QString &, int) { return int(IDOK); });
         editor->setText(QStringLiteral("SELECT COUNT(*) FROM sample.customers;\n"
                                        "SELECT nothing FROM sample.no_such_table;\nSELECT 1;\n"));
-        client->aDRunExecute();
+        client->SQLEditor()->aDRunExecute();
         SetMsgBoxHook(watching);
         Wait(500);
         ok = Grab(output + QStringLiteral("/client-editor-failing.png")) && ok;
@@ -688,7 +689,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         editor->setFocus();
         const int last = editor->lines() - 1;
         editor->setCursorPosition(last, int(editor->text(last).size()));
-        client->FQueryCompletionExecute();
+        client->SQLEditor()->FQueryCompletionExecute();
         ok = Grab(output + QStringLiteral("/client-completion.png")) && ok;
         editor->cancelList();
     }

@@ -3,8 +3,8 @@
 // the error log's tail; what reached the server is read on a second connection.
 
 #include "app/SQLMemo.h"
+#include "app/dialogs/DStatement.h"
 #include "editors/DServer.h"
-#include "editors/DStatement.h"
 #include "editors/DUser.h"
 #include "editors/DVariable.h"
 #include "model/Connection.h"

@@ -1,4 +1,4 @@
-#include "editors/DQuickFilter.h"
+#include "app/dialogs/DQuickFilter.h"
 
 #include "settings/Preferences.h"
 

@@ -1,16 +1,18 @@
-// The client window's SQL history: the entry a successful run writes and the history tree.
+// The SQL editor's history: the entry a successful run writes and the history tree.
 
-#include "app/WClient.h"
+#include "app/EditorPane.h"
 
+#include "access/MySQLDataSet.h"
 #include "access/MySQLLibrary.h"
 #include "access/SQLSecrets.h"
 #include "access/SQLUtils.h"
+#include "app/ActionBinder.h"
+#include "app/ClientLayout.h"
 #include "app/EventHook.h"
 #include "app/HistoryModel.h"
 #include "app/MainAction.h"
 #include "app/ObjectDialogs.h"
 #include "app/SQLMemo.h"
-#include "app/WMain.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
@@ -60,7 +62,7 @@ QDomElement FocusEntry(const THistoryModel *model, const QModelIndex &node)
 
 } // namespace
 
-void TWClient::CreateHistory()
+void TEditorPane::CreateHistory()
 {
     historyModel_ = new THistoryModel(fSQLHistory_);
     fSQLHistory_->setModel(historyModel_);
@@ -77,8 +79,7 @@ void TWClient::CreateHistory()
     connect(fSQLHistory_, &QTreeView::collapsed, this, [this] { historyExpandClick_ = true; });
     connect(fSQLHistory_, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         MSQLHistoryPopup(at);
-        if (QMenu *popup = PopupMenu(u"MSQLHistory"_s))
-            popup->popup(fSQLHistory_->viewport()->mapToGlobal(at));
+        mSQLHistory_->popup(fSQLHistory_->viewport()->mapToGlobal(at));
     });
     fSQLHistory_->installEventFilter(new TEventHook(fSQLHistory_, [this](QObject *, QEvent *event) {
         return event->type() == QEvent::KeyPress && FSQLHistoryKeyPress(static_cast<QKeyEvent *>(event));
@@ -96,7 +97,7 @@ void TWClient::CreateHistory()
     }));
 
     // The popup: the copy entry made elsewhere moves to its place among the others.
-    QMenu *popup = PopupMenu(u"MSQLHistory"_s);
+    QMenu *popup = mSQLHistory_;
     QAction *copy = FindMenuItem(popup, u"miHCopy"_s);
     if (copy)
         popup->removeAction(copy);
@@ -113,11 +114,11 @@ void TWClient::CreateHistory()
         connect(entry, &QAction::triggered, this, std::move(onClick));
         return entry;
     };
-    item(u"miHExpand"_s, ClientAction(u"aPExpand"_s), [this] {
+    item(u"miHExpand"_s, actions_.Client(u"aPExpand"_s), [this] {
         if (historyFocus_.isValid())
             fSQLHistory_->expand(historyFocus_);
     });
-    item(u"miHCollapse"_s, ClientAction(u"aPCollapse"_s), [this] {
+    item(u"miHCollapse"_s, actions_.Client(u"aPCollapse"_s), [this] {
         if (historyFocus_.isValid())
             fSQLHistory_->collapse(historyFocus_);
     });
@@ -137,27 +138,27 @@ void TWClient::CreateHistory()
     SQLHistoryTexts();
 }
 
-void TWClient::SQLHistoryTexts()
+void TEditorPane::SQLHistoryTexts()
 {
-    TWMain *main = MainWindow();
-    QMenu *popup = PopupMenu(u"MSQLHistory"_s);
-    if (!main || !popup)
+    QMenu *popup = mSQLHistory_;
+    TPPreferences *preferences = actions_.Preferences();
+    if (!preferences || !popup)
         return;
-    TPPreferences &prefs = main->Preferences();
+    TPPreferences &prefs = *preferences;
     const auto set = [popup](const QString &name, const QString &text) {
         if (QAction *entry = FindMenuItem(popup, name))
             entry->setText(text);
     };
     set(u"miHOpen"_s, prefs.LoadStr(115));
     set(u"miHStatementIntoPlainSQL"_s, prefs.LoadStr(794).remove(u'&') + u" -> "_s + prefs.LoadStr(20));
-    set(u"miHRun"_s, main->Action(u"aDRun"_s)->text());
+    set(u"miHRun"_s, actions_.Main(u"aDRun"_s)->text());
     set(u"miHProperties"_s, prefs.LoadStr(684));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Writing and showing entries
 
-void TWClient::SQLHistoryWrite(const QString &sql)
+void TEditorPane::SQLHistoryWrite(const QString &sql)
 {
     TSSession *session = Session();
     if (!session || !connection_)
@@ -204,7 +205,7 @@ void TWClient::SQLHistoryWrite(const QString &sql)
     SQLHistoryRefresh();
 }
 
-void TWClient::SQLHistoryRefresh()
+void TEditorPane::SQLHistoryRefresh()
 {
     if (!historyModel_ || pSQLHistory_->isHidden())
         return;
@@ -226,24 +227,20 @@ void TWClient::SQLHistoryRefresh()
     historyFocus_ = day;
 }
 
-THistoryModel *TWClient::HistoryModel() const { return historyModel_; }
-
-QModelIndex TWClient::HistoryFocusNode() const { return historyFocus_; }
-
 // ---------------------------------------------------------------------------------------------
 // Tree events
 
-void TWClient::FSQLHistoryChange(const QModelIndex &node)
+void TEditorPane::FSQLHistoryChange(const QModelIndex &node)
 {
     historyFocus_ = node;
     // Copy is bound to the tree while it has the focus: it follows the node the keys move to.
-    if (TWMain *main = MainWindow(); main && active_ && fSQLHistory_->hasFocus()) {
+    if (actions_.HasMain() && Active() && fSQLHistory_->hasFocus()) {
         const int image = historyModel_->ImageIndex(node);
-        main->Action(u"aECopy"_s)->setEnabled(image == THistoryModel::iiQuery || image == THistoryModel::iiStatement);
+        actions_.Main(u"aECopy"_s)->setEnabled(image == THistoryModel::iiQuery || image == THistoryModel::iiStatement);
     }
 }
 
-void TWClient::FSQLHistoryClick(const QModelIndex &node)
+void TEditorPane::FSQLHistoryClick(const QModelIndex &node)
 {
     if (!historyExpandClick_ && node.isValid() && historyModel_->ImageIndex(node) == THistoryModel::iiDay) {
         for (int row = 0; row < historyModel_->rowCount(); ++row)
@@ -254,7 +251,7 @@ void TWClient::FSQLHistoryClick(const QModelIndex &node)
     historyExpandClick_ = false;
 }
 
-void TWClient::FSQLHistoryDblClick()
+void TEditorPane::FSQLHistoryDblClick()
 {
     historyFocus_ = fSQLHistory_->currentIndex();
     // An entry goes into the editor at the caret, as its popup entry does; what was typed stays.
@@ -262,7 +259,7 @@ void TWClient::FSQLHistoryDblClick()
         miHStatementIntoPlainSQLClick();
 }
 
-bool TWClient::FSQLHistoryKeyPress(QKeyEvent *event)
+bool TEditorPane::FSQLHistoryKeyPress(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
     if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || modifiers != Qt::NoModifier
@@ -270,18 +267,17 @@ bool TWClient::FSQLHistoryKeyPress(QKeyEvent *event)
         return false;
     historyFocus_ = fSQLHistory_->currentIndex();
     SQLHistorySetMenuItems();
-    if (QMenu *popup = PopupMenu(u"MSQLHistory"_s); popup && popup->defaultAction()
+    if (QMenu *popup = mSQLHistory_; popup && popup->defaultAction()
                                                       && popup->defaultAction()->isEnabled())
         popup->defaultAction()->trigger();
     return true;
 }
 
-void TWClient::FSQLHistoryEnter()
+void TEditorPane::FSQLHistoryEnter()
 {
-    TWMain *main = MainWindow();
-    if (!active_ || !main)
+    if (!Active() || !actions_.HasMain())
         return;
-    TMainAction *copy = main->Action(u"aECopy"_s);
+    TMainAction *copy = actions_.Main(u"aECopy"_s);
     copy->OnExecute = [this] {
         if (historyModel_ && historyFocus_.isValid() && IsEntryImage(historyModel_->ImageIndex(historyFocus_)))
             QApplication::clipboard()->setText(EntrySQL(historyModel_->Entry(historyFocus_)));
@@ -291,19 +287,19 @@ void TWClient::FSQLHistoryEnter()
     miHProperties_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
 }
 
-void TWClient::FSQLHistoryExit()
+void TEditorPane::FSQLHistoryExit()
 {
-    if (TWMain *main = MainWindow()) {
-        TMainAction *copy = main->Action(u"aECopy"_s);
+    if (actions_.HasMain()) {
+        TMainAction *copy = actions_.Main(u"aECopy"_s);
         copy->OnExecute = nullptr;
         copy->setEnabled(false);
     }
     miHProperties_->setShortcut(QKeySequence());
 }
 
-void TWClient::SQLHistorySetMenuItems()
+void TEditorPane::SQLHistorySetMenuItems()
 {
-    QMenu *popup = PopupMenu(u"MSQLHistory"_s);
+    QMenu *popup = mSQLHistory_;
     if (!popup || !historyModel_)
         return;
     const QModelIndex node = historyFocus_;
@@ -311,11 +307,11 @@ void TWClient::SQLHistorySetMenuItems()
     const bool entry = IsEntryImage(image);
     const bool expanded = node.isValid() && fSQLHistory_->isExpanded(node);
     const bool canExpand = node.isValid() && historyModel_->hasChildren(node) && !expanded;
-    if (TWMain *main = MainWindow())
-        main->Action(u"aECopy"_s)->setEnabled(image == THistoryModel::iiQuery || image == THistoryModel::iiStatement);
-    ClientAction(u"aPExpand"_s)->setEnabled(canExpand);
-    ClientAction(u"aPCollapse"_s)->setEnabled(expanded);
-    const bool editor = GetView() == vwSQLEditor;
+    if (actions_.HasMain())
+        actions_.Main(u"aECopy"_s)->setEnabled(image == THistoryModel::iiQuery || image == THistoryModel::iiStatement);
+    actions_.Client(u"aPExpand"_s)->setEnabled(canExpand);
+    actions_.Client(u"aPCollapse"_s)->setEnabled(expanded);
+    const bool editor = sight_.View() == vwSQLEditor;
     FindMenuItem(popup, u"miHOpen"_s)->setEnabled(entry && editor);
     FindMenuItem(popup, u"miHStatementIntoPlainSQL"_s)->setEnabled(entry && editor);
     FindMenuItem(popup, u"miHRun"_s)->setEnabled(entry);
@@ -326,7 +322,7 @@ void TWClient::SQLHistorySetMenuItems()
     UpdateMenuItemVisibility(popup);
 }
 
-void TWClient::MSQLHistoryPopup(const QPoint &position)
+void TEditorPane::MSQLHistoryPopup(const QPoint &position)
 {
     historyFocus_ = fSQLHistory_->indexAt(position);
     SQLHistorySetMenuItems();
@@ -335,51 +331,51 @@ void TWClient::MSQLHistoryPopup(const QPoint &position)
 // ---------------------------------------------------------------------------------------------
 // Commands on the focus entry
 
-void TWClient::miHOpenClick()
+void TEditorPane::miHOpenClick()
 {
     const QDomElement entry = FocusEntry(historyModel_, historyFocus_);
     if (entry.isNull())
         return;
-    SetView(vwSQLEditor);
-    if (GetView() != vwSQLEditor)
+    sight_.SetView(vwSQLEditor);
+    if (sight_.View() != vwSQLEditor)
         return;
     fQuery_->setText(EntrySQL(entry));
     fQuery_->setFocus();
 }
 
-void TWClient::miHStatementIntoPlainSQLClick()
+void TEditorPane::miHStatementIntoPlainSQLClick()
 {
     const QDomElement entry = FocusEntry(historyModel_, historyFocus_);
     if (entry.isNull())
         return;
-    SetView(vwSQLEditor);
-    if (GetView() == vwSQLEditor)
+    sight_.SetView(vwSQLEditor);
+    if (sight_.View() == vwSQLEditor)
         InsertIntoEditor(EntrySQL(entry));
 }
 
-QString TWClient::HistoryRunSQL()
+QString TEditorPane::HistoryRunSQL()
 {
     const QDomElement entry = FocusEntry(historyModel_, historyFocus_);
     if (entry.isNull())
         return {};
     const QString database = entry.firstChildElement(u"database"_s).text();
     const QString sql = EntrySQL(entry);
-    SelectDatabaseNode(database);
-    if (SelectedDatabase() == database)
+    sight_.SelectDatabaseNode(database);
+    if (sight_.SelectedDatabase() == database)
         return sql;
     return u"USE "_s + connection_->EscapeIdentifier(database) + u";\r\n"_s + sql;
 }
 
-void TWClient::miHRunClick()
+void TEditorPane::miHRunClick()
 {
     if (FocusEntry(historyModel_, historyFocus_).isNull())
         return;
-    SetView(vwSQLEditor);
-    if (GetView() == vwSQLEditor)
+    sight_.SetView(vwSQLEditor);
+    if (sight_.View() == vwSQLEditor)
         ExecuteSQL(this, HistoryRunSQL());
 }
 
-void TWClient::miHPropertiesClick()
+void TEditorPane::miHPropertiesClick()
 {
     const QDomElement entry = FocusEntry(historyModel_, historyFocus_);
     TStatementDialog *dialog = DStatement();

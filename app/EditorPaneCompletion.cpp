@@ -1,10 +1,11 @@
 // The SQL editor's completion box: names from the model, opened a while after the last change
 // or at once with Ctrl+Space, completed with Tab, Enter or an end character.
 
+#include "app/EditorPane.h"
+
+#include "app/ActionBinder.h"
 #include "app/SQLCompletion.h"
 #include "app/SQLMemo.h"
-#include "app/WClient.h"
-#include "app/WMain.h"
 #include "model/Connection.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
@@ -27,10 +28,10 @@ namespace {
 constexpr char ListSeparator = '\x1e';
 constexpr char TypeSeparator = '\x1f';
 
-const TPEditor *EditorSettings()
+const TPEditor *EditorSettings(const TActionBinder &actions)
 {
-    TWMain *main = MainWindow();
-    return main ? main->Preferences().Editor.get() : nullptr;
+    TPPreferences *prefs = actions.Preferences();
+    return prefs ? prefs->Editor.get() : nullptr;
 }
 
 // The word typed before the caret on its line.
@@ -47,7 +48,7 @@ QString TypedPrefix(TSQLMemo &editor)
 
 } // namespace
 
-void TWClient::SetupCompletion()
+void TEditorPane::SetupCompletion()
 {
     completionTimer_ = new QTimer(this);
     completionTimer_->setSingleShot(true);
@@ -56,13 +57,11 @@ void TWClient::SetupCompletion()
         if (fQuery_->hasFocus())
             FQueryCompletionExecute();
     });
-    completionReceiver_ = std::make_unique<QObject>();
-    QObject *receiver = completionReceiver_.get();
-    connect(fQuery_, &QsciScintilla::textChanged, receiver, [this] { FQueryChange(); });
-    connect(fQuery_, &QsciScintillaBase::SCN_CHARADDED, receiver,
-            [this](int character) { FQueryCharAdded(character); });
-    connect(fQuery_, &QsciScintillaBase::SCN_AUTOCCANCELLED, receiver, [this] { FQueryCompletionClose(); });
-    connect(fQuery_, &QsciScintillaBase::SCN_AUTOCCOMPLETED, receiver, [this] { FQueryCompletionClose(); });
+    // The pane goes before the editor, which cancels an open box as it is destroyed.
+    connect(fQuery_, &QsciScintilla::textChanged, this, [this] { FQueryChange(); });
+    connect(fQuery_, &QsciScintillaBase::SCN_CHARADDED, this, [this](int character) { FQueryCharAdded(character); });
+    connect(fQuery_, &QsciScintillaBase::SCN_AUTOCCANCELLED, this, [this] { FQueryCompletionClose(); });
+    connect(fQuery_, &QsciScintillaBase::SCN_AUTOCCOMPLETED, this, [this] { FQueryCompletionClose(); });
 
     // Ctrl+Space is the box's, not the editor's own word completion.
     const int key = QKeyCombination(Qt::CTRL | Qt::Key_Space).toCombined();
@@ -70,12 +69,12 @@ void TWClient::SetupCompletion()
         command->setKey(0);
     auto *shortcut = new QShortcut(QKeySequence(key), fQuery_);
     shortcut->setContext(Qt::WidgetShortcut);
-    connect(shortcut, &QShortcut::activated, this, &TWClient::FQueryCompletionExecute);
+    connect(shortcut, &QShortcut::activated, this, &TEditorPane::FQueryCompletionExecute);
 }
 
-void TWClient::FQueryChange()
+void TEditorPane::FQueryChange()
 {
-    const TPEditor *editor = EditorSettings();
+    const TPEditor *editor = EditorSettings(actions_);
     if (!editor || !editor->CodeCompletition) {
         completionTimer_->stop();
         completionItems_.clear();
@@ -95,9 +94,9 @@ void TWClient::FQueryChange()
         completionTimer_->start(editor->CodeCompletitionTime);
 }
 
-void TWClient::FQueryCharAdded(int character)
+void TEditorPane::FQueryCharAdded(int character)
 {
-    const TPEditor *editor = EditorSettings();
+    const TPEditor *editor = EditorSettings(actions_);
     // Letters count in either case: keywords are typed in capitals as often as not.
     const bool trigger =
         character > 0 && character < 0x80 && (std::isalnum(character) || character == '_' || character == '.');
@@ -108,15 +107,15 @@ void TWClient::FQueryCharAdded(int character)
         completionTimer_->start(editor->CodeCompletitionTime);
 }
 
-void TWClient::FQueryCompletionExecute()
+void TEditorPane::FQueryCompletionExecute()
 {
     completionTimer_->stop();
-    const TPEditor *editor = EditorSettings();
+    const TPEditor *editor = EditorSettings(actions_);
     if (!editor || !editor->CodeCompletition || fQuery_->isReadOnly())
         return;
     TSQLCompletionContext context = SQLCompletionContext(*fQuery_);
-    context.SelectedDatabase = SelectedDatabase();
-    context.LastTable = LastTable;
+    context.SelectedDatabase = sight_.SelectedDatabase();
+    context.LastTable = sight_.LastTable();
     // While a statement runs, asking for a list would abandon it.
     context.CachedOnly = !connection_ || connection_->GetExecuting();
     const TSQLCompletion completion = SQLCompletionItems(connection_, context);
@@ -124,7 +123,7 @@ void TWClient::FQueryCompletionExecute()
     ShowCompletionList(completion.Prefix);
 }
 
-void TWClient::ShowCompletionList(const QString &prefix)
+void TEditorPane::ShowCompletionList(const QString &prefix)
 {
     QStringList items;
     for (const QString &item : std::as_const(completionItems_))
@@ -155,10 +154,12 @@ void TWClient::ShowCompletionList(const QString &prefix)
                            items.join(QChar(ListSeparator)).toUtf8().constData());
 }
 
-void TWClient::FQueryCompletionClose()
+void TEditorPane::FQueryCompletionClose()
 {
-    if (active_ && fQuery_->hasFocus())
-        FocusEnter(fQuery_);
+    if (Active() && fQuery_->hasFocus()) {
+        FQueryEnter();
+        Q_EMIT StatusChanged();
+    }
 }
 
 } // namespace vx

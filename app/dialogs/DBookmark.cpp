@@ -1,4 +1,4 @@
-#include "editors/DBookmark.h"
+#include "app/dialogs/DBookmark.h"
 
 #include "app/HelpButton.h"
 #include "settings/Bookmarks.h"

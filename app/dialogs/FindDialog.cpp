@@ -1,4 +1,4 @@
-#include "settings/forms/FindDialog.h"
+#include "app/dialogs/FindDialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,10 +1,10 @@
 // The dialogs that serve the client window's browsing, run modally as the windows run them:
 // go to, quick filter value, bookmark and statement information.
 
-#include "editors/DBookmark.h"
-#include "editors/DGoto.h"
-#include "editors/DQuickFilter.h"
-#include "editors/DStatement.h"
+#include "app/dialogs/DBookmark.h"
+#include "app/dialogs/DGoto.h"
+#include "app/dialogs/DQuickFilter.h"
+#include "app/dialogs/DStatement.h"
 
 #include "app/SQLMemo.h"
 #include "settings/Bookmarks.h"

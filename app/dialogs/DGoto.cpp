@@ -1,4 +1,4 @@
-#include "editors/DGoto.h"
+#include "app/dialogs/DGoto.h"
 
 #include "settings/Preferences.h"
 

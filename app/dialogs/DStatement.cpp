@@ -1,4 +1,4 @@
-#include "editors/DStatement.h"
+#include "app/dialogs/DStatement.h"
 
 #include "access/MySQLConnection.h"
 #include "access/MySQLValues.h"

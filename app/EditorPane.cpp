@@ -1,27 +1,20 @@
-// The client window's SQL editor: runs, files, printing, go to line, drops and its actions.
+// The SQL editor pane: set-up, runs, files, printing, go to line, drops and its actions.
 
-#include "app/WClient.h"
+#include "app/EditorPane.h"
 
-#include "app/DataBrowserPane.h"
-#include "app/ExplorerPane.h"
-#include "app/MacroMenus.h"
-
+#include "access/MySQLDataSet.h"
 #include "access/SQLUtils.h"
+#include "app/ActionBinder.h"
+#include "app/ClientLayout.h"
 #include "app/ExportDialog.h"
 #include "app/ImportDialog.h"
-#include "app/LogMemo.h"
+#include "app/MacroMenus.h"
 #include "app/MainAction.h"
-#include "app/NavigatorModel.h"
 #include "app/ObjectDialogs.h"
-#include "app/ObjectKinds.h"
 #include "app/SQLMemo.h"
-#include "app/WMain.h"
-#include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Databases.h"
-#include "model/ForeignKey.h"
-#include "model/Index.h"
 #include "settings/MRUList.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
@@ -34,23 +27,26 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QLocale>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 namespace vx {
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The editor's least height: no splitter drags it below.
+constexpr int EditorMinHeight = 40;
 
 // Prints a memo with the title and page numbers above and the address and time below.
 class TSQLPrinter : public QsciPrinter {
@@ -102,41 +98,155 @@ int CountPages(QsciScintilla &memo)
 // ---------------------------------------------------------------------------------------------
 // Set-up and bindings
 
-void TWClient::CreateEditor()
+TEditorPane::TEditorPane(QWidget *window, TCConnection *connection, TActionBinder &actions, TEditorSight sight)
+    : window_(window), connection_(connection), actions_(actions), sight_(std::move(sight))
+{
+    resultDataSet_ = std::make_unique<TMySQLDataSet>();
+    resultDataSet_->setObjectName(u"SQLPlainSQL"_s);
+    if (connection_)
+        resultDataSet_->SetConnection(connection_);
+}
+
+TEditorPane::~TEditorPane() = default;
+
+TSSession *TEditorPane::Session() const
+{
+    return connection_ ? connection_->Session() : nullptr;
+}
+
+bool TEditorPane::Active() const
+{
+    return actions_.Active();
+}
+
+void TEditorPane::Release()
+{
+    connection_ = nullptr;
+    resultDataSet_.reset();
+}
+
+TMySQLDataSet *TEditorPane::ResultDataSet() const
+{
+    return externalResult_ ? externalResult_ : resultDataSet_.get();
+}
+
+void TEditorPane::SetResultDataSet(TMySQLDataSet *dataSet)
+{
+    externalResult_ = dataSet;
+}
+
+void TEditorPane::CreateToolBar(QWidget *parent)
+{
+    tbPlainSQL_ = new QToolBar(u"TBPlainSQL"_s, parent);
+    tbPlainSQL_->setObjectName(u"TBPlainSQL"_s);
+}
+
+void TEditorPane::CreateHistoryPanel(QWidget *parent)
+{
+    pSQLHistory_ = new QWidget(parent);
+    pSQLHistory_->setObjectName(u"PSQLHistory"_s);
+    fSQLHistory_ = new QTreeView(pSQLHistory_);
+    fSQLHistory_->setObjectName(u"FSQLHistory"_s);
+    fSQLHistory_->setHeaderHidden(true);
+    auto *column = new QVBoxLayout(pSQLHistory_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(fSQLHistory_);
+}
+
+void TEditorPane::CreateEditorPanel(QWidget *parent)
+{
+    pQuery_ = new QWidget(parent);
+    pQuery_->setObjectName(u"PQuery"_s);
+    pQuery_->setMinimumHeight(EditorMinHeight);
+    fQuery_ = new TSQLMemo(pQuery_);
+    fQuery_->setObjectName(u"FQuery"_s);
+    auto *column = new QVBoxLayout(pQuery_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(fQuery_);
+}
+
+void TEditorPane::CreateMenus()
+{
+    const auto bind = [this](QMenu *popup, const char *item, const char *action) {
+        if (!item)
+            popup->addSeparator();
+        else
+            popup->addAction(
+                new TMenuItem(QString::fromLatin1(item), actions_.Listed(QString::fromLatin1(action)), popup));
+    };
+    // The history's own items come with the set-up; the copy item moves to its place then.
+    mSQLHistory_ = new QMenu(window_);
+    mSQLHistory_->setObjectName(u"MSQLHistory"_s);
+    bind(mSQLHistory_, "miHCopy", "aECopy");
+    mQuery_ = new QMenu(window_);
+    mQuery_->setObjectName(u"MQuery"_s);
+    for (const auto &[item, action] :
+         {std::pair{"mpECut", "aECut"}, {"mpECopy", "aECopy"}, {"mpEPaste", "aEPaste"}, {"mpEDelete", "aEDelete"},
+          {nullptr, nullptr}, {"mpESelectAll", "aESelectAll"}, {nullptr, nullptr}, {"mpECopyTo", "aECopyTo"},
+          {"mpEPasteFrom", "aEPasteFrom"}, {nullptr, nullptr}, {"mpDRun", "aDRun"},
+          {"mpDRunSelection", "aDRunSelection"}})
+        bind(mQuery_, item, action);
+}
+
+void TEditorPane::FillToolBar()
+{
+    tbPlainSQL_->addSeparator();
+    for (const auto &[name, action] : {std::pair{"tbOpen", "aFOpen"}, {"tbSave", "aFSave"}, {nullptr, nullptr},
+                                       {"tbUndo", "aEUndo"}, {"tbRedo", "aERedo"}, {nullptr, nullptr},
+                                       {"tbSearchFind", "aSSearchFind"}, {"tbSearchReplace", "aSSearchReplace"},
+                                       {nullptr, nullptr}, {"tbRun", "aDRun"}, {"tbRunSelection", "aDRunSelection"},
+                                       {"tbPasteMacro", "aEPasteMacro"}}) {
+        if (!name) {
+            tbPlainSQL_->addSeparator();
+            continue;
+        }
+        QAction *main = actions_.Listed(QString::fromLatin1(action));
+        tbPlainSQL_->addAction(main);
+        if (QWidget *widget = tbPlainSQL_->widgetForAction(main))
+            widget->setObjectName(QString::fromLatin1(name));
+    }
+}
+
+void TEditorPane::Setup()
+{
+    CreateHistory();
+    CreateEditor();
+    SetupCompletion();
+}
+
+void TEditorPane::CreateEditor()
 {
     fQuery_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(fQuery_, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         MQueryPopup(at);
-        if (QMenu *menu = PopupMenu(u"MQuery"_s))
-            menu->popup(fQuery_->mapToGlobal(at));
+        mQuery_->popup(fQuery_->mapToGlobal(at));
     });
     connect(fQuery_, &QsciScintilla::textChanged, this, [this] { FQueryStatusChange(); });
     connect(fQuery_, &QsciScintilla::selectionChanged, this, [this] { FQueryStatusChange(); });
     connect(fQuery_, &QsciScintilla::modificationChanged, this, [this](bool) { FQueryStatusChange(); });
-    connect(fQuery_, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { UpdateStatusBar(); });
+    connect(fQuery_, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { Q_EMIT StatusChanged(); });
     fQuery_->OnDragOver = [this](QObject *source) { return FQueryDragOver(source); };
     fQuery_->OnDragDrop = [this](QObject *source) { FQueryDragDrop(source); };
-    fQuery_->OnDataDragOver = [this](const QMimeData &data) { return EditorDataDragOver(data); };
-    fQuery_->OnDataDrop = [this](const QMimeData &data) { EditorDataDrop(data); };
-    recentMenu_ = new QMenu(this);
+    recentMenu_ = new QMenu(window_);
     recentMenu_->setObjectName(u"RecentFiles"_s);
     connect(recentMenu_, &QMenu::aboutToShow, this, [this] { aFRecentOpenExecute(); });
     ResetRecentFiles();
-    ConnectResultEvents(resultDataSet_.get());
+    sight_.BindResult(resultDataSet_.get());
 
     macros_ = new TMacroMenus(
-        this,
+        window_,
         [this] {
-            TWMain *main = MainWindow();
+            TPPreferences *prefs = actions_.Preferences();
             TSSession *session = Session();
-            if (!main)
+            if (!prefs)
                 return TMacroMenus::TFolders{};
-            TPPreferences &prefs = main->Preferences();
-            return TMacroMenus::TFolders{prefs.MySQLMacroPath, prefs.MacroPath, prefs.UserMacroPath,
+            return TMacroMenus::TFolders{prefs->MySQLMacroPath, prefs->MacroPath, prefs->UserMacroPath,
                                          session ? session->GetMacrosFolder() : QString()};
         },
         [this] { return connection_ ? connection_->ServerVersion : 0; },
-        [](int number) { return MainWindow() ? MainWindow()->Preferences().LoadStr(number) : QString(); });
+        [this](int number) { return actions_.Preferences() ? actions_.Preferences()->LoadStr(number) : QString(); });
     connect(macros_, &TMacroMenus::PasteRequested, this, [this](const QString &text) { InsertIntoEditor(text); });
     connect(macros_, &TMacroMenus::CopyRequested, this, [this](const QString &folder) { CopyAsMacro(folder); });
     if (auto *button = tbPlainSQL_->findChild<QToolButton *>(u"tbPasteMacro"_s)) {
@@ -145,136 +255,109 @@ void TWClient::CreateEditor()
     }
 }
 
-void TWClient::BindEditorActions()
+void TEditorPane::BindEditorActions()
 {
-    TWMain *main = MainWindow();
-    if (!main)
+    if (!actions_.HasMain())
         return;
-    main->Action(u"aDRun"_s)->OnExecute = [this] { aDRunExecute(); };
-    main->Action(u"aDRunSelection"_s)->OnExecute = [this] { aDRunSelectionExecute(); };
-    main->Action(u"aFOpen"_s)->OnExecute = [this] { aFOpenExecute(); };
-    main->Action(u"aFSave"_s)->OnExecute = [this] { aFSaveExecute(); };
-    main->Action(u"aFSaveAs"_s)->OnExecute = [this] { aFSaveAsExecute(); };
-    main->Action(u"aFRecentOpen"_s)->OnExecute = [this] { aFRecentOpenExecute(); };
+    actions_.Main(u"aDRun"_s)->OnExecute = [this] { aDRunExecute(); };
+    actions_.Main(u"aDRunSelection"_s)->OnExecute = [this] { aDRunSelectionExecute(); };
+    actions_.Main(u"aFOpen"_s)->OnExecute = [this] { aFOpenExecute(); };
+    actions_.Main(u"aFSave"_s)->OnExecute = [this] { aFSaveExecute(); };
+    actions_.Main(u"aFSaveAs"_s)->OnExecute = [this] { aFSaveAsExecute(); };
+    actions_.Main(u"aFRecentOpen"_s)->OnExecute = [this] { aFRecentOpenExecute(); };
     // The recent files and the macros hang below the main menu's entries while this window is
     // active; they are read again after each activation.
     ResetRecentFiles();
-    if (QAction *item = FindMenuItem(main->menuBar(), u"miFRecentOpen"_s))
+    if (QAction *item = actions_.MainMenuItem(u"miFRecentOpen"_s))
         item->setMenu(recentMenu_);
     macros_->Reset();
-    if (QAction *item = FindMenuItem(main->menuBar(), u"miECopyMacro"_s))
+    if (QAction *item = actions_.MainMenuItem(u"miECopyMacro"_s))
         item->setMenu(macros_->CopyMenu());
-    if (QAction *item = FindMenuItem(main->menuBar(), u"miEPasteMacro"_s))
+    if (QAction *item = actions_.MainMenuItem(u"miEPasteMacro"_s))
         item->setMenu(macros_->PasteMenu());
 }
 
-void TWClient::UnbindEditorActions()
+void TEditorPane::UnbindEditorActions()
 {
-    TWMain *main = MainWindow();
-    if (!main)
+    if (!actions_.HasMain())
         return;
     for (const char *name : {"aDRun", "aDRunSelection", "aFOpen", "aFSave", "aFSaveAs", "aFRecentOpen"}) {
-        TMainAction *action = main->Action(QString::fromLatin1(name));
+        TMainAction *action = actions_.Main(QString::fromLatin1(name));
         action->OnExecute = nullptr;
         action->setEnabled(false);
     }
-    if (QAction *item = FindMenuItem(main->menuBar(), u"miFRecentOpen"_s); item && item->menu() == recentMenu_)
+    if (QAction *item = actions_.MainMenuItem(u"miFRecentOpen"_s); item && item->menu() == recentMenu_)
         item->setMenu(nullptr);
     for (const auto &[name, menu] : {std::pair{"miECopyMacro", macros_->CopyMenu()}, {"miEPasteMacro", macros_->PasteMenu()}})
-        if (QAction *item = FindMenuItem(main->menuBar(), QString::fromLatin1(name)); item && item->menu() == menu)
+        if (QAction *item = actions_.MainMenuItem(QString::fromLatin1(name)); item && item->menu() == menu)
             item->setMenu(nullptr);
 }
 
-void TWClient::ConnectResultEvents(TMySQLDataSet *dataSet)
+void TEditorPane::FQueryEnter()
 {
-    if (!dataSet || dataSet->AfterOpen)
+    if (!actions_.HasMain() || !Active())
         return;
-    QPointer<TWClient> self(this);
-    const auto forward = [self](void (TDataBrowserPane::*handler)(TDataSet &)) {
-        return [self, handler](TDataSet &set) {
-            if (self && !self->destroyed_)
-                (self->dataBrowser_.get()->*handler)(set);
-        };
-    };
-    dataSet->BeforeOpen = forward(&TDataBrowserPane::SQLBeforeOpen);
-    dataSet->AfterOpen = forward(&TDataBrowserPane::SQLAfterOpen);
-    dataSet->BeforeClose = forward(&TDataBrowserPane::SQLBeforeClose);
-    dataSet->AfterClose = forward(&TDataBrowserPane::SQLAfterClose);
-    dataSet->AfterScroll = forward(&TDataBrowserPane::SQLAfterScroll);
-    dataSet->BeforePost = forward(&TDataBrowserPane::SQLBeforePost);
-    dataSet->AfterPost = forward(&TDataBrowserPane::SQLAfterPost);
-    dataSet->BeforeCancel = forward(&TDataBrowserPane::SQLBeforeCancel);
-    dataSet->AfterCancel = forward(&TDataBrowserPane::SQLAfterCancel);
-}
-
-void TWClient::FQueryEnter()
-{
-    TWMain *main = MainWindow();
-    if (!main || !active_)
-        return;
-    main->Action(u"aERedo"_s)->OnExecute = [this] { EditorRedo(); };
-    main->Action(u"aECopyTo"_s)->OnExecute = [this] { EditorCopyToFile(); };
-    main->Action(u"aEPasteFrom"_s)->OnExecute = [this] { EditorPasteFromFile(); };
-    main->Action(u"aSGoto"_s)->OnExecute = [this] { GotoLine(); };
-    main->Action(u"aFPrint"_s)->OnExecute = [this] { PrintSQL(); };
-    main->Action(u"aECopyMacro"_s)->OnExecute = [this] { macros_->BuildCopyMenu(); };
-    main->Action(u"aEPasteMacro"_s)->OnExecute = [this] { macros_->BuildPasteLevel(macros_->PasteMenu()); };
+    actions_.Main(u"aERedo"_s)->OnExecute = [this] { EditorRedo(); };
+    actions_.Main(u"aECopyTo"_s)->OnExecute = [this] { EditorCopyToFile(); };
+    actions_.Main(u"aEPasteFrom"_s)->OnExecute = [this] { EditorPasteFromFile(); };
+    actions_.Main(u"aSGoto"_s)->OnExecute = [this] { GotoLine(); };
+    actions_.Main(u"aFPrint"_s)->OnExecute = [this] { PrintSQL(); };
+    actions_.Main(u"aECopyMacro"_s)->OnExecute = [this] { macros_->BuildCopyMenu(); };
+    actions_.Main(u"aEPasteMacro"_s)->OnExecute = [this] { macros_->BuildPasteLevel(macros_->PasteMenu()); };
     FQueryStatusChange();
-    UpdateStatusBar();
+    Q_EMIT StatusChanged();
 }
 
-void TWClient::FQueryExit()
+void TEditorPane::FQueryExit()
 {
-    TWMain *main = MainWindow();
-    if (!main)
+    if (!actions_.HasMain())
         return;
     for (const char *name : {"aFOpen", "aFSave", "aFSaveAs", "aFRecentOpen", "aFImportSQL", "aFExportSQL",
                              "aFPrint", "aERedo", "aECopyTo", "aEPasteFrom", "aECopyMacro", "aEPasteMacro",
                              "aSGoto"})
-        main->Action(QString::fromLatin1(name))->setEnabled(false);
+        actions_.Main(QString::fromLatin1(name))->setEnabled(false);
     for (const char *name : {"aERedo", "aECopyTo", "aEPasteFrom", "aSGoto", "aFPrint", "aECopyMacro", "aEPasteMacro"})
-        main->Action(QString::fromLatin1(name))->OnExecute = nullptr;
+        actions_.Main(QString::fromLatin1(name))->OnExecute = nullptr;
 }
 
-void TWClient::FQueryStatusChange()
+void TEditorPane::FQueryStatusChange()
 {
-    TWMain *main = MainWindow();
-    if (!main || !active_ || destroyed_)
+    if (!actions_.HasMain() || !Active() || closing_)
         return;
     const bool empty = fQuery_->Empty();
     const bool selection = fQuery_->hasSelectedText();
-    if (GetView() == vwSQLEditor) {
+    if (sight_.View() == vwSQLEditor) {
         TSSession *session = Session();
-        main->Action(u"aFOpen"_s)->setEnabled(true);
-        main->Action(u"aFSave"_s)->setEnabled(!empty && fQuery_->isModified());
+        actions_.Main(u"aFOpen"_s)->setEnabled(true);
+        actions_.Main(u"aFSave"_s)->setEnabled(!empty && fQuery_->isModified());
         for (const char *name : {"aFSaveAs", "aDRun", "aDRunSelection"})
-            main->Action(QString::fromLatin1(name))->setEnabled(!empty);
-        main->Action(u"aFRecentOpen"_s)->setEnabled(session && session->Window
+            actions_.Main(QString::fromLatin1(name))->setEnabled(!empty);
+        actions_.Main(u"aFRecentOpen"_s)->setEnabled(session && session->Window
                                                     && session->Window->FilenameMRU->Count() > 0);
     }
     // The edit actions are the editor's only while it has the focus.
     if (fQuery_->hasFocus()) {
         for (const char *name : {"aFPrint", "aSGoto"})
-            main->Action(QString::fromLatin1(name))->setEnabled(!empty);
-        main->Action(u"aERedo"_s)->setEnabled(fQuery_->isRedoAvailable());
-        main->Action(u"aECopyTo"_s)->setEnabled(selection);
-        main->Action(u"aEPasteFrom"_s)->setEnabled(true);
-        main->Action(u"aECopyMacro"_s)->setEnabled(selection);
-        main->Action(u"aEPasteMacro"_s)->setEnabled(true);
+            actions_.Main(QString::fromLatin1(name))->setEnabled(!empty);
+        actions_.Main(u"aERedo"_s)->setEnabled(fQuery_->isRedoAvailable());
+        actions_.Main(u"aECopyTo"_s)->setEnabled(selection);
+        actions_.Main(u"aEPasteFrom"_s)->setEnabled(true);
+        actions_.Main(u"aECopyMacro"_s)->setEnabled(selection);
+        actions_.Main(u"aEPasteMacro"_s)->setEnabled(true);
     }
-    UpdateStatusBar();
+    Q_EMIT StatusChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Runs
 
-bool TWClient::ExecuteSQL(QObject *, const QString &sql)
+bool TEditorPane::ExecuteSQL(QObject *, const QString &sql)
 {
     // A second run would give up the running one, and with it its session.
     if (!connection_ || editorRunning_ || connection_->GetExecuting())
         return false;
     TMySQLDataSet *result = ResultDataSet();
-    ConnectResultEvents(result);
+    sight_.BindResult(result);
     if (result->Active())
         result->Close();
 
@@ -283,7 +366,7 @@ bool TWClient::ExecuteSQL(QObject *, const QString &sql)
     const bool wasReadOnly = fQuery_->isReadOnly();
     fQuery_->setReadOnly(true);
     editorRunning_ = true;
-    QPointer<TWClient> self(this);
+    QPointer<TEditorPane> self(this);
     const auto restore = qScopeGuard([self, wasReadOnly] {
         if (self) {
             self->editorRunning_ = false;
@@ -291,7 +374,7 @@ bool TWClient::ExecuteSQL(QObject *, const QString &sql)
         }
     });
 
-    const QString selected = SelectedDatabase();
+    const QString selected = sight_.SelectedDatabase();
     if (!selected.isEmpty() && !connection_->SelectDatabase(selected))
         return false;
     TCDatabase *database = connection_->DatabaseByName(connection_->GetDatabaseName());
@@ -307,24 +390,22 @@ bool TWClient::ExecuteSQL(QObject *, const QString &sql)
         succeeded = database->UseDatabase() && database->RunSQL(result, text);
     else
         succeeded = connection_->RunSQL(result, text);
-    if (!self || destroyed_)
+    if (!self || closing_)
         return false;
 
     if (succeeded)
         SQLHistoryWrite(text); // refreshes the history tree itself
     ForgetChangedSchema(text);
     // A script's own USE moves the navigator.
-    SelectDatabaseNode(connection_->GetDatabaseName());
-    if (succeeded && result->Active() && result->FieldCount() > 0 && dataBrowser_->GridDataSet() != result) {
-        dataBrowser_->SetGridDataSet(result);
-        dataBrowser_->GridSetup(this);
-    }
+    sight_.SelectDatabaseNode(connection_->GetDatabaseName());
+    if (succeeded && result->Active() && result->FieldCount() > 0)
+        Q_EMIT ResultOpened(result);
     return succeeded;
 }
 
 // Objects a script made, dropped or renamed show in the navigator without a refresh: the lists
 // it may have changed are read again on their next use.
-void TWClient::ForgetChangedSchema(const QString &sql)
+void TEditorPane::ForgetChangedSchema(const QString &sql)
 {
     static const QRegularExpression change(
         QStringLiteral(R"(\b(CREATE|DROP|ALTER|RENAME)\s+(OR\s+REPLACE\s+)?(TEMPORARY\s+)?(ALGORITHM\s*=\s*\w+\s+)?)"
@@ -346,12 +427,7 @@ void TWClient::ForgetChangedSchema(const QString &sql)
         database->Clear();
 }
 
-void TWClient::SelectUtf16(qsizetype start, qsizetype length)
-{
-    fQuery_->SelectUtf16(start, length);
-}
-
-void TWClient::aDRunExecute()
+void TEditorPane::aDRunExecute()
 {
     if (editorRunning_)
         return;
@@ -367,10 +443,10 @@ void TWClient::aDRunExecute()
     if (SQLTrimStmt(text).size() <= failing.Body + 5)
         return;
     const TSQLSplit editor = SQLSplitStmtLengths(text);
-    SelectUtf16(editor.Leading + execution.ExecutedSQL.size() + failing.Leading, failing.Body);
+    fQuery_->SelectUtf16(editor.Leading + execution.ExecutedSQL.size() + failing.Leading, failing.Body);
 }
 
-void TWClient::aDRunSelectionExecute()
+void TEditorPane::aDRunSelectionExecute()
 {
     if (editorRunning_)
         return;
@@ -395,48 +471,13 @@ void TWClient::aDRunSelectionExecute()
     if (execution.ErrorSQL.isEmpty())
         return;
     const TSQLSplit split = SQLSplitStmtLengths(text);
-    SelectUtf16(split.Leading + base + execution.ExecutedSQL.size() - 1, execution.ErrorSQL.trimmed().size());
+    fQuery_->SelectUtf16(split.Leading + base + execution.ExecutedSQL.size() - 1, execution.ErrorSQL.trimmed().size());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Files
 
-QString TWClient::ExplorerFolder() const
-{
-    TSSession *session = Session();
-    const QString folder = session ? session->Path : explorer_->Folder();
-    return folder.isEmpty() ? QDir::homePath() : QDir::cleanPath(folder);
-}
-
-void TWClient::SetExplorerFolder(const QString &folder)
-{
-    if (folder.isEmpty())
-        return;
-    const QString path = QDir::cleanPath(folder);
-    if (TSSession *session = Session())
-        session->Path = path.endsWith(u'/') ? path : path + u'/';
-    explorer_->SetFolder(path);
-}
-
-void TWClient::ExplorerFolderChanged()
-{
-    const QString folder = explorer_->Folder();
-    if (TSSession *session = Session())
-        session->Path = folder.endsWith(u'/') ? folder : folder + u'/';
-    // Not for the folder a window opens on, nor for a hidden pane.
-    TWMain *main = MainWindow();
-    if (!opening_ && main && explorer_->isVisible())
-        PlaySoundFile(main->Preferences().NavigationSound);
-}
-
-void TWClient::ExplorerOpenSQLFile(const QString &fileName)
-{
-    SetView(vwSQLEditor);
-    if (CloseQuery())
-        OpenSQLFile(fileName);
-}
-
-void TWClient::CopyAsMacro(const QString &folder)
+void TEditorPane::CopyAsMacro(const QString &folder)
 {
     TExportDialog *save = ExportDialog();
     if (!save || folder.isEmpty())
@@ -452,7 +493,7 @@ void TWClient::CopyAsMacro(const QString &folder)
     save->SQLText.reset();
 }
 
-void TWClient::ResetRecentFiles()
+void TEditorPane::ResetRecentFiles()
 {
     if (!recentMenu_)
         return;
@@ -462,66 +503,98 @@ void TWClient::ResetRecentFiles()
     placeholder->setEnabled(false);
 }
 
-bool TWClient::OpenSQLFile(const QString &fileName)
+bool TEditorPane::OpenSQLFile(const QString &fileName)
 {
-    SetView(vwSQLEditor);
-    ViewChanged(bSQLEditor_);
+    sight_.SetView(vwSQLEditor);
+    Q_EMIT ViewRefreshNeeded(true);
     TImportDialog *import = ImportDialog();
     if (!import)
         return false;
     import->ImportType = TImportDialog::itSQL;
     import->Connection = connection_;
-    import->Database = connection_ ? connection_->DatabaseByName(SelectedDatabase()) : nullptr;
+    import->Database = connection_ ? connection_->DatabaseByName(sight_.SelectedDatabase()) : nullptr;
     import->Table = nullptr;
     import->Text = nullptr;
     import->CodePage = 0;
     import->OnLoadStream = [this](QByteArrayView bytes, unsigned codePage) { fQuery_->LoadBytes(bytes, codePage); };
-    import->Path = ExplorerFolder() + QDir::separator();
+    import->Path = sight_.ExplorerFolder() + QDir::separator();
     const auto clear = qScopeGuard([import] { import->OnLoadStream = nullptr; });
     if (!(fileName.isEmpty() ? import->Execute() : import->ExecuteFile(fileName)))
         return false;
     // A big script the user chose to import went into the server, not into the editor.
     if (import->Imported) {
-        SetExplorerFolder(import->Path);
+        sight_.SetExplorerFolder(import->Path);
         if (connection_)
             connection_->Invalidate();
         return true;
     }
 
-    SetExplorerFolder(import->Path);
+    sight_.SetExplorerFolder(import->Path);
     fQuery_->setModified(false);
     // The lists are read again for the script; a window still opening has just read them, and
     // a request now would run inside another window's opening on the shared connection.
-    if (connection_ && !opening_)
+    if (connection_ && !sight_.Opening())
         connection_->Invalidate();
     SQLFileName = QFileInfo(import->Filename).absoluteFilePath();
     FQueryEnter();
     if (TSSession *session = Session(); session && session->Window)
         session->Window->FilenameMRU->Add(SQLFileName);
-    if (TWMain *main = MainWindow(); main && active_)
-        main->Action(u"aFRecentOpen"_s)->setEnabled(true);
+    if (actions_.HasMain() && Active())
+        actions_.Main(u"aFRecentOpen"_s)->setEnabled(true);
     ResetRecentFiles();
-    AddressChanged(this);
+    Q_EMIT AddressChanged();
     FQueryStatusChange();
     return true;
 }
 
-void TWClient::aFOpenExecute()
+bool TEditorPane::EditorCloseQuery()
 {
-    if (CloseQuery())
+    if (!fQuery_->isModified())
+        return true;
+    TPPreferences &prefs = *actions_.Preferences();
+    sight_.SetView(vwSQLEditor);
+    fQuery_->setFocus();
+    const QString text =
+        SQLFileName.isEmpty() ? prefs.LoadStr(589) : prefs.LoadStr(584, QFileInfo(SQLFileName).fileName());
+    switch (MsgBox(text, prefs.LoadStr(101), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: {
+        TExportDialog *save = ExportDialog();
+        if (!save)
+            return false;
+        save->ExportType = 0;
+        save->Connection = connection_;
+        save->SQLText = fQuery_->text();
+        save->DefaultFilename = SQLFileName;
+        const bool saved = SQLFileName.isEmpty() ? save->Execute() : save->ExecuteFile(SQLFileName);
+        if (!saved)
+            return false;
+        SQLFileName = save->Filename;
+        fQuery_->setModified(false);
+        return true;
+    }
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TEditorPane::aFOpenExecute()
+{
+    if (sight_.CloseQuery())
         OpenSQLFile({});
 }
 
-bool TWClient::SaveSQLFile(const QString &fileName)
+bool TEditorPane::SaveSQLFile(const QString &fileName)
 {
-    const auto viewChanged = qScopeGuard([this] { ViewChanged(this); });
+    const auto viewChanged = qScopeGuard([this] { Q_EMIT ViewRefreshNeeded(false); });
     TExportDialog *save = ExportDialog();
     if (!save)
         return false;
     save->Connection = connection_;
     save->SQLText = fQuery_->text();
     save->ExportType = TExportDialog::etSQL;
-    save->DefaultFilename = SQLFileName.isEmpty() ? ExplorerFolder() + QDir::separator() : SQLFileName;
+    save->DefaultFilename = SQLFileName.isEmpty() ? sight_.ExplorerFolder() + QDir::separator() : SQLFileName;
     const bool saved = fileName.isEmpty() ? save->Execute() : save->ExecuteFile(fileName);
     save->SQLText.reset();
     if (!saved)
@@ -531,16 +604,16 @@ bool TWClient::SaveSQLFile(const QString &fileName)
         session->Window->FilenameMRU->Add(SQLFileName);
     ResetRecentFiles();
     fQuery_->setModified(false);
-    SetExplorerFolder(QFileInfo(SQLFileName).absolutePath());
+    sight_.SetExplorerFolder(QFileInfo(SQLFileName).absolutePath());
     FQueryStatusChange();
     return true;
 }
 
-void TWClient::aFSaveExecute() { SaveSQLFile(SQLFileName); }
+void TEditorPane::aFSaveExecute() { SaveSQLFile(SQLFileName); }
 
-void TWClient::aFSaveAsExecute() { SaveSQLFile({}); }
+void TEditorPane::aFSaveAsExecute() { SaveSQLFile({}); }
 
-void TWClient::aFRecentOpenExecute()
+void TEditorPane::aFRecentOpenExecute()
 {
     if (!recentMenu_)
         return;
@@ -565,19 +638,19 @@ void TWClient::aFRecentOpenExecute()
         recentMenu_->addAction(u" "_s)->setEnabled(false);
 }
 
-void TWClient::RecentFileClick(const QString &fileName)
+void TEditorPane::RecentFileClick(const QString &fileName)
 {
-    if (CloseQuery())
+    if (sight_.CloseQuery())
         OpenSQLFile(fileName);
 }
 
-void TWClient::EditorRedo()
+void TEditorPane::EditorRedo()
 {
     fQuery_->redo();
     FQueryStatusChange();
 }
 
-void TWClient::EditorCopyToFile()
+void TEditorPane::EditorCopyToFile()
 {
     TExportDialog *save = ExportDialog();
     if (!save)
@@ -585,15 +658,15 @@ void TWClient::EditorCopyToFile()
     save->Connection = connection_;
     save->SQLText = fQuery_->selectedText();
     save->ExportType = TExportDialog::etSQL;
-    save->DefaultFilename = ExplorerFolder() + QDir::separator()
-                            + (SelectedDatabase().isEmpty() ? u"query"_s : SelectedDatabase()) + u".sql"_s;
+    save->DefaultFilename = sight_.ExplorerFolder() + QDir::separator()
+                            + (sight_.SelectedDatabase().isEmpty() ? u"query"_s : sight_.SelectedDatabase()) + u".sql"_s;
     const bool saved = save->Execute();
     save->SQLText.reset();
     if (saved)
-        SetExplorerFolder(QFileInfo(save->Filename).absolutePath());
+        sight_.SetExplorerFolder(QFileInfo(save->Filename).absolutePath());
 }
 
-void TWClient::EditorPasteFromFile()
+void TEditorPane::EditorPasteFromFile()
 {
     TImportDialog *import = ImportDialog();
     if (!import)
@@ -606,11 +679,11 @@ void TWClient::EditorPasteFromFile()
     import->OnLoadStream = nullptr;
     import->Text = &text;
     import->CodePage = 0;
-    import->Path = ExplorerFolder() + QDir::separator();
+    import->Path = sight_.ExplorerFolder() + QDir::separator();
     const auto clear = qScopeGuard([import] { import->Text = nullptr; });
     if (!import->Execute())
         return;
-    SetExplorerFolder(import->Path);
+    sight_.SetExplorerFolder(import->Path);
     fQuery_->removeSelectedText();
     fQuery_->insert(text);
 }
@@ -618,22 +691,28 @@ void TWClient::EditorPasteFromFile()
 // ---------------------------------------------------------------------------------------------
 // Printing and go to line
 
-void TWClient::PrintSQL()
+QWidget *TEditorPane::FocusedMemo() const
 {
-    QWidget *focused = focusWidget();
+    QWidget *focused = window_->focusWidget();
     auto *memo = qobject_cast<QsciScintilla *>(focused);
     if (!memo && focused)
         memo = qobject_cast<QsciScintilla *>(focused->parentWidget());
-    if (!memo || (memo != fQuery_ && memo != static_cast<QWidget *>(log_)))
+    return memo;
+}
+
+void TEditorPane::PrintSQL()
+{
+    auto *memo = qobject_cast<QsciScintilla *>(FocusedMemo());
+    if (!memo || (memo != fQuery_ && memo != sight_.Log()))
         memo = fQuery_;
-    TPPreferences &prefs = MainWindow()->Preferences();
+    TPPreferences &prefs = *actions_.Preferences();
 
     const bool selection = memo->hasSelectedText();
     TSQLPrinter printer;
     printer.setWrapMode(QsciScintilla::WrapWord);
     const int pages = CountPages(*memo);
 
-    QPrintDialog dialog(&printer, this);
+    QPrintDialog dialog(&printer, window_);
     dialog.setMinMax(1, pages);
     dialog.setFromTo(1, pages);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, pages > 1);
@@ -644,7 +723,7 @@ void TWClient::PrintSQL()
         return;
 
     printer.Title = SQLFileName.isEmpty() ? prefs.LoadStr(6).remove(u'&') : QFileInfo(SQLFileName).fileName();
-    printer.Address = GetAddress();
+    printer.Address = sight_.Address();
     printer.Time = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
     if (dialog.printRange() == QAbstractPrintDialog::Selection && selection) {
         // The selected text alone, laid out like the memo (the printer counts whole lines).
@@ -667,18 +746,15 @@ void TWClient::PrintSQL()
     }
 }
 
-void TWClient::GotoLine()
+void TEditorPane::GotoLine()
 {
-    QWidget *focused = focusWidget();
-    auto *memo = qobject_cast<QsciScintilla *>(focused);
-    if (!memo && focused)
-        memo = qobject_cast<QsciScintilla *>(focused->parentWidget());
+    auto *memo = qobject_cast<QsciScintilla *>(FocusedMemo());
     if (!memo)
         return;
     TGotoDialog *dialog = DGoto();
     if (!dialog)
         return;
-    dialog->Captions = MainWindow()->Preferences().LoadStr(678);
+    dialog->Captions = actions_.Preferences()->LoadStr(678);
     dialog->Values.clear();
     if (!dialog->Execute())
         return;
@@ -712,68 +788,40 @@ QVariant HistoryData(const QModelIndex &node, const QByteArray &role)
 
 } // namespace
 
-bool TWClient::FQueryDragOver(QObject *source)
+bool TEditorPane::FQueryDragOver(QObject *source)
 {
     if (!source)
         return false;
-    if (source == fNavigator_ || (source && source->parent() == fNavigator_)) {
-        const QModelIndex node = pressedNode_.isValid() ? QModelIndex(pressedNode_) : fNavigator_->currentIndex();
-        const int kind = navigatorModel_->Kind(node);
-        return (kind >= kind::Database && kind <= kind::ForeignKey)
-               || (kind >= kind::View && kind <= kind::SystemViewField) || kind == kind::Event;
-    }
     if (source == fSQLHistory_ || source->parent() == fSQLHistory_) {
         const int kind = HistoryData(fSQLHistory_->currentIndex(), "imageIndex").toInt();
         return kind >= 82 && kind <= 84;
     }
-    return false;
+    return sight_.NodeDragOver(source);
 }
 
-void TWClient::FQueryDragDrop(QObject *source)
+void TEditorPane::FQueryDragDrop(QObject *source)
 {
     if (!FQueryDragOver(source) || !connection_)
         return;
-    if (source == fNavigator_ || source->parent() == fNavigator_) {
-        const QModelIndex node = pressedNode_.isValid() ? QModelIndex(pressedNode_) : fNavigator_->currentIndex();
-        const QModelIndex tableNode = node.parent();
-        InsertNodeName(navigatorModel_->Kind(node), navigatorModel_->Caption(tableNode.parent()),
-                       navigatorModel_->Caption(tableNode), navigatorModel_->Caption(node));
+    if (source != fSQLHistory_ && source->parent() != fSQLHistory_) {
+        sight_.NodeDrop(source);
         return;
     }
     const QModelIndex node = fSQLHistory_->currentIndex();
     DropHistoryEntry(HistoryData(node, "sql").toString(), HistoryData(node, "database").toString());
 }
 
-void TWClient::InsertNodeName(int nodeKind, const QString &database, const QString &table, const QString &caption)
-{
-    if (!connection_)
-        return;
-    QString name = caption;
-    if (nodeKind == kind::Index || nodeKind == kind::ForeignKey) {
-        TCDatabase *owner = connection_->DatabaseByName(database);
-        auto *baseTable = owner ? dynamic_cast<TCBaseTable *>(owner->TableByName(table)) : nullptr;
-        if (baseTable && nodeKind == kind::Index) {
-            if (TCIndex *index = baseTable->IndexByCaption(name))
-                name = index->Name;
-        } else if (baseTable) {
-            if (TCForeignKey *key = baseTable->ForeignKeyByName(name))
-                name = key->Name;
-        }
-    }
-    InsertIntoEditor(connection_->EscapeIdentifier(name));
-}
-
-void TWClient::DropHistoryEntry(const QString &sql, const QString &database)
+void TEditorPane::DropHistoryEntry(const QString &sql, const QString &database)
 {
     if (!database.isEmpty())
-        SelectDatabaseNode(database);
-    if (!database.isEmpty() && SelectedDatabase() != database && connection_)
+        sight_.SelectDatabaseNode(database);
+    if (!database.isEmpty() && sight_.SelectedDatabase() != database && connection_)
         InsertIntoEditor(u"USE "_s + connection_->EscapeIdentifier(database) + u";\r\n"_s + sql);
     else
         InsertIntoEditor(sql);
 }
 
-void TWClient::InsertIntoEditor(const QString &text)
+void TEditorPane::InsertIntoEditor(const QString &text)
 {
     fQuery_->removeSelectedText();
     const qsizetype start = fQuery_->CaretUtf16();
@@ -782,18 +830,17 @@ void TWClient::InsertIntoEditor(const QString &text)
     fQuery_->setFocus();
 }
 
-void TWClient::MQueryPopup(const QPoint &position)
+void TEditorPane::MQueryPopup(const QPoint &position)
 {
-    QMenu *menu = PopupMenu(u"MQuery"_s);
+    QMenu *menu = mQuery_;
     if (!menu)
         return;
-    if (focusWidget() != fQuery_) {
+    if (window_->focusWidget() != fQuery_) {
         fQuery_->setFocus();
         FQueryStatusChange();
     }
     // The edit items follow the focus only once the program idles: too late for this popup.
-    if (TWMain *main = MainWindow())
-        main->UpdateFocusedActions();
+    actions_.UpdateFocusedActions();
     UpdateMenuItemVisibility(menu);
     int gutter = 0;
     for (int margin = 0; margin < fQuery_->margins(); ++margin)
