@@ -119,9 +119,9 @@ bool TMySQLConnection::AddCharset(const QString &name, int number, int maxLen)
 
 quint16 TMySQLConnection::CharsetToCodePage(const QString &name) const
 {
-    const QString upper = name.toUpper();
+    // Compared in place: a copy of every name per look-up costs more than the look-up.
     for (auto it = Translations.rbegin(); it != Translations.rend(); ++it)
-        if (it->Name.toUpper() == upper)
+        if (it->Name.size() == name.size() && it->Name.compare(name, Qt::CaseInsensitive) == 0)
             return it->CodePage;
     // A bare connection registers no character sets; its texts must still use the right one.
     return MySQLCharsetToCodePage(name.toLower());

@@ -156,25 +156,21 @@ private:
 
     void ReadColumn()
     {
-        auto read = std::make_unique<TCBaseTableField>(table_.GetBaseFields());
+        auto read = table_.GetBaseFields()->MakeRead<TCBaseTableField>();
         TCBaseTableField &column = *read;
         column.Name = Identifier();
         column.OriginalName = column.Name;
         ParseColumnType(text_, column);
         column.Default.clear();
-        // Most columns have one run of extra clauses or none: no list for them.
-        QString extra;
-        int extraRuns = 0;
+        // Texts are put together aside and then pooled: a pooled text that grows copies all of
+        // its block before it.
+        joined_.resize(0);
         qsizetype extraFrom = -1, extraEnd = -1;
         auto flushExtra = [&] {
             if (extraFrom >= 0) {
-                const QStringView run = SliceView(extraFrom, extraEnd);
-                if (extraRuns++ == 0) {
-                    extra = pool_.Add(run);
-                } else {
-                    extra += u' ';
-                    extra += run;
-                }
+                if (!joined_.isEmpty())
+                    joined_ += u' ';
+                joined_ += SliceView(extraFrom, extraEnd);
             }
             extraFrom = -1;
         };
@@ -183,24 +179,31 @@ private:
             if (AtDefinitionEnd())
                 break;
             const qsizetype at = text_.Pos;
-            if (text_.SkipKeyword(u"CHARACTER SET") || text_.SkipKeyword(u"CHARSET")) {
+            // The clause's first letter picks the keywords worth a try.
+            const char16_t letter = text_.Peek().unicode() & ~char16_t(0x20);
+            if (letter == u'C' && (text_.SkipKeyword(u"CHARACTER SET") || text_.SkipKeyword(u"CHARSET"))) {
                 column.SetCharset(Identifier());
-            } else if (text_.SkipKeyword(u"COLLATE")) {
+            } else if (letter == u'C' && text_.SkipKeyword(u"COLLATE")) {
                 column.Collation = Identifier();
-            } else if (text_.SkipKeyword(u"NOT NULL")) {
+            } else if (letter == u'N' && text_.SkipKeyword(u"NOT NULL")) {
                 column.NullAllowed = false;
-            } else if (text_.SkipKeyword(u"NULL")) {
+            } else if (letter == u'N' && text_.SkipKeyword(u"NULL")) {
                 column.NullAllowed = true;
-            } else if (text_.SkipKeyword(u"AUTO_INCREMENT")) {
+            } else if (letter == u'A' && text_.SkipKeyword(u"AUTO_INCREMENT")) {
                 column.AutoIncrement = true;
-            } else if (text_.SkipKeyword(u"DEFAULT")) {
-                column.Default = pool_.Add(ReadRawValueView(text_));
+            } else if (letter == u'D' && text_.SkipKeyword(u"DEFAULT")) {
+                const QStringView value = ReadRawValueView(text_);
                 text_.Trim();
                 if (text_.SkipKeyword(u"ON UPDATE")) {
-                    column.Default += QLatin1StringView(" ON UPDATE ");
-                    column.Default += ReadRawValueView(text_);
+                    scratch_.resize(0);
+                    scratch_ += value;
+                    scratch_ += QLatin1StringView(" ON UPDATE ");
+                    scratch_ += ReadRawValueView(text_);
+                    column.Default = pool_.Add(scratch_);
+                } else {
+                    column.Default = pool_.Add(value);
                 }
-            } else if (text_.SkipKeyword(u"COMMENT")) {
+            } else if (letter == u'C' && text_.SkipKeyword(u"COMMENT")) {
                 column.Comment = LiteralContent(ReadRawValueView(text_));
             } else {
                 // Generated columns, INVISIBLE, COMPRESSED, CHECK, system versioning, ...
@@ -215,7 +218,7 @@ private:
             flushExtra();
         }
         flushExtra();
-        column.Extra = extra;
+        column.Extra = pool_.Add(joined_);
         table_.GetBaseFields()->AppendRead(std::move(read));
     }
 
@@ -405,6 +408,8 @@ private:
     TCConnection *connection_;
     TCTextPool pool_;
     QString scratch_;
+    // The runs of a column's extra clauses; its room is kept from column to column.
+    QString joined_;
 };
 
 } // namespace
@@ -424,6 +429,9 @@ bool TCBaseTable::ParseCreateTable(const QString &sql)
     text.ReadComments(connection ? connection->ServerVersion : 0, connection ? connection->IsMariaDB() : true);
     // A reading that failed before leaves nothing to add to.
     fields_->Clear();
+    // About the columns a text of that length holds (a server's column line is rarely shorter);
+    // a wrong guess only costs room or another piece of the block.
+    fields_->ExpectRead(qMin<qsizetype>(text.Text().size() / 32 + 8, 4096));
     Indices->Clear();
     ForeignKeys->Clear();
     if (Partitions)

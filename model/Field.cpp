@@ -54,11 +54,8 @@ bool IsNumberLiteral(const QString &value)
     return number.match(value).hasMatch();
 }
 
-TCField::TCField(TCFields *fields)
-{
-    TCField::Clear();
-    Fields = fields;
-}
+// The members start as Clear leaves them, but for the default: no second pass over them.
+TCField::TCField(TCFields *fields) : Fields(fields) { Default = QStringLiteral("NULL"); }
 
 TCConnection *TCField::Connection() const
 {

@@ -1,5 +1,6 @@
 #include "model/FieldTypes.h"
 
+#include "model/AsciiCase.h"
 #include "model/Connection.h"
 #include "model/Variables.h"
 
@@ -44,7 +45,7 @@ bool TCFieldTypes::TypeByName(QStringView name, TCMySQLFieldType &type)
         return latin;
     }();
     for (size_t i = 0; i < names.size(); ++i)
-        if (names[i].size() == name.size() && name.compare(names[i], Qt::CaseInsensitive) == 0) {
+        if (AsciiEqualsIgnoringCase(name, names[i])) {
             type = TCMySQLFieldType(i);
             return true;
         }

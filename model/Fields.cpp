@@ -7,10 +7,21 @@
 
 namespace vx {
 
+void TCFieldDelete::operator()(TCField *field) const
+{
+    if (InBlock)
+        field->~TCField();
+    else
+        delete field;
+}
+
+TCFields::~TCFields() { fields_.clear(); }
+
 TCField *TCFields::FieldByName(const QString &name) const
 {
+    // Folding keeps the length: a name of another length is no match.
     for (auto it = fields_.rbegin(); it != fields_.rend(); ++it)
-        if ((*it)->Name.compare(name, Qt::CaseInsensitive) == 0)
+        if ((*it)->Name.size() == name.size() && (*it)->Name.compare(name, Qt::CaseInsensitive) == 0)
             return it->get();
     return nullptr;
 }
@@ -44,11 +55,11 @@ TCField *TCFields::AddField(const TCField &field)
         }
         position = qBound(0, position, GetCount());
     }
-    std::unique_ptr<TCField> added;
+    std::unique_ptr<TCField, TCFieldDelete> added;
     if (base)
-        added = std::make_unique<TCBaseTableField>(this);
+        added.reset(new TCBaseTableField(this));
     else
-        added = std::make_unique<TCViewField>(this);
+        added.reset(new TCViewField(this));
     TCField *result = added.get();
     fields_.insert(fields_.begin() + position, std::move(added));
     result->Assign(field);
@@ -65,7 +76,28 @@ void TCFields::Assign(const TCFields &source)
         AddField(*field);
 }
 
-void TCFields::Clear() { fields_.clear(); }
+void TCFields::Clear()
+{
+    fields_.clear();
+    block_.reset();
+    expected_ = 0;
+}
+
+void TCFields::ExpectRead(qsizetype columns)
+{
+    expected_ = columns;
+    fields_.reserve(size_t(qMax<qsizetype>(columns, 0)));
+}
+
+std::pmr::memory_resource &TCFields::Block(size_t columnSize)
+{
+    if (!block_) {
+        // Too few and the block grows by further pieces; a column is a few hundred bytes.
+        const size_t columns = size_t(qMax<qsizetype>(expected_, 8));
+        block_.emplace(columns * columnSize);
+    }
+    return *block_;
+}
 
 void TCFields::DeleteField(TCField *field)
 {
@@ -98,7 +130,7 @@ void TCFields::DeleteField(TCField *field)
     Relink();
 }
 
-TCField *TCFields::AppendRead(std::unique_ptr<TCField> field)
+TCField *TCFields::AppendRead(std::unique_ptr<TCField, TCFieldDelete> field)
 {
     field->Fields = this;
     field->FieldBefore = fields_.empty() ? nullptr : fields_.back().get();

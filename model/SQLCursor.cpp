@@ -1,5 +1,7 @@
 #include "model/SQLCursor.h"
 
+#include "model/AsciiCase.h"
+
 namespace vx {
 
 namespace {
@@ -91,7 +93,10 @@ bool TSQLCursor::SkipKeyword(QStringView keyword, Qt::CaseSensitivity cs)
         while (end < keyword.size() && keyword.at(end) != u' ')
             ++end;
         const qsizetype length = end - k;
-        if (p + length > text_.size() || QStringView(text_).mid(p, length).compare(keyword.mid(k, length), cs) != 0)
+        if (p + length > text_.size())
+            return false;
+        const QStringView word = QStringView(text_).mid(p, length), wanted = keyword.mid(k, length);
+        if (cs == Qt::CaseSensitive ? word != wanted : !AsciiEqualsIgnoringCase(word, wanted))
             return false;
         p += length;
         k = end;

@@ -292,6 +292,20 @@ namespace {
 // StrToInt without a copy of the text; a text that is no number raises as there.
 int ViewToInt(QStringView text)
 {
+    // Type arguments are a few plain digits: read without the locale's number parser.
+    if (!text.isEmpty() && text.size() <= 9) {
+        int value = 0;
+        bool digits = true;
+        for (const QChar c : text) {
+            if (c < u'0' || c > u'9') {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (digits)
+            return value;
+    }
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     return ok ? value : StrToInt(text.toString());
@@ -368,11 +382,14 @@ void ParseColumnType(TSQLCursor &text, TCField &column)
     if (column.FieldType == mfOther)
         column.OtherType = text.Text().mid(typeStart, text.Pos - typeStart).trimmed();
     text.Trim();
-    column.Unsigned = text.SkipKeyword(u"UNSIGNED");
-    column.Zerofill = text.SkipKeyword(u"ZEROFILL");
-    column.Binary = text.SkipKeyword(u"BINARY");
-    column.Ascii = text.SkipKeyword(u"ASCII");
-    column.Unicode = text.SkipKeyword(u"UNICODE");
+    // Most types have none of these words behind them: one look at the letter tells.
+    const char16_t letter = text.Peek().unicode() & ~char16_t(0x20);
+    const bool attribute = letter == u'U' || letter == u'Z' || letter == u'B' || letter == u'A';
+    column.Unsigned = attribute && text.SkipKeyword(u"UNSIGNED");
+    column.Zerofill = attribute && text.SkipKeyword(u"ZEROFILL");
+    column.Binary = attribute && text.SkipKeyword(u"BINARY");
+    column.Ascii = attribute && text.SkipKeyword(u"ASCII");
+    column.Unicode = attribute && text.SkipKeyword(u"UNICODE");
 }
 
 QString ParseColumnType(const QString &text, TCField &column)

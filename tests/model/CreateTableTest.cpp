@@ -96,6 +96,11 @@ TEST_F(CreateTableTest, ColumnsKeepWhatTheServerPrinted)
          u"ON UPDATE current_timestamp()"_s},
         {u"`s` timestamp(6) GENERATED ALWAYS AS ROW START INVISIBLE"_s, u"timestamp(6)"_s, true, {}, {},
          u"GENERATED ALWAYS AS ROW START INVISIBLE"_s},
+        // Clauses the model holds around ones it does not: each goes to its own place.
+        {u"`t` timestamp INVISIBLE NOT NULL DEFAULT current_timestamp() ON UPDATE current_timestamp() COMMENT 'c'"_s,
+         u"timestamp"_s, false, u"current_timestamp() ON UPDATE current_timestamp()"_s, u"c"_s, u"INVISIBLE"_s},
+        {u"`w` int(11) INVISIBLE DEFAULT NULL CHECK (`w` > 0)"_s, u"int(11)"_s, true, u"NULL"_s, {},
+         u"INVISIBLE CHECK (`w` > 0)"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -276,6 +281,35 @@ TEST_F(CreateTableTest, EmptyTextsAreUnparsedAndMalformedOnesNameTableAndPositio
     EXPECT_TRUE(again->ParseCreateTable(u"CREATE TABLE `bad` (`a` int(11), KEY `k` (`a`))"_s));
     EXPECT_EQ(again->FieldList()->GetCount(), 1);
     EXPECT_EQ(again->Indices->GetCount(), 1);
+}
+
+TEST_F(CreateTableTest, ReadColumnsStayPutThroughTheDesignersEdits)
+{
+    TCBaseTable *table = Parsed(u"CREATE TABLE `x` (`a` int(11), `b` char(3) COMMENT 'bee', `c` date, "
+                                u"`d` text, KEY `k` (`b`))"_s);
+    TCBaseTableFields &fields = *table->GetBaseFields();
+    TCField *a = fields.GetField(0), *b = fields.GetField(1), *c = fields.GetField(2), *d = fields.GetField(3);
+
+    TCBaseTableField added(&fields);
+    added.Name = u"n"_s;
+    added.FieldBefore = a;
+    TCField *n = fields.AddField(added);
+    fields.MoveField(d, nullptr);
+    fields.DeleteField(b);
+    fields.DeleteField(n);
+    ASSERT_EQ(Names(*table), QStringList({u"d"_s, u"a"_s, u"c"_s}));
+    EXPECT_EQ(fields.GetField(0), d);
+    EXPECT_EQ(fields.GetField(1), a);
+    EXPECT_EQ(fields.GetField(2), c);
+    EXPECT_EQ(c->FieldBefore, a);
+    EXPECT_EQ(table->Indices->GetCount(), 0) << "the key lost its only column";
+
+    // A reading again and a copy of the whole list start from new columns.
+    ASSERT_TRUE(table->ParseCreateTable(u"CREATE TABLE `x` (`p` int(11), `q` int(11))"_s));
+    EXPECT_EQ(Names(*table), QStringList({u"p"_s, u"q"_s}));
+    TCBaseTable *copy = Parsed(u"CREATE TABLE `y` (`r` int(11))"_s);
+    copy->GetBaseFields()->Assign(fields);
+    EXPECT_EQ(Names(*copy), QStringList({u"p"_s, u"q"_s}));
 }
 
 } // namespace

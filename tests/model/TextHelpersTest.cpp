@@ -137,6 +137,9 @@ TEST(TextHelpersTest, KeywordsStopAtWordEnds)
     TSQLCursor spaced(u"ON   update  restrict"_s);
     EXPECT_TRUE(spaced.SkipKeyword(u"ON UPDATE"));
     EXPECT_EQ(spaced.Rest(), u"restrict");
+    // Keywords fold in ASCII only: a long s is no "s".
+    TSQLCursor longS(u"\u017Fet x"_s);
+    EXPECT_FALSE(longS.SkipKeyword(u"SET"));
 }
 
 } // namespace
