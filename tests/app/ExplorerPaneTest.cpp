@@ -2,8 +2,8 @@
 // opening files here, elsewhere and in a new window, the name filters, the folder shared with
 // the session and its sound, deleting, renaming and the file facts.
 
-#include "app/EditorPane.h"
 #include "app/ExplorerPane.h"
+#include "app/EditorPane.h"
 #include "app/EventHook.h"
 #include "app/SQLMemo.h"
 #include "settings/Session.h"
@@ -219,8 +219,9 @@ TEST_F(ExplorerPaneTest, FilesOpenInTheEditorOnTheDesktopOrInANewWindow)
     EXPECT_EQ(Clients().last()->GetView(), vwSQLEditor);
     // And the file in its editor.
     TWClient *second = Clients().last();
-    EXPECT_TRUE(test::Eventually(30000, [&] { return second->SQLFileName == folder_.filePath(u"a.sql"_s); }))
-        << second->SQLFileName.toStdString();
+    EXPECT_TRUE(test::Eventually(30000, [&] {
+        return second->SQLEditor()->SQLFileName == folder_.filePath(u"a.sql"_s);
+    })) << second->SQLEditor()->SQLFileName.toStdString();
     EXPECT_EQ(second->Editor()->text(), u"SELECT 'a.sql';\n"_s);
 }
 
