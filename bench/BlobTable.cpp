@@ -1,18 +1,15 @@
 #include "bench/BlobTable.h"
 
+#include "access/MySQLDataSet.h"
 #include "app/ClientLayout.h"
 #include "app/DBMySQLGrid.h"
 #include "app/ObjectKinds.h"
 #include "app/WClient.h"
-#include "access/MySQLDataSet.h"
 #include "bench/BenchMain.h"
 #include "settings/URI.h"
 
-#include <QFile>
-
 #include <mysql.h>
 
-#include <cstring>
 #include <stdexcept>
 
 namespace vx::bench {
@@ -45,24 +42,6 @@ void StoreRow(const Server &server, const char *database, const std::string &col
     insert.push_back(')');
     RunAll(mysql, insert);
     mysql_close(mysql);
-}
-
-long StatusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-void ResetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 QString DatabaseAddress(const Server &server, const QString &database)

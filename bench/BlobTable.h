@@ -26,11 +26,6 @@ void RaisePacketLimit(const Server &server);
 void StoreRow(const Server &server, const char *database, const std::string &columns,
               const std::vector<QByteArray> &values);
 
-// The process's /proc/self/status field in KiB (VmRSS:, VmHWM:); -1 when unreadable.
-long StatusKiB(const char *field);
-// Lowers the peak (VmHWM) to the present resident size.
-void ResetPeak();
-
 // The address of a database's object list on that server: a window opened there reads no table,
 // whatever the session's last window showed.
 QString DatabaseAddress(const Server &server, const QString &database);
