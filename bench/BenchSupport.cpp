@@ -156,6 +156,19 @@ void TimedSetup(const char *name, const std::string &what, const std::function<v
     std::fflush(stdout);
 }
 
+std::pair<double, double> MedianSeconds(int rounds, const std::function<double()> &ours,
+                                        const std::function<double()> &peer)
+{
+    ours(); // warm up both sides once
+    peer();
+    std::vector<double> oursTimes, peerTimes;
+    for (int i = 0; i < rounds; ++i) {
+        oursTimes.push_back(ours());
+        peerTimes.push_back(peer());
+    }
+    return {Median(oursTimes), Median(peerTimes)};
+}
+
 void Compare(const char *name, int rounds, const std::function<void()> &ours, const std::function<void()> &peer,
              const std::function<void()> &report)
 {

@@ -68,4 +68,12 @@ void BrowseTable(TWClient &client, const QString &database, int rows)
         throw std::runtime_error("ours: the table's rows did not show");
 }
 
+int ColumnOf(const TDBMySQLGrid &grid, const QString &name)
+{
+    for (int column = 0; column < grid.model()->columnCount(); ++column)
+        if (grid.model()->headerData(column, Qt::Horizontal).toString() == name)
+            return column;
+    throw std::runtime_error("ours: no column " + name.toStdString());
+}
+
 } // namespace vx::bench

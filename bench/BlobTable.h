@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace vx {
+class TDBMySQLGrid;
 class TWClient;
 class TSSession;
 class TWMain;
@@ -32,5 +33,8 @@ QString DatabaseAddress(const Server &server, const QString &database);
 // Shows database.t in the client window's data browser, as choosing its node and the data view
 // does, until its rows are fetched; raises when they do not come.
 void BrowseTable(TWClient &client, const QString &database, int rows);
+
+// The grid's column headed by that name; raises when there is none.
+int ColumnOf(const TDBMySQLGrid &grid, const QString &name);
 
 } // namespace vx::bench

@@ -26,21 +26,12 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace {
 
 constexpr qsizetype ValueSize = qsizetype(100) << 20;
 constexpr int Rounds = 5;
 const char *const DatabaseName = "vx_bench_hexview";
-
-int ColumnOf(const vx::TDBMySQLGrid &grid, const QString &name)
-{
-    for (int column = 0; column < grid.model()->columnCount(); ++column)
-        if (grid.model()->headerData(column, Qt::Horizontal).toString() == name)
-            return column;
-    throw std::runtime_error("ours: no column " + name.toStdString());
-}
 
 } // namespace
 
@@ -90,10 +81,10 @@ int main(int argc, char *argv[])
             vx::TBlobPane *pane = client->DataBrowser()->BlobPane();
             vx::THexView *hex = pane->HexEditor();
             grid->setFocus();
-            grid->setCurrentIndex(grid->model()->index(0, ColumnOf(*grid, QStringLiteral("bits"))));
+            grid->setCurrentIndex(grid->model()->index(0, vx::bench::ColumnOf(*grid, QStringLiteral("bits"))));
             if (!vx::bench::WaitFor(60000, [&] { return hex->isVisible() && hex->Data().size() == 1; }))
                 throw std::runtime_error("ours: the BIT cell shows no bytes");
-            grid->setCurrentIndex(grid->model()->index(0, ColumnOf(*grid, QStringLiteral("b"))));
+            grid->setCurrentIndex(grid->model()->index(0, vx::bench::ColumnOf(*grid, QStringLiteral("b"))));
             if (!vx::bench::WaitFor(60000, [&] { return hex->isVisible() && hex->Data().size() == ValueSize; }))
                 throw std::runtime_error("ours: the blob's bytes do not show");
             hex->viewport()->repaint();
@@ -131,14 +122,7 @@ int main(int argc, char *argv[])
             return seconds;
         };
 
-        ours(); // warm up both sides once
-        peer();
-        std::vector<double> oursTimes, peerTimes;
-        for (int i = 0; i < Rounds; ++i) {
-            oursTimes.push_back(ours());
-            peerTimes.push_back(peer());
-        }
-        const double o = vx::bench::Median(oursTimes), p = vx::bench::Median(peerTimes);
+        const auto [o, p] = vx::bench::MedianSeconds(Rounds, ours, peer);
         const double valueMiB = double(ValueSize) / (1 << 20);
         std::printf("hexview ours %.6f s\nhexview peer %.6f s\n", o, p);
         std::printf("hexview pages of %d rows\n", pageRows);

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
@@ -56,14 +55,6 @@ QByteArray Encoded(const QImage &image, const char *format)
     if (!image.save(&buffer, format))
         throw std::runtime_error(std::string("cannot write a ") + format);
     return bytes;
-}
-
-int ColumnOf(const vx::TDBMySQLGrid &grid, const QString &name)
-{
-    for (int column = 0; column < grid.model()->columnCount(); ++column)
-        if (grid.model()->headerData(column, Qt::Horizontal).toString() == name)
-            return column;
-    throw std::runtime_error("ours: no column " + name.toStdString());
 }
 
 } // namespace
@@ -105,12 +96,12 @@ int main(int argc, char *argv[])
         QSize tab;
         // From the id cell (the pane hidden) to the picture's cell until it is painted.
         const auto ours = [&](const QString &column) -> double {
-            grid->setCurrentIndex(grid->model()->index(0, ColumnOf(*grid, QStringLiteral("id"))));
+            grid->setCurrentIndex(grid->model()->index(0, vx::bench::ColumnOf(*grid, QStringLiteral("id"))));
             if (!vx::bench::WaitFor(60000, [&] { return blobPanel->isHidden(); }))
                 throw std::runtime_error("ours: the pane stays");
             QElapsedTimer timer;
             timer.start();
-            grid->setCurrentIndex(grid->model()->index(0, ColumnOf(*grid, column)));
+            grid->setCurrentIndex(grid->model()->index(0, vx::bench::ColumnOf(*grid, column)));
             const auto shown = [&] {
                 return view->isVisible() && pane->ActiveTab() == vx::TBlobPane::tsImage && !view->pixmap().isNull();
             };
@@ -144,14 +135,8 @@ int main(int argc, char *argv[])
         };
         double worst = 0;
         for (const Format &format : {Format{"JPEG", QStringLiteral("jpeg"), jpeg}, Format{"PNG", QStringLiteral("png"), png}}) {
-            ours(format.column); // warm up both sides once
-            peer(format.bytes);
-            std::vector<double> oursTimes, peerTimes;
-            for (int i = 0; i < Rounds; ++i) {
-                oursTimes.push_back(ours(format.column));
-                peerTimes.push_back(peer(format.bytes));
-            }
-            const double o = vx::bench::Median(oursTimes), p = vx::bench::Median(peerTimes);
+            const auto [o, p] = vx::bench::MedianSeconds(
+                Rounds, [&] { return ours(format.column); }, [&] { return peer(format.bytes); });
             std::printf("picture %s ours %.6f s\npicture %s peer %.6f s\npicture %s ratio %.3f\n", format.name, o,
                         format.name, p, format.name, o / p);
             worst = std::max(worst, o / p);
