@@ -21,10 +21,16 @@ bool TField::IsNull(TRecordId record) const
 
 std::optional<QByteArray> TField::Bytes(TRecordId record) const
 {
+    const std::optional<QByteArrayView> bytes = BytesView(record);
+    return bytes ? std::optional<QByteArray>(bytes->toByteArray()) : std::nullopt;
+}
+
+std::optional<QByteArrayView> TField::BytesView(TRecordId record) const
+{
     QByteArrayView bytes;
     if (!RawValue(record, bytes))
         return std::nullopt;
-    return bytes.toByteArray();
+    return bytes;
 }
 
 QString TField::AsString(TRecordId record) const

@@ -102,6 +102,9 @@ public:
     bool IsNull(TRecordId record = NoRecord) const;
     // The value's bytes as the server sent them; nullopt for NULL.
     std::optional<QByteArray> Bytes(TRecordId record = NoRecord) const;
+    // The same bytes where the dataset keeps them, uncopied: valid only until the dataset
+    // moves, changes or closes.
+    std::optional<QByteArrayView> BytesView(TRecordId record = NoRecord) const;
     // The text an editor shows.
     virtual QString AsString(TRecordId record = NoRecord) const;
     // The text a grid shows.

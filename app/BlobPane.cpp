@@ -128,9 +128,15 @@ QByteArray TBlobPane::PictureFormat(QByteArrayView head)
 
 std::optional<QByteArray> TBlobPane::Value() const
 {
+    const std::optional<QByteArrayView> value = ValueView();
+    return value ? std::optional<QByteArray>(value->toByteArray()) : std::nullopt;
+}
+
+std::optional<QByteArrayView> TBlobPane::ValueView() const
+{
     if (!field_ || !fieldOwner_ || field_->DataSet().State() == dsInactive)
         return std::nullopt;
-    return field_->Bytes();
+    return field_->BytesView();
 }
 
 QString TBlobPane::TextValue() const
@@ -170,9 +176,9 @@ void TBlobPane::SetField(TMySQLField *field, bool wasHidden)
     }
     bool picture = false;
     if (IsBinaryField(*field)) {
-        // Only the first bytes: the picture is decoded when its tab shows.
-        const std::optional<QByteArray> value = Value();
-        picture = value && !PictureFormat(QByteArrayView(*value).first(std::min<qsizetype>(10, value->size()))).isEmpty();
+        // Only the first bytes, uncopied: the picture is decoded when its tab shows.
+        const std::optional<QByteArrayView> value = ValueView();
+        picture = value && !PictureFormat(value->first(std::min<qsizetype>(10, value->size()))).isEmpty();
     }
     const bool text = !IsBitField(*field) && !IsGeometryField(*field) && (IsTextField(*field) || !picture);
     const bool richText = text && IsTextField(*field) && !field->IsNull();
@@ -288,14 +294,15 @@ void TBlobPane::LoadXML()
 bool TBlobPane::DecodePicture()
 {
     picture_ = QImage();
-    const std::optional<QByteArray> value = Value();
+    const std::optional<QByteArrayView> value = ValueView();
     if (!value)
         return false;
-    const QByteArray format = PictureFormat(QByteArrayView(*value).first(std::min<qsizetype>(10, value->size())));
+    const QByteArray format = PictureFormat(value->first(std::min<qsizetype>(10, value->size())));
     if (format.isEmpty())
         return false;
+    // Read where the dataset keeps the bytes: nothing runs on it while the reader works.
     QBuffer buffer;
-    buffer.setData(*value); // shared, not copied
+    buffer.setData(QByteArray::fromRawData(value->data(), value->size()));
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     const QSize size = reader.size();

@@ -89,6 +89,8 @@ private:
     bool Editable() const;
     void StartEdit();
     std::optional<QByteArray> Value() const;
+    // The value where the dataset keeps it: for reading at once, never for keeping.
+    std::optional<QByteArrayView> ValueView() const;
     QString TextValue() const;
 
     QTabWidget *tabs_;

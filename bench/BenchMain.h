@@ -59,11 +59,13 @@ inline std::unique_ptr<BenchMain> MakeMain(const QTemporaryDir &dir)
     return main;
 }
 
-// A stored session on the bench's server through the client library.
-inline TSSession *AddSession(TWMain &main, const Server &server)
+// A stored session on the bench's server through the client library (compressed as a new
+// session is, unless told otherwise).
+inline TSSession *AddSession(TWMain &main, const Server &server, bool compression = true)
 {
     TSSession draft(&main.Sessions(), nullptr, QStringLiteral("bench"));
     SetServer(draft, server);
+    draft.Connection->Compression = compression;
     return main.Sessions().AddSession(draft);
 }
 

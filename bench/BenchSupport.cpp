@@ -3,6 +3,7 @@
 #include "access/MySQLConnection.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -127,6 +129,24 @@ QString DumpScript(qint64 targetBytes, bool wide, qsizetype &statements)
     return text;
 }
 
+long StatusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void ResetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 void TimedSetup(const char *name, const std::string &what, const std::function<void()> &make)
 {
     QElapsedTimer timer;
@@ -134,6 +154,19 @@ void TimedSetup(const char *name, const std::string &what, const std::function<v
     make();
     std::printf("%s setup %s in %.1f s\n", name, what.c_str(), double(timer.elapsed()) / 1000.0);
     std::fflush(stdout);
+}
+
+std::pair<double, double> MedianSeconds(int rounds, const std::function<double()> &ours,
+                                        const std::function<double()> &peer)
+{
+    ours(); // warm up both sides once
+    peer();
+    std::vector<double> oursTimes, peerTimes;
+    for (int i = 0; i < rounds; ++i) {
+        oursTimes.push_back(ours());
+        peerTimes.push_back(peer());
+    }
+    return {Median(oursTimes), Median(peerTimes)};
 }
 
 void Compare(const char *name, int rounds, const std::function<void()> &ours, const std::function<void()> &peer,

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "access/MySQLLibrary.h"
@@ -60,6 +61,16 @@ void TimedSetup(const char *name, const std::string &what, const std::function<v
 
 // The middle value (the upper one of an even count).
 double Median(std::vector<double> values);
+
+// The process's /proc/self/status field in KiB (VmRSS:, VmHWM:); -1 when unreadable.
+long StatusKiB(const char *field);
+// Lowers the peak (VmHWM) to the present resident size.
+void ResetPeak();
+
+// Runs ours and the peer once each, then alternately that many times; the median of the seconds
+// each returned, ours first.
+std::pair<double, double> MedianSeconds(int rounds, const std::function<double()> &ours,
+                                        const std::function<double()> &peer);
 
 // Runs ours and the peer alternately Rounds times and prints the median seconds of each,
 // then whatever Report prints, then the line "Name ratio R".

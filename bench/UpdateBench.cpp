@@ -42,17 +42,6 @@ using namespace Qt::StringLiterals;
 constexpr qint64 ProgramSize = 200ll << 20;
 constexpr int Rounds = 5;
 
-long StatusKiB(const char *field)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // A script that ends at its second line; the rest only gives it its size.
 QByteArray WriteProgram(const QString &path)
 {
@@ -170,15 +159,13 @@ int main(int argc, char **argv)
                     return;
                 clicked = true;
                 poll.stop();
-                QFile clear(u"/proc/self/clear_refs"_s); // resets the peak
-                if (clear.open(QIODevice::WriteOnly))
-                    clear.write("5");
-                const long before = StatusKiB("VmRSS:");
+                bench::ResetPeak();
+                const long before = bench::StatusKiB("VmRSS:");
                 QElapsedTimer clock;
                 clock.start();
                 dialog->FBOk->click();
                 seconds = double(clock.nsecsElapsed()) / 1e9;
-                growthKiB = std::max(growthKiB, StatusKiB("VmHWM:") - before);
+                growthKiB = std::max(growthKiB, bench::StatusKiB("VmHWM:") - before);
             });
             poll.start();
             main->Action(u"aHUpdate"_s)->trigger();

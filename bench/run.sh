@@ -27,7 +27,7 @@ elif [ "$name" = startup ]; then
   # Both programs under one virtual X server; the screen of a small desktop.
   xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$build/bench/bench_startup" "$build/bin/vellomarix" "$build/bench/bench_bare_window"
-elif [ "$name" = objlist ] || [ "$name" = designer ] || [ "$name" = grid ] || [ "$name" = paste ] || [ "$name" = sqlopen ] || [ "$name" = sqlrun ] || [ "$name" = processes ] || [ "$name" = update ] || [ "$name" = wizexport ] || [ "$name" = wizimport ] || [ "$name" = wiztransfer ]; then
+elif [ "$name" = objlist ] || [ "$name" = designer ] || [ "$name" = grid ] || [ "$name" = paste ] || [ "$name" = sqlopen ] || [ "$name" = sqlrun ] || [ "$name" = processes ] || [ "$name" = update ] || [ "$name" = wizexport ] || [ "$name" = wizimport ] || [ "$name" = wiztransfer ] || [ "$name" = hexview ] || [ "$name" = picture ]; then
   # Windows without a display.
   QT_QPA_PLATFORM=offscreen "$build/bench/bench_$name"
 else
