@@ -1,5 +1,6 @@
 #include "app/CheckUpdateThread.h"
 
+#include "app/GuiCalls.h"
 #include "app/HTTPThread.h"
 #include "app/UpdateInfo.h"
 #include "settings/Preferences.h"
@@ -19,8 +20,14 @@ TCheckUpdateThread::TCheckUpdateThread(TPPreferences &preferences, const QString
             return true;
         },
         [this] { pad_.clear(); });
-    // The worker hands the end to the GUI thread; a check destroyed first gets nothing.
-    thread_->OnFinished = [this] { QMetaObject::invokeMethod(this, [this] { Done(); }, Qt::QueuedConnection); };
+    // The worker hands the end to the GUI thread; a check destroyed first gets nothing. The
+    // liveness token is made, tested and dropped on the GUI thread only.
+    thread_->OnFinished = [this, alive = std::weak_ptr<int>(alive_)] {
+        TGuiCalls::Post([this, alive] {
+            if (!alive.expired())
+                Done();
+        });
+    };
 }
 
 TCheckUpdateThread::~TCheckUpdateThread()

@@ -35,6 +35,7 @@ private:
     QByteArray pad_;
     std::unique_ptr<THTTPThread> thread_;
     bool finished_ = false;
+    const std::shared_ptr<int> alive_ = std::make_shared<int>();
 };
 
 } // namespace vx

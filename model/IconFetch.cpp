@@ -140,22 +140,20 @@ void Run(Job job)
     } catch (const std::bad_alloc &) {
         // Out of memory costs only the icon, which fails silently like any other fetch.
     }
-    {
-        const std::lock_guard guard(job.guard->lock);
-        if (icon && job.guard->context) {
-            // The watch stays until the answer runs, so that a context destroyed before then
-            // takes the lock again: the answer it discards is then ordered after this post.
-            QMetaObject::invokeMethod(
-                job.guard->context,
-                [done = std::move(job.done), icon = std::move(*icon), watch = job.watch] {
-                    QObject::disconnect(watch);
-                    done(icon);
-                },
-                Qt::QueuedConnection);
-            return;
-        }
+    // The context is reached only here, under the lock; its watch is let go on its own
+    // thread (by the answer or the hold), since a disconnect reads the context.
+    const std::lock_guard guard(job.guard->lock);
+    if (icon && job.guard->context) {
+        // The watch stays until the answer runs, so that a context destroyed before then
+        // takes the lock again: the answer it discards is then ordered after this post.
+        QMetaObject::invokeMethod(
+            job.guard->context,
+            [done = std::move(job.done), icon = std::move(*icon), watch = job.watch] {
+                QObject::disconnect(watch);
+                done(icon);
+            },
+            Qt::QueuedConnection);
     }
-    QObject::disconnect(job.watch);
 }
 
 } // namespace
@@ -182,9 +180,12 @@ std::shared_ptr<void> TCIconFetch::Start(const QString &host, QObject *context,
     const QMetaObject::Connection watch = job.watch;
     // The destroyed signal comes only once the context's own parts are gone: the hold cuts the
     // worker off before that.
-    std::shared_ptr<void> hold(nullptr, [guard = job.guard](void *) {
-        const std::lock_guard lock(guard->lock);
-        guard->context = nullptr;
+    std::shared_ptr<void> hold(nullptr, [guard = job.guard, watch](void *) {
+        {
+            const std::lock_guard lock(guard->lock);
+            guard->context = nullptr;
+        }
+        QObject::disconnect(watch);
     });
     try {
         std::thread(&Run, std::move(job)).detach();

@@ -448,3 +448,34 @@ TEST(KeepAlive, AHungPeerNeverBlocksTheCaller)
     connection->ExecuteSQL(QStringLiteral("DO 1"));
     EXPECT_TRUE(connection->Connected());
 }
+
+// A connection dropped while its given-up statement still runs: the worker is then the last
+// holder of the handle and of the provider's table, and must reach nothing else. Under the
+// thread checker this runs the hand-over of each at every point of the worker's unwinding.
+class DroppedWhileGivenUp : public CancelTest, public ::testing::WithParamInterface<TMySQLLibraryType> {};
+
+TEST_P(DroppedWhileGivenUp, TheWorkerEndsWithWhatItOwns)
+{
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        auto connection = NewProviderConnection(GetParam());
+        connection->OnExecute = loop.Handler();
+        connection->Open();
+        const std::weak_ptr<TMySQLLibrary> table = connection->Lib();
+        TMySQLConnection *raw = connection.get();
+        // A newer request gives the statement up at a different moment each round.
+        QTimer::singleShot(5 + i * 7, [raw] {
+            try {
+                raw->ExecuteSQL(QStringLiteral("DO 1"));
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << e.what();
+            }
+        });
+        EXPECT_THROW(connection->ExecuteSQL(QStringLiteral("SELECT SLEEP(0.5)")), EMySQLCancel);
+        connection.reset();
+        EXPECT_TRUE(Eventually(5000, [&table] { return table.expired(); })) << "a worker kept the provider's table";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Providers, DroppedWhileGivenUp, ::testing::Values(vx::ltDLL, vx::ltDirect, vx::ltPHP),
+                         ProviderParamName);

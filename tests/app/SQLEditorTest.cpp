@@ -20,6 +20,7 @@
 #include "tools/dialogs/DExport.h"
 #include "tools/dialogs/DImport.h"
 #include "tests/support/DialogDriver.h"
+#include "tests/support/TestSupport.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -27,7 +28,6 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -398,10 +398,9 @@ TEST_F(SQLEditorTest, APrintHoldsTitleAddressAndOnlyTheSelection)
     EXPECT_TRUE(selectionOffered);
     EXPECT_FALSE(pagesOffered) << "one page offers no page numbers";
 
-    QProcess text;
-    text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
-    ASSERT_TRUE(text.waitForFinished(10000)) << "pdftotext (poppler-utils) missing?";
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const std::optional<QByteArray> text = test::ProgramOutput(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s}, 10000);
+    ASSERT_TRUE(text) << "pdftotext (poppler-utils) missing?";
+    const QString printed = QString::fromUtf8(*text);
     EXPECT_TRUE(printed.contains(u"SQL Editor"_s)) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QRegularExpression(u"1\\s*/\\s*1"_s))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(client->GetAddress())) << printed.toStdString();

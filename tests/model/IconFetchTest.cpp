@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <string_view>
 #include <optional>
 #include <thread>
 
@@ -49,12 +51,13 @@ bool WaitUntil(const std::function<bool()> &ready, int timeoutMs = 20000)
 // One fetch as the program starts it. The callback holds a token, so that the fetch is known
 // to be over (callback run, dropped, or never started) once the token is gone.
 struct Fetch {
-    std::unique_ptr<QObject> Context = std::make_unique<QObject>();
+    std::unique_ptr<QObject> Context;
     std::shared_ptr<std::optional<QByteArray>> Delivered = std::make_shared<std::optional<QByteArray>>();
     std::weak_ptr<int> Pending;
     std::shared_ptr<void> Hold; // dropped before the context, as its owner does
 
-    Fetch(const QString &host, quint16 port)
+    Fetch(const QString &host, quint16 port, std::unique_ptr<QObject> context = std::make_unique<QObject>())
+        : Context(std::move(context))
     {
         App();
         auto token = std::make_shared<int>();
@@ -152,6 +155,33 @@ TEST(IconFetchTest, AContextGoneBeforeTheAnswerIsNeverCalled)
         ASSERT_TRUE(fetch.Finish());
         EXPECT_FALSE(fetch.Delivered->has_value());
         EXPECT_EQ(peer.Requests().size(), 1);
+    }
+}
+
+// Tells whether a thread other than its own reached it: the worker's disconnect of its watch
+// calls this, as it reads the context's meta object, while the context may be ending.
+struct WatchedContext : QObject {
+    const std::thread::id Owner = std::this_thread::get_id();
+    std::atomic<bool> TouchedElsewhere{false};
+    void disconnectNotify(const QMetaMethod &) override
+    {
+        if (std::this_thread::get_id() != Owner)
+            TouchedElsewhere = true;
+    }
+};
+
+TEST(IconFetchTest, TheWorkerNeverTouchesTheContext)
+{
+    IconPeer peer;
+    for (const char *mode : {"not-found", "icon"}) {
+        SCOPED_TRACE(mode);
+        peer.Answer(mode);
+        auto context = std::make_unique<WatchedContext>();
+        const WatchedContext &watched = *context;
+        Fetch fetch(QStringLiteral("127.0.0.1"), peer.Port(), std::move(context));
+        ASSERT_TRUE(fetch.Finish());
+        EXPECT_FALSE(watched.TouchedElsewhere);
+        EXPECT_EQ(fetch.Delivered->has_value(), std::string_view(mode) == "icon");
     }
 }
 

@@ -3,9 +3,12 @@
 // What every test shares: readable Qt values in failure messages, and waiting for a condition
 // while the event loop runs.
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 
 // Found by argument-dependent lookup: QString lives in the global namespace.
@@ -15,5 +18,11 @@ namespace vx::test {
 
 // Runs events until the condition holds, for at most milliseconds; whether it held.
 bool Eventually(int milliseconds, const std::function<bool()> &condition);
+
+// The standard output of a program run to its end; none when it could not start, failed or
+// took longer. Started with posix_spawn, not QProcess: QProcess's vfork-style child runs
+// ThreadSanitizer's hooks on the parent's thread state, which then misses the parent's
+// synchronisation.
+std::optional<QByteArray> ProgramOutput(const QString &program, const QStringList &arguments, int milliseconds);
 
 } // namespace vx::test
