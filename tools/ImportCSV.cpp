@@ -242,31 +242,32 @@ void TTImportCSV::ExecuteLoadData(const QString &columns)
     if (!OpenLoadFile(file, item))
         return;
 
-    bool first = true;
-    QStringView record;
-    TSplit split;
-    QString line;
-    while (Success == daRetry && NextRecord(record)) {
-        if (std::exchange(first, false) && Headline)
-            continue;
-        if (Blank(record))
-            continue;
-        Split(record, split);
-        line.clear();
-        for (size_t i = 0; i < split.Targets.size(); ++i) {
-            if (i)
-                line += u',';
-            const std::optional<QStringView> &target = split.Targets[i];
-            // Empty text is no number: what the INSERT path sends for it.
-            if (!target || (NumericOrYear(Fields[i].Field->FieldType) && NoNumber(*Fields[i].Field, *target)))
-                TLoadDataFile::AppendValue(line, std::nullopt);
-            else
-                TLoadDataFile::AppendText(line, *target);
+    LoadData(file, Table, columns, UpdateData, item, [&] {
+        bool first = true;
+        QStringView record;
+        TSplit split;
+        QString line;
+        while (Success == daRetry && NextRecord(record)) {
+            if (std::exchange(first, false) && Headline)
+                continue;
+            if (Blank(record))
+                continue;
+            Split(record, split);
+            line.clear();
+            for (size_t i = 0; i < split.Targets.size(); ++i) {
+                if (i)
+                    line += u',';
+                const std::optional<QStringView> &target = split.Targets[i];
+                // Empty text is no number: what the INSERT path sends for it.
+                if (!target || (NumericOrYear(Fields[i].Field->FieldType) && NoNumber(*Fields[i].Field, *target)))
+                    TLoadDataFile::AppendValue(line, std::nullopt);
+                else
+                    TLoadDataFile::AppendText(line, *target);
+            }
+            if (!WriteLoadLine(file, line, item))
+                return;
         }
-        if (!WriteLoadLine(file, line, item))
-            return;
-    }
-    SendLoadData(file, Table, columns, UpdateData, item);
+    });
 }
 
 } // namespace vx
