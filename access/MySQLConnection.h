@@ -315,6 +315,8 @@ private:
                  double &time, TPrestored &prestored);
     bool RealQueryTimed(const QByteArray &body, const TLocalFileFeed *feed, double &time, unsigned int &errorCode,
                         TPrestored &prestored);
+    // Makes the request the running one, bound to the handle.
+    void StartRequest(const std::shared_ptr<TMySQLThread> &thread);
     // RunThread for a statement whose local file is made here while the worker sends it.
     bool RunFedThread(const std::shared_ptr<TMySQLExecuteSQLThread> &thread, const TLocalFileFeed &feed);
     MYSQL_RES *StoreResultThreaded();

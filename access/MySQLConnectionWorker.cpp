@@ -26,15 +26,20 @@
 
 namespace vx {
 
-bool TMySQLConnection::RunThread(const std::shared_ptr<TMySQLThread> &thread, TMySQLCursor cursor)
+void TMySQLConnection::StartRequest(const std::shared_ptr<TMySQLThread> &thread)
 {
-    ++runDepth_;
-    ScopeExit leave([this] { --runDepth_; });
     // A newer request gives the outer one up; it then ends with EMySQLCancel.
     if (currentThread_)
         AbandonRequest(false);
     thread->Bind(handle_);
     currentThread_ = thread;
+}
+
+bool TMySQLConnection::RunThread(const std::shared_ptr<TMySQLThread> &thread, TMySQLCursor cursor)
+{
+    ++runDepth_;
+    ScopeExit leave([this] { --runDepth_; });
+    StartRequest(thread);
     if (Synchron()) {
         if (OnCursor)
             OnCursor(cursor);
@@ -63,10 +68,7 @@ bool TMySQLConnection::RunFedThread(const std::shared_ptr<TMySQLExecuteSQLThread
 {
     ++runDepth_;
     ScopeExit leave([this] { --runDepth_; });
-    if (currentThread_)
-        AbandonRequest(false);
-    thread->Bind(handle_);
-    currentThread_ = thread;
+    StartRequest(thread);
     ScopeExit forget([this, &thread] {
         if (currentThread_ == thread)
             currentThread_.reset();

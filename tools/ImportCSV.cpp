@@ -185,6 +185,17 @@ bool TTImportCSV::NextRecord(QStringView &record)
     return false;
 }
 
+bool TTImportCSV::NextDataRecord(bool &first, QStringView &record)
+{
+    while (Success == daRetry && NextRecord(record)) {
+        if (std::exchange(first, false) && Headline)
+            continue;
+        if (!Blank(record))
+            return true;
+    }
+    return false;
+}
+
 void TTImportCSV::Execute()
 {
     TAfterExecuteGuard guard(*this);
@@ -215,11 +226,7 @@ void TTImportCSV::ExecuteInserts(const QString &columns)
     bool first = true;
     QStringView record;
     TSplit split;
-    while (Success == daRetry && NextRecord(record)) {
-        if (std::exchange(first, false) && Headline)
-            continue;
-        if (Blank(record))
-            continue;
+    while (NextDataRecord(first, record)) {
         Split(record, split);
         QString line;
         for (size_t i = 0; i < split.Targets.size(); ++i) {
@@ -247,11 +254,7 @@ void TTImportCSV::ExecuteLoadData(const QString &columns)
         QStringView record;
         TSplit split;
         QString line;
-        while (Success == daRetry && NextRecord(record)) {
-            if (std::exchange(first, false) && Headline)
-                continue;
-            if (Blank(record))
-                continue;
+        while (NextDataRecord(first, record)) {
             Split(record, split);
             line.clear();
             for (size_t i = 0; i < split.Targets.size(); ++i) {
