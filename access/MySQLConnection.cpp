@@ -458,6 +458,21 @@ bool TMySQLConnection::DataFileAllowed() const
     return lib_ && Capabilities().LocalInfile;
 }
 
+bool TMySQLConnection::LocalFileFeedable() const
+{
+    return DataFileAllowed() && lib_->mysql_set_local_infile_handler;
+}
+
+void TMySQLConnection::FeedLocalFile(const QString &fileName, std::shared_ptr<TLocalFilePipe> pipe,
+                                     std::function<void()> produce)
+{
+    if (!pipe) {
+        feed_.reset();
+        return;
+    }
+    feed_ = TLocalFileFeed{Wire(fileName), std::move(pipe), std::move(produce)};
+}
+
 void TMySQLConnection::DoConvertError(TField *sender, const QString &text, std::exception_ptr error)
 {
     if (OnConvertError)

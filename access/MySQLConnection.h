@@ -20,6 +20,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vx {
@@ -185,6 +186,13 @@ public:
     virtual bool ExecuteSQLs(const QString &sql, TMySQLQueries &queries,
                              TMySQLCreatedDataSets *createdDataSets = nullptr);
     virtual bool DataFileAllowed() const;
+    // LOAD DATA LOCAL can read a file from a pipe while it is made (see FeedLocalFile).
+    bool LocalFileFeedable() const;
+    // The next statement runs while Produce, on this thread, fills the pipe, which stands for
+    // the local file FileName: the only file the server may ask for then. Used once; Produce
+    // ends the pipe (Finish or Fail) and must stop once a write finds the reader gone. An
+    // empty pipe clears a feed that was not used.
+    void FeedLocalFile(const QString &fileName, std::shared_ptr<TLocalFilePipe> pipe, std::function<void()> produce);
     virtual QString GetDatabaseName() const { return databaseName_; }
     virtual quint8 CharsetNrToMaxLen(int number) const;
     virtual void WriteMonitor(const QString &text, TMySQLTraceType traceType);
@@ -285,10 +293,16 @@ private:
         double Time = 0;
         bool SawUse = false;
     };
+    struct TLocalFileFeed {
+        QByteArray FileName;
+        std::shared_ptr<TLocalFilePipe> Pipe;
+        std::function<void()> Produce;
+    };
     // Sends one piece and takes each of its results to its receiver.
     bool RunPiece(QStringView body, TPieceRun &run);
     // Send step: connects when needed and sends, the first result stored at once unless it streams.
-    bool SendPiece(const QByteArray &bytes, const QList<QByteArray> &localFiles, QStringView body, TPieceRun &run);
+    bool SendPiece(const QByteArray &bytes, const QList<QByteArray> &localFiles, const TLocalFileFeed *feed,
+                   QStringView body, TPieceRun &run);
     // Collect step: the current statement's result to its receiver, and its counts.
     bool CollectResult(bool success, TPieceRun &run, unsigned int &errorCode, QString &info);
     // Log step: the statement into the outcome and the monitor, and what it changed.
@@ -297,9 +311,14 @@ private:
     static TMySQLResultReceiver *ReceiverFor(const TPieceRun &run);
     // Streaming only to a lone plain query of a lone statement.
     bool Streams(const TPieceRun &run, const TMySQLResultReceiver *target) const;
-    bool SendSQL(const QByteArray &body, const QList<QByteArray> &localFiles, double &time,
-                 TPrestored &prestored);
-    bool RealQueryTimed(const QByteArray &body, double &time, unsigned int &errorCode, TPrestored &prestored);
+    bool SendSQL(const QByteArray &body, const QList<QByteArray> &localFiles, const TLocalFileFeed *feed,
+                 double &time, TPrestored &prestored);
+    bool RealQueryTimed(const QByteArray &body, const TLocalFileFeed *feed, double &time, unsigned int &errorCode,
+                        TPrestored &prestored);
+    // Makes the request the running one, bound to the handle.
+    void StartRequest(const std::shared_ptr<TMySQLThread> &thread);
+    // RunThread for a statement whose local file is made here while the worker sends it.
+    bool RunFedThread(const std::shared_ptr<TMySQLExecuteSQLThread> &thread, const TLocalFileFeed &feed);
     MYSQL_RES *StoreResultThreaded();
     void DrainResults();
     void TrackSchemaChange();
@@ -358,6 +377,7 @@ private:
     int rawTextCount_ = 0;
     int runDepth_ = 0;
     std::shared_ptr<TMySQLThread> currentThread_;
+    std::optional<TLocalFileFeed> feed_;
     double smallestSendTime_ = -1;
     std::vector<QPointer<TMySQLMonitor>> monitors_;
     QTimer *keepAlive_ = nullptr;

@@ -161,7 +161,11 @@ bool TMySQLConnection::RunPiece(QStringView body, TPieceRun &run)
     // Refused here, before anything is sent, when the character set cannot carry it.
     const QByteArray bytes = Wire(body);
     QList<QByteArray> localFiles;
-    if (DataFileAllowed())
+    // A fed statement reads the pipe and nothing else, whatever the text names.
+    const std::optional<TLocalFileFeed> feed = std::exchange(feed_, std::nullopt);
+    if (feed)
+        localFiles.append(feed->FileName);
+    else if (DataFileAllowed())
         for (qsizetype at = 0; at < body.size();) {
             const qsizetype length = std::max<qsizetype>(1, SQLFirstStmtLength(body.mid(at)));
             if (const auto name = LocalInfileName(SQLTrimStmt(body.mid(at, length).toString())))
@@ -176,7 +180,7 @@ bool TMySQLConnection::RunPiece(QStringView body, TPieceRun &run)
         if (run.Prestored.Result)
             lib_->mysql_free_result(run.Prestored.Result);
     });
-    bool success = SendPiece(bytes, localFiles, body, run);
+    bool success = SendPiece(bytes, localFiles, feed ? &*feed : nullptr, body, run);
 
     qsizetype statementStart = 0;
     bool more = false;
@@ -210,8 +214,8 @@ bool TMySQLConnection::RunPiece(QStringView body, TPieceRun &run)
     return success;
 }
 
-bool TMySQLConnection::SendPiece(const QByteArray &bytes, const QList<QByteArray> &localFiles, QStringView body,
-                                 TPieceRun &run)
+bool TMySQLConnection::SendPiece(const QByteArray &bytes, const QList<QByteArray> &localFiles,
+                                 const TLocalFileFeed *feed, QStringView body, TPieceRun &run)
 {
     // Connected before anything asks the provider what it can do.
     if (!Connected()) {
@@ -222,7 +226,7 @@ bool TMySQLConnection::SendPiece(const QByteArray &bytes, const QList<QByteArray
     }
     run.SingleStatement = SQLFirstStmtLength(body) == body.size();
     run.Prestored.Wanted = !Streams(run, ReceiverFor(run));
-    return SendSQL(bytes, localFiles, run.Time, run.Prestored);
+    return SendSQL(bytes, localFiles, feed, run.Time, run.Prestored);
 }
 
 bool TMySQLConnection::CollectResult(bool success, TPieceRun &run, unsigned int &errorCode, QString &info)
@@ -320,8 +324,8 @@ void TMySQLConnection::LogStatement(QStringView statement, unsigned int errorCod
 
 // Sends one piece, connecting first when needed. A lost connection is repaired, and the
 // piece sent again only when it cannot have reached the server and no transaction was lost.
-bool TMySQLConnection::SendSQL(const QByteArray &body, const QList<QByteArray> &localFiles, double &time,
-                               TPrestored &prestored)
+bool TMySQLConnection::SendSQL(const QByteArray &body, const QList<QByteArray> &localFiles,
+                               const TLocalFileFeed *feed, double &time, TPrestored &prestored)
 {
     AbandonOuterRequest(); // which may lose the session's transaction
     ReportLostTransaction();
@@ -333,10 +337,12 @@ bool TMySQLConnection::SendSQL(const QByteArray &body, const QList<QByteArray> &
             throw EMySQLCancel();
     }
     for (int attempt = 0;; ++attempt) {
-        if (!localFiles.isEmpty() && handle_)
+        if (feed && handle_)
+            handle_->FeedLocalFile(feed->FileName, feed->Pipe);
+        else if (!localFiles.isEmpty() && handle_)
             handle_->PermitLocalFiles(localFiles);
         unsigned int errorCode = 0;
-        if (!RealQueryTimed(body, time, errorCode, prestored))
+        if (!RealQueryTimed(body, feed, time, errorCode, prestored))
             RaiseCancelled();
         if (errorCode == 0)
             return true;
@@ -356,7 +362,8 @@ bool TMySQLConnection::SendSQL(const QByteArray &body, const QList<QByteArray> &
         // Sent again only when it cannot have reached the server: after a lost reply (2013)
         // it may have run, whatever it looks like.
         const bool notDelivered = noHandle || code == 2006 || code == 2100;
-        if (attempt > 0 || !notDelivered) {
+        // A fed statement's data was made once: never sent again.
+        if (attempt > 0 || !notDelivered || feed) {
             if (code == 2013)
                 throw EMySQLCancel(QStringLiteral("Lost connection to the server while the statement ran (%1). "
                                                   "It was not sent again, since it may have been executed.")
@@ -369,14 +376,16 @@ bool TMySQLConnection::SendSQL(const QByteArray &body, const QList<QByteArray> &
     }
 }
 
-bool TMySQLConnection::RealQueryTimed(const QByteArray &body, double &time, unsigned int &errorCode,
-                                      TPrestored &prestored)
+bool TMySQLConnection::RealQueryTimed(const QByteArray &body, const TLocalFileFeed *feed, double &time,
+                                      unsigned int &errorCode, TPrestored &prestored)
 {
     time = 0;
     QElapsedTimer timer;
     timer.start();
     auto send = std::make_shared<TMySQLExecuteSQLThread>(body, prestored.Wanted);
-    const bool notCancelled = RunThread(send, crSQLWait);
+    if (feed)
+        send->Feed = feed->Pipe;
+    const bool notCancelled = feed ? RunFedThread(send, *feed) : RunThread(send, crSQLWait);
     Cancelled = !notCancelled;
     if (!notCancelled)
         return false;

@@ -26,15 +26,20 @@
 
 namespace vx {
 
-bool TMySQLConnection::RunThread(const std::shared_ptr<TMySQLThread> &thread, TMySQLCursor cursor)
+void TMySQLConnection::StartRequest(const std::shared_ptr<TMySQLThread> &thread)
 {
-    ++runDepth_;
-    ScopeExit leave([this] { --runDepth_; });
     // A newer request gives the outer one up; it then ends with EMySQLCancel.
     if (currentThread_)
         AbandonRequest(false);
     thread->Bind(handle_);
     currentThread_ = thread;
+}
+
+bool TMySQLConnection::RunThread(const std::shared_ptr<TMySQLThread> &thread, TMySQLCursor cursor)
+{
+    ++runDepth_;
+    ScopeExit leave([this] { --runDepth_; });
+    StartRequest(thread);
     if (Synchron()) {
         if (OnCursor)
             OnCursor(cursor);
@@ -56,6 +61,35 @@ bool TMySQLConnection::RunThread(const std::shared_ptr<TMySQLThread> &thread, TM
     }
     if (currentThread_ == thread)
         currentThread_.reset();
+    return !thread->Abandoned();
+}
+
+bool TMySQLConnection::RunFedThread(const std::shared_ptr<TMySQLExecuteSQLThread> &thread, const TLocalFileFeed &feed)
+{
+    ++runDepth_;
+    ScopeExit leave([this] { --runDepth_; });
+    StartRequest(thread);
+    ScopeExit forget([this, &thread] {
+        if (currentThread_ == thread)
+            currentThread_.reset();
+    });
+    // On the worker in every mode: this thread makes the data meanwhile.
+    thread->Resume();
+    try {
+        if (feed.Produce)
+            feed.Produce();
+    } catch (...) {
+        feed.Pipe->Fail(QByteArrayLiteral("The data of the local file could not be made."));
+        thread->WaitFor();
+        throw;
+    }
+    // A producer that left the pipe open has nothing more: the statement must not take a
+    // part for the whole.
+    feed.Pipe->Fail(QByteArrayLiteral("The data of the local file ended before it was complete."));
+    if (!Synchron() && OnExecute)
+        OnExecute(*this, thread); // the rest of the statement, with Cancel
+    if (thread->State() == TMySQLThread::TState::Running)
+        thread->WaitFor();
     return !thread->Abandoned();
 }
 

@@ -1,5 +1,7 @@
 #include "access/MySQLThread.h"
 
+#include "access/ScopeExit.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -88,6 +90,20 @@ void TMySQLHandle::PermitLocalFiles(const QList<QByteArray> &fileNames)
 {
     std::lock_guard lock(mutex_);
     permittedFiles_ = fileNames;
+    feed_.reset();
+}
+
+void TMySQLHandle::FeedLocalFile(const QByteArray &fileName, std::shared_ptr<TLocalFilePipe> pipe)
+{
+    std::lock_guard lock(mutex_);
+    permittedFiles_ = {fileName};
+    feed_ = std::move(pipe);
+}
+
+std::shared_ptr<TLocalFilePipe> TMySQLHandle::LocalFileFeed(const char *fileName) const
+{
+    std::lock_guard lock(mutex_);
+    return feed_ && fileName && permittedFiles_.size() == 1 && permittedFiles_.front() == fileName ? feed_ : nullptr;
 }
 
 bool TMySQLHandle::LocalFilePermitted(const char *fileName) const
@@ -99,9 +115,12 @@ bool TMySQLHandle::LocalFilePermitted(const char *fileName) const
 namespace {
 
 constexpr unsigned int LocalFileRejected = 2068;
+// The client library's "unknown error": the data's own maker failed or stopped.
+constexpr unsigned int FeedFailed = 2000;
 
 struct LocalFileRequest {
     std::FILE *file = nullptr;
+    std::shared_ptr<TLocalFilePipe> pipe;
     unsigned int error = 0;
     QByteArray message;
 };
@@ -117,6 +136,14 @@ int LocalFileInit(void **state, const char *fileName, void *userData)
             + "\", which the running statement did not name; it was not sent.";
         return 1;
     }
+    if ((request->pipe = handle->LocalFileFeed(fileName))) {
+        if (request->pipe->Open())
+            return 0;
+        request->pipe.reset(); // its data went out once already
+        request->error = LocalFileRejected;
+        request->message = QByteArray("The server asked for the local file \"") + fileName + "\" a second time; it was not sent again.";
+        return 1;
+    }
     request->file = std::fopen(fileName, "rb");
     if (!request->file) {
         request->error = LocalFileRejected;
@@ -130,6 +157,14 @@ int LocalFileInit(void **state, const char *fileName, void *userData)
 int LocalFileRead(void *state, char *buffer, unsigned int length)
 {
     auto *request = static_cast<LocalFileRequest *>(state);
+    if (request->pipe) {
+        const int count = request->pipe->Read(buffer, length);
+        if (count < 0) {
+            request->error = FeedFailed;
+            request->message = request->pipe->Failure();
+        }
+        return count;
+    }
     const size_t count = std::fread(buffer, 1, length, request->file);
     if (count == 0 && std::ferror(request->file)) {
         request->error = LocalFileRejected;
@@ -144,6 +179,8 @@ void LocalFileEnd(void *state)
     auto *request = static_cast<LocalFileRequest *>(state);
     if (request && request->file)
         std::fclose(request->file);
+    if (request && request->pipe)
+        request->pipe->CloseReader();
     delete request;
 }
 
@@ -263,6 +300,10 @@ void TMySQLExecuteConnectThread::Execute()
 
 void TMySQLExecuteSQLThread::Execute()
 {
+    ScopeExit closeFeed([this] {
+        if (Feed)
+            Feed->CloseReader();
+    });
     if (!Handle) {
         ErrorCode = NoHandle;
         return;

@@ -6,6 +6,7 @@
 // request is Done. The state settles once, by compare-and-swap, so exactly one side cleans
 // up after a request that was given up.
 
+#include "access/LocalFilePipe.h"
 #include "access/MySQLLibrary.h"
 
 #include <QByteArray>
@@ -57,7 +58,11 @@ public:
     // The one local file that a server may ask for while the statement naming it runs;
     // empty: every request of the server for a local file is refused.
     void PermitLocalFiles(const QList<QByteArray> &fileNames);
+    // The one local file a server may ask for is FileName, read from the pipe.
+    void FeedLocalFile(const QByteArray &fileName, std::shared_ptr<TLocalFilePipe> pipe);
     bool LocalFilePermitted(const char *fileName) const;
+    // The pipe that answers for the permitted file of that name; none: the file on disk.
+    std::shared_ptr<TLocalFilePipe> LocalFileFeed(const char *fileName) const;
     // Routes the server's local file requests through the check above.
     void InstallLocalFileGate();
 
@@ -66,6 +71,7 @@ public:
 private:
     mutable std::mutex mutex_;
     QList<QByteArray> permittedFiles_;
+    std::shared_ptr<TLocalFilePipe> feed_;
 };
 
 class TMySQLThread : public std::enable_shared_from_this<TMySQLThread> {
@@ -136,6 +142,9 @@ public:
     const QByteArray SQL;
     // Also store the first result right after the send, in the same trip to the worker.
     const bool StoreResult;
+    // The local file the statement loads is read from this pipe; closed for the reader
+    // when the request ends, whatever happened, so its writer never waits for nothing.
+    std::shared_ptr<TLocalFilePipe> Feed;
     bool Sent = false;
     bool Stored = false;
     MYSQL_RES *Result = nullptr;

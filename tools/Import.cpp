@@ -291,6 +291,9 @@ bool TTImport::WriteLoadLine(TLoadDataFile &file, const QString &line, const TTo
 {
     TToolsError error;
     if (!file.WriteLine(line, error.ErrorMessage)) {
+        // The statement's own end tells why.
+        if (file.Stopped())
+            return false;
         error.ErrorType = teFile;
         DoError(error, item);
         Success = daAbort;
@@ -317,6 +320,59 @@ void TTImport::SendLoadData(TLoadDataFile &file, const TCTable &table, const QSt
     SendBatch();
     if (Success == daRetry)
         ReportLoadData(item);
+}
+
+void TTImport::LoadData(TLoadDataFile &file, const TCTable &table, const QString &columns, bool replace,
+                        const TToolsItem &item, const std::function<void()> &produce)
+{
+    if (!Connection.LocalFileFeedable()) {
+        produce();
+        SendLoadData(file, table, columns, replace, item);
+        return;
+    }
+    SendBatch();
+    if (Success != daRetry)
+        return;
+    auto pipe = std::make_shared<TLocalFilePipe>(LoadStreamCapacity);
+    file.StreamTo(pipe, [this] {
+        if (ForceDue() && !DoUpdateGUI(true))
+            Success = daAbort;
+        return Success == daRetry;
+    });
+    Connection.FeedLocalFile(file.FileName(), pipe, [&] {
+        produce();
+        if (Success == daRetry && !file.Stopped()) {
+            TToolsError error;
+            if (file.Flush(error.ErrorMessage) || file.Stopped())
+                return;
+            error.ErrorType = teFile;
+            DoError(error, item);
+            Success = daAbort;
+        }
+        pipe->Fail(QByteArrayLiteral("The import was stopped."));
+    });
+    const auto unused = qScopeGuard([this] { Connection.FeedLocalFile(QString(), nullptr, {}); });
+    QString sql = file.SQL(table, columns, replace);
+    const bool sent = ExecuteSQL(nullptr, sql);
+    // Ended by the run itself: told already, the statement's failure only follows from it.
+    if (Success != daRetry)
+        return;
+    if (sent) {
+        if (!DoUpdateGUI(true))
+            Success = daAbort;
+        else
+            ReportLoadData(item);
+        return;
+    }
+    TToolsError error;
+    DatabaseError(Connection, error);
+    if (LostReported(error, item))
+        return;
+    DoError(error, item);
+    if (Success == daRetry)
+        Success = daAbort; // the rows went by once; a retry would send none
+    else if (Success == daFail)
+        Success = daRetry;
 }
 
 void TTImport::ReportLoadData(const TToolsItem &item)

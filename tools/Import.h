@@ -8,9 +8,12 @@
 // row after them would commit on its own. A connection lost during the run ends it with an
 // error; nothing is sent again on a new session, where it would autocommit.
 
+#include "access/LocalFilePipe.h"
 #include "tools/Tools.h"
 
 #include <QString>
+
+#include <functional>
 
 namespace vx {
 
@@ -33,6 +36,8 @@ public:
     qint32 PacketSize = 32768;
     // The statements hold the bytes to send, one per character (see BeginRawText).
     bool RawText = false;
+    // Bytes of a streamed LOAD DATA held at most between the rows' maker and the server.
+    qsizetype LoadStreamCapacity = TLocalFilePipe::DefaultCapacity;
 
     virtual void Execute() = 0;
 
@@ -71,6 +76,14 @@ protected:
     // what the server skipped or warned of.
     void SendLoadData(TLoadDataFile &file, const TCTable &table, const QString &columns, bool replace,
                       const TToolsItem &item);
+    // The LOAD DATA path: Produce writes the rows through WriteLoadLine. Where the connection
+    // can feed the statement from a pipe, the statement runs while the rows are made (memory
+    // stays bounded; the rows cannot be read twice, so a failed statement is not retried);
+    // else the file is written whole and then sent. Either side's error is told once: a
+    // failure of the rows' maker ends the statement, an early end of the statement ends the
+    // making.
+    void LoadData(TLoadDataFile &file, const TCTable &table, const QString &columns, bool replace,
+                  const TToolsItem &item, const std::function<void()> &produce);
     // The server's counts of the last LOAD DATA and its warnings, as one message when there are
     // any; a report, not a step: every answer keeps what arrived.
     void ReportLoadData(const TToolsItem &item);

@@ -185,6 +185,17 @@ bool TTImportCSV::NextRecord(QStringView &record)
     return false;
 }
 
+bool TTImportCSV::NextDataRecord(bool &first, QStringView &record)
+{
+    while (Success == daRetry && NextRecord(record)) {
+        if (std::exchange(first, false) && Headline)
+            continue;
+        if (!Blank(record))
+            return true;
+    }
+    return false;
+}
+
 void TTImportCSV::Execute()
 {
     TAfterExecuteGuard guard(*this);
@@ -215,11 +226,7 @@ void TTImportCSV::ExecuteInserts(const QString &columns)
     bool first = true;
     QStringView record;
     TSplit split;
-    while (Success == daRetry && NextRecord(record)) {
-        if (std::exchange(first, false) && Headline)
-            continue;
-        if (Blank(record))
-            continue;
+    while (NextDataRecord(first, record)) {
         Split(record, split);
         QString line;
         for (size_t i = 0; i < split.Targets.size(); ++i) {
@@ -242,31 +249,28 @@ void TTImportCSV::ExecuteLoadData(const QString &columns)
     if (!OpenLoadFile(file, item))
         return;
 
-    bool first = true;
-    QStringView record;
-    TSplit split;
-    QString line;
-    while (Success == daRetry && NextRecord(record)) {
-        if (std::exchange(first, false) && Headline)
-            continue;
-        if (Blank(record))
-            continue;
-        Split(record, split);
-        line.clear();
-        for (size_t i = 0; i < split.Targets.size(); ++i) {
-            if (i)
-                line += u',';
-            const std::optional<QStringView> &target = split.Targets[i];
-            // Empty text is no number: what the INSERT path sends for it.
-            if (!target || (NumericOrYear(Fields[i].Field->FieldType) && NoNumber(*Fields[i].Field, *target)))
-                TLoadDataFile::AppendValue(line, std::nullopt);
-            else
-                TLoadDataFile::AppendText(line, *target);
+    LoadData(file, Table, columns, UpdateData, item, [&] {
+        bool first = true;
+        QStringView record;
+        TSplit split;
+        QString line;
+        while (NextDataRecord(first, record)) {
+            Split(record, split);
+            line.clear();
+            for (size_t i = 0; i < split.Targets.size(); ++i) {
+                if (i)
+                    line += u',';
+                const std::optional<QStringView> &target = split.Targets[i];
+                // Empty text is no number: what the INSERT path sends for it.
+                if (!target || (NumericOrYear(Fields[i].Field->FieldType) && NoNumber(*Fields[i].Field, *target)))
+                    TLoadDataFile::AppendValue(line, std::nullopt);
+                else
+                    TLoadDataFile::AppendText(line, *target);
+            }
+            if (!WriteLoadLine(file, line, item))
+                return;
         }
-        if (!WriteLoadLine(file, line, item))
-            return;
-    }
-    SendLoadData(file, Table, columns, UpdateData, item);
+    });
 }
 
 } // namespace vx

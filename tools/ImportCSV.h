@@ -67,6 +67,8 @@ private:
     // A record the file holds malformed (a line break under another terminator, a quote left
     // open at the end) is reported with its place and never imported.
     bool NextRecord(QStringView &record);
+    // The next record that holds data: past the headline (First: none read yet) and blank lines.
+    bool NextDataRecord(bool &first, QStringView &record);
     // Where the next record ends in the pending text; -1 when more text is needed.
     qsizetype RecordEnd(QStringView pending);
 

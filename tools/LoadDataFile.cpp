@@ -1,5 +1,6 @@
 #include "tools/LoadDataFile.h"
 
+#include "access/LocalFilePipe.h"
 #include "access/MySQLQuery.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -65,10 +66,31 @@ bool TLoadDataFile::WriteLine(const QString &line, QString &error)
     return pending_.size() < 1 << 18 || WritePending(error);
 }
 
+void TLoadDataFile::StreamTo(std::shared_ptr<TLocalFilePipe> pipe, std::function<bool()> wait)
+{
+    pipe_ = std::move(pipe);
+    wait_ = std::move(wait);
+}
+
 bool TLoadDataFile::WritePending(QString &error)
 {
-    const QByteArray bytes = pending_.toUtf8();
+    QByteArray bytes = pending_.toUtf8();
     pending_.clear();
+    if (pipe_) {
+        // Short waits: the caller keeps its window alive while the server is behind.
+        constexpr int WaitMs = 100;
+        for (;;) {
+            switch (pipe_->Write(bytes, WaitMs)) {
+            case TLocalFilePipe::TWrite::Written: return true;
+            case TLocalFilePipe::TWrite::ReaderGone: stopped_ = true; return false;
+            case TLocalFilePipe::TWrite::Full: break;
+            }
+            if (wait_ && !wait_()) {
+                stopped_ = true;
+                return false;
+            }
+        }
+    }
     if (file_.write(bytes) == bytes.size())
         return true;
     error = file_.errorString();
@@ -79,6 +101,10 @@ bool TLoadDataFile::Flush(QString &error)
 {
     if (!WritePending(error))
         return false;
+    if (pipe_) {
+        pipe_->Finish();
+        return true;
+    }
     if (file_.flush())
         return true;
     error = file_.errorString();

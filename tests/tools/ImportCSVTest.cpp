@@ -7,11 +7,15 @@
 #include "model/Field.h"
 #include "tests/tools/ImportFixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 namespace vx {
 namespace {
@@ -32,6 +36,38 @@ protected:
     QTemporaryDir dir;
     int files = 0;
 };
+
+// Rows of "id,name,note" with quotes, the delimiter, non-ASCII letters and a NULL now and then;
+// Bad: the line (counted from 1) that holds a byte that is no UTF-8.
+struct TBigFile {
+    QByteArray Bytes;
+    // XOR of the first 8 bytes of each row's MD5 over "id|name|note" ("~" for NULL): what the
+    // server computes for the table, in any order.
+    quint64 Digest = 0;
+    int Rows = 0;
+};
+
+TBigFile BigFile(int rows, int bad = 0)
+{
+    TBigFile file;
+    for (int i = 1; i <= rows; ++i) {
+        if (i == bad) {
+            file.Bytes += QByteArray::number(i) + ",\"x\xFFy\",z\r\n";
+            continue;
+        }
+        const QByteArray name = "Gr\xC3\xBC\xC3\x9F" "e \"" + QByteArray::number(i) + "\", a";
+        const QByteArray note = QByteArray(i % 7 + 1, 'n') + "\\"; // a backslash, escaped in the file
+        const bool null = i % 10 == 0;
+        QByteArray quotedName = name;
+        quotedName.replace("\"", "\"\"");
+        file.Bytes += QByteArray::number(i) + ",\"" + quotedName + "\"," +
+                      (null ? QByteArray("NULL") : "\"" + QByteArray(i % 7 + 1, 'n') + "\\\\\"") + "\r\n";
+        const QByteArray row = QByteArray::number(i) + "|" + name + "|" + (null ? QByteArray("~") : note);
+        file.Digest ^= QCryptographicHash::hash(row, QCryptographicHash::Md5).left(8).toHex().toULongLong(nullptr, 16);
+        ++file.Rows;
+    }
+    return file;
+}
 
 struct TCase {
     const char *Name;
@@ -311,6 +347,157 @@ TEST_F(ImportCSVTest, ADuplicateKeyIsReportedOrReplaced)
             }
         }
     }
+}
+
+class StreamedLoadTest : public ImportCSVTest {
+protected:
+    void SetUp() override
+    {
+        ImportCSVTest::SetUp();
+        Run(QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY, name VARCHAR(64), note TEXT) ENGINE=InnoDB "
+                           "DEFAULT CHARSET=utf8mb4"));
+    }
+    std::unique_ptr<TTImportCSV> Tool(const QByteArray &bytes)
+    {
+        TCTable &table = Table(QStringLiteral("big"));
+        auto tool = std::make_unique<TTImportCSV>(File(bytes), true, table, 65001);
+        tool->Delimiter = QStringLiteral(",");
+        tool->Quoter = QStringLiteral("\"");
+        tool->Escaper = QStringLiteral("\\");
+        // Far below the file: the pipe fills and drains many times.
+        tool->LoadStreamCapacity = 16 * 1024;
+        for (const char *name : {"id", "name", "note"})
+            tool->AddField(table.FieldByName(QString::fromLatin1(name)));
+        return tool;
+    }
+    QString Rows() { return side.Value(QStringLiteral("SELECT COUNT(*) FROM `%1`.big").arg(db.Name())); }
+    quint64 Digest()
+    {
+        return side
+            .Value(QStringLiteral("SELECT BIT_XOR(CAST(CONV(LEFT(MD5(CONCAT_WS('|', id, name, IFNULL(note, '~'))), "
+                                  "16), 16, 10) AS UNSIGNED)) FROM `%1`.big")
+                       .arg(db.Name()))
+            .toULongLong();
+    }
+    static int Threads() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+};
+
+// The rows go to the server while the file is read: many times what the pipe holds arrives
+// exactly, and no table data is written to disk on the way.
+TEST_F(StreamedLoadTest, AFileFarBiggerThanThePipeArrivesExactly)
+{
+    ASSERT_TRUE(connection->LocalFileFeedable());
+    const TBigFile file = BigFile(30000);
+    auto tool = Tool(file.Bytes);
+    qint64 largestTemp = -1;
+    tool->OnUpdate = [&](TTools &, const TToolsProgress &, bool) {
+        for (const QString &name : TempFiles())
+            largestTemp = std::max(largestTemp, QFileInfo(QDir(QDir::tempPath()).filePath(name)).size());
+        return true;
+    };
+    QStringList errors;
+    tool->OnError = [&](TTools &, const TToolsError &error, const TToolsItem &, TDataAction &success) {
+        errors << error.ErrorMessage;
+        success = daAbort;
+    };
+    const qint64 loads = LoadsSoFar();
+    tool->Execute();
+    EXPECT_EQ(errors, QStringList());
+    EXPECT_EQ(tool->Success, daRetry);
+    EXPECT_EQ(LoadsSoFar(), loads + 1);
+    EXPECT_EQ(Rows(), QString::number(file.Rows));
+    EXPECT_EQ(Digest(), file.Digest);
+    EXPECT_EQ(largestTemp, 0) << "the rows went through a file";
+    EXPECT_EQ(TempFiles(), QStringList());
+}
+
+// A record the reader finds broken half-way is told once, never also as the statement's
+// failure; a skip loads every other row, an abort keeps none (the run's transaction).
+TEST_F(StreamedLoadTest, ABrokenRecordHalfWayIsToldOnce)
+{
+    constexpr int rows = 20000, bad = 12001;
+    const TBigFile file = BigFile(rows, bad);
+    for (const TDataAction answer : {daFail, daAbort}) {
+        SCOPED_TRACE(answer == daFail ? "skip" : "abort");
+        Run(QStringLiteral("TRUNCATE big"));
+        auto tool = Tool(file.Bytes);
+        std::vector<TToolsErrorType> types;
+        QStringList errors;
+        tool->OnError = [&](TTools &, const TToolsError &error, const TToolsItem &, TDataAction &success) {
+            types.push_back(error.ErrorType);
+            errors << error.ErrorMessage;
+            success = answer;
+        };
+        tool->Execute();
+        ASSERT_EQ(types, std::vector<TToolsErrorType>{teMessage}) << errors.join(u'\n').toStdString();
+        EXPECT_TRUE(errors.at(0).contains(QStringLiteral("line %1").arg(bad))) << errors.at(0).toStdString();
+        EXPECT_FALSE(tool->ConnectionLost());
+        if (answer == daFail) {
+            EXPECT_EQ(tool->Success, daRetry);
+            EXPECT_EQ(Rows(), QString::number(rows - 1));
+            EXPECT_EQ(Digest(), file.Digest);
+        } else {
+            EXPECT_EQ(tool->Success, daAbort);
+            EXPECT_EQ(Rows(), QStringLiteral("0"));
+        }
+    }
+}
+
+// The server refuses a row half-way (a trigger): its error is told once, as the statement's,
+// and none of the statement's rows stay.
+TEST_F(StreamedLoadTest, TheServersErrorHalfWayIsToldOnce)
+{
+    Run(QStringLiteral("CREATE TRIGGER no_13000 BEFORE INSERT ON big FOR EACH ROW "
+                       "IF NEW.id = 13000 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'row 13000 refused'; END IF"));
+    auto tool = Tool(BigFile(20000).Bytes);
+    std::vector<TToolsErrorType> types;
+    QStringList errors;
+    tool->OnError = [&](TTools &, const TToolsError &error, const TToolsItem &item, TDataAction &success) {
+        types.push_back(error.ErrorType);
+        errors << (error.ErrorType == teDatabase ? item.Connection->LastErrorMessage : error.ErrorMessage);
+        success = daFail;
+    };
+    tool->Execute();
+    ASSERT_EQ(types, std::vector<TToolsErrorType>{teDatabase}) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(errors.at(0).contains(QStringLiteral("row 13000 refused"))) << errors.at(0).toStdString();
+    EXPECT_EQ(Rows(), QStringLiteral("0"));
+}
+
+// Cancel half-way: the reading stops, the statement ends, nothing stays, no thread is left
+// and the connection serves the next statement.
+TEST_F(StreamedLoadTest, CancelHalfWayStopsBothSides)
+{
+    const TBigFile file = BigFile(30000);
+    auto tool = Tool(file.Bytes);
+    const int threads = Threads();
+    qint64 clock = 0;
+    tool->Clock = [&clock] { return clock += 1000; }; // every row may report progress
+    qint64 cancelledAt = -1, lastSeen = -1;
+    tool->OnUpdate = [&](TTools &, const TToolsProgress &progress, bool) {
+        lastSeen = progress.RecordsDone;
+        if (cancelledAt < 0 && progress.RecordsDone > progress.RecordsSum / 2)
+            cancelledAt = progress.RecordsDone;
+        return cancelledAt < 0;
+    };
+    QStringList errors;
+    tool->OnError = [&](TTools &, const TToolsError &error, const TToolsItem &, TDataAction &success) {
+        errors << error.ErrorMessage;
+        success = daAbort;
+    };
+    tool->Execute();
+    EXPECT_EQ(tool->Success, daAbort);
+    EXPECT_EQ(errors, QStringList());
+    ASSERT_GT(cancelledAt, 0);
+    EXPECT_EQ(lastSeen, cancelledAt) << "the reading went on after the cancel";
+    EXPECT_LT(cancelledAt, qint64(file.Bytes.size()));
+    EXPECT_EQ(Rows(), QStringLiteral("0"));
+    EXPECT_EQ(Threads(), threads);
+    EXPECT_TRUE(connection->Connected());
+    EXPECT_EQ(side.Value(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND "
+                                        "COMMAND <> 'Sleep'")
+                             .arg(connection->ThreadId)),
+              QStringLiteral("0"));
+    EXPECT_GE(LoadsSoFar(), 1);
 }
 
 } // namespace
