@@ -5,6 +5,7 @@
 
 #include "access/MySQLQuery.h"
 #include "model/Field.h"
+#include "tests/support/TestSupport.h"
 #include "tests/tools/ImportFixture.h"
 
 #include <QCryptographicHash>
@@ -55,7 +56,9 @@ TBigFile BigFile(int rows, int bad = 0)
             file.Bytes += QByteArray::number(i) + ",\"x\xFFy\",z\r\n";
             continue;
         }
-        const QByteArray name = "Gr\xC3\xBC\xC3\x9F" "e \"" + QByteArray::number(i) + "\", a";
+        const QByteArray name = "Gr\xC3\xBC\xC3\x9F"
+                                "e \"" +
+                                QByteArray::number(i) + "\", a";
         const QByteArray note = QByteArray(i % 7 + 1, 'n') + "\\"; // a backslash, escaped in the file
         const bool null = i % 10 == 0;
         QByteArray quotedName = name;
@@ -93,17 +96,41 @@ TEST_F(ImportCSVTest, BothPathsGiveTheSameRows)
         {"LF", "1,x,y\n2,p,q\n", "1|x|y/2|p|q", false, QStringLiteral("\n")},
         {"CR LF, an empty line, no last terminator", "1,x,y\r\n\r\n2,p,q", "1|x|y/2|p|q"},
         {"NUL bytes", QByteArray("1,\"a\0b\",c\0d\r\n", 13), "1|a<0>b|c<0>d"},
-        {"UTF-8 after a byte-order mark", "\xEF\xBB\xBF" "1,Grüße,€ 🙂\r\n", "1|Grüße|€ 🙂"},
-        {"unmapped middle column", "1,skip,x,y\r\n2,no,p,\r\n", "1|x|y/2|p|~", false, QStringLiteral("\r\n"),
+        {"UTF-8 after a byte-order mark",
+         "\xEF\xBB\xBF"
+         "1,Grüße,€ 🙂\r\n",
+         "1|Grüße|€ 🙂"},
+        {"unmapped middle column",
+         "1,skip,x,y\r\n2,no,p,\r\n",
+         "1|x|y/2|p|~",
+         false,
+         QStringLiteral("\r\n"),
          {0, 2, 3}},
-        {"Latin-1", "1,Gr\xFC\xDF" "e,\xA7\r\n", "1|Grüße|§", false, QStringLiteral("\r\n"), {0, 1, 2}, 28591},
+        {"Latin-1",
+         "1,Gr\xFC\xDF"
+         "e,\xA7\r\n",
+         "1|Grüße|§",
+         false,
+         QStringLiteral("\r\n"),
+         {0, 1, 2},
+         28591},
         {"a number column's text", "1,x,y\r\n,p,q\r\n\"\",r,s\r\n", "~|p|q/~|r|s/1|x|y"},
         {"line breaks in quotes", "1,\"l1\r\nl2\",z\r\n2,\"a\nb\rc\",\"x\"\"\r\n\"\"y\"\r\n",
          "1|l1<CR><LF>l2|z/2|a<LF>b<CR>c|x\"<CR><LF>\"y"},
-        {"control characters at a value's edge", QByteArray("1,\x01" "a\x02,\"\x1F\"\r\n2,\0x,y\0\r\n", 20),
-         "1|\x01" "a\x02|\x1F/2|<0>x|y<0>"},
-        {"no escaper, as our export writes it", "1,\"a\"\"b\r\nc\\d\",\"e\"\r\n", "1|a\"b<CR><LF>c\\d|e", false,
-         QStringLiteral("\r\n"), {0, 1, 2}, 65001, QString()},
+        {"control characters at a value's edge",
+         QByteArray("1,\x01"
+                    "a\x02,\"\x1F\"\r\n2,\0x,y\0\r\n",
+                    20),
+         "1|\x01"
+         "a\x02|\x1F/2|<0>x|y<0>"},
+        {"no escaper, as our export writes it",
+         "1,\"a\"\"b\r\nc\\d\",\"e\"\r\n",
+         "1|a\"b<CR><LF>c\\d|e",
+         false,
+         QStringLiteral("\r\n"),
+         {0, 1, 2},
+         65001,
+         QString()},
     };
     const QStringList tempBefore = TempFiles();
     for (const TCase &c : cases) {
@@ -133,12 +160,13 @@ TEST_F(ImportCSVTest, BothPathsGiveTheSameRows)
                 EXPECT_EQ(LoadsSoFar(), loads + 1);
             }
             QStringList rows;
-            for (const QStringList &row : side.Query(QStringLiteral(
-                     "SELECT CONCAT_WS('|', IFNULL(a, '~'), "
-                     "IFNULL(REPLACE(REPLACE(REPLACE(b, CHAR(0), '<0>'), '\\n', '<LF>'), '\\r', '<CR>'), '~'), "
-                     "IFNULL(REPLACE(REPLACE(REPLACE(c, CHAR(0), '<0>'), '\\n', '<LF>'), '\\r', '<CR>'), '~')) "
-                     "FROM `%1`.t ORDER BY a")
-                                                 .arg(db.Name())))
+            for (const QStringList &row : side.Query(
+                     QStringLiteral(
+                         "SELECT CONCAT_WS('|', IFNULL(a, '~'), "
+                         "IFNULL(REPLACE(REPLACE(REPLACE(b, CHAR(0), '<0>'), '\\n', '<LF>'), '\\r', '<CR>'), '~'), "
+                         "IFNULL(REPLACE(REPLACE(REPLACE(c, CHAR(0), '<0>'), '\\n', '<LF>'), '\\r', '<CR>'), '~')) "
+                         "FROM `%1`.t ORDER BY a")
+                         .arg(db.Name())))
                 rows << row.at(0);
             EXPECT_EQ(rows.join(u'/'), c.Expected);
         }
@@ -157,7 +185,10 @@ TEST_F(ImportCSVTest, MalformedRecordsAreReportedWithTheirPlace)
         const char *place;
         const char *rows;
     } cases[] = {
-        {"invalid UTF-8", "1,ok\r\n2,b\xFF" "d\r\n3,fine\r\n", "line 2, byte 10:", "1ok,3fine"},
+        {"invalid UTF-8",
+         "1,ok\r\n2,b\xFF"
+         "d\r\n3,fine\r\n",
+         "line 2, byte 10:", "1ok,3fine"},
         {"a lone LF under CR LF", "1,a\r\n2,b\n3,c\r\n4,d\r\n", "line 2, byte 9:", "1a,4d"},
         {"a lone CR under CR LF", "1,a\r2,b\r\n3,c\r\n", "line 1, byte 4:", "3c"},
         {"a quote left open at the end", "1,a\r\n2,\"b\r\n3,c\r\n", "line 2, byte 8:", "1a"},
@@ -212,9 +243,10 @@ TEST_F(ImportCSVTest, AValuePastThePacketLimitIsReportedOrLoaded)
         EXPECT_FALSE(tool.ConnectionLost());
         if (loadData) {
             EXPECT_EQ(errors, QStringList());
-            EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(a, ':', LENGTH(b) ORDER BY a) FROM `%1`.p")
-                                     .arg(db.Name())),
-                      QStringLiteral("1:1,2:%1,3:1").arg(limit));
+            EXPECT_EQ(
+                side.Value(
+                    QStringLiteral("SELECT GROUP_CONCAT(a, ':', LENGTH(b) ORDER BY a) FROM `%1`.p").arg(db.Name())),
+                QStringLiteral("1:1,2:%1,3:1").arg(limit));
         } else {
             ASSERT_EQ(errors.size(), 1);
             EXPECT_TRUE(errors.at(0).contains(QStringLiteral("max_allowed_packet"))) << errors.at(0).toStdString();
@@ -263,9 +295,10 @@ TEST_F(ImportCSVTest, TextInANumberColumnIsReportedAndNeverRun)
             // The info line and one line per warning: 'x' and the text cut to its leading number.
             EXPECT_EQ(errors.at(0).count(QStringLiteral("\nWarning ")), 2) << errors.at(0).toStdString();
             EXPECT_TRUE(errors.at(0).contains(QStringLiteral("'x'"))) << errors.at(0).toStdString();
-            EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(b ORDER BY b) FROM `%1`.s WHERE a IN (1, 2)")
-                                     .arg(db.Name())),
-                      QStringLiteral("evil,fine,ok"));
+            EXPECT_EQ(
+                side.Value(
+                    QStringLiteral("SELECT GROUP_CONCAT(b ORDER BY b) FROM `%1`.s WHERE a IN (1, 2)").arg(db.Name())),
+                QStringLiteral("evil,fine,ok"));
         }
     }
 }
@@ -295,10 +328,9 @@ TEST_F(ImportCSVTest, CancelAfterTheLastRowKeepsNoRowAndNoTemporaryFile)
         EXPECT_EQ(side.Value(QStringLiteral("SELECT COUNT(*) FROM `%1`.t").arg(db.Name())), QStringLiteral("0"));
         if (loadData) {
             ASSERT_FALSE(seen.isEmpty());
-            const QString userOnly =
-                QString::number(int(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                    QFileDevice::WriteUser),
-                                16);
+            const QString userOnly = QString::number(
+                int(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+                16);
             EXPECT_EQ(seen.front(), userOnly);
         }
         EXPECT_EQ(TempFiles(), tempBefore);
@@ -379,7 +411,10 @@ protected:
                        .arg(db.Name()))
             .toULongLong();
     }
-    static int Threads() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+    static int Threads()
+    {
+        return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    }
 };
 
 // The rows go to the server while the file is read: many times what the pipe holds arrives
@@ -447,8 +482,9 @@ TEST_F(StreamedLoadTest, ABrokenRecordHalfWayIsToldOnce)
 // and none of the statement's rows stay.
 TEST_F(StreamedLoadTest, TheServersErrorHalfWayIsToldOnce)
 {
-    Run(QStringLiteral("CREATE TRIGGER no_13000 BEFORE INSERT ON big FOR EACH ROW "
-                       "IF NEW.id = 13000 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'row 13000 refused'; END IF"));
+    Run(QStringLiteral(
+        "CREATE TRIGGER no_13000 BEFORE INSERT ON big FOR EACH ROW "
+        "IF NEW.id = 13000 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'row 13000 refused'; END IF"));
     auto tool = Tool(BigFile(20000).Bytes);
     std::vector<TToolsErrorType> types;
     QStringList errors;
@@ -493,10 +529,12 @@ TEST_F(StreamedLoadTest, CancelHalfWayStopsBothSides)
     EXPECT_EQ(Rows(), QStringLiteral("0"));
     EXPECT_EQ(Threads(), threads);
     EXPECT_TRUE(connection->Connected());
-    EXPECT_EQ(side.Value(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND "
-                                        "COMMAND <> 'Sleep'")
-                             .arg(connection->ThreadId)),
-              QStringLiteral("0"));
+    // The server marks the session idle just after it has sent the statement's end.
+    EXPECT_TRUE(test::Eventually(10000, [&] {
+        return side.Value(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND "
+                                         "COMMAND <> 'Sleep'")
+                              .arg(connection->ThreadId)) == QStringLiteral("0");
+    }));
     EXPECT_GE(LoadsSoFar(), 1);
 }
 
