@@ -1,5 +1,6 @@
 #include "app/dialogs/DBookmark.h"
 
+#include "app/dialogs/OkCancelButtons.h"
 #include "app/HelpButton.h"
 #include "settings/Bookmarks.h"
 #include "settings/Preferences.h"
@@ -52,14 +53,7 @@ TDBookmark::TDBookmark(TPPreferences &preferences, QWidget *parent)
     FBHelp = new QPushButton(this);
     FBHelp->setObjectName(u"FBHelp"_s);
     FBHelp->setAutoDefault(false);
-    FBOk = new QPushButton(this);
-    FBOk->setObjectName(u"FBOk"_s);
-    FBOk->setDefault(true);
-    FBCancel = new QPushButton(this);
-    FBCancel->setObjectName(u"FBCancel"_s);
-    FBCancel->setAutoDefault(false);
-    connect(FBOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(FBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    MakeOkCancelButtons(this, FBOk, FBCancel);
     ConnectHelpButton(FBHelp);
 
     auto *buttons = new QHBoxLayout;

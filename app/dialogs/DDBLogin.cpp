@@ -1,4 +1,5 @@
 #include "app/dialogs/DDBLogin.h"
+#include "app/dialogs/OkCancelButtons.h"
 #include "app/WMain.h"
 #include "app/dialogs/DSession.h"
 #include "settings/Preferences.h"
@@ -44,14 +45,7 @@ TDDBLogin::TDDBLogin(TPPreferences &preferences, QWidget *parent)
     FBSettings = new QPushButton(this);
     FBSettings->setObjectName(QStringLiteral("FBSettings"));
     FBSettings->setAutoDefault(false);
-    FBOk = new QPushButton(this);
-    FBOk->setObjectName(QStringLiteral("FBOk"));
-    FBOk->setDefault(true);
-    FBCancel = new QPushButton(this);
-    FBCancel->setObjectName(QStringLiteral("FBCancel"));
-    FBCancel->setAutoDefault(false);
-    connect(FBOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(FBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    MakeOkCancelButtons(this, FBOk, FBCancel);
     connect(FBSettings, &QPushButton::clicked, this, &TDDBLogin::Settings);
 
     auto *buttons = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "app/dialogs/DGoto.h"
 
+#include "app/dialogs/OkCancelButtons.h"
 #include "settings/Preferences.h"
 
 #include <QLabel>
@@ -37,14 +38,7 @@ TDGoto::TDGoto(TPPreferences &preferences, QWidget *parent)
                          static_cast<QWidget *>(FLSecondary), static_cast<QWidget *>(FSecondary)})
         row->hide();
 
-    FBOk = new QPushButton(this);
-    FBOk->setObjectName(u"FBOk"_s);
-    FBOk->setDefault(true);
-    FBCancel = new QPushButton(this);
-    FBCancel->setObjectName(u"FBCancel"_s);
-    FBCancel->setAutoDefault(false);
-    connect(FBOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(FBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    MakeOkCancelButtons(this, FBOk, FBCancel);
     setFixedSize(kWidth, DesignHeight);
     CMChangePreferences();
 }

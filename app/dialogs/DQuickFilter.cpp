@@ -1,5 +1,6 @@
 #include "app/dialogs/DQuickFilter.h"
 
+#include "app/dialogs/OkCancelButtons.h"
 #include "settings/Preferences.h"
 
 #include <QHBoxLayout>
@@ -20,14 +21,7 @@ TDQuickFilter::TDQuickFilter(TPPreferences &preferences, QWidget *parent)
     FValue = new QLineEdit(this);
     FValue->setObjectName(u"FValue"_s);
     FLValue->setBuddy(FValue);
-    FBOk = new QPushButton(this);
-    FBOk->setObjectName(u"FBOk"_s);
-    FBOk->setDefault(true);
-    FBCancel = new QPushButton(this);
-    FBCancel->setObjectName(u"FBCancel"_s);
-    FBCancel->setAutoDefault(false);
-    connect(FBOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(FBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    MakeOkCancelButtons(this, FBOk, FBCancel);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
