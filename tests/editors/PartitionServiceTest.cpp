@@ -225,8 +225,9 @@ TEST_F(PartitionServiceTest, CancelEndsAnOptimizeThatWaitsForALock)
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
-// Each answer gets a table of its own, damaged just before: the server mends a table it has
-// marked as crashed on its next open by itself, and a parallel run's flush may close it any time.
+// Each answer gets a table of its own, damaged just before, as a parallel run's flush may close
+// it any time. The test server never mends crashed tables itself: its backup files would keep
+// the test database from being dropped.
 TEST_F(PartitionServiceTest, ADamagedMyISAMTableIsRepairedOnlyWhenTheUserSaysYes)
 {
     const auto damaged = [&](const QString &table) {

@@ -65,6 +65,7 @@ case "$action" in
       --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 \
       || { cat "$dir/install.log" >&2; exit 1; }
     socket="$dir/mysqld.sock"
+    # No automatic MyISAM repair: its .BAK files keep DROP DATABASE from emptying a folder.
     for attempt in $(seq 1 20); do
       port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
       port_free "$port" || continue
@@ -72,7 +73,7 @@ case "$action" in
         --bind-address=127.0.0.1 --port="$port" --socket="$socket" --pid-file="$pidfile" \
         --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
         --skip-name-resolve --log-error="$dir/error.log" --innodb-buffer-pool-size=64M \
-        --max-connections=500 --ssl-ca="$dir/tls/ca.pem" --ssl-cert="$dir/tls/server.pem" \
+        --max-connections=500 --myisam-recover-options=OFF --ssl-ca="$dir/tls/ca.pem" --ssl-cert="$dir/tls/server.pem" \
         --ssl-key="$dir/tls/server.key" >/dev/null 2>&1 &
       echo $! >"$pidfile"
       for _ in $(seq 1 150); do
