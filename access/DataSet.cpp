@@ -33,10 +33,20 @@ std::optional<QByteArrayView> TField::BytesView(TRecordId record) const
     return bytes;
 }
 
+std::optional<TSharedBytes> TField::SharedBytes(TRecordId record) const
+{
+    return dataSet_.GetSharedFieldData(*this, record == NoRecord ? dataSet_.CurrentRecord() : record);
+}
+
+QString TField::TextOf(QByteArrayView bytes) const
+{
+    return QString::fromLatin1(bytes);
+}
+
 QString TField::AsString(TRecordId record) const
 {
     QByteArrayView bytes;
-    return RawValue(record, bytes) ? QString::fromLatin1(bytes) : QString();
+    return RawValue(record, bytes) ? TextOf(bytes) : QString();
 }
 
 QString TField::DisplayText(TRecordId record) const
@@ -71,6 +81,14 @@ void TField::SetText(const QString &text)
 TDataSet::TDataSet(QObject *owner) : QObject(owner) {}
 
 TDataSet::~TDataSet() = default;
+
+std::optional<TSharedBytes> TDataSet::GetSharedFieldData(const TField &field, TRecordId record) const
+{
+    QByteArrayView bytes;
+    if (!GetFieldData(field, record, bytes))
+        return std::nullopt;
+    return TSharedBytes{bytes.toByteArray(), nullptr};
+}
 
 void TDataSet::Open()
 {

@@ -62,6 +62,14 @@ struct TFieldDef {
     int Size = 0;
 };
 
+// A value's bytes that stay valid while this is held, whatever the dataset does meanwhile:
+// either bytes of their own (implicitly shared) or raw data over the dataset's stored bytes,
+// uncopied, with Owner keeping that buffer alive. Writing to Bytes detaches a copy.
+struct TSharedBytes {
+    QByteArray Bytes;
+    std::shared_ptr<const void> Owner;
+};
+
 // A record of a dataset: its row number in the result. The forward-only query knows only
 // its current one; cached datasets keep ids stable across sorts and deletes.
 using TRecordId = qint64;
@@ -105,6 +113,10 @@ public:
     // The same bytes where the dataset keeps them, uncopied: valid only until the dataset
     // moves, changes or closes.
     std::optional<QByteArrayView> BytesView(TRecordId record = NoRecord) const;
+    // The same bytes for keeping: uncopied where the dataset can share them.
+    std::optional<TSharedBytes> SharedBytes(TRecordId record = NoRecord) const;
+    // Bytes of this field's kind as text, as AsString decodes them (a value's first bytes, say).
+    virtual QString TextOf(QByteArrayView bytes) const;
     // The text an editor shows.
     virtual QString AsString(TRecordId record = NoRecord) const;
     // The text a grid shows.
@@ -182,6 +194,9 @@ public:
 
     // The raw bytes of a field's value in a record; false for NULL or no record.
     virtual bool GetFieldData(const TField &field, TRecordId record, QByteArrayView &bytes) const = 0;
+    // The same bytes for keeping (nullopt for NULL or no record); a copy unless the dataset
+    // shares its storage.
+    virtual std::optional<TSharedBytes> GetSharedFieldData(const TField &field, TRecordId record) const;
     virtual TRecordId CurrentRecord() const = 0;
 
     // Leaves edit mode before the cursor moves: a changed record is posted, else cancelled.

@@ -60,11 +60,21 @@ void TMySQLDataSet::InternalOpen()
 
 void TMySQLDataSet::AppendResult(MYSQL_RES *result)
 {
-    if (result_)
-        retiredResults_.push_back(result_);
     result_ = result;
     if (!result_)
         return;
+    if (!results_) {
+        // Freed by whoever lets go last: the dataset on closing or a value handed out.
+        const std::shared_ptr<TMySQLLibrary> lib = Connection()->Lib();
+        results_ = std::shared_ptr<std::vector<MYSQL_RES *>>(new std::vector<MYSQL_RES *>,
+                                                             [lib](std::vector<MYSQL_RES *> *results) {
+                                                                 for (MYSQL_RES *stored : *results)
+                                                                     lib->mysql_free_result(stored);
+                                                                 delete results;
+                                                             });
+    }
+    results_->push_back(result_);
+    resultsBuffered_ = resultsBuffered_ && buffered_;
     const qint64 rows = qint64(Connection()->Lib()->mysql_num_rows(result_));
     const TRecordId first = TRecordId(store_.size());
     store_.resize(store_.size() + std::size_t(rows));
@@ -99,11 +109,11 @@ void TMySQLDataSet::InternalClose()
         databases_.clear();
         tables_.clear();
     }
-    if (Connection() && Connection()->Lib())
-        for (MYSQL_RES *retired : retiredResults_)
-            Connection()->Lib()->mysql_free_result(retired);
-    retiredResults_.clear();
-    TMySQLQuery::InternalClose(); // frees the result, which held the rows
+    if (results_)
+        result_ = nullptr; // freed with the others
+    results_.reset();
+    resultsBuffered_ = true;
+    TMySQLQuery::InternalClose();
 }
 
 void TMySQLDataSet::InternalInitFieldDefs()
@@ -267,6 +277,28 @@ bool TMySQLDataSet::GetFieldData(const TField &field, TRecordId record, QByteArr
         return false;
     bytes = *value;
     return true;
+}
+
+std::optional<TSharedBytes> TMySQLDataSet::GetSharedFieldData(const TField &field, TRecordId record) const
+{
+    const int column = field.FieldNo - 1;
+    if (column < 0 || column >= FieldCount())
+        return std::nullopt;
+    const std::optional<QByteArray> *value = nullptr;
+    if (record == EditRecord) {
+        if (edit_)
+            value = &edit_->Values[std::size_t(column)];
+    } else if (record >= 0 && record < TRecordId(store_.size()) && store_[std::size_t(record)].Values) {
+        value = &(*store_[std::size_t(record)].Values)[std::size_t(column)];
+    }
+    if (value)
+        return *value ? std::optional<TSharedBytes>(TSharedBytes{**value, nullptr}) : std::nullopt;
+    const std::optional<QByteArrayView> stored = StoredValue(record, column);
+    if (!stored)
+        return std::nullopt;
+    if (!resultsBuffered_ || !results_)
+        return TSharedBytes{stored->toByteArray(), nullptr};
+    return TSharedBytes{QByteArray::fromRawData(stored->data(), stored->size()), results_};
 }
 
 qint64 TMySQLDataSet::IndexOfBookmark(TRecordId bookmark)

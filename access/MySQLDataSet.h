@@ -43,6 +43,7 @@ public:
     qint64 RecordCount() const override { return qint64(records_.size()); }
     TRecordId CurrentRecord() const override;
     bool GetFieldData(const TField &field, TRecordId record, QByteArrayView &bytes) const override;
+    std::optional<TSharedBytes> GetSharedFieldData(const TField &field, TRecordId record) const override;
 
     // Rows not yet read from the result.
     qint64 Pending() const { return pending_; }
@@ -192,8 +193,11 @@ private:
     std::vector<TRecordId> fetchQueue_;
     std::size_t fetchAt_ = 0;
     qint64 pending_ = 0;
-    // Results of earlier blocks: their rows stay in use until the dataset closes.
-    std::vector<MYSQL_RES *> retiredResults_;
+    // The results the rows point into, the current one among them: their rows stay in use
+    // until the dataset closes, and longer while a value handed out keeps them.
+    std::shared_ptr<std::vector<MYSQL_RES *>> results_;
+    // Every result is stored whole (an unbuffered one's rows do not outlive the next fetch).
+    bool resultsBuffered_ = true;
     qint64 position_ = -1;
     std::optional<TEditBuffer> edit_;
     bool modified_ = false;

@@ -164,10 +164,15 @@ QVariant TMySQLStringField::Value(TRecordId record) const
     return IsNull(record) ? QVariant() : QVariant(AsString(record));
 }
 
+QString TMySQLWideStringField::TextOf(QByteArrayView bytes) const
+{
+    return CodePage::Decode(bytes, FieldCodePage(*this));
+}
+
 QString TMySQLWideStringField::AsString(TRecordId record) const
 {
     QByteArrayView bytes;
-    return RawValue(record, bytes) ? CodePage::Decode(bytes, FieldCodePage(*this)) : QString();
+    return RawValue(record, bytes) ? TextOf(bytes) : QString();
 }
 
 QVariant TMySQLWideStringField::Value(TRecordId record) const

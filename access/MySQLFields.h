@@ -67,6 +67,7 @@ protected:
 class TMySQLWideStringField : public TMySQLField {
 public:
     explicit TMySQLWideStringField(TDataSet &dataSet) : TMySQLField(dataSet, TFieldType::ftWideString) {}
+    QString TextOf(QByteArrayView bytes) const override;
     QString AsString(TRecordId record = NoRecord) const override;
     QVariant Value(TRecordId record = NoRecord) const override;
 

@@ -126,12 +126,6 @@ QByteArray TBlobPane::PictureFormat(QByteArrayView head)
     return {};
 }
 
-std::optional<QByteArray> TBlobPane::Value() const
-{
-    const std::optional<QByteArrayView> value = ValueView();
-    return value ? std::optional<QByteArray>(value->toByteArray()) : std::nullopt;
-}
-
 std::optional<QByteArrayView> TBlobPane::ValueView() const
 {
     if (!field_ || !fieldOwner_ || field_->DataSet().State() == dsInactive)
@@ -182,11 +176,17 @@ void TBlobPane::SetField(TMySQLField *field, bool wasHidden)
     }
     const bool text = !IsBitField(*field) && !IsGeometryField(*field) && (IsTextField(*field) || !picture);
     const bool richText = text && IsTextField(*field) && !field->IsNull();
-    const QString shown = richText ? TextValue() : QString();
+    QString head;
+    if (richText) {
+        // The first bytes decide: the whole value is decoded only when a tab shows it.
+        const std::optional<QByteArrayView> value = ValueView();
+        if (value)
+            head = field->TextOf(value->first(std::min<qsizetype>(HeadBytes, value->size())));
+    }
     tabs_->blockSignals(true);
     tabs_->setTabVisible(tsText, text);
-    tabs_->setTabVisible(tsRTF, richText && TRTFReader::IsRTF(shown));
-    tabs_->setTabVisible(tsXML, richText && TXMLTreeReader::IsXML(shown));
+    tabs_->setTabVisible(tsRTF, richText && TRTFReader::IsRTF(head));
+    tabs_->setTabVisible(tsXML, richText && TXMLTreeReader::IsXML(head));
     tabs_->setTabVisible(tsImage, picture);
     const TTab before = ActiveTab();
     TTab active = tsHex;
@@ -277,11 +277,13 @@ void TBlobPane::LoadXML()
     xmlTree_->clear();
     xmlSource_->clear();
     xmlError_->clear();
-    const std::optional<QByteArray> value = Value();
+    const std::optional<QByteArrayView> value = ValueView();
     if (!value)
         return;
-    // The text in the column's character set, as UTF-8 for the reader.
-    const QByteArray source = IsTextField(*field_) ? TextValue().toUtf8() : *value;
+    // The text in the column's character set, as UTF-8 for the reader; bytes are read where
+    // the dataset keeps them, as nothing runs on it meanwhile.
+    const QByteArray source = IsTextField(*field_) ? TextValue().toUtf8()
+                                                   : QByteArray::fromRawData(value->data(), value->size());
     const QString error = TXMLTreeReader::Read(source, *xmlTree_);
     xmlError_->setText(error);
     xmlError_->setVisible(!error.isEmpty());
@@ -346,8 +348,14 @@ void TBlobPane::LoadImage()
 void TBlobPane::LoadHex()
 {
     loading_ = true;
-    std::optional<QByteArray> value = Value();
-    hex_->SetData(value ? std::move(*value) : QByteArray());
+    // Shared, not copied: the view copies the bytes at its first change.
+    std::optional<TSharedBytes> value;
+    if (field_ && fieldOwner_ && field_->DataSet().State() != dsInactive)
+        value = field_->SharedBytes();
+    if (value)
+        hex_->SetData(std::move(value->Bytes), std::move(value->Owner));
+    else
+        hex_->SetData({});
     hex_->SetInsertAllowed(field_ && !IsBitField(*field_));
     hex_->SetReadOnly(!Editable());
     hex_->SelectAll();

@@ -31,6 +31,8 @@ public:
     enum TTab { tsText, tsRTF, tsXML, tsImage, tsHex };
     // Pictures larger than this many bytes decoded are refused before they are read.
     static constexpr qint64 PictureLimit = 256LL * 1024 * 1024;
+    // How much of a text value decides whether it is rich text or XML.
+    static constexpr qsizetype HeadBytes = 4096;
 
     explicit TBlobPane(QWidget *parent = nullptr);
 
@@ -88,7 +90,6 @@ private:
     void ShowPicture();
     bool Editable() const;
     void StartEdit();
-    std::optional<QByteArray> Value() const;
     // The value where the dataset keeps it: for reading at once, never for keeping.
     std::optional<QByteArrayView> ValueView() const;
     QString TextValue() const;

@@ -44,9 +44,10 @@ THexView::THexView(QWidget *parent) : QAbstractScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-void THexView::SetData(QByteArray data)
+void THexView::SetData(QByteArray data, std::shared_ptr<const void> owner)
 {
     data_ = std::move(data);
+    owner_ = std::move(owner);
     changed_.clear();
     caret_ = anchor_ = 0;
     lowNibble_ = false;
@@ -58,6 +59,8 @@ void THexView::SetData(QByteArray data)
 
 void THexView::SetModified(bool modified)
 {
+    if (modified)
+        Detach(); // modified bytes get written back: never a view into another's buffer
     modified_ = modified;
     if (!modified) {
         changed_.clear();
@@ -181,7 +184,7 @@ void THexView::paintEvent(QPaintEvent *)
             }
             if (offset >= data_.size())
                 break;
-            const auto byte = static_cast<unsigned char>(data_[offset]);
+            const auto byte = static_cast<unsigned char>(data_.at(offset)); // no detaching
             const bool selected = offset >= selStart && offset < selEnd;
             const bool changed = changed_.count(offset) > 0;
             QColor text = colors.color(QPalette::Text);
@@ -242,8 +245,17 @@ void THexView::focusOutEvent(QFocusEvent *event)
     viewport()->update();
 }
 
+void THexView::Detach()
+{
+    data_.detach();
+    owner_.reset();
+}
+
 void THexView::TypeNibble(int value)
 {
+    if (caret_ >= data_.size() && !insertAllowed_)
+        return;
+    Detach();
     if (insertMode_ && !lowNibble_) {
         data_.insert(caret_, char(0));
         // Offsets behind the new byte moved one up.
@@ -252,8 +264,6 @@ void THexView::TypeNibble(int value)
             moved.insert(offset >= caret_ ? offset + 1 : offset);
         changed_.swap(moved);
     } else if (caret_ >= data_.size()) {
-        if (!insertAllowed_)
-            return;
         data_.append(char(0));
     }
     auto byte = static_cast<unsigned char>(data_[caret_]);
@@ -285,6 +295,7 @@ void THexView::Erase(bool backwards)
     if (from < 0 || from >= data_.size())
         return;
     count = std::min<qint64>(count, data_.size() - from);
+    Detach();
     data_.remove(from, count);
     std::set<qint64> moved;
     for (qint64 offset : changed_)

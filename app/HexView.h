@@ -1,12 +1,14 @@
 #pragma once
 
 // A hex editor for values of any size: 16 bytes a row with the offset in front and the
-// characters behind. It holds the one copy of the bytes and paints only the rows on screen, so
-// a value of a hundred megabytes costs its size once and a page of text per paint.
+// characters behind. It paints only the rows on screen and holds at most one copy of the
+// bytes: given the dataset's own (with what keeps them alive), it reads them until the first
+// change, which copies them.
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
 
+#include <memory>
 #include <set>
 
 namespace vx {
@@ -18,8 +20,9 @@ public:
 
     explicit THexView(QWidget *parent = nullptr);
 
-    // Replaces the bytes; the view is unmodified afterwards.
-    void SetData(QByteArray data);
+    // Replaces the bytes; the view is unmodified afterwards. owner keeps raw data alive
+    // while the view reads it.
+    void SetData(QByteArray data, std::shared_ptr<const void> owner = nullptr);
     const QByteArray &Data() const { return data_; }
     void Clear() { SetData({}); }
     bool Modified() const { return modified_; }
@@ -66,8 +69,11 @@ private:
     qint64 OffsetAt(const QPoint &pos) const;
     void TypeNibble(int value);
     void Erase(bool backwards);
+    // Before a change: bytes of the view's own.
+    void Detach();
 
     QByteArray data_;
+    std::shared_ptr<const void> owner_;
     std::set<qint64> changed_;
     qint64 caret_ = 0;
     qint64 anchor_ = 0;

@@ -1,4 +1,5 @@
 #include "access/MySQLDataSet.h"
+#include "access/MySQLFields.h"
 #include "tests/access/DataSetFixture.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,42 @@ TEST_F(DataSetTest, AnEditOutlivesADisconnect)
     EXPECT_EQ(dataSet->State(), dsEdit);
     dataSet->Post();
     EXPECT_EQ(Rows(QStringLiteral("e")), QStringList({"1|b"}));
+}
+
+// Bytes handed out for keeping read the stored row uncopied and stay right whatever the
+// dataset does afterwards: moving, an edit posted, reopening, closing with its connection.
+TEST_F(DataSetTest, SharedBytesOutliveWhatTheDataSetDoes)
+{
+    Exec(QStringLiteral("CREATE TABLE sb (id INT PRIMARY KEY, b BLOB); INSERT INTO sb VALUES (1, 0x00112233), (2, 0x44), (3, NULL)"));
+    auto dataSet = Open(QStringLiteral("SELECT id, b FROM sb ORDER BY id"));
+    auto &b = static_cast<TMySQLField &>(dataSet->FieldByName(QStringLiteral("b")));
+    const std::optional<TSharedBytes> stored = b.SharedBytes();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Bytes.constData(), b.BytesView()->data());
+    dataSet->Next();
+    dataSet->Edit();
+    b.SetBytes(QByteArray("\x55\x66"));
+    const std::optional<TSharedBytes> editing = b.SharedBytes();
+    dataSet->Post();
+    const std::optional<TSharedBytes> posted = b.SharedBytes();
+    dataSet->Next();
+    EXPECT_FALSE(b.SharedBytes()); // NULL
+    dataSet->Close();
+    dataSet->Open();
+    const std::optional<TSharedBytes> reopened = b.SharedBytes();
+    connection->Close();
+    dataSet.reset();
+
+    ASSERT_TRUE(editing && posted && reopened);
+    EXPECT_EQ(stored->Bytes, QByteArray::fromHex("00112233"));
+    EXPECT_EQ(editing->Bytes, QByteArray("\x55\x66"));
+    EXPECT_EQ(posted->Bytes, QByteArray("\x55\x66"));
+    EXPECT_EQ(reopened->Bytes, QByteArray::fromHex("00112233"));
+    // A change to the kept bytes is a copy of their own.
+    QByteArray changed = stored->Bytes;
+    changed[0] = 'x';
+    EXPECT_EQ(stored->Bytes, QByteArray::fromHex("00112233"));
+    EXPECT_EQ(side.Value(QStringLiteral("SELECT HEX(b) FROM `%1`.sb WHERE id = 2").arg(db.Name())), QStringLiteral("5566"));
 }
 
 TEST_F(DataSetTest, LocalFilterAndSearch)

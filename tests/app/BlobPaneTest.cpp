@@ -278,6 +278,49 @@ TEST_F(BlobPaneTest, EditsAreWrittenBackExactly)
     EXPECT_EQ(Stored(u"x"_s, 2), QString::fromLatin1(QByteArray("one\r\ntwo!").toHex().toUpper()));
 }
 
+// The hex view reads the dataset's bytes uncopied; what it shows stays right through a refresh
+// (which frees the rows it read) and moves between rows, and a byte typed afterwards is stored
+// exactly.
+TEST_F(BlobPaneTest, TheHexViewKeepsTheRightBytesThroughARefresh)
+{
+    const QByteArray first = QByteArray::fromHex("00112233445566778899aabbccddeeff10"), second("\xAA\xBB", 2);
+    Insert(1, first);
+    Insert(2, second);
+    ASSERT_NE(Browse(), nullptr);
+    THexView *hex = pane_->HexEditor();
+    const auto showBytes = [&](int row) {
+        Click(row, 1);
+        QTest::mouseClick(pane_->Tabs()->tabBar(), Qt::LeftButton, {},
+                          pane_->Tabs()->tabBar()->tabRect(TBlobPane::tsHex).center());
+        hex->viewport()->repaint();
+    };
+    showBytes(0);
+    ASSERT_EQ(pane_->ActiveTab(), TBlobPane::tsHex);
+    EXPECT_EQ(hex->Data(), first);
+    EXPECT_EQ(hex->Data().constData(), grid_->DataSet()->FieldByName(u"b"_s).BytesView()->data()) << "copied";
+
+    side_.Query(u"UPDATE `%1`.t SET b = 0xF0F1F2 WHERE id = 1"_s.arg(db_));
+    grid_->setFocus();
+    QTest::keyClick(grid_, Qt::Key_F5);
+    hex->viewport()->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid_->DataSet() && grid_->DataSet()->RecordCount() == 2; }, 10000));
+    EXPECT_TRUE(hex->Data().isEmpty() || hex->Data() == first) << "neither the old bytes nor none";
+    showBytes(1);
+    EXPECT_EQ(hex->Data(), second);
+    showBytes(0);
+    EXPECT_EQ(hex->Data(), QByteArray("\xF0\xF1\xF2"));
+
+    hex->setFocus();
+    QTest::keyClick(hex, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(hex, Qt::Key_Right);
+    QTest::keyClicks(hex, u"9"_s);
+    EXPECT_EQ(hex->Data(), QByteArray("\xF0\x91\xF2"));
+    PostByMoving(1);
+    EXPECT_EQ(Stored(u"b"_s, 1), u"F091F2"_s);
+    showBytes(0);
+    EXPECT_EQ(hex->Data(), QByteArray("\xF0\x91\xF2"));
+}
+
 // A cell's value to a file and back through the wizards: the exact bytes out, a text column
 // as text; NULL copies nothing; a cancelled paste changes nothing; a file the server cannot
 // take in one packet is refused before anything is posted.
