@@ -179,8 +179,8 @@ TEST_F(DataSetTest, SharedBytesOutliveWhatTheDataSetDoes)
     dataSet->Next();
     EXPECT_FALSE(b.SharedBytes()); // NULL
     dataSet->Close();
-    dataSet->Open();
-    const std::optional<TSharedBytes> reopened = b.SharedBytes();
+    dataSet->Open(); // with fields of its own
+    const std::optional<TSharedBytes> reopened = dataSet->FieldByName(QStringLiteral("b")).SharedBytes();
     connection->Close();
     dataSet.reset();
 
