@@ -1,6 +1,6 @@
 #include "app/CheckUpdateThread.h"
 
-#include "app/GuiCalls.h"
+#include "access/GuiCalls.h"
 #include "app/HTTPThread.h"
 #include "app/UpdateInfo.h"
 #include "settings/Preferences.h"

@@ -1,7 +1,7 @@
 #include "app/ClearTextTunnelQuestion.h"
 
 #include "access/tunnel/TunnelProvider.h"
-#include "app/GuiCalls.h"
+#include "access/GuiCalls.h"
 #include "app/WMain.h"
 #include "settings/Preferences.h"
 #include "settings/forms/UIFunctions.h"

@@ -1,6 +1,7 @@
 #include "model/IconFetch.h"
 
-#include <QMetaObject>
+#include "access/GuiCalls.h"
+
 #include <QObject>
 #include <QUrl>
 
@@ -20,8 +21,7 @@ namespace {
 
 std::once_flag curlInit;
 
-// Whether the context still lives. Its destruction clears the pointer under the lock, and the
-// worker posts only under the same lock, so nothing is ever posted to a dead object.
+// Whether the context still lives: its destruction or the dropped hold clears the pointer.
 struct ContextGuard {
     std::mutex lock;
     QObject *context = nullptr;
@@ -140,20 +140,21 @@ void Run(Job job)
     } catch (const std::bad_alloc &) {
         // Out of memory costs only the icon, which fails silently like any other fetch.
     }
-    // The context is reached only here, under the lock; its watch is let go on its own
-    // thread (by the answer or the hold), since a disconnect reads the context.
-    const std::lock_guard guard(job.guard->lock);
-    if (icon && job.guard->context) {
-        // The watch stays until the answer runs, so that a context destroyed before then
-        // takes the lock again: the answer it discards is then ordered after this post.
-        QMetaObject::invokeMethod(
-            job.guard->context,
-            [done = std::move(job.done), icon = std::move(*icon), watch = job.watch] {
-                QObject::disconnect(watch);
-                done(icon);
-            },
-            Qt::QueuedConnection);
-    }
+    if (!icon)
+        return;
+    // The worker never reaches the context; the answer goes through the calls queue, whose
+    // lock orders everything it carries before the application's thread reads it. There the
+    // guard says whether the context still lives: it is cleared on that same thread.
+    TGuiCalls::Post([guard = std::move(job.guard), done = std::move(job.done), icon = std::move(*icon),
+                     watch = job.watch] {
+        {
+            const std::lock_guard lock(guard->lock);
+            if (!guard->context)
+                return;
+        }
+        QObject::disconnect(watch);
+        done(icon);
+    });
 }
 
 } // namespace
@@ -179,7 +180,7 @@ std::shared_ptr<void> TCIconFetch::Start(const QString &host, QObject *context,
     });
     const QMetaObject::Connection watch = job.watch;
     // The destroyed signal comes only once the context's own parts are gone: the hold cuts the
-    // worker off before that.
+    // answer off before that.
     std::shared_ptr<void> hold(nullptr, [guard = job.guard, watch](void *) {
         {
             const std::lock_guard lock(guard->lock);

@@ -21,8 +21,8 @@ public:
     static constexpr int TimeoutMs = 10000;
     static constexpr int MaxRedirects = 3;
 
-    // Fetches http://host[:port]/favicon.ico. Only a 200 answer calls done, on context's
-    // thread and only while context lives; any failure ends the fetch silently, and a host
+    // Fetches http://host[:port]/favicon.ico. Only a 200 answer calls done, on the
+    // application's thread (where context lives) and only while context lives; any failure ends the fetch silently, and a host
     // that is not a plain host name or address sends no request at all. The answer is the
     // fetch's hold on context: once it is dropped the worker never reaches context again, so
     // the context's owner drops it first thing in its destructor, while context is whole.

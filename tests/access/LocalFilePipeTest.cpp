@@ -50,7 +50,10 @@ TEST(LocalFilePipe, CarriesEveryByteInOrderWithinItsCapacity)
     auto writer = std::async(std::launch::async, [&] {
         for (int i = 0; i < 400; ++i) {
             const QByteArray piece((i * 7919) % 20000 + 1, char('a' + i % 26));
-            sent += piece;
+            // A copy of the bytes, not a share of the piece: the reader drops its share on its own
+            // thread, and Qt's check of the count before this record grows is hidden from the
+            // thread checker.
+            sent.append(piece.constData(), piece.size());
             if (!WriteAll(pipe, piece))
                 return false;
         }

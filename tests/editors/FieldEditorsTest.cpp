@@ -74,13 +74,17 @@ protected:
         ChooseTable(client, table);
         client->ListView()->setFocus();
         QItemSelectionModel *selection = client->ListView()->selectionModel();
-        selection->clearSelection();
-        for (int row = 0; row < client->ListModel()->rowCount(); ++row)
-            if (client->ListModel()->Caption(row) == caption && client->ListModel()->ItemKind(row) == itemKind)
-                selection->select(client->ListModel()->index(row, 0),
-                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        QCoreApplication::processEvents();
-        ASSERT_EQ(client->SelectedListRows().size(), 1) << caption.toStdString();
+        const auto select = [&] {
+            selection->clearSelection();
+            for (int row = 0; row < client->ListModel()->rowCount(); ++row)
+                if (client->ListModel()->Caption(row) == caption && client->ListModel()->ItemKind(row) == itemKind)
+                    selection->select(client->ListModel()->index(row, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            QCoreApplication::processEvents();
+            return client->SelectedListRows().size() == 1;
+        };
+        // The list may still be filling on a slow run (the thread checker's).
+        ASSERT_TRUE(test::Eventually(10000, select)) << caption.toStdString();
     }
 
     // Triggers the action and plays the turns on the dialog as it opens; how often it opened.

@@ -22,6 +22,10 @@ class DropWhenShown : public ::testing::EmptyTestEventListener {
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own event dispatcher instead of GLib's loop, on this thread and on those Qt starts:
+    // GLib hands its allocations between threads under locks a thread checker cannot see.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QTemporaryDir home;
     if (!home.isValid())
         return 2;

@@ -1,4 +1,4 @@
-#include "app/GuiCalls.h"
+#include "access/GuiCalls.h"
 
 #include <QCoreApplication>
 
