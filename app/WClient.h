@@ -5,6 +5,7 @@
 // a button on the window bar. While it is the active window it serves the main actions; it
 // stores its layout in the session and gives the connection back when it closes.
 
+#include "app/AddressHistory.h"
 #include "app/ClientLayout.h"
 #include "access/MySQLDataSet.h"
 #include "app/PendingUpdate.h"
@@ -52,11 +53,10 @@ class TCField;
 class TCTable;
 class TActionBinder;
 class TBlobPane;
+class TBookmarksPane;
 class TDataBrowserPane;
 class TEditorPane;
 class TExplorerPane;
-class TSBookmark;
-class TSBookmarks;
 class TClientStatusBar;
 class TDBMySQLGrid;
 class TNavigatorModel;
@@ -66,6 +66,7 @@ struct TObjectDrag;
 struct TEnablingFacts;
 class TNavigatorSelectionModel;
 class TObjectCommands;
+class TObjectCopier;
 class TObjectListModel;
 class TObjectSite;
 class TClientWindowEntry;
@@ -170,24 +171,16 @@ public:
     void RenameNode();
     void RenameListItem();
 
-    // Addresses.
+    // Addresses: the window's place as an address, and the move to the place of one.
     QString GetAddress() const;
-    // Where an address comes from: the window's own (typed, history, bookmarks, find hits,
-    // new windows) or from outside (command line, hand-over, stored state), whose filter only
-    // fills the tool bar and waits for Apply, and whose "execute" runs only after a question.
-    enum class TAddressOrigin { Window, Outside };
+    using TAddressOrigin = vx::TAddressOrigin;
     bool SetAddress(const QString &address, TAddressOrigin origin = TAddressOrigin::Window);
     // Whence the window's parameter comes; set before the window shows.
     void SetParamOrigin(TAddressOrigin origin) { paramOrigin_ = origin; }
-    QString AddressCaption(const QString &address) const;
-    const QStringList &AddressHistory() const { return addressHistory_; }
-    int AddressHistoryIndex() const { return addressHistoryIndex_; }
+    // The address box and the history of the places visited.
+    TAddressHistory &Addresses() const { return *addresses_; }
+    const QStringList &AddressHistory() const;
     void AddressChanged(QObject *sender);
-    // Goes that many entries back (negative) or forward in the address history.
-    void HistoryStep(int steps);
-    // Asks the main window for a new window of the session on that database and table, or on
-    // a SQL file; the address names the session's user, never its password.
-    void OpenInNewWindow(const QString &database, const QString &table, const QString &fileName = {});
 
     // The height of the editor's result under the editor.
     int ResultHeight = 0;
@@ -227,21 +220,8 @@ public:
     // rows shown.
     TDBMySQLGrid *Grid() const;
 
-    // ---- Bookmarks (WClientBookmarks.cpp) ----
-    // The session's bookmark list (null without a session).
-    TSBookmarks *Bookmarks() const;
-    // Fills the pane and the Bookmarks menu from the list.
-    void BookmarksLoad();
-    void BookmarksMenuClear();
-    void BookmarksMenuBuild();
-    void BookmarkMenuClick(int index);
-    void FBookmarksChange();
-    void mbBOpenClick();
-    void aBAddExecute();
-    void aBEditExecute();
-    void aBDeleteExecute();
-    // The selected bookmark goes before the row (-1: to the end).
-    void FBookmarksDragDrop(int targetRow);
+    // ---- Bookmarks pane ----
+    TBookmarksPane *Bookmarks() const { return bookmarks_; }
 
     // ---- SQL editor pane ----
     // The editor with its result data set, completion and history; its memo.
@@ -255,19 +235,13 @@ public:
     void SetExplorerFolder(const QString &folder);
     TExplorerPane *Explorer() const { return explorer_; }
 
-    // ---- Copy, paste and drops of objects (WClientClipboard.cpp, WClientDragDrop.cpp) ----
+    // ---- Copy, paste and drops of objects (ObjectCopier.cpp, WClientDragDrop.cpp) ----
     // No other window of the program has this number: drags name their source window by it.
     quint64 WindowId() const { return windowId_; }
-    // References to the focused or selected objects onto the clipboard; clones of the objects
-    // the clipboard names in this session, under free names.
-    void CopyObjects();
-    void PasteObjects();
+    // References to the focused or selected objects onto the clipboard, and clones of them.
+    TObjectCopier &ObjectCopier() const { return *objectCopier_; }
     // ---- end of copy, paste and drops ----
 
-    // ---- Result chart launcher (WClientChart.cpp) ----
-    // Charts the grid's selected column, or the column chosen in the navigator or the list.
-    void aFExportChartExecute();
-    // ---- end of result chart ----
 
 
 protected:
@@ -291,12 +265,6 @@ private:
     void FormDestroy();
     void StoreLayout();
     void StoreBounds();
-
-    // Addresses (WClientAddress.cpp).
-    // The address box's text: a mysql:// address navigates here, another URL opens outside.
-    void FAddressApplyClick();
-    // An address's "file" into the editor; with "execute" it runs, and the program ends.
-    void OpenAddressFile(const QString &fileURL, bool execute, TAddressOrigin origin);
 
     // Activation.
     void FormActivate();
@@ -387,6 +355,8 @@ private:
     void ConnectOperations();
     std::unique_ptr<TObjectSite> objectSite_;
     std::unique_ptr<TObjectCommands> objectCommands_;
+    std::unique_ptr<TObjectCopier> objectCopier_;
+    void CreateObjectCopier();
 
     // Action enabling and binding (WClientEnabling.cpp).
     void CreateObjectMenus();
@@ -492,11 +462,6 @@ private:
     bool listWidthsPending_ = false;
     // A refill asked while a request ran waits for its end.
     bool listRefreshQueued_ = false;
-    QStringList addressHistory_;
-    int addressHistoryIndex_ = -1;
-    // The address box's list was dropped down since the last choice.
-    bool addressDroppedDown_ = false;
-    bool movingInHistory_ = false;
     QString caption_;
     TPendingUpdate pending_;
     int updateObjectsCount_ = 0;
@@ -517,7 +482,7 @@ private:
     // Controls.
     QWidget *pAddressBar_ = nullptr;
     QToolBar *tbAddressBar_ = nullptr;
-    QComboBox *fAddress_ = nullptr;
+    TAddressHistory *addresses_ = nullptr;
     QWidget *pToolBar_ = nullptr;
     QToolBar *tbDefinitions_ = nullptr;
     QWidget *pWindow_ = nullptr;
@@ -528,14 +493,7 @@ private:
     QToolButton *fbCloseSelector_ = nullptr;
     QWidget *pNavigator_ = nullptr;
     QTreeView *fNavigator_ = nullptr;
-    QWidget *pBookmarks_ = nullptr;
-    QListView *fBookmarks_ = nullptr;
-    QStandardItemModel *bookmarksModel_ = nullptr;
-    void CreateBookmarks();
-    QMenu *BookmarksMenu() const;
-    TSBookmark *SelectedBookmark() const;
-    void BindBookmarkActions();
-    void UnbindBookmarkActions();
+    TBookmarksPane *bookmarks_ = nullptr;
     TExplorerPane *explorer_ = nullptr;
     QWidget *pLog_ = nullptr;
     TLogMemo *log_ = nullptr;

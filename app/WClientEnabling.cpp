@@ -4,6 +4,8 @@
 #include "app/WClient.h"
 
 #include "app/ActionEnabling.h"
+#include "app/DataBrowserPane.h"
+#include "app/ObjectCopier.h"
 #include "app/DialogRegistry.h"
 #include "app/EditorPane.h"
 #include "app/ExportDialog.h"
@@ -389,7 +391,7 @@ void TWClient::BindObjectActions()
     // The create actions serve the window as long as it is active.
     for (auto &[name, handler] : objectCommands_->CreateHandlers())
         main->Action(name)->OnExecute = std::move(handler);
-    main->Action(u"aFExportChart"_s)->OnExecute = [this] { aFExportChartExecute(); };
+    main->Action(u"aFExportChart"_s)->OnExecute = [this] { dataBrowser_->aFExportChartExecute(); };
     // The file actions serve the navigator, the list and the grid alike: each launcher looks
     // at the focus itself.
     for (const auto &[action, type] : ImportKinds)
@@ -417,8 +419,8 @@ void TWClient::BindFocusedObjectActions(bool list)
                                                   : [this] { RenameNode(); };
     // The editor and the log print their text; here the objects print.
     main->Action(u"aFPrint"_s)->OnExecute = [this] { LaunchExport(*this, TExportDialog::etPrint); };
-    main->Action(u"aECopy"_s)->OnExecute = [this] { CopyObjects(); };
-    main->Action(u"aEPaste"_s)->OnExecute = [this] { PasteObjects(); };
+    main->Action(u"aECopy"_s)->OnExecute = [this] { objectCopier_->CopyObjects(); };
+    main->Action(u"aEPaste"_s)->OnExecute = [this] { objectCopier_->PasteObjects(); };
     // Hosts, users and processes are edited and deleted from their lists only.
     for (auto &[name, handler] :
          objectCommands_->FocusHandlers(list ? TObjectSource::List : TObjectSource::Navigator))
