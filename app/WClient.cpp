@@ -2,6 +2,7 @@
 
 #include "access/MySQLDataSet.h"
 #include "app/ActionBinder.h"
+#include "app/ActionEnabler.h"
 #include "app/BookmarksPane.h"
 #include "app/ClientStatusBar.h"
 #include "app/ClientWindowEntry.h"
@@ -140,6 +141,7 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     CreateActions();
     actionBinder_ = std::make_unique<TActionBinder>(
         this, [this](const QString &name) { return ClientAction(name); }, [this] { return active_; });
+    enabler_ = std::make_unique<TActionEnabler>(*actionBinder_, [this] { return connection_; });
     dataBrowser_ = std::make_unique<TDataBrowserPane>(
         this, connection_, *actionBinder_,
         TBrowserSight{[this] { return GetView(); }, [this] { return SelectedKind(); },
@@ -663,10 +665,11 @@ void TWClient::CreateToolBars()
     button(tbDefinitions_, "tbDEmpty", u"aDEmpty"_s);
     tbDefinitions_->addSeparator();
     // Edits what the navigator or the list has in focus; its action follows the selection.
-    tbProperties_ = new TMenuItem(u"tbProperties"_s, nullptr, tbDefinitions_);
-    tbProperties_->setEnabled(false);
-    tbDefinitions_->addAction(tbProperties_);
-    if (QWidget *widget = tbDefinitions_->widgetForAction(tbProperties_))
+    auto *properties = new TMenuItem(u"tbProperties"_s, nullptr, tbDefinitions_);
+    properties->setEnabled(false);
+    tbDefinitions_->addAction(properties);
+    enabler_->SetPropertiesButton(properties);
+    if (QWidget *widget = tbDefinitions_->widgetForAction(properties))
         widget->setObjectName(u"tbProperties"_s);
     tbDefinitions_->addSeparator();
     tbListViewStyle_ = new QToolButton(tbDefinitions_);

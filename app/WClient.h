@@ -52,6 +52,7 @@ namespace vx {
 class TCField;
 class TCTable;
 class TActionBinder;
+class TActionEnabler;
 class TBlobPane;
 class TBookmarksPane;
 class TDataBrowserPane;
@@ -60,10 +61,8 @@ class TExplorerPane;
 class TClientStatusBar;
 class TDBMySQLGrid;
 class TNavigatorModel;
-struct TActionStates;
 struct TDropNode;
 struct TObjectDrag;
-struct TEnablingFacts;
 class TNavigatorSelectionModel;
 class TObjectCommands;
 class TObjectCopier;
@@ -358,7 +357,9 @@ private:
     std::unique_ptr<TObjectCopier> objectCopier_;
     void CreateObjectCopier();
 
-    // Action enabling and binding (WClientEnabling.cpp).
+    // Action enabling and binding (WClientEnabling.cpp): the focus and the selection, gathered
+    // for the enabler.
+    std::unique_ptr<TActionEnabler> enabler_;
     void CreateObjectMenus();
     void FNavigatorEnter();
     void FNavigatorExit();
@@ -368,18 +369,11 @@ private:
     // row: the item the selection event reported (-1: none); selected: whether it is selected.
     void FListSelectItem(int row, bool selected, bool fromPopup = false);
     void CMChangeObjectMenuTexts();
-    QAction *EnablingAction(const QString &name) const;
-    // What the model says about a database, table and column, for the enabling rules; the
-    // columns are read only with needColumns or a column name.
-    TEnablingFacts EnablingFacts(const QString &database, const QString &table, const QString &column,
-                                 bool needColumns) const;
-    void ApplyActionStates(const TActionStates &states, TMenuItem *properties);
     void FillNameIntoPlainSQL(int kind);
     void InsertMenuCaption(const QString &caption);
     void BindObjectActions();
     void UnbindObjectActions();
     void BindFocusedObjectActions(bool list);
-    void FocusExitObjects(bool navigator);
 
     // Views and panes.
     void ViewActionExecute(quint8 view);
@@ -443,10 +437,6 @@ private:
     int navigatorChangeDetached_ = 0;
     bool navigatorRefreshQueued_ = false;
     // Enabling state (WClientEnabling.cpp).
-    TMenuItem *miNProperties_ = nullptr;
-    TMenuItem *mlEProperties_ = nullptr;
-    TMenuItem *mlOpen_ = nullptr;
-    TMenuItem *tbProperties_ = nullptr;
     QMenu *miNNameIntoPlainSQL_ = nullptr;
     // The navigator's popup is open: its actions follow the navigator.
     bool navigatorPopup_ = false;
