@@ -221,6 +221,9 @@ void TWClient::RefreshContent(QObject *sender)
 
 QString TWClient::GetAddress() const
 {
+    // Without a server there is no address, nor a place to ask for.
+    if (const TSSession *session = Session(); !session || !session->Connection)
+        return {};
     TAddressPlace place;
     place.View = GetView();
     place.Database = SelectedDatabase();
