@@ -36,6 +36,12 @@ QAction *TActionBinder::MainMenuItem(const QString &name) const
     return main ? FindMenuItem(main->menuBar(), name) : nullptr;
 }
 
+QMenu *TActionBinder::MainMenu(const QString &name) const
+{
+    TWMain *main = MainWindow();
+    return main ? main->Menu(name) : nullptr;
+}
+
 void TActionBinder::UpdateFocusedActions() const
 {
     if (TWMain *main = MainWindow())

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QAction;
+class QMenu;
 class QObject;
 
 namespace vx {
@@ -32,6 +33,8 @@ public:
     bool HasMain() const;
     // An item of the main window's menu bar by name; null without a main window or item.
     QAction *MainMenuItem(const QString &name) const;
+    // A menu of the main window's menu bar by name; null without a main window or menu.
+    QMenu *MainMenu(const QString &name) const;
     // The main window's edit actions follow the focus now, not once the program idles.
     void UpdateFocusedActions() const;
     bool Active() const { return active_(); }

@@ -150,6 +150,12 @@ QString EditActionOfKind(int k)
     }
 }
 
+bool IsClientActionName(const QString &name)
+{
+    return name == u"aPExpand"_s || name == u"aPCollapse"_s || name == u"aPOpenInNewWindow"_s
+           || name == u"aEDelete"_s;
+}
+
 TActionStates NavigatorEnabling(const TNavigatorFocus &focus, const TEnablingFacts &facts)
 {
     using namespace kind;

@@ -85,6 +85,10 @@ const QStringList &EnablingActionNames();
 // The edit action for an object of the kind; empty for kinds without one.
 QString EditActionOfKind(int kind);
 
+// The window's own actions among the decided names; the rest are the main window's, but for
+// the list's popup item "mlOpen".
+bool IsClientActionName(const QString &name);
+
 TActionStates NavigatorEnabling(const TNavigatorFocus &focus, const TEnablingFacts &facts);
 TActionStates ListEnabling(const TListSelection &selection, const TEnablingFacts &facts);
 

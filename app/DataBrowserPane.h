@@ -40,6 +40,11 @@ class TCTable;
 class TDBMySQLGrid;
 class TPPreferences;
 
+// A column of the model by its names.
+struct TChosenColumn {
+    QString Database, Table, Column;
+};
+
 // What the pane reads of its window, asked when needed.
 struct TBrowserSight {
     // The view the window shows (vwObjectBrowser ...).
@@ -52,6 +57,9 @@ struct TBrowserSight {
     // The folder files are chosen in first, and its change after a choice.
     std::function<QString()> ExplorerFolder;
     std::function<void(const QString &)> SetExplorerFolder;
+    // The column chosen in the navigator or the object list while one of them has the focus;
+    // nullopt otherwise.
+    std::function<std::optional<TChosenColumn>()> ChosenColumn;
 };
 
 class TDataBrowserPane : public QObject {
@@ -176,6 +184,8 @@ public:
     void GridGoto();
     // The grid's chart check: no selected rows and a numeric or date/time column.
     void UpdateChartAction();
+    // Charts the grid's selected column, or the column chosen in the navigator or the list.
+    void aFExportChartExecute();
     // The grid's focus: the record actions and their keys follow it.
     void FGridEnter();
     void FGridExit();

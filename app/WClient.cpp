@@ -2,6 +2,8 @@
 
 #include "access/MySQLDataSet.h"
 #include "app/ActionBinder.h"
+#include "app/ActionEnabler.h"
+#include "app/BookmarksPane.h"
 #include "app/ClientStatusBar.h"
 #include "app/ClientWindowEntry.h"
 #include "app/DBMySQLGrid.h"
@@ -15,6 +17,7 @@
 #include "app/MainAction.h"
 #include "app/NavigatorTree.h"
 #include "app/ObjectCommands.h"
+#include "app/ObjectCopier.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectSite.h"
 #include "app/SQLMemo.h"
@@ -138,11 +141,20 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     CreateActions();
     actionBinder_ = std::make_unique<TActionBinder>(
         this, [this](const QString &name) { return ClientAction(name); }, [this] { return active_; });
+    enabler_ = std::make_unique<TActionEnabler>(*actionBinder_, [this] { return connection_; });
     dataBrowser_ = std::make_unique<TDataBrowserPane>(
         this, connection_, *actionBinder_,
         TBrowserSight{[this] { return GetView(); }, [this] { return SelectedKind(); },
                       [this] { return SelectedTableObject(); }, [this] { return editor_->ResultDataSet(); },
-                      [this] { return ExplorerFolder(); }, [this](const QString &folder) { SetExplorerFolder(folder); }});
+                      [this] { return ExplorerFolder(); }, [this](const QString &folder) { SetExplorerFolder(folder); },
+                      [this]() -> std::optional<TChosenColumn> {
+                          QWidget *control = focusWidget();
+                          if (!control || (control != fNavigator_ && !IsObjectList(control)))
+                              return std::nullopt;
+                          if (control == fNavigator_)
+                              return TChosenColumn{FocusedDatabase(), FocusedTable(), FocusedName()};
+                          return TChosenColumn{SelectedDatabase(), SelectedTable(), SelectedListItemName()};
+                      }});
     connect(dataBrowser_.get(), &TDataBrowserPane::StatusChanged, this, [this] { UpdateStatusBar(); });
     connect(dataBrowser_.get(), &TDataBrowserPane::AddressChanged, this, [this] { AddressChanged(this); });
     TEditorSight editorSight;
@@ -177,6 +189,7 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     CreateList();
     CreateObjectMenus();
     ConnectOperations();
+    CreateObjectCopier();
     CreateObjectDrag();
     CreateToolBars();
     editor_->Setup();
@@ -334,11 +347,6 @@ void TWClient::CreateActions()
     ClientAction(u"aEDelete"_s)->OnExecute = [this] { aEDeleteExecute(); };
     ClientAction(u"aEInsert"_s)->OnExecute = [this] { aEInsertExecute(); };
     ClientAction(u"aEClearAll"_s)->OnExecute = [this] { aEClearAllExecute(); };
-    ClientAction(u"aVPrev"_s)->setEnabled(false);
-    ClientAction(u"aVNext"_s)->setEnabled(false);
-    ClientAction(u"aVPrev"_s)->OnExecute = [this] { HistoryStep(-1); };
-    ClientAction(u"aVNext"_s)->OnExecute = [this] { HistoryStep(1); };
-    ClientAction(u"aPOpenInNewWindow"_s)->OnExecute = [this] { OpenInNewWindow(SelectedDatabase(), SelectedTable()); };
 }
 
 void TWClient::CreateControls()
@@ -351,33 +359,18 @@ void TWClient::CreateControls()
     pAddressBar_ = Panel(u"PAddressBar"_s, central);
     tbAddressBar_ = new QToolBar(u"TBAddressBar"_s, pAddressBar_);
     tbAddressBar_->setObjectName(u"TBAddressBar"_s);
-    tbAddressBar_->addAction(ClientAction(u"aVPrev"_s));
-    tbAddressBar_->addAction(ClientAction(u"aVNext"_s));
-    if (QWidget *button = tbAddressBar_->widgetForAction(ClientAction(u"aVPrev"_s)))
-        button->setObjectName(u"tbPrev"_s);
-    if (QWidget *button = tbAddressBar_->widgetForAction(ClientAction(u"aVNext"_s)))
-        button->setObjectName(u"tbNext"_s);
-    fAddress_ = new QComboBox(tbAddressBar_);
-    fAddress_->setObjectName(u"FAddress"_s);
-    fAddress_->setEditable(true);
-    fAddress_->setInsertPolicy(QComboBox::NoInsert);
-    fAddress_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    tbAddressBar_->addWidget(fAddress_);
-    auto *go = tbAddressBar_->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QString());
-    go->setObjectName(u"FAddressApply"_s);
-    connect(go, &QAction::triggered, this, [this] { FAddressApplyClick(); });
-    // Enter in the box applies what was typed.
-    connect(fAddress_->lineEdit(), &QLineEdit::returnPressed, go, &QAction::trigger);
-    // A choice from the dropped-down list navigates at once; typing does not.
-    fAddress_->view()->parentWidget()->installEventFilter(new TEventHook(this, [this](QObject *, QEvent *event) {
-        if (event->type() == QEvent::Show)
-            addressDroppedDown_ = true;
-        return false;
-    }));
-    connect(fAddress_, &QComboBox::activated, this, [this] {
-        if (std::exchange(addressDroppedDown_, false))
-            FAddressApplyClick();
-    });
+    TAddressSight addressSight;
+    addressSight.Session = [this] { return Session(); };
+    addressSight.Address = [this] { return GetAddress(); };
+    addressSight.Navigate = [this](const QString &address) { return SetAddress(address); };
+    addressSight.Moved = [this] { AddressChanged(this); };
+    addressSight.View = [this] { return GetView(); };
+    addressSight.SelectedDatabase = [this] { return SelectedDatabase(); };
+    addressSight.SubWindow = [this] { return SubWindow(); };
+    addresses_ = new TAddressHistory(tbAddressBar_, *actionBinder_, *editor_, std::move(addressSight));
+    ClientAction(u"aPOpenInNewWindow"_s)->OnExecute = [this] {
+        addresses_->OpenInNewWindow(SelectedDatabase(), SelectedTable());
+    };
     Column(pAddressBar_)->addWidget(tbAddressBar_);
     rows->addWidget(pAddressBar_);
 
@@ -442,18 +435,22 @@ void TWClient::CreateControls()
     fNavigator_->setObjectName(u"FNavigator"_s);
     fNavigator_->setHeaderHidden(true);
     Column(pNavigator_)->addWidget(fNavigator_);
-    pBookmarks_ = Panel(u"PBookmarks"_s, pSideBar_);
-    fBookmarks_ = new QListView(pBookmarks_);
-    fBookmarks_->setObjectName(u"FBookmarks"_s);
-    Column(pBookmarks_)->addWidget(fBookmarks_);
+    bookmarks_ = new TBookmarksPane(pSideBar_, *actionBinder_,
+                                    {[this]() -> TSBookmarks * {
+                                         TSSession *session = Session();
+                                         return session && session->Window ? session->Window->Bookmarks.get() : nullptr;
+                                     },
+                                     [this] { return GetAddress(); },
+                                     [this](const QString &address) { return addresses_->AddressCaption(address); }});
+    connect(bookmarks_, &TBookmarksPane::OpenAddressRequested, this, [this](const QString &address) { SetAddress(address); });
     explorer_ = new TExplorerPane(pSideBar_);
     connect(explorer_, &TExplorerPane::FolderChanged, this, [this] { ExplorerFolderChanged(); });
     connect(explorer_, &TExplorerPane::OpenSQLFileRequested, this,
             [this](const QString &fileName) { ExplorerOpenSQLFile(fileName); });
     connect(explorer_, &TExplorerPane::OpenInNewWindowRequested, this,
-            [this](const QString &fileName) { OpenInNewWindow(SelectedDatabase(), {}, fileName); });
+            [this](const QString &fileName) { addresses_->OpenInNewWindow(SelectedDatabase(), {}, fileName); });
     editor_->CreateHistoryPanel(pSideBar_);
-    for (QWidget *pane : {pNavigator_, pBookmarks_, static_cast<QWidget *>(explorer_), editor_->HistoryPanel()})
+    for (QWidget *pane : {pNavigator_, static_cast<QWidget *>(bookmarks_), static_cast<QWidget *>(explorer_), editor_->HistoryPanel()})
         side->addWidget(pane, 1);
 
     // Content: view buttons, object list, SQL editor, result area, result status.
@@ -592,8 +589,8 @@ void TWClient::CreateMenus()
     objectMenu("MList", u"ml"_s, u"mlF"_s, u"mlD"_s);
 
     menus_.insert(explorer_->FilesMenu()->objectName(), explorer_->FilesMenu());
-    bindAll(menu("MBookmarks"), {{"mbBAdd", "aBAdd"}, {"mbBDelete", "aBDelete"}, {"mbBEdit", "aBEdit"}});
-    CreateBookmarks();
+    menus_.insert(bookmarks_->PopupMenu()->objectName(), bookmarks_->PopupMenu());
+    bookmarks_->BookmarksLoad();
     editor_->CreateMenus();
     for (QMenu *popup : {editor_->HistoryMenu(), editor_->QueryMenu()})
         menus_.insert(popup->objectName(), popup);
@@ -668,10 +665,11 @@ void TWClient::CreateToolBars()
     button(tbDefinitions_, "tbDEmpty", u"aDEmpty"_s);
     tbDefinitions_->addSeparator();
     // Edits what the navigator or the list has in focus; its action follows the selection.
-    tbProperties_ = new TMenuItem(u"tbProperties"_s, nullptr, tbDefinitions_);
-    tbProperties_->setEnabled(false);
-    tbDefinitions_->addAction(tbProperties_);
-    if (QWidget *widget = tbDefinitions_->widgetForAction(tbProperties_))
+    auto *properties = new TMenuItem(u"tbProperties"_s, nullptr, tbDefinitions_);
+    properties->setEnabled(false);
+    tbDefinitions_->addAction(properties);
+    enabler_->SetPropertiesButton(properties);
+    if (QWidget *widget = tbDefinitions_->widgetForAction(properties))
         widget->setObjectName(u"tbProperties"_s);
     tbDefinitions_->addSeparator();
     tbListViewStyle_ = new QToolButton(tbDefinitions_);
@@ -702,12 +700,10 @@ void TWClient::FormCreate()
     pAddressBar_->setVisible(window.AddressBarVisible);
 
     // Stored most recent first, as the box lists them.
-    fAddress_->clear();
-    fAddress_->addItems(window.AddressMRU->Values());
-    fAddress_->setCurrentIndex(-1);
+    addresses_->SetRecent(window.AddressMRU->Values());
 
     pNavigator_->setVisible(window.NavigatorVisible);
-    pBookmarks_->setVisible(window.BookmarksVisible);
+    bookmarks_->setVisible(window.BookmarksVisible);
     explorer_->setVisible(window.FilesVisible);
     explorer_->SetFilter(window.FilesFilter);
     editor_->HistoryPanel()->setVisible(window.SQLHistoryVisible);
@@ -794,7 +790,7 @@ void TWClient::CMPostShow()
         const QString stored = window ? window->GetAddress() : QString();
         if (stored.isEmpty() || !SetAddress(stored, TAddressOrigin::Outside))
             ViewChanged(fNavigator_);
-        for (QWidget *control : {static_cast<QWidget *>(fNavigator_), static_cast<QWidget *>(fBookmarks_),
+        for (QWidget *control : {static_cast<QWidget *>(fNavigator_), static_cast<QWidget *>(bookmarks_->List()),
                                  static_cast<QWidget *>(ListView()), static_cast<QWidget *>(Editor()),
                                  static_cast<QWidget *>(Grid())})
             if (control->isVisible()) {
@@ -807,6 +803,37 @@ void TWClient::CMPostShow()
     QCoreApplication::processEvents();
     if (alive)
         opening_ = false;
+}
+
+void TWClient::CreateObjectCopier()
+{
+    TObjectCopySight sight;
+    sight.Connection = [this] { return connection_; };
+    sight.Session = [this] { return Session(); };
+    sight.FocusedSource = [this]() -> std::optional<TObjectSource> {
+        QWidget *control = focusWidget();
+        if (control && control == fNavigator_)
+            return TObjectSource::Navigator;
+        if (IsObjectList(control))
+            return TObjectSource::List;
+        return std::nullopt;
+    };
+    sight.FocusedNode = [this] {
+        return TObjectPlace{FocusedImageIndex(), FocusedDatabase(), FocusedTable(), FocusedName()};
+    };
+    sight.SelectedNode = [this] {
+        return TObjectPlace{SelectedImageIndex(), SelectedDatabase(), SelectedTable(), SelectedNodeName()};
+    };
+    sight.List = [this] { return listModel_; };
+    sight.SelectedListRows = [this] { return SelectedListRows(); };
+    sight.ListKind = [this] { return ListKind(); };
+    sight.ClipboardChanged = [this](TObjectSource source) {
+        if (source == TObjectSource::Navigator)
+            FNavigatorSetMenuItems();
+        else
+            FListSelectItem(-1, false);
+    };
+    objectCopier_ = std::make_unique<TObjectCopier>(*actionBinder_, std::move(sight));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -879,14 +906,14 @@ void TWClient::BindMainActions()
     bind("aVSQLEditor", [this] { ViewActionExecute(vwSQLEditor); });
     bind("aVAddressBar", [this] { AddressBarExecute(); })->setChecked(!pAddressBar_->isHidden());
     bind("aVNavigator", [this] { SidePaneExecute(u"aVNavigator"_s); })->setChecked(!pNavigator_->isHidden());
-    bind("aVBookmarks", [this] { SidePaneExecute(u"aVBookmarks"_s); })->setChecked(!pBookmarks_->isHidden());
+    bind("aVBookmarks", [this] { SidePaneExecute(u"aVBookmarks"_s); })->setChecked(!bookmarks_->isHidden());
     bind("aVExplorer", [this] { SidePaneExecute(u"aVExplorer"_s); })->setChecked(!explorer_->isHidden());
     bind("aVSQLHistory", [this] { SidePaneExecute(u"aVSQLHistory"_s); })->setChecked(!editor_->HistoryPanel()->isHidden());
     bind("aVSQLLog", [this] { SQLLogExecute(); })->setChecked(!pLog_->isHidden());
     bind("aSAddress", [this] {
         if (!MainWindow()->Action(u"aVAddressBar"_s)->isChecked())
             MainWindow()->Action(u"aVAddressBar"_s)->trigger();
-        fAddress_->setFocus();
+        addresses_->Box()->setFocus();
     });
     main->Action(u"aDAutoCommit"_s)->OnExecute = [this] { aDAutoCommitExecute(); };
     main->Action(u"aDCommit"_s)->OnExecute = [this] { aDCommitExecute(); };
@@ -908,7 +935,7 @@ void TWClient::BindMainActions()
 
     BindObjectActions();
     editor_->BindEditorActions();
-    BindBookmarkActions();
+    bookmarks_->BindBookmarkActions();
     UpdateTransactionActions();
     main->Action(u"aVObjectBrowser"_s)->setChecked(currentView_ == vwObjectBrowser);
     main->Action(u"aVDataBrowser"_s)->setChecked(currentView_ == vwDataBrowser);
@@ -951,7 +978,7 @@ void TWClient::FormDeactivate(bool withSender)
     }
     UnbindObjectActions();
     editor_->UnbindEditorActions();
-    UnbindBookmarkActions();
+    bookmarks_->UnbindBookmarkActions();
     windowEntry_->SetActive(false);
 }
 
@@ -963,8 +990,8 @@ void TWClient::FocusChanged(QWidget *old, QWidget *now)
         FocusExit(old);
     if (now && isAncestorOf(now))
         FocusEnter(now);
-    if (old == fBookmarks_ || now == fBookmarks_)
-        FBookmarksChange();
+    if (old == bookmarks_->List() || now == bookmarks_->List())
+        bookmarks_->FBookmarksChange();
 }
 
 void TWClient::FocusEnter(QWidget *control)
@@ -1049,13 +1076,14 @@ void TWClient::StoreLayout()
     // The oldest first: each goes to the head, so the list reads back in the box's order and
     // the most recent stay when it is full.
     window.AddressMRU->Clear();
-    for (int i = fAddress_->count() - 1; i >= 0; --i)
-        window.AddressMRU->Add(fAddress_->itemText(i));
+    const QStringList recent = addresses_->Recent();
+    for (auto address = recent.crbegin(); address != recent.crend(); ++address)
+        window.AddressMRU->Add(*address);
     if (!explorer_->isHidden())
         window.FoldersHeight = explorer_->Splitter()->sizes().value(0, window.FoldersHeight);
     window.FilesFilter = explorer_->Filter();
     window.NavigatorVisible = !pNavigator_->isHidden();
-    window.BookmarksVisible = !pBookmarks_->isHidden();
+    window.BookmarksVisible = !bookmarks_->isHidden();
     window.FilesVisible = !explorer_->isHidden();
     window.SQLHistoryVisible = !editor_->HistoryPanel()->isHidden();
     if (!pSideBar_->isHidden() && pSideBar_->width() > 0)

@@ -5,6 +5,7 @@
 // a button on the window bar. While it is the active window it serves the main actions; it
 // stores its layout in the session and gives the connection back when it closes.
 
+#include "app/AddressHistory.h"
 #include "app/ClientLayout.h"
 #include "access/MySQLDataSet.h"
 #include "app/PendingUpdate.h"
@@ -51,21 +52,20 @@ namespace vx {
 class TCField;
 class TCTable;
 class TActionBinder;
+class TActionEnabler;
 class TBlobPane;
+class TBookmarksPane;
 class TDataBrowserPane;
 class TEditorPane;
 class TExplorerPane;
-class TSBookmark;
-class TSBookmarks;
 class TClientStatusBar;
 class TDBMySQLGrid;
 class TNavigatorModel;
-struct TActionStates;
 struct TDropNode;
 struct TObjectDrag;
-struct TEnablingFacts;
 class TNavigatorSelectionModel;
 class TObjectCommands;
+class TObjectCopier;
 class TObjectListModel;
 class TObjectSite;
 class TClientWindowEntry;
@@ -170,24 +170,16 @@ public:
     void RenameNode();
     void RenameListItem();
 
-    // Addresses.
+    // Addresses: the window's place as an address, and the move to the place of one.
     QString GetAddress() const;
-    // Where an address comes from: the window's own (typed, history, bookmarks, find hits,
-    // new windows) or from outside (command line, hand-over, stored state), whose filter only
-    // fills the tool bar and waits for Apply, and whose "execute" runs only after a question.
-    enum class TAddressOrigin { Window, Outside };
+    using TAddressOrigin = vx::TAddressOrigin;
     bool SetAddress(const QString &address, TAddressOrigin origin = TAddressOrigin::Window);
     // Whence the window's parameter comes; set before the window shows.
     void SetParamOrigin(TAddressOrigin origin) { paramOrigin_ = origin; }
-    QString AddressCaption(const QString &address) const;
-    const QStringList &AddressHistory() const { return addressHistory_; }
-    int AddressHistoryIndex() const { return addressHistoryIndex_; }
+    // The address box and the history of the places visited.
+    TAddressHistory &Addresses() const { return *addresses_; }
+    const QStringList &AddressHistory() const;
     void AddressChanged(QObject *sender);
-    // Goes that many entries back (negative) or forward in the address history.
-    void HistoryStep(int steps);
-    // Asks the main window for a new window of the session on that database and table, or on
-    // a SQL file; the address names the session's user, never its password.
-    void OpenInNewWindow(const QString &database, const QString &table, const QString &fileName = {});
 
     // The height of the editor's result under the editor.
     int ResultHeight = 0;
@@ -227,21 +219,8 @@ public:
     // rows shown.
     TDBMySQLGrid *Grid() const;
 
-    // ---- Bookmarks (WClientBookmarks.cpp) ----
-    // The session's bookmark list (null without a session).
-    TSBookmarks *Bookmarks() const;
-    // Fills the pane and the Bookmarks menu from the list.
-    void BookmarksLoad();
-    void BookmarksMenuClear();
-    void BookmarksMenuBuild();
-    void BookmarkMenuClick(int index);
-    void FBookmarksChange();
-    void mbBOpenClick();
-    void aBAddExecute();
-    void aBEditExecute();
-    void aBDeleteExecute();
-    // The selected bookmark goes before the row (-1: to the end).
-    void FBookmarksDragDrop(int targetRow);
+    // ---- Bookmarks pane ----
+    TBookmarksPane *Bookmarks() const { return bookmarks_; }
 
     // ---- SQL editor pane ----
     // The editor with its result data set, completion and history; its memo.
@@ -255,19 +234,13 @@ public:
     void SetExplorerFolder(const QString &folder);
     TExplorerPane *Explorer() const { return explorer_; }
 
-    // ---- Copy, paste and drops of objects (WClientClipboard.cpp, WClientDragDrop.cpp) ----
+    // ---- Copy, paste and drops of objects (ObjectCopier.cpp, WClientDragDrop.cpp) ----
     // No other window of the program has this number: drags name their source window by it.
     quint64 WindowId() const { return windowId_; }
-    // References to the focused or selected objects onto the clipboard; clones of the objects
-    // the clipboard names in this session, under free names.
-    void CopyObjects();
-    void PasteObjects();
+    // References to the focused or selected objects onto the clipboard, and clones of them.
+    TObjectCopier &ObjectCopier() const { return *objectCopier_; }
     // ---- end of copy, paste and drops ----
 
-    // ---- Result chart launcher (WClientChart.cpp) ----
-    // Charts the grid's selected column, or the column chosen in the navigator or the list.
-    void aFExportChartExecute();
-    // ---- end of result chart ----
 
 
 protected:
@@ -291,12 +264,6 @@ private:
     void FormDestroy();
     void StoreLayout();
     void StoreBounds();
-
-    // Addresses (WClientAddress.cpp).
-    // The address box's text: a mysql:// address navigates here, another URL opens outside.
-    void FAddressApplyClick();
-    // An address's "file" into the editor; with "execute" it runs, and the program ends.
-    void OpenAddressFile(const QString &fileURL, bool execute, TAddressOrigin origin);
 
     // Activation.
     void FormActivate();
@@ -387,8 +354,12 @@ private:
     void ConnectOperations();
     std::unique_ptr<TObjectSite> objectSite_;
     std::unique_ptr<TObjectCommands> objectCommands_;
+    std::unique_ptr<TObjectCopier> objectCopier_;
+    void CreateObjectCopier();
 
-    // Action enabling and binding (WClientEnabling.cpp).
+    // Action enabling and binding (WClientEnabling.cpp): the focus and the selection, gathered
+    // for the enabler.
+    std::unique_ptr<TActionEnabler> enabler_;
     void CreateObjectMenus();
     void FNavigatorEnter();
     void FNavigatorExit();
@@ -398,18 +369,11 @@ private:
     // row: the item the selection event reported (-1: none); selected: whether it is selected.
     void FListSelectItem(int row, bool selected, bool fromPopup = false);
     void CMChangeObjectMenuTexts();
-    QAction *EnablingAction(const QString &name) const;
-    // What the model says about a database, table and column, for the enabling rules; the
-    // columns are read only with needColumns or a column name.
-    TEnablingFacts EnablingFacts(const QString &database, const QString &table, const QString &column,
-                                 bool needColumns) const;
-    void ApplyActionStates(const TActionStates &states, TMenuItem *properties);
     void FillNameIntoPlainSQL(int kind);
     void InsertMenuCaption(const QString &caption);
     void BindObjectActions();
     void UnbindObjectActions();
     void BindFocusedObjectActions(bool list);
-    void FocusExitObjects(bool navigator);
 
     // Views and panes.
     void ViewActionExecute(quint8 view);
@@ -473,10 +437,6 @@ private:
     int navigatorChangeDetached_ = 0;
     bool navigatorRefreshQueued_ = false;
     // Enabling state (WClientEnabling.cpp).
-    TMenuItem *miNProperties_ = nullptr;
-    TMenuItem *mlEProperties_ = nullptr;
-    TMenuItem *mlOpen_ = nullptr;
-    TMenuItem *tbProperties_ = nullptr;
     QMenu *miNNameIntoPlainSQL_ = nullptr;
     // The navigator's popup is open: its actions follow the navigator.
     bool navigatorPopup_ = false;
@@ -492,11 +452,6 @@ private:
     bool listWidthsPending_ = false;
     // A refill asked while a request ran waits for its end.
     bool listRefreshQueued_ = false;
-    QStringList addressHistory_;
-    int addressHistoryIndex_ = -1;
-    // The address box's list was dropped down since the last choice.
-    bool addressDroppedDown_ = false;
-    bool movingInHistory_ = false;
     QString caption_;
     TPendingUpdate pending_;
     int updateObjectsCount_ = 0;
@@ -517,7 +472,7 @@ private:
     // Controls.
     QWidget *pAddressBar_ = nullptr;
     QToolBar *tbAddressBar_ = nullptr;
-    QComboBox *fAddress_ = nullptr;
+    TAddressHistory *addresses_ = nullptr;
     QWidget *pToolBar_ = nullptr;
     QToolBar *tbDefinitions_ = nullptr;
     QWidget *pWindow_ = nullptr;
@@ -528,14 +483,7 @@ private:
     QToolButton *fbCloseSelector_ = nullptr;
     QWidget *pNavigator_ = nullptr;
     QTreeView *fNavigator_ = nullptr;
-    QWidget *pBookmarks_ = nullptr;
-    QListView *fBookmarks_ = nullptr;
-    QStandardItemModel *bookmarksModel_ = nullptr;
-    void CreateBookmarks();
-    QMenu *BookmarksMenu() const;
-    TSBookmark *SelectedBookmark() const;
-    void BindBookmarkActions();
-    void UnbindBookmarkActions();
+    TBookmarksPane *bookmarks_ = nullptr;
     TExplorerPane *explorer_ = nullptr;
     QWidget *pLog_ = nullptr;
     TLogMemo *log_ = nullptr;

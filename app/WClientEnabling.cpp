@@ -1,108 +1,38 @@
-// Which object actions the client window offers, and which of its routines they run, while
-// its navigator or object list has the focus.
+// What the client window's navigator and object list have in focus and selected, for the
+// enabling rules, and the routines the object actions run there.
 
 #include "app/WClient.h"
 
+#include "app/ActionEnabler.h"
 #include "app/ActionEnabling.h"
-#include "app/DialogRegistry.h"
+#include "app/DataBrowserPane.h"
 #include "app/EditorPane.h"
 #include "app/ExportDialog.h"
 #include "app/ExportLauncher.h"
-#include "app/ImportDialog.h"
 #include "app/ImportLauncher.h"
 #include "app/MainAction.h"
 #include "app/NavigatorModel.h"
 #include "app/ObjectCommands.h"
+#include "app/ObjectCopier.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
-#include "app/SQLMemo.h"
 #include "app/WMain.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
-#include "model/Engines.h"
-#include "model/Field.h"
 #include "model/Fields.h"
-#include "model/Hosts.h"
 #include "model/Index.h"
-#include "settings/forms/ImageList.h"
 #include "model/Tables.h"
 #include "settings/Preferences.h"
 #include "settings/forms/UIFunctions.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
-#include <QClipboard>
 #include <QMenu>
-#include <QMimeData>
-#include <QToolBar>
 #include <QTreeView>
 
 namespace vx {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The window's own actions among the decided names; the rest are the main window's, but for
-// the list's popup item "mlOpen".
-bool IsClientActionName(const QString &name)
-{
-    return name == u"aPExpand"_s || name == u"aPCollapse"_s || name == u"aPOpenInNewWindow"_s
-           || name == u"aEDelete"_s;
-}
-
-// The file actions and the kind each opens its wizard with.
-const std::pair<const char *, int> ImportKinds[] = {
-    {"aFImportSQL", TImportDialog::itSQL},       {"aFImportCSV", TImportDialog::itCSV},
-    {"aFImportODBC", TImportDialog::itODBC},     {"aFImportAccess", TImportDialog::itAccess},
-    {"aFImportExcel", TImportDialog::itExcel}};
-const std::pair<const char *, int> ExportKinds[] = {
-    {"aFExportSQL", TExportDialog::etSQL},   {"aFExportCSV", TExportDialog::etCSV},
-    {"aFExportHTML", TExportDialog::etHTML}, {"aFExportXML", TExportDialog::etXML},
-    {"aFExportExcel", TExportDialog::etExcel}};
-
-// The editor dialog an action opens: without it registered the action can do nothing.
-QString DialogOfAction(const QString &name)
-{
-    static const QHash<QString, QString> dialogs = [] {
-        QHash<QString, QString> map;
-        for (const char *object : {"Database", "Table", "View", "Routine", "Event", "Trigger", "Index", "Field",
-                                   "Constraint", "Host", "User"}) {
-            const QString form = u"D"_s + QLatin1String(object);
-            map.insert(u"aDCreate"_s + QLatin1String(object), form);
-            map.insert(u"aDEdit"_s + QLatin1String(object), form);
-        }
-        map.insert(u"aDEditServer"_s, u"DServer"_s);
-        map.insert(u"aDEditVariable"_s, u"DVariable"_s);
-        map.insert(u"aDEditProcess"_s, u"DStatement"_s);
-        for (const auto &[action, type] : ImportKinds)
-            map.insert(QString::fromLatin1(action), u"DImport"_s);
-        for (const auto &[action, type] : ExportKinds)
-            map.insert(QString::fromLatin1(action), u"DExport"_s);
-        // The objects print through the export wizard (the editor and the log on their own).
-        map.insert(u"aFPrint"_s, u"DExport"_s);
-        return map;
-    }();
-    return dialogs.value(name);
-}
-
-const char *const EditShortcutActions[] = {"aDEditServer",  "aDEditDatabase",   "aDEditTable",   "aDEditView",
-                                           "aDEditRoutine", "aDEditEvent",      "aDEditIndex",   "aDEditField",
-                                           "aDEditConstraint", "aDEditTrigger", "aDEditHost",    "aDEditProcess",
-                                           "aDEditUser",    "aDEditVariable"};
-
-QSet<int> ClipboardFormats()
-{
-    QSet<int> formats;
-    if (const QMimeData *data = QApplication::clipboard()->mimeData())
-        for (int format = clipformat::Databases; format <= clipformat::Users; ++format)
-            if (data->hasFormat(clipformat::MimeType(format)))
-                formats.insert(format);
-    return formats;
-}
-
-} // namespace
 
 void TWClient::CreateObjectMenus()
 {
@@ -117,18 +47,8 @@ void TWClient::CreateObjectMenus()
     navigator->addSeparator();
     navigator->addMenu(miNNameIntoPlainSQL_);
     navigator->addSeparator();
-    miNProperties_ = new TMenuItem(u"miNProperties"_s, nullptr, navigator);
-    navigator->addAction(miNProperties_);
+    enabler_->CreateMenuItems(navigator, PopupMenu(u"MList"_s), [this] { mlOpenClick(); });
     connect(navigator, &QMenu::aboutToHide, this, [this] { navigatorPopup_ = false; });
-
-    QMenu *list = PopupMenu(u"MList"_s);
-    mlOpen_ = new TMenuItem(u"mlOpen"_s, nullptr, list);
-    mlOpen_->SetOnClick([this] { mlOpenClick(); });
-    list->insertAction(list->actions().value(0), mlOpen_);
-    list->insertSeparator(list->actions().value(1));
-    list->addSeparator();
-    mlEProperties_ = new TMenuItem(u"mlEProperties"_s, nullptr, list);
-    list->addAction(mlEProperties_);
 }
 
 void TWClient::CMChangeObjectMenuTexts()
@@ -138,91 +58,7 @@ void TWClient::CMChangeObjectMenuTexts()
         return;
     TPPreferences &prefs = main->Preferences();
     miNNameIntoPlainSQL_->setTitle(prefs.LoadStr(465) + u" -> "_s + prefs.LoadStr(20));
-    mlOpen_->setText(prefs.LoadStr(115));
-    // "Properties..." whatever edit action the entries run.
-    for (TMenuItem *properties : {miNProperties_, mlEProperties_})
-        properties->SetTextFormat(prefs.LoadStr(97) + u"..."_s);
-}
-
-QAction *TWClient::EnablingAction(const QString &name) const
-{
-    if (name == u"mlOpen"_s)
-        return mlOpen_;
-    if (IsClientActionName(name))
-        return ClientAction(name);
-    TWMain *main = MainWindow();
-    return main ? main->Action(name) : nullptr;
-}
-
-TEnablingFacts TWClient::EnablingFacts(const QString &databaseName, const QString &tableName,
-                                       const QString &columnName, bool needColumns) const
-{
-    TEnablingFacts facts;
-    if (!connection_ || !connection_->Connected())
-        return facts;
-    facts.ServerVersion = connection_->ServerVersion;
-    facts.MariaDB = connection_->IsMariaDB();
-    facts.ClipboardFormats = ClipboardFormats();
-    facts.HostsAvailable = connection_->Hosts && connection_->Hosts->Available();
-    TCDatabase *database = databaseName.isEmpty() ? nullptr : connection_->DatabaseByName(databaseName);
-    if (!database)
-        return facts;
-    facts.DatabaseHasEvents = database->Events != nullptr;
-    facts.DatabaseHasTriggers = database->Triggers != nullptr;
-    TCTable *table = tableName.isEmpty() ? nullptr : database->TableByName(tableName);
-    if (!table)
-        return facts;
-    if (auto *base = dynamic_cast<TCBaseTable *>(table))
-        facts.TableIsInnoDB = base->Engine && base->Engine->IsInnoDB();
-    // The columns are read only where a rule is about them: a list of tables stays cheap.
-    if (needColumns || !columnName.isEmpty()) {
-        TCFields *fields = table->GetFields();
-        facts.TableColumnCount = fields ? fields->GetCount() : 0;
-        if (TCField *field = columnName.isEmpty() || !fields ? nullptr : table->FieldByName(columnName)) {
-            facts.ColumnType = field->FieldType;
-            facts.ColumnAllowsNull = field->NullAllowed;
-        }
-    }
-    return facts;
-}
-
-void TWClient::ApplyActionStates(const TActionStates &states, TMenuItem *properties)
-{
-    TWMain *main = MainWindow();
-    for (const QString &name : EnablingActionNames()) {
-        QAction *action = EnablingAction(name);
-        if (!action)
-            continue;
-        bool enabled = states.IsEnabled(name);
-        // An action no routine serves, or whose dialog no library brought, can do nothing.
-        if (auto *mainAction = dynamic_cast<TMainAction *>(action); mainAction && !IsClientActionName(name))
-            enabled = enabled && mainAction->OnExecute;
-        if (const QString dialog = DialogOfAction(name); !dialog.isEmpty())
-            enabled = enabled && DialogRegistered(dialog);
-        if (name == u"mlOpen"_s)
-            enabled = enabled && mlOpen_->HasClickHandler();
-        action->setEnabled(enabled);
-    }
-
-    QAction *edit = states.PropertiesAction.isEmpty() || !main ? nullptr : main->Action(states.PropertiesAction);
-    properties->SetAction(edit);
-    properties->setVisible(edit != nullptr);
-    if (!edit)
-        properties->setEnabled(false);
-    if (tbProperties_) {
-        tbProperties_->SetAction(edit);
-        if (!edit)
-            tbProperties_->setEnabled(false);
-        if (main && edit)
-            tbProperties_->setIcon(SmallImages().Icon(11));
-    }
-
-    if (main && states.AltEnterAction) {
-        for (const char *name : EditShortcutActions)
-            main->Action(QString::fromLatin1(name))->setShortcut(QKeySequence());
-        if (!states.AltEnterAction->isEmpty())
-            main->Action(*states.AltEnterAction)->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
-    }
+    enabler_->ApplyTexts();
 }
 
 void TWClient::FNavigatorSetMenuItems()
@@ -243,19 +79,19 @@ void TWClient::FNavigatorSetMenuItems()
     }
     const int k = focus.Kind;
     const bool column = k == kind::Field || k == kind::ViewField || k == kind::SystemViewField;
-    const TEnablingFacts facts = EnablingFacts(FocusedDatabase(), FocusedTable(), column ? FocusedName() : QString(),
+    const TEnablingFacts facts = enabler_->Facts(FocusedDatabase(), FocusedTable(), column ? FocusedName() : QString(),
                                                k == kind::Field);
     TActionStates states = NavigatorEnabling(focus, facts);
     // Alt+Enter follows the selected node, moved by the selection change, not the focused one.
     states.AltEnterAction.reset();
 
     if (owner) {
-        ApplyActionStates(states, miNProperties_);
+        enabler_->ApplyActionStates(states, enabler_->NavigatorProperties());
     } else {
         for (const char *name : {"aPExpand", "aPCollapse"})
             ClientAction(QString::fromLatin1(name))->setEnabled(states.IsEnabled(QString::fromLatin1(name)));
-        miNProperties_->SetAction(nullptr);
-        miNProperties_->setVisible(false);
+        enabler_->NavigatorProperties()->SetAction(nullptr);
+        enabler_->NavigatorProperties()->setVisible(false);
     }
 
     FillNameIntoPlainSQL(k);
@@ -366,16 +202,17 @@ void TWClient::FListSelectItem(int row, bool selected, bool fromPopup)
         column = c == kind::Field || c == kind::ViewField ? listModel_->Caption(row) : QString();
     else if (container == kind::View && c == kind::ViewField)
         column = listModel_->Caption(row);
-    const TEnablingFacts facts = EnablingFacts(database, table, column, container == kind::Table);
+    const TEnablingFacts facts = enabler_->Facts(database, table, column, container == kind::Table);
     const TActionStates states = ListEnabling(selection, facts);
-    ApplyActionStates(states, mlEProperties_);
+    TMenuItem *open = enabler_->ListOpen();
+    TMenuItem *properties = enabler_->ListProperties();
+    enabler_->ApplyActionStates(states, properties);
 
     QMenu *popup = PopupMenu(u"MList"_s);
     UpdateMenuItemVisibility(popup);
-    popup->setDefaultAction(states.OpenDefault && mlOpen_->isVisible() ? mlOpen_
-                            : states.PropertiesDefault && mlEProperties_->isVisible()
-                                ? static_cast<QAction *>(mlEProperties_)
-                                : nullptr);
+    popup->setDefaultAction(states.OpenDefault && open->isVisible()                 ? open
+                            : states.PropertiesDefault && properties->isVisible() ? properties
+                                                                                  : nullptr);
     if (!fromPopup)
         UpdateStatusBar();
 }
@@ -385,44 +222,18 @@ void TWClient::FListSelectItem(int row, bool selected, bool fromPopup)
 
 void TWClient::BindObjectActions()
 {
-    TWMain *main = MainWindow();
-    // The create actions serve the window as long as it is active.
-    for (auto &[name, handler] : objectCommands_->CreateHandlers())
-        main->Action(name)->OnExecute = std::move(handler);
-    main->Action(u"aFExportChart"_s)->OnExecute = [this] { aFExportChartExecute(); };
-    // The file actions serve the navigator, the list and the grid alike: each launcher looks
-    // at the focus itself.
-    for (const auto &[action, type] : ImportKinds)
-        main->Action(QString::fromLatin1(action))->OnExecute = [this, type] { LaunchImport(*this, type); };
-    for (const auto &[action, type] : ExportKinds)
-        main->Action(QString::fromLatin1(action))->OnExecute = [this, type] { LaunchExport(*this, type); };
-}
-
-void TWClient::UnbindObjectActions()
-{
-    TWMain *main = MainWindow();
-    if (!main)
-        return;
-    for (const QString &name : EnablingActionNames())
-        if (!IsClientActionName(name) && name != u"mlOpen"_s) {
-            main->Action(name)->OnExecute = nullptr;
-            main->Action(name)->setEnabled(false);
-        }
+    enabler_->BindObjectActions({objectCommands_->CreateHandlers(), [this] { dataBrowser_->aFExportChartExecute(); },
+                                 [this](int type) { LaunchImport(*this, type); },
+                                 [this](int type) { LaunchExport(*this, type); }});
 }
 
 void TWClient::BindFocusedObjectActions(bool list)
 {
-    TWMain *main = MainWindow();
-    main->Action(u"aERename"_s)->OnExecute = list ? std::function<void()>([this] { RenameListItem(); })
-                                                  : [this] { RenameNode(); };
-    // The editor and the log print their text; here the objects print.
-    main->Action(u"aFPrint"_s)->OnExecute = [this] { LaunchExport(*this, TExportDialog::etPrint); };
-    main->Action(u"aECopy"_s)->OnExecute = [this] { CopyObjects(); };
-    main->Action(u"aEPaste"_s)->OnExecute = [this] { PasteObjects(); };
-    // Hosts, users and processes are edited and deleted from their lists only.
-    for (auto &[name, handler] :
-         objectCommands_->FocusHandlers(list ? TObjectSource::List : TObjectSource::Navigator))
-        main->Action(name)->OnExecute = std::move(handler);
+    enabler_->BindFocusedObjectActions(
+        {list ? std::function<void()>([this] { RenameListItem(); }) : [this] { RenameNode(); },
+         [this] { LaunchExport(*this, TExportDialog::etPrint); }, [this] { objectCopier_->CopyObjects(); },
+         [this] { objectCopier_->PasteObjects(); },
+         objectCommands_->FocusHandlers(list ? TObjectSource::List : TObjectSource::Navigator)});
 }
 
 void TWClient::FNavigatorEnter()
@@ -445,30 +256,14 @@ void TWClient::FListEnter()
         view->selectionModel()->setCurrentIndex(listModel_->index(0, 0), QItemSelectionModel::NoUpdate);
 }
 
-void TWClient::FocusExitObjects(bool navigator)
-{
-    TWMain *main = MainWindow();
-    if (!active_ || !main)
-        return;
-    for (const QString &name : FocusExitDisabledActions(navigator))
-        main->Action(name)->setEnabled(false);
-    // The create actions stay bound; the others serve only the control that has the focus.
-    for (const QString &name : EnablingActionNames()) {
-        if (IsClientActionName(name) || name == u"mlOpen"_s || name.startsWith(u"aDCreate"_s)
-            || name.startsWith(u"aF"_s))
-            continue;
-        main->Action(name)->OnExecute = nullptr;
-    }
-}
-
 void TWClient::FNavigatorExit()
 {
-    FocusExitObjects(true);
+    enabler_->FocusExitObjects(true);
 }
 
 void TWClient::FListExit()
 {
-    FocusExitObjects(false);
+    enabler_->FocusExitObjects(false);
 }
 
 } // namespace vx

@@ -13,6 +13,7 @@
 #include "model/Database.h"
 #include "model/Table.h"
 #include "model/Variables.h"
+#include "app/BookmarksPane.h"
 #include "settings/Bookmarks.h"
 
 #include <QApplication>
@@ -60,7 +61,7 @@ void TWClient::ClientEvent(const TCClientEvent &event)
 void TWClient::SessionEvent(std::type_index changedClass)
 {
     if (changedClass == typeid(TSBookmarks))
-        BookmarksLoad();
+        bookmarks_->BookmarksLoad();
 }
 
 void TWClient::CMUpdateObjects()

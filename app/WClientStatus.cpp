@@ -149,7 +149,7 @@ void TWClient::CMUpdateCaption()
     if (destroyed_)
         return;
     TSSession *session = Session();
-    caption_ = (session ? session->Name : QString()) + u" - "_s + AddressCaption(GetAddress());
+    caption_ = (session ? session->Name : QString()) + u" - "_s + addresses_->AddressCaption(GetAddress());
     setWindowTitle(caption_);
     if (QMdiSubWindow *frame = SubWindow())
         frame->setWindowTitle(caption_);

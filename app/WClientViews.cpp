@@ -2,6 +2,7 @@
 
 #include "app/WClient.h"
 
+#include "app/BookmarksPane.h"
 #include "app/DataBrowserPane.h"
 #include "app/EditorPane.h"
 #include "app/ExplorerPane.h"
@@ -220,107 +221,50 @@ void TWClient::RefreshContent(QObject *sender)
 
 QString TWClient::GetAddress() const
 {
-    TSSession *session = Session();
-    if (!session || !session->Connection)
+    // Without a server there is no address, nor a place to ask for.
+    if (const TSSession *session = Session(); !session || !session->Connection)
         return {};
-    TUURI address;
-    address.Scheme = u"mysql"_s;
-    address.Host = session->Connection->Host;
-    if (session->Connection->Port != 3306)
-        address.Port = quint16(session->Connection->Port);
-    static const char *const views[] = {"objects", "browser", "editor"};
-    address.SetView(QString::fromLatin1(views[qMin<int>(GetView(), 2)]));
-    address.SetDatabase(SelectedDatabase());
-    address.SetTable(SelectedTable());
+    TAddressPlace place;
+    place.View = GetView();
+    place.Database = SelectedDatabase();
+    place.Table = SelectedTable();
     // The open table browser's filter and offset come along: the address shows these rows.
     if (GetView() == vwDataBrowser)
         if (auto *rows = qobject_cast<TMySQLTable *>(Grid()->DataSet()); rows && rows->Active()) {
             if (!rows->FilterSQL().isEmpty())
-                address.SetParam(u"filter"_s, rows->FilterSQL());
+                place.Filter = rows->FilterSQL();
             if (rows->Query().Offset > 0)
-                address.SetParam(u"offset"_s, qint64(rows->Query().Offset));
+                place.Offset = QString::number(rows->Query().Offset);
         }
     if (GetView() == vwSQLEditor && !editor_->SQLFileName.isEmpty()) {
         try {
-            address.SetParam(u"file"_s, FilenameToURL(QFileInfo(editor_->SQLFileName).absoluteFilePath()));
+            place.File = FilenameToURL(QFileInfo(editor_->SQLFileName).absoluteFilePath());
         } catch (const std::exception &) {
             // A name that makes no file URL stays out of the address.
         }
     }
-    return address.GetAddress();
+    return addresses_->AddressOf(place);
 }
 
-QString TWClient::AddressCaption(const QString &text) const
+const QStringList &TWClient::AddressHistory() const
 {
-    if (!text.startsWith(u"mysql://"_s))
-        return {};
-    TUURI address;
-    try {
-        address = TUURI(text);
-    } catch (const std::exception &) {
-        return {};
-    }
-    TWMain *main = MainWindow();
-    const auto load = [main](int number) { return main ? main->Preferences().LoadStr(number) : QString(); };
-    int viewText = 4;
-    if (address.View == u"browser"_s)
-        viewText = 5;
-    else if (address.View == u"editor"_s)
-        viewText = 6;
-    else if (address.View == u"tools"_s)
-        viewText = 12;
-    const QString viewName = WithoutAmpersand(load(viewText));
-    if (address.Database.isEmpty())
-        return viewName;
-    QString caption = address.Database;
-    if (!address.Table.isEmpty())
-        caption += u'.' + address.Table;
-    QString inner = viewName;
-    if (viewText == 6 && !editor_->SQLFileName.isEmpty())
-        inner += u": "_s + editor_->SQLFileName;
-    return caption + u"  ("_s + inner + u')';
+    return addresses_->Entries();
 }
 
 bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
 {
-    if (!text.startsWith(u"mysql://"_s))
+    const std::optional<TAddressPlace> address = addresses_->PlaceOf(text);
+    if (!address)
         return false;
-    TUURI address;
-    try {
-        address = TUURI(text);
-    } catch (const std::exception &) {
-        Beep();
-        return false;
-    }
-    TSSession *session = Session();
-    if (!session || !session->Connection)
-        return false;
-    const int port = session->Connection->Port;
-    // Only this server, and nothing but view, database and table in the path.
-    TUURI bare;
-    bare.SetView(address.View);
-    bare.SetDatabase(address.Database);
-    bare.SetTable(address.Table);
-    const bool samePath = address.Path == bare.Path || address.Path.chopped(address.Path.endsWith(u'/') ? 1 : 0)
-                                                           == bare.Path.chopped(bare.Path.endsWith(u'/') ? 1 : 0);
-    if (address.Host.toLower() != session->Connection->Host.toLower()
-        || !(address.Port == port || (address.Port == 0 && port == 3306)) || !samePath) {
-        Beep();
-        return false;
-    }
-    quint8 view = vwObjectBrowser;
-    if (address.View == u"browser"_s)
-        view = vwDataBrowser;
-    else if (address.View == u"editor"_s)
-        view = vwSQLEditor;
+    quint8 view = address->View;
 
     if (!NavigatorChanging())
         return false;
-    const std::optional<QString> file = address.GetParam(u"file"_s);
+    const std::optional<QString> &file = address->File;
     // The editor's unsaved text is asked for before a file takes its place.
     if (file && Editor()->isModified() && !CloseQuery())
         return false;
-    QString database = address.Database;
+    QString database = address->Database;
     if (!database.isEmpty() && connection_) {
         // The database as the server spells it; an unknown one leaves the server selected.
         TCDatabase *found = connection_->Connected() ? connection_->DatabaseByName(database) : nullptr;
@@ -329,10 +273,10 @@ bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
     }
     if (database.isEmpty())
         SelectNode(kind::Server);
-    else if (address.Table.isEmpty())
+    else if (address->Table.isEmpty())
         SelectNode(kind::Database, database);
     else
-        SelectNode(kind::Table, database, address.Table);
+        SelectNode(kind::Table, database, address->Table);
     if (view == vwDataBrowser && !kind::IsTableLike(SelectedKind()))
         view = vwObjectBrowser;
     if (view == vwSQLEditor && SelectedKind() == kind::Table)
@@ -340,8 +284,8 @@ bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
     if (!opening_ && view == vwSQLEditor)
         editor_->SQLFileName.clear();
 
-    const std::optional<QString> filter = view == vwDataBrowser ? address.GetParam(u"filter"_s) : std::nullopt;
-    const std::optional<QString> offset = view == vwDataBrowser ? address.GetParam(u"offset"_s) : std::nullopt;
+    const std::optional<QString> filter = view == vwDataBrowser ? address->Filter : std::nullopt;
+    const std::optional<QString> offset = view == vwDataBrowser ? address->Offset : std::nullopt;
     if ((filter || offset) && !opening_)
         dataBrowser_->ClearBrowserQuery();
 
@@ -356,23 +300,13 @@ bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
         dataBrowser_->SetBrowserFilter(*filter);
     }
     if (file)
-        OpenAddressFile(*file, address.GetParam(u"execute"_s).has_value(), origin);
+        addresses_->OpenAddressFile(*file, address->Execute, origin);
     return true;
 }
 
 void TWClient::AddressChanged(QObject *sender)
 {
-    // A second report of the same place is no new step back.
-    if ((sender || addressHistory_.isEmpty()) && sender != this && !movingInHistory_
-        && (addressHistory_.isEmpty() || addressHistory_.value(addressHistoryIndex_) != GetAddress())) {
-        while (addressHistory_.size() > addressHistoryIndex_ + 1)
-            addressHistory_.removeLast();
-        addressHistory_.append(GetAddress());
-        addressHistoryIndex_ = int(addressHistory_.size()) - 1;
-    }
-    ClientAction(u"aVPrev"_s)->setEnabled(addressHistoryIndex_ > 0);
-    ClientAction(u"aVNext"_s)->setEnabled(addressHistoryIndex_ < addressHistory_.size() - 1);
-    fAddress_->setEditText(GetAddress());
+    addresses_->AddressChanged(sender == this, sender != nullptr);
     SendMessage(this, CM_UPDATECAPTION);
 }
 
@@ -390,7 +324,7 @@ void TWClient::SidePaneExecute(const QString &actionName)
         QWidget *Control;
     } panes[] = {
         {"aVNavigator", pNavigator_, fNavigator_},
-        {"aVBookmarks", pBookmarks_, fBookmarks_},
+        {"aVBookmarks", bookmarks_, bookmarks_->List()},
         {"aVExplorer", explorer_, explorer_->Files()},
         {"aVSQLHistory", editor_->HistoryPanel(), editor_->HistoryTree()},
     };
@@ -419,7 +353,7 @@ void TWClient::UpdateSideBarCaption()
     const struct {
         QWidget *Pane;
         int Text;
-    } panes[] = {{pNavigator_, 10}, {pBookmarks_, 727}, {explorer_, 435}, {editor_->HistoryPanel(), 807}};
+    } panes[] = {{pNavigator_, 10}, {bookmarks_, 727}, {explorer_, 435}, {editor_->HistoryPanel(), 807}};
     for (const auto &pane : panes)
         if (!pane.Pane->isHidden()) {
             bSideBar_->setText(WithoutAmpersand(main->Preferences().LoadStr(pane.Text)) + u':');

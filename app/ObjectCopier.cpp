@@ -1,13 +1,10 @@
-// The client window's copy and paste of objects: references on the clipboard, looked up again
-// in the window's session and cloned under free names.
+#include "app/ObjectCopier.h"
 
-#include "app/WClient.h"
-
+#include "app/ActionBinder.h"
 #include "app/ActionEnabling.h"
 #include "app/ObjectClipboard.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
-#include "app/WMain.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -22,47 +19,53 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
-#include <QTreeView>
 
 namespace vx {
 
 using namespace Qt::StringLiterals;
 
-void TWClient::CopyObjects()
+TObjectCopier::TObjectCopier(TActionBinder &actions, TObjectCopySight sight)
+    : actions_(actions), sight_(std::move(sight))
 {
-    TSSession *session = Session();
-    if (!connection_ || !session)
+}
+
+void TObjectCopier::CopyObjects()
+{
+    TCConnection *connection = sight_.Connection();
+    TSSession *session = sight_.Session();
+    if (!connection || !session)
         return;
-    QWidget *control = focusWidget();
+    const std::optional<TObjectSource> source = sight_.FocusedSource();
+    if (!source)
+        return;
     int objectKind = kind::None;
     QString database, table;
     QStringList names;
-    if (control == fNavigator_) {
-        objectKind = FocusedImageIndex();
-        database = FocusedDatabase();
-        table = FocusedTable();
-        names.append(FocusedName());
-    } else if (IsObjectList(control)) {
-        const QList<int> rows = SelectedListRows();
+    if (*source == TObjectSource::Navigator) {
+        const TObjectPlace focused = sight_.FocusedNode();
+        objectKind = focused.Kind;
+        database = focused.Database;
+        table = focused.Table;
+        names.append(focused.Name);
+    } else {
+        const QList<int> rows = sight_.SelectedListRows();
+        const TObjectPlace selected = sight_.SelectedNode();
+        database = selected.Database;
+        table = selected.Table;
         if (rows.isEmpty()) {
-            objectKind = SelectedImageIndex();
-            database = SelectedDatabase();
-            table = SelectedTable();
-            names.append(SelectedNodeName());
+            objectKind = selected.Kind;
+            names.append(selected.Name);
         } else {
-            objectKind = listModel_->ItemKind(rows.first());
-            database = SelectedDatabase();
-            table = SelectedTable();
+            TObjectListModel *list = sight_.List();
+            objectKind = list->ItemKind(rows.first());
             for (int row : rows)
-                if (listModel_->ItemKind(row) == objectKind)
-                    names.append(listModel_->Caption(row));
-            if (ListKind() == kind::Server && objectKind == kind::Database)
+                if (list->ItemKind(row) == objectKind)
+                    names.append(list->Caption(row));
+            if (sight_.ListKind() == kind::Server && objectKind == kind::Database)
                 database = names.first();
-            else if (ListKind() == kind::Database && kind::IsTableLike(objectKind))
+            else if (sight_.ListKind() == kind::Database && kind::IsTableLike(objectKind))
                 table = names.first();
         }
-    } else {
-        return;
     }
     if (names.isEmpty() || names.first().isEmpty())
         return;
@@ -88,27 +91,26 @@ void TWClient::CopyObjects()
         mime->setData(clipformat::MimeType(format), objclip::JoinItems(items).toUtf8());
     }
     if (names.size() == 1)
-        mime->setText(connection_->EscapeIdentifier(names.first()));
+        mime->setText(connection->EscapeIdentifier(names.first()));
     // Several objects without a format of their own leave an empty clipboard.
     QApplication::clipboard()->setMimeData(mime);
 
     // Paste follows the clipboard.
-    if (control == fNavigator_)
-        FNavigatorSetMenuItems();
-    else
-        FListSelectItem(-1, false);
+    sight_.ClipboardChanged(*source);
 }
 
-void TWClient::PasteObjects()
+void TObjectCopier::PasteObjects()
 {
-    TSSession *session = Session();
-    TWMain *main = MainWindow();
-    if (!connection_ || !session || !main)
+    TCConnection *connection = sight_.Connection();
+    TSSession *session = sight_.Session();
+    TPPreferences *preferences = actions_.Preferences();
+    if (!connection || !session || !preferences)
         return;
-    const bool navigator = focusWidget() == fNavigator_;
-    const int target = navigator ? FocusedImageIndex() : SelectedImageIndex();
-    const QString targetDatabaseName = navigator ? FocusedDatabase() : SelectedDatabase();
-    const QString targetTableName = navigator ? FocusedTable() : SelectedTable();
+    const TObjectPlace place =
+        sight_.FocusedSource() == TObjectSource::Navigator ? sight_.FocusedNode() : sight_.SelectedNode();
+    const int target = place.Kind;
+    const QString &targetDatabaseName = place.Database;
+    const QString &targetTableName = place.Table;
     const QMimeData *mime = QApplication::clipboard()->mimeData();
     const auto has = [mime](int format) { return mime && mime->hasFormat(clipformat::MimeType(format)); };
 
@@ -141,11 +143,11 @@ void TWClient::PasteObjects()
         return;
     }
 
-    TPPreferences &prefs = main->Preferences();
+    TPPreferences &prefs = *preferences;
     // The texts with their placeholders, which the free name fills.
     const QString copyText = prefs.LoadStr(680, u"%1"_s);
     const QString copyNumberText = prefs.LoadStr(681, u"%1"_s, u"%2"_s);
-    const bool lowerCase = connection_->LowerCaseTableNames;
+    const bool lowerCase = connection->LowerCaseTableNames;
     const auto freeName = [&](const QString &name, bool caseRule, const std::function<bool(const QString &)> &taken) {
         return objclip::FreeName(name, taken, copyText, copyNumberText, caseRule && lowerCase);
     };
@@ -159,18 +161,18 @@ void TWClient::PasteObjects()
         }
         const QString &name = parts.last();
         // A clone reads the lists again: the objects are found anew for each item.
-        TCDatabase *targetDatabase = targetDatabaseName.isEmpty() ? nullptr : connection_->DatabaseByName(targetDatabaseName);
+        TCDatabase *targetDatabase = targetDatabaseName.isEmpty() ? nullptr : connection->DatabaseByName(targetDatabaseName);
         TCBaseTable *targetTable = targetDatabase && !targetTableName.isEmpty()
                                        ? targetDatabase->BaseTableByName(targetTableName)
                                        : nullptr;
         TCDatabase *database = format == clipformat::Databases || format == clipformat::Hosts || format == clipformat::Users
                                    ? nullptr
-                                   : connection_->DatabaseByName(parts.at(1));
+                                   : connection->DatabaseByName(parts.at(1));
         switch (format) {
         case clipformat::Databases:
-            if (TCDatabase *source = connection_->DatabaseByName(name))
-                connection_->CloneDatabase(*source, freeName(name, true, [this](const QString &n) {
-                    return connection_->DatabaseByName(n) != nullptr;
+            if (TCDatabase *source = connection->DatabaseByName(name))
+                connection->CloneDatabase(*source, freeName(name, true, [connection](const QString &n) {
+                    return connection->DatabaseByName(n) != nullptr;
                 }));
             break;
         case clipformat::Tables:
@@ -200,22 +202,22 @@ void TWClient::PasteObjects()
             break;
         }
         case clipformat::Users: {
-            TCUser *source = connection_->UserByCaption(name);
+            TCUser *source = connection->UserByCaption(name);
             if (!source)
-                source = connection_->UserByName(name);
+                source = connection->UserByName(name);
             if (source)
-                connection_->CloneUser(*source, freeName(name, false, [this](const QString &n) {
-                    return connection_->UserByName(n) != nullptr;
+                connection->CloneUser(*source, freeName(name, false, [connection](const QString &n) {
+                    return connection->UserByName(n) != nullptr;
                 }));
             break;
         }
         case clipformat::Hosts: {
-            TCHost *source = connection_->HostByCaption(name);
+            TCHost *source = connection->HostByCaption(name);
             if (!source)
-                source = connection_->HostByName(name);
+                source = connection->HostByName(name);
             if (source)
-                connection_->CloneHost(*source, freeName(name, false, [this](const QString &n) {
-                    return connection_->HostByName(n) != nullptr;
+                connection->CloneHost(*source, freeName(name, false, [connection](const QString &n) {
+                    return connection->HostByName(n) != nullptr;
                 }));
             break;
         }

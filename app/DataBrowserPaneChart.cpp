@@ -1,14 +1,11 @@
-// The client window's launcher of the chart window: for the grid's column or the column chosen
+// The data browser's launcher of the chart window: for the grid's column or the column chosen
 // in the navigator or the list.
-
-#include "app/WClient.h"
 
 #include "app/DataBrowserPane.h"
 
 #include "access/MySQLTable.h"
+#include "app/ActionBinder.h"
 #include "app/DBMySQLGrid.h"
-#include "app/MainAction.h"
-#include "app/WMain.h"
 #include "app/dialogs/DChart.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -16,7 +13,7 @@
 #include "model/Table.h"
 #include "settings/Preferences.h"
 
-#include <QTreeView>
+#include <QWidget>
 
 #include <memory>
 
@@ -24,19 +21,19 @@ namespace vx {
 
 using namespace Qt::StringLiterals;
 
-void TWClient::aFExportChartExecute()
+void TDataBrowserPane::aFExportChartExecute()
 {
-    TWMain *main = MainWindow();
-    if (!main || !connection_)
+    TPPreferences *prefs = actions_.Preferences();
+    if (!prefs || !connection_)
         return;
-    QWidget *control = focusWidget();
+    QWidget *control = window_->focusWidget();
     TMySQLDataSet *dataSet = nullptr;
     TField *field = nullptr;
     QString caption;
     // Made for a column whose rows are not all at hand; lives while the window shows.
     std::unique_ptr<TMySQLDataSet> query;
 
-    if (dataBrowser_->OwnsGridControl(control)) {
+    if (OwnsGridControl(control)) {
         dataSet = Grid()->DataSet();
         field = Grid()->SelectedField();
         if (!dataSet || !field)
@@ -44,15 +41,11 @@ void TWClient::aFExportChartExecute()
         if (auto *table = qobject_cast<TMySQLTable *>(dataSet))
             caption = table->TableName + u'.' + field->FieldName;
         else
-            caption = main->Preferences().LoadStr(362) + u" - "_s + field->FieldName;
-    } else if (control && (control == fNavigator_ || IsObjectList(control))) {
-        const bool navigator = control == fNavigator_;
-        const QString databaseName = navigator ? FocusedDatabase() : SelectedDatabase();
-        const QString tableName = navigator ? FocusedTable() : SelectedTable();
-        const QString columnName = navigator ? FocusedName() : SelectedListItemName();
-        TCDatabase *database = connection_->DatabaseByName(databaseName);
-        TCTable *table = database ? database->TableByName(tableName) : nullptr;
-        TCField *column = table && table->GetFields() ? table->FieldByName(columnName) : nullptr;
+            caption = prefs->LoadStr(362) + u" - "_s + field->FieldName;
+    } else if (const std::optional<TChosenColumn> chosen = sight_.ChosenColumn ? sight_.ChosenColumn() : std::nullopt) {
+        TCDatabase *database = connection_->DatabaseByName(chosen->Database);
+        TCTable *table = database ? database->TableByName(chosen->Table) : nullptr;
+        TCField *column = table && table->GetFields() ? table->FieldByName(chosen->Column) : nullptr;
         if (!column)
             return;
         caption = table->Name + u'.' + column->Name;

@@ -1,35 +1,35 @@
-// The client window's bookmarks: the side-bar pane and the Bookmarks menu over the session's
-// list, and adding, editing, deleting and reordering through it. Every change goes through
-// the list, which saves Bookmarks.xml and tells every window of the session to reload.
+#include "app/BookmarksPane.h"
 
-#include "app/WClient.h"
-
+#include "app/ActionBinder.h"
 #include "app/EventHook.h"
 #include "app/MainAction.h"
 #include "app/ObjectDialogs.h"
-#include "app/WMain.h"
 #include "settings/Bookmarks.h"
 #include "settings/Preferences.h"
-#include "settings/Session.h"
+#include "settings/forms/UIFunctions.h"
 
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
 #include <QStandardItemModel>
+#include <QVBoxLayout>
 
 namespace vx {
 
 using namespace Qt::StringLiterals;
 
-TSBookmarks *TWClient::Bookmarks() const
+TBookmarksPane::TBookmarksPane(QWidget *parent, TActionBinder &actions, TBookmarksSight sight)
+    : QWidget(parent), actions_(actions), sight_(std::move(sight))
 {
-    TSSession *session = Session();
-    return session && session->Window ? session->Window->Bookmarks.get() : nullptr;
-}
+    setObjectName(u"PBookmarks"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    fBookmarks_ = new QListView(this);
+    fBookmarks_->setObjectName(u"FBookmarks"_s);
+    layout->addWidget(fBookmarks_);
 
-void TWClient::CreateBookmarks()
-{
     bookmarksModel_ = new QStandardItemModel(fBookmarks_);
     fBookmarks_->setModel(bookmarksModel_);
     fBookmarks_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -76,26 +76,26 @@ void TWClient::CreateBookmarks()
             FBookmarksDragDrop(target.isValid() ? target.row() : -1);
         return true;
     }));
-    auto *popup = findChild<QMenu *>(u"MBookmarks"_s);
-    if (popup) {
-        auto *open = new QAction(popup);
-        open->setObjectName(u"mbBOpen"_s);
-        if (TWMain *main = MainWindow())
-            open->setText(main->Preferences().LoadStr(115));
-        connect(open, &QAction::triggered, this, [this] { mbBOpenClick(); });
-        popup->insertAction(popup->actions().value(0), open);
-        popup->setDefaultAction(open);
-        fBookmarks_->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(fBookmarks_, &QWidget::customContextMenuRequested, this,
-                [this, popup](const QPoint &at) { popup->popup(fBookmarks_->viewport()->mapToGlobal(at)); });
-    }
-    BookmarksLoad();
+
+    popup_ = new QMenu(this);
+    popup_->setObjectName(u"MBookmarks"_s);
+    mbBOpen_ = new QAction(popup_);
+    mbBOpen_->setObjectName(u"mbBOpen"_s);
+    if (TPPreferences *prefs = actions_.Preferences())
+        mbBOpen_->setText(prefs->LoadStr(115));
+    connect(mbBOpen_, &QAction::triggered, this, [this] { mbBOpenClick(); });
+    popup_->addAction(mbBOpen_);
+    popup_->setDefaultAction(mbBOpen_);
+    for (const char *item : {"BAdd", "BDelete", "BEdit"})
+        popup_->addAction(new TMenuItem(u"mb"_s + QLatin1String(item), actions_.Listed(u"a"_s + QLatin1String(item)),
+                                        popup_));
+    fBookmarks_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(fBookmarks_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { popup_->popup(fBookmarks_->viewport()->mapToGlobal(at)); });
 }
 
-void TWClient::BookmarksLoad()
+void TBookmarksPane::BookmarksLoad()
 {
-    if (!bookmarksModel_)
-        return;
     bookmarksModel_->clear();
     if (TSBookmarks *bookmarks = Bookmarks())
         for (int i = 0; i < bookmarks->GetCount(); ++i) {
@@ -109,13 +109,12 @@ void TWClient::BookmarksLoad()
     FBookmarksChange();
 }
 
-QMenu *TWClient::BookmarksMenu() const
+QMenu *TBookmarksPane::BookmarksMenu() const
 {
-    TWMain *main = MainWindow();
-    return main ? main->Menu(u"miBookmarks"_s) : nullptr;
+    return actions_.MainMenu(u"miBookmarks"_s);
 }
 
-void TWClient::BookmarksMenuClear()
+void TBookmarksPane::BookmarksMenuClear()
 {
     QMenu *menu = BookmarksMenu();
     if (!menu)
@@ -129,10 +128,10 @@ void TWClient::BookmarksMenuClear()
     }
 }
 
-void TWClient::BookmarksMenuBuild()
+void TBookmarksPane::BookmarksMenuBuild()
 {
     QMenu *menu = BookmarksMenu();
-    if (!menu || !active_)
+    if (!menu || !actions_.Active())
         return;
     BookmarksMenuClear();
     QAction *separator = nullptr;
@@ -151,62 +150,60 @@ void TWClient::BookmarksMenuBuild()
     }
 }
 
-void TWClient::BookmarkMenuClick(int index)
+void TBookmarksPane::BookmarkMenuClick(int index)
 {
     TSBookmarks *bookmarks = Bookmarks();
     if (bookmarks && index < bookmarks->GetCount())
-        SetAddress((*bookmarks)[index]->GetURI());
+        Q_EMIT OpenAddressRequested((*bookmarks)[index]->GetURI());
 }
 
-TSBookmark *TWClient::SelectedBookmark() const
+TSBookmark *TBookmarksPane::SelectedBookmark() const
 {
     const QModelIndex current = fBookmarks_->currentIndex();
     TSBookmarks *bookmarks = Bookmarks();
     return current.isValid() && bookmarks ? bookmarks->BookmarkByCaption(current.data().toString()) : nullptr;
 }
 
-void TWClient::FBookmarksChange()
+void TBookmarksPane::FBookmarksChange()
 {
-    TWMain *main = MainWindow();
-    if (!main || !active_)
+    if (!actions_.HasMain() || !actions_.Active())
         return;
     const bool selected = fBookmarks_->hasFocus() && SelectedBookmark();
-    main->Action(u"aBAdd"_s)->setEnabled(!selected);
-    main->Action(u"aBDelete"_s)->setEnabled(selected);
-    main->Action(u"aBEdit"_s)->setEnabled(selected);
-    if (auto *open = findChild<QAction *>(u"mbBOpen"_s))
-        open->setEnabled(SelectedBookmark() != nullptr);
+    actions_.Main(u"aBAdd"_s)->setEnabled(!selected);
+    actions_.Main(u"aBDelete"_s)->setEnabled(selected);
+    actions_.Main(u"aBEdit"_s)->setEnabled(selected);
+    mbBOpen_->setEnabled(SelectedBookmark() != nullptr);
 }
 
-void TWClient::mbBOpenClick()
+void TBookmarksPane::mbBOpenClick()
 {
     if (TSBookmark *bookmark = SelectedBookmark())
-        SetAddress(bookmark->GetURI());
+        Q_EMIT OpenAddressRequested(bookmark->GetURI());
 }
 
-void TWClient::aBAddExecute()
+void TBookmarksPane::aBAddExecute()
 {
     TBookmarkDialog *dialog = DBookmark();
     TSBookmarks *bookmarks = Bookmarks();
     if (!dialog || !bookmarks)
         return;
-    const QString address = GetAddress();
+    const QString address = sight_.Address();
     dialog->Bookmarks = bookmarks;
     dialog->NewBookmark = std::make_unique<TSBookmark>(bookmarks);
-    dialog->NewBookmark->Caption = AddressCaption(address);
+    dialog->NewBookmark->Caption = sight_.AddressCaption(address);
     dialog->NewBookmark->SetURI(address);
     dialog->IsNew = true;
     if (!dialog->Execute())
         return;
-    if (pBookmarks_->isHidden())
-        MainWindow()->Action(u"aVBookmarks"_s)->trigger();
+    if (isHidden())
+        actions_.Main(u"aVBookmarks"_s)->trigger();
     if (bookmarks->AddBookmark(*dialog->NewBookmark) && bookmarksModel_->rowCount() > 0) {
         fBookmarks_->setCurrentIndex(bookmarksModel_->index(bookmarksModel_->rowCount() - 1, 0));
         fBookmarks_->setFocus();
     }
 }
 
-void TWClient::aBEditExecute()
+void TBookmarksPane::aBEditExecute()
 {
     TBookmarkDialog *dialog = DBookmark();
     TSBookmarks *bookmarks = Bookmarks();
@@ -221,36 +218,34 @@ void TWClient::aBEditExecute()
         bookmarks->UpdateBookmark(*selected, *dialog->NewBookmark);
 }
 
-void TWClient::aBDeleteExecute()
+void TBookmarksPane::aBDeleteExecute()
 {
     TSBookmarks *bookmarks = Bookmarks();
     if (TSBookmark *selected = SelectedBookmark(); bookmarks && selected)
         bookmarks->DeleteBookmark(*selected);
 }
 
-void TWClient::FBookmarksDragDrop(int targetRow)
+void TBookmarksPane::FBookmarksDragDrop(int targetRow)
 {
     TSBookmarks *bookmarks = Bookmarks();
     if (TSBookmark *selected = SelectedBookmark(); bookmarks && selected)
         bookmarks->MoveBookmark(*selected, targetRow);
 }
 
-void TWClient::BindBookmarkActions()
+void TBookmarksPane::BindBookmarkActions()
 {
-    TWMain *main = MainWindow();
-    main->Action(u"aBAdd"_s)->OnExecute = [this] { aBAddExecute(); };
-    main->Action(u"aBEdit"_s)->OnExecute = [this] { aBEditExecute(); };
-    main->Action(u"aBDelete"_s)->OnExecute = [this] { aBDeleteExecute(); };
+    actions_.Main(u"aBAdd"_s)->OnExecute = [this] { aBAddExecute(); };
+    actions_.Main(u"aBEdit"_s)->OnExecute = [this] { aBEditExecute(); };
+    actions_.Main(u"aBDelete"_s)->OnExecute = [this] { aBDeleteExecute(); };
     BookmarksMenuBuild();
     FBookmarksChange();
 }
 
-void TWClient::UnbindBookmarkActions()
+void TBookmarksPane::UnbindBookmarkActions()
 {
-    TWMain *main = MainWindow();
     for (const char *name : {"aBEdit", "aBDelete"}) {
-        main->Action(QString::fromLatin1(name))->OnExecute = nullptr;
-        main->Action(QString::fromLatin1(name))->setEnabled(false);
+        actions_.Main(QString::fromLatin1(name))->OnExecute = nullptr;
+        actions_.Main(QString::fromLatin1(name))->setEnabled(false);
     }
     BookmarksMenuClear();
 }
