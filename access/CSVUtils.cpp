@@ -1,5 +1,7 @@
 #include "access/CSVUtils.h"
 
+#include "access/CSVStops.h"
+
 namespace vx {
 
 namespace {
@@ -141,8 +143,15 @@ bool CSVSplitViews(QStringView text, const QString &delimiter, const QString &es
         if (!quoter.isEmpty() && value.size() >= 2 && value.front() == q && value.back() == q) {
             QStringView inner = value.mid(1, value.size() - 2);
             if (import && escaper != quoter && inner.contains(q)) {
-                QString undoubled = inner.toString();
-                undoubled.replace(QString(2, q), QString(q)); // a doubled quote is one quote
+                // A doubled quote is one quote.
+                QString undoubled(inner.size(), Qt::Uninitialized);
+                QChar *out = undoubled.data();
+                for (qsizetype k = 0; k < inner.size(); ++k) {
+                    *out++ = inner[k];
+                    if (inner[k] == q && k + 1 < inner.size() && inner[k + 1] == q)
+                        ++k;
+                }
+                undoubled.truncate(out - undoubled.constData());
                 store.push_back(std::move(undoubled));
                 inner = store.back();
             }
@@ -151,7 +160,16 @@ bool CSVSplitViews(QStringView text, const QString &delimiter, const QString &es
             values.push_back({value, false});
         }
     };
+    // Outside a quote only the delimiter, a quote or an escaper changes anything, inside only
+    // the last two: the characters between are passed over in bulk.
+    const QChar d = delimiter.isEmpty() ? QChar() : delimiter.front();
+    TCSVStops outside, inside;
+    const bool bulk = outside.AddUnlessNull(d) && outside.AddUnlessNull(q) && outside.AddUnlessNull(e) &&
+                      inside.AddUnlessNull(q) && inside.AddUnlessNull(e);
+    const char16_t *const base = text.utf16();
     while (i < length || i > start) {
+        if (bulk && !escaped && i < length)
+            i = (inQuote ? inside : outside).Next(base + i, base + length) - base;
         const bool atDelimiter = i < length && !delimiter.isEmpty() && text[i] == delimiter.front() &&
                                  (delimiter.size() == 1 || text.mid(i).startsWith(delimiter));
         if (quoter.isEmpty() && i < length && !atDelimiter) {

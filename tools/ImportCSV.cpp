@@ -1,5 +1,6 @@
 #include "tools/ImportCSV.h"
 
+#include "access/CSVStops.h"
 #include "access/CSVUtils.h"
 #include "access/MySQLQuery.h"
 #include "model/Connection.h"
@@ -63,7 +64,7 @@ void TTImportCSV::Split(QStringView record, TSplit &split) const
         const TCSVValue &value = split.Values[size_t(i)];
         // As LOAD DATA reads them: unquoted NULL and \N are NULL, a quoted "NULL" is text.
         if (!value.Quoted &&
-            (value.Text == u"NULL" ||
+            ((value.Text.size() == 4 && value.Text == u"NULL") ||
              (!Escaper.isEmpty() && value.Text.size() == 2 && value.Text[0] == Escaper.front() && value.Text[1] == u'N'))) {
             split.Targets.emplace_back();
             continue;
@@ -86,7 +87,20 @@ qsizetype TTImportCSV::RecordEnd(QStringView p)
     // Under CR LF a lone CR or LF outside quotes joins two lines into one record.
     const bool lineBreaksApart = terminator.contains(u'\r') && terminator.contains(u'\n');
     TScan &s = scan_;
+    // Inside a quote only the quote and the escaper matter; inside an unquoted value only what
+    // may end it or escape. The characters between are passed over in bulk.
+    TCSVStops quoted, plain;
+    const bool bulk = quoted.AddUnlessNull(q) && (e == q || quoted.AddUnlessNull(e)) &&
+                      plain.AddUnlessNull(terminator.isEmpty() ? QChar() : terminator.front()) &&
+                      plain.AddUnlessNull(delimiter.isEmpty() ? QChar() : delimiter.front()) &&
+                      plain.AddUnlessNull(e) && (!lineBreaksApart || (plain.Add(u'\r') && plain.Add(u'\n')));
+    const char16_t *const base = p.utf16();
     while (s.Position < n) {
+        if (bulk && (s.InQuote || !s.ValueStart)) {
+            s.Position = (s.InQuote ? quoted : plain).Next(base + s.Position, base + n) - base;
+            if (s.Position >= n)
+                break;
+        }
         const qsizetype i = s.Position;
         const QChar c = p[i];
         const QStringView rest = p.mid(i);
@@ -114,9 +128,9 @@ qsizetype TTImportCSV::RecordEnd(QStringView p)
         if (!AtEnd() && ((rest.size() < terminator.size() && terminator.startsWith(rest)) ||
                          (rest.size() < delimiter.size() && delimiter.startsWith(rest))))
             return -1;
-        if (!terminator.isEmpty() && rest.startsWith(terminator))
+        if (!terminator.isEmpty() && c == terminator.front() && rest.startsWith(terminator))
             return i;
-        if (!delimiter.isEmpty() && rest.startsWith(delimiter)) {
+        if (!delimiter.isEmpty() && c == delimiter.front() && rest.startsWith(delimiter)) {
             s.ValueStart = true;
             s.Position += delimiter.size();
             continue;
@@ -256,7 +270,7 @@ void TTImportCSV::ExecuteLoadData(const QString &columns)
         QString line;
         while (NextDataRecord(first, record)) {
             Split(record, split);
-            line.clear();
+            line.resize(0); // keeps its room for the next row
             for (size_t i = 0; i < split.Targets.size(); ++i) {
                 if (i)
                     line += u',';

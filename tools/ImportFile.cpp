@@ -6,6 +6,8 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 
 namespace vx {
@@ -141,6 +143,14 @@ QString TTImportFile::DecodeUtf8(const QByteArray &bytes, qint64 base)
     const qsizetype n = bytes.size();
     qsizetype i = 0;
     while (i < n) {
+        // Runs of ASCII, the most of most files, eight bytes at a time.
+        for (std::uint64_t eight; n - i >= 8; i += 8) {
+            std::memcpy(&eight, s + i, sizeof eight);
+            if (eight & 0x8080808080808080ULL)
+                break;
+        }
+        if (i >= n)
+            break;
         const int length = Utf8SequenceAt(s, n, i);
         if (!length)
             break;

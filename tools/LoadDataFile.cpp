@@ -1,5 +1,6 @@
 #include "tools/LoadDataFile.h"
 
+#include "access/CSVStops.h"
 #include "access/LocalFilePipe.h"
 #include "access/MySQLQuery.h"
 #include "model/Connection.h"
@@ -40,7 +41,17 @@ void TLoadDataFile::AppendText(QString &line, QStringView value)
     const QChar *const begin = value.data();
     const QChar *const end = begin + value.size();
     const QChar *plain = begin; // the start of the characters not yet appended
-    for (const QChar *c = begin; c != end; ++c) {
+    static const TCSVStops special = [] {
+        TCSVStops stops;
+        for (const char16_t c : {u'\\', u'\'', u'\r', u'\n', u'\0'})
+            stops.Add(c);
+        return stops;
+    }();
+    const auto next = [&](const QChar *from) {
+        return reinterpret_cast<const QChar *>(
+            special.Next(reinterpret_cast<const char16_t *>(from), reinterpret_cast<const char16_t *>(end)));
+    };
+    for (const QChar *c = next(begin); c != end; c = next(c + 1)) {
         QLatin1StringView escape;
         switch (c->unicode()) {
         case u'\\': escape = QLatin1StringView("\\\\"); break;

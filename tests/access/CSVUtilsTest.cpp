@@ -139,3 +139,41 @@ TEST(CSV, SplitTellsWhichValuesWereQuoted)
         EXPECT_EQ(qsizetype(quoted.size()), values.size()) << c.line;
     }
 }
+
+// The splitter passes over plain characters in wide steps: a quote, an escaper or a delimiter
+// read the same at every place of a step, at its edges and in the short rest behind it.
+TEST(CSV, SpecialCharactersReadTheSameAtAnyPlace)
+{
+    const struct {
+        const char *line; // "%1" stands for a run of plain letters
+        TCSVMode mode;
+        QStringList values;
+    } cases[] = {
+        {"%1,\"x,y\",z", TCSVMode::Exact, {"%1", "x,y", "z"}},
+        {"\"%1\\\",\",z", TCSVMode::Exact, {"%1\",", "z"}},
+        {"%1\\,b,c", TCSVMode::Exact, {"%1\\,b", "c"}}, // an escaper before the delimiter
+        {"%1\\\\,b", TCSVMode::Exact, {"%1\\\\", "b"}}, // a doubled escaper escapes nothing after it
+        {"\"%1\"\"q\"\"\",z", TCSVMode::Import, {"%1\"q\"", "z"}},
+        {"%1||\"a||b\"||", TCSVMode::Import, {"%1", "a||b", ""}},
+        {"\"%1\\", TCSVMode::Exact, {"\"%1\\"}}, // an escaper at the very end
+        {"%1,", TCSVMode::Import, {"%1", ""}},
+    };
+    for (const auto &c : cases) {
+        for (int length = 0; length <= 17; ++length) {
+            const QString pad(length, u'p');
+            const QString line = QString::fromUtf8(c.line).arg(pad);
+            SCOPED_TRACE(line.toStdString());
+            const QString delimiter = line.contains(u"||"_s) ? u"||"_s : Comma;
+            QStringList expected;
+            for (const QString &value : c.values)
+                expected << QString(value).replace(u"%1"_s, pad);
+            std::vector<TCSVValue> views;
+            std::vector<QString> store;
+            CSVSplitViews(line, delimiter, Backslash, Quote, views, store, c.mode);
+            QStringList values;
+            for (const TCSVValue &value : views)
+                values << value.Text.toString();
+            EXPECT_EQ(values, expected);
+        }
+    }
+}

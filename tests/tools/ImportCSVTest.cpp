@@ -174,6 +174,60 @@ TEST_F(ImportCSVTest, BothPathsGiveTheSameRows)
     EXPECT_EQ(TempFiles(), tempBefore);
 }
 
+// The file is read in blocks: a record whose doubled quote, escaped quote, escaper before the
+// delimiter or CR LF is cut by a block's end reads as it does anywhere else.
+TEST_F(ImportCSVTest, ARecordCutByABlockEndReadsAsAnyOther)
+{
+    Run(QStringLiteral("CREATE TABLE k (a INT, b VARCHAR(40), c LONGTEXT) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"));
+    const struct {
+        const char *name;
+        QByteArray record; // the second record: its byte at Cut is the first block's last
+        qsizetype cut;
+        const char *expected; // its b and c
+    } cases[] = {
+        {"doubled quote", "2,\"ab\"\"cd\",z\r\n", 5, "ab\"cd|z"},
+        {"escaped quote", "2,\"ab\\\"cd\",z\r\n", 5, "ab\"cd|z"},
+        {"closing quote", "2,\"ab\",\"z\"\r\n", 5, "ab|z"},
+        {"escaper before the delimiter", "2,ab\\,c,z\r\n", 4, "ab\\,c|z"},
+        {"CR LF", "2,ab,z\r\n", 6, "ab|z"},
+        {"CR LF in quotes", "2,\"a\r\nb\",z\r\n", 4, "a<CR><LF>b|z"},
+    };
+    for (const auto &c : cases) {
+        // The cut itself and the bytes around it.
+        for (const qsizetype shift : {-1, 0, 1}) {
+            for (const bool loadData : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + " shifted by " + std::to_string(shift) +
+                             (loadData ? " (LOAD DATA)" : " (INSERT)"));
+                Run(QStringLiteral("TRUNCATE k"));
+                const QByteArray head = "1,x,";
+                const qsizetype filler = TTImportFile::BlockSize - 1 - c.cut + shift - head.size() - 2;
+                TCTable &table = Table(QStringLiteral("k"));
+                TTImportCSV tool(File(head + QByteArray(filler, 'f') + "\r\n" + c.record + "3,y,w\r\n"), loadData,
+                                 table, 65001);
+                tool.Delimiter = QStringLiteral(",");
+                tool.Quoter = QStringLiteral("\"");
+                tool.Escaper = QStringLiteral("\\");
+                for (const char *name : {"a", "b", "c"})
+                    tool.AddField(table.FieldByName(QString::fromLatin1(name)));
+                QStringList errors;
+                tool.OnError = [&](TTools &, const TToolsError &error, const TToolsItem &, TDataAction &success) {
+                    errors << error.ErrorMessage;
+                    success = daAbort;
+                };
+                tool.Execute();
+                EXPECT_EQ(errors, QStringList());
+                EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(a, ':', LENGTH(c) ORDER BY a) FROM `%1`.k")
+                                         .arg(db.Name())),
+                          QStringLiteral("1:%1,2:%2,3:1").arg(filler).arg(QByteArray(c.expected).split('|').at(1).size()));
+                EXPECT_EQ(side.Value(QStringLiteral("SELECT REPLACE(REPLACE(CONCAT(b, '|', c), '\\r', '<CR>'), "
+                                                    "'\\n', '<LF>') FROM `%1`.k WHERE a = 2")
+                                         .arg(db.Name())),
+                          QString::fromUtf8(c.expected));
+            }
+        }
+    }
+}
+
 // A malformed record is reported with its line and byte and never imported, on both paths:
 // a skip passes over it and the others arrive unchanged.
 TEST_F(ImportCSVTest, MalformedRecordsAreReportedWithTheirPlace)
