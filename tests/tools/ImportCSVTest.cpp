@@ -219,8 +219,8 @@ TEST_F(ImportCSVTest, ARecordCutByABlockEndReadsAsAnyOther)
                 EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(a, ':', LENGTH(c) ORDER BY a) FROM `%1`.k")
                                          .arg(db.Name())),
                           QStringLiteral("1:%1,2:%2,3:1").arg(filler).arg(QByteArray(c.expected).split('|').at(1).size()));
-                EXPECT_EQ(side.Value(QStringLiteral("SELECT CONCAT(b, '|', REPLACE(REPLACE(c, '\\r', '<CR>'), "
-                                                    "'\\n', '<LF>')) FROM `%1`.k WHERE a = 2")
+                EXPECT_EQ(side.Value(QStringLiteral("SELECT REPLACE(REPLACE(CONCAT(b, '|', c), '\\r', '<CR>'), "
+                                                    "'\\n', '<LF>') FROM `%1`.k WHERE a = 2")
                                          .arg(db.Name())),
                           QString::fromUtf8(c.expected));
             }
