@@ -35,8 +35,19 @@ bool Eventually(int milliseconds, const std::function<bool()> &condition)
     return true;
 }
 
-std::optional<QByteArray> ProgramOutput(const QString &program, const QStringList &arguments, int milliseconds)
+std::optional<QByteArray> ProgramOutput(const QString &program, const QStringList &arguments, int milliseconds,
+                                        const QString &input, const QStringList &environment)
 {
+    std::vector<QByteArray> settings;
+    for (const QString &setting : environment)
+        settings.push_back(setting.toLocal8Bit());
+    std::vector<char *> envp;
+    for (QByteArray &setting : settings)
+        envp.push_back(setting.data());
+    for (char **inherited = environ; *inherited; ++inherited)
+        envp.push_back(*inherited);
+    envp.push_back(nullptr);
+    const QByteArray inputName = input.toLocal8Bit();
     std::vector<QByteArray> words{program.toLocal8Bit()};
     for (const QString &argument : arguments)
         words.push_back(argument.toLocal8Bit());
@@ -50,8 +61,10 @@ std::optional<QByteArray> ProgramOutput(const QString &program, const QStringLis
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (!input.isEmpty())
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputName.constData(), O_RDONLY, 0);
     pid_t pid = -1;
-    const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     QByteArray output;

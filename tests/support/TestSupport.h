@@ -23,6 +23,9 @@ bool Eventually(int milliseconds, const std::function<bool()> &condition);
 // took longer. Started with posix_spawn, not QProcess: QProcess's vfork-style child runs
 // ThreadSanitizer's hooks on the parent's thread state, which then misses the parent's
 // synchronisation.
-std::optional<QByteArray> ProgramOutput(const QString &program, const QStringList &arguments, int milliseconds);
+// input: a file for its standard input (none: the test's own); environment: "NAME=value" words
+// added to the test's environment.
+std::optional<QByteArray> ProgramOutput(const QString &program, const QStringList &arguments, int milliseconds,
+                                        const QString &input = {}, const QStringList &environment = {});
 
 } // namespace vx::test

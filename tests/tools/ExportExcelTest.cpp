@@ -5,15 +5,17 @@
 
 #include "access/MySQLDataSet.h"
 #include "tests/model/TableFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace vx {
 namespace {
@@ -88,12 +90,11 @@ protected:
     // Sheet name -> rows of "type|value" cells.
     std::vector<std::pair<QString, std::vector<QStringList>>> Workbook(const QString &fileName)
     {
-        QProcess python;
-        python.start(Python, {QStringLiteral("-c"), QString::fromUtf8(ReadWorkbook), fileName});
-        EXPECT_TRUE(python.waitForFinished(120000));
-        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        const std::optional<QByteArray> output =
+            test::ProgramOutput(Python, {QStringLiteral("-c"), QString::fromUtf8(ReadWorkbook), fileName}, 120000);
+        EXPECT_TRUE(output.has_value());
         std::vector<std::pair<QString, std::vector<QStringList>>> sheets;
-        for (const QJsonValue &sheet : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        for (const QJsonValue &sheet : QJsonDocument::fromJson(output.value_or(QByteArray())).array()) {
             std::vector<QStringList> rows;
             for (const QJsonValue &row : sheet[QStringLiteral("rows")].toArray()) {
                 QStringList cells;
@@ -264,14 +265,16 @@ TEST_F(ExportExcelTest, RowsPastTheSheetLimitAreReported)
     EXPECT_TRUE(errors.at(0).contains(QStringLiteral("1048576"))) << errors.at(0).toStdString();
     EXPECT_EQ(tool.Success, daRetry);
     // The small table behind it was written: the workbook is complete.
-    QProcess python;
-    python.start(Python, {QStringLiteral("-c"),
-                          QStringLiteral("import sys, openpyxl\n"
-                                         "book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
-                                         "print(book.sheetnames, book['big'].max_row, book['small']['A3'].value)"),
-                          file});
-    ASSERT_TRUE(python.waitForFinished(300000));
-    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
+    const std::optional<QByteArray> output =
+        test::ProgramOutput(Python,
+                            {QStringLiteral("-c"),
+                             QStringLiteral("import sys, openpyxl\n"
+                                            "book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+                                            "print(book.sheetnames, book['big'].max_row, book['small']['A3'].value)"),
+                             file},
+                            300000);
+    ASSERT_TRUE(output.has_value());
+    EXPECT_EQ(QString::fromUtf8(*output).trimmed(),
               QStringLiteral("['big', 'small'] 1048576 1"));
     EXPECT_EQ(TempEntries(), QStringList());
 }

@@ -6,12 +6,11 @@
 #include "model/Trigger.h"
 #include "model/View.h"
 #include "tests/model/TableFixture.h"
+#include "tests/support/TestSupport.h"
 #include "tools/ExportSQL.h"
 #include "tools/ImportSQL.h"
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 #include <map>
@@ -32,7 +31,8 @@ QByteArray ReadAll(const QString &fileName)
     return file.readAll();
 }
 
-// Runs a file through the real command line client; its error output, empty on success.
+// Runs a file through the real command line client; empty on success (its complaint goes to the
+// test's own error output).
 QString RunClient(const QString &fileName)
 {
     const ServerAddress &server = TestServer();
@@ -41,18 +41,11 @@ QString RunClient(const QString &fileName)
         client = QStandardPaths::findExecutable(u"mysql"_s);
     if (client.isEmpty())
         return u"no command line client"_s;
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"MYSQL_PWD"_s, server.Password);
-    process.setProcessEnvironment(env);
-    process.setStandardInputFile(fileName);
-    process.start(client, {u"--no-defaults"_s, u"--host"_s, server.Host, u"--port"_s, QString::number(server.Port),
-                           u"--user"_s, server.User, u"--batch"_s});
-    if (!process.waitForFinished(120000))
-        return u"client did not finish"_s;
-    const QString errors = QString::fromUtf8(process.readAllStandardError());
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return errors.isEmpty() ? u"client failed"_s : errors;
+    if (!test::ProgramOutput(client,
+                             {u"--no-defaults"_s, u"--host"_s, server.Host, u"--port"_s, QString::number(server.Port),
+                              u"--user"_s, server.User, u"--batch"_s},
+                             120000, fileName, {u"MYSQL_PWD="_s + server.Password}))
+        return u"client failed"_s;
     return {};
 }
 

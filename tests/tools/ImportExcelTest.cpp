@@ -6,10 +6,10 @@
 
 #include "model/Field.h"
 #include "tests/tools/ImportFixture.h"
+#include "tests/support/TestSupport.h"
 #include "tools/SheetReader.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,10 +31,8 @@ protected:
         folder_ = new QTemporaryDir();
         ASSERT_TRUE(folder_->isValid());
         // Debian's interpreter, where the packaged writers are installed.
-        QProcess python;
-        python.start(u"/usr/bin/python3"_s, {QStringLiteral(VX_IMPORT_SHEET_FIXTURES), folder_->path()});
-        ASSERT_TRUE(python.waitForFinished(120000)) << python.errorString().toStdString();
-        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        ASSERT_TRUE(test::ProgramOutput(u"/usr/bin/python3"_s, {QStringLiteral(VX_IMPORT_SHEET_FIXTURES), folder_->path()},
+                                        120000));
     }
     static void TearDownTestSuite() { delete folder_; }
 

@@ -8,9 +8,10 @@
 #include "access/odbc/ODBCSource.h"
 #include "model/Connection.h"
 #include "tests/tools/ImportFixture.h"
+#include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QLocale>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -59,13 +60,13 @@ public:
     }
     void Run(const QString &sql) override
     {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {dir_.filePath(QStringLiteral("source.db"))});
-        ASSERT_TRUE(sqlite.waitForStarted()) << "sqlite3 is missing";
-        sqlite.write(sql.toUtf8());
-        sqlite.closeWriteChannel();
-        ASSERT_TRUE(sqlite.waitForFinished());
-        ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+        QFile script(dir_.filePath(QStringLiteral("source.sql")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(script.write(sql.toUtf8()), sql.toUtf8().size());
+        script.close();
+        ASSERT_TRUE(test::ProgramOutput(QStringLiteral("sqlite3"), {dir_.filePath(QStringLiteral("source.db"))}, 30000,
+                                        script.fileName()))
+            << "sqlite3 failed or is missing";
     }
 
 private:
@@ -169,9 +170,10 @@ class CommaLocale {
 public:
     explicit CommaLocale(TCConnection &connection) : connection_(connection)
     {
-        if (QProcess::execute(QStringLiteral("localedef"),
-                              {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                               QStringLiteral("UTF-8"), dir_.filePath(QStringLiteral("de_DE.UTF-8"))}) != 0)
+        if (!test::ProgramOutput(QStringLiteral("localedef"),
+                                 {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                  QStringLiteral("UTF-8"), dir_.filePath(QStringLiteral("de_DE.UTF-8"))},
+                                 60000))
             return;
         qputenv("LOCPATH", dir_.path().toLocal8Bit());
         if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
