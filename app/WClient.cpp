@@ -976,7 +976,7 @@ void TWClient::FormDeactivate(bool withSender)
         if (auto *item = dynamic_cast<TMenuItem *>(FindMenuItem(main->menuBar(), u"mi"_s + action.mid(1))))
             item->SetAction(main->Action(action));
     }
-    UnbindObjectActions();
+    enabler_->UnbindObjectActions();
     editor_->UnbindEditorActions();
     bookmarks_->UnbindBookmarkActions();
     windowEntry_->SetActive(false);

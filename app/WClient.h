@@ -372,7 +372,6 @@ private:
     void FillNameIntoPlainSQL(int kind);
     void InsertMenuCaption(const QString &caption);
     void BindObjectActions();
-    void UnbindObjectActions();
     void BindFocusedObjectActions(bool list);
 
     // Views and panes.
