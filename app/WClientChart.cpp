@@ -45,8 +45,8 @@ void TWClient::aFExportChartExecute()
             caption = table->TableName + u'.' + field->FieldName;
         else
             caption = main->Preferences().LoadStr(362) + u" - "_s + field->FieldName;
-    } else if (control && (control == fNavigator_ || IsObjectList(control))) {
-        const bool navigator = control == fNavigator_;
+    } else if (control && (control == NavigatorView() || IsObjectList(control))) {
+        const bool navigator = control == NavigatorView();
         const QString databaseName = navigator ? FocusedDatabase() : SelectedDatabase();
         const QString tableName = navigator ? FocusedTable() : SelectedTable();
         const QString columnName = navigator ? FocusedName() : SelectedListItemName();

@@ -37,7 +37,7 @@ void TWClient::CopyObjects()
     int objectKind = kind::None;
     QString database, table;
     QStringList names;
-    if (control == fNavigator_) {
+    if (control == NavigatorView()) {
         objectKind = FocusedImageIndex();
         database = FocusedDatabase();
         table = FocusedTable();
@@ -50,12 +50,12 @@ void TWClient::CopyObjects()
             table = SelectedTable();
             names.append(SelectedNodeName());
         } else {
-            objectKind = listModel_->ItemKind(rows.first());
+            objectKind = ListModel()->ItemKind(rows.first());
             database = SelectedDatabase();
             table = SelectedTable();
             for (int row : rows)
-                if (listModel_->ItemKind(row) == objectKind)
-                    names.append(listModel_->Caption(row));
+                if (ListModel()->ItemKind(row) == objectKind)
+                    names.append(ListModel()->Caption(row));
             if (ListKind() == kind::Server && objectKind == kind::Database)
                 database = names.first();
             else if (ListKind() == kind::Database && kind::IsTableLike(objectKind))
@@ -93,7 +93,7 @@ void TWClient::CopyObjects()
     QApplication::clipboard()->setMimeData(mime);
 
     // Paste follows the clipboard.
-    if (control == fNavigator_)
+    if (control == NavigatorView())
         FNavigatorSetMenuItems();
     else
         FListSelectItem(-1, false);
@@ -105,7 +105,7 @@ void TWClient::PasteObjects()
     TWMain *main = MainWindow();
     if (!connection_ || !session || !main)
         return;
-    const bool navigator = focusWidget() == fNavigator_;
+    const bool navigator = focusWidget() == NavigatorView();
     const int target = navigator ? FocusedImageIndex() : SelectedImageIndex();
     const QString targetDatabaseName = navigator ? FocusedDatabase() : SelectedDatabase();
     const QString targetTableName = navigator ? FocusedTable() : SelectedTable();

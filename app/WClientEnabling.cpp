@@ -12,6 +12,7 @@
 #include "app/ImportLauncher.h"
 #include "app/MainAction.h"
 #include "app/NavigatorModel.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectCommands.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
@@ -123,7 +124,7 @@ void TWClient::CreateObjectMenus()
 
     QMenu *list = PopupMenu(u"MList"_s);
     mlOpen_ = new TMenuItem(u"mlOpen"_s, nullptr, list);
-    mlOpen_->SetOnClick([this] { mlOpenClick(); });
+    mlOpen_->SetOnClick([this] { navigator_->mlOpenClick(); });
     list->insertAction(list->actions().value(0), mlOpen_);
     list->insertSeparator(list->actions().value(1));
     list->addSeparator();
@@ -227,19 +228,19 @@ void TWClient::ApplyActionStates(const TActionStates &states, TMenuItem *propert
 
 void TWClient::FNavigatorSetMenuItems()
 {
-    if (!active_ || !MainWindow() || !navigatorModel_)
+    if (!active_ || !MainWindow() || !NavigatorModel())
         return;
     // The main actions follow the navigator while it has the focus or its menu is open; the
     // popup's own entries always.
-    const bool owner = navigatorPopup_ || focusWidget() == fNavigator_;
+    const bool owner = navigatorPopup_ || focusWidget() == NavigatorView();
 
     const QModelIndex focused = FocusedNode();
     TNavigatorFocus focus;
     focus.Kind = FocusedImageIndex();
     if (focused.isValid()) {
         // Expand and collapse act on the node the menu is on.
-        focus.Expanded = fNavigator_->isExpanded(focused);
-        focus.HasChildren = navigatorModel_->hasChildren(focused);
+        focus.Expanded = NavigatorView()->isExpanded(focused);
+        focus.HasChildren = NavigatorModel()->hasChildren(focused);
     }
     const int k = focus.Kind;
     const bool column = k == kind::Field || k == kind::ViewField || k == kind::SystemViewField;
@@ -281,8 +282,8 @@ void TWClient::FillNameIntoPlainSQL(int k)
     const QString separator = u"-"_s;
     switch (k) {
     case kind::Server:
-        for (int i = 0; i < navigatorModel_->rowCount(navigatorModel_->index(0, 0)); ++i) {
-            const QModelIndex child = navigatorModel_->index(i, 0, navigatorModel_->index(0, 0));
+        for (int i = 0; i < NavigatorModel()->rowCount(NavigatorModel()->index(0, 0)); ++i) {
+            const QModelIndex child = NavigatorModel()->index(i, 0, NavigatorModel()->index(0, 0));
             if (child.data(Qt::UserRole).toInt() == kind::Database)
                 names << child.data().toString();
         }
@@ -337,21 +338,21 @@ void TWClient::InsertMenuCaption(const QString &caption)
 
 void TWClient::FListSelectItem(int row, bool selected, bool fromPopup)
 {
-    if (!active_ || !MainWindow() || !listModel_)
+    if (!active_ || !MainWindow() || !ListModel())
         return;
     TListSelection selection;
     selection.Container = SelectedImageIndex();
     const QList<int> rows = SelectedListRows();
     for (int selectedRow : rows)
-        selection.SelectedKinds.append(listModel_->ItemKind(selectedRow));
+        selection.SelectedKinds.append(ListModel()->ItemKind(selectedRow));
     // Without an event the list's selected item is the current one.
     if (row < 0 && !rows.isEmpty()) {
         const QModelIndex current = ListView() ? ListView()->currentIndex() : QModelIndex();
         row = current.isValid() && rows.contains(current.row()) ? current.row() : rows.first();
         selected = true;
     }
-    const bool hasCurrent = row >= 0 && row < listModel_->rowCount();
-    selection.Current = hasCurrent ? listModel_->ItemKind(row) : kind::None;
+    const bool hasCurrent = row >= 0 && row < ListModel()->rowCount();
+    selection.Current = hasCurrent ? ListModel()->ItemKind(row) : kind::None;
     selection.CurrentSelected = hasCurrent && selected;
 
     // The facts are about the list's node, or about the current item where a rule asks for it.
@@ -359,13 +360,13 @@ void TWClient::FListSelectItem(int row, bool selected, bool fromPopup)
     const int c = selection.Current;
     QString database = SelectedDatabase(), table = SelectedTable(), column;
     if (container == kind::Server && c == kind::Database)
-        database = listModel_->Caption(row);
+        database = ListModel()->Caption(row);
     else if (container == kind::Database && c == kind::Table)
-        table = listModel_->Caption(row);
+        table = ListModel()->Caption(row);
     else if ((container == kind::Table || container == kind::View) && c != kind::None && kind::IsTablePart(c))
-        column = c == kind::Field || c == kind::ViewField ? listModel_->Caption(row) : QString();
+        column = c == kind::Field || c == kind::ViewField ? ListModel()->Caption(row) : QString();
     else if (container == kind::View && c == kind::ViewField)
-        column = listModel_->Caption(row);
+        column = ListModel()->Caption(row);
     const TEnablingFacts facts = EnablingFacts(database, table, column, container == kind::Table);
     const TActionStates states = ListEnabling(selection, facts);
     ApplyActionStates(states, mlEProperties_);
@@ -387,7 +388,7 @@ void TWClient::BindObjectActions()
 {
     TWMain *main = MainWindow();
     // The create actions serve the window as long as it is active.
-    for (auto &[name, handler] : objectCommands_->CreateHandlers())
+    for (auto &[name, handler] : ObjectCommands().CreateHandlers())
         main->Action(name)->OnExecute = std::move(handler);
     main->Action(u"aFExportChart"_s)->OnExecute = [this] { aFExportChartExecute(); };
     // The file actions serve the navigator, the list and the grid alike: each launcher looks
@@ -413,15 +414,15 @@ void TWClient::UnbindObjectActions()
 void TWClient::BindFocusedObjectActions(bool list)
 {
     TWMain *main = MainWindow();
-    main->Action(u"aERename"_s)->OnExecute = list ? std::function<void()>([this] { RenameListItem(); })
-                                                  : [this] { RenameNode(); };
+    main->Action(u"aERename"_s)->OnExecute = list ? std::function<void()>([this] { navigator_->RenameListItem(); })
+                                                  : [this] { navigator_->RenameNode(); };
     // The editor and the log print their text; here the objects print.
     main->Action(u"aFPrint"_s)->OnExecute = [this] { LaunchExport(*this, TExportDialog::etPrint); };
     main->Action(u"aECopy"_s)->OnExecute = [this] { CopyObjects(); };
     main->Action(u"aEPaste"_s)->OnExecute = [this] { PasteObjects(); };
     // Hosts, users and processes are edited and deleted from their lists only.
     for (auto &[name, handler] :
-         objectCommands_->FocusHandlers(list ? TObjectSource::List : TObjectSource::Navigator))
+         ObjectCommands().FocusHandlers(list ? TObjectSource::List : TObjectSource::Navigator))
         main->Action(name)->OnExecute = std::move(handler);
 }
 
@@ -440,9 +441,9 @@ void TWClient::FListEnter()
     BindFocusedObjectActions(true);
     FListSelectItem(-1, false);
     // Without a selection the first item shows the focus.
-    if (QAbstractItemView *view = ListView(); view && listModel_ && SelectedListRows().isEmpty() && listModel_->rowCount() > 0
+    if (QAbstractItemView *view = ListView(); view && ListModel() && SelectedListRows().isEmpty() && ListModel()->rowCount() > 0
                                               && !view->currentIndex().isValid())
-        view->selectionModel()->setCurrentIndex(listModel_->index(0, 0), QItemSelectionModel::NoUpdate);
+        view->selectionModel()->setCurrentIndex(ListModel()->index(0, 0), QItemSelectionModel::NoUpdate);
 }
 
 void TWClient::FocusExitObjects(bool navigator)
