@@ -25,7 +25,7 @@ struct TDropNode {
 };
 
 struct TObjectDrag {
-    quint64 Window = 0;    // TWClient::WindowId() of the source window
+    quint64 Window = 0;    // TNavigatorPane::WindowId() of the source window
     bool FromList = false;
     TDropNode Node;
     int Count = 1;         // list: the items dragged together

@@ -15,11 +15,10 @@
 #include "app/ExportLauncher.h"
 #include "app/LogMemo.h"
 #include "app/MainAction.h"
-#include "app/NavigatorTree.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectCommands.h"
 #include "app/ObjectCopier.h"
 #include "app/ObjectKinds.h"
-#include "app/ObjectSite.h"
 #include "app/SQLMemo.h"
 #include "app/WMain.h"
 #include "model/Connection.h"
@@ -145,13 +144,13 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     dataBrowser_ = std::make_unique<TDataBrowserPane>(
         this, connection_, *actionBinder_,
         TBrowserSight{[this] { return GetView(); }, [this] { return SelectedKind(); },
-                      [this] { return SelectedTableObject(); }, [this] { return editor_->ResultDataSet(); },
+                      [this] { return navigator_->SelectedTableObject(); }, [this] { return editor_->ResultDataSet(); },
                       [this] { return ExplorerFolder(); }, [this](const QString &folder) { SetExplorerFolder(folder); },
                       [this]() -> std::optional<TChosenColumn> {
                           QWidget *control = focusWidget();
-                          if (!control || (control != fNavigator_ && !IsObjectList(control)))
+                          if (!control || (control != NavigatorView() && !IsObjectList(control)))
                               return std::nullopt;
-                          if (control == fNavigator_)
+                          if (control == NavigatorView())
                               return TChosenColumn{FocusedDatabase(), FocusedTable(), FocusedName()};
                           return TChosenColumn{SelectedDatabase(), SelectedTable(), SelectedListItemName()};
                       }});
@@ -161,8 +160,8 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     editorSight.View = [this] { return GetView(); };
     editorSight.SetView = [this](quint8 view) { SetView(view); };
     editorSight.SelectedDatabase = [this] { return SelectedDatabase(); };
-    editorSight.LastTable = [this] { return LastTable; };
-    editorSight.SelectDatabaseNode = [this](const QString &name) { SelectDatabaseNode(name); };
+    editorSight.LastTable = [this] { return navigator_->LastTable; };
+    editorSight.SelectDatabaseNode = [this](const QString &name) { navigator_->SelectDatabaseNode(name); };
     editorSight.Address = [this] { return GetAddress(); };
     editorSight.Opening = [this] { return opening_; };
     editorSight.CloseQuery = [this] { return CloseQuery(); };
@@ -170,9 +169,29 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     editorSight.SetExplorerFolder = [this](const QString &folder) { SetExplorerFolder(folder); };
     editorSight.BindResult = [this](TMySQLDataSet *dataSet) { ConnectResultEvents(dataSet); };
     editorSight.Log = [this]() -> QWidget * { return log_; };
-    editorSight.NodeDragOver = [this](QObject *source) { return NavigatorDragOver(source); };
-    editorSight.NodeDrop = [this](QObject *source) { NavigatorDrop(source); };
+    editorSight.NodeDragOver = [this](QObject *source) { return navigator_->NavigatorDragOver(source); };
+    editorSight.NodeDrop = [this](QObject *source) { navigator_->NavigatorDrop(source); };
     editor_ = std::make_unique<TEditorPane>(this, connection_, *actionBinder_, std::move(editorSight));
+    TNavigatorSight navigatorSight;
+    navigatorSight.View = [this] { return GetView(); };
+    navigatorSight.Opening = [this] { return opening_; };
+    navigatorSight.PostRow = [this](bool ask) { return dataBrowser_->PostRow(ask); };
+    navigatorSight.GridDataSet = [this] { return dataBrowser_->GridDataSet(); };
+    navigatorSight.PopupMenu = [this](const QString &name) { return PopupMenu(name); };
+    navigatorSight.Window = [this] { return this; };
+    navigator_ = std::make_unique<TNavigatorPane>(this, connection_, *actionBinder_, std::move(navigatorSight));
+    connect(navigator_.get(), &TNavigatorPane::StatusChanged, this, [this] { UpdateStatusBar(); });
+    connect(navigator_.get(), &TNavigatorPane::SelectionChanged, this, [this] { FNavigatorSetMenuItems(); });
+    connect(navigator_.get(), &TNavigatorPane::ListItemChanged, this,
+            [this](int row, bool selected, bool fromPopup) { FListSelectItem(row, selected, fromPopup); });
+    connect(navigator_.get(), &TNavigatorPane::ViewChangeNeeded, this, [this](QObject *sender) { ViewChanged(sender); });
+    connect(navigator_.get(), &TNavigatorPane::ViewSwitchNeeded, this, [this](quint8 view) { SetView(view); });
+    connect(navigator_.get(), &TNavigatorPane::ContentRefreshNeeded, this, [this] { RefreshContent(nullptr); });
+    connect(navigator_.get(), &TNavigatorPane::TableSelected, this,
+            [this] { dataBrowser_->RestoreBrowserSettings(navigator_->SelectedTableObject()); });
+    connect(navigator_.get(), &TNavigatorPane::GridReleaseNeeded, this, [this] { dataBrowser_->SetGridDataSet(nullptr); });
+    connect(navigator_.get(), &TNavigatorPane::NameDropped, this,
+            [this](const QString &name) { editor_->InsertIntoEditor(name); });
     connect(editor_.get(), &TEditorPane::StatusChanged, this, [this] { UpdateStatusBar(); });
     connect(editor_.get(), &TEditorPane::AddressChanged, this, [this] { AddressChanged(this); });
     connect(editor_.get(), &TEditorPane::ViewRefreshNeeded, this,
@@ -185,16 +204,14 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     });
     CreateControls();
     CreateMenus();
-    CreateNavigator();
-    CreateList();
+    navigator_->Setup();
     CreateObjectMenus();
-    ConnectOperations();
+    navigator_->SetupCommands();
     CreateObjectCopier();
-    CreateObjectDrag();
     CreateToolBars();
     editor_->Setup();
-    Editor()->OnDataDragOver = [this](const QMimeData &data) { return EditorDataDragOver(data); };
-    Editor()->OnDataDrop = [this](const QMimeData &data) { EditorDataDrop(data); };
+    Editor()->OnDataDragOver = [this](const QMimeData &data) { return navigator_->EditorDataDragOver(data); };
+    Editor()->OnDataDrop = [this](const QMimeData &data) { navigator_->EditorDataDrop(data); };
 
     if (connection_)
         connection_->RegisterEventClient(
@@ -221,6 +238,26 @@ TWClient::~TWClient()
 {
     FormDestroy();
 }
+
+// The navigator pane's selection, for the window's actions, status and launchers.
+int TWClient::SelectedImageIndex() const { return navigator_->SelectedImageIndex(); }
+QString TWClient::SelectedDatabase() const { return navigator_->SelectedDatabase(); }
+QString TWClient::SelectedTable() const { return navigator_->SelectedTable(); }
+QString TWClient::SelectedNodeName() const { return navigator_->SelectedNodeName(); }
+QModelIndex TWClient::FocusedNode() const { return navigator_->FocusedNode(); }
+int TWClient::FocusedImageIndex() const { return navigator_->FocusedImageIndex(); }
+QString TWClient::FocusedDatabase() const { return navigator_->FocusedDatabase(); }
+QString TWClient::FocusedTable() const { return navigator_->FocusedTable(); }
+QString TWClient::FocusedName() const { return navigator_->FocusedName(); }
+TNavigatorModel *TWClient::NavigatorModel() const { return navigator_->Model(); }
+QTreeView *TWClient::NavigatorView() const { return navigator_->Tree(); }
+TObjectListModel *TWClient::ListModel() const { return navigator_->ListModel(); }
+QAbstractItemView *TWClient::ListView() const { return navigator_->ListView(); }
+QList<int> TWClient::SelectedListRows() const { return navigator_->SelectedListRows(); }
+QString TWClient::SelectedListItemName() const { return navigator_->SelectedListItemName(); }
+int TWClient::ListKind() const { return navigator_->ListKind(); }
+bool TWClient::IsObjectList(const QWidget *control) const { return navigator_->IsObjectList(control); }
+TObjectCommands &TWClient::ObjectCommands() const { return navigator_->ObjectCommands(); }
 
 TSSession *TWClient::Session() const
 {
@@ -338,12 +375,20 @@ void TWClient::CreateActions()
     styles->addAction(ClientAction(u"aVReport"_s));
     ClientAction(u"aVReport"_s)->setChecked(true);
 
-    ClientAction(u"aVList"_s)->OnExecute = [this] { SetListStyle(false); };
-    ClientAction(u"aVReport"_s)->OnExecute = [this] { SetListStyle(true); };
-    ClientAction(u"aVRefresh"_s)->OnExecute = [this] { aVRefreshExecute(); };
-    ClientAction(u"aVRefreshAll"_s)->OnExecute = [this] { aVRefreshAllExecute(); };
-    ClientAction(u"aPExpand"_s)->OnExecute = [this] { aPExpandExecute(); };
-    ClientAction(u"aPCollapse"_s)->OnExecute = [this] { aPCollapseExecute(); };
+    ClientAction(u"aVList"_s)->OnExecute = [this] { navigator_->SetListStyle(false); };
+    ClientAction(u"aVReport"_s)->OnExecute = [this] { navigator_->SetListStyle(true); };
+    ClientAction(u"aVRefresh"_s)->OnExecute = [this] { navigator_->aVRefreshExecute(); };
+    ClientAction(u"aVRefreshAll"_s)->OnExecute = [this] { navigator_->aVRefreshAllExecute(); };
+    ClientAction(u"aPExpand"_s)->OnExecute = [this] {
+        if (QTreeView *history = editor_->HistoryTree();
+            !navigator_->aPExpandExecute() && focusWidget() == history && history->currentIndex().isValid())
+            history->expand(history->currentIndex());
+    };
+    ClientAction(u"aPCollapse"_s)->OnExecute = [this] {
+        if (QTreeView *history = editor_->HistoryTree();
+            !navigator_->aPCollapseExecute() && focusWidget() == history && history->currentIndex().isValid())
+            history->collapse(history->currentIndex());
+    };
     ClientAction(u"aEDelete"_s)->OnExecute = [this] { aEDeleteExecute(); };
     ClientAction(u"aEInsert"_s)->OnExecute = [this] { aEInsertExecute(); };
     ClientAction(u"aEClearAll"_s)->OnExecute = [this] { aEClearAllExecute(); };
@@ -430,11 +475,7 @@ void TWClient::CreateControls()
     headerRow->addWidget(fbCloseSelector_);
     side->addWidget(header);
 
-    pNavigator_ = Panel(u"PNavigator"_s, pSideBar_);
-    fNavigator_ = new TNavigatorTree(pNavigator_);
-    fNavigator_->setObjectName(u"FNavigator"_s);
-    fNavigator_->setHeaderHidden(true);
-    Column(pNavigator_)->addWidget(fNavigator_);
+    navigator_->CreateNavigatorPanel(pSideBar_);
     bookmarks_ = new TBookmarksPane(pSideBar_, *actionBinder_,
                                     {[this]() -> TSBookmarks * {
                                          TSSession *session = Session();
@@ -450,7 +491,7 @@ void TWClient::CreateControls()
     connect(explorer_, &TExplorerPane::OpenInNewWindowRequested, this,
             [this](const QString &fileName) { addresses_->OpenInNewWindow(SelectedDatabase(), {}, fileName); });
     editor_->CreateHistoryPanel(pSideBar_);
-    for (QWidget *pane : {pNavigator_, static_cast<QWidget *>(bookmarks_), static_cast<QWidget *>(explorer_), editor_->HistoryPanel()})
+    for (QWidget *pane : {navigator_->NavigatorPanel(), static_cast<QWidget *>(bookmarks_), static_cast<QWidget *>(explorer_), editor_->HistoryPanel()})
         side->addWidget(pane, 1);
 
     // Content: view buttons, object list, SQL editor, result area, result status.
@@ -477,13 +518,8 @@ void TWClient::CreateControls()
     sResult_ = new QSplitter(Qt::Vertical, pContent_);
     sResult_->setObjectName(u"SResult"_s);
     sResult_->setChildrenCollapsible(false);
-    pList_ = Panel(u"PList"_s, sResult_);
-    pList_->setMinimumHeight(ListMinHeight);
-    fList_ = new QTreeView(pList_);
-    fList_->setObjectName(u"FList"_s);
-    fList_->setRootIsDecorated(false);
-    fList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    Column(pList_)->addWidget(fList_);
+    navigator_->CreateListPanel(sResult_);
+    navigator_->ListPanel()->setMinimumHeight(ListMinHeight);
     editor_->CreateEditorPanel(sResult_);
     sResult_->addWidget(editor_->EditorPanel());
     dataBrowser_->CreateControls();
@@ -702,7 +738,7 @@ void TWClient::FormCreate()
     // Stored most recent first, as the box lists them.
     addresses_->SetRecent(window.AddressMRU->Values());
 
-    pNavigator_->setVisible(window.NavigatorVisible);
+    navigator_->NavigatorPanel()->setVisible(window.NavigatorVisible);
     bookmarks_->setVisible(window.BookmarksVisible);
     explorer_->setVisible(window.FilesVisible);
     explorer_->SetFilter(window.FilesFilter);
@@ -770,7 +806,7 @@ void TWClient::CMPostShow()
     }
 
     // The navigator starts on the server.
-    SelectNode(kind::Server);
+    navigator_->SelectNode(kind::Server);
     // Still opening: the explorer takes the session's folder without a sound.
     explorer_->SetFolder(ExplorerFolder());
 
@@ -779,7 +815,7 @@ void TWClient::CMPostShow()
         if (window) {
             const TUURI stored(window->GetAddress());
             if (stored.Scheme == u"mysql"_s && !stored.Database.isEmpty())
-                SelectNode(kind::Database, stored.Database);
+                navigator_->SelectNode(kind::Database, stored.Database);
         }
         editor_->OpenSQLFile(param_);
         SetView(vwSQLEditor);
@@ -789,8 +825,8 @@ void TWClient::CMPostShow()
     } else {
         const QString stored = window ? window->GetAddress() : QString();
         if (stored.isEmpty() || !SetAddress(stored, TAddressOrigin::Outside))
-            ViewChanged(fNavigator_);
-        for (QWidget *control : {static_cast<QWidget *>(fNavigator_), static_cast<QWidget *>(bookmarks_->List()),
+            ViewChanged(NavigatorView());
+        for (QWidget *control : {static_cast<QWidget *>(NavigatorView()), static_cast<QWidget *>(bookmarks_->List()),
                                  static_cast<QWidget *>(ListView()), static_cast<QWidget *>(Editor()),
                                  static_cast<QWidget *>(Grid())})
             if (control->isVisible()) {
@@ -812,7 +848,7 @@ void TWClient::CreateObjectCopier()
     sight.Session = [this] { return Session(); };
     sight.FocusedSource = [this]() -> std::optional<TObjectSource> {
         QWidget *control = focusWidget();
-        if (control && control == fNavigator_)
+        if (control && control == NavigatorView())
             return TObjectSource::Navigator;
         if (IsObjectList(control))
             return TObjectSource::List;
@@ -824,7 +860,7 @@ void TWClient::CreateObjectCopier()
     sight.SelectedNode = [this] {
         return TObjectPlace{SelectedImageIndex(), SelectedDatabase(), SelectedTable(), SelectedNodeName()};
     };
-    sight.List = [this] { return listModel_; };
+    sight.List = [this] { return ListModel(); };
     sight.SelectedListRows = [this] { return SelectedListRows(); };
     sight.ListKind = [this] { return ListKind(); };
     sight.ClipboardChanged = [this](TObjectSource source) {
@@ -905,7 +941,7 @@ void TWClient::BindMainActions()
     bind("aVDataBrowser", [this] { ViewActionExecute(vwDataBrowser); });
     bind("aVSQLEditor", [this] { ViewActionExecute(vwSQLEditor); });
     bind("aVAddressBar", [this] { AddressBarExecute(); })->setChecked(!pAddressBar_->isHidden());
-    bind("aVNavigator", [this] { SidePaneExecute(u"aVNavigator"_s); })->setChecked(!pNavigator_->isHidden());
+    bind("aVNavigator", [this] { SidePaneExecute(u"aVNavigator"_s); })->setChecked(!navigator_->NavigatorPanel()->isHidden());
     bind("aVBookmarks", [this] { SidePaneExecute(u"aVBookmarks"_s); })->setChecked(!bookmarks_->isHidden());
     bind("aVExplorer", [this] { SidePaneExecute(u"aVExplorer"_s); })->setChecked(!explorer_->isHidden());
     bind("aVSQLHistory", [this] { SidePaneExecute(u"aVSQLHistory"_s); })->setChecked(!editor_->HistoryPanel()->isHidden());
@@ -998,7 +1034,7 @@ void TWClient::FocusEnter(QWidget *control)
 {
     if (control == log_)
         FLogEnter();
-    else if (control == fNavigator_)
+    else if (control == NavigatorView())
         FNavigatorEnter();
     else if (IsObjectList(control))
         FListEnter();
@@ -1018,7 +1054,7 @@ void TWClient::FocusExit(QWidget *control)
 {
     if (control == log_)
         FLogExit();
-    else if (control == fNavigator_)
+    else if (control == NavigatorView())
         FNavigatorExit();
     else if (IsObjectList(control))
         FListExit();
@@ -1082,7 +1118,7 @@ void TWClient::StoreLayout()
     if (!explorer_->isHidden())
         window.FoldersHeight = explorer_->Splitter()->sizes().value(0, window.FoldersHeight);
     window.FilesFilter = explorer_->Filter();
-    window.NavigatorVisible = !pNavigator_->isHidden();
+    window.NavigatorVisible = !navigator_->NavigatorPanel()->isHidden();
     window.BookmarksVisible = !bookmarks_->isHidden();
     window.FilesVisible = !explorer_->isHidden();
     window.SQLHistoryVisible = !editor_->HistoryPanel()->isHidden();
@@ -1114,6 +1150,7 @@ void TWClient::FormDestroy()
     destroyed_ = true;
     dataBrowser_->SetClosing();
     editor_->SetClosing();
+    navigator_->SetClosing();
     disconnect(focusConnection_);
     StoreLayout();
     // The table's column state goes to its desktop, as when the grid leaves the table.
@@ -1132,6 +1169,7 @@ void TWClient::Release()
     connection_ = nullptr;
     dataBrowser_->Release();
     editor_->Release();
+    navigator_->Release();
     // Unregistered first: the list frees a connection only when no client is left.
     connection->UnRegisterEventClient(this);
     if (TWMain *main = MainWindow()) {

@@ -12,6 +12,7 @@
 #include "app/ImportLauncher.h"
 #include "app/MainAction.h"
 #include "app/NavigatorModel.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectCommands.h"
 #include "app/ObjectCopier.h"
 #include "app/ObjectKinds.h"
@@ -47,7 +48,7 @@ void TWClient::CreateObjectMenus()
     navigator->addSeparator();
     navigator->addMenu(miNNameIntoPlainSQL_);
     navigator->addSeparator();
-    enabler_->CreateMenuItems(navigator, PopupMenu(u"MList"_s), [this] { mlOpenClick(); });
+    enabler_->CreateMenuItems(navigator, PopupMenu(u"MList"_s), [this] { navigator_->mlOpenClick(); });
     connect(navigator, &QMenu::aboutToHide, this, [this] { navigatorPopup_ = false; });
 }
 
@@ -63,19 +64,19 @@ void TWClient::CMChangeObjectMenuTexts()
 
 void TWClient::FNavigatorSetMenuItems()
 {
-    if (!active_ || !MainWindow() || !navigatorModel_)
+    if (!active_ || !MainWindow() || !NavigatorModel())
         return;
     // The main actions follow the navigator while it has the focus or its menu is open; the
     // popup's own entries always.
-    const bool owner = navigatorPopup_ || focusWidget() == fNavigator_;
+    const bool owner = navigatorPopup_ || focusWidget() == NavigatorView();
 
     const QModelIndex focused = FocusedNode();
     TNavigatorFocus focus;
     focus.Kind = FocusedImageIndex();
     if (focused.isValid()) {
         // Expand and collapse act on the node the menu is on.
-        focus.Expanded = fNavigator_->isExpanded(focused);
-        focus.HasChildren = navigatorModel_->hasChildren(focused);
+        focus.Expanded = NavigatorView()->isExpanded(focused);
+        focus.HasChildren = NavigatorModel()->hasChildren(focused);
     }
     const int k = focus.Kind;
     const bool column = k == kind::Field || k == kind::ViewField || k == kind::SystemViewField;
@@ -117,8 +118,8 @@ void TWClient::FillNameIntoPlainSQL(int k)
     const QString separator = u"-"_s;
     switch (k) {
     case kind::Server:
-        for (int i = 0; i < navigatorModel_->rowCount(navigatorModel_->index(0, 0)); ++i) {
-            const QModelIndex child = navigatorModel_->index(i, 0, navigatorModel_->index(0, 0));
+        for (int i = 0; i < NavigatorModel()->rowCount(NavigatorModel()->index(0, 0)); ++i) {
+            const QModelIndex child = NavigatorModel()->index(i, 0, NavigatorModel()->index(0, 0));
             if (child.data(Qt::UserRole).toInt() == kind::Database)
                 names << child.data().toString();
         }
@@ -173,21 +174,21 @@ void TWClient::InsertMenuCaption(const QString &caption)
 
 void TWClient::FListSelectItem(int row, bool selected, bool fromPopup)
 {
-    if (!active_ || !MainWindow() || !listModel_)
+    if (!active_ || !MainWindow() || !ListModel())
         return;
     TListSelection selection;
     selection.Container = SelectedImageIndex();
     const QList<int> rows = SelectedListRows();
     for (int selectedRow : rows)
-        selection.SelectedKinds.append(listModel_->ItemKind(selectedRow));
+        selection.SelectedKinds.append(ListModel()->ItemKind(selectedRow));
     // Without an event the list's selected item is the current one.
     if (row < 0 && !rows.isEmpty()) {
         const QModelIndex current = ListView() ? ListView()->currentIndex() : QModelIndex();
         row = current.isValid() && rows.contains(current.row()) ? current.row() : rows.first();
         selected = true;
     }
-    const bool hasCurrent = row >= 0 && row < listModel_->rowCount();
-    selection.Current = hasCurrent ? listModel_->ItemKind(row) : kind::None;
+    const bool hasCurrent = row >= 0 && row < ListModel()->rowCount();
+    selection.Current = hasCurrent ? ListModel()->ItemKind(row) : kind::None;
     selection.CurrentSelected = hasCurrent && selected;
 
     // The facts are about the list's node, or about the current item where a rule asks for it.
@@ -195,13 +196,13 @@ void TWClient::FListSelectItem(int row, bool selected, bool fromPopup)
     const int c = selection.Current;
     QString database = SelectedDatabase(), table = SelectedTable(), column;
     if (container == kind::Server && c == kind::Database)
-        database = listModel_->Caption(row);
+        database = ListModel()->Caption(row);
     else if (container == kind::Database && c == kind::Table)
-        table = listModel_->Caption(row);
+        table = ListModel()->Caption(row);
     else if ((container == kind::Table || container == kind::View) && c != kind::None && kind::IsTablePart(c))
-        column = c == kind::Field || c == kind::ViewField ? listModel_->Caption(row) : QString();
+        column = c == kind::Field || c == kind::ViewField ? ListModel()->Caption(row) : QString();
     else if (container == kind::View && c == kind::ViewField)
-        column = listModel_->Caption(row);
+        column = ListModel()->Caption(row);
     const TEnablingFacts facts = enabler_->Facts(database, table, column, container == kind::Table);
     const TActionStates states = ListEnabling(selection, facts);
     TMenuItem *open = enabler_->ListOpen();
@@ -222,7 +223,7 @@ void TWClient::FListSelectItem(int row, bool selected, bool fromPopup)
 
 void TWClient::BindObjectActions()
 {
-    enabler_->BindObjectActions({objectCommands_->CreateHandlers(), [this] { dataBrowser_->aFExportChartExecute(); },
+    enabler_->BindObjectActions({ObjectCommands().CreateHandlers(), [this] { dataBrowser_->aFExportChartExecute(); },
                                  [this](int type) { LaunchImport(*this, type); },
                                  [this](int type) { LaunchExport(*this, type); }});
 }
@@ -230,10 +231,10 @@ void TWClient::BindObjectActions()
 void TWClient::BindFocusedObjectActions(bool list)
 {
     enabler_->BindFocusedObjectActions(
-        {list ? std::function<void()>([this] { RenameListItem(); }) : [this] { RenameNode(); },
+        {list ? std::function<void()>([this] { navigator_->RenameListItem(); }) : [this] { navigator_->RenameNode(); },
          [this] { LaunchExport(*this, TExportDialog::etPrint); }, [this] { objectCopier_->CopyObjects(); },
          [this] { objectCopier_->PasteObjects(); },
-         objectCommands_->FocusHandlers(list ? TObjectSource::List : TObjectSource::Navigator)});
+         ObjectCommands().FocusHandlers(list ? TObjectSource::List : TObjectSource::Navigator)});
 }
 
 void TWClient::FNavigatorEnter()
@@ -251,9 +252,9 @@ void TWClient::FListEnter()
     BindFocusedObjectActions(true);
     FListSelectItem(-1, false);
     // Without a selection the first item shows the focus.
-    if (QAbstractItemView *view = ListView(); view && listModel_ && SelectedListRows().isEmpty() && listModel_->rowCount() > 0
+    if (QAbstractItemView *view = ListView(); view && ListModel() && SelectedListRows().isEmpty() && ListModel()->rowCount() > 0
                                               && !view->currentIndex().isValid())
-        view->selectionModel()->setCurrentIndex(listModel_->index(0, 0), QItemSelectionModel::NoUpdate);
+        view->selectionModel()->setCurrentIndex(ListModel()->index(0, 0), QItemSelectionModel::NoUpdate);
 }
 
 void TWClient::FNavigatorExit()

@@ -6,6 +6,7 @@
 
 #include "access/MySQLTable.h"
 #include "app/EditorPane.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
 #include "model/ClientEvent.h"
@@ -52,8 +53,8 @@ void TWClient::ClientEvent(const TCClientEvent &event)
         autoCommitStale_ = true;
     // Only noted here: the model is in the middle of its change, the rebuild runs later. Until
     // then the list's rows may point at freed objects, and a paint must not read them.
-    if (event.EventType == ceItemsChanged && listModel_)
-        listModel_->Forget();
+    if (event.EventType == ceItemsChanged && ListModel())
+        ListModel()->Forget();
     if (event.EventType == ceItemsChanged && pending_.Take(event))
         PostMessage(this, CM_UPDATEOBJECTS);
 }
@@ -83,7 +84,7 @@ void TWClient::CMUpdateObjects()
         RefreshAutoCommit();
     // The tree again: the selection stays where its objects still are (else their database,
     // else the server), and the content follows it.
-    NavigatorRefreshWhenIdle();
+    navigator_->NavigatorRefreshWhenIdle();
     if (focused)
         focused->setFocus();
 

@@ -14,6 +14,7 @@
 #include "app/ExportDialog.h"
 #include "app/LogMemo.h"
 #include "app/MainAction.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/RequestStatus.h"
 #include "app/SQLMemo.h"
@@ -54,8 +55,8 @@ void TWClient::UpdateStatusBar()
 
     // The selection: several items of the focused object list, or rows of the focused grid.
     int selected = 0;
-    if (IsObjectList(focused) && listModel_ && fList_->selectionModel())
-        selected = int(fList_->selectionModel()->selectedRows().size());
+    if (IsObjectList(focused) && ListModel() && navigator_->Report()->selectionModel())
+        selected = int(navigator_->Report()->selectionModel()->selectedRows().size());
     else if (focused == grid && grid->selectionModel())
         selected = int(grid->selectionModel()->selectedRows().size());
 
@@ -75,9 +76,9 @@ void TWClient::UpdateStatusBar()
                                                   QString::number(browsedTable->Rows)));
     } else if (view == vwSQLEditor) {
         statusBar_->SetPanelText(2, QString::number(Editor()->lines()) + u' ' + prefs.LoadStr(600).remove(u'&'));
-    } else if (view == vwObjectBrowser && listModel_ && !pList_->isHidden()) {
+    } else if (view == vwObjectBrowser && ListModel() && !navigator_->ListPanel()->isHidden()) {
         // The list's objects: a grid left open by another view counts nothing here.
-        statusBar_->SetPanelText(2, prefs.LoadStr(687, QString::number(listModel_->rowCount())));
+        statusBar_->SetPanelText(2, prefs.LoadStr(687, QString::number(ListModel()->rowCount())));
     } else if (gridDataSet && gridDataSet->Active()) {
         statusBar_->SetPanelText(2, prefs.LoadStr(687, QString::number(gridDataSet->RecordCount())));
     }
@@ -107,7 +108,7 @@ void TWClient::UpdateStatusBar()
         int line = 0, column = 0;
         Editor()->getCursorPosition(&line, &column);
         position = QString::number(line + 1) + u':' + QString::number(column + 1);
-    } else if (IsObjectList(focused) && listModel_ && fList_->selectionModel()) {
+    } else if (IsObjectList(focused) && ListModel() && navigator_->Report()->selectionModel()) {
         position = ListItemPosition(prefs);
     } else if (focused == grid && grid->currentIndex().isValid()) {
         position = QString::number(grid->currentIndex().row() + 1) + u':'
@@ -118,15 +119,15 @@ void TWClient::UpdateStatusBar()
 
 QString TWClient::ListItemPosition(TPPreferences &prefs) const
 {
-    const QModelIndex current = fList_->selectionModel()->currentIndex();
-    if (!current.isValid() || !fList_->selectionModel()->isRowSelected(current.row(), {}) || !connection_)
+    const QModelIndex current = navigator_->Report()->selectionModel()->currentIndex();
+    if (!current.isValid() || !navigator_->Report()->selectionModel()->isRowSelected(current.row(), {}) || !connection_)
         return {};
     TCDatabase *database = connection_->DatabaseByName(SelectedDatabase());
     TCTable *table = database ? database->TableByName(SelectedTable()) : nullptr;
     if (!table)
         return {};
-    const int itemKind = listModel_->ItemKind(current.row());
-    void *object = listModel_->Object(current.row());
+    const int itemKind = ListModel()->ItemKind(current.row());
+    void *object = ListModel()->Object(current.row());
     if (itemKind == kind::Index) {
         auto *base = dynamic_cast<TCBaseTable *>(table);
         const TCIndices *indices = base ? base->GetIndices() : nullptr;
@@ -281,7 +282,7 @@ void TWClient::aEDeleteExecute()
 {
     QWidget *focused = focusWidget();
     int k = kind::None;
-    if (focused == fNavigator_)
+    if (focused == NavigatorView())
         k = FocusedImageIndex();
     else if (IsObjectList(focused))
         k = ListView()->currentIndex().isValid() ? ListView()->currentIndex().data(Qt::UserRole).toInt() : kind::None;
@@ -294,7 +295,7 @@ void TWClient::aEInsertExecute()
 {
     QWidget *focused = focusWidget();
     QString action;
-    if (focused == fNavigator_) {
+    if (focused == NavigatorView()) {
         action = NavigatorInsertAction(FocusedImageIndex());
     } else if (focused == Editor()) {
         Editor()->setOverwriteMode(!Editor()->overwriteMode());

@@ -14,6 +14,7 @@
 #include "app/LogMemo.h"
 #include "app/MainAction.h"
 #include "app/NavigatorModel.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/SQLMemo.h"
 #include "app/WMain.h"
@@ -70,7 +71,7 @@ void TWClient::ViewActionExecute(quint8 view)
 QWidget *TWClient::ViewControl(quint8 view) const
 {
     switch (view) {
-    case vwObjectBrowser: return pList_->isHidden() ? nullptr : ListView();
+    case vwObjectBrowser: return navigator_->ListPanel()->isHidden() ? nullptr : ListView();
     case vwDataBrowser: return dataBrowser_->ResultPanel()->isHidden() ? nullptr : Grid();
     default: return editor_->EditorPanel()->isHidden() ? nullptr : Editor();
     }
@@ -78,15 +79,15 @@ QWidget *TWClient::ViewControl(quint8 view) const
 
 void TWClient::SetView(quint8 view)
 {
-    if (view != GetView() && NavigatorChanging()) {
+    if (view != GetView() && navigator_->NavigatorChanging()) {
         currentView_ = view;
-        if (view == vwDataBrowser && !kind::IsTableLike(SelectedKind()) && !LastTable.isEmpty())
-            SelectNode(kind::Table, SelectedDatabase(), LastTable);
+        if (view == vwDataBrowser && !kind::IsTableLike(SelectedKind()) && !navigator_->LastTable.isEmpty())
+            navigator_->SelectNode(kind::Table, SelectedDatabase(), navigator_->LastTable);
         else if (view == vwSQLEditor && SelectedKind() != kind::Server && SelectedKind() != kind::Database
                  && SelectedKind() != kind::None)
-            SelectNode(SelectedDatabase().isEmpty() ? kind::Server : kind::Database, SelectedDatabase());
+            navigator_->SelectNode(SelectedDatabase().isEmpty() ? kind::Server : kind::Database, SelectedDatabase());
         ViewChanged(nullptr);
-        LastKind = SelectedKind();
+        navigator_->LastKind = SelectedKind();
     }
     ShowViewChecks();
 }
@@ -110,7 +111,7 @@ void TWClient::ViewChanged(QObject *sender)
     const quint8 view = GetView();
     if (sender != this) {
         // The data set of the view: the selected table's rows, or the editor's result.
-        TCTable *table = view == vwDataBrowser && kind::IsTableLike(SelectedKind()) ? SelectedTableObject() : nullptr;
+        TCTable *table = view == vwDataBrowser && kind::IsTableLike(SelectedKind()) ? navigator_->SelectedTableObject() : nullptr;
         TMySQLDataSet *dataSet = view == vwSQLEditor ? editor_->ResultDataSet() : table ? table->GetDataSet() : nullptr;
         if (dataSet)
             dataBrowser_->BindErrors(*dataSet);
@@ -125,9 +126,9 @@ void TWClient::ViewChanged(QObject *sender)
             ResultHeight = result->height();
 
         if (view == vwObjectBrowser)
-            SetListStyle(!ClientAction(u"aVList"_s)->isChecked());
+            navigator_->SetListStyle(!ClientAction(u"aVList"_s)->isChecked());
         else if (view == vwDataBrowser)
-            ShowListView(true);
+            navigator_->ShowListView(true);
 
         const TClientPanes panes = ClientPanes(view, SelectedKind(), dataSet != nullptr,
                                                dataSet && dataSet->Active(),
@@ -144,7 +145,7 @@ void TWClient::ViewChanged(QObject *sender)
         else if (table)
             dataBrowser_->DataBrowserQuery(sender);
 
-        if (sender && sender != fNavigator_ && !kind::IsTablePart(SelectedKind()))
+        if (sender && sender != NavigatorView() && !kind::IsTablePart(SelectedKind()))
             if (QWidget *control = ViewControl(view))
                 control->setFocus();
     }
@@ -157,7 +158,7 @@ void TWClient::ViewChanged(QObject *sender)
 void TWClient::ApplyPanes(const TClientPanes &panes)
 {
     editor_->EditorPanel()->setVisible(panes.Editor);
-    pList_->setVisible(panes.List);
+    navigator_->ListPanel()->setVisible(panes.List);
     QWidget *result = dataBrowser_->ResultPanel();
     result->setVisible(panes.Result);
     dataBrowser_->ResultStatusBar()->hide();
@@ -175,7 +176,7 @@ void TWClient::UpdateViewActions()
     TWMain *main = MainWindow();
     const quint8 view = GetView();
     const bool dataBrowser = kind::IsTableLike(SelectedKind())
-                             || (!LastDatabase.isEmpty() && LastDatabase == SelectedDatabase() && !LastTable.isEmpty());
+                             || (!navigator_->LastDatabase.isEmpty() && navigator_->LastDatabase == SelectedDatabase() && !navigator_->LastTable.isEmpty());
     if (main && active_) {
         main->Action(u"aVObjectBrowser"_s)->setEnabled(true);
         main->Action(u"aVSQLEditor"_s)->setEnabled(true);
@@ -202,10 +203,10 @@ void TWClient::UpdateViewActions()
 
 void TWClient::RefreshContent(QObject *sender)
 {
-    if (GetView() == vwObjectBrowser && !pList_->isHidden()) {
-        ListViewRefresh(sender);
+    if (GetView() == vwObjectBrowser && !navigator_->ListPanel()->isHidden()) {
+        navigator_->ListViewRefresh(sender);
     } else if (GetView() == vwDataBrowser && kind::IsTableLike(SelectedKind())) {
-        TCTable *table = SelectedTableObject();
+        TCTable *table = navigator_->SelectedTableObject();
         if (table && Grid()->DataSet() && Grid()->DataSet() == table->DataSet.get())
             dataBrowser_->GridSetup(sender);
         else if (table)
@@ -258,7 +259,7 @@ bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
         return false;
     quint8 view = address->View;
 
-    if (!NavigatorChanging())
+    if (!navigator_->NavigatorChanging())
         return false;
     const std::optional<QString> &file = address->File;
     // The editor's unsaved text is asked for before a file takes its place.
@@ -272,11 +273,11 @@ bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
             database.clear();
     }
     if (database.isEmpty())
-        SelectNode(kind::Server);
+        navigator_->SelectNode(kind::Server);
     else if (address->Table.isEmpty())
-        SelectNode(kind::Database, database);
+        navigator_->SelectNode(kind::Database, database);
     else
-        SelectNode(kind::Table, database, address->Table);
+        navigator_->SelectNode(kind::Table, database, address->Table);
     if (view == vwDataBrowser && !kind::IsTableLike(SelectedKind()))
         view = vwObjectBrowser;
     if (view == vwSQLEditor && SelectedKind() == kind::Table)
@@ -290,7 +291,7 @@ bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
         dataBrowser_->ClearBrowserQuery();
 
     if (view == GetView())
-        ViewChanged(fNavigator_);
+        ViewChanged(NavigatorView());
     else
         SetView(view);
     if (origin == TAddressOrigin::Window && (filter || offset)) {
@@ -323,7 +324,7 @@ void TWClient::SidePaneExecute(const QString &actionName)
         QWidget *Pane;
         QWidget *Control;
     } panes[] = {
-        {"aVNavigator", pNavigator_, fNavigator_},
+        {"aVNavigator", navigator_->NavigatorPanel(), NavigatorView()},
         {"aVBookmarks", bookmarks_, bookmarks_->List()},
         {"aVExplorer", explorer_, explorer_->Files()},
         {"aVSQLHistory", editor_->HistoryPanel(), editor_->HistoryTree()},
@@ -353,7 +354,7 @@ void TWClient::UpdateSideBarCaption()
     const struct {
         QWidget *Pane;
         int Text;
-    } panes[] = {{pNavigator_, 10}, {bookmarks_, 727}, {explorer_, 435}, {editor_->HistoryPanel(), 807}};
+    } panes[] = {{navigator_->NavigatorPanel(), 10}, {bookmarks_, 727}, {explorer_, 435}, {editor_->HistoryPanel(), 807}};
     for (const auto &pane : panes)
         if (!pane.Pane->isHidden()) {
             bSideBar_->setText(WithoutAmpersand(main->Preferences().LoadStr(pane.Text)) + u':');
@@ -447,7 +448,7 @@ void TWClient::CMChangePreferences()
 
     // The list nodes and their texts follow the preferences once the tree is built.
     if (NavigatorModel() && NavigatorModel()->Root().isValid())
-        NavigatorRefresh(this);
+        navigator_->NavigatorRefresh(this);
     RefreshContent(this);
     SendMessage(this, CM_SYSFONTCHANGED);
 }

@@ -3,6 +3,7 @@
 #include "access/MySQLDataSet.h"
 #include "app/ClientLayout.h"
 #include "app/DBMySQLGrid.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/WClient.h"
 #include "bench/BenchMain.h"
@@ -58,7 +59,7 @@ QString DatabaseAddress(const Server &server, const QString &database)
 
 void BrowseTable(TWClient &client, const QString &database, int rows)
 {
-    client.SelectNode(kind::Table, database, QStringLiteral("t"));
+    client.Navigator()->SelectNode(kind::Table, database, QStringLiteral("t"));
     client.SetView(vwDataBrowser);
     const auto fetched = [&client, rows] {
         TDBMySQLGrid *grid = client.Grid();

@@ -4,6 +4,7 @@
 #include "access/MySQLLibrary.h"
 #include "app/EditorPane.h"
 #include "app/MainAction.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/SQLMemo.h"
 #include "app/WClient.h"
@@ -82,7 +83,7 @@ int main(int argc, char *argv[])
     client->SetView(vx::vwSQLEditor);
     if (!main->Action(QStringLiteral("aVSQLLog"))->isChecked())
         main->Action(QStringLiteral("aVSQLLog"))->trigger();
-    client->SelectNode(vx::kind::Database, QString::fromUtf8(DatabaseName));
+    client->Navigator()->SelectNode(vx::kind::Database, QString::fromUtf8(DatabaseName));
     if (!client->SQLEditor()->OpenSQLFile(path))
         throw std::runtime_error("ours: the script did not open");
     QCoreApplication::processEvents();

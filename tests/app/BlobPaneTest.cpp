@@ -5,6 +5,7 @@
 #include "app/BlobPane.h"
 #include "app/DBMySQLGrid.h"
 #include "app/HexView.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/ExportDialog.h"
 #include "app/ImportDialog.h"
@@ -104,7 +105,7 @@ protected:
             return nullptr;
         QApplication::setActiveWindow(main_.get());
         Activate(client_);
-        client_->SelectNode(kind::Table, db_, u"t"_s);
+        client_->Navigator()->SelectNode(kind::Table, db_, u"t"_s);
         client_->SetView(vwDataBrowser);
         QCoreApplication::processEvents();
         Child<QCheckBox>(client_, u"FLimitEnabled"_s)->setChecked(false);

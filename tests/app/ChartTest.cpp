@@ -7,6 +7,7 @@
 #include "access/MySQLValues.h"
 #include "app/DBMySQLGrid.h"
 #include "app/DataGridModel.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/dialogs/DChart.h"
 #include "model/Connection.h"
@@ -59,7 +60,7 @@ protected:
 
     TMySQLTable *Browse(TWClient *client, const QString &table)
     {
-        client->SelectNode(kind::Table, db_, table);
+        client->Navigator()->SelectNode(kind::Table, db_, table);
         if (client->GetView() != vwDataBrowser)
             client->SetView(vwDataBrowser);
         else
@@ -258,9 +259,9 @@ TEST_F(ChartTest, ListColumnReadsTheWholeTableWhenTheBrowserHasOneBlock)
         QApplication::setActiveWindow(main_.get());
         Activate(client);
         client->SetView(vwObjectBrowser);
-        client->SelectNode(kind::Table, db_, u"t"_s);
+        client->Navigator()->SelectNode(kind::Table, db_, u"t"_s);
         QCoreApplication::processEvents();
-        client->SelectListItem(u"n"_s);
+        client->Navigator()->SelectListItem(u"n"_s);
         // Into the list from the navigator, as a click on the item goes.
         client->NavigatorView()->setFocus();
         QCoreApplication::processEvents();

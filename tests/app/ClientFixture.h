@@ -5,6 +5,7 @@
 
 #include "access/MySQLLibrary.h"
 #include "app/MainAction.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
 #include "app/DataBrowserPane.h"
@@ -128,9 +129,9 @@ protected:
     // The navigator on that node and the list showing its children.
     static void ShowNode(TWClient *client, int nodeKind, const QString &database = {}, const QString &table = {})
     {
-        client->SelectNode(nodeKind, database, table);
+        client->Navigator()->SelectNode(nodeKind, database, table);
         QCoreApplication::processEvents();
-        client->ListViewRefresh(nullptr);
+        client->Navigator()->ListViewRefresh(nullptr);
     }
 
     // Selects the list's items of those captions (of that kind, when one is given) and gives

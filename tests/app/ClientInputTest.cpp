@@ -7,6 +7,7 @@
 #include "app/ClientStatusBar.h"
 #include "app/DBMySQLGrid.h"
 #include "app/LogMemo.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/SQLMemo.h"
 #include "model/Connection.h"
@@ -87,10 +88,10 @@ protected:
     // A navigator node, chosen by a click: the test table, or with an empty name its database.
     void ChooseTable(TWClient *client, const QString &table = u"t"_s)
     {
-        client->SelectNode(table.isEmpty() ? kind::Database : kind::Table, db_, table); // unfolds it
+        client->Navigator()->SelectNode(table.isEmpty() ? kind::Database : kind::Table, db_, table); // unfolds it
         QTreeView *tree = client->NavigatorView();
         const QPersistentModelIndex node = tree->currentIndex();
-        client->SelectNode(kind::Server);
+        client->Navigator()->SelectNode(kind::Server);
         tree->scrollTo(node);
         Click(tree->viewport(), tree->visualRect(node).center());
         QTest::qWait(50);
@@ -385,7 +386,7 @@ TEST_F(ClientInputTest, WhatIsEnabledDoesSomething)
         EXPECT_FALSE(Action(QString::fromLatin1(name))->isEnabled()) << name;
 
     // A double-click on a history entry puts it into the editor.
-    client->SelectNode(kind::Database, db_);
+    client->Navigator()->SelectNode(kind::Database, db_);
     Press(Qt::Key_F8);
     TypeAndRun(client, u"SELECT 5 AS five"_s);
     client->Editor()->selectAll();
@@ -457,7 +458,7 @@ TEST_F(ClientInputTest, TheStatusBarCountsWhatTheViewShows)
     EXPECT_EQ(client->ListView()->model()->rowCount(), 3);
 
     // An editor's SELECT changed no rows: its result says no count of affected ones.
-    client->SelectNode(kind::Database, db_);
+    client->Navigator()->SelectNode(kind::Database, db_);
     Press(Qt::Key_F8);
     TypeAndRun(client, u"SELECT id FROM t"_s);
     const QStringList panels = [&] {
@@ -516,7 +517,7 @@ TEST_F(ClientInputTest, TheStatusBarTellsSelectionsPositionsAndTheRun)
     EXPECT_TRUE(shown.startsWith(prefix) && shown.endsWith(suffix) && number) << shown.toStdString();
 
     // The editor's result: the run's statements and time.
-    client->SelectNode(kind::Database, db_);
+    client->Navigator()->SelectNode(kind::Database, db_);
     Press(Qt::Key_F8);
     TypeAndRun(client, u"DO 1; DO 2; SELECT id FROM t"_s);
     QStringList panels;
@@ -577,7 +578,7 @@ TEST_F(ClientInputTest, TheNavigatorListsTablesByNameAndFollowsTheEditor)
     ASSERT_NE(client, nullptr);
     QTreeView *tree = client->NavigatorView();
     const auto tables = [&] {
-        client->SelectNode(kind::Database, db_);
+        client->Navigator()->SelectNode(kind::Database, db_);
         const QModelIndex database = tree->currentIndex();
         tree->expand(database);
         QStringList names;
@@ -594,7 +595,7 @@ TEST_F(ClientInputTest, TheNavigatorListsTablesByNameAndFollowsTheEditor)
 
     // F5 in the navigator reads the database again.
     side_.Query(u"CREATE TABLE `%1`.c (a INT)"_s.arg(db_));
-    client->SelectNode(kind::Database, db_);
+    client->Navigator()->SelectNode(kind::Database, db_);
     tree->setFocus();
     Press(Qt::Key_F5);
     QTest::qWait(100);

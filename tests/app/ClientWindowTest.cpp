@@ -9,6 +9,7 @@
 #include "app/ExportDialog.h"
 #include "app/LogMemo.h"
 #include "app/MainAction.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/WClient.h"
 #include "app/WMain.h"
@@ -411,7 +412,7 @@ TEST_F(ClientWindowTest, DelAndInsActOnTheFocusedNavigatorNode)
     ASSERT_EQ(client->focusWidget(), navigator);
 
     // A trigger is never selected: the popup opened on it makes it the focused node.
-    client->SelectNode(kind::Table, database.Name(), u"t"_s);
+    client->Navigator()->SelectNode(kind::Table, database.Name(), u"t"_s);
     navigator->expand(navigator->currentIndex());
     const QModelIndex trigger = navigator->model()->index(navigator->model()->rowCount(navigator->currentIndex()) - 1,
                                                           0, navigator->currentIndex());
@@ -419,9 +420,9 @@ TEST_F(ClientWindowTest, DelAndInsActOnTheFocusedNavigatorNode)
     emit navigator->customContextMenuRequested(navigator->visualRect(trigger).center());
     client->PopupMenu(u"MNavigator"_s)->close();
     client->ClientAction(u"aEDelete"_s)->trigger();
-    client->SelectNode(kind::Users);
+    client->Navigator()->SelectNode(kind::Users);
     client->ClientAction(u"aEInsert"_s)->trigger();
-    client->SelectNode(kind::Table, database.Name(), u"t"_s);
+    client->Navigator()->SelectNode(kind::Table, database.Name(), u"t"_s);
     client->ClientAction(u"aEInsert"_s)->trigger();
     EXPECT_EQ(ran, (QStringList{u"aDDeleteTrigger"_s, u"aDCreateUser"_s}));
 
@@ -446,7 +447,7 @@ TEST_F(ClientWindowTest, ViewsMoveTheSelectionAndTheHistory)
     Activate(client);
 
     // The SQL editor on a table moves to its database.
-    client->SelectNode(kind::Table, database, u"t"_s);
+    client->Navigator()->SelectNode(kind::Table, database, u"t"_s);
     client->ViewChanged(client->findChild<QTreeView *>(u"FNavigator"_s));
     const int entries = int(client->AddressHistory().size());
     client->SetView(vwSQLEditor);
@@ -461,7 +462,7 @@ TEST_F(ClientWindowTest, ViewsMoveTheSelectionAndTheHistory)
     EXPECT_EQ(client->SelectedTable(), u"t"_s);
 
     // A node chosen in the navigator is a new place.
-    client->SelectNode(kind::Database, database);
+    client->Navigator()->SelectNode(kind::Database, database);
     client->ViewChanged(client->findChild<QTreeView *>(u"FNavigator"_s));
     EXPECT_EQ(client->AddressHistory().size(), entries + 1);
 

@@ -4,6 +4,7 @@
 #include "access/MySQLTable.h"
 #include "app/DBMySQLGrid.h"
 #include "app/DataGridModel.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectCommands.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
@@ -59,7 +60,7 @@ protected:
 
     TMySQLTable *Browse(TWClient *client, const QString &table)
     {
-        client->SelectNode(kind::Table, db_, table);
+        client->Navigator()->SelectNode(kind::Table, db_, table);
         if (client->GetView() != vwDataBrowser)
             client->SetView(vwDataBrowser);
         else
@@ -219,9 +220,9 @@ TEST_F(DataBrowserDialogsTest, AProcessShowsItsGroupOnlyAndItsSourceOnlyWithSQL)
 {
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    client->SelectNode(kind::Processes);
+    client->Navigator()->SelectNode(kind::Processes);
     QCoreApplication::processEvents();
-    client->ListViewRefresh(nullptr);
+    client->Navigator()->ListViewRefresh(nullptr);
     TObjectListModel *list = client->ListModel();
     int shown = 0;
     for (int row = 0; row < list->rowCount(); ++row) {

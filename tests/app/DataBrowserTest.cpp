@@ -5,6 +5,7 @@
 #include "access/MySQLTable.h"
 #include "app/DBMySQLGrid.h"
 #include "app/DataGridModel.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
@@ -68,7 +69,7 @@ protected:
     // The table in the data browser, as a click on its node does.
     TMySQLTable *Browse(TWClient *client, const QString &table)
     {
-        client->SelectNode(kind::Table, db_, table);
+        client->Navigator()->SelectNode(kind::Table, db_, table);
         if (client->GetView() != vwDataBrowser)
             client->SetView(vwDataBrowser);
         else

@@ -8,6 +8,7 @@
 #include "app/EditorPane.h"
 #include "app/EventHook.h"
 #include "app/MainAction.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectDialogs.h"
 #include "app/ObjectKinds.h"
 #include "app/SQLMemo.h"
@@ -169,7 +170,7 @@ TEST_F(NavigationTest, AddEditDeleteReachEveryWindowOfTheSession)
     ASSERT_NE(second, nullptr);
     QApplication::setActiveWindow(main_.get());
     Activate(first);
-    first->SelectNode(kind::Database, database_.Name());
+    first->Navigator()->SelectNode(kind::Database, database_.Name());
     QCoreApplication::processEvents();
 
     QStringList captions{u"Shop"_s, u"shop"_s, u"Orders"_s};
@@ -213,7 +214,7 @@ TEST_F(NavigationTest, AddEditDeleteReachEveryWindowOfTheSession)
     EXPECT_FALSE(stored.contains("Orders"));
 
     // The menu's bookmark goes to its address.
-    first->SelectNode(kind::Server);
+    first->Navigator()->SelectNode(kind::Server);
     QCoreApplication::processEvents();
     for (QAction *item : main_->Menu(u"miBookmarks"_s)->actions())
         if (item->text() == u"Shop again"_s)
@@ -259,7 +260,7 @@ TEST_F(NavigationTest, TheBrowserAddressCarriesFilterAndOffset)
     ASSERT_NE(client, nullptr);
     QApplication::setActiveWindow(main_.get());
     Activate(client);
-    client->SelectNode(kind::Table, database_.Name(), u"t"_s);
+    client->Navigator()->SelectNode(kind::Table, database_.Name(), u"t"_s);
     client->SetView(vwDataBrowser);
     QCoreApplication::processEvents();
     struct Case {
@@ -314,7 +315,7 @@ TEST_F(NavigationTest, SetAddressCases)
         {u"mysql://"_s + host + port + u"/objects/"_s + db + u"/Shop/extra/"_s, false, QString()},
     };
     for (const Case &c : cases) {
-        client->SelectNode(kind::Server);
+        client->Navigator()->SelectNode(kind::Server);
         QCoreApplication::processEvents();
         EXPECT_EQ(client->SetAddress(c.address), c.taken) << c.address.toStdString();
         if (!c.taken)
@@ -362,7 +363,7 @@ TEST_F(NavigationTest, OpenInNewWindowHandsOverNoPassword)
     QApplication::setActiveWindow(main_.get());
     Activate(client);
     client->SetView(vwDataBrowser);
-    client->SelectNode(kind::Table, database_.Name(), u"t"_s);
+    client->Navigator()->SelectNode(kind::Table, database_.Name(), u"t"_s);
     QCoreApplication::processEvents();
     const int sessions = main_->Sessions().Count();
     QString handed;

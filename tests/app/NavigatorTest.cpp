@@ -6,6 +6,7 @@
 #include "access/MySQLMonitor.h"
 #include "app/LogMemo.h"
 #include "app/NavigatorModel.h"
+#include "app/NavigatorPane.h"
 #include "app/NavigatorSelectionModel.h"
 #include "app/ObjectKinds.h"
 #include "app/WClient.h"
@@ -115,7 +116,7 @@ TEST_F(NavigatorTest, KeyboardMovesLoadOnlyTheDatabaseWhereTheyRest)
         count = client->UpdateObjectsCount();
         QTest::qWait(500);
     }
-    client->SelectNode(kind::Database, prefix + u"00"_s);
+    client->Navigator()->SelectNode(kind::Database, prefix + u"00"_s);
     ASSERT_EQ(client->SelectedNodeName(), prefix + u"00"_s);
     Tree(client)->setFocus();
     RecordStatements(client);
@@ -133,14 +134,14 @@ TEST_F(NavigatorTest, KeyboardMovesLoadOnlyTheDatabaseWhereTheyRest)
     EXPECT_TRUE(statements.filter(prefix).isEmpty()) << statements.join(u'\n').toStdString();
     EXPECT_EQ(sounds, 0);
 
-    EXPECT_TRUE(test::Eventually(6000, [&] { return client->LastDatabase == prefix + u"10"_s; }));
+    EXPECT_TRUE(test::Eventually(6000, [&] { return client->Navigator()->LastDatabase == prefix + u"10"_s; }));
     QTest::qWait(100);
     const QStringList loads = statements.filter(prefix);
     EXPECT_EQ(loads.filter(u"TABLES"_s).size(), 1) << statements.join(u'\n').toStdString();
     EXPECT_EQ(loads.filter(prefix + u"10"_s).size(), loads.size()) << loads.join(u'\n').toStdString();
     EXPECT_EQ(sounds, 1);
-    EXPECT_EQ(client->LastKind, kind::Database);
-    EXPECT_EQ(client->LastDatabase, prefix + u"10"_s);
+    EXPECT_EQ(client->Navigator()->LastKind, kind::Database);
+    EXPECT_EQ(client->Navigator()->LastDatabase, prefix + u"10"_s);
     // Alt+Enter edits what is selected, and only that.
     const QKeySequence altEnter(Qt::ALT | Qt::Key_Return);
     EXPECT_EQ(Action(u"aDEditDatabase"_s)->shortcut(), altEnter);
@@ -236,12 +237,12 @@ TEST_F(NavigatorObjectsTest, OnlyTheServerListsDatabasesTablesAndViewsWithColumn
     TNavigatorModel *model = client->NavigatorModel();
     QTreeView *tree = Tree(client);
     tree->setFocus();
-    client->SelectNode(kind::Table, database.Name(), u"orders"_s);
+    client->Navigator()->SelectNode(kind::Table, database.Name(), u"orders"_s);
     ASSERT_EQ(client->SelectedNodeName(), u"orders"_s);
-    tree->expand(client->SelectedNode());
+    tree->expand(client->Navigator()->SelectedNode());
     Settle();
     const QModelIndex db = DatabaseNode(client, database.Name());
-    const QModelIndex orders = client->SelectedNode();
+    const QModelIndex orders = client->Navigator()->SelectedNode();
     ASSERT_EQ(model->Caption(orders), u"orders"_s);
     ASSERT_TRUE(tree->isExpanded(orders)) << "a rebuild keeps the open branches";
     ASSERT_EQ(model->rowCount(orders), 7);
@@ -256,14 +257,14 @@ TEST_F(NavigatorObjectsTest, OnlyTheServerListsDatabasesTablesAndViewsWithColumn
         SCOPED_TRACE(model->Caption(leaf).toStdString());
         EXPECT_FALSE(model->flags(leaf) & Qt::ItemIsSelectable);
         Click(client, leaf);
-        EXPECT_EQ(client->SelectedNode(), orders);
+        EXPECT_EQ(client->Navigator()->SelectedNode(), orders);
         EXPECT_EQ(tree->currentIndex(), orders);
         EXPECT_EQ(client->FocusedImageIndex(), kind::Table);
     }
     // By keys: the first child is a key.
     QTest::keyClick(tree, Qt::Key_Down);
     QTest::qWait(600);
-    EXPECT_EQ(client->SelectedNode(), orders);
+    EXPECT_EQ(client->Navigator()->SelectedNode(), orders);
     EXPECT_EQ(tree->currentIndex(), orders);
 
     // A right click leaves the selection and makes the node under it the popup's.
@@ -271,7 +272,7 @@ TEST_F(NavigatorObjectsTest, OnlyTheServerListsDatabasesTablesAndViewsWithColumn
     Click(client, customer, Qt::RightButton);
     emit tree->customContextMenuRequested(tree->visualRect(customer).center());
     client->PopupMenu(u"MNavigator"_s)->close();
-    EXPECT_EQ(client->SelectedNode(), orders);
+    EXPECT_EQ(client->Navigator()->SelectedNode(), orders);
     EXPECT_EQ(client->FocusedImageIndex(), kind::Field);
     EXPECT_EQ(client->FocusedName(), u"customer"_s);
     EXPECT_EQ(client->FocusedTable(), u"orders"_s);
@@ -280,11 +281,11 @@ TEST_F(NavigatorObjectsTest, OnlyTheServerListsDatabasesTablesAndViewsWithColumn
     // A view whose table went has no columns: it is not selected either.
     const QModelIndex empty = Node(client, db, u"v_empty"_s);
     Click(client, empty);
-    EXPECT_EQ(client->SelectedNode(), orders);
+    EXPECT_EQ(client->Navigator()->SelectedNode(), orders);
     EXPECT_FALSE(model->flags(empty) & Qt::ItemIsSelectable);
     const QModelIndex view = Node(client, db, u"v_orders"_s);
     Click(client, view);
-    EXPECT_EQ(client->SelectedNode(), view);
+    EXPECT_EQ(client->Navigator()->SelectedNode(), view);
     EXPECT_EQ(client->SelectedDatabase(), database.Name());
     EXPECT_EQ(client->SelectedTable(), u"v_orders"_s);
     EXPECT_EQ(client->FocusedImageIndex(), kind::View);
@@ -351,13 +352,13 @@ TEST_F(NavigatorTest, DatabasesDifferingInCaseAreSelectedExactly)
     ASSERT_NE(client, nullptr);
     Activate(client);
     for (const QString &name : names) {
-        client->SelectDatabaseNode(name);
+        client->Navigator()->SelectDatabaseNode(name);
         EXPECT_EQ(client->SelectedNodeName(), name);
         EXPECT_EQ(client->SelectedDatabase(), name);
-        client->NavigatorRefresh(nullptr);
+        client->Navigator()->NavigatorRefresh(nullptr);
         EXPECT_EQ(client->SelectedDatabase(), name) << "after a rebuild";
     }
-    client->SelectDatabaseNode({});
+    client->Navigator()->SelectDatabaseNode({});
     EXPECT_EQ(client->SelectedKind(), kind::Server);
 }
 
@@ -382,19 +383,19 @@ TEST_F(NavigatorTest, ARebuildKeepsTheSelectionWhereItsObjectStillIs)
                            client->SelectedTable()};
     };
 
-    client->SelectNode(kind::Table, name, u"kept"_s);
+    client->Navigator()->SelectNode(kind::Table, name, u"kept"_s);
     const int rebuilds = client->UpdateObjectsCount();
     refreshAll();
     EXPECT_GT(client->UpdateObjectsCount(), rebuilds);
     EXPECT_EQ(selectedPlace(), (QStringList{u"25"_s, name, u"kept"_s}));
 
     // The list node by its kind.
-    client->SelectNode(kind::Processes);
+    client->Navigator()->SelectNode(kind::Processes);
     refreshAll();
     EXPECT_EQ(client->SelectedKind(), kind::Processes);
 
     // Dropped from a second window on the connection: its database.
-    client->SelectNode(kind::Table, name, u"dropped"_s);
+    client->Navigator()->SelectNode(kind::Table, name, u"dropped"_s);
     ASSERT_EQ(client->SelectedTable(), u"dropped"_s);
     TWClient *second = Open(client->Session());
     ASSERT_NE(second, nullptr);
@@ -423,7 +424,7 @@ TEST_F(NavigatorTest, AClickFoldsTheOtherBranchesOfItsLevel)
     Activate(client);
     QTreeView *tree = Tree(client);
     tree->setFocus();
-    client->SelectNode(kind::Database, first.Name());
+    client->Navigator()->SelectNode(kind::Database, first.Name());
     tree->expand(DatabaseNode(client, first.Name()));
     tree->expand(Node(client, DatabaseNode(client, first.Name()), u"a"_s));
     tree->expand(DatabaseNode(client, second.Name()));
@@ -441,7 +442,7 @@ TEST_F(NavigatorTest, AClickFoldsTheOtherBranchesOfItsLevel)
     // Folded by its button it stays folded; a click on it, selected, unfolds it.
     ClickButton(client, a);
     EXPECT_FALSE(tree->isExpanded(a));
-    EXPECT_EQ(client->SelectedNode(), a);
+    EXPECT_EQ(client->Navigator()->SelectedNode(), a);
     Click(client, a);
     EXPECT_TRUE(tree->isExpanded(a));
 
@@ -458,7 +459,7 @@ TEST_F(NavigatorTest, AClickFoldsTheOtherBranchesOfItsLevel)
     client->ClientAction(u"aPCollapse"_s)->trigger();
     EXPECT_FALSE(tree->isExpanded(b));
     EXPECT_TRUE(tree->isExpanded(a));
-    EXPECT_EQ(client->SelectedNode(), a);
+    EXPECT_EQ(client->Navigator()->SelectedNode(), a);
 }
 
 // A rebuild of the tree waits for the server, and the views' timers run meanwhile (a delayed
@@ -470,7 +471,7 @@ TEST_F(NavigatorTest, TheOldTreeStaysWholeWhileTheNewOneIsRead)
     TWClient *client = Open(AddSession(u"Rebuilt"_s));
     ASSERT_NE(client, nullptr);
     Activate(client);
-    client->SelectDatabaseNode(database.Name());
+    client->Navigator()->SelectDatabaseNode(database.Name());
     QTreeView *tree = Tree(client);
     auto *selection = qobject_cast<TNavigatorSelectionModel *>(tree->selectionModel());
     ASSERT_NE(selection, nullptr);

@@ -3,6 +3,7 @@
 // either style, the popup, the keys and the selection both views share.
 
 #include "app/LogMemo.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/NavigatorModel.h"
 #include "app/ObjectListModel.h"
@@ -268,7 +269,7 @@ TEST_F(ObjectListWindowTest, AReportPaintedDuringARequestLeavesItRunning)
     QString sizeMeanwhile = u"not painted"_s;
     QTimer::singleShot(200, client, [client, &sizeMeanwhile] {
         client->ClientAction(u"aVReport"_s)->trigger();
-        client->ListViewRefresh(nullptr);
+        client->Navigator()->ListViewRefresh(nullptr);
         Paint(Report(client));
         sizeMeanwhile = client->ListModel()->CellText(0, 3);
     });
@@ -410,7 +411,7 @@ TEST_F(ObjectListWindowTest, HeaderPopupBackspaceAndTheSharedSelection)
     EXPECT_EQ(client->SelectedListItemName(), u"b"_s);
     client->ClientAction(u"aVReport"_s)->trigger();
     EXPECT_TRUE(report->selectionModel()->isRowSelected(1, {}));
-    client->SelectListItem(u"a"_s);
+    client->Navigator()->SelectListItem(u"a"_s);
     EXPECT_EQ(client->SelectedListRows(), (QList<int>{0, 1}));
     EXPECT_EQ(client->SelectedListItemName(), u"a"_s);
 
@@ -421,7 +422,7 @@ TEST_F(ObjectListWindowTest, HeaderPopupBackspaceAndTheSharedSelection)
     EXPECT_EQ(client->SelectedKind(), kind::Table);
     EXPECT_EQ(client->SelectedTable(), u"a"_s);
     Go(client, database.Name());
-    client->SelectListItem(u"b"_s);
+    client->Navigator()->SelectListItem(u"b"_s);
     client->ListView()->setFocus();
     QTest::keyClick(client->ListView(), Qt::Key_Return);
     EXPECT_EQ(client->SelectedKind(), kind::Table);

@@ -2,6 +2,7 @@
 // the server (seen on a side connection), and the editor-dialog protocol with a scripted dialog.
 
 #include "app/NavigatorModel.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectCommands.h"
 #include "app/ObjectDialogs.h"
 #include "app/ObjectKinds.h"
@@ -155,7 +156,7 @@ TEST_F(ObjectOperationsTest, TheLastColumnFromTheNavigatorAsksForTheTable)
     side.Query(u"INSERT INTO `%1`.one VALUES (1)"_s.arg(db.Name()));
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    client->SelectNode(kind::Database, db.Name());
+    client->Navigator()->SelectNode(kind::Database, db.Name());
     QTreeView *view = client->NavigatorView();
     TNavigatorModel *tree = client->NavigatorModel();
     // The column's node becomes the focused one as a right click makes it.
@@ -480,7 +481,7 @@ TEST_F(ObjectOperationsTest, NavigatorCaptionsRenameTablesAndColumns)
     side.Query(u"CREATE TABLE `%1`.taken (a int)"_s.arg(db.Name()));
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    client->SelectNode(kind::Database, db.Name());
+    client->Navigator()->SelectNode(kind::Database, db.Name());
     TNavigatorModel *tree = client->NavigatorModel();
     const QModelIndex database = tree->LastChild(tree->Root(), db.Name(), {kind::Database});
     ASSERT_TRUE(database.isValid());
@@ -523,7 +524,7 @@ TEST_F(ObjectOperationsTest, ATriggerRenamedInTheNavigatorStaysOnItsTable)
     side.Query(u"CREATE TRIGGER `%1`.tr BEFORE INSERT ON `%1`.t FOR EACH ROW SET NEW.a = NEW.a + 1"_s.arg(db.Name()));
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    client->SelectNode(kind::Database, db.Name());
+    client->Navigator()->SelectNode(kind::Database, db.Name());
     TNavigatorModel *tree = client->NavigatorModel();
     const QModelIndex database = tree->LastChild(tree->Root(), db.Name(), {kind::Database});
     tree->Expand(database);
@@ -674,18 +675,18 @@ TEST_F(ObjectOperationsTest, NavigatorDeletesAskByKindAndOnlyYesDrops)
     for (const Case &c : {Case{kind::Table, u"t", 113}, Case{kind::View, u"v", 748}}) {
         const QString name = QString::fromUtf16(c.name);
         SCOPED_TRACE(name.toStdString());
-        client->SelectNode(c.kind, db.Name(), name);
+        client->Navigator()->SelectNode(c.kind, db.Name(), name);
         for (const int answer : {IDNO, IDCANCEL}) {
             Answers answers({answer});
             Run(client, u"aDDeleteTable"_s, TObjectSource::Navigator);
             EXPECT_EQ(answers.questions, QStringList{Text(c.text, name)});
             EXPECT_TRUE(exists(name));
         }
-        client->LastTable = name;
+        client->Navigator()->LastTable = name;
         Answers answers({IDYES});
         Run(client, u"aDDeleteTable"_s, TObjectSource::Navigator);
         EXPECT_FALSE(exists(name));
-        EXPECT_TRUE(client->LastTable.isEmpty()) << "the dropped table is no longer the last one";
+        EXPECT_TRUE(client->Navigator()->LastTable.isEmpty()) << "the dropped table is no longer the last one";
     }
 }
 

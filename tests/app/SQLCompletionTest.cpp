@@ -5,6 +5,7 @@
 #include "access/MySQLMonitor.h"
 #include "app/EditorPane.h"
 #include "app/MainHighlighter.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/SQLCompletion.h"
 #include "app/SQLMemo.h"
@@ -151,7 +152,7 @@ protected:
             return nullptr;
         QApplication::setActiveWindow(main_.get());
         Activate(client_);
-        client_->SelectNode(kind::Database, database_.Name());
+        client_->Navigator()->SelectNode(kind::Database, database_.Name());
         client_->SetView(vwSQLEditor);
         auto *editor = Child<TSQLMemo>(client_, u"FQuery"_s);
         editor->setFocus();

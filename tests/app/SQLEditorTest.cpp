@@ -8,6 +8,7 @@
 #include "app/EditorPane.h"
 #include "app/ImportDialog.h"
 #include "app/MainHighlighter.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectDialogs.h"
 #include "app/ObjectKinds.h"
 #include "app/SQLMemo.h"
@@ -84,7 +85,7 @@ TEST_F(SQLEditorTest, ARunSendsTheTrimmedTextWithItsTerminatorAndFollowsAScripts
     EXPECT_EQ(client->Grid()->DataSet(), client->SQLEditor()->ResultDataSet());
 
     // A database of the navigator is made current first; the script's own USE wins.
-    client->SelectNode(kind::Database, u"mysql"_s);
+    client->Navigator()->SelectNode(kind::Database, u"mysql"_s);
     client->Editor()->setText(u"USE `%1`;\nSELECT DATABASE();"_s.arg(database_.Name()));
     Action(u"aDRun"_s)->trigger();
     EXPECT_EQ(client->SelectedDatabase(), database_.Name());
@@ -180,7 +181,7 @@ TEST_F(SQLEditorTest, AFailureSelectsTheFailingStatementCountedInUtf16)
     TWClient *client = OpenEditor();
     ASSERT_NE(client, nullptr);
     TSQLMemo *editor = client->Editor();
-    client->SelectNode(kind::Database, database_.Name());
+    client->Navigator()->SelectNode(kind::Database, database_.Name());
 
     const struct {
         const char *name;
@@ -244,17 +245,17 @@ TEST_F(SQLEditorTest, TheResultsColumnLayoutSurvivesATripToTheDataBrowser)
     side_.Query(u"CREATE TABLE `%1`.t (a INT, b INT, c INT)"_s.arg(database_.Name()));
     TWClient *client = OpenEditor();
     ASSERT_NE(client, nullptr);
-    client->SelectNode(kind::Database, database_.Name());
+    client->Navigator()->SelectNode(kind::Database, database_.Name());
     client->Editor()->setText(u"SELECT 1 AS a, 2 AS b, 3 AS c"_s);
     Action(u"aDRun"_s)->trigger();
     QHeaderView *header = client->Grid()->horizontalHeader();
     ASSERT_EQ(header->count(), 3);
     header->resizeSection(1, 177);
 
-    client->SelectNode(kind::Table, database_.Name(), u"t"_s);
+    client->Navigator()->SelectNode(kind::Table, database_.Name(), u"t"_s);
     client->SetView(vwDataBrowser);
     QCoreApplication::processEvents();
-    client->SelectNode(kind::Database, database_.Name());
+    client->Navigator()->SelectNode(kind::Database, database_.Name());
     client->SetView(vwSQLEditor);
     QCoreApplication::processEvents();
     ASSERT_EQ(client->Grid()->DataSet(), client->SQLEditor()->ResultDataSet());
@@ -454,7 +455,7 @@ TEST_F(SQLEditorTest, DropsInsertQuotedNamesAndHistoryEntries)
     editor->setText(u"SELECT * FROM ;"_s);
     editor->setCursorPosition(0, 14);
 
-    client->SelectNode(kind::Table, database_.Name(), u"we`ird"_s);
+    client->Navigator()->SelectNode(kind::Table, database_.Name(), u"we`ird"_s);
     ASSERT_TRUE(client->SQLEditor()->FQueryDragOver(client->NavigatorView()));
     client->SQLEditor()->FQueryDragDrop(client->NavigatorView());
     EXPECT_EQ(editor->text(), u"SELECT * FROM `we``ird`;"_s);

@@ -23,6 +23,7 @@
 #include "app/MainAction.h"
 #include "app/MainDialogs.h"
 #include "app/NavigatorModel.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectCommands.h"
 #include "app/ObjectDialogs.h"
 #include "app/ObjectKinds.h"
@@ -282,7 +283,7 @@ bool GrabBlobsAddressesAndBookmarks(TWMain &main, TWClient *client, const QStrin
     }
     client->ClientAction(QStringLiteral("aVRefreshAll"))->trigger();
     Wait(500);
-    client->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("attachments"));
+    client->Navigator()->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("attachments"));
     client->SetView(vwDataBrowser);
     Wait(800);
     if (auto *grid = client->findChild<QTableView *>(QStringLiteral("FGrid"));
@@ -326,7 +327,7 @@ bool GrabBlobsAddressesAndBookmarks(TWMain &main, TWClient *client, const QStrin
     Activate(main, client);
     client->NavigatorView()->setFocus();
     addBookmark(QStringLiteral("Attachments"), true);
-    client->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("customers"));
+    client->Navigator()->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("customers"));
     Activate(main, client);
     client->NavigatorView()->setFocus();
     Wait(500);
@@ -525,7 +526,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         }
     }
 
-    client->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("customers"));
+    client->Navigator()->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("customers"));
     client->SetView(vwDataBrowser);
     Wait(1000);
     ok = Grab(output + QStringLiteral("/client-data.png")) && ok;
@@ -631,7 +632,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     }
 
     // The products' prices charted from the grid.
-    client->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("products"));
+    client->Navigator()->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("products"));
     client->ViewChanged(client->NavigatorView());
     Wait(800);
     if (auto *grid = client->findChild<QTableView *>(QStringLiteral("FGrid"));
@@ -1245,9 +1246,9 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         designer("aDEditServer", "TSVariables", QStringLiteral("/server-variables.png"));
         // The user editor on the server's first account, at its rights.
         backToNavigator();
-        client->SelectNode(kind::Users);
+        client->Navigator()->SelectNode(kind::Users);
         Wait(500);
-        client->ListViewRefresh(nullptr);
+        client->Navigator()->ListViewRefresh(nullptr);
         TObjectListModel *accounts = client->ListModel();
         int account = -1;
         for (int row = 0; accounts && row < accounts->rowCount(); ++row)
@@ -1271,9 +1272,9 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         server.ExecuteSQL(QStringLiteral("GRANT SELECT, INSERT, UPDATE ON sample.products TO 'clerk'@'%'"));
         server.Users->Clear();
         backToNavigator();
-        client->SelectNode(kind::Users);
+        client->Navigator()->SelectNode(kind::Users);
         Wait(500);
-        client->ListViewRefresh(nullptr);
+        client->Navigator()->ListViewRefresh(nullptr);
         accounts = client->ListModel();
         QAbstractItemView *list = client->ListView();
         int clerk = -1;

@@ -6,6 +6,7 @@
 #include "app/DBMySQLGrid.h"
 #include "app/ExportDialog.h"
 #include "app/ImportDialog.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
 #include "app/TableServiceDialog.h"
@@ -182,13 +183,13 @@ protected:
     // A navigator node chosen by a click (from another node, so that the click moves there).
     void ClickNode(TWClient *client, int kind, const QString &database = {}, const QString &table = {})
     {
-        client->SelectNode(kind, database, table); // unfolds it
+        client->Navigator()->SelectNode(kind, database, table); // unfolds it
         QTreeView *tree = client->NavigatorView();
         const QPersistentModelIndex node = tree->currentIndex();
         if (kind == kind::Server)
-            client->SelectNode(kind::Database, db_);
+            client->Navigator()->SelectNode(kind::Database, db_);
         else
-            client->SelectNode(kind::Server);
+            client->Navigator()->SelectNode(kind::Server);
         tree->scrollTo(node);
         Click(tree->viewport(), tree->visualRect(node).center());
         QTest::qWait(50);

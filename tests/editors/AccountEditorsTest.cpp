@@ -5,6 +5,7 @@
 #include "access/MySQLConnection.h"
 #include "access/MySQLMonitor.h"
 #include "app/LogMemo.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectDialogs.h"
 #include "editors/DHost.h"
 #include "editors/DUser.h"
@@ -81,7 +82,7 @@ protected:
         TWClient *client = OpenClient();
         if (!client)
             return nullptr;
-        client->SelectNode(kind::Users);
+        client->Navigator()->SelectNode(kind::Users);
         QCoreApplication::processEvents();
         if (!select.isEmpty())
             SelectListItems(client, [&](int row) { return client->ListModel()->Caption(row) == select; });

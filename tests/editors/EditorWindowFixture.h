@@ -5,6 +5,7 @@
 // opening of the dialog; what reached the server is read on a second connection.
 
 #include "app/NavigatorModel.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
 #include "app/WClient.h"
@@ -59,7 +60,7 @@ protected:
     // Selects the rows of the window's object list that pass, with the list focused, as clicks do.
     static void SelectListItems(TWClient *client, const std::function<bool(int row)> &wanted)
     {
-        client->ListViewRefresh(nullptr);
+        client->Navigator()->ListViewRefresh(nullptr);
         TObjectListModel *list = client->ListModel();
         QItemSelection selection;
         for (int row = 0; row < list->rowCount(); ++row)

@@ -4,6 +4,7 @@
 
 #include "access/MySQLMonitor.h"
 #include "app/NavigatorModel.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
 #include "app/SQLMemo.h"
@@ -68,7 +69,7 @@ protected:
     void ChooseInList(const QString &object)
     {
         Choose();
-        client->ListViewRefresh(nullptr);
+        client->Navigator()->ListViewRefresh(nullptr);
         TObjectListModel *list = client->ListModel();
         int row = -1;
         for (int r = 0; r < list->rowCount(); ++r)

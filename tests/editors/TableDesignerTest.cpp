@@ -3,6 +3,7 @@
 // second connection.
 
 #include "app/NavigatorModel.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
 #include "app/ObjectDialogs.h"
@@ -443,7 +444,7 @@ TEST_F(TableDesignerTest, SeveralTablesGetACharsetAndKeepTheirEngines)
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
     Choose(client, db.Name());
-    client->ListViewRefresh(nullptr);
+    client->Navigator()->ListViewRefresh(nullptr);
     QItemSelection selection;
     TObjectListModel *list = client->ListModel();
     for (int row = 0; row < list->rowCount(); ++row)

@@ -4,6 +4,7 @@
 #include "tools/dialogs/DTableService.h"
 #include "tools/dialogs/ToolDialogs.h"
 
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/SessionTree.h"
 #include "app/SessionTreeModel.h"
@@ -200,7 +201,7 @@ TEST_F(TableServiceTest, TheActionPresetsTheWindowsTableAndChecksAndOptimizesIt)
     TWClient *client = Open(session);
     ASSERT_NE(client, nullptr);
     Activate(client);
-    client->SelectNode(kind::Table, db.Name(), u"b"_s);
+    client->Navigator()->SelectNode(kind::Table, db.Name(), u"b"_s);
     TPTableService &stored = *main_->Preferences().TableService;
     stored.Check = stored.Optimize = true;
     stored.Analyze = stored.Repair = stored.Flush = false;

@@ -7,6 +7,7 @@
 #include "tools/dialogs/ToolDialogs.h"
 
 #include "app/NavigatorModel.h"
+#include "app/NavigatorPane.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
 #include "app/SessionTree.h"
@@ -437,7 +438,7 @@ TEST_F(TransferTest, TheWindowsActionsPresetTheSourceAndNoDestinationSurvives)
                         return true;
                 return false;
             });
-            client->SelectListItem(c.listItem);
+            client->Navigator()->SelectListItem(c.listItem);
 
             client->ListView()->setFocus();
             QCoreApplication::processEvents();

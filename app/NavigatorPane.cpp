@@ -1,20 +1,20 @@
-// The navigator of the client window: the tree of the server's objects, its selection and the
-// queries on it.
+// The navigator: the tree of the server's objects, its selection and the queries on it; the
+// pane's construction and its object commands.
 
-#include "app/WClient.h"
-
-#include "app/DataBrowserPane.h"
+#include "app/NavigatorPane.h"
 
 #include "access/MySQLDataSet.h"
+#include "app/ActionBinder.h"
 #include "app/ActionEnabling.h"
-#include "app/DBMySQLGrid.h"
-#include "app/EditorPane.h"
+#include "app/ClientLayout.h"
 #include "app/MainAction.h"
 #include "app/NavigatorModel.h"
 #include "app/NavigatorSelectionModel.h"
 #include "app/NavigatorTree.h"
+#include "app/NavigatorObjectSite.h"
+#include "app/ObjectCommands.h"
 #include "app/ObjectKinds.h"
-#include "app/WMain.h"
+#include "app/ObjectListModel.h"
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Databases.h"
@@ -41,6 +41,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <utility>
@@ -83,18 +84,87 @@ constexpr const char *EditActions[] = {
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-void TWClient::CreateNavigator()
+TNavigatorPane::TNavigatorPane(QWidget *window, TCConnection *connection, TActionBinder &actions,
+                               TNavigatorSight sight)
+    : QObject(window), window_(window), connection_(connection), actions_(actions), sight_(std::move(sight))
+{
+}
+
+TNavigatorPane::~TNavigatorPane() = default;
+
+namespace {
+
+QWidget *Panel(const QString &name, QWidget *parent)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(name);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return panel;
+}
+
+} // namespace
+
+void TNavigatorPane::CreateNavigatorPanel(QWidget *parent)
+{
+    pNavigator_ = Panel(u"PNavigator"_s, parent);
+    fNavigator_ = new TNavigatorTree(pNavigator_);
+    fNavigator_->setObjectName(u"FNavigator"_s);
+    fNavigator_->setHeaderHidden(true);
+    pNavigator_->layout()->addWidget(fNavigator_);
+}
+
+void TNavigatorPane::CreateListPanel(QWidget *parent)
+{
+    pList_ = Panel(u"PList"_s, parent);
+    fList_ = new QTreeView(pList_);
+    fList_->setObjectName(u"FList"_s);
+    fList_->setRootIsDecorated(false);
+    fList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    pList_->layout()->addWidget(fList_);
+}
+
+void TNavigatorPane::Setup()
+{
+    CreateNavigator();
+    CreateList();
+}
+
+void TNavigatorPane::SetupCommands()
+{
+    ConnectOperations();
+    CreateObjectDrag();
+}
+
+void TNavigatorPane::Release()
+{
+    connection_ = nullptr;
+}
+
+QWidget *TNavigatorPane::FocusWidget() const
+{
+    return window_->focusWidget();
+}
+
+TSSession *TNavigatorPane::Session() const
+{
+    return connection_ ? connection_->Session() : nullptr;
+}
+
+void TNavigatorPane::CreateNavigator()
 {
     auto *tree = static_cast<TNavigatorTree *>(fNavigator_);
-    navigatorModel_ = new TNavigatorModel(connection_, this);
-    navigatorModel_->Text = [](int number) {
-        return MainWindow() ? MainWindow()->Preferences().LoadStr(number) : QString();
+    navigatorModel_ = new TNavigatorModel(connection_, window_);
+    navigatorModel_->Text = [this](int number) {
+        TPPreferences *prefs = actions_.Preferences();
+        return prefs ? prefs->LoadStr(number) : QString();
     };
     QItemSelectionModel *own = tree->selectionModel();
     tree->setModel(navigatorModel_);
     // The view made a selection model of its own for the model; ours asks before each change.
     QItemSelectionModel *made = tree->selectionModel();
-    navigatorSelection_ = new TNavigatorSelectionModel(navigatorModel_, this);
+    navigatorSelection_ = new TNavigatorSelectionModel(navigatorModel_, window_);
     tree->setSelectionModel(navigatorSelection_);
     if (made != own)
         delete made;
@@ -129,7 +199,7 @@ void TWClient::CreateNavigator()
     tree->MouseUp = [this](QMouseEvent *) { TreeViewMouseUp(); };
 }
 
-void TWClient::RebuildNavigator()
+void TNavigatorPane::RebuildNavigator()
 {
     TSSession *session = Session();
     QString caption;
@@ -138,15 +208,15 @@ void TWClient::RebuildNavigator()
         if (session->Connection->Port != 3306)
             caption += u':' + QString::number(session->Connection->Port);
     }
-    TWMain *main = MainWindow();
-    navigatorModel_->ToolsInNavigator = main && main->Preferences().ToolsInNavigator;
+    TPPreferences *prefs = actions_.Preferences();
+    navigatorModel_->ToolsInNavigator = prefs && prefs->ToolsInNavigator;
     focusedNode_ = QPersistentModelIndex();
     pressedNode_ = QPersistentModelIndex();
     navigatorModel_->Rebuild(caption);
     fNavigator_->expand(navigatorModel_->Root());
 }
 
-void TWClient::EnsureNavigatorTree()
+void TNavigatorPane::EnsureNavigatorTree()
 {
     if (!navigatorModel_ || navigatorModel_->Root().isValid())
         return;
@@ -159,18 +229,18 @@ void TWClient::EnsureNavigatorTree()
 // ---------------------------------------------------------------------------------------------
 // Queries
 
-QModelIndex TWClient::SelectedNode() const
+QModelIndex TNavigatorPane::SelectedNode() const
 {
     return navigatorSelection_ ? navigatorSelection_->SelectedNode() : QModelIndex();
 }
 
-int TWClient::SelectedImageIndex() const
+int TNavigatorPane::SelectedImageIndex() const
 {
     const QModelIndex node = SelectedNode();
     return node.isValid() ? navigatorModel_->Kind(node) : kind::None;
 }
 
-QString TWClient::SelectedDatabase() const
+QString TNavigatorPane::SelectedDatabase() const
 {
     const QModelIndex node = SelectedNode();
     const int k = navigatorModel_ ? navigatorModel_->Kind(node) : kind::None;
@@ -183,7 +253,7 @@ QString TWClient::SelectedDatabase() const
     return {};
 }
 
-QString TWClient::SelectedTable() const
+QString TNavigatorPane::SelectedTable() const
 {
     const QModelIndex node = SelectedNode();
     const int k = navigatorModel_ ? navigatorModel_->Kind(node) : kind::None;
@@ -194,22 +264,22 @@ QString TWClient::SelectedTable() const
     return {};
 }
 
-QString TWClient::SelectedNodeName() const
+QString TNavigatorPane::SelectedNodeName() const
 {
     const QModelIndex node = SelectedNode();
     return node.isValid() ? navigatorModel_->Caption(node) : QString();
 }
 
-QModelIndex TWClient::FocusedNode() const { return focusedNode_; }
+QModelIndex TNavigatorPane::FocusedNode() const { return focusedNode_; }
 
-int TWClient::FocusedImageIndex() const
+int TNavigatorPane::FocusedImageIndex() const
 {
     return focusedNode_.isValid() ? navigatorModel_->Kind(focusedNode_) : kind::None;
 }
 
-QString TWClient::FocusedDatabase() const
+QString TNavigatorPane::FocusedDatabase() const
 {
-    if (focusWidget() != fNavigator_)
+    if (FocusWidget() != fNavigator_)
         return SelectedDatabase();
     QModelIndex node = focusedNode_;
     if (!node.isValid() || !node.parent().isValid())
@@ -219,9 +289,9 @@ QString TWClient::FocusedDatabase() const
     return navigatorModel_->Kind(node) == kind::Database ? navigatorModel_->Caption(node) : QString();
 }
 
-QString TWClient::FocusedTable() const
+QString TNavigatorPane::FocusedTable() const
 {
-    if (focusWidget() != fNavigator_)
+    if (FocusWidget() != fNavigator_)
         return SelectedTable();
     const QModelIndex node = focusedNode_;
     switch (navigatorModel_->Kind(node)) {
@@ -237,26 +307,26 @@ QString TWClient::FocusedTable() const
     }
 }
 
-QString TWClient::FocusedName() const
+QString TNavigatorPane::FocusedName() const
 {
     const QString caption = focusedNode_.isValid() ? navigatorModel_->Caption(focusedNode_) : QString();
     return caption.isEmpty() ? SelectedNodeName() : caption;
 }
 
-bool TWClient::MouseOnOtherNode() const
+bool TNavigatorPane::MouseOnOtherNode() const
 {
-    return mousePressed_ && focusWidget() == fNavigator_ && SelectedNode() != QModelIndex(pressedNode_);
+    return mousePressed_ && FocusWidget() == fNavigator_ && SelectedNode() != QModelIndex(pressedNode_);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Selecting
 
-QModelIndex TWClient::DatabaseNode(const QString &name) const
+QModelIndex TNavigatorPane::DatabaseNode(const QString &name) const
 {
     return navigatorModel_->LastChild(navigatorModel_->Root(), name, {kind::Database});
 }
 
-bool TWClient::SetSelectedNode(const QModelIndex &node, bool ask)
+bool TNavigatorPane::SetSelectedNode(const QModelIndex &node, bool ask)
 {
     if (!node.isValid())
         return false;
@@ -271,7 +341,7 @@ bool TWClient::SetSelectedNode(const QModelIndex &node, bool ask)
     return true;
 }
 
-void TWClient::SelectNode(int k, const QString &database, const QString &table)
+void TNavigatorPane::SelectNode(int k, const QString &database, const QString &table)
 {
     EnsureNavigatorTree();
     if (!navigatorModel_)
@@ -309,7 +379,7 @@ void TWClient::SelectNode(int k, const QString &database, const QString &table)
     --navigatorChangeDetached_;
     // Another table shows with its own limit and filters, as when chosen in the tree.
     if (std::pair{SelectedDatabase(), SelectedTable()} != before)
-        dataBrowser_->RestoreBrowserSettings(SelectedTableObject());
+        emit TableSelected();
     // Chosen as by the user: a rebuild keeps it.
     const int selected = SelectedImageIndex();
     LastKind = selected;
@@ -318,10 +388,10 @@ void TWClient::SelectNode(int k, const QString &database, const QString &table)
     if (kind::IsTableLike(selected))
         LastTable = SelectedTable();
     // The actions follow the new node even without the change's other effects.
-    FNavigatorSetMenuItems();
+    emit SelectionChanged();
 }
 
-void TWClient::SelectDatabaseNode(const QString &name)
+void TNavigatorPane::SelectDatabaseNode(const QString &name)
 {
     EnsureNavigatorTree();
     if (!navigatorModel_)
@@ -339,7 +409,7 @@ void TWClient::SelectDatabaseNode(const QString &name)
     focusedNode_ = SelectedNode();
 }
 
-void TWClient::SelectTableNode(const QString &name)
+void TNavigatorPane::SelectTableNode(const QString &name)
 {
     EnsureNavigatorTree();
     if (!navigatorModel_)
@@ -364,9 +434,9 @@ void TWClient::SelectTableNode(const QString &name)
     focusedNode_ = SelectedNode();
 }
 
-void TWClient::NavigatorRefresh(QObject *sender)
+void TNavigatorPane::NavigatorRefresh(QObject *sender)
 {
-    if (!navigatorModel_ || !connection_ || destroyed_)
+    if (!navigatorModel_ || !connection_ || closing_)
         return;
     ++navigatorChangeDetached_;
     const QString database = SelectedDatabase();
@@ -415,7 +485,7 @@ void TWClient::NavigatorRefresh(QObject *sender)
         FNavigatorTreeChange(sender, SelectedNode());
 }
 
-void TWClient::NavigatorRefreshWhenIdle()
+void TNavigatorPane::NavigatorRefreshWhenIdle()
 {
     // Inside another request's wait the lists it reads are half made: the tree waits for it.
     if (connection_ && connection_->GetExecuting()) {
@@ -434,17 +504,17 @@ void TWClient::NavigatorRefreshWhenIdle()
 // ---------------------------------------------------------------------------------------------
 // Selection changes
 
-bool TWClient::NavigatorChanging()
+bool TNavigatorPane::NavigatorChanging()
 {
     // The content may be left once the grid's row is posted; a failing post keeps it.
-    if (!dataBrowser_->PostRow(true))
+    if (!sight_.PostRow(true))
         return false;
     if (ListKind() != kind::None && !pList_->isHidden())
         StoreListWidths();
     return true;
 }
 
-bool TWClient::NavigatorChanging(const QModelIndex &newNode)
+bool TNavigatorPane::NavigatorChanging(const QModelIndex &newNode)
 {
     if (MouseOnOtherNode())
         return false;
@@ -467,7 +537,7 @@ bool TWClient::NavigatorChanging(const QModelIndex &newNode)
     return NavigatorChanging();
 }
 
-void TWClient::FNavigatorTreeChange(QObject *sender, const QModelIndex &node)
+void TNavigatorPane::FNavigatorTreeChange(QObject *sender, const QModelIndex &node)
 {
     if (!node.isValid())
         return;
@@ -480,7 +550,7 @@ void TWClient::FNavigatorTreeChange(QObject *sender, const QModelIndex &node)
     }
 }
 
-void TWClient::TNavigatorTimer(QObject *sender)
+void TNavigatorPane::TNavigatorTimer(QObject *sender)
 {
     FNavigatorChange(sender);
     const QModelIndex selected = SelectedNode();
@@ -497,7 +567,7 @@ void TWClient::TNavigatorTimer(QObject *sender)
     }
 }
 
-TCTable *TWClient::SelectedTableObject() const
+TCTable *TNavigatorPane::SelectedTableObject() const
 {
     if (!connection_ || SelectedTable().isEmpty())
         return nullptr;
@@ -505,47 +575,47 @@ TCTable *TWClient::SelectedTableObject() const
     return database ? database->TableByName(SelectedTable()) : nullptr;
 }
 
-void TWClient::FNavigatorChange(QObject *sender)
+void TNavigatorPane::FNavigatorChange(QObject *sender)
 {
     navigatorTimer_->stop();
-    TWMain *main = MainWindow();
+    TPPreferences *prefs = actions_.Preferences();
 
-    if (!opening_ && main && main->Action(u"aVNavigator"_s)->isChecked())
-        PlaySoundFile(main->Preferences().NavigationSound);
+    if (!sight_.Opening() && prefs && actions_.Main(u"aVNavigator"_s)->isChecked())
+        PlaySoundFile(prefs->NavigationSound);
 
-    dataBrowser_->RestoreBrowserSettings(SelectedTableObject());
+    emit TableSelected();
 
     const int k = SelectedImageIndex();
     ++navigatorChangeDetached_;
-    const quint8 view = GetView();
+    const quint8 view = sight_.View();
     if (k == kind::Server || k == kind::Database) {
         if (view == vwDataBrowser)
-            SetView(vwObjectBrowser);
+            emit ViewSwitchNeeded(vwObjectBrowser);
         else
-            ViewChanged(sender);
+            emit ViewChangeNeeded(sender);
     } else if (kind::IsTableLike(k)) {
         if (view == vwSQLEditor)
-            SetView(LastTableView);
+            emit ViewSwitchNeeded(LastTableView);
         else
-            ViewChanged(sender);
+            emit ViewChangeNeeded(sender);
     } else if (kind::IsServerList(k)) {
         if (view != vwObjectBrowser)
-            SetView(vwObjectBrowser);
+            emit ViewSwitchNeeded(vwObjectBrowser);
         else
-            ViewChanged(sender);
+            emit ViewChangeNeeded(sender);
     } else {
-        ViewChanged(sender);
+        emit ViewChangeNeeded(sender);
     }
     --navigatorChangeDetached_;
 
-    FNavigatorSetMenuItems();
+    emit SelectionChanged();
 
-    if (main) {
+    if (actions_.HasMain()) {
         for (const char *name : EditActions)
-            main->Action(QString::fromLatin1(name))->setShortcuts({});
+            actions_.Main(QString::fromLatin1(name))->setShortcuts({});
         const QString edit = EditActionOfKind(k == kind::SystemView ? kind::Table : k);
         if (k == kind::Server || k == kind::Database || kind::IsTableLike(k))
-            main->Action(edit)->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
+            actions_.Main(edit)->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
     }
 
     LastKind = k;
@@ -553,25 +623,25 @@ void TWClient::FNavigatorChange(QObject *sender)
         LastDatabase = SelectedDatabase();
     if (kind::IsTableLike(k)) {
         LastTable = SelectedTable();
-        LastTableView = GetView();
+        LastTableView = sight_.View();
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Mouse, folding and the popup
 
-void TWClient::TreeViewMouseDown(const QPoint &position)
+void TNavigatorPane::TreeViewMouseDown(const QPoint &position)
 {
     mousePressed_ = true;
     pressedNode_ = fNavigator_->indexAt(position);
 }
 
-void TWClient::TreeViewMouseUp()
+void TNavigatorPane::TreeViewMouseUp()
 {
     mousePressed_ = false;
 }
 
-void TWClient::FNavigatorClick()
+void TNavigatorPane::FNavigatorClick()
 {
     const QModelIndex pressed = pressedNode_;
     if (!treeButtonUsed_ && pressed.isValid()) {
@@ -592,32 +662,32 @@ void TWClient::FNavigatorClick()
     treeButtonUsed_ = false;
 }
 
-void TWClient::TreeViewCollapsed(const QModelIndex &node)
+void TNavigatorPane::TreeViewCollapsed(const QModelIndex &node)
 {
     // Folded by its button: the click that did it is no click on the node.
     if (static_cast<TNavigatorTree *>(fNavigator_)->HandlingMouse())
         treeButtonUsed_ = true;
     // The data browser shows no hidden node's table: the folded parent takes the selection.
     const int k = navigatorModel_->Kind(node);
-    if (GetView() == vwDataBrowser && !kind::IsTableLike(k) && SelectedNode().parent() == node)
+    if (sight_.View() == vwDataBrowser && !kind::IsTableLike(k) && SelectedNode().parent() == node)
         navigatorSelection_->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
-    ClientAction(u"aPExpand"_s)->setEnabled(node != navigatorModel_->Root() && navigatorModel_->hasChildren(node));
-    ClientAction(u"aPCollapse"_s)->setEnabled(false);
-    if (QMenu *popup = PopupMenu(u"MNavigator"_s))
+    actions_.Client(u"aPExpand"_s)->setEnabled(node != navigatorModel_->Root() && navigatorModel_->hasChildren(node));
+    actions_.Client(u"aPCollapse"_s)->setEnabled(false);
+    if (QMenu *popup = sight_.PopupMenu(u"MNavigator"_s))
         UpdateMenuItemVisibility(popup);
 }
 
-void TWClient::TreeViewExpanded(const QModelIndex &node)
+void TNavigatorPane::TreeViewExpanded(const QModelIndex &node)
 {
     // A view waiting for its layout expands without asking the model for the children.
     navigatorModel_->Expand(node);
-    ClientAction(u"aPExpand"_s)->setEnabled(false);
-    ClientAction(u"aPCollapse"_s)->setEnabled(node != navigatorModel_->Root());
-    if (QMenu *popup = PopupMenu(u"MNavigator"_s))
+    actions_.Client(u"aPExpand"_s)->setEnabled(false);
+    actions_.Client(u"aPCollapse"_s)->setEnabled(node != navigatorModel_->Root());
+    if (QMenu *popup = sight_.PopupMenu(u"MNavigator"_s))
         UpdateMenuItemVisibility(popup);
 }
 
-void TWClient::MNavigatorPopup(const QPoint &position)
+void TNavigatorPane::MNavigatorPopup(const QPoint &position)
 {
     mousePressed_ = false;
     // Posts the grid's row and keeps the list's widths; the selection stays either way.
@@ -625,35 +695,35 @@ void TWClient::MNavigatorPopup(const QPoint &position)
     if (navigatorTimer_->isActive())
         TNavigatorTimer(fNavigator_);
     focusedNode_ = fNavigator_->indexAt(position);
-    FNavigatorSetMenuItems();
-    if (QMenu *popup = PopupMenu(u"MNavigator"_s))
+    emit SelectionChanged();
+    if (QMenu *popup = sight_.PopupMenu(u"MNavigator"_s))
         popup->popup(fNavigator_->viewport()->mapToGlobal(position));
 }
 
-void TWClient::aPExpandExecute()
+bool TNavigatorPane::aPExpandExecute()
 {
-    QWidget *focused = focusWidget();
-    if (focused == fNavigator_ && focusedNode_.isValid())
+    if (FocusWidget() != fNavigator_)
+        return false;
+    if (focusedNode_.isValid())
         fNavigator_->expand(focusedNode_);
-    else if (QTreeView *history = editor_->HistoryTree(); focused == history && history->currentIndex().isValid())
-        history->expand(history->currentIndex());
+    return true;
 }
 
-void TWClient::aPCollapseExecute()
+bool TNavigatorPane::aPCollapseExecute()
 {
-    QWidget *focused = focusWidget();
-    if (focused == fNavigator_ && focusedNode_.isValid())
+    if (FocusWidget() != fNavigator_)
+        return false;
+    if (focusedNode_.isValid())
         fNavigator_->collapse(focusedNode_);
-    else if (QTreeView *history = editor_->HistoryTree(); focused == history && history->currentIndex().isValid())
-        history->collapse(history->currentIndex());
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Refresh
 
-void TWClient::aVRefreshExecute()
+void TNavigatorPane::aVRefreshExecute()
 {
-    dataBrowser_->SetGridDataSet(nullptr);
+    emit GridReleaseNeeded();
     if (!connection_)
         return;
     // What is cleared is read again on its next use; the change events rebuild tree and list.
@@ -679,11 +749,48 @@ void TWClient::aVRefreshExecute()
     }
 }
 
-void TWClient::aVRefreshAllExecute()
+void TNavigatorPane::aVRefreshAllExecute()
 {
-    dataBrowser_->SetGridDataSet(nullptr);
+    emit GridReleaseNeeded();
     if (connection_)
         connection_->Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object operations
+
+void TNavigatorPane::ConnectOperations()
+{
+    objectSite_ = std::make_unique<TNavigatorObjectSite>(*this, *window_, sight_.Window, sight_.GridDataSet);
+    objectCommands_ = std::make_unique<TObjectCommands>(*objectSite_);
+    if (navigatorModel_) {
+        navigatorModel_->CanEdit = [this](const QModelIndex &node) {
+            return objectCommands_->CanRename(TNavigatorObjectSite::NodeKind(node), false);
+        };
+        navigatorModel_->OnEdited = [this](const QModelIndex &node, const QString &text) {
+            return objectCommands_->RenameNode(node, text);
+        };
+    }
+    if (listModel_) {
+        listModel_->CanEdit = [this](int row) { return objectCommands_->CanRename(listModel_->ItemKind(row), true); };
+        listModel_->OnEdited = [this](int row, const QString &text) { return objectCommands_->RenameListRow(row, text); };
+    }
+}
+
+void TNavigatorPane::RenameNode()
+{
+    const QModelIndex node = FocusedNode();
+    if (fNavigator_ && node.isValid()) {
+        fNavigator_->setCurrentIndex(node);
+        fNavigator_->edit(node);
+    }
+}
+
+void TNavigatorPane::RenameListItem()
+{
+    QAbstractItemView *view = ListView();
+    if (view && view->currentIndex().isValid())
+        view->edit(view->currentIndex().siblingAtColumn(0));
 }
 
 } // namespace vx

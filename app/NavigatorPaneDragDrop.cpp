@@ -1,11 +1,11 @@
-// Drags of navigator nodes and object-list items between the client windows: copied at once
+// Drags of navigator nodes and object-list items between the windows: copied at once
 // within a session, through the transfer wizard from another one; names into the SQL editor.
 
-#include "app/WClient.h"
+#include "app/NavigatorPane.h"
 
 #include "access/MySQLDataSet.h"
-#include "app/DataBrowserPane.h"
-#include "app/EditorPane.h"
+#include "app/ActionBinder.h"
+#include "app/ClientLayout.h"
 #include "app/EventHook.h"
 #include "app/NavigatorModel.h"
 #include "app/ObjectDrag.h"
@@ -37,14 +37,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TWClient *ClientOfId(quint64 id)
+TNavigatorPane *PaneOfId(quint64 id)
 {
     TWMain *main = MainWindow();
     if (!main)
         return nullptr;
-    for (TWClient *client : main->findChildren<TWClient *>())
-        if (client->WindowId() == id)
-            return client;
+    for (TNavigatorPane *pane : main->findChildren<TNavigatorPane *>())
+        if (pane->WindowId() == id)
+            return pane;
     return nullptr;
 }
 
@@ -69,13 +69,13 @@ TDraggedObject ObjectOf(const TDropNode &node)
 
 } // namespace
 
-quint64 TWClient::NextWindowId()
+quint64 TNavigatorPane::NextWindowId()
 {
     static quint64 last = 0;
     return ++last;
 }
 
-TDropNode TWClient::NodeOf(const QModelIndex &node) const
+TDropNode TNavigatorPane::NodeOf(const QModelIndex &node) const
 {
     TDropNode result;
     for (QModelIndex index = node; index.isValid(); index = index.parent()) {
@@ -85,7 +85,7 @@ TDropNode TWClient::NodeOf(const QModelIndex &node) const
     return result;
 }
 
-void TWClient::CreateObjectDrag()
+void TNavigatorPane::CreateObjectDrag()
 {
     if (!navigatorModel_ || !listModel_)
         return;
@@ -119,7 +119,7 @@ void TWClient::CreateObjectDrag()
     }
 }
 
-bool TWClient::ObjectDragEvent(QAbstractItemView *view, QEvent *event)
+bool TNavigatorPane::ObjectDragEvent(QAbstractItemView *view, QEvent *event)
 {
     const QEvent::Type type = event->type();
     auto *dropEvent = static_cast<QDropEvent *>(event);
@@ -128,7 +128,7 @@ bool TWClient::ObjectDragEvent(QAbstractItemView *view, QEvent *event)
         dropEvent->ignore();
         return true;
     }
-    TWClient *source = ClientOfId(drag.Window);
+    TNavigatorPane *source = PaneOfId(drag.Window);
     const bool ontoList = view != fNavigator_;
     const QModelIndex index = view->indexAt(dropEvent->position().toPoint());
     const TDropNode selected = NodeOf(SelectedNode());
@@ -160,10 +160,10 @@ bool TWClient::ObjectDragEvent(QAbstractItemView *view, QEvent *event)
     return true;
 }
 
-void TWClient::ObjectDrop(quint64 sourceWindow, const TObjectDrag &drag, bool ontoList, const TDropNode &target,
+void TNavigatorPane::ObjectDrop(quint64 sourceWindow, const TObjectDrag &drag, bool ontoList, const TDropNode &target,
                           const TDropNode &selected)
 {
-    TWClient *source = ClientOfId(sourceWindow);
+    TNavigatorPane *source = PaneOfId(sourceWindow);
     if (!source || !source->Connection() || !connection_)
         return;
     const bool same = source->Connection() == connection_;
@@ -193,7 +193,7 @@ void TWClient::ObjectDrop(quint64 sourceWindow, const TObjectDrag &drag, bool on
                 return;
             }
             if (RunTransferWizard(!same, source->Connection(), object.Database, object.Name, database, table))
-                RefreshContent(nullptr);
+                emit ContentRefreshNeeded();
             return;
         }
         if (!same) {
@@ -202,22 +202,21 @@ void TWClient::ObjectDrop(quint64 sourceWindow, const TObjectDrag &drag, bool on
         }
     } else if (!same || target.Kind() == object.Kind) {
         if (RunTransferWizard(!same, source->Connection(), object.Database, masterTable, database, table) &&
-            CurrentView() == vwDataBrowser && !(dataBrowser_->GridDataSet() && dataBrowser_->GridDataSet()->Active()))
-            RefreshContent(nullptr);
+            sight_.View() == vwDataBrowser && !(sight_.GridDataSet() && sight_.GridDataSet()->Active()))
+            emit ContentRefreshNeeded();
         return;
     }
     CopyDroppedObject(object.Kind, object.Database, object.Table, object.Name, database, table);
 }
 
-void TWClient::CopyDroppedObject(int objectKind, const QString &databaseName, const QString &tableName,
+void TNavigatorPane::CopyDroppedObject(int objectKind, const QString &databaseName, const QString &tableName,
                                  const QString &name, const QString &targetDatabaseName, const QString &targetTableName)
 {
-    TWMain *main = MainWindow();
     TCDatabase *database = connection_->DatabaseByName(databaseName);
     TCDatabase *targetDatabase = connection_->DatabaseByName(targetDatabaseName);
-    if (!main || !database || !targetDatabase)
+    if (!actions_.Preferences() || !database || !targetDatabase)
         return;
-    TPPreferences &prefs = main->Preferences();
+    TPPreferences &prefs = *actions_.Preferences();
     const auto replace = [&](bool exists, int text) {
         return !exists ||
                MsgBox(prefs.LoadStr(text, name), prefs.LoadStr(101), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
@@ -254,7 +253,7 @@ void TWClient::CopyDroppedObject(int objectKind, const QString &databaseName, co
     }
 }
 
-bool TWClient::RunTransferWizard(bool transfer, TCConnection *master, const QString &masterDatabase,
+bool TNavigatorPane::RunTransferWizard(bool transfer, TCConnection *master, const QString &masterDatabase,
                                  const QString &masterTable, const QString &slaveDatabase, const QString &slaveTable)
 {
     TWMain *main = MainWindow();
@@ -278,7 +277,7 @@ bool TWClient::RunTransferWizard(bool transfer, TCConnection *master, const QStr
     return dialog->Execute();
 }
 
-std::optional<bool> TWClient::EditorDataDragOver(const QMimeData &data)
+std::optional<bool> TNavigatorPane::EditorDataDragOver(const QMimeData &data)
 {
     TObjectDrag drag;
     if (!Decode(data, drag))
@@ -290,14 +289,14 @@ std::optional<bool> TWClient::EditorDataDragOver(const QMimeData &data)
             k == kind::Event);
 }
 
-void TWClient::EditorDataDrop(const QMimeData &data)
+void TNavigatorPane::EditorDataDrop(const QMimeData &data)
 {
     TObjectDrag drag;
     if (EditorDataDragOver(data).value_or(false) && Decode(data, drag))
         InsertNodeName(drag.Node.Kind(), drag.Node.At(1), drag.Node.At(2), drag.Node.Path.last());
 }
 
-bool TWClient::NavigatorDragOver(QObject *source) const
+bool TNavigatorPane::NavigatorDragOver(QObject *source) const
 {
     if (source != fNavigator_ && source->parent() != fNavigator_)
         return false;
@@ -307,7 +306,7 @@ bool TWClient::NavigatorDragOver(QObject *source) const
            || (kind >= kind::View && kind <= kind::SystemViewField) || kind == kind::Event;
 }
 
-void TWClient::NavigatorDrop(QObject *source)
+void TNavigatorPane::NavigatorDrop(QObject *source)
 {
     if (!NavigatorDragOver(source))
         return;
@@ -317,7 +316,7 @@ void TWClient::NavigatorDrop(QObject *source)
                    navigatorModel_->Caption(tableNode), navigatorModel_->Caption(node));
 }
 
-void TWClient::InsertNodeName(int nodeKind, const QString &database, const QString &table, const QString &caption)
+void TNavigatorPane::InsertNodeName(int nodeKind, const QString &database, const QString &table, const QString &caption)
 {
     if (!connection_)
         return;
@@ -333,7 +332,7 @@ void TWClient::InsertNodeName(int nodeKind, const QString &database, const QStri
                 name = key->Name;
         }
     }
-    editor_->InsertIntoEditor(connection_->EscapeIdentifier(name));
+    emit NameDropped(connection_->EscapeIdentifier(name));
 }
 
 } // namespace vx

@@ -1,15 +1,15 @@
-// The object list of the client window: the children of the navigator's selected node in a
+// The object list: the children of the navigator's selected node in a
 // report or a list. One table model is shown by both views, which share one selection.
 
-#include "app/WClient.h"
+#include "app/NavigatorPane.h"
 
 #include "access/MySQLConnection.h"
+#include "app/ActionBinder.h"
 #include "app/ClientLayout.h"
 #include "app/EventHook.h"
 #include "app/MainAction.h"
 #include "app/ObjectKinds.h"
 #include "app/ObjectListModel.h"
-#include "app/WMain.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
 #include "settings/Sessions.h"
@@ -61,10 +61,10 @@ constexpr int MinStoredWidth = 10;
 
 } // namespace
 
-void TWClient::CreateList()
+void TNavigatorPane::CreateList()
 {
-    if (connection_ && MainWindow())
-        listModel_ = new TObjectListModel(connection_, &MainWindow()->Preferences(), this);
+    if (TPPreferences *prefs = actions_.Preferences(); connection_ && prefs)
+        listModel_ = new TObjectListModel(connection_, prefs, window_);
 
     // The report: every cell made on demand; the rows all have the height of one line.
     fList_->setModel(listModel_);
@@ -132,21 +132,21 @@ void TWClient::CreateList()
                 });
 }
 
-QAbstractItemView *TWClient::ListView() const
+QAbstractItemView *TNavigatorPane::ListView() const
 {
     if (!listReport_ && fListIcons_)
         return fListIcons_;
     return fList_;
 }
 
-bool TWClient::IsObjectList(const QWidget *control) const
+bool TNavigatorPane::IsObjectList(const QWidget *control) const
 {
     return control && (control == fList_ || control == fListIcons_);
 }
 
-void TWClient::ShowListView(bool report)
+void TNavigatorPane::ShowListView(bool report)
 {
-    const bool hadFocus = IsObjectList(focusWidget());
+    const bool hadFocus = IsObjectList(FocusWidget());
     listReport_ = report;
     fList_->setProperty("ViewStyle", report ? u"report"_s : u"list"_s);
     fList_->setHeaderHidden(!report);
@@ -155,21 +155,21 @@ void TWClient::ShowListView(bool report)
         fListIcons_->setVisible(!report);
     }
     // Fitting reads report cells: only for the object browser's report.
-    if (report && listWidthsPending_ && GetView() == vwObjectBrowser)
+    if (report && listWidthsPending_ && sight_.View() == vwObjectBrowser)
         ApplyListWidths();
     if (hadFocus && ListView()->isVisible())
         ListView()->setFocus();
 }
 
-void TWClient::SetListStyle(bool report)
+void TNavigatorPane::SetListStyle(bool report)
 {
-    ClientAction(report ? u"aVReport"_s : u"aVList"_s)->setChecked(true);
+    actions_.Client(report ? u"aVReport"_s : u"aVList"_s)->setChecked(true);
     if (connection_)
         connection_->DetailsShown = report;
     ShowListView(report);
 }
 
-void TWClient::ListViewRefresh(QObject *)
+void TNavigatorPane::ListViewRefresh(QObject *)
 {
     if (!listModel_)
         return;
@@ -179,13 +179,13 @@ void TWClient::ListViewRefresh(QObject *)
             listRefreshQueued_ = true;
             QTimer::singleShot(100, this, [this] {
                 listRefreshQueued_ = false;
-                if (!destroyed_ && GetView() == vwObjectBrowser && !pList_->isHidden())
+                if (!closing_ && sight_.View() == vwObjectBrowser && !pList_->isHidden())
                     ListViewRefresh(nullptr);
             });
         }
         return;
     }
-    const int k = SelectedKind();
+    const int k = SelectedImageIndex();
     const bool sameKind = k == listKind_;
     // Columns of the same kind keep the widths the user gave them; a new kind gets stored ones.
     std::vector<int> widths;
@@ -197,8 +197,8 @@ void TWClient::ListViewRefresh(QObject *)
 
     listFilling_ = true;
     struct Filled {
-        TWClient &window;
-        ~Filled() { window.listFilling_ = false; }
+        TNavigatorPane &pane;
+        ~Filled() { pane.listFilling_ = false; }
     } filled{*this};
     {
         // Every statement of the refill runs here and now, without the wait loop.
@@ -208,7 +208,8 @@ void TWClient::ListViewRefresh(QObject *)
             TMySQLConnection &connection;
             ~End() { connection.EndSynchron(); }
         } end{connection};
-        listModel_->ToolsInNavigator = MainWindow() && MainWindow()->Preferences().ToolsInNavigator;
+        TPPreferences *prefs = actions_.Preferences();
+        listModel_->ToolsInNavigator = prefs && prefs->ToolsInNavigator;
         listKind_ = k;
         listModel_->Fill(k, SelectedDatabase(), SelectedTable());
     }
@@ -227,11 +228,11 @@ void TWClient::ListViewRefresh(QObject *)
     if (listModel_->rowCount() > 0)
         selection->setCurrentIndex(listModel_->index(0, 0), QItemSelectionModel::NoUpdate);
     listFilling_ = false;
-    FListSelectItem(selection->currentIndex().isValid() ? selection->currentIndex().row() : -1, false);
-    UpdateStatusBar();
+    emit ListItemChanged(selection->currentIndex().isValid() ? selection->currentIndex().row() : -1, false, false);
+    emit StatusChanged();
 }
 
-void TWClient::ApplyListWidths()
+void TNavigatorPane::ApplyListWidths()
 {
     listWidthsPending_ = false;
     if (!listModel_)
@@ -255,7 +256,7 @@ void TWClient::ApplyListWidths()
     }
 }
 
-void TWClient::StoreListWidths()
+void TNavigatorPane::StoreListWidths()
 {
     const int row = WidthRow(listKind_);
     TSSession *session = Session();
@@ -269,7 +270,7 @@ void TWClient::StoreListWidths()
             column < listModel_->columnCount() ? fList_->header()->sectionSize(column) : 0;
 }
 
-QList<int> TWClient::SelectedListRows() const
+QList<int> TNavigatorPane::SelectedListRows() const
 {
     QList<int> rows;
     if (!listModel_ || !fList_->selectionModel())
@@ -282,9 +283,9 @@ QList<int> TWClient::SelectedListRows() const
     return rows;
 }
 
-QString TWClient::SelectedListItemName() const
+QString TNavigatorPane::SelectedListItemName() const
 {
-    if (GetView() != vwObjectBrowser || !listModel_ || !fList_->selectionModel())
+    if (sight_.View() != vwObjectBrowser || !listModel_ || !fList_->selectionModel())
         return {};
     const QModelIndex current = fList_->selectionModel()->currentIndex();
     if (!current.isValid() || !fList_->selectionModel()->isRowSelected(current.row(), {}))
@@ -292,9 +293,9 @@ QString TWClient::SelectedListItemName() const
     return listModel_->Caption(current.row());
 }
 
-void TWClient::SelectListItem(const QString &name)
+void TNavigatorPane::SelectListItem(const QString &name)
 {
-    if (GetView() != vwObjectBrowser || !listModel_ || !fList_->selectionModel())
+    if (sight_.View() != vwObjectBrowser || !listModel_ || !fList_->selectionModel())
         return;
     QItemSelectionModel *selection = fList_->selectionModel();
     for (int row = 0; row < listModel_->rowCount(); ++row)
@@ -305,30 +306,30 @@ void TWClient::SelectListItem(const QString &name)
         }
 }
 
-void TWClient::ListSelectionChanged(const QModelIndex &reported)
+void TNavigatorPane::ListSelectionChanged(const QModelIndex &reported)
 {
     if (listFilling_ || !fList_->selectionModel())
         return;
     const int row = reported.isValid() ? reported.row() : -1;
-    FListSelectItem(row, row >= 0 && fList_->selectionModel()->isRowSelected(row, {}));
+    emit ListItemChanged(row, row >= 0 && fList_->selectionModel()->isRowSelected(row, {}), false);
 }
 
-void TWClient::ListPopup(QAbstractItemView *view, const QPoint &pos)
+void TNavigatorPane::ListPopup(QAbstractItemView *view, const QPoint &pos)
 {
     // Only on the items' area: the header is no part of it.
     if (!view->viewport()->rect().contains(pos))
         return;
     QItemSelectionModel *selection = fList_->selectionModel();
     const QModelIndex current = selection ? selection->currentIndex() : QModelIndex();
-    FListSelectItem(current.isValid() ? current.row() : -1,
+    emit ListItemChanged(current.isValid() ? current.row() : -1,
                     current.isValid() && selection->isRowSelected(current.row(), {}), true);
-    if (QMenu *menu = PopupMenu(u"MList"_s))
+    if (QMenu *menu = sight_.PopupMenu(u"MList"_s))
         menu->popup(view->viewport()->mapToGlobal(pos));
 }
 
-bool TWClient::ClickListDefaultItem()
+bool TNavigatorPane::ClickListDefaultItem()
 {
-    QMenu *menu = PopupMenu(u"MList"_s);
+    QMenu *menu = sight_.PopupMenu(u"MList"_s);
     if (!menu)
         return false;
     const QList<QAction *> items = menu->actions();
@@ -340,16 +341,16 @@ bool TWClient::ClickListDefaultItem()
     return false;
 }
 
-void TWClient::ListDblClick()
+void TNavigatorPane::ListDblClick()
 {
     QItemSelectionModel *selection = fList_->selectionModel();
     const QModelIndex current = selection ? selection->currentIndex() : QModelIndex();
-    FListSelectItem(current.isValid() ? current.row() : -1,
+    emit ListItemChanged(current.isValid() ? current.row() : -1,
                     current.isValid() && selection->isRowSelected(current.row(), {}), true);
     ClickListDefaultItem();
 }
 
-void TWClient::mlOpenClick()
+void TNavigatorPane::mlOpenClick()
 {
     if (!listModel_ || !fList_->selectionModel())
         return;
@@ -379,12 +380,12 @@ void TWClient::mlOpenClick()
         SelectNode(k, database, caption);
     else
         SelectNode(k);
-    ViewChanged(fNavigator_);
+    emit ViewChangeNeeded(fNavigator_);
 }
 
-void TWClient::SelectParentNode()
+void TNavigatorPane::SelectParentNode()
 {
-    const int k = SelectedKind();
+    const int k = SelectedImageIndex();
     if (k == kind::None || k == kind::Server)
         return;
     if (!NavigatorChanging())
@@ -397,10 +398,10 @@ void TWClient::SelectParentNode()
         SelectNode(kind::Table, SelectedDatabase(), SelectedTable());
     else
         SelectNode(kind::Database, SelectedDatabase());
-    ViewChanged(fNavigator_);
+    emit ViewChangeNeeded(fNavigator_);
 }
 
-bool TWClient::ListKeyPress(QKeyEvent *event)
+bool TNavigatorPane::ListKeyPress(QKeyEvent *event)
 {
     // While a caption is edited the editor has the keys; these reach only the views.
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
@@ -408,7 +409,7 @@ bool TWClient::ListKeyPress(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
-        QMenu *menu = PopupMenu(u"MList"_s);
+        QMenu *menu = sight_.PopupMenu(u"MList"_s);
         if (QAction *open = menu ? FindMenuItem(menu, u"mlOpen"_s) : nullptr; open && open->isEnabled()) {
             mlOpenClick();
             return true;
