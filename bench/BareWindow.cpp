@@ -1,6 +1,6 @@
 // The start-up benchmark's peer: a bare Qt program showing an empty main window of the given size.
 
-#include "app/FirstPaintProbe.h"
+#include "app/client/FirstPaintProbe.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "access/MySQLLibrary.h"
-#include "app/WClient.h"
-#include "app/WMain.h"
+#include "app/client/WClient.h"
+#include "app/mainwindow/WMain.h"
 #include "bench/BenchSettings.h"
 #include "bench/BenchSupport.h"
 #include "settings/Messages.h"

@@ -1,11 +1,11 @@
 #include "bench/BlobTable.h"
 
 #include "access/MySQLDataSet.h"
-#include "app/ClientLayout.h"
-#include "app/DBMySQLGrid.h"
-#include "app/NavigatorPane.h"
-#include "app/ObjectKinds.h"
-#include "app/WClient.h"
+#include "app/client/ClientLayout.h"
+#include "app/grid/DBMySQLGrid.h"
+#include "app/panes/NavigatorPane.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/client/WClient.h"
 #include "bench/BenchMain.h"
 #include "settings/URI.h"
 

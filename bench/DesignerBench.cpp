@@ -4,11 +4,11 @@
 // COLUMNS on the same table into /dev/null. The table is made once (not timed).
 
 #include "access/MySQLLibrary.h"
-#include "app/MainAction.h"
-#include "app/NavigatorModel.h"
-#include "app/ObjectKinds.h"
-#include "app/WClient.h"
-#include "app/WMain.h"
+#include "app/mainwindow/MainAction.h"
+#include "app/navigator/NavigatorModel.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/client/WClient.h"
+#include "app/mainwindow/WMain.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "editors/DTable.h"

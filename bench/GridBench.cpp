@@ -4,7 +4,7 @@
 // dataset alone; the ratio is that memory's.
 
 #include "access/MySQLDataSet.h"
-#include "app/DBMySQLGrid.h"
+#include "app/grid/DBMySQLGrid.h"
 #include "bench/BenchSupport.h"
 
 #include <QApplication>

@@ -6,11 +6,11 @@
 // size. The table is made once (not timed).
 
 #include "access/MySQLDataSet.h"
-#include "app/BlobPane.h"
-#include "app/DBMySQLGrid.h"
-#include "app/DataBrowserPane.h"
-#include "app/HexView.h"
-#include "app/WClient.h"
+#include "app/grid/BlobPane.h"
+#include "app/grid/DBMySQLGrid.h"
+#include "app/panes/DataBrowserPane.h"
+#include "app/grid/HexView.h"
+#include "app/client/WClient.h"
 #include "bench/BenchMain.h"
 #include "bench/BlobTable.h"
 

@@ -4,7 +4,7 @@
 // Both drop the copy of the round before first. The table is made once (not timed).
 
 #include "access/MySQLLibrary.h"
-#include "app/ObjectClipboard.h"
+#include "app/navigator/ObjectClipboard.h"
 #include "bench/BenchSettings.h"
 #include "bench/BenchSupport.h"
 #include "model/BaseTable.h"

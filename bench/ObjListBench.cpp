@@ -4,10 +4,10 @@
 // tables are made once (not timed) in a database of the bench's own.
 
 #include "access/MySQLLibrary.h"
-#include "app/ObjectKinds.h"
-#include "app/ObjectListModel.h"
-#include "app/WClient.h"
-#include "app/WMain.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/navigator/ObjectListModel.h"
+#include "app/client/WClient.h"
+#include "app/mainwindow/WMain.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "model/Connections.h"

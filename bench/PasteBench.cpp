@@ -3,7 +3,7 @@
 
 #include "access/MySQLConnection.h"
 #include "access/MySQLDataSet.h"
-#include "app/DBMySQLGrid.h"
+#include "app/grid/DBMySQLGrid.h"
 #include "bench/BenchSupport.h"
 #include "settings/forms/UIFunctions.h"
 

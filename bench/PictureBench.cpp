@@ -5,10 +5,10 @@
 // pictures and the table are made once (not timed).
 
 #include "access/MySQLDataSet.h"
-#include "app/BlobPane.h"
-#include "app/DBMySQLGrid.h"
-#include "app/DataBrowserPane.h"
-#include "app/WClient.h"
+#include "app/grid/BlobPane.h"
+#include "app/grid/DBMySQLGrid.h"
+#include "app/panes/DataBrowserPane.h"
+#include "app/client/WClient.h"
 #include "bench/BenchMain.h"
 #include "bench/BlobTable.h"
 

@@ -2,10 +2,10 @@
 // its tab until the list is painted, against the command-line client printing SHOW FULL
 // PROCESSLIST into /dev/null. The idle sessions are opened once (not timed).
 
-#include "app/MainAction.h"
-#include "app/NavigatorModel.h"
-#include "app/WClient.h"
-#include "app/WMain.h"
+#include "app/mainwindow/MainAction.h"
+#include "app/navigator/NavigatorModel.h"
+#include "app/client/WClient.h"
+#include "app/mainwindow/WMain.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "editors/DServer.h"

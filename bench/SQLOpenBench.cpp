@@ -3,11 +3,11 @@
 // same file.
 
 #include "access/MySQLLibrary.h"
-#include "app/EditorPane.h"
-#include "app/MainHighlighter.h"
-#include "app/SQLMemo.h"
-#include "app/WClient.h"
-#include "app/WMain.h"
+#include "app/panes/EditorPane.h"
+#include "app/editor/MainHighlighter.h"
+#include "app/editor/SQLMemo.h"
+#include "app/client/WClient.h"
+#include "app/mainwindow/WMain.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "settings/Messages.h"

@@ -4,10 +4,10 @@
 // prints the growth of the process's peak memory during our download.
 
 #include "access/tunnel/TunnelClient.h"
-#include "app/MainAction.h"
-#include "app/MainDialogs.h"
-#include "app/UpdateSignature.h"
-#include "app/WMain.h"
+#include "app/mainwindow/MainAction.h"
+#include "app/mainwindow/MainDialogs.h"
+#include "app/mainwindow/UpdateSignature.h"
+#include "app/mainwindow/WMain.h"
 #include "app/dialogs/DInstallUpdate.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"

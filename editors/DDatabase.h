@@ -3,7 +3,7 @@
 // The database editor: creates a database, or shows and changes an existing one's character
 // set and collation. It edits the working copy only; the window hands it to the model.
 
-#include "app/ObjectDialog.h"
+#include "app/navigator/ObjectDialog.h"
 #include "editors/EditorDialog.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "access/Errors.h"
 #include "access/SQLUtils.h"
-#include "app/SQLMemo.h"
+#include "app/editor/SQLMemo.h"
 #include "editors/EditorParts.h"
 #include "editors/NewName.h"
 #include "editors/SourcePage.h"

@@ -5,7 +5,7 @@
 // place, type (with length, decimals, members and format), default, attributes, character set,
 // comment.
 
-#include "app/ObjectDialog.h"
+#include "app/navigator/ObjectDialog.h"
 #include "editors/EditorDialog.h"
 #include "editors/FieldDialogRules.h"
 #include "model/Field.h"

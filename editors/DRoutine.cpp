@@ -1,7 +1,7 @@
 #include "editors/DRoutine.h"
 
 #include "access/SQLUtils.h"
-#include "app/SQLMemo.h"
+#include "app/editor/SQLMemo.h"
 #include "editors/EditorParts.h"
 #include "editors/StoredObjectRules.h"
 #include "settings/PreferenceSections.h"

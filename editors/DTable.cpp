@@ -2,8 +2,8 @@
 
 #include "access/Errors.h"
 #include "access/SQLUtils.h"
-#include "app/ObjectDialogs.h"
-#include "app/SQLMemo.h"
+#include "app/navigator/ObjectDialogs.h"
+#include "app/editor/SQLMemo.h"
 #include "editors/CharsetCollationPair.h"
 #include "editors/DPartition.h"
 #include "editors/DTableServiceSmall.h"

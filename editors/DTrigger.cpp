@@ -1,7 +1,7 @@
 #include "editors/DTrigger.h"
 
 #include "access/SQLUtils.h"
-#include "app/SQLMemo.h"
+#include "app/editor/SQLMemo.h"
 #include "editors/NewName.h"
 #include "editors/ObjectDialogRules.h"
 #include "editors/SourcePage.h"

@@ -1,7 +1,7 @@
 #include "editors/DView.h"
 
 #include "access/SQLUtils.h"
-#include "app/SQLMemo.h"
+#include "app/editor/SQLMemo.h"
 #include "editors/EditorParts.h"
 #include "editors/NewName.h"
 #include "editors/SourcePage.h"

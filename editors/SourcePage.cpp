@@ -1,6 +1,6 @@
 #include "editors/SourcePage.h"
 
-#include "app/SQLMemo.h"
+#include "app/editor/SQLMemo.h"
 
 #include <QVBoxLayout>
 

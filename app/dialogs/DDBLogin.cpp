@@ -1,6 +1,6 @@
 #include "app/dialogs/DDBLogin.h"
 #include "app/dialogs/OkCancelButtons.h"
-#include "app/WMain.h"
+#include "app/mainwindow/WMain.h"
 #include "app/dialogs/DSession.h"
 #include "settings/Preferences.h"
 #include "settings/Sessions.h"

@@ -2,7 +2,7 @@
 
 #include "app/dialogs/DDBLogin.h"
 
-#include "app/WMain.h"
+#include "app/mainwindow/WMain.h"
 #include "access/Errors.h"
 #include "access/odbc/ODBCSource.h"
 #include "model/Connection.h"

@@ -1,9 +1,9 @@
 #include "app/dialogs/DInstallUpdate.h"
 
-#include "app/HTTPThread.h"
-#include "app/MainAction.h"
-#include "app/UpdateSignature.h"
-#include "app/WMain.h"
+#include "app/mainwindow/HTTPThread.h"
+#include "app/mainwindow/MainAction.h"
+#include "app/mainwindow/UpdateSignature.h"
+#include "app/mainwindow/WMain.h"
 #include "resources/Release.h"
 #include "settings/Preferences.h"
 #include "settings/UpdateFolder.h"

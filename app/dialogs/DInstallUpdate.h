@@ -3,7 +3,7 @@
 // The update dialog: fetches the version file and the release notes, and on Finish downloads
 // the setup program into the private update folder, checks its signature and starts it.
 
-#include "app/UpdateInfo.h"
+#include "app/mainwindow/UpdateInfo.h"
 #include "settings/forms/Forms_Ext.h"
 
 #include <QByteArray>

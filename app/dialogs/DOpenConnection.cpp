@@ -1,6 +1,6 @@
 #include "app/dialogs/DOpenConnection.h"
 #include "access/Errors.h"
-#include "app/WMain.h"
+#include "app/mainwindow/WMain.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"

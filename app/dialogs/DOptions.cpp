@@ -1,9 +1,9 @@
 #include "app/dialogs/DOptions.h"
 
-#include "app/HelpButton.h"
-#include "app/MainAction.h"
-#include "app/MainHighlighter.h"
-#include "app/WMain.h"
+#include "app/mainwindow/HelpButton.h"
+#include "app/mainwindow/MainAction.h"
+#include "app/editor/MainHighlighter.h"
+#include "app/mainwindow/WMain.h"
 #include "settings/IniFile.h"
 #include "settings/forms/ImageList.h"
 #include "settings/forms/UIFunctions.h"

@@ -1,10 +1,10 @@
 #include "app/dialogs/DSession.h"
 
-#include "app/SQLMemo.h"
+#include "app/editor/SQLMemo.h"
 
-#include "app/Application.h"
-#include "app/HelpButton.h"
-#include "app/WMain.h"
+#include "app/mainwindow/Application.h"
+#include "app/mainwindow/HelpButton.h"
+#include "app/mainwindow/WMain.h"
 #include "app/dialogs/DDatabases.h"
 #include "access/Errors.h"
 #include "access/MySQLLibrary.h"

@@ -1,5 +1,5 @@
 #include "app/dialogs/DSessions.h"
-#include "app/WMain.h"
+#include "app/mainwindow/WMain.h"
 #include "app/dialogs/DSession.h"
 #include "app/dialogs/SessionListModel.h"
 #include "settings/Preferences.h"

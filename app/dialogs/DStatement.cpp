@@ -2,9 +2,9 @@
 
 #include "access/MySQLConnection.h"
 #include "access/MySQLValues.h"
-#include "app/SQLMemo.h"
-#include "app/MainAction.h"
-#include "app/WMain.h"
+#include "app/editor/SQLMemo.h"
+#include "app/mainwindow/MainAction.h"
+#include "app/mainwindow/WMain.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
 #include "settings/forms/ImageList.h"

@@ -1,6 +1,6 @@
-#include "app/ActionEnabling.h"
+#include "app/client/ActionEnabling.h"
 
-#include "app/MainActions.h"
+#include "app/mainwindow/MainActions.h"
 
 #include "model/MySQLFieldType.h"
 

@@ -1,9 +1,9 @@
 // The blob pane's own readers: rich text into a document, XML into a tree with nothing read
 // from outside the value, and the hex view's edits.
 
-#include "app/HexView.h"
-#include "app/RTFReader.h"
-#include "app/XMLTreeReader.h"
+#include "app/grid/HexView.h"
+#include "app/grid/RTFReader.h"
+#include "app/grid/XMLTreeReader.h"
 
 #include <QElapsedTimer>
 #include <QFile>

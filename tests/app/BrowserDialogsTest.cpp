@@ -6,7 +6,7 @@
 #include "app/dialogs/DQuickFilter.h"
 #include "app/dialogs/DStatement.h"
 
-#include "app/SQLMemo.h"
+#include "app/editor/SQLMemo.h"
 #include "settings/Bookmarks.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Session.h"

@@ -1,9 +1,9 @@
 // The client window's rules that need no window: panes per view, rows of widths, the keys'
 // actions, the burst record of change events and the blob viewer's page tests.
 
-#include "app/ClientLayout.h"
-#include "app/ObjectKinds.h"
-#include "app/PendingUpdate.h"
+#include "app/client/ClientLayout.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/client/PendingUpdate.h"
 #include "model/Databases.h"
 #include "model/Processes.h"
 #include "model/Stati.h"

@@ -1,7 +1,7 @@
 // The client window's status bar: its panels, the idle clock against a real connection with a
 // clock of the test's own, and the message timer.
 
-#include "app/ClientStatusBar.h"
+#include "app/client/ClientStatusBar.h"
 #include "settings/Language.h"
 #include "tests/access/ConnectionFixture.h"
 

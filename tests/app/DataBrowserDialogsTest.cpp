@@ -2,12 +2,12 @@
 // the quick filter's prompt items and the grid's go to by key values or by line.
 
 #include "access/MySQLTable.h"
-#include "app/DBMySQLGrid.h"
-#include "app/DataGridModel.h"
-#include "app/NavigatorPane.h"
-#include "app/ObjectCommands.h"
-#include "app/ObjectKinds.h"
-#include "app/ObjectListModel.h"
+#include "app/grid/DBMySQLGrid.h"
+#include "app/grid/DataGridModel.h"
+#include "app/panes/NavigatorPane.h"
+#include "app/navigator/ObjectCommands.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/navigator/ObjectListModel.h"
 #include "app/dialogs/DGoto.h"
 #include "app/dialogs/DQuickFilter.h"
 #include "app/dialogs/DStatement.h"

@@ -3,10 +3,10 @@
 // of record operations, typed and received values that do not convert, column defaults.
 
 #include "access/MySQLTable.h"
-#include "app/DBMySQLGrid.h"
-#include "app/DataGridModel.h"
-#include "app/NavigatorPane.h"
-#include "app/ObjectKinds.h"
+#include "app/grid/DBMySQLGrid.h"
+#include "app/grid/DataGridModel.h"
+#include "app/panes/NavigatorPane.h"
+#include "app/navigator/ObjectKinds.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"

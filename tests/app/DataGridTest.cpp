@@ -2,10 +2,10 @@
 // and wheel, edit limits, cell colours and edits that reach the server.
 
 #include "access/MySQLMonitor.h"
-#include "app/DBMySQLGrid.h"
-#include "app/DataGridModel.h"
-#include "app/GridDelegate.h"
-#include "app/MainAction.h"
+#include "app/grid/DBMySQLGrid.h"
+#include "app/grid/DataGridModel.h"
+#include "app/grid/GridDelegate.h"
+#include "app/mainwindow/MainAction.h"
 #include "app/dialogs/FindDialog.h"
 #include "tests/access/DataSetFixture.h"
 #include "tests/support/HookGuards.h"

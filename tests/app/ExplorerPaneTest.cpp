@@ -2,10 +2,10 @@
 // opening files here, elsewhere and in a new window, the name filters, the folder shared with
 // the session and its sound, deleting, renaming and the file facts.
 
-#include "app/ExplorerPane.h"
-#include "app/EditorPane.h"
-#include "app/EventHook.h"
-#include "app/SQLMemo.h"
+#include "app/panes/ExplorerPane.h"
+#include "app/panes/EditorPane.h"
+#include "app/client/EventHook.h"
+#include "app/editor/SQLMemo.h"
 #include "settings/Session.h"
 #include "settings/URI.h"
 #include "settings/Window.h"

@@ -2,7 +2,7 @@
 // it was taken, 3 when no instance listens) or listens like an instance ("listen"; prints
 // "listening" once it does and "received:<text>" for each text, until it is killed).
 
-#include "app/SingleInstance.h"
+#include "app/mainwindow/SingleInstance.h"
 
 #include <QCoreApplication>
 

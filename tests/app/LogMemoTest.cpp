@@ -1,4 +1,4 @@
-#include "app/LogMemo.h"
+#include "app/editor/LogMemo.h"
 
 #include "settings/PreferenceSections.h"
 #include "tests/support/PreferencesFixture.h"

@@ -2,8 +2,8 @@
 // order and state of a folder's entries, paths that captions cannot tell, and a selection
 // saved as a macro into a folder made for it.
 
-#include "app/MacroMenus.h"
-#include "app/SQLMemo.h"
+#include "app/mainwindow/MacroMenus.h"
+#include "app/editor/SQLMemo.h"
 #include "model/Connection.h"
 #include "tests/app/ClientFixture.h"
 #include "tools/dialogs/DExport.h"

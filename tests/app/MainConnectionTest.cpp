@@ -1,6 +1,6 @@
 // The main window opens the connections of the model against the test server.
 
-#include "app/WMain.h"
+#include "app/mainwindow/WMain.h"
 #include "access/MySQLLibrary.h"
 #include "model/Connections.h"
 #include "settings/Preferences.h"

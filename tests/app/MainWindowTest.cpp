@@ -1,10 +1,10 @@
 // The main window against real preferences and sessions in temporary folders.
 
-#include "app/Application.h"
-#include "app/DialogRegistry.h"
-#include "app/MainDialogs.h"
-#include "app/MainAction.h"
-#include "app/WMain.h"
+#include "app/mainwindow/Application.h"
+#include "app/mainwindow/DialogRegistry.h"
+#include "app/mainwindow/MainDialogs.h"
+#include "app/mainwindow/MainAction.h"
+#include "app/mainwindow/WMain.h"
 #include "settings/IniFile.h"
 #include "settings/Preferences.h"
 #include "settings/Sessions.h"

@@ -1,11 +1,11 @@
 // The object actions of a client window against the test server: what the navigator and the
 // object list enable and bind while they have the focus, and what leaving them takes away.
 
-#include "app/ActionEnabling.h"
-#include "app/DialogRegistry.h"
-#include "app/NavigatorModel.h"
-#include "app/ObjectKinds.h"
-#include "app/ObjectListModel.h"
+#include "app/client/ActionEnabling.h"
+#include "app/mainwindow/DialogRegistry.h"
+#include "app/navigator/NavigatorModel.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/navigator/ObjectListModel.h"
 #include "model/Connection.h"
 #include "tests/app/ClientFixture.h"
 

@@ -1,9 +1,9 @@
 // The text of copied objects, the free names of pasted copies and which drops are taken.
 
-#include "app/ActionEnabling.h"
-#include "app/ObjectClipboard.h"
-#include "app/ObjectDrag.h"
-#include "app/ObjectKinds.h"
+#include "app/client/ActionEnabling.h"
+#include "app/navigator/ObjectClipboard.h"
+#include "app/navigator/ObjectDrag.h"
+#include "app/navigator/ObjectKinds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/ObjectListModel.h"
+#include "app/navigator/ObjectListModel.h"
 #include "access/MySQLMonitor.h"
-#include "app/ObjectKinds.h"
+#include "app/navigator/ObjectKinds.h"
 #include "model/Databases.h"
 #include "model/Hosts.h"
 #include "model/Users.h"

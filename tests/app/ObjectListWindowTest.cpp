@@ -2,12 +2,12 @@
 // sort by a header click, the column widths across nodes, the statements a refill costs in
 // either style, the popup, the keys and the selection both views share.
 
-#include "app/LogMemo.h"
-#include "app/NavigatorPane.h"
-#include "app/ObjectKinds.h"
-#include "app/NavigatorModel.h"
-#include "app/ObjectListModel.h"
-#include "app/WClient.h"
+#include "app/editor/LogMemo.h"
+#include "app/panes/NavigatorPane.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/navigator/NavigatorModel.h"
+#include "app/navigator/ObjectListModel.h"
+#include "app/client/WClient.h"
 #include "model/Connection.h"
 #include "settings/Sessions.h"
 #include "settings/URI.h"

@@ -1,9 +1,9 @@
 // Opening a session from the main window against the test server: the chooser, the login and
 // connect dialogs, the bare client window; and the session list as chooser and manager.
 
-#include "app/MainAction.h"
-#include "app/WClient.h"
-#include "app/WMain.h"
+#include "app/mainwindow/MainAction.h"
+#include "app/client/WClient.h"
+#include "app/mainwindow/WMain.h"
 #include "app/dialogs/DDBLogin.h"
 #include "app/dialogs/DOpenConnection.h"
 #include "app/dialogs/DSession.h"

@@ -1,7 +1,7 @@
 // The preferences dialog, opened through the main window's action and filled as a user would.
 
-#include "app/DialogRegistry.h"
-#include "app/MainDialogs.h"
+#include "app/mainwindow/DialogRegistry.h"
+#include "app/mainwindow/MainDialogs.h"
 #include "app/dialogs/DOptions.h"
 #include "tests/app/ClientFixture.h"
 #include "tests/support/DialogHarness.h"
@@ -12,7 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include "app/DBMySQLGrid.h"
+#include "app/grid/DBMySQLGrid.h"
 
 #include <QFontDialog>
 #include <QLabel>

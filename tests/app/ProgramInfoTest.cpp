@@ -1,9 +1,9 @@
 // The program information window, opened through the help menu's action.
 
-#include "app/DialogRegistry.h"
-#include "app/MainAction.h"
-#include "app/MainDialogs.h"
-#include "app/WMain.h"
+#include "app/mainwindow/DialogRegistry.h"
+#include "app/mainwindow/MainAction.h"
+#include "app/mainwindow/MainDialogs.h"
+#include "app/mainwindow/WMain.h"
 #include "app/dialogs/DSplash.h"
 #include "tests/support/DialogHarness.h"
 #include "tests/support/PreferencesFixture.h"

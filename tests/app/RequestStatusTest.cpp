@@ -1,4 +1,4 @@
-#include "app/RequestStatus.h"
+#include "app/client/RequestStatus.h"
 
 #include "settings/Language.h"
 

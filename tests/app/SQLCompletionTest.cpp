@@ -3,12 +3,12 @@
 // typed out, none asked from the server while a statement runs; and the window's box.
 
 #include "access/MySQLMonitor.h"
-#include "app/EditorPane.h"
-#include "app/MainHighlighter.h"
-#include "app/NavigatorPane.h"
-#include "app/ObjectKinds.h"
-#include "app/SQLCompletion.h"
-#include "app/SQLMemo.h"
+#include "app/panes/EditorPane.h"
+#include "app/editor/MainHighlighter.h"
+#include "app/panes/NavigatorPane.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/editor/SQLCompletion.h"
+#include "app/editor/SQLMemo.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Databases.h"

@@ -3,10 +3,10 @@
 // trimming when the session ends.
 
 #include "access/MySQLDataSet.h"
-#include "app/EditorPane.h"
-#include "app/HistoryModel.h"
-#include "app/ObjectDialogStatement.h"
-#include "app/SQLMemo.h"
+#include "app/panes/EditorPane.h"
+#include "app/editor/HistoryModel.h"
+#include "app/navigator/ObjectDialogStatement.h"
+#include "app/editor/SQLMemo.h"
 #include "app/dialogs/DStatement.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"

@@ -1,9 +1,9 @@
 // The session editor and the database picker against the test server.
 
-#include "app/WMain.h"
+#include "app/mainwindow/WMain.h"
 #include "app/dialogs/DDatabases.h"
 #include "app/dialogs/DSession.h"
-#include "app/SQLMemo.h"
+#include "app/editor/SQLMemo.h"
 
 #include <Qsci/qscilexer.h>
 

@@ -4,7 +4,7 @@
 #include "access/Errors.h"
 #include "access/MySQLConnection.h"
 #include "access/tunnel/TunnelProvider.h"
-#include "app/WMain.h"
+#include "app/mainwindow/WMain.h"
 #include "settings/forms/UIFunctions.h"
 #include "tests/access/ConnectionFixture.h"
 #include "tests/access/tunnel/RelayServer.h"

@@ -1,7 +1,7 @@
 // A client window's Window-menu entry and window-bar button in a bare MDI frame.
 
-#include "app/ClientWindowEntry.h"
-#include "app/WindowBarCaption.h"
+#include "app/mainwindow/ClientWindowEntry.h"
+#include "app/mainwindow/WindowBarCaption.h"
 
 #include <QApplication>
 #include <QMainWindow>

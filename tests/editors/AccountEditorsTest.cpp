@@ -4,9 +4,9 @@
 
 #include "access/MySQLConnection.h"
 #include "access/MySQLMonitor.h"
-#include "app/LogMemo.h"
-#include "app/NavigatorPane.h"
-#include "app/ObjectDialogs.h"
+#include "app/editor/LogMemo.h"
+#include "app/panes/NavigatorPane.h"
+#include "app/navigator/ObjectDialogs.h"
 #include "editors/DHost.h"
 #include "editors/DUser.h"
 #include "editors/DUserHost.h"

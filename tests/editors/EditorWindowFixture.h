@@ -4,11 +4,11 @@
 // chooses a navigator node as a click does, triggers an action and plays its turns on each
 // opening of the dialog; what reached the server is read on a second connection.
 
-#include "app/NavigatorModel.h"
-#include "app/NavigatorPane.h"
-#include "app/ObjectKinds.h"
-#include "app/ObjectListModel.h"
-#include "app/WClient.h"
+#include "app/navigator/NavigatorModel.h"
+#include "app/panes/NavigatorPane.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/navigator/ObjectListModel.h"
+#include "app/client/WClient.h"
 #include "tests/app/ClientFixture.h"
 #include "tests/support/DialogHarness.h"
 

@@ -3,10 +3,10 @@
 // and clicks, with what reached the server read on a second connection.
 
 #include "access/MySQLMonitor.h"
-#include "app/NavigatorModel.h"
-#include "app/ObjectKinds.h"
-#include "app/ObjectListModel.h"
-#include "app/WClient.h"
+#include "app/navigator/NavigatorModel.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/navigator/ObjectListModel.h"
+#include "app/client/WClient.h"
 #include "editors/ColumnPicker.h"
 #include "editors/DConstraint.h"
 #include "editors/DField.h"

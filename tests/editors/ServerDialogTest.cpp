@@ -2,7 +2,7 @@
 // variables changed through the variable editor, the defaults as the account's rights allow, and
 // the error log's tail; what reached the server is read on a second connection.
 
-#include "app/SQLMemo.h"
+#include "app/editor/SQLMemo.h"
 #include "app/dialogs/DStatement.h"
 #include "editors/DServer.h"
 #include "editors/DUser.h"

@@ -3,12 +3,12 @@
 // on a second connection.
 
 #include "access/MySQLMonitor.h"
-#include "app/NavigatorModel.h"
-#include "app/NavigatorPane.h"
-#include "app/ObjectKinds.h"
-#include "app/ObjectListModel.h"
-#include "app/SQLMemo.h"
-#include "app/WClient.h"
+#include "app/navigator/NavigatorModel.h"
+#include "app/panes/NavigatorPane.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/navigator/ObjectListModel.h"
+#include "app/editor/SQLMemo.h"
+#include "app/client/WClient.h"
 #include "editors/DEvent.h"
 #include "editors/DRoutine.h"
 #include "editors/DView.h"

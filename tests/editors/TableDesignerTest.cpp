@@ -2,12 +2,12 @@
 // Properties actions, filled with keys and clicks, with what reached the server read on a
 // second connection.
 
-#include "app/NavigatorModel.h"
-#include "app/NavigatorPane.h"
-#include "app/ObjectKinds.h"
-#include "app/ObjectListModel.h"
-#include "app/ObjectDialogs.h"
-#include "app/WClient.h"
+#include "app/navigator/NavigatorModel.h"
+#include "app/panes/NavigatorPane.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/navigator/ObjectListModel.h"
+#include "app/navigator/ObjectDialogs.h"
+#include "app/client/WClient.h"
 #include "model/BaseTableField.h"
 #include "model/Connection.h"
 #include "editors/DTable.h"

@@ -2,7 +2,7 @@
 // actions on the navigator's nodes, with what reached the server read on a second connection.
 
 #include "access/MySQLMonitor.h"
-#include "app/SQLMemo.h"
+#include "app/editor/SQLMemo.h"
 #include "editors/DDatabase.h"
 #include "editors/DTrigger.h"
 #include "editors/DropDownComboBox.h"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layer check on a small tree holding one of each fault: it must fail and name exactly
 # those includes, and leave alone what the layers allow (widgets in settings/forms, QtXml in
-# settings and the model, the lower layers from the model, the window's header outside a pane).
+# settings and the model, the lower layers from the model, the window's header outside a pane,
+# a pane's own header in its parts).
 set -u
 check=$1 layers=$2 qt=$3 tree=$4
 out=$("$check" --source "$tree" --layers "$layers" --qt-include "$qt")
@@ -9,7 +10,8 @@ status=$?
 printf '%s\n' "$out"
 expected='access/UsesSettings.h:2
 access/native/Widget.cpp:2
-app/FramePane.h:3
+app/panes/FramePane.h:3
+app/panes/FramePane.h:4
 model/Window.h:3
 model/Window.h:4
 model/Window.h:5

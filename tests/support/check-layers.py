@@ -4,8 +4,8 @@
 A layer may include its own files and those of the layers it allows (and theirs in turn), and
 only the Qt modules it names. The layers file holds one line a layer, tab-separated:
 target, its folders, the targets it allows, its Qt modules ("*" for any) and the headers some
-of its files may not include ("glob=header", the glob on the path from the tree's root); lists
-are comma-separated, "-" when empty. Exit status 1 lists every include that breaks a rule.
+of its files may not include ("glob=header glob", the first on the path from the tree's root;
+a file may still include its own class's header); lists are comma-separated, "-" when empty. Exit status 1 lists every include that breaks a rule.
 """
 
 import argparse
@@ -40,6 +40,12 @@ def owner(path, layers):
             if (path == d or path.startswith(d + '/')) and len(d) > best_len:
                 best, best_len = target, len(d)
     return best
+
+
+def own_class(path, header):
+    """A class's files may include its header: EditorPaneHistory.cpp that of EditorPane."""
+    stem = lambda p: os.path.splitext(os.path.basename(p))[0]
+    return stem(path).startswith(stem(header))
 
 
 def reachable(target, layers):
@@ -95,7 +101,8 @@ def check(source, layers, qt):
                             if kind == '"':
                                 used = owner(header, layers)
                                 forbidden = [g for g, h in layer['forbids']
-                                             if h == header and fnmatch.fnmatch(rel, g)]
+                                             if fnmatch.fnmatch(header, h) and fnmatch.fnmatch(rel, g)
+                                             and not own_class(rel, header)]
                                 if forbidden:
                                     problems.append(f'{where}: {rel} may not include "{header}" '
                                                     f'({forbidden[0]})')

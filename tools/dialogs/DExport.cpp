@@ -4,7 +4,7 @@
 #include "access/Errors.h"
 #include "access/MySQLConnection.h"
 #include "access/MySQLDataSet.h"
-#include "app/DBMySQLGrid.h"
+#include "app/grid/DBMySQLGrid.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"

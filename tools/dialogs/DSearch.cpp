@@ -1,9 +1,9 @@
 #include "tools/dialogs/DSearch.h"
 
-#include "app/SessionTree.h"
-#include "app/SessionTreeModel.h"
-#include "app/WClient.h"
-#include "app/WMain.h"
+#include "app/navigator/SessionTree.h"
+#include "app/navigator/SessionTreeModel.h"
+#include "app/client/WClient.h"
+#include "app/mainwindow/WMain.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"

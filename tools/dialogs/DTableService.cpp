@@ -2,8 +2,8 @@
 
 #include "access/Errors.h"
 #include "access/MySQLDataSet.h"
-#include "app/SessionTree.h"
-#include "app/SessionTreeModel.h"
+#include "app/navigator/SessionTree.h"
+#include "app/navigator/SessionTreeModel.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"

@@ -1,7 +1,7 @@
 #include "tools/dialogs/DTransfer.h"
 
-#include "app/SessionTree.h"
-#include "app/SessionTreeModel.h"
+#include "app/navigator/SessionTree.h"
+#include "app/navigator/SessionTreeModel.h"
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/ToolsTables.h"

@@ -1,8 +1,8 @@
 #include "tools/dialogs/GridExportAdapter.h"
 
 #include "access/MySQLDataSet.h"
-#include "app/DBMySQLGrid.h"
-#include "app/DataGridModel.h"
+#include "app/grid/DBMySQLGrid.h"
+#include "app/grid/DataGridModel.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

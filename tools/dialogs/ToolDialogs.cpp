@@ -1,7 +1,7 @@
 #include "tools/dialogs/ToolDialogs.h"
 
-#include "app/DialogRegistry.h"
-#include "app/WMain.h"
+#include "app/mainwindow/DialogRegistry.h"
+#include "app/mainwindow/WMain.h"
 #include "tools/dialogs/DExport.h"
 #include "tools/dialogs/DImport.h"
 #include "tools/dialogs/DSearch.h"

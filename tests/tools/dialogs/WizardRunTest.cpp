@@ -10,7 +10,7 @@
 #include "model/Procedure.h"
 #include "model/Trigger.h"
 #include "model/Variables.h"
-#include "app/DBMySQLGrid.h"
+#include "app/grid/DBMySQLGrid.h"
 #include "settings/forms/Dialogs_Ext.h"
 #include "settings/forms/UIFunctions.h"
 #include "tests/tools/ImportFixture.h"

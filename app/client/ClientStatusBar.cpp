@@ -1,0 +1,176 @@
+#include "app/client/ClientStatusBar.h"
+
+#include "access/MySQLConnection.h"
+#include "access/MySQLValues.h"
+#include "settings/Language.h"
+#include "settings/forms/UIFunctions.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QSizeGrip>
+#include <QTime>
+
+namespace vx {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int TextIdle = 518;
+constexpr int TextConnectedSince = 519;
+constexpr int TextObjectsOf = 691;
+
+} // namespace
+
+TClientStatusBar::TClientStatusBar(QWidget *parent, TText text)
+    : QStatusBar(parent), Text(std::move(text))
+{
+    setObjectName(u"StatusBar"_s);
+    // Panel 5 is the grip; the bar's own would come on top of it.
+    setSizeGripEnabled(false);
+    for (int i = 0; i < PanelCount - 1; ++i) {
+        auto *label = new QLabel(this);
+        label->setObjectName(u"StatusBarPanel%1"_s.arg(i));
+        // Cell values are shown as they are, never as markup.
+        label->setTextFormat(Qt::PlainText);
+        labels_[size_t(i)] = label;
+    }
+    // Panel 0 takes what the others leave, whatever its text.
+    labels_[0]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    addWidget(labels_[0], 1);
+    for (int i = 1; i < PanelCount - 1; ++i)
+        addPermanentWidget(labels_[size_t(i)]);
+    grip_ = new QSizeGrip(this);
+    grip_->setObjectName(u"StatusBarPanel5"_s);
+    grip_->setFixedWidth(GripPanelWidth);
+    addPermanentWidget(grip_);
+
+    messageTimer_.setSingleShot(true);
+    messageTimer_.setInterval(MessageInterval);
+    connect(&messageTimer_, &QTimer::timeout, this, &TClientStatusBar::MessageTimerTimeout);
+    idleTimer_.setInterval(IdleInterval);
+    connect(&idleTimer_, &QTimer::timeout, this, &TClientStatusBar::IdleTimerTick);
+    idleTimer_.start();
+    ApplyTexts();
+}
+
+TClientStatusBar::~TClientStatusBar() = default;
+
+void TClientStatusBar::SetPanelText(int panel, const QString &text)
+{
+    QLabel *label = Panel(panel);
+    if (label && label->text() != text)
+        label->setText(text);
+}
+
+QString TClientStatusBar::PanelText(int panel) const
+{
+    const QLabel *label = Panel(panel);
+    return label ? label->text() : QString();
+}
+
+QLabel *TClientStatusBar::Panel(int panel) const
+{
+    return panel >= 0 && panel < PanelCount - 1 ? labels_[size_t(panel)] : nullptr;
+}
+
+void TClientStatusBar::ShowMessage(const QString &text)
+{
+    SetPanelText(0, text);
+    messageTimer_.start();
+}
+
+void TClientStatusBar::MessageTimerTimeout()
+{
+    // Stopped first: whoever answers looks at MessageShown to know the panel is free again.
+    messageTimer_.stop();
+    emit MessageTimeout();
+}
+
+void TClientStatusBar::SetConnection(TMySQLConnection *connection)
+{
+    connection_ = connection;
+    ApplyTexts();
+}
+
+void TClientStatusBar::IdleTimerTick()
+{
+    if (!connection_ || !connection_->Connected()) {
+        SetPanelText(3, {});
+        SetPanelText(4, {});
+        return;
+    }
+    if (connection_->GetExecuting() || !connection_->LastQueryTime.isValid())
+        return;
+    const qint64 idle = connection_->LastQueryTime.msecsTo(Now());
+    if (idle > 1000)
+        SetPanelText(4, LoadText(TextIdle) + u": "_s + IdleTimeText(idle, connection_->FormatSettings.TimeSeparator));
+}
+
+void TClientStatusBar::UpdateConnectedSince()
+{
+    if (!connection_ || !connection_->Connected()) {
+        SetPanelText(3, {});
+        SetPanelText(4, {});
+        return;
+    }
+    SetPanelText(3, LoadText(TextConnectedSince) + u": "_s
+                        + TimePictureToStr(connection_->FormatSettings.ShortTimeFormat, connection_->FormatSettings,
+                                           connection_->LastConnectTime.time()));
+}
+
+void TClientStatusBar::BeginRequest()
+{
+    SetPanelText(4, {});
+}
+
+QString TClientStatusBar::IdleTimeText(qint64 milliseconds, QChar timeSeparator)
+{
+    const qint64 seconds = milliseconds / 1000;
+    const auto two = [](qint64 value) { return QString::number(value).rightJustified(2, u'0'); };
+    return two(seconds / 3600 % 24) + timeSeparator + two(seconds / 60 % 60) + timeSeparator + two(seconds % 60);
+}
+
+void TClientStatusBar::ApplyTexts()
+{
+    const TFormatSettings formats = Formats();
+    const QString objects = LoadText(TextObjectsOf, u"9999"_s, u"999999999"_s);
+    labels_[1]->setFixedWidth(SampleWidth(1, u"9999 (999999999)"_s));
+    labels_[2]->setFixedWidth(SampleWidth(2, objects));
+    labels_[3]->setFixedWidth(SampleWidth(3, LoadText(TextConnectedSince) + u": "_s
+                                                 + TimePictureToStr(formats.ShortTimeFormat, formats,
+                                                                    QTime(23, 59, 59, 999))));
+    labels_[4]->setFixedWidth(
+        SampleWidth(4, LoadText(TextIdle) + u": "_s + TimePictureToStr(formats.LongTimeFormat, formats, QTime(0, 0))));
+}
+
+void TClientStatusBar::SetNormalState(bool normal)
+{
+    grip_->setVisible(normal);
+}
+
+void TClientStatusBar::changeEvent(QEvent *event)
+{
+    QStatusBar::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        ApplyTexts();
+}
+
+QString TClientStatusBar::LoadText(int number, const QString &p1, const QString &p2) const
+{
+    return Text ? Text(number, p1, p2) : LoadStr(nullptr, number, p1, p2);
+}
+
+TFormatSettings TClientStatusBar::Formats() const
+{
+    return connection_ ? connection_->FormatSettings : LocaleFormatSettings();
+}
+
+int TClientStatusBar::SampleWidth(int panel, const QString &sample) const
+{
+    const QLabel *label = labels_[size_t(panel)];
+    const QMargins margins = label->contentsMargins();
+    return label->fontMetrics().horizontalAdvance(sample) + margins.left() + margins.right() + 15;
+}
+
+} // namespace vx

@@ -1,0 +1,1218 @@
+#include "app/client/WClient.h"
+
+#include "access/MySQLDataSet.h"
+#include "app/client/ActionBinder.h"
+#include "app/client/ActionEnabler.h"
+#include "app/panes/BookmarksPane.h"
+#include "app/client/ClientStatusBar.h"
+#include "app/mainwindow/ClientWindowEntry.h"
+#include "app/grid/DBMySQLGrid.h"
+#include "app/panes/DataBrowserPane.h"
+#include "app/panes/EditorPane.h"
+#include "app/client/EventHook.h"
+#include "app/panes/ExplorerPane.h"
+#include "app/launchers/ExportDialog.h"
+#include "app/launchers/ExportLauncher.h"
+#include "app/editor/LogMemo.h"
+#include "app/mainwindow/MainAction.h"
+#include "app/panes/NavigatorPane.h"
+#include "app/navigator/ObjectCommands.h"
+#include "app/navigator/ObjectCopier.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/editor/SQLMemo.h"
+#include "app/mainwindow/WMain.h"
+#include "model/Connection.h"
+#include "model/Connections.h"
+#include "settings/Preferences.h"
+#include "settings/Session.h"
+#include "settings/URI.h"
+#include "settings/forms/ImageList.h"
+#include "settings/forms/UIFunctions.h"
+
+#include <QAbstractItemView>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QStyle>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace vx {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Minimum sizes of the panes: no splitter drags one below them.
+constexpr int SideBarMinWidth = 80;
+constexpr int ContentMinWidth = 160;
+constexpr int ContentMinHeight = 120;
+constexpr int LogMinHeight = 40;
+constexpr int ListMinHeight = 40;
+
+// The actions of the client window itself: name, text, key.
+struct TClientActionEntry {
+    const char *Name;
+    int Caption;
+    const char *Shortcut;
+};
+constexpr TClientActionEntry ClientActionEntries[] = {
+    {"aVList", 670, nullptr},         {"aVReport", 671, nullptr},        {"aVRefresh", 41, "F5"},     
+    {"aVRefreshAll", 623, nullptr},   {"aVPrev", 0, nullptr},            {"aVNext", 0, nullptr},
+    {"aPExpand", 150, nullptr},       {"aPCollapse", 151, nullptr},      {"aPOpenInNewWindow", 760, nullptr},
+    {"aPPrevious", 512, nullptr},     {"aPNext", 513, nullptr},          {"aEInsert", 0, "Ins"},
+    {"aEDelete", 559, "Del"},         {"aEPasteFrom", 0, nullptr},       {"aEClearAll", 0, nullptr},
+    {"aVSortAsc", 673, nullptr},      {"aVSortDesc", 674, nullptr},      {"aDInsert", 0, nullptr},
+    {"aDDelete", 0, nullptr},         {"DataSetFirst", 514, nullptr},    {"DataSetLast", 515, nullptr},
+    {"DataSetPost", 516, nullptr},    {"DataSetCancel", 517, nullptr},   {"DataSetDelete", 0, nullptr},
+};
+
+// Pop-up menus: the menu, then its items and the main actions they show.
+struct TMenuBinding {
+    const char *Item;
+    const char *Action;
+};
+QWidget *Panel(const QString &name, QWidget *parent)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(name);
+    return panel;
+}
+
+QVBoxLayout *Column(QWidget *panel)
+{
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// Gives one pane of a splitter its size; the first other visible pane takes up the difference.
+void SetSplitterSize(QSplitter *splitter, int index, int size)
+{
+    QList<int> sizes = splitter->sizes();
+    if (index >= sizes.size() || size <= 0)
+        return;
+    int total = 0;
+    for (int value : sizes)
+        total += value;
+    for (int other = 0; other < sizes.size(); ++other)
+        if (other != index && !splitter->widget(other)->isHidden()) {
+            const int wanted = qMin(size, total);
+            sizes[other] = qMax(0, sizes[other] + sizes[index] - wanted);
+            sizes[index] = wanted;
+            splitter->setSizes(sizes);
+            return;
+        }
+}
+
+} // namespace
+
+TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConnection *connection)
+    : TMainForm_Ext(parent), connection_(connection), param_(param), imageIndex_(imageIndex)
+{
+    setObjectName(u"WClient"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(640, 440);
+
+    CreateActions();
+    actionBinder_ = std::make_unique<TActionBinder>(
+        this, [this](const QString &name) { return ClientAction(name); }, [this] { return active_; });
+    enabler_ = std::make_unique<TActionEnabler>(*actionBinder_, [this] { return connection_; });
+    dataBrowser_ = std::make_unique<TDataBrowserPane>(
+        this, connection_, *actionBinder_,
+        TBrowserSight{[this] { return GetView(); }, [this] { return SelectedKind(); },
+                      [this] { return navigator_->SelectedTableObject(); }, [this] { return editor_->ResultDataSet(); },
+                      [this] { return ExplorerFolder(); }, [this](const QString &folder) { SetExplorerFolder(folder); },
+                      [this]() -> std::optional<TChosenColumn> {
+                          QWidget *control = focusWidget();
+                          if (!control || (control != NavigatorView() && !IsObjectList(control)))
+                              return std::nullopt;
+                          if (control == NavigatorView())
+                              return TChosenColumn{FocusedDatabase(), FocusedTable(), FocusedName()};
+                          return TChosenColumn{SelectedDatabase(), SelectedTable(), SelectedListItemName()};
+                      }});
+    connect(dataBrowser_.get(), &TDataBrowserPane::StatusChanged, this, [this] { UpdateStatusBar(); });
+    connect(dataBrowser_.get(), &TDataBrowserPane::AddressChanged, this, [this] { AddressChanged(this); });
+    TEditorSight editorSight;
+    editorSight.View = [this] { return GetView(); };
+    editorSight.SetView = [this](quint8 view) { SetView(view); };
+    editorSight.SelectedDatabase = [this] { return SelectedDatabase(); };
+    editorSight.LastTable = [this] { return navigator_->LastTable; };
+    editorSight.SelectDatabaseNode = [this](const QString &name) { navigator_->SelectDatabaseNode(name); };
+    editorSight.Address = [this] { return GetAddress(); };
+    editorSight.Opening = [this] { return opening_; };
+    editorSight.CloseQuery = [this] { return CloseQuery(); };
+    editorSight.ExplorerFolder = [this] { return ExplorerFolder(); };
+    editorSight.SetExplorerFolder = [this](const QString &folder) { SetExplorerFolder(folder); };
+    editorSight.BindResult = [this](TMySQLDataSet *dataSet) { ConnectResultEvents(dataSet); };
+    editorSight.Log = [this]() -> QWidget * { return log_; };
+    editorSight.NodeDragOver = [this](QObject *source) { return navigator_->NavigatorDragOver(source); };
+    editorSight.NodeDrop = [this](QObject *source) { navigator_->NavigatorDrop(source); };
+    editor_ = std::make_unique<TEditorPane>(this, connection_, *actionBinder_, std::move(editorSight));
+    TNavigatorSight navigatorSight;
+    navigatorSight.View = [this] { return GetView(); };
+    navigatorSight.Opening = [this] { return opening_; };
+    navigatorSight.PostRow = [this](bool ask) { return dataBrowser_->PostRow(ask); };
+    navigatorSight.GridDataSet = [this] { return dataBrowser_->GridDataSet(); };
+    navigatorSight.PopupMenu = [this](const QString &name) { return PopupMenu(name); };
+    navigatorSight.Window = [this] { return this; };
+    navigator_ = std::make_unique<TNavigatorPane>(this, connection_, *actionBinder_, std::move(navigatorSight));
+    connect(navigator_.get(), &TNavigatorPane::StatusChanged, this, [this] { UpdateStatusBar(); });
+    connect(navigator_.get(), &TNavigatorPane::SelectionChanged, this, [this] { FNavigatorSetMenuItems(); });
+    connect(navigator_.get(), &TNavigatorPane::ListItemChanged, this,
+            [this](int row, bool selected, bool fromPopup) { FListSelectItem(row, selected, fromPopup); });
+    connect(navigator_.get(), &TNavigatorPane::ViewChangeNeeded, this, [this](QObject *sender) { ViewChanged(sender); });
+    connect(navigator_.get(), &TNavigatorPane::ViewSwitchNeeded, this, [this](quint8 view) { SetView(view); });
+    connect(navigator_.get(), &TNavigatorPane::ContentRefreshNeeded, this, [this] { RefreshContent(nullptr); });
+    connect(navigator_.get(), &TNavigatorPane::TableSelected, this,
+            [this] { dataBrowser_->RestoreBrowserSettings(navigator_->SelectedTableObject()); });
+    connect(navigator_.get(), &TNavigatorPane::GridReleaseNeeded, this, [this] { dataBrowser_->SetGridDataSet(nullptr); });
+    connect(navigator_.get(), &TNavigatorPane::NameDropped, this,
+            [this](const QString &name) { editor_->InsertIntoEditor(name); });
+    connect(editor_.get(), &TEditorPane::StatusChanged, this, [this] { UpdateStatusBar(); });
+    connect(editor_.get(), &TEditorPane::AddressChanged, this, [this] { AddressChanged(this); });
+    connect(editor_.get(), &TEditorPane::ViewRefreshNeeded, this,
+            [this](bool content) { ViewChanged(content ? static_cast<QObject *>(bSQLEditor_) : this); });
+    connect(editor_.get(), &TEditorPane::ResultOpened, this, [this](TMySQLDataSet *result) {
+        if (dataBrowser_->GridDataSet() != result) {
+            dataBrowser_->SetGridDataSet(result);
+            dataBrowser_->GridSetup(this);
+        }
+    });
+    CreateControls();
+    CreateMenus();
+    navigator_->Setup();
+    CreateObjectMenus();
+    navigator_->SetupCommands();
+    CreateObjectCopier();
+    CreateToolBars();
+    editor_->Setup();
+    Editor()->OnDataDragOver = [this](const QMimeData &data) { return navigator_->EditorDataDragOver(data); };
+    Editor()->OnDataDrop = [this](const QMimeData &data) { navigator_->EditorDataDrop(data); };
+
+    if (connection_)
+        connection_->RegisterEventClient(
+            this, [this](const TCClientEvent &event) { ClientEvent(event); },
+            [this](std::type_index changedClass) { SessionEvent(changedClass); });
+
+    // The Window-menu entry and the window-bar button; the frame is known once shown.
+    TWMain *main = MainWindow();
+    windowEntry_ = std::make_unique<TClientWindowEntry>(nullptr, SmallImages().Icon(imageIndex_),
+                                                        main ? main->Menu(u"miWindow"_s) : nullptr,
+                                                        main ? main->WindowBar() : nullptr);
+    if (main)
+        windowEntry_->ArrangeIcons = [main] {
+            if (main->Action(u"aWArrangeAll"_s)->OnExecute)
+                main->Action(u"aWArrangeAll"_s)->OnExecute();
+        };
+    BroadcastToOtherClients(main ? main->MdiArea() : nullptr, this);
+
+    FormCreate();
+    SendMessage(this, CM_CHANGEPREFERENCES);
+}
+
+TWClient::~TWClient()
+{
+    FormDestroy();
+}
+
+// The navigator pane's selection, for the window's actions, status and launchers.
+int TWClient::SelectedImageIndex() const { return navigator_->SelectedImageIndex(); }
+QString TWClient::SelectedDatabase() const { return navigator_->SelectedDatabase(); }
+QString TWClient::SelectedTable() const { return navigator_->SelectedTable(); }
+QString TWClient::SelectedNodeName() const { return navigator_->SelectedNodeName(); }
+QModelIndex TWClient::FocusedNode() const { return navigator_->FocusedNode(); }
+int TWClient::FocusedImageIndex() const { return navigator_->FocusedImageIndex(); }
+QString TWClient::FocusedDatabase() const { return navigator_->FocusedDatabase(); }
+QString TWClient::FocusedTable() const { return navigator_->FocusedTable(); }
+QString TWClient::FocusedName() const { return navigator_->FocusedName(); }
+TNavigatorModel *TWClient::NavigatorModel() const { return navigator_->Model(); }
+QTreeView *TWClient::NavigatorView() const { return navigator_->Tree(); }
+TObjectListModel *TWClient::ListModel() const { return navigator_->ListModel(); }
+QAbstractItemView *TWClient::ListView() const { return navigator_->ListView(); }
+QList<int> TWClient::SelectedListRows() const { return navigator_->SelectedListRows(); }
+QString TWClient::SelectedListItemName() const { return navigator_->SelectedListItemName(); }
+int TWClient::ListKind() const { return navigator_->ListKind(); }
+bool TWClient::IsObjectList(const QWidget *control) const { return navigator_->IsObjectList(control); }
+TObjectCommands &TWClient::ObjectCommands() const { return navigator_->ObjectCommands(); }
+
+TSSession *TWClient::Session() const
+{
+    return connection_ ? connection_->Session() : nullptr;
+}
+
+QMdiSubWindow *TWClient::SubWindow() const
+{
+    return qobject_cast<QMdiSubWindow *>(parentWidget());
+}
+
+TMainAction *TWClient::ClientAction(const QString &name) const
+{
+    for (TMainAction *action : clientActions_)
+        if (action->objectName() == name)
+            return action;
+    throw EAccessViolation(u"There is no action \"%1\"."_s.arg(name));
+}
+
+QMenu *TWClient::PopupMenu(const QString &name) const
+{
+    return menus_.value(name);
+}
+
+TDBMySQLGrid *TWClient::Grid() const
+{
+    return dataBrowser_->Grid();
+}
+
+TSQLMemo *TWClient::Editor() const
+{
+    return editor_->Memo();
+}
+
+void TWClient::ConnectResultEvents(TMySQLDataSet *dataSet)
+{
+    if (!dataSet || dataSet->AfterOpen)
+        return;
+    QPointer<TWClient> self(this);
+    const auto forward = [self](void (TDataBrowserPane::*handler)(TDataSet &)) {
+        return [self, handler](TDataSet &set) {
+            if (self && !self->destroyed_)
+                (self->dataBrowser_.get()->*handler)(set);
+        };
+    };
+    dataSet->BeforeOpen = forward(&TDataBrowserPane::SQLBeforeOpen);
+    dataSet->AfterOpen = forward(&TDataBrowserPane::SQLAfterOpen);
+    dataSet->BeforeClose = forward(&TDataBrowserPane::SQLBeforeClose);
+    dataSet->AfterClose = forward(&TDataBrowserPane::SQLAfterClose);
+    dataSet->AfterScroll = forward(&TDataBrowserPane::SQLAfterScroll);
+    dataSet->BeforePost = forward(&TDataBrowserPane::SQLBeforePost);
+    dataSet->AfterPost = forward(&TDataBrowserPane::SQLAfterPost);
+    dataSet->BeforeCancel = forward(&TDataBrowserPane::SQLBeforeCancel);
+    dataSet->AfterCancel = forward(&TDataBrowserPane::SQLAfterCancel);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window's file folder
+
+QString TWClient::ExplorerFolder() const
+{
+    TSSession *session = Session();
+    const QString folder = session ? session->Path : explorer_->Folder();
+    return folder.isEmpty() ? QDir::homePath() : QDir::cleanPath(folder);
+}
+
+void TWClient::SetExplorerFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QString path = QDir::cleanPath(folder);
+    if (TSSession *session = Session())
+        session->Path = path.endsWith(u'/') ? path : path + u'/';
+    explorer_->SetFolder(path);
+}
+
+void TWClient::ExplorerFolderChanged()
+{
+    const QString folder = explorer_->Folder();
+    if (TSSession *session = Session())
+        session->Path = folder.endsWith(u'/') ? folder : folder + u'/';
+    // Not for the folder a window opens on, nor for a hidden pane.
+    TWMain *main = MainWindow();
+    if (!opening_ && main && explorer_->isVisible())
+        PlaySoundFile(main->Preferences().NavigationSound);
+}
+
+void TWClient::ExplorerOpenSQLFile(const QString &fileName)
+{
+    SetView(vwSQLEditor);
+    if (CloseQuery())
+        editor_->OpenSQLFile(fileName);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+void TWClient::CreateActions()
+{
+    for (const TClientActionEntry &entry : ClientActionEntries) {
+        auto *action = new TMainAction(QString::fromLatin1(entry.Name), this);
+        action->CaptionText = entry.Caption;
+        if (entry.Shortcut) {
+            action->setShortcut(QKeySequence(QString::fromLatin1(entry.Shortcut)));
+            // Only inside this window, never in another one.
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        }
+        addAction(action);
+        clientActions_.append(action);
+    }
+    ClientAction(u"aVList"_s)->setCheckable(true);
+    ClientAction(u"aVReport"_s)->setCheckable(true);
+    auto *styles = new QActionGroup(this);
+    styles->addAction(ClientAction(u"aVList"_s));
+    styles->addAction(ClientAction(u"aVReport"_s));
+    ClientAction(u"aVReport"_s)->setChecked(true);
+
+    ClientAction(u"aVList"_s)->OnExecute = [this] { navigator_->SetListStyle(false); };
+    ClientAction(u"aVReport"_s)->OnExecute = [this] { navigator_->SetListStyle(true); };
+    ClientAction(u"aVRefresh"_s)->OnExecute = [this] { navigator_->aVRefreshExecute(); };
+    ClientAction(u"aVRefreshAll"_s)->OnExecute = [this] { navigator_->aVRefreshAllExecute(); };
+    ClientAction(u"aPExpand"_s)->OnExecute = [this] {
+        if (QTreeView *history = editor_->HistoryTree();
+            !navigator_->aPExpandExecute() && focusWidget() == history && history->currentIndex().isValid())
+            history->expand(history->currentIndex());
+    };
+    ClientAction(u"aPCollapse"_s)->OnExecute = [this] {
+        if (QTreeView *history = editor_->HistoryTree();
+            !navigator_->aPCollapseExecute() && focusWidget() == history && history->currentIndex().isValid())
+            history->collapse(history->currentIndex());
+    };
+    ClientAction(u"aEDelete"_s)->OnExecute = [this] { aEDeleteExecute(); };
+    ClientAction(u"aEInsert"_s)->OnExecute = [this] { aEInsertExecute(); };
+    ClientAction(u"aEClearAll"_s)->OnExecute = [this] { aEClearAllExecute(); };
+}
+
+void TWClient::CreateControls()
+{
+    auto *central = Panel(u"PClient"_s, this);
+    QVBoxLayout *rows = Column(central);
+    setCentralWidget(central);
+
+    // Address bar.
+    pAddressBar_ = Panel(u"PAddressBar"_s, central);
+    tbAddressBar_ = new QToolBar(u"TBAddressBar"_s, pAddressBar_);
+    tbAddressBar_->setObjectName(u"TBAddressBar"_s);
+    TAddressSight addressSight;
+    addressSight.Session = [this] { return Session(); };
+    addressSight.Address = [this] { return GetAddress(); };
+    addressSight.Navigate = [this](const QString &address) { return SetAddress(address); };
+    addressSight.Moved = [this] { AddressChanged(this); };
+    addressSight.View = [this] { return GetView(); };
+    addressSight.SelectedDatabase = [this] { return SelectedDatabase(); };
+    addressSight.SubWindow = [this] { return SubWindow(); };
+    addresses_ = new TAddressHistory(tbAddressBar_, *actionBinder_, *editor_, std::move(addressSight));
+    ClientAction(u"aPOpenInNewWindow"_s)->OnExecute = [this] {
+        addresses_->OpenInNewWindow(SelectedDatabase(), SelectedTable());
+    };
+    Column(pAddressBar_)->addWidget(tbAddressBar_);
+    rows->addWidget(pAddressBar_);
+
+    // The tool bars of the views.
+    pToolBar_ = Panel(u"PToolBar"_s, central);
+    auto *bars = new QHBoxLayout(pToolBar_);
+    bars->setContentsMargins(0, 0, 0, 0);
+    bars->setSpacing(0);
+    tbDefinitions_ = new QToolBar(u"TBDefinitions"_s, pToolBar_);
+    tbDefinitions_->setObjectName(u"TBDefinitions"_s);
+    editor_->CreateToolBar(pToolBar_);
+    // Only one shows at a time; it takes the whole row, so the filter box can grow.
+    for (QToolBar *bar : {tbDefinitions_, dataBrowser_->ToolBar(), editor_->ToolBar()}) {
+        bar->setIconSize(QSize(16, 16));
+        bars->addWidget(bar, 1);
+    }
+    rows->addWidget(pToolBar_);
+
+    // The window's body: side bar and content above the log.
+    pWindow_ = Panel(u"PWindow"_s, central);
+    QVBoxLayout *body = Column(pWindow_);
+    sLog_ = new QSplitter(Qt::Vertical, pWindow_);
+    sLog_->setObjectName(u"SLog"_s);
+    sLog_->setChildrenCollapsible(false);
+    body->addWidget(sLog_);
+    rows->addWidget(pWindow_, 1);
+
+    sSideBar_ = new QSplitter(Qt::Horizontal, sLog_);
+    sSideBar_->setObjectName(u"SSideBar"_s);
+    sSideBar_->setChildrenCollapsible(false);
+
+    // Side bar: header with the pane chooser and "X", then one of four panes.
+    pSideBar_ = Panel(u"PSideBar"_s, sSideBar_);
+    pSideBar_->setMinimumWidth(SideBarMinWidth);
+    QVBoxLayout *side = Column(pSideBar_);
+    auto *header = Panel(u"PSideBarHeader"_s, pSideBar_);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(2, 1, 2, 1);
+    bSideBar_ = new QToolButton(header);
+    bSideBar_->setObjectName(u"BSideBar"_s);
+    bSideBar_->setPopupMode(QToolButton::InstantPopup);
+    bSideBar_->setAutoRaise(true);
+    headerRow->addWidget(bSideBar_);
+    headerRow->addStretch();
+    fbCloseSelector_ = new QToolButton(header);
+    fbCloseSelector_->setObjectName(u"FBCloseSelector"_s);
+    fbCloseSelector_->setText(u"X"_s);
+    fbCloseSelector_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    fbCloseSelector_->setAutoRaise(true);
+    connect(fbCloseSelector_, &QToolButton::clicked, this, [] {
+        for (const char *name : {"aVNavigator", "aVBookmarks", "aVExplorer", "aVSQLHistory"})
+            if (QAction *action = FindAction(QString::fromLatin1(name)); action->isChecked()) {
+                action->trigger();
+                return;
+            }
+    });
+    headerRow->addWidget(fbCloseSelector_);
+    side->addWidget(header);
+
+    navigator_->CreateNavigatorPanel(pSideBar_);
+    bookmarks_ = new TBookmarksPane(pSideBar_, *actionBinder_,
+                                    {[this]() -> TSBookmarks * {
+                                         TSSession *session = Session();
+                                         return session && session->Window ? session->Window->Bookmarks.get() : nullptr;
+                                     },
+                                     [this] { return GetAddress(); },
+                                     [this](const QString &address) { return addresses_->AddressCaption(address); }});
+    connect(bookmarks_, &TBookmarksPane::OpenAddressRequested, this, [this](const QString &address) { SetAddress(address); });
+    explorer_ = new TExplorerPane(pSideBar_);
+    connect(explorer_, &TExplorerPane::FolderChanged, this, [this] { ExplorerFolderChanged(); });
+    connect(explorer_, &TExplorerPane::OpenSQLFileRequested, this,
+            [this](const QString &fileName) { ExplorerOpenSQLFile(fileName); });
+    connect(explorer_, &TExplorerPane::OpenInNewWindowRequested, this,
+            [this](const QString &fileName) { addresses_->OpenInNewWindow(SelectedDatabase(), {}, fileName); });
+    editor_->CreateHistoryPanel(pSideBar_);
+    for (QWidget *pane : {navigator_->NavigatorPanel(), static_cast<QWidget *>(bookmarks_), static_cast<QWidget *>(explorer_), editor_->HistoryPanel()})
+        side->addWidget(pane, 1);
+
+    // Content: view buttons, object list, SQL editor, result area, result status.
+    pContent_ = Panel(u"PContent"_s, sSideBar_);
+    pContent_->setMinimumSize(ContentMinWidth, ContentMinHeight);
+    QVBoxLayout *content = Column(pContent_);
+    tbContent_ = new QToolBar(u"TBContent"_s, pContent_);
+    tbContent_->setObjectName(u"TBContent"_s);
+    tbContent_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const auto viewButton = [this](const char *name, quint8 view) {
+        auto *button = new QToolButton(tbContent_);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        connect(button, &QToolButton::clicked, this, [this, view] { ViewActionExecute(view); });
+        tbContent_->addWidget(button);
+        return button;
+    };
+    bObjectBrowser_ = viewButton("BObjectBrowser", vwObjectBrowser);
+    bDataBrowser_ = viewButton("BDataBrowser", vwDataBrowser);
+    bSQLEditor_ = viewButton("BSQLEditor", vwSQLEditor);
+    content->addWidget(tbContent_);
+
+    sResult_ = new QSplitter(Qt::Vertical, pContent_);
+    sResult_->setObjectName(u"SResult"_s);
+    sResult_->setChildrenCollapsible(false);
+    navigator_->CreateListPanel(sResult_);
+    navigator_->ListPanel()->setMinimumHeight(ListMinHeight);
+    editor_->CreateEditorPanel(sResult_);
+    sResult_->addWidget(editor_->EditorPanel());
+    dataBrowser_->CreateControls();
+    sResult_->addWidget(dataBrowser_->ResultPanel());
+    for (int i = 0; i < 3; ++i)
+        sResult_->setStretchFactor(i, i == 2 ? 0 : 1);
+    content->addWidget(sResult_, 1);
+    content->addWidget(dataBrowser_->ResultStatusBar());
+
+    sSideBar_->setStretchFactor(0, 0);
+    sSideBar_->setStretchFactor(1, 1);
+
+    // The log.
+    pLog_ = Panel(u"PLog"_s, sLog_);
+    pLog_->setMinimumHeight(LogMinHeight);
+    auto *logRow = new QHBoxLayout(pLog_);
+    logRow->setContentsMargins(0, 0, 0, 0);
+    logRow->setSpacing(0);
+    log_ = new TLogMemo(pLog_);
+    log_->setObjectName(u"FLog"_s);
+    logRow->addWidget(log_, 1);
+    auto *closeLog = Panel(u"PCloseLog"_s, pLog_);
+    auto *closeColumn = Column(closeLog);
+    fbCloseLog_ = new QToolButton(closeLog);
+    fbCloseLog_->setObjectName(u"FBCloseLog"_s);
+    fbCloseLog_->setText(u"X"_s);
+    fbCloseLog_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    fbCloseLog_->setAutoRaise(true);
+    connect(fbCloseLog_, &QToolButton::clicked, this, [] { FindAction(u"aVSQLLog"_s)->trigger(); });
+    closeColumn->addWidget(fbCloseLog_);
+    closeColumn->addStretch();
+    logRow->addWidget(closeLog);
+    connect(log_, &QsciScintilla::selectionChanged, this, [this] { FLogStatusChange(); });
+    sLog_->setStretchFactor(0, 1);
+    sLog_->setStretchFactor(1, 0);
+
+    statusBar_ = new TClientStatusBar(this, [](int number, const QString &p1, const QString &p2) {
+        return MainWindow() ? MainWindow()->Preferences().LoadStr(number, p1, p2) : QString();
+    });
+    statusBar_->setObjectName(u"StatusBar"_s);
+    setStatusBar(statusBar_);
+    statusBar_->SetConnection(connection_);
+    connect(statusBar_, &TClientStatusBar::MessageTimeout, this, [this] { UpdateStatusBar(); });
+
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
+                               [this](QWidget *old, QWidget *now) { FocusChanged(old, now); });
+}
+
+void TWClient::CreateMenus()
+{
+    const auto menu = [this](const char *name) {
+        auto *popup = new QMenu(this);
+        popup->setObjectName(QString::fromLatin1(name));
+        menus_.insert(popup->objectName(), popup);
+        return popup;
+    };
+    const auto bind = [](QMenu *popup, const QString &item, const QString &action) {
+        popup->addAction(new TMenuItem(item, FindAction(action), popup));
+    };
+    const auto bindAll = [&bind](QMenu *popup, std::initializer_list<TMenuBinding> items) {
+        for (const TMenuBinding &binding : items) {
+            if (!binding.Item)
+                popup->addSeparator();
+            else
+                bind(popup, QString::fromLatin1(binding.Item), QString::fromLatin1(binding.Action));
+        }
+    };
+
+    QMenu *sideBar = menu("MSideBar");
+    bindAll(sideBar, {{"miSNavigator", "aVNavigator"},
+                      {"miSBookmarks", "aVBookmarks"},
+                      {"miSExplorer", "aVExplorer"},
+                      {"miSSQLHistory", "aVSQLHistory"}});
+    bSideBar_->setMenu(sideBar);
+
+    // The navigator and the object list offer the same entries under their own prefixes.
+    const char *const imports[] = {"ImportSQL", "ImportCSV", "ImportAccess", "ImportExcel", "ImportODBC"};
+    const char *const exports[] = {"ExportSQL", "ExportCSV", "ExportHTML", "ExportXML", "ExportExcel", "ExportChart"};
+    const char *const creates[] = {"CreateDatabase", "CreateTable", "CreateView",  "CreateRoutine",
+                                   "CreateIndex",    "CreateField", "CreateConstraint", "CreateTrigger",
+                                   "CreateEvent",    "CreateUser",  "CreateHost"};
+    const auto objectMenu = [&](const char *name, const QString &prefix, const QString &filePrefix,
+                                const QString &dataPrefix) {
+        QMenu *popup = menu(name);
+        for (const char *item : imports)
+            bind(popup, filePrefix + QLatin1String(item), u"aF"_s + QLatin1String(item));
+        popup->addSeparator();
+        for (const char *item : exports)
+            bind(popup, filePrefix + QLatin1String(item), u"aF"_s + QLatin1String(item));
+        popup->addSeparator();
+        bind(popup, prefix + u"ECopy"_s, u"aECopy"_s);
+        bind(popup, prefix + u"EPaste"_s, u"aEPaste"_s);
+        bind(popup, prefix + u"ERename"_s, u"aERename"_s);
+        popup->addSeparator();
+        for (const char *item : creates)
+            bind(popup, dataPrefix + QLatin1String(item), u"aD"_s + QLatin1String(item));
+        auto *remove = new TMenuItem(dataPrefix + u"Delete"_s, ClientAction(u"aEDelete"_s), popup);
+        popup->addAction(remove);
+        bind(popup, dataPrefix + u"Empty"_s, u"aDEmpty"_s);
+        return popup;
+    };
+    objectMenu("MNavigator", u"miN"_s, u"miN"_s, u"miN"_s);
+    objectMenu("MList", u"ml"_s, u"mlF"_s, u"mlD"_s);
+
+    menus_.insert(explorer_->FilesMenu()->objectName(), explorer_->FilesMenu());
+    menus_.insert(bookmarks_->PopupMenu()->objectName(), bookmarks_->PopupMenu());
+    bookmarks_->BookmarksLoad();
+    editor_->CreateMenus();
+    for (QMenu *popup : {editor_->HistoryMenu(), editor_->QueryMenu()})
+        menus_.insert(popup->objectName(), popup);
+    // The data browser's grid menus, found by name like the window's own.
+    dataBrowser_->CreateMenus();
+    for (QMenu *popup : {dataBrowser_->GridMenu(), dataBrowser_->GridTitleMenu()})
+        menus_.insert(popup->objectName(), popup);
+    bindAll(menu("MText"), {{"tmECut", "aECut"},
+                            {"tmECopy", "aECopy"},
+                            {"tmEPaste", "aEPaste"},
+                            {"tmEDelete", "aEDelete"},
+                            {"tmECopyTo", "aECopyTo"},
+                            {"tmEPasteFrom", "aEPasteFrom"}});
+
+    QMenu *log = menu("MLog");
+    bind(log, u"smECopy"_s, u"aECopy"_s);
+    auto *empty = log->addAction(QString());
+    empty->setObjectName(u"smEEmpty"_s);
+    connect(empty, &QAction::triggered, this, [this] { smEEmptyClick(); });
+    log->addSeparator();
+    bind(log, u"smECopyTo"_s, u"aECopyTo"_s);
+    log_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(log_, &QWidget::customContextMenuRequested, this,
+            [this, log](const QPoint &at) { log->popup(log_->mapToGlobal(at)); });
+
+    QMenu *refresh = menu("MRefresh");
+    auto *mrRefresh = refresh->addAction(QString());
+    mrRefresh->setObjectName(u"mrRefresh"_s);
+    connect(mrRefresh, &QAction::triggered, this, [this] { RefreshDefault(false, true); });
+    auto *mrRefreshAll = refresh->addAction(QString());
+    mrRefreshAll->setObjectName(u"mrRefreshAll"_s);
+    connect(mrRefreshAll, &QAction::triggered, this, [this] { RefreshDefault(true, true); });
+
+    QMenu *styles = menu("ListViewStyleMenu");
+    styles->addAction(ClientAction(u"aVList"_s));
+    styles->addAction(ClientAction(u"aVReport"_s));
+}
+
+void TWClient::CreateToolBars()
+{
+    const auto button = [](QToolBar *bar, const char *name, const QString &action) {
+        QAction *main = FindAction(action);
+        bar->addAction(main);
+        if (QWidget *widget = bar->widgetForAction(main))
+            widget->setObjectName(QString::fromLatin1(name));
+    };
+    const auto refreshButton = [this](QToolBar *bar, const char *name) {
+        auto *refresh = new QToolButton(bar);
+        refresh->setObjectName(QString::fromLatin1(name));
+        refresh->setPopupMode(QToolButton::MenuButtonPopup);
+        refresh->setMenu(menus_.value(u"MRefresh"_s));
+        refresh->setDefaultAction(ClientAction(u"aVRefresh"_s));
+        bar->addWidget(refresh);
+        refreshButtons_.append(refresh);
+    };
+
+    refreshButton(tbDefinitions_, "tbRefresh1");
+    tbDefinitions_->addSeparator();
+    // The create and delete actions share their captions ("Table"): the buttons say which.
+    const auto proxyButton = [this](const QString &name, const QString &action) {
+        auto *proxy = new TMenuItem(name, FindAction(action), tbDefinitions_);
+        tbDefinitions_->addAction(proxy);
+        if (QWidget *widget = tbDefinitions_->widgetForAction(proxy))
+            widget->setObjectName(name);
+        definitionButtons_.append(proxy);
+    };
+    for (const char *object : {"Database", "Table", "Index", "Field", "Constraint"}) {
+        proxyButton(u"tbCreate"_s + QLatin1String(object), u"aDCreate"_s + QLatin1String(object));
+        proxyButton(u"tbDelete"_s + QLatin1String(object), u"aDDelete"_s + QLatin1String(object));
+        tbDefinitions_->addSeparator();
+    }
+    button(tbDefinitions_, "tbDEmpty", u"aDEmpty"_s);
+    tbDefinitions_->addSeparator();
+    // Edits what the navigator or the list has in focus; its action follows the selection.
+    auto *properties = new TMenuItem(u"tbProperties"_s, nullptr, tbDefinitions_);
+    properties->setEnabled(false);
+    tbDefinitions_->addAction(properties);
+    enabler_->SetPropertiesButton(properties);
+    if (QWidget *widget = tbDefinitions_->widgetForAction(properties))
+        widget->setObjectName(u"tbProperties"_s);
+    tbDefinitions_->addSeparator();
+    tbListViewStyle_ = new QToolButton(tbDefinitions_);
+    tbListViewStyle_->setObjectName(u"tbListViewStyle"_s);
+    tbListViewStyle_->setPopupMode(QToolButton::InstantPopup);
+    tbListViewStyle_->setMenu(menus_.value(u"ListViewStyleMenu"_s));
+    tbDefinitions_->addWidget(tbListViewStyle_);
+
+    refreshButton(dataBrowser_->ToolBar(), "tbRefresh2");
+    dataBrowser_->CreateToolBar();
+
+    refreshButton(editor_->ToolBar(), "tbRefresh3");
+    editor_->FillToolBar();
+
+}
+
+void TWClient::FormCreate()
+{
+    pToolBar_->hide();
+    pWindow_->hide();
+    TSSession *session = Session();
+    if (!session || !session->Window)
+        return;
+    TSWindow &window = *session->Window;
+
+    // The refresh buttons' default: one list or all of them.
+    RefreshDefault(window.ToolBarRefresh != 0);
+    pAddressBar_->setVisible(window.AddressBarVisible);
+
+    // Stored most recent first, as the box lists them.
+    addresses_->SetRecent(window.AddressMRU->Values());
+
+    navigator_->NavigatorPanel()->setVisible(window.NavigatorVisible);
+    bookmarks_->setVisible(window.BookmarksVisible);
+    explorer_->setVisible(window.FilesVisible);
+    explorer_->SetFilter(window.FilesFilter);
+    editor_->HistoryPanel()->setVisible(window.SQLHistoryVisible);
+    pSideBar_->setVisible(window.NavigatorVisible || window.BookmarksVisible || window.FilesVisible
+                          || window.SQLHistoryVisible);
+    UpdateSideBarCaption();
+    pLog_->setVisible(window.LogVisible);
+
+    // What the connection logged before this window listened.
+    if (connection_ && connection_->Monitor) {
+        const QString cached = connection_->Monitor->ExtractCacheText().trimmed();
+        if (!cached.isEmpty())
+            log_->Append(cached);
+    }
+}
+
+void TWClient::showEvent(QShowEvent *event)
+{
+    TMainForm_Ext::showEvent(event);
+    if (postShown_ || event->spontaneous())
+        return;
+    postShown_ = true;
+    if (QMdiSubWindow *frame = SubWindow()) {
+        windowEntry_->SetWindow(frame);
+        connect(frame, &QMdiSubWindow::windowStateChanged, this,
+                [this] { PostMessage(this, CM_WINDOWSTATECHANGED); });
+    }
+    PostMessage(this, CM_POSTSHOW);
+}
+
+void TWClient::CMPostShow()
+{
+    TSSession *session = Session();
+    TSWindow *window = session ? session->Window.get() : nullptr;
+    QMdiSubWindow *frame = SubWindow();
+
+    if (window && frame) {
+        // Nothing stored yet: the session's first window fills the frame.
+        if (window->WindowState == wsMaximized || !(window->Top || window->Left || window->Height || window->Width))
+            frame->showMaximized();
+        else
+            frame->setGeometry(window->Left, window->Top, window->Width, window->Height);
+    }
+
+    pToolBar_->show();
+    pWindow_->show();
+    // Sizes only mean something once the panes have theirs.
+    if (QLayout *layout = centralWidget()->layout())
+        layout->activate();
+    QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+
+    if (window) {
+        SetSplitterSize(sSideBar_, 0, window->NavigatorWidth);
+        SetSplitterSize(explorer_->Splitter(), 0, window->FoldersHeight);
+        if (connection_)
+            connection_->DetailsShown = window->ListViewStyle == vsReport;
+        if (window->ListViewStyle == vsList)
+            ClientAction(u"aVList"_s)->trigger();
+        else if (window->ListViewStyle == vsReport)
+            ClientAction(u"aVReport"_s)->trigger();
+        ResultHeight = window->DataHeight;
+        SetSplitterSize(dataBrowser_->BlobSplitter(), 1, window->BlobHeight);
+        SetSplitterSize(sLog_, 1, window->LogHeight);
+    }
+
+    // The navigator starts on the server.
+    navigator_->SelectNode(kind::Server);
+    // Still opening: the explorer takes the session's folder without a sound.
+    explorer_->SetFolder(ExplorerFolder());
+
+    if (!param_.isEmpty() && !param_.startsWith(u"mysql://"_s)) {
+        // A file: into the editor, beside the database of the stored address.
+        if (window) {
+            const TUURI stored(window->GetAddress());
+            if (stored.Scheme == u"mysql"_s && !stored.Database.isEmpty())
+                navigator_->SelectNode(kind::Database, stored.Database);
+        }
+        editor_->OpenSQLFile(param_);
+        SetView(vwSQLEditor);
+        ViewChanged(this);
+    } else if (!param_.isEmpty()) {
+        SetAddress(param_, paramOrigin_);
+    } else {
+        const QString stored = window ? window->GetAddress() : QString();
+        if (stored.isEmpty() || !SetAddress(stored, TAddressOrigin::Outside))
+            ViewChanged(NavigatorView());
+        for (QWidget *control : {static_cast<QWidget *>(NavigatorView()), static_cast<QWidget *>(bookmarks_->List()),
+                                 static_cast<QWidget *>(ListView()), static_cast<QWidget *>(Editor()),
+                                 static_cast<QWidget *>(Grid())})
+            if (control->isVisible()) {
+                control->setFocus();
+                break;
+            }
+    }
+    // An address that ran its file closes the program meanwhile, this window with it.
+    const QPointer<TWClient> alive(this);
+    QCoreApplication::processEvents();
+    if (alive)
+        opening_ = false;
+}
+
+void TWClient::CreateObjectCopier()
+{
+    TObjectCopySight sight;
+    sight.Connection = [this] { return connection_; };
+    sight.Session = [this] { return Session(); };
+    sight.FocusedSource = [this]() -> std::optional<TObjectSource> {
+        QWidget *control = focusWidget();
+        if (control && control == NavigatorView())
+            return TObjectSource::Navigator;
+        if (IsObjectList(control))
+            return TObjectSource::List;
+        return std::nullopt;
+    };
+    sight.FocusedNode = [this] {
+        return TObjectPlace{FocusedImageIndex(), FocusedDatabase(), FocusedTable(), FocusedName()};
+    };
+    sight.SelectedNode = [this] {
+        return TObjectPlace{SelectedImageIndex(), SelectedDatabase(), SelectedTable(), SelectedNodeName()};
+    };
+    sight.List = [this] { return ListModel(); };
+    sight.SelectedListRows = [this] { return SelectedListRows(); };
+    sight.ListKind = [this] { return ListKind(); };
+    sight.ClipboardChanged = [this](TObjectSource source) {
+        if (source == TObjectSource::Navigator)
+            FNavigatorSetMenuItems();
+        else
+            FListSelectItem(-1, false);
+    };
+    objectCopier_ = std::make_unique<TObjectCopier>(*actionBinder_, std::move(sight));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Activation
+
+void TWClient::FormActivate()
+{
+    TWMain *main = MainWindow();
+    if (destroyed_ || !main)
+        return;
+    active_ = true;
+    // Minimised from its button: back as it was.
+    if (QMdiSubWindow *frame = SubWindow(); frame && frame->isMinimized())
+        windowEntry_->RestoreState();
+
+    ConnectionActivate();
+    BindMainActions();
+    windowEntry_->SetActive(true);
+    ViewChanged(this);
+    if (QWidget *focused = focusWidget())
+        FocusEnter(focused);
+}
+
+void TWClient::ConnectionActivate()
+{
+    if (!connection_)
+        return;
+    ProgramFormatSettings() = connection_->FormatSettings;
+    QPointer<TWClient> self(this);
+    const auto alive = [self] { return self && !self->destroyed_; };
+    TMySQLConnection &events = *connection_;
+    events.BeforeConnect = [self, alive](TMySQLConnection &) {
+        if (alive())
+            self->ConnectionBeforeConnect();
+    };
+    events.AfterConnect = [self, alive](TMySQLConnection &) {
+        if (alive())
+            self->ConnectionAfterConnect();
+    };
+    events.BeforeExecuteSQL = [self, alive](TMySQLConnection &, const QString &) {
+        if (alive())
+            self->ConnectionBeforeExecuteSQL();
+    };
+    events.AfterExecuteSQL = [self, alive](TMySQLConnection &, const QString &) {
+        if (alive())
+            self->ConnectionAfterExecuteSQL();
+    };
+    events.OnConvertError = [self, alive](TField *field, const QString &text, std::exception_ptr error) {
+        if (alive())
+            self->dataBrowser_->ConnectionConvertError(field, text, error);
+    };
+    if (connection_->Monitor)
+        connection_->Monitor->OnMonitor = [self, alive](TMySQLConnection *, const QString &text) {
+            if (alive())
+                self->MonitorExecuteSQL(text);
+        };
+}
+
+void TWClient::BindMainActions()
+{
+    TWMain *main = MainWindow();
+    const auto bind = [main](const char *name, std::function<void()> handler) {
+        TMainAction *action = main->Action(QString::fromLatin1(name));
+        action->OnExecute = std::move(handler);
+        action->setEnabled(true);
+        return action;
+    };
+    bind("aVObjectBrowser", [this] { ViewActionExecute(vwObjectBrowser); });
+    bind("aVDataBrowser", [this] { ViewActionExecute(vwDataBrowser); });
+    bind("aVSQLEditor", [this] { ViewActionExecute(vwSQLEditor); });
+    bind("aVAddressBar", [this] { AddressBarExecute(); })->setChecked(!pAddressBar_->isHidden());
+    bind("aVNavigator", [this] { SidePaneExecute(u"aVNavigator"_s); })->setChecked(!navigator_->NavigatorPanel()->isHidden());
+    bind("aVBookmarks", [this] { SidePaneExecute(u"aVBookmarks"_s); })->setChecked(!bookmarks_->isHidden());
+    bind("aVExplorer", [this] { SidePaneExecute(u"aVExplorer"_s); })->setChecked(!explorer_->isHidden());
+    bind("aVSQLHistory", [this] { SidePaneExecute(u"aVSQLHistory"_s); })->setChecked(!editor_->HistoryPanel()->isHidden());
+    bind("aVSQLLog", [this] { SQLLogExecute(); })->setChecked(!pLog_->isHidden());
+    bind("aSAddress", [this] {
+        if (!MainWindow()->Action(u"aVAddressBar"_s)->isChecked())
+            MainWindow()->Action(u"aVAddressBar"_s)->trigger();
+        addresses_->Box()->setFocus();
+    });
+    main->Action(u"aDAutoCommit"_s)->OnExecute = [this] { aDAutoCommitExecute(); };
+    main->Action(u"aDCommit"_s)->OnExecute = [this] { aDCommitExecute(); };
+    main->Action(u"aDRollback"_s)->OnExecute = [this] { aDRollbackExecute(); };
+    main->Action(u"aDAutoCommit"_s)->setChecked(connection_ && connection_->GetAutoCommit());
+
+    bObjectBrowser_->setDefaultAction(main->Action(u"aVObjectBrowser"_s));
+    bDataBrowser_->setDefaultAction(main->Action(u"aVDataBrowser"_s));
+    bSQLEditor_->setDefaultAction(main->Action(u"aVSQLEditor"_s));
+    for (QToolButton *view : {bObjectBrowser_, bDataBrowser_, bSQLEditor_})
+        view->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    // The View menu's list and refresh entries show this window's own actions.
+    for (const char *name : {"aVList", "aVReport", "aVRefresh", "aVRefreshAll"}) {
+        const QString action = QString::fromLatin1(name);
+        if (auto *item = dynamic_cast<TMenuItem *>(FindMenuItem(main->menuBar(), u"mi"_s + action.mid(1))))
+            item->SetAction(ClientAction(action));
+    }
+
+    BindObjectActions();
+    editor_->BindEditorActions();
+    bookmarks_->BindBookmarkActions();
+    UpdateTransactionActions();
+    main->Action(u"aVObjectBrowser"_s)->setChecked(currentView_ == vwObjectBrowser);
+    main->Action(u"aVDataBrowser"_s)->setChecked(currentView_ == vwDataBrowser);
+    main->Action(u"aVSQLEditor"_s)->setChecked(currentView_ == vwSQLEditor);
+}
+
+void TWClient::FormDeactivate(bool withSender)
+{
+    TWMain *main = MainWindow();
+    if (!active_ || !main)
+        return;
+    if (withSender)
+        if (QWidget *focused = focusWidget())
+            FocusExit(focused);
+    // The grid's keys go back to their owners now: an inactive window hears no focus change.
+    dataBrowser_->FGridExit();
+    active_ = false;
+
+    for (const char *name : {"aVObjectBrowser", "aVDataBrowser", "aVSQLEditor", "aVAddressBar", "aVNavigator",
+                             "aVBookmarks", "aVExplorer", "aVSQLHistory", "aVSQLLog"})
+        main->Action(QString::fromLatin1(name))->setChecked(false);
+    for (const char *name : {"aFOpen", "aFSave", "aFSaveAs", "aFRecentOpen", "aECopy", "aEPaste", "aSAddress",
+                             "aVObjectBrowser", "aVDataBrowser", "aVSQLEditor", "aVAddressBar", "aVNavigator",
+                             "aVBookmarks", "aVExplorer", "aVSQLHistory", "aVSQLLog", "aBAdd", "aDAutoCommit",
+                             "aDCommit", "aDRollback"}) {
+        TMainAction *action = main->Action(QString::fromLatin1(name));
+        action->setEnabled(false);
+    }
+    for (const char *name : {"aVObjectBrowser", "aVDataBrowser", "aVSQLEditor", "aVAddressBar", "aVNavigator",
+                             "aVBookmarks", "aVExplorer", "aVSQLHistory", "aVSQLLog", "aSAddress", "aBAdd",
+                             "aDAutoCommit", "aDCommit", "aDRollback"})
+        main->Action(QString::fromLatin1(name))->OnExecute = nullptr;
+
+    for (QToolButton *view : {bObjectBrowser_, bDataBrowser_, bSQLEditor_})
+        view->removeAction(view->defaultAction());
+    for (const char *name : {"aVList", "aVReport", "aVRefresh", "aVRefreshAll"}) {
+        const QString action = QString::fromLatin1(name);
+        if (auto *item = dynamic_cast<TMenuItem *>(FindMenuItem(main->menuBar(), u"mi"_s + action.mid(1))))
+            item->SetAction(main->Action(action));
+    }
+    enabler_->UnbindObjectActions();
+    editor_->UnbindEditorActions();
+    bookmarks_->UnbindBookmarkActions();
+    windowEntry_->SetActive(false);
+}
+
+void TWClient::FocusChanged(QWidget *old, QWidget *now)
+{
+    if (!active_)
+        return;
+    if (old && isAncestorOf(old))
+        FocusExit(old);
+    if (now && isAncestorOf(now))
+        FocusEnter(now);
+    if (old == bookmarks_->List() || now == bookmarks_->List())
+        bookmarks_->FBookmarksChange();
+}
+
+void TWClient::FocusEnter(QWidget *control)
+{
+    if (control == log_)
+        FLogEnter();
+    else if (control == NavigatorView())
+        FNavigatorEnter();
+    else if (IsObjectList(control))
+        FListEnter();
+    else if (dataBrowser_->OwnsGridControl(control)) {
+        // The grid's rows print through the export wizard.
+        MainWindow()->Action(u"aFPrint"_s)->OnExecute = [this] { LaunchExport(*this, TExportDialog::etPrint); };
+        dataBrowser_->FGridEnter();
+    }
+    else if (control == editor_->HistoryTree())
+        editor_->FSQLHistoryEnter();
+    else if (control == Editor())
+        editor_->FQueryEnter();
+    UpdateStatusBar();
+}
+
+void TWClient::FocusExit(QWidget *control)
+{
+    if (control == log_)
+        FLogExit();
+    else if (control == NavigatorView())
+        FNavigatorExit();
+    else if (IsObjectList(control))
+        FListExit();
+    else if (control == editor_->HistoryTree())
+        editor_->FSQLHistoryExit();
+    else if (control == Editor())
+        editor_->FQueryExit();
+    else if (dataBrowser_->OwnsGridControl(control)) {
+        // The cell editor is part of the grid: only leaving both gives the keys back.
+        if (!dataBrowser_->OwnsGridControl(QApplication::focusWidget()))
+            dataBrowser_->FGridExit();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+bool TWClient::CloseQuery()
+{
+    if (connection_ && connection_->GetExecuting())
+        return false;
+    if (!editor_->EditorCloseQuery())
+        return false;
+    // An edit of the grid's row is posted; a failing post keeps the window.
+    return dataBrowser_->PostRow(false);
+}
+
+void TWClient::StoreBounds()
+{
+    TSSession *session = Session();
+    QMdiSubWindow *frame = SubWindow();
+    if (!session || !session->Window || !frame)
+        return;
+    TSWindow &window = *session->Window;
+    const Qt::WindowStates state = frame->windowState();
+    window.WindowState = state & Qt::WindowMaximized ? wsMaximized : wsNormal;
+    // Only a normal frame's bounds are the user's; a minimised one shows its icon's.
+    if (!(state & (Qt::WindowMaximized | Qt::WindowMinimized))) {
+        const QRect bounds = frame->geometry();
+        window.Left = bounds.left();
+        window.Top = bounds.top();
+        window.Width = bounds.width();
+        window.Height = bounds.height();
+    }
+}
+
+void TWClient::StoreLayout()
+{
+    TSSession *session = Session();
+    if (!session || !session->Window)
+        return;
+    TSWindow &window = *session->Window;
+    StoreBounds();
+    window.AddressBarVisible = !pAddressBar_->isHidden();
+    // The oldest first: each goes to the head, so the list reads back in the box's order and
+    // the most recent stay when it is full.
+    window.AddressMRU->Clear();
+    const QStringList recent = addresses_->Recent();
+    for (auto address = recent.crbegin(); address != recent.crend(); ++address)
+        window.AddressMRU->Add(*address);
+    if (!explorer_->isHidden())
+        window.FoldersHeight = explorer_->Splitter()->sizes().value(0, window.FoldersHeight);
+    window.FilesFilter = explorer_->Filter();
+    window.NavigatorVisible = !navigator_->NavigatorPanel()->isHidden();
+    window.BookmarksVisible = !bookmarks_->isHidden();
+    window.FilesVisible = !explorer_->isHidden();
+    window.SQLHistoryVisible = !editor_->HistoryPanel()->isHidden();
+    if (!pSideBar_->isHidden() && pSideBar_->width() > 0)
+        window.NavigatorWidth = pSideBar_->width();
+    window.LogVisible = !pLog_->isHidden();
+    if (!pLog_->isHidden() && pLog_->height() > 0)
+        window.LogHeight = pLog_->height();
+    // Filter, offset and file are not kept: the window reopens the plain place.
+    QString address = GetAddress();
+    if (const qsizetype query = address.indexOf(u'?'); query >= 0)
+        address.truncate(query);
+    window.SetAddress(address);
+    window.ToolBarRefresh = refreshButtons_.value(0) && refreshButtons_.first()->defaultAction()
+                                    == ClientAction(u"aVRefreshAll"_s) ? 1 : 0;
+    window.ListViewStyle = ClientAction(u"aVList"_s)->isChecked() ? vsList : vsReport;
+    if (QWidget *result = dataBrowser_->ResultPanel(); !result->isHidden() && !editor_->EditorPanel()->isHidden())
+        ResultHeight = result->height();
+    window.DataHeight = ResultHeight;
+    if (const int blob = dataBrowser_->BlobHeight(); blob >= 0)
+        window.BlobHeight = blob;
+}
+
+void TWClient::FormDestroy()
+{
+    if (destroyed_)
+        return;
+    FormDeactivate(false);
+    destroyed_ = true;
+    dataBrowser_->SetClosing();
+    editor_->SetClosing();
+    navigator_->SetClosing();
+    disconnect(focusConnection_);
+    StoreLayout();
+    // The table's column state goes to its desktop, as when the grid leaves the table.
+    dataBrowser_->SetGridDataSet(nullptr);
+    windowEntry_.reset();
+    if (TWMain *main = MainWindow())
+        BroadcastToOtherClients(main->MdiArea(), this);
+    Release();
+}
+
+void TWClient::Release()
+{
+    if (!connection_)
+        return;
+    TCConnection *connection = connection_;
+    connection_ = nullptr;
+    dataBrowser_->Release();
+    editor_->Release();
+    navigator_->Release();
+    // Unregistered first: the list frees a connection only when no client is left.
+    connection->UnRegisterEventClient(this);
+    if (TWMain *main = MainWindow()) {
+        main->Connections().Release(connection);
+        PostMessage(main, CM_CLIENTCLOSED);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+bool TWClient::event(QEvent *event)
+{
+    if (IsMessage(event, CM_POSTSHOW)) {
+        CMPostShow();
+        return true;
+    }
+    if (IsMessage(event, CM_UPDATECAPTION)) {
+        CMUpdateCaption();
+        return true;
+    }
+    if (IsMessage(event, CM_UPDATEOBJECTS)) {
+        CMUpdateObjects();
+        return true;
+    }
+    if (IsMessage(event, CM_WINDOWSTATECHANGED)) {
+        CMWindowStateChanged();
+        return true;
+    }
+    if (event->type() == QEvent::StatusTip) {
+        // Hints show in the main window's status bar while that one is shown.
+        TWMain *main = MainWindow();
+        if (main && main->Action(u"aVStatusBar"_s)->isChecked())
+            return QCoreApplication::sendEvent(main, event);
+    }
+    return TMainForm_Ext::event(event);
+}
+
+void TWClient::resizeEvent(QResizeEvent *event)
+{
+    TMainForm_Ext::resizeEvent(event);
+    if (postShown_)
+        PostMessage(this, CM_WINDOWSTATECHANGED);
+}
+
+} // namespace vx

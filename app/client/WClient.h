@@ -1,0 +1,361 @@
+#pragma once
+
+// The window of one open session: three views (objects, data, SQL) with their tool bars, a
+// side bar with one of four panes, the SQL log, a status bar, an entry in the Window menu and
+// a button on the window bar. While it is the active window it serves the main actions; it
+// stores its layout in the session and gives the connection back when it closes.
+
+#include "app/client/AddressHistory.h"
+#include "app/client/ClientLayout.h"
+#include "access/MySQLDataSet.h"
+#include "app/client/PendingUpdate.h"
+#include "settings/forms/Forms_Ext.h"
+
+#include <QHash>
+#include <QKeySequence>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <typeindex>
+
+class QAction;
+class QComboBox;
+class QCheckBox;
+class QLineEdit;
+class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+class QStatusBar;
+class QStackedWidget;
+class QTableView;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QListView;
+class QAbstractItemView;
+class QModelIndex;
+class QEvent;
+class QTimer;
+class QSpinBox;
+class QStandardItemModel;
+class QKeyEvent;
+class QPoint;
+
+namespace vx {
+
+class TCField;
+class TCTable;
+class TActionBinder;
+class TActionEnabler;
+class TBlobPane;
+class TBookmarksPane;
+class TDataBrowserPane;
+class TEditorPane;
+class TExplorerPane;
+class TClientStatusBar;
+class TDBMySQLGrid;
+class TNavigatorModel;
+class TNavigatorPane;
+struct TActionStates;
+struct TEnablingFacts;
+class TObjectCommands;
+class TObjectCopier;
+class TObjectListModel;
+class TClientWindowEntry;
+class TCConnection;
+class TLogMemo;
+class TMainAction;
+class TMenuItem;
+class TMySQLDataSet;
+class TMySQLConnection;
+class TPPreferences;
+class TSQLMemo;
+class TSSession;
+class TSWindow;
+struct TCClientEvent;
+
+class TWClient : public TMainForm_Ext {
+    Q_OBJECT
+public:
+    // param: an address or SQL file name to open once the window shows.
+    TWClient(QWidget *parent, int imageIndex, const QString &param, TCConnection *connection);
+    ~TWClient() override;
+
+    TCConnection *Connection() const { return connection_; }
+    TSSession *Session() const;
+    QString Param() const { return param_; }
+    int ImageIndex() const { return imageIndex_; }
+    // True from creation until the first content is open.
+    bool Opening() const { return opening_; }
+
+    // The frame the main window gave the window; null before.
+    QMdiSubWindow *SubWindow() const;
+    void Activate() override { FormActivate(); }
+    void Deactivate() override { FormDeactivate(true); }
+    bool CloseQuery() override;
+    bool IsActiveClient() const { return active_; }
+
+    // Views.
+    quint8 GetView() const;
+    void SetView(quint8 view);
+    void ShowViewChecks();
+    quint8 CurrentView() const { return currentView_; }
+    void ViewChanged(QObject *sender);
+    void RefreshContent(QObject *sender);
+
+    // ---- Navigator and object list pane ----
+    TNavigatorPane *Navigator() const { return navigator_.get(); }
+    // The pane's selection, as the window's actions and launchers ask for it.
+    int SelectedKind() const { return SelectedImageIndex(); }
+    int SelectedImageIndex() const;
+    QString SelectedDatabase() const;
+    QString SelectedTable() const;
+    QString SelectedNodeName() const;
+    QModelIndex FocusedNode() const;
+    int FocusedImageIndex() const;
+    QString FocusedDatabase() const;
+    QString FocusedTable() const;
+    QString FocusedName() const;
+    TNavigatorModel *NavigatorModel() const;
+    QTreeView *NavigatorView() const;
+    TObjectListModel *ListModel() const;
+    QAbstractItemView *ListView() const;
+    QList<int> SelectedListRows() const;
+    QString SelectedListItemName() const;
+    int ListKind() const;
+    bool IsObjectList(const QWidget *control) const;
+    TObjectCommands &ObjectCommands() const;
+
+    // Addresses: the window's place as an address, and the move to the place of one.
+    QString GetAddress() const;
+    using TAddressOrigin = vx::TAddressOrigin;
+    bool SetAddress(const QString &address, TAddressOrigin origin = TAddressOrigin::Window);
+    // Whence the window's parameter comes; set before the window shows.
+    void SetParamOrigin(TAddressOrigin origin) { paramOrigin_ = origin; }
+    // The address box and the history of the places visited.
+    TAddressHistory &Addresses() const { return *addresses_; }
+    const QStringList &AddressHistory() const;
+    void AddressChanged(QObject *sender);
+
+    // The height of the editor's result under the editor.
+    int ResultHeight = 0;
+
+    // Status bar and caption.
+    TClientStatusBar *Status() const { return statusBar_; }
+    void UpdateStatusBar();
+    TClientWindowEntry *WindowEntry() const { return windowEntry_.get(); }
+    QString Caption() const { return caption_; }
+
+    // Transactions.
+    void UpdateTransactionActions();
+
+    // Log.
+    TLogMemo *Log() const { return log_; }
+    void LogCopyToFile();
+
+    // Keys of the window, run on the focused control.
+    void aEDeleteExecute();
+    void aEInsertExecute();
+    void aEClearAllExecute();
+    // A tree or list starts and ends editing an item's caption: the edit keys go to the editor.
+    void BeginLabelEdit();
+    void EndLabelEdit();
+
+    // The window's own actions ("aEDelete", "aVList" ...).
+    TMainAction *ClientAction(const QString &name) const;
+    QMenu *PopupMenu(const QString &name) const;
+
+    // How often the window rebuilt its objects after change events.
+    int UpdateObjectsCount() const { return updateObjectsCount_; }
+    const TPendingUpdate &PendingUpdate() const { return pending_; }
+
+    // ---- Data browser pane ----
+    TDataBrowserPane *DataBrowser() const { return dataBrowser_.get(); }
+    // The grid of the data browser and the editor's result: where exports and prints find the
+    // rows shown.
+    TDBMySQLGrid *Grid() const;
+
+    // ---- Bookmarks pane ----
+    TBookmarksPane *Bookmarks() const { return bookmarks_; }
+
+    // ---- SQL editor pane ----
+    // The editor with its result data set, completion and history; its memo.
+    TEditorPane *SQLEditor() const { return editor_.get(); }
+    TSQLMemo *Editor() const;
+
+    // ---- Explorer ----
+    // The window's file folder: the session's, which the explorer shows and every file dialog
+    // of the window starts in; a chosen file's folder becomes it.
+    QString ExplorerFolder() const;
+    void SetExplorerFolder(const QString &folder);
+    TExplorerPane *Explorer() const { return explorer_; }
+
+    // ---- Copy and paste of objects (ObjectCopier.cpp; drops are the navigator pane's) ----
+    // References to the focused or selected objects onto the clipboard, and clones of them.
+    TObjectCopier &ObjectCopier() const { return *objectCopier_; }
+    // ---- end of copy and paste ----
+
+
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void CMChangePreferences() override;
+    void CMSysFontChanged() override;
+    QMenu *createPopupMenu() override { return nullptr; }
+
+private:
+    // Status panel 1 for the object list: the selected key's or field's place in its table.
+    QString ListItemPosition(TPPreferences &prefs) const;
+    // Construction.
+    void CreateActions();
+    void CreateMenus();
+    void CreateControls();
+    void CreateToolBars();
+    void FormCreate();
+    void CMPostShow();
+    void FormDestroy();
+    void StoreLayout();
+    void StoreBounds();
+
+    // Activation.
+    void FormActivate();
+    void FormDeactivate(bool withSender);
+    void ConnectionActivate();
+    void BindMainActions();
+    void FocusEnter(QWidget *control);
+    void FocusExit(QWidget *control);
+    void FocusChanged(QWidget *old, QWidget *now);
+
+    std::unique_ptr<TObjectCopier> objectCopier_;
+    void CreateObjectCopier();
+
+    // Action enabling and binding (WClientEnabling.cpp): the focus and the selection, gathered
+    // for the enabler.
+    std::unique_ptr<TActionEnabler> enabler_;
+    void CreateObjectMenus();
+    void FNavigatorEnter();
+    void FNavigatorExit();
+    void FListEnter();
+    void FListExit();
+    void FNavigatorSetMenuItems();
+    // row: the item the selection event reported (-1: none); selected: whether it is selected.
+    void FListSelectItem(int row, bool selected, bool fromPopup = false);
+    void CMChangeObjectMenuTexts();
+    void FillNameIntoPlainSQL(int kind);
+    void InsertMenuCaption(const QString &caption);
+    void BindObjectActions();
+    void BindFocusedObjectActions(bool list);
+
+    // Views and panes.
+    void ViewActionExecute(quint8 view);
+    void SidePaneExecute(const QString &actionName);
+    void SQLLogExecute();
+    void AddressBarExecute();
+    void RefreshDefault(bool all, bool run = false);
+    void ApplyPanes(const TClientPanes &panes);
+    QWidget *ViewControl(quint8 view) const;
+    void UpdateViewActions();
+    void UpdateSideBarCaption();
+
+    // Status, caption, window entry.
+    void CMUpdateCaption();
+    void CMWindowStateChanged();
+    void ConnectionBeforeConnect();
+    void ConnectionAfterConnect();
+    void ConnectionBeforeExecuteSQL();
+    void ConnectionAfterExecuteSQL();
+    void MonitorExecuteSQL(const QString &text);
+
+    // Change events.
+    void ClientEvent(const TCClientEvent &event);
+    void SessionEvent(std::type_index changedClass);
+    void CMUpdateObjects();
+
+    // Transactions.
+    void aDAutoCommitExecute();
+    void aDCommitExecute();
+    void aDRollbackExecute();
+    // The action follows the server session, which a reconnect replaces.
+    void RefreshAutoCommit();
+
+    // Log.
+    void FLogEnter();
+    void FLogExit();
+    void FLogStatusChange();
+    void smEEmptyClick();
+
+    void Release();
+
+    TCConnection *connection_;
+    QString param_;
+    TAddressOrigin paramOrigin_ = TAddressOrigin::Outside;
+    int imageIndex_;
+    bool opening_ = true;
+    bool active_ = false;
+    bool destroyed_ = false;
+    bool postShown_ = false;
+    quint8 currentView_ = vwObjectBrowser;
+    // Enabling state (WClientEnabling.cpp).
+    QMenu *miNNameIntoPlainSQL_ = nullptr;
+    // The navigator's popup is open: its actions follow the navigator.
+    bool navigatorPopup_ = false;
+    QString caption_;
+    TPendingUpdate pending_;
+    int updateObjectsCount_ = 0;
+    // The model forgot the server variables: the auto-commit action reads them again.
+    bool autoCommitStale_ = false;
+
+    // The editor's result data set's events go to the data browser's grid.
+    void ConnectResultEvents(TMySQLDataSet *dataSet);
+    // The explorer's folder moved: the session's folder follows, with its sound.
+    void ExplorerFolderChanged();
+    void ExplorerOpenSQLFile(const QString &fileName);
+
+    QList<TMainAction *> clientActions_;
+    QHash<QString, QMenu *> menus_;
+    // Shortcuts taken away while a caption is edited.
+    QHash<QString, QList<QKeySequence>> savedShortcuts_;
+
+    // Controls.
+    QWidget *pAddressBar_ = nullptr;
+    QToolBar *tbAddressBar_ = nullptr;
+    TAddressHistory *addresses_ = nullptr;
+    QWidget *pToolBar_ = nullptr;
+    QToolBar *tbDefinitions_ = nullptr;
+    QWidget *pWindow_ = nullptr;
+    QSplitter *sLog_ = nullptr;
+    QSplitter *sSideBar_ = nullptr;
+    QWidget *pSideBar_ = nullptr;
+    QToolButton *bSideBar_ = nullptr;
+    QToolButton *fbCloseSelector_ = nullptr;
+    TBookmarksPane *bookmarks_ = nullptr;
+    TExplorerPane *explorer_ = nullptr;
+    QWidget *pLog_ = nullptr;
+    TLogMemo *log_ = nullptr;
+    QToolButton *fbCloseLog_ = nullptr;
+    QWidget *pContent_ = nullptr;
+    QToolBar *tbContent_ = nullptr;
+    QToolButton *bObjectBrowser_ = nullptr;
+    QToolButton *bDataBrowser_ = nullptr;
+    QToolButton *bSQLEditor_ = nullptr;
+    QSplitter *sResult_ = nullptr;
+    QToolButton *tbListViewStyle_ = nullptr;
+    QList<QToolButton *> refreshButtons_;
+    QList<TMenuItem *> definitionButtons_;
+    TClientStatusBar *statusBar_ = nullptr;
+    std::unique_ptr<TClientWindowEntry> windowEntry_;
+    QMetaObject::Connection focusConnection_;
+    // The navigator outlives the other panes, whose window asks it for the selection.
+    std::unique_ptr<TNavigatorPane> navigator_;
+    // The panes' route to the actions; made before them, gone after them.
+    std::unique_ptr<TActionBinder> actionBinder_;
+    std::unique_ptr<TDataBrowserPane> dataBrowser_;
+    std::unique_ptr<TEditorPane> editor_;
+};
+
+} // namespace vx

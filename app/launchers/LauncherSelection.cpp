@@ -1,0 +1,28 @@
+#include "app/launchers/LauncherSelection.h"
+
+#include "app/client/WClient.h"
+#include "model/BaseTable.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+
+namespace vx {
+
+TCDatabase *LauncherDatabase(TWClient &client)
+{
+    const QString database = client.SelectedDatabase();
+    return client.Connection() && !database.isEmpty() ? client.Connection()->DatabaseByName(database) : nullptr;
+}
+
+TCBaseTable *LauncherTable(TWClient &client, TCDatabase *database)
+{
+    if (!database)
+        return nullptr;
+    const QString table = client.SelectedTable();
+    if (!table.isEmpty())
+        return database->BaseTableByName(table);
+    if (client.IsObjectList(client.focusWidget()) && !client.SelectedListItemName().isEmpty())
+        return database->BaseTableByName(client.SelectedListItemName());
+    return nullptr;
+}
+
+} // namespace vx

@@ -1,0 +1,16 @@
+#include "app/launchers/SearchDialog.h"
+
+#include "app/mainwindow/DialogRegistry.h"
+
+#include <QDialog>
+
+namespace vx {
+
+TSearchDialog::~TSearchDialog() = default;
+
+TSearchDialog *SearchDialog()
+{
+    return dynamic_cast<TSearchDialog *>(Dialog(QStringLiteral("DSearch")));
+}
+
+} // namespace vx

@@ -1,0 +1,30 @@
+#include "app/launchers/TransferLauncher.h"
+
+#include "app/navigator/ObjectKinds.h"
+#include "app/launchers/TransferDialog.h"
+#include "app/client/WClient.h"
+
+namespace vx {
+
+bool LaunchTransfer(TWClient &client, bool transfer)
+{
+    TTransferDialog *dialog = TransferDialog();
+    if (!dialog)
+        return false;
+    // Every field, so that nothing of an earlier call or drop, maybe of another window, stays.
+    dialog->Transfer = transfer;
+    dialog->MasterConnection = client.Connection();
+    dialog->MasterDatabaseName = client.SelectedDatabase();
+    dialog->MasterTableName.clear();
+    if (!dialog->MasterDatabaseName.isEmpty()) {
+        dialog->MasterTableName = client.SelectedTable();
+        if (dialog->MasterTableName.isEmpty() && client.SelectedKind() == kind::Database)
+            dialog->MasterTableName = client.SelectedListItemName();
+    }
+    dialog->SlaveConnection = nullptr;
+    dialog->SlaveDatabaseName.clear();
+    dialog->SlaveTableName.clear();
+    return dialog->Execute();
+}
+
+} // namespace vx

@@ -1,0 +1,155 @@
+#include "app/mainwindow/HTTPThread.h"
+
+#include "access/tunnel/TunnelClient.h"
+#include "settings/Version.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <mutex>
+
+namespace vx {
+
+namespace {
+
+void InitCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    THTTPThread *Thread;
+    const std::function<bool(const char *, size_t)> *Sink;
+    std::atomic<qint64> *Received;
+    qint64 Cap;
+    bool Refused = false;
+};
+
+} // namespace
+
+THTTPThread::THTTPThread(QString url, qint64 cap, std::function<bool(const char *, size_t)> sink,
+                         std::function<void()> restart)
+    : url_(std::move(url)), cap_(cap), sink_(std::move(sink)), restart_(std::move(restart))
+{
+}
+
+THTTPThread::~THTTPThread()
+{
+    Abort();
+    Wait();
+}
+
+QByteArray THTTPThread::UserAgent()
+{
+    return QByteArray("Vellomarix/") + VersionText;
+}
+
+void THTTPThread::Start()
+{
+    InitCurl();
+    thread_ = std::thread([this] { Execute(); });
+}
+
+void THTTPThread::Wait()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool THTTPThread::WaitFor(int milliseconds) const
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (result_ == 0) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void THTTPThread::Execute()
+{
+    int status = Failed;
+    bool again = true;
+    while (again && attempts_ < 3 && !aborted_) {
+        ++attempts_;
+        if (restart_)
+            restart_();
+        received_ = 0;
+        contentLength_ = -1;
+        status = Attempt();
+        // An error page is asked again; nothing received or a failed transfer is not.
+        again = status != 200 && status != Failed && received_ > 0;
+    }
+    result_ = aborted_ && status == 0 ? Failed : status;
+    if (OnFinished)
+        OnFinished();
+}
+
+int THTTPThread::Attempt()
+{
+    CURL *curl = curl_easy_init();
+    if (!curl)
+        return Failed;
+    Transfer transfer{this, &sink_, &received_, cap_};
+    const QByteArray url = url_.toUtf8();
+    const QByteArray agent = UserAgent();
+    const QByteArray authority = tunnel::CertificateAuthorityFile().toLocal8Bit();
+    curl_slist *headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    // https only, redirects too.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!authority.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, authority.constData());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 120L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 120L);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(cap_));
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 102400L);
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char *data, size_t size, size_t count, void *user) -> size_t {
+            auto *t = static_cast<Transfer *>(user);
+            const size_t bytes = size * count;
+            if (t->Thread->Aborted() || *t->Received + qint64(bytes) > t->Cap) {
+                t->Refused = true;
+                return 0;
+            }
+            if (!(*t->Sink)(data, bytes))
+                return 0;
+            *t->Received += qint64(bytes);
+            return bytes;
+        });
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(
+        curl, CURLOPT_XFERINFOFUNCTION, +[](void *user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) -> int {
+            auto *t = static_cast<Transfer *>(user);
+            if (total > 0)
+                t->Thread->contentLength_ = total;
+            // Non-zero ends the transfer, a blocked read too.
+            return t->Thread->Aborted() ? 1 : 0;
+        });
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    if (code == CURLE_OK)
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    if (code == CURLE_OK)
+        contentLength_ = received_.load();
+    return code == CURLE_OK && status > 0 && !aborted_ ? int(status) : Failed;
+}
+
+} // namespace vx

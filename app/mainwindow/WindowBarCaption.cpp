@@ -1,0 +1,48 @@
+#include "app/mainwindow/WindowBarCaption.h"
+
+#include <algorithm>
+
+namespace vx {
+
+using namespace Qt::StringLiterals;
+
+QString WindowMenuCaption(int position, const QString &caption)
+{
+    if (position >= 1 && position <= 9)
+        return u'&' + QString::number(position) + u' ' + caption;
+    return caption;
+}
+
+QString FitWindowBarCaption(const QString &caption, const QFontMetrics &metrics, int availableWidth)
+{
+    static const QString ellipsis = u"..."_s;
+    QString text = caption;
+    if (metrics.horizontalAdvance(text) > availableWidth) {
+        while (!text.isEmpty() && metrics.horizontalAdvance(text + ellipsis) > availableWidth) {
+            // A surrogate pair goes as a whole, so no half character is left behind.
+            const bool pair = text.size() >= 2 && text.back().isLowSurrogate()
+                && text[text.size() - 2].isHighSurrogate();
+            text.chop(pair ? 2 : 1);
+        }
+        return text + ellipsis;
+    }
+    int width = metrics.horizontalAdvance(text);
+    for (;;) {
+        const int next = metrics.horizontalAdvance(text + u' ');
+        // A font whose blank has no width would never stop.
+        if (next > availableWidth || next <= width)
+            break;
+        text += u' ';
+        width = next;
+    }
+    return text;
+}
+
+int WindowBarButtonWidth(int barWidth, int buttonCount)
+{
+    if (buttonCount <= 0)
+        return 128;
+    return std::min(barWidth / buttonCount, 128);
+}
+
+} // namespace vx
