@@ -1,7 +1,6 @@
 #include "tools/Synchro.h"
 
 #include "access/CodePage.h"
-#include "access/MySQLConnectionRules.h"
 #include "access/MySQLDataSet.h"
 #include "access/MySQLQuery.h"
 #include "model/BaseTable.h"
@@ -17,10 +16,7 @@
 #include <QHash>
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
 #include <memory>
-#include <optional>
 
 namespace vx {
 
@@ -183,308 +179,6 @@ struct TKeyPrint {
     friend bool operator==(const TKeyPrint &a, const TKeyPrint &b) { return a.High == b.High && a.Low == b.Low; }
     friend size_t qHash(const TKeyPrint &key, size_t seed = 0) { return size_t(key.Low) ^ seed; }
 };
-
-// A binary column's character set number: the server sends such values as they are stored.
-constexpr unsigned BinaryCharsetNr = 63;
-
-// The character set text results arrive in; empty when they come as stored, nullopt unknown.
-std::optional<QString> ResultCharset(TCDatabase &database)
-{
-    TMySQLQuery query;
-    if (!database.RunSQL(&query, QStringLiteral("SELECT @@SESSION.character_set_results;")) || !query.Active() ||
-        query.Eof() || query.FieldCount() < 1)
-        return std::nullopt;
-    QByteArrayView bytes;
-    if (!query.GetFieldData(*query.Fields()[0], query.CurrentRecord(), bytes))
-        return QString();
-    const QString name = QString::fromLatin1(bytes.data(), bytes.size());
-    if (name.isEmpty() || !IsValidCharsetName(name))
-        return std::nullopt;
-    return name.compare(QStringLiteral("binary"), Qt::CaseInsensitive) == 0 ? QString() : name;
-}
-
-// A column whose text is a number, a date or a time: it holds no comma and no quote.
-bool IsPlainText(const MYSQL_FIELD &column)
-{
-    switch (column.type) {
-    case MYSQL_TYPE_TINY:
-    case MYSQL_TYPE_SHORT:
-    case MYSQL_TYPE_LONG:
-    case MYSQL_TYPE_LONGLONG:
-    case MYSQL_TYPE_INT24:
-    case MYSQL_TYPE_FLOAT:
-    case MYSQL_TYPE_DOUBLE:
-    case MYSQL_TYPE_DECIMAL:
-    case MYSQL_TYPE_NEWDECIMAL:
-    case MYSQL_TYPE_YEAR:
-    case MYSQL_TYPE_DATE:
-    case MYSQL_TYPE_TIME:
-    case MYSQL_TYPE_DATETIME:
-    case MYSQL_TYPE_TIMESTAMP: return true;
-    default: return false;
-    }
-}
-
-// The server's expression of a 64-bit digest of the columns' texts, exactly as the client would
-// receive them: values joined by commas, text and bytes quoted (QUOTE tells NULL from 'NULL' and
-// hides commas), text converted as the server converts it for the client, and in front which
-// columns are quoted and a mask of which unquoted ones are NULL (CONCAT_WS skips NULLs). MD5
-// mixes every byte, so two rows that swapped values differ too. Empty when it cannot be had.
-QString ServerDigest(TCDatabase &database, const QString &table, const QStringList &reads)
-{
-    const std::optional<QString> charset = ResultCharset(database);
-    if (!charset)
-        return QString();
-    TMySQLQuery query;
-    if (!database.RunSQL(&query, QStringLiteral("SELECT ") + reads.join(u',') + QStringLiteral(" FROM ") + table +
-                                     QStringLiteral(" LIMIT 0;")) ||
-        !query.Active() || query.FieldCount() != reads.size())
-        return QString();
-    QStringList terms, masks;
-    QString mask, kinds;
-    int maskBits = 0;
-    for (int i = 0; i < reads.size(); ++i) {
-        const MYSQL_FIELD column = query.ColumnDescription(i);
-        if (IsPlainText(column)) {
-            kinds += u'p';
-            terms << reads[i];
-            mask += (maskBits ? QStringLiteral("|ISNULL(") : QStringLiteral("(ISNULL(")) + reads[i] + u')' +
-                    (maskBits ? QStringLiteral("<<") + QString::number(maskBits) : QString());
-            if (++maskBits == 60) {
-                masks << mask + u')';
-                mask.clear();
-                maskBits = 0;
-            }
-            continue;
-        }
-        kinds += u'q';
-        const bool converted = !charset->isEmpty() && column.charsetnr != BinaryCharsetNr;
-        terms << QStringLiteral("QUOTE(") +
-                     (converted ? QStringLiteral("CONVERT(") + reads[i] + QStringLiteral(" USING ") + *charset + u')'
-                                : reads[i]) +
-                     u')';
-    }
-    if (maskBits)
-        masks << mask + u')';
-    return QStringLiteral("LEFT(MD5(CONCAT_WS(',','") + kinds + QStringLiteral("',") + (masks + terms).join(u',') +
-           QStringLiteral(")),16)");
-}
-
-// Which origin rows a direction must read whole, found by the digests each server computes
-// over its own rows: rows alike on both sides never cross the wire.
-struct TDifferingRows {
-    // False: the digests could not be had, and every row is compared here.
-    bool Compared = false;
-    qint64 OriginRows = 0;
-    // Per key print of an origin row to read: whether the target has that key (an update).
-    QHash<TKeyPrint, bool> Rows;
-    // Conditions whose reads together hold those rows; none: every origin row is read.
-    QStringList Conditions;
-};
-
-// One side of the comparison: its key reads and, when rows are compared, its digest.
-struct TDigestSide {
-    TCDatabase *Database = nullptr;
-    QString Table; // qualified
-    QStringList KeyReads;
-    QString Digest;
-    TMySQLQuery Query;
-    bool Open = false;
-};
-
-// The digest's 16 hex digits; a NULL (never expected) differs from everything.
-std::optional<quint64> DigestValue(TMySQLQuery &query, int column, TRecordId record)
-{
-    QByteArrayView bytes;
-    if (!query.GetFieldData(*query.Fields()[size_t(column)], record, bytes) || bytes.size() != 16)
-        return std::nullopt;
-    quint64 value = 0;
-    for (const char c : bytes) {
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (digit < 0)
-            return std::nullopt;
-        value = value << 4 | quint64(digit);
-    }
-    return value;
-}
-
-// The values of a tuple AppendTupleValue built; nullopt for a NULL.
-std::vector<std::optional<QByteArrayView>> TupleValues(const QByteArray &tuple)
-{
-    std::vector<std::optional<QByteArrayView>> values;
-    qsizetype at = 0;
-    while (at < tuple.size()) {
-        if (tuple[at++] == 0) {
-            values.emplace_back(std::nullopt);
-            continue;
-        }
-        quint32 size = 0;
-        std::memcpy(&size, tuple.constData() + at, sizeof size);
-        at += qsizetype(sizeof size);
-        values.emplace_back(QByteArrayView(tuple.constData() + at, qsizetype(size)));
-        at += qsizetype(size);
-    }
-    return values;
-}
-
-// Reads both sides' key tuples with their digests (when rows are compared) and pairs them. Two
-// connections stream at once, one row from each in turn, so both servers work meanwhile; a
-// row whose partner has not come yet waits in a hash. One connection reads the target first.
-// keyNames: the origin's key columns, for the conditions. Going: false ends the read (abort).
-TDifferingRows DifferingRows(TDigestSide &origin, TDigestSide &target, const QStringList &originReads,
-                             const QStringList &targetReads, const QStringList &keyNames, bool sameConnection,
-                             const std::function<bool()> &going)
-{
-    TDifferingRows result;
-    const bool compareRows = !originReads.isEmpty();
-    if (compareRows) {
-        origin.Digest = ServerDigest(*origin.Database, origin.Table, originReads);
-        target.Digest = ServerDigest(*target.Database, target.Table, targetReads);
-        if (origin.Digest.isEmpty() || target.Digest.isEmpty())
-            return result;
-    }
-    const int keyCount = int(origin.KeyReads.size());
-    const auto open = [&](TDigestSide &side) {
-        const QString sql = QStringLiteral("SELECT ") + side.KeyReads.join(u',') +
-                            (compareRows ? u',' + side.Digest : QString()) + QStringLiteral(" FROM ") + side.Table +
-                            u';';
-        side.Open = side.Database->RunSQL(&side.Query, sql) && side.Query.Active() &&
-                    side.Query.FieldCount() == keyCount + (compareRows ? 1 : 0);
-        return side.Open;
-    };
-
-    struct TWaiting {
-        std::optional<quint64> Digest;
-        QByteArray Tuple; // the origin's, to read the row by
-    };
-    QHash<TKeyPrint, TWaiting> originWaiting, targetWaiting;
-    QHash<TKeyPrint, QByteArray> wanted; // with the tuple of each
-    QByteArray tuple;
-    qint64 seen = 0;
-    bool stopped = false;
-    // One row of a side; false at its end.
-    const auto take = [&](TDigestSide &side, bool isOrigin) {
-        TMySQLQuery &query = side.Query;
-        if (query.Eof())
-            return false;
-        const TRecordId record = query.CurrentRecord();
-        tuple.clear();
-        for (int k = 0; k < keyCount; ++k) {
-            QByteArrayView bytes;
-            const bool notNull = query.GetFieldData(*query.Fields()[size_t(k)], record, bytes);
-            AppendTupleValue(tuple, !notNull, bytes);
-        }
-        const std::optional<quint64> digest =
-            compareRows ? DigestValue(query, keyCount, record) : std::optional<quint64>(0);
-        const TKeyPrint print = TKeyPrint::Of(tuple);
-        QHash<TKeyPrint, TWaiting> &partners = isOrigin ? targetWaiting : originWaiting;
-        const auto partner = partners.find(print);
-        if (partner == partners.end()) {
-            TWaiting &waiting = (isOrigin ? originWaiting : targetWaiting)[print];
-            waiting.Digest = digest;
-            if (isOrigin)
-                waiting.Tuple = tuple;
-        } else {
-            if (!digest || !partner->Digest || *digest != *partner->Digest)
-                wanted.insert(print, isOrigin ? tuple : partner->Tuple);
-            partners.erase(partner);
-        }
-        if (isOrigin)
-            ++result.OriginRows;
-        query.Next();
-        if ((++seen & 0xfff) == 0 && !going())
-            stopped = true;
-        return !stopped;
-    };
-
-    if (sameConnection) {
-        if (!open(target))
-            return result;
-        while (take(target, false)) {
-        }
-        target.Query.Close();
-        if (stopped || !open(origin))
-            return result;
-        while (take(origin, true)) {
-        }
-    } else {
-        if (!open(target) || !open(origin))
-            return result;
-        bool targetGoing = true, originGoing = true;
-        while (!stopped && (targetGoing || originGoing)) {
-            if (targetGoing)
-                targetGoing = take(target, false);
-            if (originGoing)
-                originGoing = take(origin, true);
-        }
-    }
-    if (stopped)
-        return result;
-
-    result.Compared = true;
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
-        result.Rows.insert(it.key(), true);
-    for (auto it = originWaiting.cbegin(); it != originWaiting.cend(); ++it) {
-        result.Rows.insert(it.key(), false);
-        wanted.insert(it.key(), it->Tuple);
-    }
-    // Many rows: one read of them all costs less than the conditions.
-    if (result.Rows.isEmpty() || qint64(result.Rows.size()) * 4 > result.OriginRows)
-        return result;
-
-    std::vector<TColumnValue> keys;
-    for (int k = 0; k < keyCount; ++k) {
-        keys.push_back(TColumnValue::Of(*origin.Query.Fields()[size_t(k)]));
-        // A text without a known code page only converts through a current record.
-        if (keys.back().Kind == vkText && keys.back().CodePage == 0)
-            return result;
-    }
-    TCConnection &connection = *origin.Database->Connection();
-    qint64 packet = qint64(1) << 20; // the smallest default of the servers in use
-    if (const TCVariable *variable = connection.VariableByName(QStringLiteral("max_allowed_packet"))) {
-        bool ok = false;
-        const qint64 limit = variable->Value.toLongLong(&ok);
-        if (ok && limit > 0)
-            packet = limit;
-    }
-    // A character may take four bytes; well below the packet, and lists the server reads fast.
-    const qint64 budget = std::min<qint64>(packet / 8, qint64(1) << 18);
-    constexpr int MostRows = 2000;
-    QString condition;
-    int rows = 0;
-    const auto flush = [&] {
-        if (rows == 0)
-            return;
-        result.Conditions << (keyCount == 1 ? keyNames.front() + QStringLiteral(" IN (") + condition + u')'
-                                            : condition);
-        condition.clear();
-        rows = 0;
-    };
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-        const std::vector<std::optional<QByteArrayView>> values = TupleValues(it.value());
-        QString part;
-        for (int k = 0; k < keyCount; ++k) {
-            const QString literal = values[size_t(k)] ? keys[size_t(k)].Literal(*values[size_t(k)], -1, connection)
-                                                      : QStringLiteral("NULL");
-            if (keyCount == 1) {
-                part = literal;
-                break;
-            }
-            part += (k ? QStringLiteral(" AND ") : QStringLiteral("(")) + keyNames[k] +
-                    (values[size_t(k)] ? u'=' + literal : QStringLiteral(" IS NULL"));
-        }
-        if (keyCount > 1)
-            part += u')';
-        if (rows > 0 && (rows >= MostRows || condition.size() + part.size() > budget))
-            flush();
-        if (rows > 0)
-            condition += keyCount == 1 ? QStringLiteral(",") : QStringLiteral(" OR ");
-        condition += part;
-        ++rows;
-    }
-    flush();
-    return result;
-}
 
 } // namespace
 
@@ -1271,37 +965,10 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
         RunOnce(*database, QStringLiteral("ALTER TABLE ") + targetName + QStringLiteral(" DISABLE KEYS;"), targetItem);
     }
 
-    // Rows that the servers' digests show alike are read no further.
-    TDifferingRows differing;
-    if (matching && ServerDigests && Success == daRetry && originConnection.ServerVersion >= 40101 &&
-        targetConnection.ServerVersion >= 40101) {
-        TDigestSide originSide, targetSide;
-        originSide.Database = originDatabase;
-        originSide.Table = originName;
-        targetSide.Database = database;
-        targetSide.Table = targetName;
-        QStringList originReads, targetReads, keyNames;
-        for (const int k : keyColumns) {
-            originSide.KeyReads << columns[size_t(k)].OriginKeyRead;
-            targetSide.KeyReads << columns[size_t(k)].TargetKeyRead;
-            keyNames << originDatabase->EscapeIdentifier(columns[size_t(k)].OriginName);
-        }
-        if (UpdateData)
-            for (const int c : otherColumns) {
-                originReads << originDatabase->EscapeIdentifier(columns[size_t(c)].OriginName);
-                targetReads << database->EscapeIdentifier(columns[size_t(c)].TargetName);
-            }
-        differing = DifferingRows(originSide, targetSide, originReads, targetReads, keyNames, sameConnection, [&] {
-            if (ForceDue() && !DoUpdateGUI(true))
-                Success = daAbort;
-            return Success == daRetry;
-        });
-    }
-
     // The target's key tuples, each with a digest of its other columns (only needed when rows
     // present on both sides may be updated).
     QHash<TKeyPrint, quint64> present;
-    if (matching && Success == daRetry && !differing.Compared) {
+    if (matching && Success == daRetry) {
         QString sql = QStringLiteral("SELECT ");
         for (size_t k = 0; k < keyColumns.size(); ++k)
             sql += (k ? QStringLiteral(",") : QString()) + columns[size_t(keyColumns[k])].TargetKeyRead;
@@ -1345,34 +1012,18 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
 
     // The origin, read once: streamed from another connection, stored when the same one must
     // take the row statements meanwhile.
-    // With digests: only the rows they found, by conditions on their keys, or all of them.
-    QStringList originReads;
-    if (!differing.Compared || !differing.Rows.isEmpty()) {
-        if (differing.Conditions.isEmpty())
-            originReads << QString();
-        for (const QString &condition : std::as_const(differing.Conditions))
-            originReads << QStringLiteral(" WHERE ") + condition;
-    }
-    qsizetype nextRead = 0;
-    // Opens the next origin read that has rows; false when none is left.
-    const auto openNext = [&] {
-        while (Success == daRetry && nextRead < originReads.size()) {
-            rows = sameConnection ? std::make_unique<TMySQLDataSet>() : std::make_unique<TMySQLQuery>();
-            QString sql = QStringLiteral("SELECT ") + originList + QStringLiteral(" FROM ") + originName +
-                          originReads[nextRead++] + u';';
-            StepSQL(originItem, sql, [&](TToolsError &error) {
-                if (originDatabase->RunSQL(rows.get(), sql))
-                    return true;
-                DatabaseError(originConnection, error);
-                return false;
-            });
-            if (Success == daRetry && rows->Active() && !rows->Eof())
+    if (Success == daRetry) {
+        rows = sameConnection ? std::make_unique<TMySQLDataSet>() : std::make_unique<TMySQLQuery>();
+        QString sql = QStringLiteral("SELECT ") + originList + QStringLiteral(" FROM ") + originName + u';';
+        StepSQL(originItem, sql, [&](TToolsError &error) {
+            if (originDatabase->RunSQL(rows.get(), sql))
                 return true;
-        }
-        return false;
-    };
+            DatabaseError(originConnection, error);
+            return false;
+        });
+    }
 
-    if (openNext()) {
+    if (Success == daRetry && rows && rows->Active() && !rows->Eof()) {
         std::vector<TColumnValue> values;
         for (size_t c = 0; c < columns.size(); ++c)
             values.push_back(TColumnValue::Of(*rows->Fields()[c]));
@@ -1434,101 +1085,91 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
         QByteArray tuple;
         QString line;
         qint64 linesWritten = 0;
-        for (bool more = true; more; more = Success == daRetry && openNext()) {
-            for (size_t c = 0; c < columns.size(); ++c)
-                values[c] = TColumnValue::Of(*rows->Fields()[c]);
-            for (; Success == daRetry && !rows->Eof(); rows->Next()) {
-                ++rowsRead;
-                const TRecordId record = rows->CurrentRecord();
-                bool update = false;
-                if (matching) {
-                    tuple.clear();
-                    for (const int k : keyColumns) {
-                        QByteArrayView bytes;
-                        const bool notNull = rows->GetFieldData(*values[size_t(k)].Field, record, bytes);
-                        AppendTupleValue(tuple, !notNull, bytes);
-                    }
-                    if (differing.Compared) {
-                        // Taken once: a key read in two conditions (trailing spaces, case) is one row.
-                        const auto wanted = differing.Rows.find(TKeyPrint::Of(tuple));
-                        if (wanted == differing.Rows.end())
-                            continue;
-                        update = wanted.value();
-                        differing.Rows.erase(wanted);
-                    } else if (const auto found = present.constFind(TKeyPrint::Of(tuple)); found != present.cend()) {
-                        // Present on both sides: left alone unless asked to update, and then only
-                        // when some other column differs.
-                        if (!UpdateData || otherColumns.empty())
-                            continue;
-                        quint64 digest = DigestSeed;
-                        for (const int c : otherColumns) {
-                            QByteArrayView bytes;
-                            const bool notNull = rows->GetFieldData(*values[size_t(c)].Field, record, bytes);
-                            digest = DigestStep(digest, !notNull, bytes);
-                        }
-                        if (digest == found.value())
-                            continue;
-                        update = true;
-                    }
+        for (; Success == daRetry && !rows->Eof(); rows->Next()) {
+            ++rowsRead;
+            const TRecordId record = rows->CurrentRecord();
+            bool update = false;
+            if (matching) {
+                tuple.clear();
+                for (const int k : keyColumns) {
+                    QByteArrayView bytes;
+                    const bool notNull = rows->GetFieldData(*values[size_t(k)].Field, record, bytes);
+                    AppendTupleValue(tuple, !notNull, bytes);
                 }
-
-                if (useFile) {
-                    line.clear();
-                    for (size_t c = 0; c < columns.size(); ++c) {
-                        if (c)
-                            line += u',';
+                const auto found = present.constFind(TKeyPrint::Of(tuple));
+                if (found != present.cend()) {
+                    // Present on both sides: left alone unless asked to update, and then only
+                    // when some other column differs.
+                    if (!UpdateData || otherColumns.empty())
+                        continue;
+                    quint64 digest = DigestSeed;
+                    for (const int c : otherColumns) {
                         QByteArrayView bytes;
-                        if (!rows->GetFieldData(*values[c].Field, record, bytes))
-                            TLoadDataFile::AppendValue(line, std::nullopt);
-                        else
-                            TLoadDataFile::AppendValue(line, values[c].FileText(bytes, record));
+                        const bool notNull = rows->GetFieldData(*values[size_t(c)].Field, record, bytes);
+                        digest = DigestStep(digest, !notNull, bytes);
                     }
-                    TToolsError error;
-                    if (!file->WriteLine(line, error.ErrorMessage)) {
-                        error.ErrorType = teFile;
-                        DoError(error, targetItem);
-                        // Rows already in the file cannot be taken back one by one.
-                        Success = daAbort;
-                        break;
-                    }
-                    ++linesWritten;
-                    ++target.RecordsDone;
-                    if (ForceDue() && !DoUpdateGUI(true))
-                        Success = daAbort;
-                    continue;
+                    if (digest == found.value())
+                        continue;
+                    update = true;
                 }
-
-                QString statement;
-                if (update) {
-                    QString assignments, conditions;
-                    for (size_t c = 0; c < columns.size(); ++c) {
-                        QByteArrayView bytes;
-                        const QString value = rows->GetFieldData(*values[c].Field, record, bytes)
-                                                  ? values[c].Literal(bytes, record, targetConnection)
-                                                  : QStringLiteral("NULL");
-                        QString &part = columns[c].Key ? conditions : assignments;
-                        if (!part.isEmpty())
-                            part += columns[c].Key ? QStringLiteral(" AND ") : QStringLiteral(",");
-                        part += database->EscapeIdentifier(columns[c].TargetName) + u'=' + value;
-                    }
-                    statement = QStringLiteral("UPDATE ") + targetName + QStringLiteral(" SET ") + assignments +
-                                QStringLiteral(" WHERE ") + conditions + u';' + CRLF;
-                } else {
-                    QString list;
-                    for (size_t c = 0; c < columns.size(); ++c) {
-                        if (c)
-                            list += u',';
-                        QByteArrayView bytes;
-                        list += rows->GetFieldData(*values[c].Field, record, bytes)
-                                    ? values[c].Literal(bytes, record, targetConnection)
-                                    : QStringLiteral("NULL");
-                    }
-                    // Named columns always: the two tables may order or name them differently, and
-                    // computed columns take no value.
-                    statement = InsertSQL(*table, UpdateData, targetList, list);
-                }
-                addStatement(statement);
             }
+
+            if (useFile) {
+                line.clear();
+                for (size_t c = 0; c < columns.size(); ++c) {
+                    if (c)
+                        line += u',';
+                    QByteArrayView bytes;
+                    if (!rows->GetFieldData(*values[c].Field, record, bytes))
+                        TLoadDataFile::AppendValue(line, std::nullopt);
+                    else
+                        TLoadDataFile::AppendValue(line, values[c].FileText(bytes, record));
+                }
+                TToolsError error;
+                if (!file->WriteLine(line, error.ErrorMessage)) {
+                    error.ErrorType = teFile;
+                    DoError(error, targetItem);
+                    // Rows already in the file cannot be taken back one by one.
+                    Success = daAbort;
+                    break;
+                }
+                ++linesWritten;
+                ++target.RecordsDone;
+                if (ForceDue() && !DoUpdateGUI(true))
+                    Success = daAbort;
+                continue;
+            }
+
+            QString statement;
+            if (update) {
+                QString assignments, conditions;
+                for (size_t c = 0; c < columns.size(); ++c) {
+                    QByteArrayView bytes;
+                    const QString value = rows->GetFieldData(*values[c].Field, record, bytes)
+                                              ? values[c].Literal(bytes, record, targetConnection)
+                                              : QStringLiteral("NULL");
+                    QString &part = columns[c].Key ? conditions : assignments;
+                    if (!part.isEmpty())
+                        part += columns[c].Key ? QStringLiteral(" AND ") : QStringLiteral(",");
+                    part += database->EscapeIdentifier(columns[c].TargetName) + u'=' + value;
+                }
+                statement = QStringLiteral("UPDATE ") + targetName + QStringLiteral(" SET ") + assignments +
+                            QStringLiteral(" WHERE ") + conditions + u';' + CRLF;
+            } else {
+                QString list;
+                for (size_t c = 0; c < columns.size(); ++c) {
+                    if (c)
+                        list += u',';
+                    QByteArrayView bytes;
+                    list += rows->GetFieldData(*values[c].Field, record, bytes)
+                                ? values[c].Literal(bytes, record, targetConnection)
+                                : QStringLiteral("NULL");
+                }
+                // Named columns always: the two tables may order or name them differently, and
+                // computed columns take no value.
+                statement = InsertSQL(*table, UpdateData, targetList, list);
+            }
+            addStatement(statement);
         }
 
         if (useFile && Success == daRetry) {
@@ -1589,8 +1230,7 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
         if (!sameConnection)
             database->ExecuteSQL(QStringLiteral("UNLOCK TABLES;"));
     }
-    // The rows the digests stood for count as read.
-    target.RecordsDone = differing.Compared && Success == daRetry ? differing.OriginRows : rowsRead;
+    target.RecordsDone = rowsRead;
 }
 
 } // namespace vx

@@ -5,11 +5,8 @@
 // or adapts the destination table, inserts the rows whose key it lacks and, when asked,
 // updates the rows that differ; unless one-way, each pair is then synchronised backwards too.
 //
-// Each server digests its rows' other common columns, and both streams of key tuples with
-// digests are read at once and paired; only the origin rows whose key the target lacks or whose
-// digest differs are then read whole, by their keys. Without digests the rows are matched by one
-// read of the target's key tuples, each with a digest of its other common columns, into a hash;
-// the origin is read once and each row classified there.
+// Rows are matched by one read of the target's key tuples, each with a digest of its other
+// common columns, into a hash; the origin is read once and each row classified there.
 // Writes run with the target session's autocommit off; LOCK TABLES follows the transaction's
 // start and UNLOCK TABLES its end, so the locks hold while rows are written.
 //
@@ -70,10 +67,6 @@ public:
     bool Transfer = false;
     bool UpdateData = false;
     bool UpdateObjects = false;
-
-    // Rows present on both sides are compared by digests each server computes over its own
-    // rows, and only rows that differ or are missing are read whole; off: every row is read.
-    bool ServerDigests = true;
 
     // Asked in transfer mode for every existing table about to be dropped, before the first
     // item runs. Without it no existing table is dropped: each is reported and left out.

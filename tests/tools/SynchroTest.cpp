@@ -518,10 +518,9 @@ TEST_F(SynchroTest, TimestampsKeepTheirInstantAcrossSessionZones)
     In(db.Name(), QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, at TIMESTAMP NULL);"
                                  "INSERT INTO t VALUES (1, FROM_UNIXTIME(1700000000)), (2, NULL)"));
     const auto instants = [&](const QString &database) {
-        return side
-            .Query(QStringLiteral("SELECT GROUP_CONCAT(COALESCE(UNIX_TIMESTAMP(at), '~') ORDER BY id) FROM "
-                                  "`%1`.t")
-                       .arg(database))
+        return side.Query(QStringLiteral("SELECT GROUP_CONCAT(COALESCE(UNIX_TIMESTAMP(at), '~') ORDER BY id) FROM "
+                                         "`%1`.t")
+                              .arg(database))
             .at(0)
             .at(0);
     };
@@ -568,9 +567,8 @@ TEST_F(SynchroTest, ApproximateKeysFindTheirRows)
 {
     for (const QString &type : {QStringLiteral("FLOAT"), QStringLiteral("DOUBLE")}) {
         for (const bool sameConnection : {true, false}) {
-            SCOPED_TRACE(
-                (type + (sameConnection ? QStringLiteral(" one connection") : QStringLiteral(" two connections")))
-                    .toStdString());
+            SCOPED_TRACE((type + (sameConnection ? QStringLiteral(" one connection") : QStringLiteral(" two connections")))
+                             .toStdString());
             TestDatabase target;
             In(db.Name(), QStringLiteral("DROP TABLE IF EXISTS t; CREATE TABLE t (k %1 PRIMARY KEY, v VARCHAR(5));"
                                          "INSERT INTO t VALUES (0.1, 'new'), (0.1234567, 'a'), (1/3, 'third')")
@@ -582,8 +580,8 @@ TEST_F(SynchroTest, ApproximateKeysFindTheirRows)
             TTSynchro tool;
             tool.Data = tool.OneWay = tool.UpdateData = true;
             Answer(tool);
-            tool.Add(*connection, db.Name(), QStringLiteral("t"), sameConnection ? *connection : *second, target.Name(),
-                     QStringLiteral("t"));
+            tool.Add(*connection, db.Name(), QStringLiteral("t"), sameConnection ? *connection : *second,
+                     target.Name(), QStringLiteral("t"));
             tool.Execute();
             EXPECT_EQ(tool.ErrorCount, 0) << messages.join(u'\n').toStdString();
             EXPECT_EQ(side.Query(QStringLiteral("SELECT GROUP_CONCAT(v ORDER BY k) FROM `%1`.t").arg(target.Name()))
@@ -594,106 +592,6 @@ TEST_F(SynchroTest, ApproximateKeysFindTheirRows)
                                                 "a.v = b.v")
                                      .arg(db.Name(), target.Name())),
                       QStringLiteral("3"));
-        }
-    }
-}
-
-// The servers' digests leave out only rows that are alike: what is written is exactly what the
-// comparison of every row here gives (the same table afterwards, the same number of writes),
-// with a composite key (conditions of ANDs) and a single one (IN lists), on one connection and
-// two.
-TEST_F(SynchroTest, DigestsChangeNothingButWhatIsRead)
-{
-    const QString table = QStringLiteral(
-        "CREATE TABLE t (id INT NOT NULL, a INT NOT NULL, b VARCHAR(4) NOT NULL, s VARCHAR(40) NULL, "
-        "bin VARBINARY(4) NULL, f FLOAT NULL, d DOUBLE NULL, dt DATETIME(3) NULL, ts TIMESTAMP(3) NULL, %1) "
-        "DEFAULT CHARSET=utf8mb4");
-    // 200 rows, a = 0..49 with b = k0..k3: s NULL at seq % 7 = 0 (a=1,k3), '' at seq % 5 = 0
-    // (a=1,k1), else a text with a comma and a quote; bin NULL at seq % 3 = 0 (a=0,k3), else one
-    // or two zero bytes. Two more rows alike but for key and text, each value as long as the
-    // other's: a digest linear in the rows' bytes misses their swap.
-    const QString rows = QStringLiteral(
-        "INSERT INTO t SELECT seq, seq DIV 4, CONCAT('k', seq MOD 4), IF(seq % 7 = 0, NULL, IF(seq % 5 = 0, '', "
-        "CONCAT('v,''', seq))), IF(seq % 3 = 0, NULL, UNHEX(REPEAT('00', seq % 3))), seq / 7, seq / 3, "
-        "'2024-03-31 01:30:00.123' + INTERVAL seq SECOND, FROM_UNIXTIME(1700000000 + seq) FROM seq_0_to_199; "
-        "INSERT INTO t (id, a, b, s) VALUES (300, 100, 'k0', 'ab'), (301, 100, 'k1', 'cd')");
-    const struct {
-        const char *Name;
-        const char *Change; // on the target's copy of the origin
-        bool UpdateData = true;
-    } cases[] = {
-        {"nothing differs", ""},
-        {"the first row", "UPDATE t SET s = 'x' WHERE a = 0 AND b = 'k0'"},
-        {"the last row", "UPDATE t SET s = 'x' WHERE a = 49 AND b = 'k3'"},
-        {"a middle row", "UPDATE t SET f = f + 1 WHERE a = 25 AND b = 'k2'"},
-        {"NULL against empty text", "UPDATE t SET s = '' WHERE a = 1 AND b = 'k3'"},
-        {"empty text against NULL", "UPDATE t SET s = NULL WHERE a = 1 AND b = 'k1'"},
-        {"the text NULL against NULL", "UPDATE t SET s = 'NULL' WHERE a = 1 AND b = 'k3'"},
-        {"a comma moved between values", "UPDATE t SET s = 'v', bin = NULL WHERE a = 2 AND b = 'k0'"},
-        {"a zero byte more", "UPDATE t SET bin = 0x0000 WHERE a = 0 AND b = 'k1'"},
-        {"no bytes against NULL", "UPDATE t SET bin = '' WHERE a = 0 AND b = 'k3'"},
-        {"a number against NULL", "UPDATE t SET d = 0, dt = '2024-01-01' WHERE a = 100 AND b = 'k0'"},
-        {"a FLOAT that prints alike", "UPDATE t SET f = f * 1.0000003 WHERE a = 10 AND b = 'k0'"},
-        {"-0 against 0", "UPDATE t SET d = -0e0 WHERE a = 0 AND b = 'k0'"},
-        {"a DOUBLE in its last digit", "UPDATE t SET d = d + d * 3e-16 WHERE a = 12 AND b = 'k3'"},
-        {"a DATETIME in its fraction", "UPDATE t SET dt = dt + INTERVAL 1000 MICROSECOND WHERE a = 30 AND b = 'k0'"},
-        {"a TIMESTAMP a second on", "UPDATE t SET ts = ts + INTERVAL 1 SECOND WHERE a = 31 AND b = 'k1'"},
-        {"two rows swapped their texts", "UPDATE t SET s = IF(b = 'k0', 'cd', 'ab') WHERE a = 100"},
-        {"a row missing", "DELETE FROM t WHERE a = 30 AND b = 'k1'"},
-        {"a row only here", "INSERT INTO t (id, a, b) VALUES (1000, 99, 'k9'), (-1, -1, '')"},
-        {"most rows differ (one read of all)", "UPDATE t SET s = CONCAT('w', id) WHERE id % 4 <> 0"},
-        {"without updates: a changed row stays, a missing one comes",
-         "UPDATE t SET s = 'x' WHERE a = 0 AND b = 'k0'; DELETE FROM t WHERE a = 49 AND b = 'k3'", false},
-    };
-    const struct {
-        const char *Name;
-        bool Digests;
-        bool SameConnection;
-    } modes[] = {
-        {"every row compared", false, false},
-        {"digests, two connections", true, false},
-        {"digests, one connection", true, true},
-    };
-    const auto writes = [](TCConnection &on) {
-        return Count(on, QStringLiteral("Com_update")) + Count(on, QStringLiteral("Com_insert")) +
-               Count(on, QStringLiteral("Com_replace")) + Count(on, QStringLiteral("Com_load"));
-    };
-    for (const QString &key : {QStringLiteral("PRIMARY KEY (a, b)"), QStringLiteral("PRIMARY KEY (id)")}) {
-        SCOPED_TRACE(key.toStdString());
-        const QString create = table.arg(key);
-        In(db.Name(), QStringLiteral("DROP TABLE IF EXISTS t; ") + create + u';' + rows);
-        for (const auto &c : cases) {
-            SCOPED_TRACE(c.Name);
-            QString expected;
-            for (const auto &mode : modes) {
-                SCOPED_TRACE(mode.Name);
-                TestDatabase target;
-                In(target.Name(), create + QStringLiteral("; INSERT INTO t SELECT * FROM `%1`.t").arg(db.Name()));
-                if (*c.Change)
-                    In(target.Name(), QString::fromUtf8(c.Change));
-                Refresh();
-                TCConnection &to = mode.SameConnection ? *connection : *second;
-                // The models read before the counts: only the run's own traffic is counted.
-                for (const auto &[on, name] : {std::pair{connection.get(), db.Name()}, std::pair{&to, target.Name()}})
-                    ASSERT_NE(on->DatabaseByName(name)->BaseTableByName(QStringLiteral("t"))->GetFields(), nullptr);
-                const qint64 writesBefore = writes(to);
-                TTSynchro tool;
-                tool.Data = tool.OneWay = true;
-                tool.UpdateData = c.UpdateData;
-                tool.ServerDigests = mode.Digests;
-                Answer(tool);
-                tool.Add(*connection, db.Name(), QStringLiteral("t"), to, target.Name(), QStringLiteral("t"));
-                tool.Execute();
-                EXPECT_EQ(tool.ErrorCount, 0) << messages.join(u'\n').toStdString();
-                EXPECT_EQ(tool.Items.front().Destination.RecordsDone, 202) << "every origin row counts as read";
-                const QString outcome = Checksum(target.Name(), QStringLiteral("t")) + QStringLiteral(", writes ") +
-                                        QString::number(writes(to) - writesBefore);
-                if (!mode.Digests) {
-                    expected = outcome;
-                } else {
-                    EXPECT_EQ(outcome, expected);
-                }
-            }
         }
     }
 }
