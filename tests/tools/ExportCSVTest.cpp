@@ -1,13 +1,13 @@
 // The CSV export against the test server: the bytes of each quoting mode, the escapes read
 // back by the server's own LOAD DATA, the files and folders of a many-table export, and grids.
 
+#include "tests/support/TestSupport.h"
 #include "tools/ExportCSV.h"
 
 #include "access/MySQLDataSet.h"
 #include "tests/model/TableFixture.h"
 
 #include <QDirIterator>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -212,14 +212,12 @@ TEST_F(ExportCSVTest, LoadDataReadsTheFileBackIntoAnEqualTable)
                                             "FIELDS TERMINATED BY ',' ENCLOSED BY '\"' ESCAPED BY '\\\\' "
                                             "LINES TERMINATED BY '\\r\\n' IGNORE 1 LINES")
                                  .arg(path, copy);
-        QProcess client;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MYSQL_PWD"), test::TestServer().Password); // not on the command line
-        client.setProcessEnvironment(environment);
-        client.start(QStringLiteral("mariadb"), ClientArguments() << QStringLiteral("--local-infile=1")
-                                                                  << QStringLiteral("-e") << load << db.Name());
-        ASSERT_TRUE(client.waitForFinished(60000));
-        ASSERT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+        ASSERT_TRUE(test::ProgramOutput(QStringLiteral("mariadb"),
+                                        ClientArguments() << QStringLiteral("--local-infile=1") << QStringLiteral("-e")
+                                                          << load << db.Name(),
+                                        60000, {},
+                                        {QStringLiteral("MYSQL_PWD=") + test::TestServer().Password})) // not on the command line
+            << "mariadb failed";
         EXPECT_EQ(side.Query(QStringLiteral("CHECKSUM TABLE `%1`.%2").arg(db.Name(), copy)).at(0).at(1), expected)
             << mode.name << "\n"
             << Read(file).toStdString();

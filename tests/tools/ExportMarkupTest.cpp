@@ -2,6 +2,7 @@
 // parts pinned, the placeholders and options of the HTML cells, XML that parses whatever the
 // values hold, and grids.
 
+#include "tests/support/TestSupport.h"
 #include "access/MySQLDataSet.h"
 #include "model/Procedure.h"
 #include "model/View.h"
@@ -10,7 +11,6 @@
 #include "tools/ExportXML.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -213,11 +213,9 @@ TEST_F(ExportMarkupTest, XmlParsesWhateverTheValuesHold)
         << xml.toStdString();
     EXPECT_TRUE(xml.contains(u"<![CDATA["_s + QString::fromLatin1(all.toHex().toUpper()) + u"]]>"_s));
 
-    QProcess lint;
-    lint.start(u"xmllint"_s, {u"--noout"_s, tool->FileName});
-    ASSERT_TRUE(lint.waitForFinished(30000)) << "xmllint (libxml2-utils) did not run";
-    EXPECT_EQ(lint.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+    // Its complaints go to the test's own error output.
+    EXPECT_TRUE(test::ProgramOutput(u"xmllint"_s, {u"--noout"_s, tool->FileName}, 30000))
+        << "xmllint (libxml2-utils) did not run or found the file malformed";
 }
 
 TEST_F(ExportMarkupTest, HtmlGoldenOfData)

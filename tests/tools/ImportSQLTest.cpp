@@ -2,6 +2,7 @@
 // routines, block boundaries and encodings, batches within the packet limit, and the run's
 // transaction on skip, abort and a lost connection, all checked through a second connection.
 
+#include "tests/support/TestSupport.h"
 #include "tools/ImportSQL.h"
 
 #include "model/Event.h"
@@ -16,7 +17,6 @@
 #include "tests/model/TableFixture.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -56,14 +56,11 @@ protected:
         else
             arguments << QStringLiteral("--host=") + server.Host << QStringLiteral("--port=%1").arg(server.Port);
         arguments << db.Name();
-        QProcess dump;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MYSQL_PWD"), server.Password);
-        dump.setProcessEnvironment(environment);
-        dump.start(QStringLiteral("mariadb-dump"), arguments);
-        EXPECT_TRUE(dump.waitForFinished(60000));
-        EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
-        return dump.readAllStandardOutput();
+        // The password goes in through the environment, not the command line.
+        const std::optional<QByteArray> dump = test::ProgramOutput(
+            QStringLiteral("mariadb-dump"), arguments, 60000, {}, {QStringLiteral("MYSQL_PWD=") + server.Password});
+        EXPECT_TRUE(dump.has_value()) << "mariadb-dump failed";
+        return dump.value_or(QByteArray());
     }
     // Answers every error with the action and keeps the messages.
     void Answer(TTools &tool, TDataAction action)

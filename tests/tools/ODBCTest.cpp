@@ -1,6 +1,7 @@
 // Reading ODBC sources through unixODBC: a SQLite file ("SQLite3") and a database of the test
 // server ("MariaDB Unicode"), each with its own catalog quirks; and the Access connection string.
 
+#include "tests/support/TestSupport.h"
 #include "access/odbc/ODBCError.h"
 #include "access/odbc/ODBCSource.h"
 #include "access/odbc/ODBCStatement.h"
@@ -10,7 +11,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -71,13 +71,9 @@ public:
     }
     void Run(const QString &sql) override
     {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {dir_.filePath(QStringLiteral("source.db"))});
-        ASSERT_TRUE(sqlite.waitForStarted()) << "sqlite3 is missing";
-        sqlite.write(sql.toUtf8());
-        sqlite.closeWriteChannel();
-        ASSERT_TRUE(sqlite.waitForFinished());
-        ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+        ASSERT_TRUE(test::ProgramOutput(QStringLiteral("sqlite3"), {dir_.filePath(QStringLiteral("source.db")), sql},
+                                        30000))
+            << "sqlite3 is missing or refused the statements";
     }
     QString TableDDL() const override
     {
@@ -214,10 +210,10 @@ TEST_P(ODBCSourceTest, ReadsFloatsAlikeUnderACommaLocale)
 {
     // A locale whose decimal separator is ",", made here: the machine need not have it.
     QTemporaryDir locales;
-    ASSERT_EQ(QProcess::execute(QStringLiteral("localedef"),
-                                {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                                 QStringLiteral("UTF-8"), locales.filePath(QStringLiteral("de_DE.UTF-8"))}),
-              0);
+    ASSERT_TRUE(test::ProgramOutput(QStringLiteral("localedef"),
+                                    {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                     QStringLiteral("UTF-8"), locales.filePath(QStringLiteral("de_DE.UTF-8"))},
+                                    60000));
     qputenv("LOCPATH", locales.path().toLocal8Bit());
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
@@ -462,9 +458,9 @@ TEST(ODBCAccess, AMissingFileFailsWithoutShowingThePassword)
 TEST(ODBCDataSources, ListsAndOpensAConfiguredSource)
 {
     QTemporaryDir dir;
-    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
-                                {dir.filePath(QStringLiteral("s.db")), QStringLiteral("CREATE TABLE t (v INT)")}),
-              0);
+    ASSERT_TRUE(test::ProgramOutput(QStringLiteral("sqlite3"),
+                                    {dir.filePath(QStringLiteral("s.db")), QStringLiteral("CREATE TABLE t (v INT)")},
+                                    30000));
     QFile ini(dir.filePath(QStringLiteral("odbc.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[vx sqlite]\nDriver=SQLite3\nDatabase=" + dir.filePath(QStringLiteral("s.db")).toUtf8() + "\n");

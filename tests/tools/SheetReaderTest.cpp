@@ -13,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -38,10 +37,9 @@ protected:
         folder_ = new QTemporaryDir();
         ASSERT_TRUE(folder_->isValid());
         // Debian's interpreter, where the packaged writers and reader are installed.
-        QProcess python;
-        python.start(u"/usr/bin/python3"_s, {QStringLiteral(VX_SHEET_FIXTURES), folder_->path()});
-        ASSERT_TRUE(python.waitForFinished(120000)) << python.errorString().toStdString();
-        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        ASSERT_TRUE(test::ProgramOutput(u"/usr/bin/python3"_s, {QStringLiteral(VX_SHEET_FIXTURES), folder_->path()},
+                                        120000))
+            << "the workbook writers failed";
         QFile expected(folder_->filePath(u"expected.json"_s));
         ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
         expected_ = new QJsonObject(QJsonDocument::fromJson(expected.readAll()).object());
@@ -212,15 +210,14 @@ TEST_F(SheetReaderTest, MemoryIsBoundedByTheRow)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     constexpr int rows = 30000;
     const QString path = Path(u"big.xlsx"_s);
-    QProcess python;
-    python.start(u"/usr/bin/python3"_s,
-                 {u"-c"_s, u"import openpyxl, sys\n"
-                           "wb = openpyxl.Workbook(write_only=True)\nws = wb.create_sheet('Big')\n"
-                           "for i in range(%1): ws.append([i, i * 0.5, i + 1, i + 2, i + 3, i + 4])\n"
-                           "wb.save(sys.argv[1])\n"_s.arg(rows),
-                  path});
-    ASSERT_TRUE(python.waitForFinished(300000)) << python.errorString().toStdString();
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    ASSERT_TRUE(test::ProgramOutput(u"/usr/bin/python3"_s,
+                                    {u"-c"_s, u"import openpyxl, sys\n"
+                                              "wb = openpyxl.Workbook(write_only=True)\nws = wb.create_sheet('Big')\n"
+                                              "for i in range(%1): ws.append([i, i * 0.5, i + 1, i + 2, i + 3, i + 4])\n"
+                                              "wb.save(sys.argv[1])\n"_s.arg(rows),
+                                     path},
+                                    300000))
+        << "openpyxl failed";
 
     const size_t before = __sanitizer_get_current_allocated_bytes();
     size_t peak = before;

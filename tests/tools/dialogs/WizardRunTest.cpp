@@ -1,3 +1,4 @@
+#include "tests/support/TestSupport.h"
 #include "tools/dialogs/DExport.h"
 #include "tools/dialogs/DImport.h"
 #include "tools/dialogs/ToolsRunPanel.h"
@@ -30,7 +31,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -466,10 +466,7 @@ TEST_F(WizardRunTest, TwoObjectsGoToCSVAsAFilePerTableAndHTMLPrintsToPDF)
     ASSERT_TRUE(dialog.Execute());
     EXPECT_FALSE(QFile::exists(dialog.Filename)) << "the temporary file goes";
     EXPECT_TRUE(html.contains("second row")) << html.toStdString();
-    QProcess text;
-    text.start(u"pdftotext"_s, {pdf, u"-"_s});
-    ASSERT_TRUE(text.waitForFinished());
-    const QByteArray printed = text.readAllStandardOutput();
+    const QByteArray printed = test::ProgramOutput(u"pdftotext"_s, {pdf, u"-"_s}, 30000).value_or(QByteArray());
     // The printed table's narrow columns break the cells' words; its caption comes whole.
     EXPECT_TRUE(printed.contains("Table: one")) << printed.toStdString();
 }
@@ -642,10 +639,9 @@ TEST_F(WizardRunTest, AGridsChosenRowsGoOutWithItsShownColumnsAndACancelKeepsThe
 // The workbooks Debian's writers make with their defaults: cells from B2 on, a headline of names.
 TEST_F(WizardRunTest, ASheetOfBothWorkbookKindsGoesIntoATableWithAColumnLeftOut)
 {
-    QProcess python;
-    python.start(u"/usr/bin/python3"_s, {QStringLiteral(VX_IMPORT_SHEET_FIXTURES), dir.path()});
-    ASSERT_TRUE(python.waitForFinished(120000)) << python.errorString().toStdString();
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    ASSERT_TRUE(test::ProgramOutput(u"/usr/bin/python3"_s, {QStringLiteral(VX_IMPORT_SHEET_FIXTURES), dir.path()},
+                                    120000))
+        << "the workbook writers failed";
     Run(u"CREATE TABLE dst (id INT PRIMARY KEY, name VARCHAR(40) DEFAULT 'dflt', n VARCHAR(40), "
         "note VARCHAR(10) NULL) ENGINE=InnoDB"_s);
 
@@ -705,16 +701,14 @@ protected:
     void SetUp() override
     {
         WizardRunTest::SetUp();
-        QProcess sqlite;
-        sqlite.start(u"sqlite3"_s, {Out(u"source.db"_s)});
-        ASSERT_TRUE(sqlite.waitForStarted()) << "sqlite3 is missing";
-        sqlite.write("CREATE TABLE items (id INTEGER PRIMARY KEY, note VARCHAR(20), qty INT);"
-                     "INSERT INTO items VALUES (1, 'caf\xC3\xA9', 5), (2, NULL, 7);"
-                     "CREATE TABLE \"q'\xC3\xA4\" (v INT);"
-                     "INSERT INTO \"q'\xC3\xA4\" VALUES (9);");
-        sqlite.closeWriteChannel();
-        ASSERT_TRUE(sqlite.waitForFinished());
-        ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+        ASSERT_TRUE(test::ProgramOutput(u"sqlite3"_s,
+                                        {Out(u"source.db"_s),
+                                         QString::fromUtf8("CREATE TABLE items (id INTEGER PRIMARY KEY, note VARCHAR(20), qty INT);"
+                                                           "INSERT INTO items VALUES (1, 'caf\xC3\xA9', 5), (2, NULL, 7);"
+                                                           "CREATE TABLE \"q'\xC3\xA4\" (v INT);"
+                                                           "INSERT INTO \"q'\xC3\xA4\" VALUES (9);")},
+                                        30000))
+            << "sqlite3 is missing or refused the statements";
     }
     // The dialog with the SQLite file open as the picker would leave it.
     std::unique_ptr<TDImport> Dialog()
