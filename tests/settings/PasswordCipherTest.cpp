@@ -5,11 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 
@@ -169,11 +170,8 @@ TEST_F(PasswordCipherTest, SecretFileIsPrivate)
 
 QString Probe()
 {
-    QProcess process;
-    process.start(QStringLiteral(VX_MACHINEKEY_PROBE), {});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return u"failed: "_s + QString::fromLocal8Bit(process.readAllStandardError());
-    return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
+    const std::optional<QByteArray> output = test::ProgramOutput(QStringLiteral(VX_MACHINEKEY_PROBE), {}, 30000);
+    return output ? QString::fromLatin1(*output).trimmed() : u"failed"_s;
 }
 
 TEST_F(PasswordCipherTest, SameNumberInAnotherProcess)
@@ -186,17 +184,13 @@ TEST_F(PasswordCipherTest, SameNumberInAnotherProcess)
 TEST_F(PasswordCipherTest, ConcurrentFirstRunsShareOneSecret)
 {
     UseConfig(u"fresh"_s);
-    std::vector<std::unique_ptr<QProcess>> processes;
-    for (int i = 0; i < 8; ++i) {
-        processes.push_back(std::make_unique<QProcess>());
-        processes.back()->start(QStringLiteral(VX_MACHINEKEY_PROBE), {});
-    }
+    // Started together, each from a thread of its own.
+    std::vector<std::future<QString>> probes;
+    for (int i = 0; i < 8; ++i)
+        probes.push_back(std::async(std::launch::async, Probe));
     std::set<QString> numbers;
-    for (auto &process : processes) {
-        ASSERT_TRUE(process->waitForFinished(30000));
-        EXPECT_EQ(process->exitCode(), 0);
-        numbers.insert(QString::fromLatin1(process->readAllStandardOutput()).trimmed());
-    }
+    for (auto &probe : probes)
+        numbers.insert(probe.get());
     ASSERT_EQ(numbers.size(), 1u);
     EXPECT_NE(*numbers.begin(), u"0"_s);
     EXPECT_EQ(*numbers.begin(), QString::number(MachineKeyNumber()));

@@ -7,7 +7,6 @@
 #include "tests/support/TestServer.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,15 +34,13 @@ protected:
         file.write(bytes);
     }
 
-    // The program's exit code.
+    // The program's exit code: 0 or, for any failure, -1.
     int Store(const QStringList &arguments)
     {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral(VX_SAMPLE_SESSION_PROGRAM),
-                      QStringList{u"--program"_s, dir_.filePath(u"prog/vellomarix"_s)} + arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return test::ProgramOutput(QStringLiteral(VX_SAMPLE_SESSION_PROGRAM),
+                                   QStringList{u"--program"_s, dir_.filePath(u"prog/vellomarix"_s)} + arguments, 60000)
+                   ? 0
+                   : -1;
     }
 
     QStringList Arguments(int port) const

@@ -35,6 +35,11 @@ bool Eventually(int milliseconds, const std::function<bool()> &condition)
     return true;
 }
 
+QString SourceDir()
+{
+    return QStringLiteral(VX_SOURCE_DIR);
+}
+
 std::optional<QByteArray> ProgramOutput(const QString &program, const QStringList &arguments, int milliseconds,
                                         const QString &input, const QStringList &environment)
 {

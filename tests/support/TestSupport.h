@@ -16,6 +16,9 @@ void PrintTo(const QString &text, std::ostream *os);
 
 namespace vx::test {
 
+// The source tree's top folder.
+QString SourceDir();
+
 // Runs events until the condition holds, for at most milliseconds; whether it held.
 bool Eventually(int milliseconds, const std::function<bool()> &condition);
 

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -89,7 +88,7 @@ public:
     {
         ClearProxies();
         port_ = FreePort();
-        const QString root = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../../tunnel"));
+        const QString root = SourceDir() + QStringLiteral("/tunnel");
         // posix_spawn, not QProcess: QProcess starts its child vfork-style in our own memory,
         // where the child's calls run ThreadSanitizer's hooks on the parent's thread state and
         // leave it unable to see the parent's synchronisation afterwards.
