@@ -4,7 +4,9 @@
 // the pane's keys, Bookmarks.xml written, and a second window of the session following every change.
 
 #include "access/MySQLDataSet.h"
+#include "app/client/ClientActions.h"
 #include "app/grid/DBMySQLGrid.h"
+#include "app/panes/DataBrowserPane.h"
 #include "app/panes/EditorPane.h"
 #include "app/client/EventHook.h"
 #include "app/mainwindow/MainAction.h"
@@ -574,5 +576,3 @@ TEST_F(NavigationTest, AFileAddressOpensTheFileInTheEditor)
 } // namespace vx
 
 #include "NavigationTest.moc"
-#include "app/client/ClientActions.h"
-#include "app/panes/DataBrowserPane.h"
