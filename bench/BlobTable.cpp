@@ -2,10 +2,11 @@
 
 #include "access/MySQLDataSet.h"
 #include "app/client/ClientLayout.h"
-#include "app/grid/DBMySQLGrid.h"
-#include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectKinds.h"
 #include "app/client/WClient.h"
+#include "app/grid/DBMySQLGrid.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/panes/DataBrowserPane.h"
+#include "app/panes/NavigatorPane.h"
 #include "bench/BenchMain.h"
 #include "settings/URI.h"
 
@@ -62,7 +63,7 @@ void BrowseTable(TWClient &client, const QString &database, int rows)
     client.Navigator()->SelectNode(kind::Table, database, QStringLiteral("t"));
     client.SetView(vwDataBrowser);
     const auto fetched = [&client, rows] {
-        TDBMySQLGrid *grid = client.Grid();
+        TDBMySQLGrid *grid = client.DataBrowser()->Grid();
         return grid && grid->DataSet() && grid->DataSet()->Active() && grid->DataSet()->RecordCount() == rows;
     };
     if (!WaitFor(600000, fetched))

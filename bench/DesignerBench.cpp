@@ -4,11 +4,12 @@
 // COLUMNS on the same table into /dev/null. The table is made once (not timed).
 
 #include "access/MySQLLibrary.h"
+#include "app/client/WClient.h"
 #include "app/mainwindow/MainAction.h"
+#include "app/mainwindow/WMain.h"
 #include "app/navigator/NavigatorModel.h"
 #include "app/navigator/ObjectKinds.h"
-#include "app/client/WClient.h"
-#include "app/mainwindow/WMain.h"
+#include "app/panes/NavigatorPane.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "editors/DTable.h"
@@ -90,7 +91,7 @@ int main(int argc, char *argv[])
     vx::TCDatabase *database = client->Connection()->DatabaseByName(QString::fromUtf8(DatabaseName));
     if (!database)
         throw std::runtime_error("ours: no database");
-    vx::TNavigatorModel *model = client->NavigatorModel();
+    vx::TNavigatorModel *model = client->Navigator()->Model();
     // The table's node, as a click on it chooses it; the rebuild after each round makes it anew.
     const auto chooseTable = [&] {
         QModelIndex node = model->LastChild(model->Root(), database->Name, {vx::kind::Database});
@@ -98,9 +99,9 @@ int main(int argc, char *argv[])
         node = model->LastChild(node, QStringLiteral("t"));
         // Back from the dialog, the window is active again and the tree takes the focus anew.
         QApplication::setActiveWindow(main.get());
-        client->NavigatorView()->clearFocus();
-        client->NavigatorView()->setFocus();
-        client->NavigatorView()->setCurrentIndex(node);
+        client->Navigator()->Tree()->clearFocus();
+        client->Navigator()->Tree()->setFocus();
+        client->Navigator()->Tree()->setCurrentIndex(node);
         QCoreApplication::processEvents();
     };
     chooseTable();

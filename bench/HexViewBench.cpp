@@ -73,10 +73,10 @@ int main(int argc, char *argv[])
             QElapsedTimer timer;
             timer.start();
 
-            if (client->Grid()->DataSet())
+            if (client->DataBrowser()->Grid()->DataSet())
                 throw std::runtime_error("ours: the window opened with rows");
             vx::bench::BrowseTable(*client, database, 1);
-            vx::TDBMySQLGrid *grid = client->Grid();
+            vx::TDBMySQLGrid *grid = client->DataBrowser()->Grid();
             select = grid->DataSet()->CommandText().toStdString();
             vx::TBlobPane *pane = client->DataBrowser()->BlobPane();
             vx::THexView *hex = pane->HexEditor();

@@ -4,10 +4,11 @@
 // tables are made once (not timed) in a database of the bench's own.
 
 #include "access/MySQLLibrary.h"
-#include "app/navigator/ObjectKinds.h"
-#include "app/navigator/ObjectListModel.h"
 #include "app/client/WClient.h"
 #include "app/mainwindow/WMain.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/navigator/ObjectListModel.h"
+#include "app/panes/NavigatorPane.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "model/Connections.h"
@@ -79,11 +80,12 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         vx::TWClient *client = vx::bench::OpenClient(*main, session, param, 600000);
-        if (client->ListKind() != vx::kind::Database || client->ListModel()->rowCount() < Tables)
+        if (client->Navigator()->ListKind() != vx::kind::Database ||
+            client->Navigator()->ListModel()->rowCount() < Tables)
             throw std::runtime_error("ours: the list does not show the database");
-        client->ListView()->viewport()->repaint();
+        client->Navigator()->ListView()->viewport()->repaint();
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        rows = client->ListModel()->rowCount();
+        rows = client->Navigator()->ListModel()->rowCount();
 
         QPointer<vx::TWClient> guard(client);
         client->SubWindow()->close();

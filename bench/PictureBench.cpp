@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
         main->MdiArea()->setActiveSubWindow(client->SubWindow());
         QApplication::setActiveWindow(main.get());
         vx::bench::BrowseTable(*client, database, 1);
-        vx::TDBMySQLGrid *grid = client->Grid();
+        vx::TDBMySQLGrid *grid = client->DataBrowser()->Grid();
         vx::TBlobPane *pane = client->DataBrowser()->BlobPane();
         QWidget *blobPanel = client->findChild<QWidget *>(QStringLiteral("PBlob"));
         QLabel *view = pane->ImageView();

@@ -2,10 +2,11 @@
 // its tab until the list is painted, against the command-line client printing SHOW FULL
 // PROCESSLIST into /dev/null. The idle sessions are opened once (not timed).
 
-#include "app/mainwindow/MainAction.h"
-#include "app/navigator/NavigatorModel.h"
 #include "app/client/WClient.h"
+#include "app/mainwindow/MainAction.h"
 #include "app/mainwindow/WMain.h"
+#include "app/navigator/NavigatorModel.h"
+#include "app/panes/NavigatorPane.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "editors/DServer.h"
@@ -64,8 +65,8 @@ int main(int argc, char *argv[])
     vx::TWClient *client = vx::bench::OpenClient(*main, vx::bench::AddSession(*main, server));
     main->MdiArea()->setActiveSubWindow(client->SubWindow());
     QApplication::setActiveWindow(main.get());
-    client->NavigatorView()->setFocus();
-    client->NavigatorView()->setCurrentIndex(client->NavigatorModel()->Root());
+    client->Navigator()->Tree()->setFocus();
+    client->Navigator()->Tree()->setCurrentIndex(client->Navigator()->Model()->Root());
     QCoreApplication::processEvents();
     vx::TMainAction *properties = main->Action(QStringLiteral("aDEditServer"));
     if (!vx::bench::WaitFor(5000, [properties] { return properties->isEnabled(); }))

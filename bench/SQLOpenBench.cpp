@@ -70,23 +70,23 @@ int main(int argc, char *argv[])
 
     qint64 length = 0;
     const auto ours = [&]() -> double {
-        client->Editor()->clear();
-        client->Editor()->setModified(false);
+        client->SQLEditor()->Memo()->clear();
+        client->SQLEditor()->Memo()->setModified(false);
         QCoreApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
         if (!client->SQLEditor()->OpenSQLFile(dump))
             throw std::runtime_error("ours: not opened");
-        client->Editor()->viewport()->repaint();
+        client->SQLEditor()->Memo()->viewport()->repaint();
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        length = client->Editor()->length();
+        length = client->SQLEditor()->Memo()->length();
         return seconds;
     };
 
     QsciScintilla bare;
     bare.setUtf8(true);
     bare.setLexer(main->Highlighter());
-    bare.resize(client->Editor()->size());
+    bare.resize(client->SQLEditor()->Memo()->size());
     bare.show();
     const auto peer = [&]() -> double {
         bare.clear();
@@ -114,7 +114,7 @@ int main(int argc, char *argv[])
     std::printf("sqlopen ratio %.3f\n", o / p);
     std::fflush(stdout);
     const bool same = length == bare.length();
-    client->Editor()->setModified(false);
+    client->SQLEditor()->Memo()->setModified(false);
     main.reset();
     return same ? 0 : 1;
 }

@@ -132,7 +132,7 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
     vx::bench::RunAll(mysql, std::string("DROP DATABASE ") + DatabaseName);
     mysql_close(mysql);
-    client->Editor()->setModified(false);
+    client->SQLEditor()->Memo()->setModified(false);
     main.reset();
     return 0;
 }

@@ -1,7 +1,21 @@
 #include "app/client/ClientStatusBar.h"
 
 #include "access/MySQLConnection.h"
+#include "access/MySQLTable.h"
 #include "access/MySQLValues.h"
+#include "app/client/ClientLayout.h"
+#include "app/editor/SQLMemo.h"
+#include "app/grid/DBMySQLGrid.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/navigator/ObjectListModel.h"
+#include "app/panes/DataBrowserPane.h"
+#include "app/panes/EditorPane.h"
+#include "app/panes/NavigatorPane.h"
+#include "model/BaseTable.h"
+#include "model/Connection.h"
+#include "model/Database.h"
+#include "model/Fields.h"
+#include "settings/Preferences.h"
 #include "settings/Language.h"
 #include "settings/forms/UIFunctions.h"
 
@@ -9,6 +23,7 @@
 #include <QLabel>
 #include <QSizeGrip>
 #include <QTime>
+#include <QTreeView>
 
 namespace vx {
 
@@ -171,6 +186,113 @@ int TClientStatusBar::SampleWidth(int panel, const QString &sample) const
     const QLabel *label = labels_[size_t(panel)];
     const QMargins margins = label->contentsMargins();
     return label->fontMetrics().horizontalAdvance(sample) + margins.left() + margins.right() + 15;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The panels for what the window shows
+
+void TClientStatusBar::SetPanes(TNavigatorPane *navigator, TDataBrowserPane *dataBrowser, TEditorPane *editor)
+{
+    navigator_ = navigator;
+    dataBrowser_ = dataBrowser;
+    editor_ = editor;
+}
+
+void TClientStatusBar::UpdateStatusBar(TPPreferences &prefs, quint8 view, QWidget *focused, TCConnection *connection)
+{
+    const TDBMySQLGrid *grid = dataBrowser_->Grid();
+    TMySQLDataSet *gridDataSet = dataBrowser_->GridDataSet();
+    const TObjectListModel *list = navigator_->ListModel();
+    TSQLMemo *memo = editor_->Memo();
+
+    // The selection: several items of the focused object list, or rows of the focused grid.
+    int selected = 0;
+    if (navigator_->IsObjectList(focused) && list && navigator_->Report()->selectionModel())
+        selected = int(navigator_->Report()->selectionModel()->selectedRows().size());
+    else if (focused == grid && grid->selectionModel())
+        selected = int(grid->selectionModel()->selectedRows().size());
+
+    // Panel 2: the selection, the part of a table loaded, or the count of the view.
+    const TCBaseTable *browsedTable = nullptr;
+    if (view == vwDataBrowser && gridDataSet && gridDataSet->Active() && connection) {
+        auto *browsing = qobject_cast<TMySQLTable *>(gridDataSet);
+        TCDatabase *database = connection->DatabaseByName(navigator_->SelectedDatabase());
+        const TCBaseTable *table = database ? database->BaseTableByName(navigator_->SelectedTable()) : nullptr;
+        if (browsing && browsing->LimitedDataReceived() && table && table->Rows >= 0)
+            browsedTable = table;
+    }
+    if (selected >= 2) {
+        SetPanelText(2, prefs.LoadStr(688, QString::number(selected)));
+    } else if (browsedTable) {
+        SetPanelText(2, prefs.LoadStr(691, QString::number(gridDataSet->RecordCount()),
+                                      QString::number(browsedTable->Rows)));
+    } else if (view == vwSQLEditor) {
+        SetPanelText(2, QString::number(memo->lines()) + u' ' + prefs.LoadStr(600).remove(u'&'));
+    } else if (view == vwObjectBrowser && list && !navigator_->ListPanel()->isHidden()) {
+        // The list's objects: a grid left open by another view counts nothing here.
+        SetPanelText(2, prefs.LoadStr(687, QString::number(list->rowCount())));
+    } else if (gridDataSet && gridDataSet->Active()) {
+        SetPanelText(2, prefs.LoadStr(687, QString::number(gridDataSet->RecordCount())));
+    }
+
+    // Panel 0: the focused cell's value, unless a message is on show.
+    if (!MessageShown()) {
+        QString value;
+        if (focused == grid && gridDataSet && gridDataSet->Active()) {
+            const QModelIndex current = grid->currentIndex();
+            if (current.isValid())
+                value = current.data().toString();
+        }
+        SetPanelText(0, value);
+    }
+
+    // Panel 3: since when the connection stands.
+    if (connection && connection->Connected())
+        UpdateConnectedSince();
+    else {
+        SetPanelText(3, {});
+        SetPanelText(4, {});
+    }
+
+    // Panel 1: where the caret or the current cell is.
+    QString position;
+    if (focused == memo) {
+        int line = 0, column = 0;
+        memo->getCursorPosition(&line, &column);
+        position = QString::number(line + 1) + u':' + QString::number(column + 1);
+    } else if (navigator_->IsObjectList(focused) && list && navigator_->Report()->selectionModel()) {
+        position = ListItemPosition(prefs, connection);
+    } else if (focused == grid && grid->currentIndex().isValid()) {
+        position = QString::number(grid->currentIndex().row() + 1) + u':'
+                   + QString::number(grid->currentIndex().column());
+    }
+    SetPanelText(1, position);
+}
+
+QString TClientStatusBar::ListItemPosition(TPPreferences &prefs, TCConnection *connection) const
+{
+    const QModelIndex current = navigator_->Report()->selectionModel()->currentIndex();
+    if (!current.isValid() || !navigator_->Report()->selectionModel()->isRowSelected(current.row(), {}) || !connection)
+        return {};
+    TCDatabase *database = connection->DatabaseByName(navigator_->SelectedDatabase());
+    TCTable *table = database ? database->TableByName(navigator_->SelectedTable()) : nullptr;
+    if (!table)
+        return {};
+    const TObjectListModel *list = navigator_->ListModel();
+    const int itemKind = list->ItemKind(current.row());
+    void *object = list->Object(current.row());
+    if (itemKind == kind::Index) {
+        auto *base = dynamic_cast<TCBaseTable *>(table);
+        const TCIndices *indices = base ? base->GetIndices() : nullptr;
+        const int at = indices && object ? indices->IndexOf(static_cast<const TCIndex *>(object)) : -1;
+        return at >= 0 ? prefs.LoadStr(377) + u": "_s + QString::number(at) : QString();
+    }
+    if (itemKind == kind::Field) {
+        const TCFields *fields = table->GetFields();
+        const int at = fields && object ? fields->IndexOf(static_cast<const TCField *>(object)) : -1;
+        return at >= 0 ? prefs.LoadStr(372) + u": "_s + QString::number(at) : QString();
+    }
+    return {};
 }
 
 } // namespace vx

@@ -20,7 +20,12 @@ class QLabel;
 
 namespace vx {
 
+class TCConnection;
+class TDataBrowserPane;
+class TEditorPane;
 class TMySQLConnection;
+class TNavigatorPane;
+class TPPreferences;
 
 class TClientStatusBar : public QStatusBar {
     Q_OBJECT
@@ -63,6 +68,13 @@ public:
     // A request begins: its idle time is over.
     void BeginRequest();
 
+    // The panes whose figures the panels show; set once they are made.
+    void SetPanes(TNavigatorPane *navigator, TDataBrowserPane *dataBrowser, TEditorPane *editor);
+    // Panels 0 to 3 for the view and the control with the focus: the selection, the part of a
+    // table loaded or the count of the view, the focused cell's value, the place of the caret
+    // or of the current cell or item, the time connected.
+    void UpdateStatusBar(TPPreferences &prefs, quint8 view, QWidget *focused, TCConnection *connection);
+
     // The widths of panels 1 to 4 from their sample texts; on new texts or formats. The grip
     // panel shows only while the window is in its normal state.
     void ApplyTexts();
@@ -85,12 +97,17 @@ private:
     QString LoadText(int number, const QString &p1 = {}, const QString &p2 = {}) const;
     TFormatSettings Formats() const;
     int SampleWidth(int panel, const QString &sample) const;
+    // Panel 1 for the object list: the selected key's or field's place in its table.
+    QString ListItemPosition(TPPreferences &prefs, TCConnection *connection) const;
 
     std::array<QLabel *, PanelCount - 1> labels_{};
     QWidget *grip_ = nullptr;
     QPointer<TMySQLConnection> connection_;
     QTimer messageTimer_;
     QTimer idleTimer_;
+    TNavigatorPane *navigator_ = nullptr;
+    TDataBrowserPane *dataBrowser_ = nullptr;
+    TEditorPane *editor_ = nullptr;
 };
 
 } // namespace vx

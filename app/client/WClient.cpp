@@ -3,24 +3,26 @@
 #include "access/MySQLDataSet.h"
 #include "app/client/ActionBinder.h"
 #include "app/client/ActionEnabler.h"
-#include "app/panes/BookmarksPane.h"
+#include "app/client/ClientActions.h"
+#include "app/client/ClientObjectActions.h"
 #include "app/client/ClientStatusBar.h"
-#include "app/mainwindow/ClientWindowEntry.h"
-#include "app/grid/DBMySQLGrid.h"
-#include "app/panes/DataBrowserPane.h"
-#include "app/panes/EditorPane.h"
+#include "app/client/ClientTransactions.h"
 #include "app/client/EventHook.h"
-#include "app/panes/ExplorerPane.h"
+#include "app/editor/LogMemo.h"
+#include "app/editor/SQLMemo.h"
+#include "app/grid/DBMySQLGrid.h"
 #include "app/launchers/ExportDialog.h"
 #include "app/launchers/ExportLauncher.h"
-#include "app/editor/LogMemo.h"
+#include "app/launchers/ImportLauncher.h"
+#include "app/mainwindow/ClientWindowEntry.h"
 #include "app/mainwindow/MainAction.h"
-#include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectCommands.h"
-#include "app/navigator/ObjectCopier.h"
-#include "app/navigator/ObjectKinds.h"
-#include "app/editor/SQLMemo.h"
 #include "app/mainwindow/WMain.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/panes/BookmarksPane.h"
+#include "app/panes/DataBrowserPane.h"
+#include "app/panes/EditorPane.h"
+#include "app/panes/ExplorerPane.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"
 #include "model/Connections.h"
 #include "settings/Preferences.h"
@@ -29,29 +31,18 @@
 #include "settings/forms/ImageList.h"
 #include "settings/forms/UIFunctions.h"
 
-#include <QAbstractItemView>
-#include <QActionGroup>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QShowEvent>
-#include <QSpinBox>
-#include <QStyle>
 #include <QSplitter>
-#include <QStatusBar>
-#include <QTableView>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -72,28 +63,6 @@ constexpr int ContentMinHeight = 120;
 constexpr int LogMinHeight = 40;
 constexpr int ListMinHeight = 40;
 
-// The actions of the client window itself: name, text, key.
-struct TClientActionEntry {
-    const char *Name;
-    int Caption;
-    const char *Shortcut;
-};
-constexpr TClientActionEntry ClientActionEntries[] = {
-    {"aVList", 670, nullptr},         {"aVReport", 671, nullptr},        {"aVRefresh", 41, "F5"},     
-    {"aVRefreshAll", 623, nullptr},   {"aVPrev", 0, nullptr},            {"aVNext", 0, nullptr},
-    {"aPExpand", 150, nullptr},       {"aPCollapse", 151, nullptr},      {"aPOpenInNewWindow", 760, nullptr},
-    {"aPPrevious", 512, nullptr},     {"aPNext", 513, nullptr},          {"aEInsert", 0, "Ins"},
-    {"aEDelete", 559, "Del"},         {"aEPasteFrom", 0, nullptr},       {"aEClearAll", 0, nullptr},
-    {"aVSortAsc", 673, nullptr},      {"aVSortDesc", 674, nullptr},      {"aDInsert", 0, nullptr},
-    {"aDDelete", 0, nullptr},         {"DataSetFirst", 514, nullptr},    {"DataSetLast", 515, nullptr},
-    {"DataSetPost", 516, nullptr},    {"DataSetCancel", 517, nullptr},   {"DataSetDelete", 0, nullptr},
-};
-
-// Pop-up menus: the menu, then its items and the main actions they show.
-struct TMenuBinding {
-    const char *Item;
-    const char *Action;
-};
 QWidget *Panel(const QString &name, QWidget *parent)
 {
     auto *panel = new QWidget(parent);
@@ -137,29 +106,32 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     setAttribute(Qt::WA_DeleteOnClose);
     resize(640, 440);
 
-    CreateActions();
+    actions_ = std::make_unique<TClientActions>(this);
+    BindClientActions();
     actionBinder_ = std::make_unique<TActionBinder>(
-        this, [this](const QString &name) { return ClientAction(name); }, [this] { return active_; });
-    enabler_ = std::make_unique<TActionEnabler>(*actionBinder_, [this] { return connection_; });
+        this, [this](const QString &name) { return actions_->ClientAction(name); }, [this] { return active_; });
+    transactions_ = std::make_unique<TClientTransactions>(this, *actionBinder_, [this] { return connection_; });
     dataBrowser_ = std::make_unique<TDataBrowserPane>(
         this, connection_, *actionBinder_,
-        TBrowserSight{[this] { return GetView(); }, [this] { return SelectedKind(); },
+        TBrowserSight{[this] { return GetView(); }, [this] { return navigator_->SelectedImageIndex(); },
                       [this] { return navigator_->SelectedTableObject(); }, [this] { return editor_->ResultDataSet(); },
                       [this] { return ExplorerFolder(); }, [this](const QString &folder) { SetExplorerFolder(folder); },
                       [this]() -> std::optional<TChosenColumn> {
                           QWidget *control = focusWidget();
-                          if (!control || (control != NavigatorView() && !IsObjectList(control)))
+                          if (!control || (control != navigator_->Tree() && !navigator_->IsObjectList(control)))
                               return std::nullopt;
-                          if (control == NavigatorView())
-                              return TChosenColumn{FocusedDatabase(), FocusedTable(), FocusedName()};
-                          return TChosenColumn{SelectedDatabase(), SelectedTable(), SelectedListItemName()};
+                          if (control == navigator_->Tree())
+                              return TChosenColumn{navigator_->FocusedDatabase(), navigator_->FocusedTable(),
+                                                   navigator_->FocusedName()};
+                          return TChosenColumn{navigator_->SelectedDatabase(), navigator_->SelectedTable(),
+                                               navigator_->SelectedListItemName()};
                       }});
     connect(dataBrowser_.get(), &TDataBrowserPane::StatusChanged, this, [this] { UpdateStatusBar(); });
     connect(dataBrowser_.get(), &TDataBrowserPane::AddressChanged, this, [this] { AddressChanged(this); });
     TEditorSight editorSight;
     editorSight.View = [this] { return GetView(); };
     editorSight.SetView = [this](quint8 view) { SetView(view); };
-    editorSight.SelectedDatabase = [this] { return SelectedDatabase(); };
+    editorSight.SelectedDatabase = [this] { return navigator_->SelectedDatabase(); };
     editorSight.LastTable = [this] { return navigator_->LastTable; };
     editorSight.SelectDatabaseNode = [this](const QString &name) { navigator_->SelectDatabaseNode(name); };
     editorSight.Address = [this] { return GetAddress(); };
@@ -177,13 +149,23 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     navigatorSight.Opening = [this] { return opening_; };
     navigatorSight.PostRow = [this](bool ask) { return dataBrowser_->PostRow(ask); };
     navigatorSight.GridDataSet = [this] { return dataBrowser_->GridDataSet(); };
-    navigatorSight.PopupMenu = [this](const QString &name) { return PopupMenu(name); };
+    navigatorSight.PopupMenu = [this](const QString &name) { return actions_->PopupMenu(name); };
     navigatorSight.Window = [this] { return this; };
     navigator_ = std::make_unique<TNavigatorPane>(this, connection_, *actionBinder_, std::move(navigatorSight));
+    objectActions_ = std::make_unique<TClientObjectActions>(
+        *actionBinder_, *navigator_,
+        TObjectActionsSight{
+            [this] { return focusWidget(); }, [this] { return GetView(); },
+            [this](const QString &name) { return actions_->PopupMenu(name); }, [this] { UpdateStatusBar(); },
+            [this](const QString &name) { editor_->InsertIntoEditor(name); },
+            [this] { dataBrowser_->aFExportChartExecute(); }, [this](int type) { LaunchImport(*this, type); },
+            [this](int type) { LaunchExport(*this, type); }});
     connect(navigator_.get(), &TNavigatorPane::StatusChanged, this, [this] { UpdateStatusBar(); });
-    connect(navigator_.get(), &TNavigatorPane::SelectionChanged, this, [this] { FNavigatorSetMenuItems(); });
-    connect(navigator_.get(), &TNavigatorPane::ListItemChanged, this,
-            [this](int row, bool selected, bool fromPopup) { FListSelectItem(row, selected, fromPopup); });
+    connect(navigator_.get(), &TNavigatorPane::SelectionChanged, this,
+            [this] { objectActions_->FNavigatorSetMenuItems(); });
+    connect(navigator_.get(), &TNavigatorPane::ListItemChanged, this, [this](int row, bool selected, bool fromPopup) {
+        objectActions_->FListSelectItem(row, selected, fromPopup);
+    });
     connect(navigator_.get(), &TNavigatorPane::ViewChangeNeeded, this, [this](QObject *sender) { ViewChanged(sender); });
     connect(navigator_.get(), &TNavigatorPane::ViewSwitchNeeded, this, [this](quint8 view) { SetView(view); });
     connect(navigator_.get(), &TNavigatorPane::ContentRefreshNeeded, this, [this] { RefreshContent(nullptr); });
@@ -205,13 +187,12 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     CreateControls();
     CreateMenus();
     navigator_->Setup();
-    CreateObjectMenus();
+    objectActions_->CreateObjectMenus();
     navigator_->SetupCommands();
-    CreateObjectCopier();
     CreateToolBars();
     editor_->Setup();
-    Editor()->OnDataDragOver = [this](const QMimeData &data) { return navigator_->EditorDataDragOver(data); };
-    Editor()->OnDataDrop = [this](const QMimeData &data) { navigator_->EditorDataDrop(data); };
+    editor_->Memo()->OnDataDragOver = [this](const QMimeData &data) { return navigator_->EditorDataDragOver(data); };
+    editor_->Memo()->OnDataDrop = [this](const QMimeData &data) { navigator_->EditorDataDrop(data); };
 
     if (connection_)
         connection_->RegisterEventClient(
@@ -239,26 +220,6 @@ TWClient::~TWClient()
     FormDestroy();
 }
 
-// The navigator pane's selection, for the window's actions, status and launchers.
-int TWClient::SelectedImageIndex() const { return navigator_->SelectedImageIndex(); }
-QString TWClient::SelectedDatabase() const { return navigator_->SelectedDatabase(); }
-QString TWClient::SelectedTable() const { return navigator_->SelectedTable(); }
-QString TWClient::SelectedNodeName() const { return navigator_->SelectedNodeName(); }
-QModelIndex TWClient::FocusedNode() const { return navigator_->FocusedNode(); }
-int TWClient::FocusedImageIndex() const { return navigator_->FocusedImageIndex(); }
-QString TWClient::FocusedDatabase() const { return navigator_->FocusedDatabase(); }
-QString TWClient::FocusedTable() const { return navigator_->FocusedTable(); }
-QString TWClient::FocusedName() const { return navigator_->FocusedName(); }
-TNavigatorModel *TWClient::NavigatorModel() const { return navigator_->Model(); }
-QTreeView *TWClient::NavigatorView() const { return navigator_->Tree(); }
-TObjectListModel *TWClient::ListModel() const { return navigator_->ListModel(); }
-QAbstractItemView *TWClient::ListView() const { return navigator_->ListView(); }
-QList<int> TWClient::SelectedListRows() const { return navigator_->SelectedListRows(); }
-QString TWClient::SelectedListItemName() const { return navigator_->SelectedListItemName(); }
-int TWClient::ListKind() const { return navigator_->ListKind(); }
-bool TWClient::IsObjectList(const QWidget *control) const { return navigator_->IsObjectList(control); }
-TObjectCommands &TWClient::ObjectCommands() const { return navigator_->ObjectCommands(); }
-
 TSSession *TWClient::Session() const
 {
     return connection_ ? connection_->Session() : nullptr;
@@ -267,29 +228,6 @@ TSSession *TWClient::Session() const
 QMdiSubWindow *TWClient::SubWindow() const
 {
     return qobject_cast<QMdiSubWindow *>(parentWidget());
-}
-
-TMainAction *TWClient::ClientAction(const QString &name) const
-{
-    for (TMainAction *action : clientActions_)
-        if (action->objectName() == name)
-            return action;
-    throw EAccessViolation(u"There is no action \"%1\"."_s.arg(name));
-}
-
-QMenu *TWClient::PopupMenu(const QString &name) const
-{
-    return menus_.value(name);
-}
-
-TDBMySQLGrid *TWClient::Grid() const
-{
-    return dataBrowser_->Grid();
-}
-
-TSQLMemo *TWClient::Editor() const
-{
-    return editor_->Memo();
 }
 
 void TWClient::ConnectResultEvents(TMySQLDataSet *dataSet)
@@ -355,43 +293,25 @@ void TWClient::ExplorerOpenSQLFile(const QString &fileName)
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-void TWClient::CreateActions()
+void TWClient::BindClientActions()
 {
-    for (const TClientActionEntry &entry : ClientActionEntries) {
-        auto *action = new TMainAction(QString::fromLatin1(entry.Name), this);
-        action->CaptionText = entry.Caption;
-        if (entry.Shortcut) {
-            action->setShortcut(QKeySequence(QString::fromLatin1(entry.Shortcut)));
-            // Only inside this window, never in another one.
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        }
-        addAction(action);
-        clientActions_.append(action);
-    }
-    ClientAction(u"aVList"_s)->setCheckable(true);
-    ClientAction(u"aVReport"_s)->setCheckable(true);
-    auto *styles = new QActionGroup(this);
-    styles->addAction(ClientAction(u"aVList"_s));
-    styles->addAction(ClientAction(u"aVReport"_s));
-    ClientAction(u"aVReport"_s)->setChecked(true);
-
-    ClientAction(u"aVList"_s)->OnExecute = [this] { navigator_->SetListStyle(false); };
-    ClientAction(u"aVReport"_s)->OnExecute = [this] { navigator_->SetListStyle(true); };
-    ClientAction(u"aVRefresh"_s)->OnExecute = [this] { navigator_->aVRefreshExecute(); };
-    ClientAction(u"aVRefreshAll"_s)->OnExecute = [this] { navigator_->aVRefreshAllExecute(); };
-    ClientAction(u"aPExpand"_s)->OnExecute = [this] {
+    actions_->ClientAction(u"aVList"_s)->OnExecute = [this] { navigator_->SetListStyle(false); };
+    actions_->ClientAction(u"aVReport"_s)->OnExecute = [this] { navigator_->SetListStyle(true); };
+    actions_->ClientAction(u"aVRefresh"_s)->OnExecute = [this] { navigator_->aVRefreshExecute(); };
+    actions_->ClientAction(u"aVRefreshAll"_s)->OnExecute = [this] { navigator_->aVRefreshAllExecute(); };
+    actions_->ClientAction(u"aPExpand"_s)->OnExecute = [this] {
         if (QTreeView *history = editor_->HistoryTree();
             !navigator_->aPExpandExecute() && focusWidget() == history && history->currentIndex().isValid())
             history->expand(history->currentIndex());
     };
-    ClientAction(u"aPCollapse"_s)->OnExecute = [this] {
+    actions_->ClientAction(u"aPCollapse"_s)->OnExecute = [this] {
         if (QTreeView *history = editor_->HistoryTree();
             !navigator_->aPCollapseExecute() && focusWidget() == history && history->currentIndex().isValid())
             history->collapse(history->currentIndex());
     };
-    ClientAction(u"aEDelete"_s)->OnExecute = [this] { aEDeleteExecute(); };
-    ClientAction(u"aEInsert"_s)->OnExecute = [this] { aEInsertExecute(); };
-    ClientAction(u"aEClearAll"_s)->OnExecute = [this] { aEClearAllExecute(); };
+    actions_->ClientAction(u"aEDelete"_s)->OnExecute = [this] { aEDeleteExecute(); };
+    actions_->ClientAction(u"aEInsert"_s)->OnExecute = [this] { aEInsertExecute(); };
+    actions_->ClientAction(u"aEClearAll"_s)->OnExecute = [this] { aEClearAllExecute(); };
 }
 
 void TWClient::CreateControls()
@@ -410,11 +330,11 @@ void TWClient::CreateControls()
     addressSight.Navigate = [this](const QString &address) { return SetAddress(address); };
     addressSight.Moved = [this] { AddressChanged(this); };
     addressSight.View = [this] { return GetView(); };
-    addressSight.SelectedDatabase = [this] { return SelectedDatabase(); };
+    addressSight.SelectedDatabase = [this] { return navigator_->SelectedDatabase(); };
     addressSight.SubWindow = [this] { return SubWindow(); };
     addresses_ = new TAddressHistory(tbAddressBar_, *actionBinder_, *editor_, std::move(addressSight));
-    ClientAction(u"aPOpenInNewWindow"_s)->OnExecute = [this] {
-        addresses_->OpenInNewWindow(SelectedDatabase(), SelectedTable());
+    actions_->ClientAction(u"aPOpenInNewWindow"_s)->OnExecute = [this] {
+        addresses_->OpenInNewWindow(navigator_->SelectedDatabase(), navigator_->SelectedTable());
     };
     Column(pAddressBar_)->addWidget(tbAddressBar_);
     rows->addWidget(pAddressBar_);
@@ -488,8 +408,9 @@ void TWClient::CreateControls()
     connect(explorer_, &TExplorerPane::FolderChanged, this, [this] { ExplorerFolderChanged(); });
     connect(explorer_, &TExplorerPane::OpenSQLFileRequested, this,
             [this](const QString &fileName) { ExplorerOpenSQLFile(fileName); });
-    connect(explorer_, &TExplorerPane::OpenInNewWindowRequested, this,
-            [this](const QString &fileName) { addresses_->OpenInNewWindow(SelectedDatabase(), {}, fileName); });
+    connect(explorer_, &TExplorerPane::OpenInNewWindowRequested, this, [this](const QString &fileName) {
+        addresses_->OpenInNewWindow(navigator_->SelectedDatabase(), {}, fileName);
+    });
     editor_->CreateHistoryPanel(pSideBar_);
     for (QWidget *pane : {navigator_->NavigatorPanel(), static_cast<QWidget *>(bookmarks_), static_cast<QWidget *>(explorer_), editor_->HistoryPanel()})
         side->addWidget(pane, 1);
@@ -562,6 +483,7 @@ void TWClient::CreateControls()
     statusBar_->setObjectName(u"StatusBar"_s);
     setStatusBar(statusBar_);
     statusBar_->SetConnection(connection_);
+    statusBar_->SetPanes(navigator_.get(), dataBrowser_.get(), editor_.get());
     connect(statusBar_, &TClientStatusBar::MessageTimeout, this, [this] { UpdateStatusBar(); });
 
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
@@ -570,99 +492,18 @@ void TWClient::CreateControls()
 
 void TWClient::CreateMenus()
 {
-    const auto menu = [this](const char *name) {
-        auto *popup = new QMenu(this);
-        popup->setObjectName(QString::fromLatin1(name));
-        menus_.insert(popup->objectName(), popup);
-        return popup;
-    };
-    const auto bind = [](QMenu *popup, const QString &item, const QString &action) {
-        popup->addAction(new TMenuItem(item, FindAction(action), popup));
-    };
-    const auto bindAll = [&bind](QMenu *popup, std::initializer_list<TMenuBinding> items) {
-        for (const TMenuBinding &binding : items) {
-            if (!binding.Item)
-                popup->addSeparator();
-            else
-                bind(popup, QString::fromLatin1(binding.Item), QString::fromLatin1(binding.Action));
-        }
-    };
-
-    QMenu *sideBar = menu("MSideBar");
-    bindAll(sideBar, {{"miSNavigator", "aVNavigator"},
-                      {"miSBookmarks", "aVBookmarks"},
-                      {"miSExplorer", "aVExplorer"},
-                      {"miSSQLHistory", "aVSQLHistory"}});
-    bSideBar_->setMenu(sideBar);
-
-    // The navigator and the object list offer the same entries under their own prefixes.
-    const char *const imports[] = {"ImportSQL", "ImportCSV", "ImportAccess", "ImportExcel", "ImportODBC"};
-    const char *const exports[] = {"ExportSQL", "ExportCSV", "ExportHTML", "ExportXML", "ExportExcel", "ExportChart"};
-    const char *const creates[] = {"CreateDatabase", "CreateTable", "CreateView",  "CreateRoutine",
-                                   "CreateIndex",    "CreateField", "CreateConstraint", "CreateTrigger",
-                                   "CreateEvent",    "CreateUser",  "CreateHost"};
-    const auto objectMenu = [&](const char *name, const QString &prefix, const QString &filePrefix,
-                                const QString &dataPrefix) {
-        QMenu *popup = menu(name);
-        for (const char *item : imports)
-            bind(popup, filePrefix + QLatin1String(item), u"aF"_s + QLatin1String(item));
-        popup->addSeparator();
-        for (const char *item : exports)
-            bind(popup, filePrefix + QLatin1String(item), u"aF"_s + QLatin1String(item));
-        popup->addSeparator();
-        bind(popup, prefix + u"ECopy"_s, u"aECopy"_s);
-        bind(popup, prefix + u"EPaste"_s, u"aEPaste"_s);
-        bind(popup, prefix + u"ERename"_s, u"aERename"_s);
-        popup->addSeparator();
-        for (const char *item : creates)
-            bind(popup, dataPrefix + QLatin1String(item), u"aD"_s + QLatin1String(item));
-        auto *remove = new TMenuItem(dataPrefix + u"Delete"_s, ClientAction(u"aEDelete"_s), popup);
-        popup->addAction(remove);
-        bind(popup, dataPrefix + u"Empty"_s, u"aDEmpty"_s);
-        return popup;
-    };
-    objectMenu("MNavigator", u"miN"_s, u"miN"_s, u"miN"_s);
-    objectMenu("MList", u"ml"_s, u"mlF"_s, u"mlD"_s);
-
-    menus_.insert(explorer_->FilesMenu()->objectName(), explorer_->FilesMenu());
-    menus_.insert(bookmarks_->PopupMenu()->objectName(), bookmarks_->PopupMenu());
+    actions_->CreateMenus([this] { smEEmptyClick(); }, [this](bool all) { RefreshDefault(all, true); });
+    bSideBar_->setMenu(actions_->PopupMenu(u"MSideBar"_s));
     bookmarks_->BookmarksLoad();
     editor_->CreateMenus();
-    for (QMenu *popup : {editor_->HistoryMenu(), editor_->QueryMenu()})
-        menus_.insert(popup->objectName(), popup);
-    // The data browser's grid menus, found by name like the window's own.
+    // The panes' menus, found by name like the window's own.
     dataBrowser_->CreateMenus();
-    for (QMenu *popup : {dataBrowser_->GridMenu(), dataBrowser_->GridTitleMenu()})
-        menus_.insert(popup->objectName(), popup);
-    bindAll(menu("MText"), {{"tmECut", "aECut"},
-                            {"tmECopy", "aECopy"},
-                            {"tmEPaste", "aEPaste"},
-                            {"tmEDelete", "aEDelete"},
-                            {"tmECopyTo", "aECopyTo"},
-                            {"tmEPasteFrom", "aEPasteFrom"}});
-
-    QMenu *log = menu("MLog");
-    bind(log, u"smECopy"_s, u"aECopy"_s);
-    auto *empty = log->addAction(QString());
-    empty->setObjectName(u"smEEmpty"_s);
-    connect(empty, &QAction::triggered, this, [this] { smEEmptyClick(); });
-    log->addSeparator();
-    bind(log, u"smECopyTo"_s, u"aECopyTo"_s);
+    for (QMenu *popup : {explorer_->FilesMenu(), bookmarks_->PopupMenu(), editor_->HistoryMenu(), editor_->QueryMenu(),
+                         dataBrowser_->GridMenu(), dataBrowser_->GridTitleMenu()})
+        actions_->AddMenu(popup);
     log_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(log_, &QWidget::customContextMenuRequested, this,
-            [this, log](const QPoint &at) { log->popup(log_->mapToGlobal(at)); });
-
-    QMenu *refresh = menu("MRefresh");
-    auto *mrRefresh = refresh->addAction(QString());
-    mrRefresh->setObjectName(u"mrRefresh"_s);
-    connect(mrRefresh, &QAction::triggered, this, [this] { RefreshDefault(false, true); });
-    auto *mrRefreshAll = refresh->addAction(QString());
-    mrRefreshAll->setObjectName(u"mrRefreshAll"_s);
-    connect(mrRefreshAll, &QAction::triggered, this, [this] { RefreshDefault(true, true); });
-
-    QMenu *styles = menu("ListViewStyleMenu");
-    styles->addAction(ClientAction(u"aVList"_s));
-    styles->addAction(ClientAction(u"aVReport"_s));
+            [this](const QPoint &at) { actions_->PopupMenu(u"MLog"_s)->popup(log_->mapToGlobal(at)); });
 }
 
 void TWClient::CreateToolBars()
@@ -677,8 +518,8 @@ void TWClient::CreateToolBars()
         auto *refresh = new QToolButton(bar);
         refresh->setObjectName(QString::fromLatin1(name));
         refresh->setPopupMode(QToolButton::MenuButtonPopup);
-        refresh->setMenu(menus_.value(u"MRefresh"_s));
-        refresh->setDefaultAction(ClientAction(u"aVRefresh"_s));
+        refresh->setMenu(actions_->PopupMenu(u"MRefresh"_s));
+        refresh->setDefaultAction(actions_->ClientAction(u"aVRefresh"_s));
         bar->addWidget(refresh);
         refreshButtons_.append(refresh);
     };
@@ -704,14 +545,14 @@ void TWClient::CreateToolBars()
     auto *properties = new TMenuItem(u"tbProperties"_s, nullptr, tbDefinitions_);
     properties->setEnabled(false);
     tbDefinitions_->addAction(properties);
-    enabler_->SetPropertiesButton(properties);
+    objectActions_->Enabler().SetPropertiesButton(properties);
     if (QWidget *widget = tbDefinitions_->widgetForAction(properties))
         widget->setObjectName(u"tbProperties"_s);
     tbDefinitions_->addSeparator();
     tbListViewStyle_ = new QToolButton(tbDefinitions_);
     tbListViewStyle_->setObjectName(u"tbListViewStyle"_s);
     tbListViewStyle_->setPopupMode(QToolButton::InstantPopup);
-    tbListViewStyle_->setMenu(menus_.value(u"ListViewStyleMenu"_s));
+    tbListViewStyle_->setMenu(actions_->PopupMenu(u"ListViewStyleMenu"_s));
     tbDefinitions_->addWidget(tbListViewStyle_);
 
     refreshButton(dataBrowser_->ToolBar(), "tbRefresh2");
@@ -797,9 +638,9 @@ void TWClient::CMPostShow()
         if (connection_)
             connection_->DetailsShown = window->ListViewStyle == vsReport;
         if (window->ListViewStyle == vsList)
-            ClientAction(u"aVList"_s)->trigger();
+            actions_->ClientAction(u"aVList"_s)->trigger();
         else if (window->ListViewStyle == vsReport)
-            ClientAction(u"aVReport"_s)->trigger();
+            actions_->ClientAction(u"aVReport"_s)->trigger();
         ResultHeight = window->DataHeight;
         SetSplitterSize(dataBrowser_->BlobSplitter(), 1, window->BlobHeight);
         SetSplitterSize(sLog_, 1, window->LogHeight);
@@ -825,10 +666,10 @@ void TWClient::CMPostShow()
     } else {
         const QString stored = window ? window->GetAddress() : QString();
         if (stored.isEmpty() || !SetAddress(stored, TAddressOrigin::Outside))
-            ViewChanged(NavigatorView());
-        for (QWidget *control : {static_cast<QWidget *>(NavigatorView()), static_cast<QWidget *>(bookmarks_->List()),
-                                 static_cast<QWidget *>(ListView()), static_cast<QWidget *>(Editor()),
-                                 static_cast<QWidget *>(Grid())})
+            ViewChanged(navigator_->Tree());
+        for (QWidget *control : {static_cast<QWidget *>(navigator_->Tree()), static_cast<QWidget *>(bookmarks_->List()),
+                                 static_cast<QWidget *>(navigator_->ListView()),
+                                 static_cast<QWidget *>(editor_->Memo()), static_cast<QWidget *>(dataBrowser_->Grid())})
             if (control->isVisible()) {
                 control->setFocus();
                 break;
@@ -839,37 +680,6 @@ void TWClient::CMPostShow()
     QCoreApplication::processEvents();
     if (alive)
         opening_ = false;
-}
-
-void TWClient::CreateObjectCopier()
-{
-    TObjectCopySight sight;
-    sight.Connection = [this] { return connection_; };
-    sight.Session = [this] { return Session(); };
-    sight.FocusedSource = [this]() -> std::optional<TObjectSource> {
-        QWidget *control = focusWidget();
-        if (control && control == NavigatorView())
-            return TObjectSource::Navigator;
-        if (IsObjectList(control))
-            return TObjectSource::List;
-        return std::nullopt;
-    };
-    sight.FocusedNode = [this] {
-        return TObjectPlace{FocusedImageIndex(), FocusedDatabase(), FocusedTable(), FocusedName()};
-    };
-    sight.SelectedNode = [this] {
-        return TObjectPlace{SelectedImageIndex(), SelectedDatabase(), SelectedTable(), SelectedNodeName()};
-    };
-    sight.List = [this] { return ListModel(); };
-    sight.SelectedListRows = [this] { return SelectedListRows(); };
-    sight.ListKind = [this] { return ListKind(); };
-    sight.ClipboardChanged = [this](TObjectSource source) {
-        if (source == TObjectSource::Navigator)
-            FNavigatorSetMenuItems();
-        else
-            FListSelectItem(-1, false);
-    };
-    objectCopier_ = std::make_unique<TObjectCopier>(*actionBinder_, std::move(sight));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -951,10 +761,7 @@ void TWClient::BindMainActions()
             MainWindow()->Action(u"aVAddressBar"_s)->trigger();
         addresses_->Box()->setFocus();
     });
-    main->Action(u"aDAutoCommit"_s)->OnExecute = [this] { aDAutoCommitExecute(); };
-    main->Action(u"aDCommit"_s)->OnExecute = [this] { aDCommitExecute(); };
-    main->Action(u"aDRollback"_s)->OnExecute = [this] { aDRollbackExecute(); };
-    main->Action(u"aDAutoCommit"_s)->setChecked(connection_ && connection_->GetAutoCommit());
+    transactions_->BindTransactionActions();
 
     bObjectBrowser_->setDefaultAction(main->Action(u"aVObjectBrowser"_s));
     bDataBrowser_->setDefaultAction(main->Action(u"aVDataBrowser"_s));
@@ -966,13 +773,13 @@ void TWClient::BindMainActions()
     for (const char *name : {"aVList", "aVReport", "aVRefresh", "aVRefreshAll"}) {
         const QString action = QString::fromLatin1(name);
         if (auto *item = dynamic_cast<TMenuItem *>(FindMenuItem(main->menuBar(), u"mi"_s + action.mid(1))))
-            item->SetAction(ClientAction(action));
+            item->SetAction(actions_->ClientAction(action));
     }
 
-    BindObjectActions();
+    objectActions_->BindObjectActions();
     editor_->BindEditorActions();
     bookmarks_->BindBookmarkActions();
-    UpdateTransactionActions();
+    transactions_->UpdateTransactionActions();
     main->Action(u"aVObjectBrowser"_s)->setChecked(currentView_ == vwObjectBrowser);
     main->Action(u"aVDataBrowser"_s)->setChecked(currentView_ == vwDataBrowser);
     main->Action(u"aVSQLEditor"_s)->setChecked(currentView_ == vwSQLEditor);
@@ -1012,7 +819,7 @@ void TWClient::FormDeactivate(bool withSender)
         if (auto *item = dynamic_cast<TMenuItem *>(FindMenuItem(main->menuBar(), u"mi"_s + action.mid(1))))
             item->SetAction(main->Action(action));
     }
-    enabler_->UnbindObjectActions();
+    objectActions_->Enabler().UnbindObjectActions();
     editor_->UnbindEditorActions();
     bookmarks_->UnbindBookmarkActions();
     windowEntry_->SetActive(false);
@@ -1034,10 +841,10 @@ void TWClient::FocusEnter(QWidget *control)
 {
     if (control == log_)
         FLogEnter();
-    else if (control == NavigatorView())
-        FNavigatorEnter();
-    else if (IsObjectList(control))
-        FListEnter();
+    else if (control == navigator_->Tree())
+        objectActions_->FNavigatorEnter();
+    else if (navigator_->IsObjectList(control))
+        objectActions_->FListEnter();
     else if (dataBrowser_->OwnsGridControl(control)) {
         // The grid's rows print through the export wizard.
         MainWindow()->Action(u"aFPrint"_s)->OnExecute = [this] { LaunchExport(*this, TExportDialog::etPrint); };
@@ -1045,7 +852,7 @@ void TWClient::FocusEnter(QWidget *control)
     }
     else if (control == editor_->HistoryTree())
         editor_->FSQLHistoryEnter();
-    else if (control == Editor())
+    else if (control == editor_->Memo())
         editor_->FQueryEnter();
     UpdateStatusBar();
 }
@@ -1054,13 +861,13 @@ void TWClient::FocusExit(QWidget *control)
 {
     if (control == log_)
         FLogExit();
-    else if (control == NavigatorView())
-        FNavigatorExit();
-    else if (IsObjectList(control))
-        FListExit();
+    else if (control == navigator_->Tree())
+        objectActions_->FNavigatorExit();
+    else if (navigator_->IsObjectList(control))
+        objectActions_->FListExit();
     else if (control == editor_->HistoryTree())
         editor_->FSQLHistoryExit();
-    else if (control == Editor())
+    else if (control == editor_->Memo())
         editor_->FQueryExit();
     else if (dataBrowser_->OwnsGridControl(control)) {
         // The cell editor is part of the grid: only leaving both gives the keys back.
@@ -1132,9 +939,9 @@ void TWClient::StoreLayout()
     if (const qsizetype query = address.indexOf(u'?'); query >= 0)
         address.truncate(query);
     window.SetAddress(address);
-    window.ToolBarRefresh = refreshButtons_.value(0) && refreshButtons_.first()->defaultAction()
-                                    == ClientAction(u"aVRefreshAll"_s) ? 1 : 0;
-    window.ListViewStyle = ClientAction(u"aVList"_s)->isChecked() ? vsList : vsReport;
+    const TMainAction *all = actions_->ClientAction(u"aVRefreshAll"_s);
+    window.ToolBarRefresh = refreshButtons_.value(0) && refreshButtons_.first()->defaultAction() == all ? 1 : 0;
+    window.ListViewStyle = actions_->ClientAction(u"aVList"_s)->isChecked() ? vsList : vsReport;
     if (QWidget *result = dataBrowser_->ResultPanel(); !result->isHidden() && !editor_->EditorPanel()->isHidden())
         ResultHeight = result->height();
     window.DataHeight = ResultHeight;

@@ -11,70 +11,36 @@
 #include "app/client/PendingUpdate.h"
 #include "settings/forms/Forms_Ext.h"
 
-#include <QHash>
-#include <QKeySequence>
 #include <QList>
-#include <QPointer>
-#include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <typeindex>
 
-class QAction;
-class QComboBox;
-class QCheckBox;
-class QLineEdit;
 class QMdiSubWindow;
 class QMenu;
 class QSplitter;
-class QStatusBar;
-class QStackedWidget;
-class QTableView;
 class QToolBar;
 class QToolButton;
-class QTreeView;
-class QListView;
-class QAbstractItemView;
-class QModelIndex;
 class QEvent;
-class QTimer;
-class QSpinBox;
-class QStandardItemModel;
-class QKeyEvent;
-class QPoint;
 
 namespace vx {
 
-class TCField;
-class TCTable;
 class TActionBinder;
-class TActionEnabler;
-class TBlobPane;
 class TBookmarksPane;
 class TDataBrowserPane;
 class TEditorPane;
 class TExplorerPane;
 class TClientStatusBar;
-class TDBMySQLGrid;
-class TNavigatorModel;
 class TNavigatorPane;
-struct TActionStates;
-struct TEnablingFacts;
-class TObjectCommands;
-class TObjectCopier;
-class TObjectListModel;
+class TClientActions;
+class TClientObjectActions;
+class TClientTransactions;
 class TClientWindowEntry;
 class TCConnection;
 class TLogMemo;
-class TMainAction;
 class TMenuItem;
 class TMySQLDataSet;
-class TMySQLConnection;
-class TPPreferences;
-class TSQLMemo;
 class TSSession;
-class TSWindow;
 struct TCClientEvent;
 
 class TWClient : public TMainForm_Ext {
@@ -108,26 +74,6 @@ public:
 
     // ---- Navigator and object list pane ----
     TNavigatorPane *Navigator() const { return navigator_.get(); }
-    // The pane's selection, as the window's actions and launchers ask for it.
-    int SelectedKind() const { return SelectedImageIndex(); }
-    int SelectedImageIndex() const;
-    QString SelectedDatabase() const;
-    QString SelectedTable() const;
-    QString SelectedNodeName() const;
-    QModelIndex FocusedNode() const;
-    int FocusedImageIndex() const;
-    QString FocusedDatabase() const;
-    QString FocusedTable() const;
-    QString FocusedName() const;
-    TNavigatorModel *NavigatorModel() const;
-    QTreeView *NavigatorView() const;
-    TObjectListModel *ListModel() const;
-    QAbstractItemView *ListView() const;
-    QList<int> SelectedListRows() const;
-    QString SelectedListItemName() const;
-    int ListKind() const;
-    bool IsObjectList(const QWidget *control) const;
-    TObjectCommands &ObjectCommands() const;
 
     // Addresses: the window's place as an address, and the move to the place of one.
     QString GetAddress() const;
@@ -137,7 +83,6 @@ public:
     void SetParamOrigin(TAddressOrigin origin) { paramOrigin_ = origin; }
     // The address box and the history of the places visited.
     TAddressHistory &Addresses() const { return *addresses_; }
-    const QStringList &AddressHistory() const;
     void AddressChanged(QObject *sender);
 
     // The height of the editor's result under the editor.
@@ -149,9 +94,6 @@ public:
     TClientWindowEntry *WindowEntry() const { return windowEntry_.get(); }
     QString Caption() const { return caption_; }
 
-    // Transactions.
-    void UpdateTransactionActions();
-
     // Log.
     TLogMemo *Log() const { return log_; }
     void LogCopyToFile();
@@ -160,31 +102,25 @@ public:
     void aEDeleteExecute();
     void aEInsertExecute();
     void aEClearAllExecute();
-    // A tree or list starts and ends editing an item's caption: the edit keys go to the editor.
-    void BeginLabelEdit();
-    void EndLabelEdit();
 
-    // The window's own actions ("aEDelete", "aVList" ...).
-    TMainAction *ClientAction(const QString &name) const;
-    QMenu *PopupMenu(const QString &name) const;
+    // The window's own actions ("aEDelete", "aVList" ...) and pop-up menus.
+    TClientActions &Actions() const { return *actions_; }
 
     // How often the window rebuilt its objects after change events.
     int UpdateObjectsCount() const { return updateObjectsCount_; }
     const TPendingUpdate &PendingUpdate() const { return pending_; }
 
     // ---- Data browser pane ----
+    // Its grid shows the data browser's rows and the editor's result: where exports and prints
+    // find the rows shown.
     TDataBrowserPane *DataBrowser() const { return dataBrowser_.get(); }
-    // The grid of the data browser and the editor's result: where exports and prints find the
-    // rows shown.
-    TDBMySQLGrid *Grid() const;
 
     // ---- Bookmarks pane ----
     TBookmarksPane *Bookmarks() const { return bookmarks_; }
 
     // ---- SQL editor pane ----
-    // The editor with its result data set, completion and history; its memo.
+    // The editor with its result data set, completion and history.
     TEditorPane *SQLEditor() const { return editor_.get(); }
-    TSQLMemo *Editor() const;
 
     // ---- Explorer ----
     // The window's file folder: the session's, which the explorer shows and every file dialog
@@ -192,13 +128,6 @@ public:
     QString ExplorerFolder() const;
     void SetExplorerFolder(const QString &folder);
     TExplorerPane *Explorer() const { return explorer_; }
-
-    // ---- Copy and paste of objects (ObjectCopier.cpp; drops are the navigator pane's) ----
-    // References to the focused or selected objects onto the clipboard, and clones of them.
-    TObjectCopier &ObjectCopier() const { return *objectCopier_; }
-    // ---- end of copy and paste ----
-
-
 
 protected:
     bool event(QEvent *event) override;
@@ -209,10 +138,8 @@ protected:
     QMenu *createPopupMenu() override { return nullptr; }
 
 private:
-    // Status panel 1 for the object list: the selected key's or field's place in its table.
-    QString ListItemPosition(TPPreferences &prefs) const;
     // Construction.
-    void CreateActions();
+    void BindClientActions();
     void CreateMenus();
     void CreateControls();
     void CreateToolBars();
@@ -230,26 +157,6 @@ private:
     void FocusEnter(QWidget *control);
     void FocusExit(QWidget *control);
     void FocusChanged(QWidget *old, QWidget *now);
-
-    std::unique_ptr<TObjectCopier> objectCopier_;
-    void CreateObjectCopier();
-
-    // Action enabling and binding (WClientEnabling.cpp): the focus and the selection, gathered
-    // for the enabler.
-    std::unique_ptr<TActionEnabler> enabler_;
-    void CreateObjectMenus();
-    void FNavigatorEnter();
-    void FNavigatorExit();
-    void FListEnter();
-    void FListExit();
-    void FNavigatorSetMenuItems();
-    // row: the item the selection event reported (-1: none); selected: whether it is selected.
-    void FListSelectItem(int row, bool selected, bool fromPopup = false);
-    void CMChangeObjectMenuTexts();
-    void FillNameIntoPlainSQL(int kind);
-    void InsertMenuCaption(const QString &caption);
-    void BindObjectActions();
-    void BindFocusedObjectActions(bool list);
 
     // Views and panes.
     void ViewActionExecute(quint8 view);
@@ -276,13 +183,6 @@ private:
     void SessionEvent(std::type_index changedClass);
     void CMUpdateObjects();
 
-    // Transactions.
-    void aDAutoCommitExecute();
-    void aDCommitExecute();
-    void aDRollbackExecute();
-    // The action follows the server session, which a reconnect replaces.
-    void RefreshAutoCommit();
-
     // Log.
     void FLogEnter();
     void FLogExit();
@@ -300,15 +200,9 @@ private:
     bool destroyed_ = false;
     bool postShown_ = false;
     quint8 currentView_ = vwObjectBrowser;
-    // Enabling state (WClientEnabling.cpp).
-    QMenu *miNNameIntoPlainSQL_ = nullptr;
-    // The navigator's popup is open: its actions follow the navigator.
-    bool navigatorPopup_ = false;
     QString caption_;
     TPendingUpdate pending_;
     int updateObjectsCount_ = 0;
-    // The model forgot the server variables: the auto-commit action reads them again.
-    bool autoCommitStale_ = false;
 
     // The editor's result data set's events go to the data browser's grid.
     void ConnectResultEvents(TMySQLDataSet *dataSet);
@@ -316,10 +210,10 @@ private:
     void ExplorerFolderChanged();
     void ExplorerOpenSQLFile(const QString &fileName);
 
-    QList<TMainAction *> clientActions_;
-    QHash<QString, QMenu *> menus_;
-    // Shortcuts taken away while a caption is edited.
-    QHash<QString, QList<QKeySequence>> savedShortcuts_;
+    std::unique_ptr<TClientActions> actions_;
+    std::unique_ptr<TClientTransactions> transactions_;
+    // The focus and the selection, gathered for the object actions, copy and paste.
+    std::unique_ptr<TClientObjectActions> objectActions_;
 
     // Controls.
     QWidget *pAddressBar_ = nullptr;

@@ -2,25 +2,21 @@
 
 #include "app/client/WClient.h"
 
-#include "app/panes/DataBrowserPane.h"
-
 #include "access/MySQLTable.h"
+#include "app/client/ClientTransactions.h"
+#include "app/navigator/ObjectListModel.h"
+#include "app/panes/BookmarksPane.h"
+#include "app/panes/DataBrowserPane.h"
 #include "app/panes/EditorPane.h"
 #include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectKinds.h"
-#include "app/navigator/ObjectListModel.h"
 #include "model/ClientEvent.h"
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Table.h"
 #include "model/Variables.h"
-#include "app/panes/BookmarksPane.h"
 #include "settings/Bookmarks.h"
 
-#include <QApplication>
 #include <QPointer>
-#include <QSplitter>
-#include <QTreeView>
 
 namespace vx {
 
@@ -31,8 +27,8 @@ void TWClient::ClientEvent(const TCClientEvent &event)
     if (event.EventType != ceItemsChanged) {
         // The data browser's rows: only the selected table's events reach the grid's handlers.
         const auto *table = static_cast<const TCTable *>(event.Item);
-        if (!table || !table->DataSet || !table->Database || table->Name != SelectedTable()
-            || table->Database->Name != SelectedDatabase())
+        if (!table || !table->DataSet || !table->Database || table->Name != navigator_->SelectedTable() ||
+            table->Database->Name != navigator_->SelectedDatabase())
             return;
         TDataSet &dataSet = *table->DataSet;
         switch (event.EventType) {
@@ -50,11 +46,11 @@ void TWClient::ClientEvent(const TCClientEvent &event)
         return;
     }
     if (event.EventType == ceItemsChanged && event.ItemClass == typeid(TCVariables))
-        autoCommitStale_ = true;
+        transactions_->AutoCommitStale = true;
     // Only noted here: the model is in the middle of its change, the rebuild runs later. Until
     // then the list's rows may point at freed objects, and a paint must not read them.
-    if (event.EventType == ceItemsChanged && ListModel())
-        ListModel()->Forget();
+    if (event.EventType == ceItemsChanged && navigator_->ListModel())
+        navigator_->ListModel()->Forget();
     if (event.EventType == ceItemsChanged && pending_.Take(event))
         PostMessage(this, CM_UPDATEOBJECTS);
 }
@@ -80,8 +76,8 @@ void TWClient::CMUpdateObjects()
     }
 
     // The variables go with every new server session, auto-commit among them.
-    if (autoCommitStale_)
-        RefreshAutoCommit();
+    if (transactions_->AutoCommitStale)
+        transactions_->RefreshAutoCommit();
     // The tree again: the selection stays where its objects still are (else their database,
     // else the server), and the content follows it.
     navigator_->NavigatorRefreshWhenIdle();

@@ -2,22 +2,23 @@
 
 #include "app/client/WClient.h"
 
+#include "access/MySQLDataSet.h"
+#include "access/MySQLTable.h"
+#include "app/client/ClientActions.h"
+#include "app/client/ClientObjectActions.h"
+#include "app/client/ClientStatusBar.h"
+#include "app/editor/LogMemo.h"
+#include "app/editor/SQLMemo.h"
+#include "app/grid/DBMySQLGrid.h"
+#include "app/mainwindow/MainAction.h"
+#include "app/mainwindow/WMain.h"
+#include "app/navigator/NavigatorModel.h"
+#include "app/navigator/ObjectKinds.h"
 #include "app/panes/BookmarksPane.h"
 #include "app/panes/DataBrowserPane.h"
 #include "app/panes/EditorPane.h"
 #include "app/panes/ExplorerPane.h"
-
-#include "access/MySQLDataSet.h"
-#include "access/MySQLTable.h"
-#include "app/client/ClientStatusBar.h"
-#include "app/grid/DBMySQLGrid.h"
-#include "app/editor/LogMemo.h"
-#include "app/mainwindow/MainAction.h"
-#include "app/navigator/NavigatorModel.h"
 #include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectKinds.h"
-#include "app/editor/SQLMemo.h"
-#include "app/mainwindow/WMain.h"
 #include "model/Connection.h"
 #include "model/Table.h"
 #include "settings/Preferences.h"
@@ -25,14 +26,10 @@
 #include "settings/URI.h"
 #include "settings/forms/UIFunctions.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QSpinBox>
 #include <QFileInfo>
 #include <QListView>
 #include <QMenu>
 #include <QSplitter>
-#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -71,9 +68,9 @@ void TWClient::ViewActionExecute(quint8 view)
 QWidget *TWClient::ViewControl(quint8 view) const
 {
     switch (view) {
-    case vwObjectBrowser: return navigator_->ListPanel()->isHidden() ? nullptr : ListView();
-    case vwDataBrowser: return dataBrowser_->ResultPanel()->isHidden() ? nullptr : Grid();
-    default: return editor_->EditorPanel()->isHidden() ? nullptr : Editor();
+    case vwObjectBrowser: return navigator_->ListPanel()->isHidden() ? nullptr : navigator_->ListView();
+    case vwDataBrowser: return dataBrowser_->ResultPanel()->isHidden() ? nullptr : dataBrowser_->Grid();
+    default: return editor_->EditorPanel()->isHidden() ? nullptr : editor_->Memo();
     }
 }
 
@@ -81,13 +78,15 @@ void TWClient::SetView(quint8 view)
 {
     if (view != GetView() && navigator_->NavigatorChanging()) {
         currentView_ = view;
-        if (view == vwDataBrowser && !kind::IsTableLike(SelectedKind()) && !navigator_->LastTable.isEmpty())
-            navigator_->SelectNode(kind::Table, SelectedDatabase(), navigator_->LastTable);
-        else if (view == vwSQLEditor && SelectedKind() != kind::Server && SelectedKind() != kind::Database
-                 && SelectedKind() != kind::None)
-            navigator_->SelectNode(SelectedDatabase().isEmpty() ? kind::Server : kind::Database, SelectedDatabase());
+        if (view == vwDataBrowser && !kind::IsTableLike(navigator_->SelectedImageIndex()) &&
+            !navigator_->LastTable.isEmpty())
+            navigator_->SelectNode(kind::Table, navigator_->SelectedDatabase(), navigator_->LastTable);
+        else if (view == vwSQLEditor && navigator_->SelectedImageIndex() != kind::Server &&
+                 navigator_->SelectedImageIndex() != kind::Database && navigator_->SelectedImageIndex() != kind::None)
+            navigator_->SelectNode(navigator_->SelectedDatabase().isEmpty() ? kind::Server : kind::Database,
+                                   navigator_->SelectedDatabase());
         ViewChanged(nullptr);
-        navigator_->LastKind = SelectedKind();
+        navigator_->LastKind = navigator_->SelectedImageIndex();
     }
     ShowViewChecks();
 }
@@ -111,7 +110,9 @@ void TWClient::ViewChanged(QObject *sender)
     const quint8 view = GetView();
     if (sender != this) {
         // The data set of the view: the selected table's rows, or the editor's result.
-        TCTable *table = view == vwDataBrowser && kind::IsTableLike(SelectedKind()) ? navigator_->SelectedTableObject() : nullptr;
+        TCTable *table = view == vwDataBrowser && kind::IsTableLike(navigator_->SelectedImageIndex())
+                             ? navigator_->SelectedTableObject()
+                             : nullptr;
         TMySQLDataSet *dataSet = view == vwSQLEditor ? editor_->ResultDataSet() : table ? table->GetDataSet() : nullptr;
         if (dataSet)
             dataBrowser_->BindErrors(*dataSet);
@@ -126,13 +127,13 @@ void TWClient::ViewChanged(QObject *sender)
             ResultHeight = result->height();
 
         if (view == vwObjectBrowser)
-            navigator_->SetListStyle(!ClientAction(u"aVList"_s)->isChecked());
+            navigator_->SetListStyle(!actions_->ClientAction(u"aVList"_s)->isChecked());
         else if (view == vwDataBrowser)
             navigator_->ShowListView(true);
 
-        const TClientPanes panes = ClientPanes(view, SelectedKind(), dataSet != nullptr,
-                                               dataSet && dataSet->Active(),
-                                               dataSet && dataSet->Active() ? dataSet->FieldCount() : 0);
+        const TClientPanes panes =
+            ClientPanes(view, navigator_->SelectedImageIndex(), dataSet != nullptr, dataSet && dataSet->Active(),
+                        dataSet && dataSet->Active() ? dataSet->FieldCount() : 0);
         ApplyPanes(panes);
 
         if (panes.Result || (dataSet && !dataSet->Active()))
@@ -145,7 +146,7 @@ void TWClient::ViewChanged(QObject *sender)
         else if (table)
             dataBrowser_->DataBrowserQuery(sender);
 
-        if (sender && sender != NavigatorView() && !kind::IsTablePart(SelectedKind()))
+        if (sender && sender != navigator_->Tree() && !kind::IsTablePart(navigator_->SelectedImageIndex()))
             if (QWidget *control = ViewControl(view))
                 control->setFocus();
     }
@@ -175,16 +176,18 @@ void TWClient::UpdateViewActions()
 {
     TWMain *main = MainWindow();
     const quint8 view = GetView();
-    const bool dataBrowser = kind::IsTableLike(SelectedKind())
-                             || (!navigator_->LastDatabase.isEmpty() && navigator_->LastDatabase == SelectedDatabase() && !navigator_->LastTable.isEmpty());
+    const bool dataBrowser =
+        kind::IsTableLike(navigator_->SelectedImageIndex()) ||
+        (!navigator_->LastDatabase.isEmpty() && navigator_->LastDatabase == navigator_->SelectedDatabase() &&
+         !navigator_->LastTable.isEmpty());
     if (main && active_) {
         main->Action(u"aVObjectBrowser"_s)->setEnabled(true);
         main->Action(u"aVSQLEditor"_s)->setEnabled(true);
         main->Action(u"aVDataBrowser"_s)->setEnabled(dataBrowser);
         const bool editor = view == vwSQLEditor;
-        const bool text = Editor()->length() > 0; // without copying a big text
+        const bool text = editor_->Memo()->length() > 0; // without copying a big text
         main->Action(u"aFOpen"_s)->setEnabled(editor);
-        main->Action(u"aFSave"_s)->setEnabled(editor && text && Editor()->isModified());
+        main->Action(u"aFSave"_s)->setEnabled(editor && text && editor_->Memo()->isModified());
         main->Action(u"aFSaveAs"_s)->setEnabled(editor && text);
         main->Action(u"aDRun"_s)->setEnabled(editor && text);
         main->Action(u"aDRunSelection"_s)->setEnabled(editor && text);
@@ -192,10 +195,10 @@ void TWClient::UpdateViewActions()
         main->Action(u"aFRecentOpen"_s)->setEnabled(editor && session && session->Window
                                                     && session->Window->FilenameMRU->Count() > 0);
     }
-    ClientAction(u"aVList"_s)->setEnabled(view == vwObjectBrowser);
-    ClientAction(u"aVReport"_s)->setEnabled(view == vwObjectBrowser);
+    actions_->ClientAction(u"aVList"_s)->setEnabled(view == vwObjectBrowser);
+    actions_->ClientAction(u"aVReport"_s)->setEnabled(view == vwObjectBrowser);
     tbListViewStyle_->setEnabled(view == vwObjectBrowser);
-    dataBrowser_->SetApplyEnabled(kind::IsTableLike(SelectedKind()));
+    dataBrowser_->SetApplyEnabled(kind::IsTableLike(navigator_->SelectedImageIndex()));
     bObjectBrowser_->setChecked(view == vwObjectBrowser);
     bDataBrowser_->setChecked(view == vwDataBrowser);
     bSQLEditor_->setChecked(view == vwSQLEditor);
@@ -205,13 +208,14 @@ void TWClient::RefreshContent(QObject *sender)
 {
     if (GetView() == vwObjectBrowser && !navigator_->ListPanel()->isHidden()) {
         navigator_->ListViewRefresh(sender);
-    } else if (GetView() == vwDataBrowser && kind::IsTableLike(SelectedKind())) {
+    } else if (GetView() == vwDataBrowser && kind::IsTableLike(navigator_->SelectedImageIndex())) {
         TCTable *table = navigator_->SelectedTableObject();
-        if (table && Grid()->DataSet() && Grid()->DataSet() == table->DataSet.get())
+        if (table && dataBrowser_->Grid()->DataSet() && dataBrowser_->Grid()->DataSet() == table->DataSet.get())
             dataBrowser_->GridSetup(sender);
         else if (table)
             dataBrowser_->DataBrowserQuery(sender);
-    } else if (GetView() == vwSQLEditor && Grid()->DataSet() && Grid()->DataSet() == editor_->ResultDataSet()) {
+    } else if (GetView() == vwSQLEditor && dataBrowser_->Grid()->DataSet() &&
+               dataBrowser_->Grid()->DataSet() == editor_->ResultDataSet()) {
         // Back from the data browser: the result's columns as they were left.
         dataBrowser_->GridSetup(sender);
     }
@@ -227,11 +231,11 @@ QString TWClient::GetAddress() const
         return {};
     TAddressPlace place;
     place.View = GetView();
-    place.Database = SelectedDatabase();
-    place.Table = SelectedTable();
+    place.Database = navigator_->SelectedDatabase();
+    place.Table = navigator_->SelectedTable();
     // The open table browser's filter and offset come along: the address shows these rows.
     if (GetView() == vwDataBrowser)
-        if (auto *rows = qobject_cast<TMySQLTable *>(Grid()->DataSet()); rows && rows->Active()) {
+        if (auto *rows = qobject_cast<TMySQLTable *>(dataBrowser_->Grid()->DataSet()); rows && rows->Active()) {
             if (!rows->FilterSQL().isEmpty())
                 place.Filter = rows->FilterSQL();
             if (rows->Query().Offset > 0)
@@ -247,11 +251,6 @@ QString TWClient::GetAddress() const
     return addresses_->AddressOf(place);
 }
 
-const QStringList &TWClient::AddressHistory() const
-{
-    return addresses_->Entries();
-}
-
 bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
 {
     const std::optional<TAddressPlace> address = addresses_->PlaceOf(text);
@@ -263,7 +262,7 @@ bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
         return false;
     const std::optional<QString> &file = address->File;
     // The editor's unsaved text is asked for before a file takes its place.
-    if (file && Editor()->isModified() && !CloseQuery())
+    if (file && editor_->Memo()->isModified() && !CloseQuery())
         return false;
     QString database = address->Database;
     if (!database.isEmpty() && connection_) {
@@ -278,9 +277,9 @@ bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
         navigator_->SelectNode(kind::Database, database);
     else
         navigator_->SelectNode(kind::Table, database, address->Table);
-    if (view == vwDataBrowser && !kind::IsTableLike(SelectedKind()))
+    if (view == vwDataBrowser && !kind::IsTableLike(navigator_->SelectedImageIndex()))
         view = vwObjectBrowser;
-    if (view == vwSQLEditor && SelectedKind() == kind::Table)
+    if (view == vwSQLEditor && navigator_->SelectedImageIndex() == kind::Table)
         view = vwObjectBrowser;
     if (!opening_ && view == vwSQLEditor)
         editor_->SQLFileName.clear();
@@ -291,7 +290,7 @@ bool TWClient::SetAddress(const QString &text, TAddressOrigin origin)
         dataBrowser_->ClearBrowserQuery();
 
     if (view == GetView())
-        ViewChanged(NavigatorView());
+        ViewChanged(navigator_->Tree());
     else
         SetView(view);
     if (origin == TAddressOrigin::Window && (filter || offset)) {
@@ -324,7 +323,7 @@ void TWClient::SidePaneExecute(const QString &actionName)
         QWidget *Pane;
         QWidget *Control;
     } panes[] = {
-        {"aVNavigator", navigator_->NavigatorPanel(), NavigatorView()},
+        {"aVNavigator", navigator_->NavigatorPanel(), navigator_->Tree()},
         {"aVBookmarks", bookmarks_, bookmarks_->List()},
         {"aVExplorer", explorer_, explorer_->Files()},
         {"aVSQLHistory", editor_->HistoryPanel(), editor_->HistoryTree()},
@@ -379,16 +378,16 @@ void TWClient::AddressBarExecute()
 
 void TWClient::RefreshDefault(bool all, bool run)
 {
-    QMenu *refresh = menus_.value(u"MRefresh"_s);
+    QMenu *refresh = actions_->PopupMenu(u"MRefresh"_s);
     const QList<QAction *> items = refresh->actions();
     refresh->setDefaultAction(items.value(all ? 1 : 0));
-    TMainAction *chosen = ClientAction(all ? u"aVRefreshAll"_s : u"aVRefresh"_s);
+    TMainAction *chosen = actions_->ClientAction(all ? u"aVRefreshAll"_s : u"aVRefresh"_s);
     for (QToolButton *button : refreshButtons_)
         button->setDefaultAction(chosen);
     TWMain *main = MainWindow();
     if (main) {
-        ClientAction(u"aVRefresh"_s)->setIcon(all ? QIcon() : main->Action(u"aVRefresh"_s)->icon());
-        ClientAction(u"aVRefreshAll"_s)->setIcon(all ? main->Action(u"aVRefresh"_s)->icon() : QIcon());
+        actions_->ClientAction(u"aVRefresh"_s)->setIcon(all ? QIcon() : main->Action(u"aVRefresh"_s)->icon());
+        actions_->ClientAction(u"aVRefreshAll"_s)->setIcon(all ? main->Action(u"aVRefresh"_s)->icon() : QIcon());
     }
     if (run)
         chosen->trigger();
@@ -403,9 +402,7 @@ void TWClient::CMChangePreferences()
     if (!main)
         return;
     TPPreferences &prefs = main->Preferences();
-    for (TMainAction *action : clientActions_)
-        if (action->CaptionText)
-            action->setText(prefs.LoadStr(action->CaptionText));
+    actions_->ApplyTexts(prefs);
     UpdateSideBarCaption();
     for (QToolButton *view : {bObjectBrowser_, bDataBrowser_, bSQLEditor_})
         if (view->defaultAction())
@@ -417,20 +414,8 @@ void TWClient::CMChangePreferences()
     }
     tbListViewStyle_->setText(WithoutAmpersand(prefs.LoadStr(9)));
     tbListViewStyle_->setToolTip(tbListViewStyle_->text());
-
-    QMenu *refresh = menus_.value(u"MRefresh"_s);
-    refresh->actions().value(0)->setText(prefs.LoadStr(41));
-    refresh->actions().value(1)->setText(prefs.LoadStr(623));
-    if (QAction *empty = FindMenuItem(menus_.value(u"MLog"_s), u"smEEmpty"_s))
-        empty->setText(prefs.LoadStr(181));
     editor_->SQLHistoryTexts();
     explorer_->ApplyTexts(prefs);
-    if (QMenu *navigator = menus_.value(u"MNavigator"_s))
-        if (QAction *remove = FindMenuItem(navigator, u"miNDelete"_s))
-            remove->setText(prefs.LoadStr(559));
-    if (QMenu *list = menus_.value(u"MList"_s))
-        if (QAction *remove = FindMenuItem(list, u"mlDDelete"_s))
-            remove->setText(prefs.LoadStr(559));
 
     const QString create = WithoutAmpersand(prefs.LoadStr(26)) + u" %1"_s;
     const QString remove = WithoutAmpersand(prefs.LoadStr(177)) + u" %1"_s;
@@ -441,13 +426,13 @@ void TWClient::CMChangePreferences()
     dataBrowser_->ApplyTexts(prefs);
     dataBrowser_->ApplyGridLook(prefs);
 
-    CMChangeObjectMenuTexts();
-    Editor()->ApplyPreferences(prefs);
+    objectActions_->CMChangeObjectMenuTexts();
+    editor_->Memo()->ApplyPreferences(prefs);
     log_->ApplyPreferences(prefs);
     log_->LineLimit = prefs.LogLineCount;
 
     // The list nodes and their texts follow the preferences once the tree is built.
-    if (NavigatorModel() && NavigatorModel()->Root().isValid())
+    if (navigator_->Model() && navigator_->Model()->Root().isValid())
         navigator_->NavigatorRefresh(this);
     RefreshContent(this);
     SendMessage(this, CM_SYSFONTCHANGED);

@@ -1,10 +1,12 @@
 #include "app/launchers/ExportLauncher.h"
 
+#include "app/client/WClient.h"
 #include "app/grid/DBMySQLGrid.h"
 #include "app/launchers/ExportDialog.h"
 #include "app/navigator/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
-#include "app/client/WClient.h"
+#include "app/panes/DataBrowserPane.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -98,10 +100,10 @@ void AddDatabaseListItem(TObjectCollector &objects, TCDatabase &database, int it
 std::vector<TExportObject> ExportObjects(TWClient &client, TCConnection &connection)
 {
     TObjectCollector objects;
-    const QList<int> rows = client.SelectedListRows();
-    TObjectListModel *list = client.ListModel();
-    if (client.IsObjectList(client.focusWidget()) && list && !rows.isEmpty()) {
-        TCDatabase *database = connection.DatabaseByName(client.SelectedDatabase());
+    const QList<int> rows = client.Navigator()->SelectedListRows();
+    TObjectListModel *list = client.Navigator()->ListModel();
+    if (client.Navigator()->IsObjectList(client.focusWidget()) && list && !rows.isEmpty()) {
+        TCDatabase *database = connection.DatabaseByName(client.Navigator()->SelectedDatabase());
         switch (list->ContainerKind()) {
         case kind::Server:
             for (int row : rows)
@@ -125,12 +127,12 @@ std::vector<TExportObject> ExportObjects(TWClient &client, TCConnection &connect
         return objects.Take();
     }
 
-    const QString databaseName = client.FocusedDatabase();
+    const QString databaseName = client.Navigator()->FocusedDatabase();
     TCDatabase *database = databaseName.isEmpty() ? nullptr : connection.DatabaseByName(databaseName);
-    const QString tableName = client.FocusedTable();
-    if (client.FocusedImageIndex() == kind::Trigger) {
+    const QString tableName = client.Navigator()->FocusedTable();
+    if (client.Navigator()->FocusedImageIndex() == kind::Trigger) {
         if (database)
-            objects.Add(database->TriggerByName(client.FocusedName()));
+            objects.Add(database->TriggerByName(client.Navigator()->FocusedName()));
     } else if (!tableName.isEmpty()) {
         if (database)
             objects.AddTable(*database, database->TableByName(tableName));
@@ -157,7 +159,7 @@ bool LaunchExport(TWClient &client, int exportType)
     dialog->DBObjects.clear();
     dialog->Connection = client.Connection();
     dialog->DBGrid = nullptr;
-    TDBMySQLGrid *grid = client.Grid();
+    TDBMySQLGrid *grid = client.DataBrowser()->Grid();
     const QWidget *focused = client.focusWidget();
     if (grid && focused && (focused == grid || grid->isAncestorOf(focused)))
         dialog->DBGrid = grid;

@@ -1,10 +1,12 @@
 #include "app/launchers/ImportLauncher.h"
 
+#include "app/client/ClientActions.h"
+#include "app/client/WClient.h"
 #include "app/launchers/ImportDialog.h"
 #include "app/mainwindow/MainAction.h"
 #include "app/navigator/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
-#include "app/client/WClient.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -20,10 +22,10 @@ namespace {
 // The list's current item when it is selected, else its first selected one; -1: none.
 int SelectedListRow(const TWClient &client)
 {
-    const QList<int> rows = client.SelectedListRows();
-    const QString current = client.SelectedListItemName();
+    const QList<int> rows = client.Navigator()->SelectedListRows();
+    const QString current = client.Navigator()->SelectedListItemName();
     for (int row : rows)
-        if (client.ListModel()->Caption(row) == current)
+        if (client.Navigator()->ListModel()->Caption(row) == current)
             return row;
     return rows.isEmpty() ? -1 : rows.first();
 }
@@ -40,18 +42,18 @@ bool LaunchImport(TWClient &client, int importType)
     dialog->Connection = connection;
     dialog->Database = nullptr;
     dialog->Table = nullptr;
-    TObjectListModel *list = client.ListModel();
-    const int row = client.IsObjectList(client.focusWidget()) && list ? SelectedListRow(client) : -1;
+    TObjectListModel *list = client.Navigator()->ListModel();
+    const int row = client.Navigator()->IsObjectList(client.focusWidget()) && list ? SelectedListRow(client) : -1;
     if (connection && row >= 0 && list->ContainerKind() == kind::Server) {
         dialog->Database = connection->DatabaseByName(list->Caption(row));
     } else if (connection && row >= 0 && list->ContainerKind() == kind::Database) {
-        dialog->Database = connection->DatabaseByName(client.SelectedDatabase());
+        dialog->Database = connection->DatabaseByName(client.Navigator()->SelectedDatabase());
         if (dialog->Database && list->ItemKind(row) == kind::Table)
             dialog->Table = dialog->Database->BaseTableByName(list->Caption(row));
     } else if (connection) {
-        const QString database = client.FocusedDatabase();
+        const QString database = client.Navigator()->FocusedDatabase();
         dialog->Database = database.isEmpty() ? nullptr : connection->DatabaseByName(database);
-        const QString table = client.FocusedTable();
+        const QString table = client.Navigator()->FocusedTable();
         if (dialog->Database && !table.isEmpty())
             dialog->Table = dialog->Database->BaseTableByName(table);
     }
@@ -63,7 +65,7 @@ bool LaunchImport(TWClient &client, int importType)
         return false;
     client.SetExplorerFolder(dialog->Path);
     // What the import changed is read again, whatever list shows it.
-    client.ClientAction(u"aVRefreshAll"_s)->trigger();
+    client.Actions().ClientAction(u"aVRefreshAll"_s)->trigger();
     return true;
 }
 

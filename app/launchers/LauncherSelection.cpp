@@ -1,6 +1,7 @@
 #include "app/launchers/LauncherSelection.h"
 
 #include "app/client/WClient.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -9,7 +10,7 @@ namespace vx {
 
 TCDatabase *LauncherDatabase(TWClient &client)
 {
-    const QString database = client.SelectedDatabase();
+    const QString database = client.Navigator()->SelectedDatabase();
     return client.Connection() && !database.isEmpty() ? client.Connection()->DatabaseByName(database) : nullptr;
 }
 
@@ -17,11 +18,11 @@ TCBaseTable *LauncherTable(TWClient &client, TCDatabase *database)
 {
     if (!database)
         return nullptr;
-    const QString table = client.SelectedTable();
+    const QString table = client.Navigator()->SelectedTable();
     if (!table.isEmpty())
         return database->BaseTableByName(table);
-    if (client.IsObjectList(client.focusWidget()) && !client.SelectedListItemName().isEmpty())
-        return database->BaseTableByName(client.SelectedListItemName());
+    if (client.Navigator()->IsObjectList(client.focusWidget()) && !client.Navigator()->SelectedListItemName().isEmpty())
+        return database->BaseTableByName(client.Navigator()->SelectedListItemName());
     return nullptr;
 }
 

@@ -1,12 +1,14 @@
 #include "app/launchers/SearchLauncher.h"
 
+#include "access/DataSet.h"
+#include "app/client/WClient.h"
 #include "app/grid/DBMySQLGrid.h"
 #include "app/launchers/LauncherSelection.h"
+#include "app/launchers/SearchDialog.h"
 #include "app/navigator/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
-#include "app/launchers/SearchDialog.h"
-#include "app/client/WClient.h"
-#include "access/DataSet.h"
+#include "app/panes/DataBrowserPane.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/BaseTable.h"
 
 #include <QAbstractItemView>
@@ -18,11 +20,11 @@ namespace {
 // The column selected in the object list of a table; empty when the list shows none.
 QString SelectedListColumn(TWClient &client)
 {
-    if (!client.IsObjectList(client.focusWidget()) || client.SelectedListItemName().isEmpty())
+    if (!client.Navigator()->IsObjectList(client.focusWidget()) || client.Navigator()->SelectedListItemName().isEmpty())
         return {};
-    const QModelIndex current = client.ListView()->selectionModel()->currentIndex();
-    return current.isValid() && client.ListModel()->ItemKind(current.row()) == kind::Field
-               ? client.SelectedListItemName()
+    const QModelIndex current = client.Navigator()->ListView()->selectionModel()->currentIndex();
+    return current.isValid() && client.Navigator()->ListModel()->ItemKind(current.row()) == kind::Field
+               ? client.Navigator()->SelectedListItemName()
                : QString();
 }
 
@@ -41,7 +43,7 @@ bool LaunchSearch(TWClient &client, bool searchOnly)
     dialog->Field = nullptr;
     if (dialog->Table && dialog->Table->GetFields()) {
         const QString column = SelectedListColumn(client);
-        TDBMySQLGrid *grid = client.Grid();
+        TDBMySQLGrid *grid = client.DataBrowser()->Grid();
         if (!column.isEmpty())
             dialog->Field = dialog->Table->FieldByName(column);
         else if (client.GetView() == vwDataBrowser && grid && grid->hasFocus())

@@ -1,8 +1,9 @@
 #include "app/launchers/TransferLauncher.h"
 
-#include "app/navigator/ObjectKinds.h"
-#include "app/launchers/TransferDialog.h"
 #include "app/client/WClient.h"
+#include "app/launchers/TransferDialog.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/panes/NavigatorPane.h"
 
 namespace vx {
 
@@ -14,12 +15,12 @@ bool LaunchTransfer(TWClient &client, bool transfer)
     // Every field, so that nothing of an earlier call or drop, maybe of another window, stays.
     dialog->Transfer = transfer;
     dialog->MasterConnection = client.Connection();
-    dialog->MasterDatabaseName = client.SelectedDatabase();
+    dialog->MasterDatabaseName = client.Navigator()->SelectedDatabase();
     dialog->MasterTableName.clear();
     if (!dialog->MasterDatabaseName.isEmpty()) {
-        dialog->MasterTableName = client.SelectedTable();
-        if (dialog->MasterTableName.isEmpty() && client.SelectedKind() == kind::Database)
-            dialog->MasterTableName = client.SelectedListItemName();
+        dialog->MasterTableName = client.Navigator()->SelectedTable();
+        if (dialog->MasterTableName.isEmpty() && client.Navigator()->SelectedImageIndex() == kind::Database)
+            dialog->MasterTableName = client.Navigator()->SelectedListItemName();
     }
     dialog->SlaveConnection = nullptr;
     dialog->SlaveDatabaseName.clear();

@@ -1,14 +1,15 @@
 // The blob pane of a client window against the test server: which tabs a value shows, and
 // edits in the text and hex editors written back exactly (checked on a side connection).
 
-#include "access/MySQLTable.h"
 #include "app/grid/BlobPane.h"
+#include "access/MySQLTable.h"
 #include "app/grid/DBMySQLGrid.h"
 #include "app/grid/HexView.h"
-#include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectKinds.h"
 #include "app/launchers/ExportDialog.h"
 #include "app/launchers/ImportDialog.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/panes/DataBrowserPane.h"
+#include "app/panes/NavigatorPane.h"
 #include "settings/forms/Dialogs_Ext.h"
 #include "tests/app/ClientFixture.h"
 #include "tests/support/HookGuards.h"
@@ -110,7 +111,7 @@ protected:
         QCoreApplication::processEvents();
         Child<QCheckBox>(client_, u"FLimitEnabled"_s)->setChecked(false);
         client_->DataBrowser()->FLimitApplyClick();
-        grid_ = client_->Grid();
+        grid_ = client_->DataBrowser()->Grid();
         pane_ = client_->DataBrowser()->BlobPane();
         return client_;
     }

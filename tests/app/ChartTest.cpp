@@ -5,15 +5,16 @@
 #include "access/MySQLMonitor.h"
 #include "access/MySQLTable.h"
 #include "access/MySQLValues.h"
+#include "app/dialogs/DChart.h"
 #include "app/grid/DBMySQLGrid.h"
 #include "app/grid/DataGridModel.h"
-#include "app/panes/NavigatorPane.h"
 #include "app/navigator/ObjectKinds.h"
-#include "app/dialogs/DChart.h"
+#include "app/panes/DataBrowserPane.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"
-#include "settings/forms/UIFunctions.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
+#include "settings/forms/UIFunctions.h"
 #include "tests/app/ClientFixture.h"
 #include "tests/support/DialogDriver.h"
 
@@ -64,9 +65,9 @@ protected:
         if (client->GetView() != vwDataBrowser)
             client->SetView(vwDataBrowser);
         else
-            client->ViewChanged(client->NavigatorView());
+            client->ViewChanged(client->Navigator()->Tree());
         QCoreApplication::processEvents();
-        return qobject_cast<TMySQLTable *>(client->Grid()->DataSet());
+        return qobject_cast<TMySQLTable *>(client->DataBrowser()->Grid()->DataSet());
     }
 
     // The chart of a query's first column, shown without the modal loop.
@@ -196,7 +197,7 @@ TEST_F(ChartTest, GridColumnChartsWithDateLabelsWhenNoRowIsSelected)
     TMySQLTable *rows = Browse(client, u"days"_s);
     ASSERT_NE(rows, nullptr);
     ASSERT_EQ(rows->RecordCount(), 3);
-    TDBMySQLGrid *grid = client->Grid();
+    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
     grid->setFocus();
     QCoreApplication::processEvents();
     const auto column = [&](const QString &name) { return rows->FieldByName(name).FieldNo - 1; };
@@ -263,9 +264,9 @@ TEST_F(ChartTest, ListColumnReadsTheWholeTableWhenTheBrowserHasOneBlock)
         QCoreApplication::processEvents();
         client->Navigator()->SelectListItem(u"n"_s);
         // Into the list from the navigator, as a click on the item goes.
-        client->NavigatorView()->setFocus();
+        client->Navigator()->Tree()->setFocus();
         QCoreApplication::processEvents();
-        client->ListView()->setFocus();
+        client->Navigator()->ListView()->setFocus();
         QCoreApplication::processEvents();
         EXPECT_TRUE(Action(u"aFExportChart"_s)->isEnabled());
         record();

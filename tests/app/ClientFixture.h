@@ -138,7 +138,7 @@ protected:
     // the list the focus; false when one is missing.
     static bool SelectItems(TWClient *client, const QStringList &captions, int itemKind = kind::None)
     {
-        TObjectListModel *list = client->ListModel();
+        TObjectListModel *list = client->Navigator()->ListModel();
         // A change event still on its way would refill the list and drop the selection.
         QCoreApplication::processEvents();
         if (!QTest::qWaitFor([list] { return !list->Stale(); }, 5000))
@@ -150,8 +150,8 @@ protected:
                 selection.select(list->index(row, 0), list->index(row, list->columnCount() - 1));
                 ++found;
             }
-        client->ListView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-        client->ListView()->setFocus();
+        client->Navigator()->ListView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        client->Navigator()->ListView()->setFocus();
         QCoreApplication::processEvents();
         return found == captions.size();
     }

@@ -5,11 +5,13 @@
 #include "access/MySQLConnection.h"
 #include "access/MySQLTable.h"
 #include "app/client/ClientStatusBar.h"
-#include "app/grid/DBMySQLGrid.h"
 #include "app/editor/LogMemo.h"
-#include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectKinds.h"
 #include "app/editor/SQLMemo.h"
+#include "app/grid/DBMySQLGrid.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/panes/DataBrowserPane.h"
+#include "app/panes/EditorPane.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
@@ -89,7 +91,7 @@ protected:
     void ChooseTable(TWClient *client, const QString &table = u"t"_s)
     {
         client->Navigator()->SelectNode(table.isEmpty() ? kind::Database : kind::Table, db_, table); // unfolds it
-        QTreeView *tree = client->NavigatorView();
+        QTreeView *tree = client->Navigator()->Tree();
         const QPersistentModelIndex node = tree->currentIndex();
         client->Navigator()->SelectNode(kind::Server);
         tree->scrollTo(node);
@@ -99,10 +101,10 @@ protected:
     // The editor's text replaced and run by F9.
     void TypeAndRun(TWClient *client, const QString &sql)
     {
-        client->Editor()->setFocus();
-        client->Editor()->selectAll();
-        QTest::keyClick(client->Editor(), Qt::Key_Delete);
-        QTest::keyClicks(client->Editor(), sql);
+        client->SQLEditor()->Memo()->setFocus();
+        client->SQLEditor()->Memo()->selectAll();
+        QTest::keyClick(client->SQLEditor()->Memo(), Qt::Key_Delete);
+        QTest::keyClicks(client->SQLEditor()->Memo(), sql);
         Press(Qt::Key_F9);
     }
     // The data browser's limit set through its check box, its field and its apply button.
@@ -137,7 +139,7 @@ TEST_F(ClientInputTest, ViewsFollowTheirKeysButtonsAndMenuEntries)
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
     ChooseTable(client);
-    ASSERT_EQ(client->SelectedKind(), kind::Table);
+    ASSERT_EQ(client->Navigator()->SelectedImageIndex(), kind::Table);
     TPPreferences &prefs = main_->Preferences();
     const auto name = [&](int text) { return prefs.LoadStr(text).remove(u'&'); };
     const struct {
@@ -161,8 +163,8 @@ TEST_F(ClientInputTest, ViewsFollowTheirKeysButtonsAndMenuEntries)
         EXPECT_EQ(Child<QToolBar>(client, u"TBDefinitions"_s)->isVisible(), step.view == vwObjectBrowser);
         EXPECT_EQ(Child<QToolBar>(client, u"TBBrowser"_s)->isVisible(), step.view == vwDataBrowser);
         EXPECT_EQ(Child<QToolBar>(client, u"TBPlainSQL"_s)->isVisible(), step.view == vwSQLEditor);
-        EXPECT_EQ(client->Editor()->isVisible(), step.view == vwSQLEditor);
-        EXPECT_EQ(client->ListView()->isVisible(), step.view == vwObjectBrowser);
+        EXPECT_EQ(client->SQLEditor()->Memo()->isVisible(), step.view == vwSQLEditor);
+        EXPECT_EQ(client->Navigator()->ListView()->isVisible(), step.view == vwObjectBrowser);
         EXPECT_TRUE(client->Caption().contains(name(4 + step.view))) << client->Caption().toStdString();
         EXPECT_EQ(Action(u"aVObjectBrowser"_s)->isChecked(), step.view == vwObjectBrowser);
         EXPECT_EQ(Action(u"aVDataBrowser"_s)->isChecked(), step.view == vwDataBrowser);
@@ -173,8 +175,8 @@ TEST_F(ClientInputTest, ViewsFollowTheirKeysButtonsAndMenuEntries)
     EXPECT_FALSE(Action(u"aDRun"_s)->isEnabled()) << "nothing to run yet";
     TypeAndRun(client, u"SELECT 41 + 1 AS a"_s);
     EXPECT_TRUE(Action(u"aDRun"_s)->isEnabled());
-    ASSERT_TRUE(client->Grid()->isVisible());
-    EXPECT_EQ(Cell(client->Grid(), 0, 0), u"42"_s);
+    ASSERT_TRUE(client->DataBrowser()->Grid()->isVisible());
+    EXPECT_EQ(Cell(client->DataBrowser()->Grid(), 0, 0), u"42"_s);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
@@ -202,9 +204,9 @@ TEST_F(ClientInputTest, EachKeyHasOneOwnerAtATime)
     // A modal box shown while the grid has the focus gives the keys back when it goes.
     Press(Qt::Key_F8);
     TypeAndRun(client, u"SELECT 1 AS a"_s);
-    ASSERT_TRUE(client->Grid()->isVisible());
-    ClickCell(client->Grid(), 0, 0);
-    ASSERT_TRUE(client->Grid()->hasFocus());
+    ASSERT_TRUE(client->DataBrowser()->Grid()->isVisible());
+    ClickCell(client->DataBrowser()->Grid(), 0, 0);
+    ASSERT_TRUE(client->DataBrowser()->Grid()->hasFocus());
     EXPECT_TRUE(Action(u"aDDeleteRecord"_s)->shortcuts().contains(QKeySequence(Qt::Key_Delete)));
     bool shown = false;
     test::WhenShown<QDialog>([&shown](QDialog *box) {
@@ -215,13 +217,13 @@ TEST_F(ClientInputTest, EachKeyHasOneOwnerAtATime)
     ASSERT_TRUE(test::Eventually(3000, [&] { return shown; })) << "no box from Ctrl+G";
     QTest::qWait(50);
     QApplication::setActiveWindow(main_.get()); // as the desktop gives the window back
-    Click(client->Editor()->viewport());
-    ASSERT_TRUE(client->Editor()->hasFocus());
+    Click(client->SQLEditor()->Memo()->viewport());
+    ASSERT_TRUE(client->SQLEditor()->Memo()->hasFocus());
     EXPECT_FALSE(Action(u"aDDeleteRecord"_s)->isEnabled()) << "no record to delete in the editor";
     EXPECT_TRUE(Action(u"aDDeleteRecord"_s)->shortcuts().isEmpty());
     EXPECT_TRUE(Action(u"aDRun"_s)->shortcuts().contains(QKeySequence(u"F9"_s)));
     TypeAndRun(client, u"SELECT 2 AS a"_s);
-    EXPECT_EQ(Cell(client->Grid(), 0, 0), u"2"_s) << "F9 in the editor ran nothing";
+    EXPECT_EQ(Cell(client->DataBrowser()->Grid(), 0, 0), u"2"_s) << "F9 in the editor ran nothing";
 }
 
 TEST_F(ClientInputTest, CancelStopsTheStatementAndKeepsTheSession)
@@ -275,7 +277,7 @@ TEST_F(ClientInputTest, CancelStopsTheStatementAndKeepsTheSession)
         EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 
         TypeAndRun(client, u"SELECT @x, @y, (SELECT COUNT(*) FROM t WHERE id = 101), CONNECTION_ID()"_s);
-        TDBMySQLGrid *grid = client->Grid();
+        TDBMySQLGrid *grid = client->DataBrowser()->Grid();
         EXPECT_EQ(Cell(grid, 0, 0), u"5"_s) << "the session's variable is gone";
         EXPECT_NE(Cell(grid, 0, 1), u"1"_s) << "the script went on after the cancel";
         EXPECT_EQ(Cell(grid, 0, 2), u"1"_s) << "the open transaction's row is gone";
@@ -292,7 +294,7 @@ TEST_F(ClientInputTest, EnterInTheListsRenameKeepsTheNewName)
     ASSERT_NE(client, nullptr);
     ChooseTable(client, {});
     Press(Qt::Key_F6);
-    QAbstractItemView *list = client->ListView();
+    QAbstractItemView *list = client->Navigator()->ListView();
     ASSERT_TRUE(list->isVisible());
     QModelIndex item;
     for (int row = 0; row < list->model()->rowCount(); ++row)
@@ -325,7 +327,7 @@ TEST_F(ClientInputTest, TheLimitIsThePageAlsoInARestoredSession)
 
     ApplyLimit(client, u"1"_s);
     ASSERT_TRUE(Child<QCheckBox>(client, u"FLimitEnabled"_s)->isChecked());
-    TDBMySQLGrid *grid = client->Grid();
+    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
     ASSERT_NE(grid->DataSet(), nullptr);
     EXPECT_EQ(grid->model()->rowCount(), 1);
     ClickCell(grid, 0, 0);
@@ -340,9 +342,9 @@ TEST_F(ClientInputTest, TheLimitIsThePageAlsoInARestoredSession)
     client = OpenClient(session);
     ASSERT_NE(client, nullptr);
     ASSERT_EQ(client->GetView(), vwDataBrowser);
-    ASSERT_NE(client->Grid()->DataSet(), nullptr);
+    ASSERT_NE(client->DataBrowser()->Grid()->DataSet(), nullptr);
     EXPECT_TRUE(Child<QCheckBox>(client, u"FLimitEnabled"_s)->isChecked());
-    EXPECT_EQ(client->Grid()->DataSet()->RecordCount(), 1);
+    EXPECT_EQ(client->DataBrowser()->Grid()->DataSet()->RecordCount(), 1);
 }
 
 TEST_F(ClientInputTest, InsertRecordEditsTheNewRowAndEscGivesTheViewsBack)
@@ -352,7 +354,7 @@ TEST_F(ClientInputTest, InsertRecordEditsTheNewRowAndEscGivesTheViewsBack)
     ASSERT_NE(client, nullptr);
     ChooseTable(client);
     Press(Qt::Key_F7);
-    TDBMySQLGrid *grid = client->Grid();
+    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
     ASSERT_TRUE(grid->isVisible());
     ClickCell(grid, 2, 0);
     ASSERT_TRUE(grid->hasFocus());
@@ -389,8 +391,8 @@ TEST_F(ClientInputTest, WhatIsEnabledDoesSomething)
     client->Navigator()->SelectNode(kind::Database, db_);
     Press(Qt::Key_F8);
     TypeAndRun(client, u"SELECT 5 AS five"_s);
-    client->Editor()->selectAll();
-    QTest::keyClick(client->Editor(), Qt::Key_Delete);
+    client->SQLEditor()->Memo()->selectAll();
+    QTest::keyClick(client->SQLEditor()->Memo(), Qt::Key_Delete);
     if (!Action(u"aVSQLHistory"_s)->isChecked())
         ChooseMenuEntry(u"aVSQLHistory"_s);
     auto *history = Child<QTreeView>(client, u"FSQLHistory"_s);
@@ -405,11 +407,12 @@ TEST_F(ClientInputTest, WhatIsEnabledDoesSomething)
     QTest::mouseClick(history->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(history->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(client->Editor()->text().contains(u"SELECT 5 AS five"_s)) << client->Editor()->text().toStdString();
+    EXPECT_TRUE(client->SQLEditor()->Memo()->text().contains(u"SELECT 5 AS five"_s))
+        << client->SQLEditor()->Memo()->text().toStdString();
 
     // An editor's result has no table to filter: its grid menu offers no quick filter.
     TypeAndRun(client, u"SELECT 5 AS five"_s);
-    TDBMySQLGrid *grid = client->Grid();
+    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
     ClickCell(grid, 0, 0);
     bool seen = false;
     QTimer::singleShot(300, [&] {
@@ -449,13 +452,14 @@ TEST_F(ClientInputTest, TheStatusBarCountsWhatTheViewShows)
     ChooseTable(client);
     Press(Qt::Key_F7);
     ASSERT_EQ(client->GetView(), vwDataBrowser);
-    ASSERT_NE(client->Grid()->DataSet(), nullptr);
+    ASSERT_NE(client->DataBrowser()->Grid()->DataSet(), nullptr);
     EXPECT_EQ(count(), main_->Preferences().LoadStr(687, u"30"_s));
     // The table's columns and key in the object browser: three objects, not the grid's rows.
     Press(Qt::Key_F6);
     ASSERT_EQ(client->GetView(), vwObjectBrowser);
-    EXPECT_EQ(count(), main_->Preferences().LoadStr(687, QString::number(client->ListView()->model()->rowCount())));
-    EXPECT_EQ(client->ListView()->model()->rowCount(), 3);
+    EXPECT_EQ(count(),
+              main_->Preferences().LoadStr(687, QString::number(client->Navigator()->ListView()->model()->rowCount())));
+    EXPECT_EQ(client->Navigator()->ListView()->model()->rowCount(), 3);
 
     // An editor's SELECT changed no rows: its result says no count of affected ones.
     client->Navigator()->SelectNode(kind::Database, db_);
@@ -482,7 +486,7 @@ TEST_F(ClientInputTest, TheStatusBarTellsSelectionsPositionsAndTheRun)
     ChooseTable(client);
     Press(Qt::Key_F6);
     ASSERT_EQ(client->GetView(), vwObjectBrowser);
-    QAbstractItemView *list = client->ListView();
+    QAbstractItemView *list = client->Navigator()->ListView();
     ASSERT_EQ(list->model()->rowCount(), 3);
     const QHash<QString, QString> positions{{u"Primary Index"_s, prefs.LoadStr(377) + u": 0"_s},
                                             {u"id"_s, prefs.LoadStr(372) + u": 0"_s},
@@ -504,7 +508,7 @@ TEST_F(ClientInputTest, TheStatusBarTellsSelectionsPositionsAndTheRun)
     Press(Qt::Key_F7);
     ASSERT_EQ(client->GetView(), vwDataBrowser);
     ApplyLimit(client, u"10"_s);
-    TDBMySQLGrid *grid = client->Grid();
+    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
     ASSERT_NE(grid->DataSet(), nullptr);
     ASSERT_EQ(grid->DataSet()->RecordCount(), 10);
     ClickCell(grid, 0, 0);
@@ -538,7 +542,7 @@ TEST_F(ClientInputTest, EnumCellsOfferTheirMembers)
     ChooseTable(client, u"e"_s);
     Press(Qt::Key_F7);
     ASSERT_EQ(client->GetView(), vwDataBrowser);
-    TDBMySQLGrid *grid = client->Grid();
+    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
     ASSERT_NE(grid->DataSet(), nullptr);
 
     // The ENUM column's editor lists the members; the next one is picked by a key.
@@ -576,7 +580,7 @@ TEST_F(ClientInputTest, TheNavigatorListsTablesByNameAndFollowsTheEditor)
     side_.Query(u"CREATE TABLE `%1`.a (a INT)"_s.arg(db_));
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    QTreeView *tree = client->NavigatorView();
+    QTreeView *tree = client->Navigator()->Tree();
     const auto tables = [&] {
         client->Navigator()->SelectNode(kind::Database, db_);
         const QModelIndex database = tree->currentIndex();

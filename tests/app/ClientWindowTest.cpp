@@ -2,19 +2,20 @@
 // one connection, the close rules, transactions, change events and the keys of the window.
 
 #include "access/CodePage.h"
-#include "app/client/ClientStatusBar.h"
-#include "app/mainwindow/ClientWindowEntry.h"
-#include "app/mainwindow/DialogRegistry.h"
-#include "app/panes/EditorPane.h"
-#include "app/launchers/ExportDialog.h"
-#include "app/editor/LogMemo.h"
-#include "app/mainwindow/MainAction.h"
-#include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectKinds.h"
-#include "app/client/WClient.h"
-#include "app/mainwindow/WMain.h"
 #include "access/MySQLDataSet.h"
 #include "access/MySQLLibrary.h"
+#include "app/client/ClientActions.h"
+#include "app/client/ClientStatusBar.h"
+#include "app/client/WClient.h"
+#include "app/editor/LogMemo.h"
+#include "app/launchers/ExportDialog.h"
+#include "app/mainwindow/ClientWindowEntry.h"
+#include "app/mainwindow/DialogRegistry.h"
+#include "app/mainwindow/MainAction.h"
+#include "app/mainwindow/WMain.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/panes/EditorPane.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/Connections.h"
 #include "model/Databases.h"
 #include "model/Variables.h"
@@ -22,13 +23,13 @@
 #include "settings/Sessions.h"
 #include "settings/forms/Dialogs_Ext.h"
 #include "tests/access/tunnel/RelayServer.h"
-#include "tools/dialogs/DExport.h"
 #include "tests/app/ClientFixture.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/HookGuards.h"
 #include "tests/support/PreferencesFixture.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
+#include "tools/dialogs/DExport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -83,7 +84,7 @@ TEST_F(ClientWindowTest, TheLayoutComesBackAsItWasLeft)
     log->setSizes({0, total});
     EXPECT_GE(log->sizes().value(0), client->findChild<QWidget *>(u"PContent"_s)->minimumHeight());
     log->setSizes({total - 90, 90});
-    client->ClientAction(u"aVList"_s)->trigger();
+    client->Actions().ClientAction(u"aVList"_s)->trigger();
     Action(u"aVAddressBar"_s)->trigger();
     const bool addressBar = Action(u"aVAddressBar"_s)->isChecked();
     auto *addresses = Child<QComboBox>(client, u"FAddress"_s);
@@ -113,7 +114,7 @@ TEST_F(ClientWindowTest, TheLayoutComesBackAsItWasLeft)
     EXPECT_FALSE(Action(u"aVNavigator"_s)->isChecked());
     EXPECT_TRUE(Action(u"aVSQLLog"_s)->isChecked());
     EXPECT_EQ(Action(u"aVAddressBar"_s)->isChecked(), addressBar);
-    EXPECT_TRUE(client->ClientAction(u"aVList"_s)->isChecked());
+    EXPECT_TRUE(client->Actions().ClientAction(u"aVList"_s)->isChecked());
     // The first ten of the box, the latest places, in their order.
     addresses = Child<QComboBox>(client, u"FAddress"_s);
     QStringList shown;
@@ -418,22 +419,22 @@ TEST_F(ClientWindowTest, DelAndInsActOnTheFocusedNavigatorNode)
                                                           0, navigator->currentIndex());
     ASSERT_EQ(trigger.data(Qt::UserRole).toInt(), kind::Trigger);
     emit navigator->customContextMenuRequested(navigator->visualRect(trigger).center());
-    client->PopupMenu(u"MNavigator"_s)->close();
-    client->ClientAction(u"aEDelete"_s)->trigger();
+    client->Actions().PopupMenu(u"MNavigator"_s)->close();
+    client->Actions().ClientAction(u"aEDelete"_s)->trigger();
     client->Navigator()->SelectNode(kind::Users);
-    client->ClientAction(u"aEInsert"_s)->trigger();
+    client->Actions().ClientAction(u"aEInsert"_s)->trigger();
     client->Navigator()->SelectNode(kind::Table, database.Name(), u"t"_s);
-    client->ClientAction(u"aEInsert"_s)->trigger();
+    client->Actions().ClientAction(u"aEInsert"_s)->trigger();
     EXPECT_EQ(ran, (QStringList{u"aDDeleteTrigger"_s, u"aDCreateUser"_s}));
 
     // While a caption is edited the edit keys belong to the editor.
-    client->BeginLabelEdit();
+    client->Actions().BeginLabelEdit();
     EXPECT_TRUE(Action(u"aECopy"_s)->shortcuts().isEmpty());
-    EXPECT_TRUE(client->ClientAction(u"aEDelete"_s)->shortcuts().isEmpty());
-    client->EndLabelEdit();
+    EXPECT_TRUE(client->Actions().ClientAction(u"aEDelete"_s)->shortcuts().isEmpty());
+    client->Actions().EndLabelEdit();
     EXPECT_EQ(Action(u"aECopy"_s)->shortcut(), QKeySequence(u"Ctrl+C"_s));
-    EXPECT_EQ(client->ClientAction(u"aEDelete"_s)->shortcut(), QKeySequence(u"Del"_s));
-    EXPECT_EQ(client->ClientAction(u"aEInsert"_s)->shortcut(), QKeySequence(u"Ins"_s));
+    EXPECT_EQ(client->Actions().ClientAction(u"aEDelete"_s)->shortcut(), QKeySequence(u"Del"_s));
+    EXPECT_EQ(client->Actions().ClientAction(u"aEInsert"_s)->shortcut(), QKeySequence(u"Ins"_s));
 }
 
 TEST_F(ClientWindowTest, ViewsMoveTheSelectionAndTheHistory)
@@ -449,22 +450,22 @@ TEST_F(ClientWindowTest, ViewsMoveTheSelectionAndTheHistory)
     // The SQL editor on a table moves to its database.
     client->Navigator()->SelectNode(kind::Table, database, u"t"_s);
     client->ViewChanged(client->findChild<QTreeView *>(u"FNavigator"_s));
-    const int entries = int(client->AddressHistory().size());
+    const int entries = int(client->Addresses().Entries().size());
     client->SetView(vwSQLEditor);
-    EXPECT_EQ(client->SelectedKind(), kind::Database);
-    EXPECT_EQ(client->SelectedDatabase(), database);
-    EXPECT_EQ(client->AddressHistory().size(), entries) << "a view switch is no new place";
+    EXPECT_EQ(client->Navigator()->SelectedImageIndex(), kind::Database);
+    EXPECT_EQ(client->Navigator()->SelectedDatabase(), database);
+    EXPECT_EQ(client->Addresses().Entries().size(), entries) << "a view switch is no new place";
 
     // The data browser on the database goes back to the table browsed last.
     EXPECT_TRUE(Action(u"aVDataBrowser"_s)->isEnabled());
     client->SetView(vwDataBrowser);
-    EXPECT_EQ(client->SelectedKind(), kind::Table);
-    EXPECT_EQ(client->SelectedTable(), u"t"_s);
+    EXPECT_EQ(client->Navigator()->SelectedImageIndex(), kind::Table);
+    EXPECT_EQ(client->Navigator()->SelectedTable(), u"t"_s);
 
     // A node chosen in the navigator is a new place.
     client->Navigator()->SelectNode(kind::Database, database);
     client->ViewChanged(client->findChild<QTreeView *>(u"FNavigator"_s));
-    EXPECT_EQ(client->AddressHistory().size(), entries + 1);
+    EXPECT_EQ(client->Addresses().Entries().size(), entries + 1);
 
     // Closing the last side pane hides the side bar.
     ASSERT_TRUE(Action(u"aVNavigator"_s)->isChecked());
@@ -528,7 +529,7 @@ TEST_F(ClientWindowTest, TheLogOffersEmptyWithoutASelectionAndSavesItAll)
     ASSERT_TRUE(log->text().contains(u"Привет"_s));
 
     QAction *empty = nullptr;
-    for (QAction *item : client->PopupMenu(u"MLog"_s)->actions())
+    for (QAction *item : client->Actions().PopupMenu(u"MLog"_s)->actions())
         if (item->objectName() == u"smEEmpty"_s)
             empty = item;
     ASSERT_NE(empty, nullptr);

@@ -2,15 +2,16 @@
 // the quick filter's prompt items and the grid's go to by key values or by line.
 
 #include "access/MySQLTable.h"
-#include "app/grid/DBMySQLGrid.h"
-#include "app/grid/DataGridModel.h"
-#include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectCommands.h"
-#include "app/navigator/ObjectKinds.h"
-#include "app/navigator/ObjectListModel.h"
 #include "app/dialogs/DGoto.h"
 #include "app/dialogs/DQuickFilter.h"
 #include "app/dialogs/DStatement.h"
+#include "app/grid/DBMySQLGrid.h"
+#include "app/grid/DataGridModel.h"
+#include "app/navigator/ObjectCommands.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/navigator/ObjectListModel.h"
+#include "app/panes/DataBrowserPane.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"
 #include "model/Processes.h"
 #include "settings/Preferences.h"
@@ -64,12 +65,12 @@ protected:
         if (client->GetView() != vwDataBrowser)
             client->SetView(vwDataBrowser);
         else
-            client->ViewChanged(client->NavigatorView());
+            client->ViewChanged(client->Navigator()->Tree());
         QCoreApplication::processEvents();
         // The whole table: a table chosen comes with the limit it had, switched off here.
         Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(false);
         client->DataBrowser()->FLimitApplyClick();
-        return qobject_cast<TMySQLTable *>(client->Grid()->DataSet());
+        return qobject_cast<TMySQLTable *>(client->DataBrowser()->Grid()->DataSet());
     }
 
     // The go to of the focused grid, through the main action, answered by answer.
@@ -77,12 +78,12 @@ protected:
     {
         // The program active again after the last dialog, as a click into it makes it.
         QApplication::setActiveWindow(main_.get());
-        client->Grid()->setFocus();
+        client->DataBrowser()->Grid()->setFocus();
         QCoreApplication::processEvents();
         return test::RunDialog<TDGoto>([&] { return Action(u"aSGoto"_s)->trigger(), true; }, answer, press);
     }
 
-    int CurrentColumn(TWClient *client) const { return client->Grid()->currentIndex().column(); }
+    int CurrentColumn(TWClient *client) const { return client->DataBrowser()->Grid()->currentIndex().column(); }
     QString Text(int number) { return main_->Preferences().LoadStr(number); }
 
     test::SideConnection side_;
@@ -98,7 +99,7 @@ TEST_F(DataBrowserDialogsTest, PromptItemsAskTheValueStartingWithTheCell)
     TMySQLTable *rows = Browse(client, u"t"_s);
     ASSERT_NE(rows, nullptr);
     ASSERT_TRUE(rows->LocateW(u"id"_s, {4}, false, false));
-    TDBMySQLGrid *grid = client->Grid();
+    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
     const int name = rows->FieldByName(u"name"_s).FieldNo - 1;
     grid->setCurrentIndex(grid->model()->index(int(rows->RecNo()), name));
     client->DataBrowser()->MGridPopup();
@@ -156,7 +157,7 @@ TEST_F(DataBrowserDialogsTest, GotoLocatesThePrimaryKeysValues)
     ASSERT_NE(rows, nullptr);
     ASSERT_EQ(rows->RecordCount(), 3);
     const int v = rows->FieldByName(u"v"_s).FieldNo - 1;
-    client->Grid()->setCurrentIndex(client->Grid()->model()->index(0, v));
+    client->DataBrowser()->Grid()->setCurrentIndex(client->DataBrowser()->Grid()->model()->index(0, v));
 
     QStringList labels;
     EXPECT_TRUE(Goto(client, [&](TDGoto *d) {
@@ -170,7 +171,7 @@ TEST_F(DataBrowserDialogsTest, GotoLocatesThePrimaryKeysValues)
     EXPECT_EQ(labels.size(), 3);
     EXPECT_EQ(rows->FieldByName(u"v"_s).AsString(), u"20"_s);
     EXPECT_EQ(CurrentColumn(client), rows->FieldByName(u"a"_s).FieldNo - 1) << "the first key column";
-    EXPECT_EQ(client->Grid()->currentIndex().row(), int(rows->RecNo()));
+    EXPECT_EQ(client->DataBrowser()->Grid()->currentIndex().row(), int(rows->RecNo()));
     EXPECT_TRUE(boxes.texts.isEmpty());
 
     // Not found: the box, and the record stays.
@@ -202,7 +203,7 @@ TEST_F(DataBrowserDialogsTest, GotoALineWithoutAKeyMovesThereOrBeeps)
     gotoLine(u"300"_s);
     EXPECT_EQ(rows->RecNo(), 299);
     EXPECT_EQ(rows->FieldByName(u"n"_s).AsString(), u"300"_s);
-    EXPECT_EQ(client->Grid()->currentIndex().row(), 299);
+    EXPECT_EQ(client->DataBrowser()->Grid()->currentIndex().row(), 299);
     EXPECT_EQ(beeps, 0);
 
     for (const QString &bad : {u"0"_s, u"1001"_s, u"-3"_s, u"x"_s}) {
@@ -223,7 +224,7 @@ TEST_F(DataBrowserDialogsTest, AProcessShowsItsGroupOnlyAndItsSourceOnlyWithSQL)
     client->Navigator()->SelectNode(kind::Processes);
     QCoreApplication::processEvents();
     client->Navigator()->ListViewRefresh(nullptr);
-    TObjectListModel *list = client->ListModel();
+    TObjectListModel *list = client->Navigator()->ListModel();
     int shown = 0;
     for (int row = 0; row < list->rowCount(); ++row) {
         if (list->ItemKind(row) != kind::ProcessItem)
@@ -233,16 +234,19 @@ TEST_F(DataBrowserDialogsTest, AProcessShowsItsGroupOnlyAndItsSourceOnlyWithSQL)
         const TCProcess *process = client->Connection()->ProcessById(id.toULongLong());
         ASSERT_NE(process, nullptr);
         const bool query = process->Command.compare(u"Query"_s, Qt::CaseInsensitive) == 0;
-        client->ListView()->selectionModel()->select(list->index(row, 0),
-                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        test::RunDialog<TDStatement>([&] { return client->ObjectCommands().Run(u"aDEditProcess"_s, TObjectSource::List); }, [&](TDStatement *d) {
-            EXPECT_TRUE(d->GProcess->isVisible());
-            EXPECT_FALSE(d->GQuery->isVisible());
-            EXPECT_FALSE(d->GStatement->isVisible());
-            EXPECT_EQ(d->SourceShown(), query && !process->SQL.isEmpty());
-            EXPECT_EQ(d->FId->text(), id);
-            EXPECT_EQ(d->FUser->text(), process->UserName);
-        }, test::Press::Cancel);
+        client->Navigator()->ListView()->selectionModel()->select(
+            list->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        test::RunDialog<TDStatement>(
+            [&] { return client->Navigator()->ObjectCommands().Run(u"aDEditProcess"_s, TObjectSource::List); },
+            [&](TDStatement *d) {
+                EXPECT_TRUE(d->GProcess->isVisible());
+                EXPECT_FALSE(d->GQuery->isVisible());
+                EXPECT_FALSE(d->GStatement->isVisible());
+                EXPECT_EQ(d->SourceShown(), query && !process->SQL.isEmpty());
+                EXPECT_EQ(d->FId->text(), id);
+                EXPECT_EQ(d->FUser->text(), process->UserName);
+            },
+            test::Press::Cancel);
         ++shown;
     }
     EXPECT_GE(shown, 1) << "the window's own connection at least";

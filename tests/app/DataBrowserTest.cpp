@@ -3,15 +3,17 @@
 // of record operations, typed and received values that do not convert, column defaults.
 
 #include "access/MySQLTable.h"
+#include "app/client/ClientActions.h"
+#include "app/dialogs/FindDialog.h"
 #include "app/grid/DBMySQLGrid.h"
 #include "app/grid/DataGridModel.h"
-#include "app/panes/NavigatorPane.h"
 #include "app/navigator/ObjectKinds.h"
+#include "app/panes/DataBrowserPane.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
 #include "settings/URI.h"
-#include "app/dialogs/FindDialog.h"
 #include "tests/app/ClientFixture.h"
 
 #include <QCheckBox>
@@ -73,9 +75,9 @@ protected:
         if (client->GetView() != vwDataBrowser)
             client->SetView(vwDataBrowser);
         else
-            client->ViewChanged(client->NavigatorView());
+            client->ViewChanged(client->Navigator()->Tree());
         QCoreApplication::processEvents();
-        return qobject_cast<TMySQLTable *>(client->Grid()->DataSet());
+        return qobject_cast<TMySQLTable *>(client->DataBrowser()->Grid()->DataSet());
     }
 
     // The whole table: its limit switched off and applied once it shows, as a user does (a
@@ -125,8 +127,8 @@ TEST_F(DataBrowserTest, PagesFiltersAndSortsByTheKeyAtFirst)
     ASSERT_TRUE(rows->Active());
     EXPECT_TRUE(rows->CommandText().contains(u"ORDER BY `id`"_s)) << rows->CommandText().toStdString();
     EXPECT_EQ(rows->RecordCount(), 50);
-    TMainAction *previous = client->ClientAction(u"aPPrevious"_s);
-    TMainAction *next = client->ClientAction(u"aPNext"_s);
+    TMainAction *previous = client->Actions().ClientAction(u"aPPrevious"_s);
+    TMainAction *next = client->Actions().ClientAction(u"aPNext"_s);
     EXPECT_FALSE(previous->isEnabled());
     EXPECT_TRUE(next->isEnabled());
 
@@ -187,7 +189,7 @@ TEST_F(DataBrowserTest, QuickFiltersQuoteTheirValues)
     TMySQLTable *rows = BrowseAll(client, u"t"_s);
     ASSERT_NE(rows, nullptr);
     ASSERT_TRUE(rows->LocateW(u"id"_s, {42}, false, false));
-    TDBMySQLGrid *grid = client->Grid();
+    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
     grid->setCurrentIndex(grid->model()->index(int(rows->RecNo()), 1));
     client->DataBrowser()->MGridPopup();
     auto *quick = client->findChild<QMenu *>(u"gmFilter"_s);
@@ -240,7 +242,7 @@ TEST_F(DataBrowserTest, TitleClicksBuildTheSortKeys)
         {1, Qt::ControlModifier, "n,id DESC"},
     };
     for (const auto &click : clicks) {
-        GridInput::Set(*client->Grid(), click.Modifiers);
+        GridInput::Set(*client->DataBrowser()->Grid(), click.Modifiers);
         client->DataBrowser()->FGridTitleClick(click.Column);
         QStringList keys;
         for (const TSortRank &rank : rows->SortRanks())
@@ -252,7 +254,7 @@ TEST_F(DataBrowserTest, TitleClicksBuildTheSortKeys)
 
     // A click that ended a column drag sorts nothing.
     client->DataBrowser()->ColumnDragged = true;
-    GridInput::Set(*client->Grid(), Qt::NoModifier);
+    GridInput::Set(*client->DataBrowser()->Grid(), Qt::NoModifier);
     client->DataBrowser()->FGridTitleClick(0);
     EXPECT_EQ(rows->SortRanks().size(), 2u);
     EXPECT_FALSE(client->DataBrowser()->ColumnDragged);
@@ -264,7 +266,7 @@ TEST_F(DataBrowserTest, SelectedRowsGoInOneDeleteAndCancelDeletesNothing)
     ASSERT_NE(client, nullptr);
     TMySQLTable *rows = BrowseAll(client, u"t"_s);
     ASSERT_NE(rows, nullptr);
-    TDBMySQLGrid *grid = client->Grid();
+    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
     grid->setFocus();
     for (int row : {3, 4, 7}) {
         grid->setCurrentIndex(grid->model()->index(row, 0));
@@ -289,11 +291,11 @@ TEST_F(DataBrowserTest, SelectedRowsGoInOneDeleteAndCancelDeletesNothing)
 
     // Del deletes records while the grid has the focus, and objects again after it.
     EXPECT_EQ(Action(u"aDDeleteRecord"_s)->shortcut(), QKeySequence(u"Del"_s));
-    EXPECT_TRUE(client->ClientAction(u"aEDelete"_s)->shortcuts().isEmpty());
-    client->NavigatorView()->setFocus();
+    EXPECT_TRUE(client->Actions().ClientAction(u"aEDelete"_s)->shortcuts().isEmpty());
+    client->Navigator()->Tree()->setFocus();
     QCoreApplication::processEvents();
     EXPECT_TRUE(Action(u"aDDeleteRecord"_s)->shortcuts().isEmpty());
-    EXPECT_EQ(client->ClientAction(u"aEDelete"_s)->shortcut(), QKeySequence(u"Del"_s));
+    EXPECT_EQ(client->Actions().ClientAction(u"aEDelete"_s)->shortcut(), QKeySequence(u"Del"_s));
 }
 
 TEST_F(DataBrowserTest, HiddenAndWidenedColumnsStayAcrossATableChange)
@@ -304,7 +306,7 @@ TEST_F(DataBrowserTest, HiddenAndWidenedColumnsStayAcrossATableChange)
     TMySQLTable *rows = Browse(client, u"t"_s);
     ASSERT_NE(rows, nullptr);
     // Key columns bold and shaded, numbers to the right.
-    const TDataGridModel &columns = *client->Grid()->GridModel();
+    const TDataGridModel &columns = *client->DataBrowser()->Grid()->GridModel();
     EXPECT_TRUE(columns.Column(0).Bold);
     EXPECT_TRUE(columns.Column(0).Color.isValid());
     EXPECT_NE(columns.Column(0).Color, columns.Look.WindowColor);
@@ -314,7 +316,7 @@ TEST_F(DataBrowserTest, HiddenAndWidenedColumnsStayAcrossATableChange)
     EXPECT_TRUE(columns.Column(1).RightAligned);
     EXPECT_FALSE(columns.Column(2).RightAligned);
 
-    QHeaderView *header = client->Grid()->horizontalHeader();
+    QHeaderView *header = client->DataBrowser()->Grid()->horizontalHeader();
     header->setSectionHidden(2, true);
     header->resizeSection(1, 173);
     header->moveSection(3, 0);
@@ -334,8 +336,8 @@ TEST_F(DataBrowserTest, HiddenAndWidenedColumnsOutliveTheProgram)
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
     ASSERT_NE(Browse(client, u"t"_s), nullptr);
-    client->Grid()->horizontalHeader()->setSectionHidden(2, true);
-    client->Grid()->horizontalHeader()->resizeSection(1, 173);
+    client->DataBrowser()->Grid()->horizontalHeader()->setSectionHidden(2, true);
+    client->DataBrowser()->Grid()->horizontalHeader()->resizeSection(1, 173);
     ASSERT_TRUE(Close(client));
 
     // The program ends and starts again from the same stored settings.
@@ -351,7 +353,7 @@ TEST_F(DataBrowserTest, HiddenAndWidenedColumnsOutliveTheProgram)
     ASSERT_NE(client, nullptr);
     Activate(client);
     ASSERT_NE(Browse(client, u"t"_s), nullptr);
-    QHeaderView *header = client->Grid()->horizontalHeader();
+    QHeaderView *header = client->DataBrowser()->Grid()->horizontalHeader();
     EXPECT_TRUE(header->isSectionHidden(2));
     EXPECT_FALSE(header->isSectionHidden(1));
     EXPECT_EQ(header->sectionSize(1), 173);
@@ -377,8 +379,9 @@ TEST_F(DataBrowserTest, ARowChangedMeanwhileKeepsTheTypedValue)
     EXPECT_EQ(side_.Value(u"SELECT n FROM `%1`.t WHERE id = 1001"_s.arg(db_)), u"5"_s);
     QCoreApplication::processEvents();
     QWidget *focused = QApplication::focusWidget();
-    EXPECT_TRUE(focused == client->Grid() || client->Grid()->isAncestorOf(focused)) << "Abort goes back to the grid";
-    EXPECT_TRUE(client->Grid()->EditorOpen()) << "with its editor open";
+    EXPECT_TRUE(focused == client->DataBrowser()->Grid() || client->DataBrowser()->Grid()->isAncestorOf(focused))
+        << "Abort goes back to the grid";
+    EXPECT_TRUE(client->DataBrowser()->Grid()->EditorOpen()) << "with its editor open";
 
     // Retry once the other change went back: the typed value reaches the server.
     side_.Query(u"UPDATE `%1`.t SET id = 1, n = 1 WHERE id = 1001"_s.arg(db_));
@@ -404,7 +407,7 @@ TEST_F(DataBrowserTest, AnInvalidDateIsRefusedWithItsBox)
 
     // Typed into the cell: the same box, and the editor stays open with the text.
     boxes.texts.clear();
-    TDBMySQLGrid *grid = client->Grid();
+    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
     grid->setFocus();
     const QModelIndex cell = grid->model()->index(0, 3);
     grid->setCurrentIndex(cell);
@@ -491,7 +494,7 @@ TEST_F(DataBrowserTest, TheMainWindowsEditAndSearchActionsReachTheFocusedGrid)
     Child<QCheckBox>(client, u"FLimitEnabled"_s)->setChecked(false);
     TMySQLTable *rows = Browse(client, u"t"_s);
     ASSERT_NE(rows, nullptr);
-    TDBMySQLGrid *grid = client->Grid();
+    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
     grid->setFocus();
     QCoreApplication::processEvents();
     const int name = rows->FieldByName(u"name"_s).FieldNo - 1;

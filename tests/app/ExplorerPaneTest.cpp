@@ -184,7 +184,7 @@ TEST_F(ExplorerPaneTest, FilesOpenInTheEditorOnTheDesktopOrInANewWindow)
     Choose(client, u"B.SQL"_s, u"mfOpen"_s);
     EXPECT_EQ(client->SQLEditor()->SQLFileName, folder_.filePath(u"B.SQL"_s));
     EXPECT_EQ(client->GetView(), vwSQLEditor);
-    EXPECT_EQ(client->Editor()->text(), u"SELECT 'B.SQL';\n"_s);
+    EXPECT_EQ(client->SQLEditor()->Memo()->text(), u"SELECT 'B.SQL';\n"_s);
     QTreeView *files = client->Explorer()->Files();
     const QPoint at = files->visualRect(Item(client, u"a.sql"_s)).center();
     QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, at);
@@ -192,12 +192,12 @@ TEST_F(ExplorerPaneTest, FilesOpenInTheEditorOnTheDesktopOrInANewWindow)
     EXPECT_EQ(client->SQLEditor()->SQLFileName, folder_.filePath(u"a.sql"_s));
 
     // A changed text is asked about first: Cancel keeps it.
-    client->Editor()->setText(u"SELECT 'mine';"_s);
-    client->Editor()->setModified(true);
+    client->SQLEditor()->Memo()->setText(u"SELECT 'mine';"_s);
+    client->SQLEditor()->Memo()->setModified(true);
     Choose(client, u"B.SQL"_s, u"mfOpen"_s);
     EXPECT_EQ(boxes.texts.size(), 1);
-    EXPECT_EQ(client->Editor()->text(), u"SELECT 'mine';"_s);
-    client->Editor()->setModified(false);
+    EXPECT_EQ(client->SQLEditor()->Memo()->text(), u"SELECT 'mine';"_s);
+    client->SQLEditor()->Memo()->setModified(false);
 
     // Other files go to the desktop, the editor keeps its file.
     Choose(client, u"d.csv"_s, u"mfOpen"_s);
@@ -222,7 +222,7 @@ TEST_F(ExplorerPaneTest, FilesOpenInTheEditorOnTheDesktopOrInANewWindow)
     EXPECT_TRUE(test::Eventually(30000, [&] {
         return second->SQLEditor()->SQLFileName == folder_.filePath(u"a.sql"_s);
     })) << second->SQLEditor()->SQLFileName.toStdString();
-    EXPECT_EQ(second->Editor()->text(), u"SELECT 'a.sql';\n"_s);
+    EXPECT_EQ(second->SQLEditor()->Memo()->text(), u"SELECT 'a.sql';\n"_s);
 }
 
 TEST_F(ExplorerPaneTest, FiltersListTheirFilesAndAreKeptWithTheSession)

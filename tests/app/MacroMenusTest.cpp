@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/MacroMenus.h"
 #include "app/editor/SQLMemo.h"
+#include "app/panes/EditorPane.h"
 #include "model/Connection.h"
 #include "tests/app/ClientFixture.h"
 #include "tools/dialogs/DExport.h"
@@ -162,11 +163,11 @@ TEST_F(MacroMenusTest, TheServersVersionChoosesTheMacrosAndTheirFirstLines)
     // Folders first, then files, each in ordinal order; a folder without macros is disabled.
     EXPECT_EQ(Entries(database), (QStringList{u"-empty"_s, u"sub"_s, u"B"_s, u"plain"_s}));
     Click(database, u"plain"_s);
-    EXPECT_EQ(client->Editor()->text(), u"SELECT 1;"_s) << "a versionless hint line is left out";
+    EXPECT_EQ(client->SQLEditor()->Memo()->text(), u"SELECT 1;"_s) << "a versionless hint line is left out";
     connection->ServerVersion = real;
 
     // The editor's tool button on the real server: the macro with its hint, pasted whole.
-    client->Editor()->setText(QString());
+    client->SQLEditor()->Memo()->setText(QString());
     auto *button = client->findChild<QToolButton *>(u"tbPasteMacro"_s);
     ASSERT_NE(button, nullptr);
     QStringList seen;
@@ -198,7 +199,7 @@ TEST_F(MacroMenusTest, TheServersVersionChoosesTheMacrosAndTheirFirstLines)
     EXPECT_EQ(seen, (QStringList{u"-empty"_s, u"sub"_s, u"B"_s, u"hinted"_s, u"lower"_s, u"plain"_s}));
     EXPECT_EQ(hint, u"Needs 5.1"_s);
     EXPECT_EQ(lowerHint, u"lower case"_s);
-    EXPECT_EQ(client->Editor()->text(), u"#!HINT 50100:Needs 5.1\nSELECT 51;"_s);
+    EXPECT_EQ(client->SQLEditor()->Memo()->text(), u"#!HINT 50100:Needs 5.1\nSELECT 51;"_s);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
@@ -218,14 +219,14 @@ TEST_F(MacroMenusTest, EntriesOpenTheirOwnFilesWhateverTheirNames)
     QMenu *global = Click(user, u"Global"_s);
     ASSERT_NE(global, nullptr);
     Click(global, u"own"_s);
-    EXPECT_EQ(client->Editor()->text(), u"SELECT 'own';"_s);
+    EXPECT_EQ(client->SQLEditor()->Memo()->text(), u"SELECT 'own';"_s);
 
-    client->Editor()->setText(QString());
+    client->SQLEditor()->Memo()->setText(QString());
     ASSERT_NE(Show(paste), nullptr);
     user = Click(paste, u"&User"_s);
     ASSERT_NE(user, nullptr);
     Click(user, u"R&&D"_s);
-    EXPECT_EQ(client->Editor()->text(), u"SELECT 'R&D';"_s);
+    EXPECT_EQ(client->SQLEditor()->Memo()->text(), u"SELECT 'R&D';"_s);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
@@ -238,9 +239,9 @@ TEST_F(MacroMenusTest, ASelectionIsSavedIntoAPrivateFolderMadeForIt)
     ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
     auto *save = dynamic_cast<TDExport *>(ExportDialog());
     ASSERT_NE(save, nullptr);
-    client->Editor()->setText(u"SELECT 1;\nSELECT 2;\n"_s);
+    client->SQLEditor()->Memo()->setText(u"SELECT 1;\nSELECT 2;\n"_s);
     EXPECT_FALSE(Action(u"aECopyMacro"_s)->isEnabled()) << "nothing selected";
-    client->Editor()->setSelection(1, 0, 1, 9);
+    client->SQLEditor()->Memo()->setSelection(1, 0, 1, 9);
     ASSERT_TRUE(Action(u"aECopyMacro"_s)->isEnabled());
 
     QString startFolder;

@@ -4,7 +4,9 @@
 // the pane's keys, Bookmarks.xml written, and a second window of the session following every change.
 
 #include "access/MySQLDataSet.h"
+#include "app/client/ClientActions.h"
 #include "app/grid/DBMySQLGrid.h"
+#include "app/panes/DataBrowserPane.h"
 #include "app/panes/EditorPane.h"
 #include "app/client/EventHook.h"
 #include "app/mainwindow/MainAction.h"
@@ -219,7 +221,7 @@ TEST_F(NavigationTest, AddEditDeleteReachEveryWindowOfTheSession)
     for (QAction *item : main_->Menu(u"miBookmarks"_s)->actions())
         if (item->text() == u"Shop again"_s)
             item->trigger();
-    EXPECT_EQ(first->SelectedDatabase(), database_.Name());
+    EXPECT_EQ(first->Navigator()->SelectedDatabase(), database_.Name());
 }
 
 TEST_F(NavigationTest, BackAndForwardThroughTheAddresses)
@@ -238,7 +240,7 @@ TEST_F(NavigationTest, BackAndForwardThroughTheAddresses)
     auto *box = Child<QComboBox>(client, u"FAddress"_s);
     const auto [atDatabase, atTable] = GoToDatabaseAndTable(client, box);
     ASSERT_NE(atDatabase, atTable);
-    const qsizetype entries = client->AddressHistory().size();
+    const qsizetype entries = client->Addresses().Entries().size();
 
     ASSERT_TRUE(back->isEnabled());
     EXPECT_FALSE(forward->isEnabled());
@@ -248,7 +250,7 @@ TEST_F(NavigationTest, BackAndForwardThroughTheAddresses)
     QTest::mouseClick(forward, Qt::LeftButton);
     EXPECT_EQ(client->GetAddress(), atTable);
     EXPECT_FALSE(forward->isEnabled());
-    EXPECT_EQ(client->AddressHistory().size(), entries) << "moving in the history adds no entry";
+    EXPECT_EQ(client->Addresses().Entries().size(), entries) << "moving in the history adds no entry";
 }
 
 TEST_F(NavigationTest, TheBrowserAddressCarriesFilterAndOffset)
@@ -320,8 +322,8 @@ TEST_F(NavigationTest, SetAddressCases)
         EXPECT_EQ(client->SetAddress(c.address), c.taken) << c.address.toStdString();
         if (!c.taken)
             continue;
-        EXPECT_EQ(client->SelectedDatabase(), db) << c.address.toStdString();
-        EXPECT_EQ(client->SelectedTable(), c.table) << c.address.toStdString();
+        EXPECT_EQ(client->Navigator()->SelectedDatabase(), db) << c.address.toStdString();
+        EXPECT_EQ(client->Navigator()->SelectedTable(), c.table) << c.address.toStdString();
         EXPECT_EQ(client->GetView(), c.view) << c.address.toStdString();
     }
 }
@@ -343,8 +345,8 @@ TEST_F(NavigationTest, TheWindowsOwnFilterRunsOneFromOutsideWaits)
     address.SetParam(u"filter"_s, u"id > 1"_s);
     address.SetParam(u"offset"_s, u"1"_s);
     ASSERT_TRUE(client->SetAddress(address.GetAddress()));
-    ASSERT_NE(client->Grid()->DataSet(), nullptr);
-    EXPECT_EQ(client->Grid()->DataSet()->RecordCount(), 2) << "filtered and one row skipped";
+    ASSERT_NE(client->DataBrowser()->Grid()->DataSet(), nullptr);
+    EXPECT_EQ(client->DataBrowser()->Grid()->DataSet()->RecordCount(), 2) << "filtered and one row skipped";
 
     address.SetParam(u"filter"_s, u"1=1; DROP TABLE t"_s);
     address.SetParam(u"offset"_s, u"0"_s);
@@ -373,7 +375,7 @@ TEST_F(NavigationTest, OpenInNewWindowHandsOverNoPassword)
         return false;
     }));
 
-    client->ClientAction(u"aPOpenInNewWindow"_s)->trigger();
+    client->Actions().ClientAction(u"aPOpenInNewWindow"_s)->trigger();
     ASSERT_TRUE(test::Eventually(5000, [this] { return Clients().size() == 2 && !Clients().last()->Opening(); }));
     const TUURI address(handed);
     EXPECT_EQ(address.Host, test::TestServer().Host);
@@ -388,7 +390,7 @@ TEST_F(NavigationTest, OpenInNewWindowHandsOverNoPassword)
     EXPECT_EQ(address.Table, u"t"_s);
     EXPECT_EQ(main_->Sessions().Count(), sessions) << "the session was found, not made anew";
     TWClient *opened = Clients().last();
-    EXPECT_EQ(opened->SelectedTable(), u"t"_s);
+    EXPECT_EQ(opened->Navigator()->SelectedTable(), u"t"_s);
     EXPECT_EQ(opened->GetView(), vwDataBrowser);
 }
 
@@ -423,7 +425,7 @@ TEST_F(NavigationTest, AnExecuteAddressFromOutsideAsksBeforeItRuns)
         if (answer == IDNO) {
             ASSERT_TRUE(client);
             EXPECT_EQ(client->SQLEditor()->SQLFileName, QFileInfo(file).absoluteFilePath()) << "No opens the file";
-            EXPECT_TRUE(client->Editor()->text().contains(u"made"_s));
+            EXPECT_TRUE(client->SQLEditor()->Memo()->text().contains(u"made"_s));
             EXPECT_TRUE(main->isVisible());
         }
     }
@@ -536,28 +538,28 @@ TEST_F(NavigationTest, AFileAddressOpensTheFileInTheEditor)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         test::Boxes boxes;
-        client->Editor()->setText(QString());
-        client->Editor()->setModified(false);
+        client->SQLEditor()->Memo()->setText(QString());
+        client->SQLEditor()->Memo()->setModified(false);
         client->SQLEditor()->SQLFileName.clear();
         address.SetParam(u"file"_s, c.fileURL);
         EXPECT_TRUE(client->SetAddress(address.GetAddress()));
         EXPECT_EQ(client->GetView(), vwSQLEditor);
-        EXPECT_EQ(client->Editor()->text(), c.opens ? u"SELECT 42;"_s : QString());
+        EXPECT_EQ(client->SQLEditor()->Memo()->text(), c.opens ? u"SELECT 42;"_s : QString());
         EXPECT_EQ(client->SQLEditor()->SQLFileName, c.opens ? QFileInfo(file).absoluteFilePath() : QString());
         EXPECT_EQ(boxes.texts.size(), c.opens ? 0 : 1);
     }
 
     // Unsaved text is asked for first; Cancel keeps it.
-    client->Editor()->setText(u"unsaved"_s);
-    client->Editor()->setModified(true);
+    client->SQLEditor()->Memo()->setText(u"unsaved"_s);
+    client->SQLEditor()->Memo()->setModified(true);
     test::Boxes cancel(IDCANCEL);
     address.SetParam(u"file"_s, FilenameToURL(file));
     EXPECT_FALSE(client->SetAddress(address.GetAddress()));
     EXPECT_EQ(cancel.texts.size(), 1);
-    EXPECT_EQ(client->Editor()->text(), u"unsaved"_s);
+    EXPECT_EQ(client->SQLEditor()->Memo()->text(), u"unsaved"_s);
 
     // The window's own address runs its file without a question, and the program ends.
-    client->Editor()->setModified(false);
+    client->SQLEditor()->Memo()->setModified(false);
     test::SideConnection side;
     const QString make = WriteFile(folder.filePath(u"make.sql"_s),
                                    u"CREATE TABLE `%1`.made (a INT)"_s.arg(database_.Name()).toStdString());

@@ -4,12 +4,13 @@
 
 #include "access/MySQLLibrary.h"
 #include "access/MySQLMonitor.h"
+#include "app/client/ClientActions.h"
+#include "app/client/WClient.h"
 #include "app/editor/LogMemo.h"
 #include "app/navigator/NavigatorModel.h"
-#include "app/panes/NavigatorPane.h"
 #include "app/navigator/NavigatorSelectionModel.h"
 #include "app/navigator/ObjectKinds.h"
-#include "app/client/WClient.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "settings/Preferences.h"
@@ -38,11 +39,11 @@ protected:
     // The last child of parent with that caption.
     static QModelIndex Node(TWClient *client, const QModelIndex &parent, const QString &caption)
     {
-        return client->NavigatorModel()->LastChild(parent, caption);
+        return client->Navigator()->Model()->LastChild(parent, caption);
     }
     static QModelIndex DatabaseNode(TWClient *client, const QString &name)
     {
-        return Node(client, client->NavigatorModel()->Root(), name);
+        return Node(client, client->Navigator()->Model()->Root(), name);
     }
     // The kinds of the children, in order.
     // The change events of lists read meanwhile rebuild the tree (its indexes with it).
@@ -50,7 +51,7 @@ protected:
     static QList<int> ChildKinds(TWClient *client, const QModelIndex &parent)
     {
         QList<int> kinds;
-        TNavigatorModel *model = client->NavigatorModel();
+        TNavigatorModel *model = client->Navigator()->Model();
         for (int row = 0; row < model->rowCount(parent); ++row)
             kinds.append(model->Kind(model->index(row, 0, parent)));
         return kinds;
@@ -109,15 +110,15 @@ TEST_F(NavigatorTest, KeyboardMovesLoadOnlyTheDatabaseWhereTheyRest)
     Activate(client);
     // The report of the server counted every database's tables; in the list style, after a
     // refresh, nothing of them is read.
-    client->ClientAction(u"aVList"_s)->trigger();
-    client->ClientAction(u"aVRefreshAll"_s)->trigger();
+    client->Actions().ClientAction(u"aVList"_s)->trigger();
+    client->Actions().ClientAction(u"aVRefreshAll"_s)->trigger();
     // The refresh's own updates of the tree come later, and each one reloads the selection.
     for (int count = -1; count != client->UpdateObjectsCount();) {
         count = client->UpdateObjectsCount();
         QTest::qWait(500);
     }
     client->Navigator()->SelectNode(kind::Database, prefix + u"00"_s);
-    ASSERT_EQ(client->SelectedNodeName(), prefix + u"00"_s);
+    ASSERT_EQ(client->Navigator()->SelectedNodeName(), prefix + u"00"_s);
     Tree(client)->setFocus();
     RecordStatements(client);
     sounds = 0;
@@ -130,7 +131,7 @@ TEST_F(NavigatorTest, KeyboardMovesLoadOnlyTheDatabaseWhereTheyRest)
         QTest::keyClick(Tree(client), Qt::Key_Down);
         QTest::qWait(30);
     }
-    EXPECT_EQ(client->SelectedNodeName(), prefix + u"10"_s);
+    EXPECT_EQ(client->Navigator()->SelectedNodeName(), prefix + u"10"_s);
     EXPECT_TRUE(statements.filter(prefix).isEmpty()) << statements.join(u'\n').toStdString();
     EXPECT_EQ(sounds, 0);
 
@@ -186,7 +187,7 @@ TEST_F(NavigatorObjectsTest, EachObjectHangsWhereItBelongs)
     TWClient *client = Open(AddSession(u"Objects"_s));
     ASSERT_NE(client, nullptr);
     Activate(client);
-    TNavigatorModel *model = client->NavigatorModel();
+    TNavigatorModel *model = client->Navigator()->Model();
 
     const QModelIndex root = model->Root();
     const test::ServerAddress &server = test::TestServer();
@@ -234,11 +235,11 @@ TEST_F(NavigatorObjectsTest, OnlyTheServerListsDatabasesTablesAndViewsWithColumn
     TWClient *client = Open(AddSession(u"Selecting"_s));
     ASSERT_NE(client, nullptr);
     Activate(client);
-    TNavigatorModel *model = client->NavigatorModel();
+    TNavigatorModel *model = client->Navigator()->Model();
     QTreeView *tree = Tree(client);
     tree->setFocus();
     client->Navigator()->SelectNode(kind::Table, database.Name(), u"orders"_s);
-    ASSERT_EQ(client->SelectedNodeName(), u"orders"_s);
+    ASSERT_EQ(client->Navigator()->SelectedNodeName(), u"orders"_s);
     tree->expand(client->Navigator()->SelectedNode());
     Settle();
     const QModelIndex db = DatabaseNode(client, database.Name());
@@ -259,7 +260,7 @@ TEST_F(NavigatorObjectsTest, OnlyTheServerListsDatabasesTablesAndViewsWithColumn
         Click(client, leaf);
         EXPECT_EQ(client->Navigator()->SelectedNode(), orders);
         EXPECT_EQ(tree->currentIndex(), orders);
-        EXPECT_EQ(client->FocusedImageIndex(), kind::Table);
+        EXPECT_EQ(client->Navigator()->FocusedImageIndex(), kind::Table);
     }
     // By keys: the first child is a key.
     QTest::keyClick(tree, Qt::Key_Down);
@@ -271,12 +272,12 @@ TEST_F(NavigatorObjectsTest, OnlyTheServerListsDatabasesTablesAndViewsWithColumn
     const QModelIndex customer = Node(client, orders, u"customer"_s);
     Click(client, customer, Qt::RightButton);
     emit tree->customContextMenuRequested(tree->visualRect(customer).center());
-    client->PopupMenu(u"MNavigator"_s)->close();
+    client->Actions().PopupMenu(u"MNavigator"_s)->close();
     EXPECT_EQ(client->Navigator()->SelectedNode(), orders);
-    EXPECT_EQ(client->FocusedImageIndex(), kind::Field);
-    EXPECT_EQ(client->FocusedName(), u"customer"_s);
-    EXPECT_EQ(client->FocusedTable(), u"orders"_s);
-    EXPECT_EQ(client->FocusedDatabase(), database.Name());
+    EXPECT_EQ(client->Navigator()->FocusedImageIndex(), kind::Field);
+    EXPECT_EQ(client->Navigator()->FocusedName(), u"customer"_s);
+    EXPECT_EQ(client->Navigator()->FocusedTable(), u"orders"_s);
+    EXPECT_EQ(client->Navigator()->FocusedDatabase(), database.Name());
 
     // A view whose table went has no columns: it is not selected either.
     const QModelIndex empty = Node(client, db, u"v_empty"_s);
@@ -286,9 +287,9 @@ TEST_F(NavigatorObjectsTest, OnlyTheServerListsDatabasesTablesAndViewsWithColumn
     const QModelIndex view = Node(client, db, u"v_orders"_s);
     Click(client, view);
     EXPECT_EQ(client->Navigator()->SelectedNode(), view);
-    EXPECT_EQ(client->SelectedDatabase(), database.Name());
-    EXPECT_EQ(client->SelectedTable(), u"v_orders"_s);
-    EXPECT_EQ(client->FocusedImageIndex(), kind::View);
+    EXPECT_EQ(client->Navigator()->SelectedDatabase(), database.Name());
+    EXPECT_EQ(client->Navigator()->SelectedTable(), u"v_orders"_s);
+    EXPECT_EQ(client->Navigator()->FocusedImageIndex(), kind::View);
 }
 
 TEST_F(NavigatorTest, TheServerListsFollowThePreferenceAndTheProvider)
@@ -311,7 +312,7 @@ TEST_F(NavigatorTest, TheServerListsFollowThePreferenceAndTheProvider)
             c.libraryType == ltPHP ? QString::fromUtf8(relay.Url()) : DefaultClientLibraryName));
         ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
         Activate(client);
-        const QModelIndex root = client->NavigatorModel()->Root();
+        const QModelIndex root = client->Navigator()->Model()->Root();
         QList<int> kinds = ChildKinds(client, root);
         kinds.removeAll(kind::Database);
         EXPECT_EQ(kinds, c.lists);
@@ -321,7 +322,7 @@ TEST_F(NavigatorTest, TheServerListsFollowThePreferenceAndTheProvider)
         // Without the preference the root holds only databases.
         main_->Preferences().ToolsInNavigator = false;
         SendMessage(client, CM_CHANGEPREFERENCES);
-        kinds = ChildKinds(client, client->NavigatorModel()->Root());
+        kinds = ChildKinds(client, client->Navigator()->Model()->Root());
         EXPECT_GT(kinds.size(), 0);
         EXPECT_EQ(kinds.count(kind::Database), kinds.size());
         main_->Preferences().ToolsInNavigator = true;
@@ -353,13 +354,13 @@ TEST_F(NavigatorTest, DatabasesDifferingInCaseAreSelectedExactly)
     Activate(client);
     for (const QString &name : names) {
         client->Navigator()->SelectDatabaseNode(name);
-        EXPECT_EQ(client->SelectedNodeName(), name);
-        EXPECT_EQ(client->SelectedDatabase(), name);
+        EXPECT_EQ(client->Navigator()->SelectedNodeName(), name);
+        EXPECT_EQ(client->Navigator()->SelectedDatabase(), name);
         client->Navigator()->NavigatorRefresh(nullptr);
-        EXPECT_EQ(client->SelectedDatabase(), name) << "after a rebuild";
+        EXPECT_EQ(client->Navigator()->SelectedDatabase(), name) << "after a rebuild";
     }
     client->Navigator()->SelectDatabaseNode({});
-    EXPECT_EQ(client->SelectedKind(), kind::Server);
+    EXPECT_EQ(client->Navigator()->SelectedImageIndex(), kind::Server);
 }
 
 TEST_F(NavigatorTest, ARebuildKeepsTheSelectionWhereItsObjectStillIs)
@@ -374,13 +375,13 @@ TEST_F(NavigatorTest, ARebuildKeepsTheSelectionWhereItsObjectStillIs)
     ASSERT_NE(client, nullptr);
     Activate(client);
     const auto refreshAll = [client] {
-        client->ClientAction(u"aVRefreshAll"_s)->trigger();
+        client->Actions().ClientAction(u"aVRefreshAll"_s)->trigger();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     };
     const auto selectedPlace = [client] {
-        return QStringList{QString::number(client->SelectedKind()), client->SelectedDatabase(),
-                           client->SelectedTable()};
+        return QStringList{QString::number(client->Navigator()->SelectedImageIndex()),
+                           client->Navigator()->SelectedDatabase(), client->Navigator()->SelectedTable()};
     };
 
     client->Navigator()->SelectNode(kind::Table, name, u"kept"_s);
@@ -392,11 +393,11 @@ TEST_F(NavigatorTest, ARebuildKeepsTheSelectionWhereItsObjectStillIs)
     // The list node by its kind.
     client->Navigator()->SelectNode(kind::Processes);
     refreshAll();
-    EXPECT_EQ(client->SelectedKind(), kind::Processes);
+    EXPECT_EQ(client->Navigator()->SelectedImageIndex(), kind::Processes);
 
     // Dropped from a second window on the connection: its database.
     client->Navigator()->SelectNode(kind::Table, name, u"dropped"_s);
-    ASSERT_EQ(client->SelectedTable(), u"dropped"_s);
+    ASSERT_EQ(client->Navigator()->SelectedTable(), u"dropped"_s);
     TWClient *second = Open(client->Session());
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(second->Connection()->DatabaseByName(name)->DeleteTables({u"dropped"_s}));
@@ -408,7 +409,7 @@ TEST_F(NavigatorTest, ARebuildKeepsTheSelectionWhereItsObjectStillIs)
     // Its database dropped elsewhere: the server.
     database.reset();
     refreshAll();
-    EXPECT_EQ(client->SelectedKind(), kind::Server);
+    EXPECT_EQ(client->Navigator()->SelectedImageIndex(), kind::Server);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
@@ -448,15 +449,15 @@ TEST_F(NavigatorTest, AClickFoldsTheOtherBranchesOfItsLevel)
 
     // The popup's items fold and unfold the node under the mouse, not the selection.
     emit tree->customContextMenuRequested(tree->visualRect(b).center());
-    client->PopupMenu(u"MNavigator"_s)->close();
-    EXPECT_EQ(client->FocusedName(), second.Name());
+    client->Actions().PopupMenu(u"MNavigator"_s)->close();
+    EXPECT_EQ(client->Navigator()->FocusedName(), second.Name());
     // The popup's enabling is not this test's: the action is made available here.
-    client->ClientAction(u"aPExpand"_s)->setEnabled(true);
-    client->ClientAction(u"aPExpand"_s)->trigger();
+    client->Actions().ClientAction(u"aPExpand"_s)->setEnabled(true);
+    client->Actions().ClientAction(u"aPExpand"_s)->trigger();
     EXPECT_TRUE(tree->isExpanded(b));
-    EXPECT_FALSE(client->ClientAction(u"aPExpand"_s)->isEnabled());
-    EXPECT_TRUE(client->ClientAction(u"aPCollapse"_s)->isEnabled());
-    client->ClientAction(u"aPCollapse"_s)->trigger();
+    EXPECT_FALSE(client->Actions().ClientAction(u"aPExpand"_s)->isEnabled());
+    EXPECT_TRUE(client->Actions().ClientAction(u"aPCollapse"_s)->isEnabled());
+    client->Actions().ClientAction(u"aPCollapse"_s)->trigger();
     EXPECT_FALSE(tree->isExpanded(b));
     EXPECT_TRUE(tree->isExpanded(a));
     EXPECT_EQ(client->Navigator()->SelectedNode(), a);
@@ -477,7 +478,7 @@ TEST_F(NavigatorTest, TheOldTreeStaysWholeWhileTheNewOneIsRead)
     ASSERT_NE(selection, nullptr);
     ASSERT_TRUE(selection->SelectedNode().isValid());
 
-    TNavigatorModel *model = client->NavigatorModel();
+    TNavigatorModel *model = client->Navigator()->Model();
     const auto text = model->Text;
     int asked = 0;
     QStringList seen;

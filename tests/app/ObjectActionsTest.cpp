@@ -2,10 +2,12 @@
 // object list enable and bind while they have the focus, and what leaving them takes away.
 
 #include "app/client/ActionEnabling.h"
+#include "app/client/ClientActions.h"
 #include "app/mainwindow/DialogRegistry.h"
 #include "app/navigator/NavigatorModel.h"
 #include "app/navigator/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"
 #include "tests/app/ClientFixture.h"
 
@@ -73,13 +75,13 @@ protected:
     // Selects the node as a click does, with every effect of the change.
     static void Choose(TWClient *client, const QString &database, const QString &table = {})
     {
-        TNavigatorModel *model = client->NavigatorModel();
+        TNavigatorModel *model = client->Navigator()->Model();
         QModelIndex node = model->LastChild(model->Root(), database, {kind::Database});
         if (!table.isEmpty()) {
             model->Expand(node);
             node = model->LastChild(node, table);
         }
-        client->NavigatorView()->setCurrentIndex(node);
+        client->Navigator()->Tree()->setCurrentIndex(node);
         QCoreApplication::processEvents();
     }
 
@@ -87,13 +89,13 @@ protected:
     // by one, as Ctrl+clicks do: the last event reports the last of them.
     static void SelectListItems(TWClient *client, const QStringList &captions, int itemKind = kind::None)
     {
-        QItemSelectionModel *selection = client->ListView()->selectionModel();
+        QItemSelectionModel *selection = client->Navigator()->ListView()->selectionModel();
         selection->clearSelection();
         for (const QString &caption : captions)
-            for (int row = 0; row < client->ListModel()->rowCount(); ++row)
-                if (client->ListModel()->Caption(row) == caption
-                    && (itemKind == kind::None || client->ListModel()->ItemKind(row) == itemKind))
-                    selection->select(client->ListModel()->index(row, 0),
+            for (int row = 0; row < client->Navigator()->ListModel()->rowCount(); ++row)
+                if (client->Navigator()->ListModel()->Caption(row) == caption &&
+                    (itemKind == kind::None || client->Navigator()->ListModel()->ItemKind(row) == itemKind))
+                    selection->select(client->Navigator()->ListModel()->index(row, 0),
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QCoreApplication::processEvents();
     }
@@ -108,7 +110,7 @@ protected:
         for (QAction *action : main_->ActionList().Actions())
             actions.append(action);
         for (const char *name : {"aEDelete", "aEInsert", "aPExpand", "aPCollapse"})
-            actions.append(client->ClientAction(QString::fromLatin1(name)));
+            actions.append(client->Actions().ClientAction(QString::fromLatin1(name)));
         std::set<QString> seen;
         QStringList shared;
         for (QAction *action : actions) {
@@ -130,10 +132,10 @@ TEST_F(ObjectActionsTest, TheNavigatorBindsItsActionsWhileItHasTheFocus)
     test::Boxes boxes;
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    client->NavigatorView()->setFocus();
+    client->Navigator()->Tree()->setFocus();
     Choose(client, database_.Name());
     QCoreApplication::processEvents();
-    ASSERT_EQ(client->SelectedKind(), kind::Database);
+    ASSERT_EQ(client->Navigator()->SelectedImageIndex(), kind::Database);
 
     EXPECT_TRUE(Enabled("aDCreateTable")) << "its dialog is there";
     EXPECT_FALSE(Enabled("aDCreateView")) << "no library brought the view dialog";
@@ -171,7 +173,7 @@ TEST_F(ObjectActionsTest, TheListDecidesBySelectionAndServerVersion)
     test::Boxes boxes;
     TWClient *client = OpenOnDatabase();
     ASSERT_NE(client, nullptr);
-    client->ListView()->setFocus();
+    client->Navigator()->ListView()->setFocus();
     QCoreApplication::processEvents();
 
     const struct {
@@ -187,11 +189,11 @@ TEST_F(ObjectActionsTest, TheListDecidesBySelectionAndServerVersion)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.items.join(u',').toStdString());
         SelectListItems(client, c.items);
-        ASSERT_EQ(client->SelectedListRows().size(), c.items.size());
+        ASSERT_EQ(client->Navigator()->SelectedListRows().size(), c.items.size());
         EXPECT_EQ(Enabled("aDDeleteTable"), c.deleteTable);
         EXPECT_EQ(Enabled("aDDeleteView"), c.deleteView);
         EXPECT_EQ(Enabled("aDDeleteRoutine"), c.deleteRoutine);
-        EXPECT_EQ(client->ClientAction(u"aEDelete"_s)->isEnabled(), c.editDelete);
+        EXPECT_EQ(client->Actions().ClientAction(u"aEDelete"_s)->isEnabled(), c.editDelete);
         EXPECT_TRUE(Bound("aDDeleteTable")) << "every delete runs the list's";
     }
     // With nothing selected the list's own node is edited.
@@ -201,7 +203,7 @@ TEST_F(ObjectActionsTest, TheListDecidesBySelectionAndServerVersion)
 
     // A foreign key is renamed and dropped only from 4.0.13 on.
     Choose(client, database_.Name(), u"b"_s);
-    client->ListView()->setFocus();
+    client->Navigator()->ListView()->setFocus();
     TCConnection *connection = client->Connection();
     const int version = connection->ServerVersion;
     for (const int v : {40012, 40013}) {
@@ -236,11 +238,11 @@ TEST_F(ObjectActionsTest, EveryObjectActionHasAHandlerWhereItsControlServesIt)
     };
 
     // Accounts, hosts, processes and variables are edited and deleted from their lists only.
-    client->NavigatorView()->setFocus();
+    client->Navigator()->Tree()->setFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(unbound(), (QStringList{u"aDDeleteHost"_s, u"aDDeleteProcess"_s, u"aDDeleteUser"_s, u"aDEditHost"_s,
                                       u"aDEditProcess"_s, u"aDEditUser"_s, u"aDEditVariable"_s}));
-    client->ListView()->setFocus();
+    client->Navigator()->ListView()->setFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(unbound(), QStringList());
 }

@@ -3,13 +3,15 @@
 
 #include "access/MySQLMonitor.h"
 #include "app/client/ActionEnabling.h"
+#include "app/client/WClient.h"
+#include "app/editor/SQLMemo.h"
+#include "app/launchers/TransferDialog.h"
+#include "app/mainwindow/WMain.h"
 #include "app/navigator/NavigatorModel.h"
 #include "app/navigator/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
-#include "app/editor/SQLMemo.h"
-#include "app/launchers/TransferDialog.h"
-#include "app/client/WClient.h"
-#include "app/mainwindow/WMain.h"
+#include "app/panes/EditorPane.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
 #include "settings/forms/UIFunctions.h"
@@ -75,7 +77,7 @@ protected:
     static void FocusNode(TWClient *client, int nodeKind, const QString &database = {}, const QString &table = {})
     {
         ShowNode(client, nodeKind, database, table);
-        client->NavigatorView()->setFocus();
+        client->Navigator()->Tree()->setFocus();
         QCoreApplication::processEvents();
     }
 
@@ -124,11 +126,11 @@ protected:
     // The navigator node of those captions below the server, loaded on the way.
     static QModelIndex Node(TWClient *client, const QStringList &path)
     {
-        TNavigatorModel *model = client->NavigatorModel();
+        TNavigatorModel *model = client->Navigator()->Model();
         QModelIndex node = model->Root();
         for (const QString &caption : path) {
             model->Expand(node);
-            client->NavigatorView()->expand(node);
+            client->Navigator()->Tree()->expand(node);
             node = model->LastChild(node, caption);
             if (!node.isValid())
                 return {};
@@ -162,7 +164,7 @@ protected:
     }
     static bool DropOnNode(TWClient *client, const QModelIndex &node, const QMimeData *data)
     {
-        QTreeView *tree = client->NavigatorView();
+        QTreeView *tree = client->Navigator()->Tree();
         tree->scrollTo(node);
         return DropAt(tree->viewport(), tree->visualRect(node).center(), data);
     }
@@ -185,8 +187,8 @@ TEST_F(ObjectCopyTest, CopyNamesTheObjectsAndQuotesASingleOne)
     ASSERT_TRUE(SelectItems(client, kind::Database, db.Name(), {}, {u"orders"_s, u"items"_s}, kind::Table));
     Run("aECopy");
     QStringList expected;
-    for (int row : client->SelectedListRows())
-        expected.append(u"local\\.test."_s + db.Name() + u'.' + client->ListModel()->Caption(row));
+    for (int row : client->Navigator()->SelectedListRows())
+        expected.append(u"local\\.test."_s + db.Name() + u'.' + client->Navigator()->ListModel()->Caption(row));
     EXPECT_EQ(ClipText(clipformat::Tables), expected.join(u','));
     EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasText());
 
@@ -371,7 +373,7 @@ TEST_F(ObjectCopyTest, DropsInOneSessionCopyAndAskBeforeTheyReplace)
     // A procedure from the list onto a database node.
     FocusNode(client, kind::Database, source.Name());
     ASSERT_TRUE(SelectItems(client, kind::Database, source.Name(), {}, {u"p"_s}, kind::Procedure));
-    std::unique_ptr<QMimeData> procedure = DragOf(client->ListView()->selectionModel()->selectedRows());
+    std::unique_ptr<QMimeData> procedure = DragOf(client->Navigator()->ListView()->selectionModel()->selectedRows());
     ASSERT_NE(procedure, nullptr);
     EXPECT_TRUE(DropOnNode(client, Node(client, {empty.Name()}), procedure.get()));
     EXPECT_EQ(side_.Value(u"SELECT COUNT(*) FROM information_schema.routines WHERE routine_schema = '%1' "
@@ -380,7 +382,7 @@ TEST_F(ObjectCopyTest, DropsInOneSessionCopyAndAskBeforeTheyReplace)
 
     // Several list items are no drag that anything takes.
     ASSERT_TRUE(SelectItems(client, kind::Database, source.Name(), {}, {u"orders"_s, u"more"_s}, kind::Table));
-    std::unique_ptr<QMimeData> several = DragOf(client->ListView()->selectionModel()->selectedRows());
+    std::unique_ptr<QMimeData> several = DragOf(client->Navigator()->ListView()->selectionModel()->selectedRows());
     ASSERT_NE(several, nullptr);
     EXPECT_FALSE(DropOnNode(client, Node(client, {empty.Name()}), several.get()));
 }
@@ -413,9 +415,9 @@ TEST_F(ObjectCopyTest, DropsOpenTheTransferWizardWithEveryPreset)
     // A list item of another session onto a database's list.
     FocusNode(second, kind::Database, target.Name());
     ASSERT_TRUE(SelectItems(first, kind::Database, source.Name(), {}, {u"orders"_s}, kind::Table));
-    std::unique_ptr<QMimeData> item = DragOf(first->ListView()->selectionModel()->selectedRows());
+    std::unique_ptr<QMimeData> item = DragOf(first->Navigator()->ListView()->selectionModel()->selectedRows());
     ASSERT_NE(item, nullptr);
-    QAbstractItemView *list = second->ListView();
+    QAbstractItemView *list = second->Navigator()->ListView();
     EXPECT_TRUE(
         DropAt(list->viewport(), QPoint(list->viewport()->width() - 5, list->viewport()->height() - 5), item.get()));
 
@@ -450,7 +452,7 @@ TEST_F(ObjectCopyTest, ANavigatorNodeDroppedIntoTheEditorInsertsItsQuotedName)
     ASSERT_NE(client, nullptr);
     client->SetView(vwSQLEditor);
     QCoreApplication::processEvents();
-    TSQLMemo *editor = client->Editor();
+    TSQLMemo *editor = client->SQLEditor()->Memo();
     editor->setText(u"SELECT * FROM ;"_s);
     editor->setCursorPosition(0, 14);
     std::unique_ptr<QMimeData> table = DragOf({Node(client, {db.Name(), u"we`ird"_s})});

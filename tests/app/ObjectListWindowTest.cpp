@@ -2,12 +2,13 @@
 // sort by a header click, the column widths across nodes, the statements a refill costs in
 // either style, the popup, the keys and the selection both views share.
 
-#include "app/editor/LogMemo.h"
-#include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectKinds.h"
-#include "app/navigator/NavigatorModel.h"
-#include "app/navigator/ObjectListModel.h"
+#include "app/client/ClientActions.h"
 #include "app/client/WClient.h"
+#include "app/editor/LogMemo.h"
+#include "app/navigator/NavigatorModel.h"
+#include "app/navigator/ObjectKinds.h"
+#include "app/navigator/ObjectListModel.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"
 #include "settings/Sessions.h"
 #include "settings/URI.h"
@@ -53,9 +54,9 @@ protected:
     static QListView *Icons(TWClient *client) { return Child<QListView>(client, u"FListIcons"_s); }
     static int RowOf(TWClient *client, const QString &caption, int itemKind = kind::None)
     {
-        for (int row = 0; row < client->ListModel()->rowCount(); ++row)
-            if (client->ListModel()->Caption(row) == caption
-                && (itemKind == kind::None || client->ListModel()->ItemKind(row) == itemKind))
+        for (int row = 0; row < client->Navigator()->ListModel()->rowCount(); ++row)
+            if (client->Navigator()->ListModel()->Caption(row) == caption &&
+                (itemKind == kind::None || client->Navigator()->ListModel()->ItemKind(row) == itemKind))
                 return row;
         return -1;
     }
@@ -100,10 +101,10 @@ TEST_F(ObjectListWindowTest, TheReportShowsTheTableListAndSortsOrdinallyByAHeade
     ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
     Activate(client);
     Go(client, db);
-    ASSERT_EQ(client->ListKind(), kind::Database);
+    ASSERT_EQ(client->Navigator()->ListKind(), kind::Database);
     QTreeView *report = Report(client);
     ASSERT_TRUE(report->isVisible());
-    EXPECT_EQ(client->ListView(), report);
+    EXPECT_EQ(client->Navigator()->ListView(), report);
     QStringList captions = Shown(client, 0);
     captions.sort();
     EXPECT_EQ(captions, (QStringList{u"child"_s, u"nine"_s, u"parent"_s, u"ten"_s}));
@@ -112,8 +113,8 @@ TEST_F(ObjectListWindowTest, TheReportShowsTheTableListAndSortsOrdinallyByAHeade
     EXPECT_EQ(Shown(client, 2)[RowOf(client, u"nine"_s)], u"9"_s);
     // The first item is the current one, none is selected.
     EXPECT_EQ(report->currentIndex().row(), 0);
-    EXPECT_TRUE(client->SelectedListRows().isEmpty());
-    EXPECT_EQ(client->SelectedListItemName(), QString());
+    EXPECT_TRUE(client->Navigator()->SelectedListRows().isEmpty());
+    EXPECT_EQ(client->Navigator()->SelectedListItemName(), QString());
 
     // A click on "Records" sorts its texts code unit by code unit; a second click keeps the order.
     QHeaderView *header = report->header();
@@ -124,12 +125,12 @@ TEST_F(ObjectListWindowTest, TheReportShowsTheTableListAndSortsOrdinallyByAHeade
         EXPECT_EQ(counts.mid(0, 2), (QStringList{u"10"_s, u"9"_s})) << counts.join(u' ').toStdString();
         EXPECT_EQ(Shown(client, 0).mid(0, 2), (QStringList{u"ten"_s, u"nine"_s}));
     }
-    EXPECT_EQ(client->ListModel()->SortColumn(), 2);
+    EXPECT_EQ(client->Navigator()->ListModel()->SortColumn(), 2);
 
     // A table's columns and foreign key as the report shows them.
     Go(client, db, u"child"_s);
-    ASSERT_EQ(client->ListKind(), kind::Table);
-    EXPECT_EQ(client->ListModel()->SortColumn(), -1);
+    ASSERT_EQ(client->Navigator()->ListKind(), kind::Table);
+    EXPECT_EQ(client->Navigator()->ListModel()->SortColumn(), -1);
     const struct {
         const char16_t *caption;
         int kind;
@@ -166,12 +167,12 @@ TEST_F(ObjectListWindowTest, WidthsStayAcrossDatabasesAndComeBackAfterATable)
     header->resizeSection(1, 91);
 
     Go(client, second.Name());
-    ASSERT_EQ(client->ListModel()->Caption(0), u"b"_s);
+    ASSERT_EQ(client->Navigator()->ListModel()->Caption(0), u"b"_s);
     EXPECT_EQ(header->sectionSize(0), 173);
     EXPECT_EQ(header->sectionSize(1), 91);
 
     Go(client, second.Name(), u"b"_s);
-    ASSERT_EQ(client->ListKind(), kind::Table);
+    ASSERT_EQ(client->Navigator()->ListKind(), kind::Table);
     header->resizeSection(0, 140);
     // The database's widths are in the layout: eight of them, 0 past its six columns.
     const int *stored = session->Window->ContentWidths[ContentWidthIndex(kind::Database)];
@@ -181,7 +182,7 @@ TEST_F(ObjectListWindowTest, WidthsStayAcrossDatabasesAndComeBackAfterATable)
     EXPECT_EQ(stored[7], 0);
 
     Go(client, first.Name());
-    ASSERT_EQ(client->ListKind(), kind::Database);
+    ASSERT_EQ(client->Navigator()->ListKind(), kind::Database);
     EXPECT_EQ(header->sectionSize(0), 173);
     EXPECT_EQ(header->sectionSize(1), 91);
     Go(client, first.Name(), u"a"_s);
@@ -196,11 +197,11 @@ TEST_F(ObjectListWindowTest, TheProcessIdsFitTheirColumnAsTheyGrow)
     ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
     Activate(client);
     auto *tree = Child<QTreeView>(client, u"FNavigator"_s);
-    TNavigatorModel *navigator = client->NavigatorModel();
+    TNavigatorModel *navigator = client->Navigator()->Model();
     const QModelIndex node = navigator->ChildOfKind(navigator->Root(), kind::Processes);
     ASSERT_TRUE(node.isValid());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(node).center());
-    ASSERT_TRUE(test::Eventually(3000, [client] { return client->ListKind() == kind::Processes; }));
+    ASSERT_TRUE(test::Eventually(3000, [client] { return client->Navigator()->ListKind() == kind::Processes; }));
     // A server that ran a while has ids of many digits; the first fill had small ones.
     QTreeView *report = Report(client);
     const int shown = report->header()->sectionSize(0);
@@ -228,18 +229,18 @@ TEST_F(ObjectListWindowTest, TheListStyleReadsNoDefinitionsAndTheReportOneTableL
     QListView *icons = Icons(client);
     ASSERT_TRUE(icons->isVisible());
     EXPECT_FALSE(Report(client)->isVisible());
-    EXPECT_EQ(client->ListView(), icons);
+    EXPECT_EQ(client->Navigator()->ListView(), icons);
 
     Go(client, db);
     Paint(icons);
-    EXPECT_EQ(client->ListModel()->rowCount(), 5);
+    EXPECT_EQ(client->Navigator()->ListModel()->rowCount(), 5);
     const QString tableList = u"`TABLES` WHERE `TABLE_SCHEMA`='%1'"_s.arg(db);
     EXPECT_EQ(Sent(client, tableList), 1) << client->Log()->text().toStdString();
     EXPECT_EQ(Sent(client, u"SHOW CREATE"_s), 0);
 
     // The report shows the same rows from the same table list; only the routines' sources come
     // in one batch for their sizes.
-    client->ClientAction(u"aVReport"_s)->trigger();
+    client->Actions().ClientAction(u"aVReport"_s)->trigger();
     EXPECT_TRUE(client->Connection()->DetailsShown);
     ASSERT_TRUE(Report(client)->isVisible());
     Paint(Report(client));
@@ -262,16 +263,16 @@ TEST_F(ObjectListWindowTest, AReportPaintedDuringARequestLeavesItRunning)
     ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
     Activate(client);
     Go(client, database.Name());
-    ASSERT_EQ(client->ListModel()->rowCount(), 1);
+    ASSERT_EQ(client->Navigator()->ListModel()->rowCount(), 1);
 
     // The report appears while a statement runs: no statement of its own goes in between (the
     // routine's size waits for the end), and a refill asked meanwhile waits too.
     QString sizeMeanwhile = u"not painted"_s;
     QTimer::singleShot(200, client, [client, &sizeMeanwhile] {
-        client->ClientAction(u"aVReport"_s)->trigger();
+        client->Actions().ClientAction(u"aVReport"_s)->trigger();
         client->Navigator()->ListViewRefresh(nullptr);
         Paint(Report(client));
-        sizeMeanwhile = client->ListModel()->CellText(0, 3);
+        sizeMeanwhile = client->Navigator()->ListModel()->CellText(0, 3);
     });
     const auto thread = client->Connection()->ThreadId;
     EXPECT_TRUE(client->Connection()->ExecuteSQL(u"SELECT SLEEP(1)"_s)) << client->Connection()->LastError;
@@ -280,7 +281,7 @@ TEST_F(ObjectListWindowTest, AReportPaintedDuringARequestLeavesItRunning)
     EXPECT_EQ(client->Connection()->ThreadId, thread);
     EXPECT_TRUE(test::Eventually(3000, [client] {
         QCoreApplication::processEvents();
-        return client->ListModel()->CellText(0, 3).endsWith(u" B"_s);
+        return client->Navigator()->ListModel()->CellText(0, 3).endsWith(u" B"_s);
     }));
     EXPECT_EQ(boxes.texts, QStringList{});
 }
@@ -298,22 +299,23 @@ TEST_F(ObjectListWindowTest, ARefreshedTableIsNeverReadThroughItsOldColumnsBefor
     ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
     Activate(client);
     Go(client, database.Name(), u"t"_s);
-    ASSERT_EQ(client->ListKind(), kind::Table);
+    ASSERT_EQ(client->Navigator()->ListKind(), kind::Table);
     ASSERT_GE(RowOf(client, u"name"_s, kind::Field), 0);
 
     // The refresh frees the columns at once and rebuilds the list later: a paint in between shows
     // the captions alone (under the address sanitizer, a read of a freed column fails here).
-    client->ClientAction(u"aVRefresh"_s)->trigger();
+    client->Actions().ClientAction(u"aVRefresh"_s)->trigger();
     Report(client)->viewport()->repaint();
     const int row = RowOf(client, u"name"_s, kind::Field);
     ASSERT_GE(row, 0);
-    EXPECT_EQ(client->ListModel()->Object(row), nullptr);
-    EXPECT_EQ(client->ListModel()->CellText(row, 1), QString());
+    EXPECT_EQ(client->Navigator()->ListModel()->Object(row), nullptr);
+    EXPECT_EQ(client->Navigator()->ListModel()->CellText(row, 1), QString());
 
     EXPECT_TRUE(test::Eventually(3000, [client] {
         QCoreApplication::processEvents();
         const int r = RowOf(client, u"name"_s, kind::Field);
-        return r >= 0 && client->ListModel()->Object(r) && client->ListModel()->CellText(r, 1).startsWith(u"varchar"_s);
+        return r >= 0 && client->Navigator()->ListModel()->Object(r) &&
+               client->Navigator()->ListModel()->CellText(r, 1).startsWith(u"varchar"_s);
     }));
     EXPECT_EQ(boxes.texts, QStringList{});
 }
@@ -330,7 +332,7 @@ TEST_F(ObjectListWindowTest, F2EditsACaptionOnlyWhereTheHookAllowsAndTheAnswerDe
     ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
     Activate(client);
     Go(client, database.Name());
-    TObjectListModel *model = client->ListModel();
+    TObjectListModel *model = client->Navigator()->ListModel();
     const int a = RowOf(client, u"a"_s);
     ASSERT_GE(a, 0);
     QStringList edited;
@@ -368,10 +370,10 @@ TEST_F(ObjectListWindowTest, HeaderPopupBackspaceAndTheSharedSelection)
     TWClient *client = Open(AddSession(u"Popup"_s));
     ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
     Activate(client);
-    ASSERT_EQ(client->SelectedKind(), kind::Server);
-    ASSERT_EQ(client->ListKind(), kind::Server);
+    ASSERT_EQ(client->Navigator()->SelectedImageIndex(), kind::Server);
+    ASSERT_EQ(client->Navigator()->ListKind(), kind::Server);
     QTreeView *report = Report(client);
-    QMenu *popup = client->PopupMenu(u"MList"_s);
+    QMenu *popup = client->Actions().PopupMenu(u"MList"_s);
     ASSERT_NE(popup, nullptr);
 
     // A right click on the header opens nothing; on the items it opens the list's menu.
@@ -390,43 +392,43 @@ TEST_F(ObjectListWindowTest, HeaderPopupBackspaceAndTheSharedSelection)
     // Backspace at the root changes nothing; below it, it goes up one node.
     report->setFocus();
     QTest::keyClick(report, Qt::Key_Backspace);
-    EXPECT_EQ(client->SelectedKind(), kind::Server);
-    EXPECT_EQ(client->ListKind(), kind::Server);
+    EXPECT_EQ(client->Navigator()->SelectedImageIndex(), kind::Server);
+    EXPECT_EQ(client->Navigator()->ListKind(), kind::Server);
     Go(client, database.Name());
-    ASSERT_EQ(client->ListKind(), kind::Database);
-    QTest::keyClick(client->ListView(), Qt::Key_Backspace);
-    EXPECT_EQ(client->SelectedKind(), kind::Server);
-    EXPECT_EQ(client->ListKind(), kind::Server);
+    ASSERT_EQ(client->Navigator()->ListKind(), kind::Database);
+    QTest::keyClick(client->Navigator()->ListView(), Qt::Key_Backspace);
+    EXPECT_EQ(client->Navigator()->SelectedImageIndex(), kind::Server);
+    EXPECT_EQ(client->Navigator()->ListKind(), kind::Server);
 
     // Both styles show one selection: made in the list, seen by the report and the window.
     Go(client, database.Name());
-    client->ClientAction(u"aVList"_s)->trigger();
+    client->Actions().ClientAction(u"aVList"_s)->trigger();
     QListView *icons = Icons(client);
     ASSERT_TRUE(icons->isVisible());
     EXPECT_EQ(icons->selectionModel(), report->selectionModel());
     icons->selectionModel()->select(icons->model()->index(1, 0),
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     icons->selectionModel()->setCurrentIndex(icons->model()->index(1, 0), QItemSelectionModel::NoUpdate);
-    EXPECT_EQ(client->SelectedListRows(), QList<int>{1});
-    EXPECT_EQ(client->SelectedListItemName(), u"b"_s);
-    client->ClientAction(u"aVReport"_s)->trigger();
+    EXPECT_EQ(client->Navigator()->SelectedListRows(), QList<int>{1});
+    EXPECT_EQ(client->Navigator()->SelectedListItemName(), u"b"_s);
+    client->Actions().ClientAction(u"aVReport"_s)->trigger();
     EXPECT_TRUE(report->selectionModel()->isRowSelected(1, {}));
     client->Navigator()->SelectListItem(u"a"_s);
-    EXPECT_EQ(client->SelectedListRows(), (QList<int>{0, 1}));
-    EXPECT_EQ(client->SelectedListItemName(), u"a"_s);
+    EXPECT_EQ(client->Navigator()->SelectedListRows(), (QList<int>{0, 1}));
+    EXPECT_EQ(client->Navigator()->SelectedListItemName(), u"a"_s);
 
     // A double click and Enter on a table run the popup's default item: open it.
     const QRect item = report->visualRect(report->model()->index(0, 0));
     QTest::mouseClick(report->viewport(), Qt::LeftButton, {}, item.center());
     QTest::mouseDClick(report->viewport(), Qt::LeftButton, {}, item.center());
-    EXPECT_EQ(client->SelectedKind(), kind::Table);
-    EXPECT_EQ(client->SelectedTable(), u"a"_s);
+    EXPECT_EQ(client->Navigator()->SelectedImageIndex(), kind::Table);
+    EXPECT_EQ(client->Navigator()->SelectedTable(), u"a"_s);
     Go(client, database.Name());
     client->Navigator()->SelectListItem(u"b"_s);
-    client->ListView()->setFocus();
-    QTest::keyClick(client->ListView(), Qt::Key_Return);
-    EXPECT_EQ(client->SelectedKind(), kind::Table);
-    EXPECT_EQ(client->SelectedTable(), u"b"_s);
+    client->Navigator()->ListView()->setFocus();
+    QTest::keyClick(client->Navigator()->ListView(), Qt::Key_Return);
+    EXPECT_EQ(client->Navigator()->SelectedImageIndex(), kind::Table);
+    EXPECT_EQ(client->Navigator()->SelectedTable(), u"b"_s);
     EXPECT_EQ(boxes.texts, QStringList{});
 }
 

@@ -1,15 +1,16 @@
 // The client window's object operations against the test server: confirmations, what reaches
 // the server (seen on a side connection), and the editor-dialog protocol with a scripted dialog.
 
+#include "app/client/ClientActions.h"
+#include "app/client/WClient.h"
+#include "app/editor/LogMemo.h"
+#include "app/mainwindow/WMain.h"
 #include "app/navigator/NavigatorModel.h"
-#include "app/panes/NavigatorPane.h"
 #include "app/navigator/ObjectCommands.h"
 #include "app/navigator/ObjectDialogs.h"
 #include "app/navigator/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
-#include "app/editor/LogMemo.h"
-#include "app/client/WClient.h"
-#include "app/mainwindow/WMain.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/BaseTableField.h"
 #include "model/Connection.h"
 #include "model/Fields.h"
@@ -73,8 +74,8 @@ protected:
 
     static int ListRow(TWClient *client, const QString &caption)
     {
-        for (int row = 0; row < client->ListModel()->rowCount(); ++row)
-            if (client->ListModel()->Caption(row) == caption)
+        for (int row = 0; row < client->Navigator()->ListModel()->rowCount(); ++row)
+            if (client->Navigator()->ListModel()->Caption(row) == caption)
                 return row;
         return -1;
     }
@@ -82,7 +83,7 @@ protected:
     // Clicks the rows as a user does (Ctrl held from the second on) and presses Del.
     static void ClickAndDelete(TWClient *client, const QList<int> &rows)
     {
-        auto *view = client->ListView();
+        auto *view = client->Navigator()->ListView();
         view->setFocus();
         for (int row : rows) {
             const QModelIndex index = view->model()->index(row, 0);
@@ -99,7 +100,7 @@ protected:
     static int UserRow(TWClient *client, const QString &name)
     {
         TCUser *user = client->Connection()->UserByName(name);
-        TObjectListModel *list = client->ListModel();
+        TObjectListModel *list = client->Navigator()->ListModel();
         for (int row = 0; user && row < list->rowCount(); ++row)
             if (list->ItemKind(row) == kind::UserItem && list->Object(row) == user)
                 return row;
@@ -111,7 +112,7 @@ protected:
     // What the action does while that control has the focus.
     static void Run(TWClient *client, const QString &action, TObjectSource source = TObjectSource::List)
     {
-        ASSERT_TRUE(client->ObjectCommands().Run(action, source)) << action.toStdString();
+        ASSERT_TRUE(client->Navigator()->ObjectCommands().Run(action, source)) << action.toStdString();
     }
 
     test::SideConnection side;
@@ -157,8 +158,8 @@ TEST_F(ObjectOperationsTest, TheLastColumnFromTheNavigatorAsksForTheTable)
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
     client->Navigator()->SelectNode(kind::Database, db.Name());
-    QTreeView *view = client->NavigatorView();
-    TNavigatorModel *tree = client->NavigatorModel();
+    QTreeView *view = client->Navigator()->Tree();
+    TNavigatorModel *tree = client->Navigator()->Model();
     // The column's node becomes the focused one as a right click makes it.
     const auto focusColumn = [&](const QString &table, const QString &column) {
         const QModelIndex database = tree->LastChild(tree->Root(), db.Name(), {kind::Database});
@@ -171,9 +172,9 @@ TEST_F(ObjectOperationsTest, TheLastColumnFromTheNavigatorAsksForTheTable)
         view->scrollTo(node);
         view->setFocus();
         emit view->customContextMenuRequested(view->visualRect(node).center());
-        if (QMenu *popup = client->PopupMenu(u"MNavigator"_s))
+        if (QMenu *popup = client->Actions().PopupMenu(u"MNavigator"_s))
             popup->hide();
-        return client->FocusedNode() == node;
+        return client->Navigator()->FocusedNode() == node;
     };
     const auto columns = [&](const QString &table) {
         return side.Value(u"SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
@@ -212,11 +213,11 @@ TEST_F(ObjectOperationsTest, AKeyAndTwoColumnsGoInOneQuestionAndOneAlter)
     ASSERT_NE(client, nullptr);
     Show(client, kind::Table, db.Name(), u"t"_s);
     int keyRow = -1;
-    for (int row = 0; row < client->ListModel()->rowCount(); ++row)
-        if (client->ListModel()->ItemKind(row) == kind::Index)
+    for (int row = 0; row < client->Navigator()->ListModel()->rowCount(); ++row)
+        if (client->Navigator()->ListModel()->ItemKind(row) == kind::Index)
             keyRow = row;
     ASSERT_GE(keyRow, 0);
-    const QString keyCaption = client->ListModel()->Caption(keyRow);
+    const QString keyCaption = client->Navigator()->ListModel()->Caption(keyRow);
     ASSERT_TRUE(SelectItems(client, {keyCaption, u"b"_s, u"c"_s}));
     // The SQL log shows every statement sent.
     const auto alters = [&] {
@@ -251,15 +252,15 @@ TEST_F(ObjectOperationsTest, ADatabaseDeletedWithAServerEntryLeavesTheDatabaseOf
     ASSERT_TRUE(SelectItems(client, {db.Name()}, kind::Database));
     // The entry, not the database of that name, joins the selection.
     const int entryRow = [&] {
-        for (int row = 0; row < client->ListModel()->rowCount(); ++row)
-            if (client->ListModel()->ItemKind(row) == kind::Stati)
+        for (int row = 0; row < client->Navigator()->ListModel()->rowCount(); ++row)
+            if (client->Navigator()->ListModel()->ItemKind(row) == kind::Stati)
                 return row;
         return -1;
     }();
     ASSERT_GE(entryRow, 0);
-    ASSERT_EQ(client->ListModel()->Caption(entryRow), entry);
-    client->ListView()->selectionModel()->select(client->ListModel()->index(entryRow, 0),
-                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(client->Navigator()->ListModel()->Caption(entryRow), entry);
+    client->Navigator()->ListView()->selectionModel()->select(client->Navigator()->ListModel()->index(entryRow, 0),
+                                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
 
     Answers answers({IDYES});
     Run(client, u"aDDeleteDatabase"_s);
@@ -370,7 +371,7 @@ TEST_F(ObjectOperationsTest, TheAnonymousRowDropsTheAnonymousAccountNotOneNamedL
 
     const int row = UserRow(client, QString());
     ASSERT_GE(row, 0);
-    ASSERT_EQ(client->ListModel()->Caption(row), anonymous);
+    ASSERT_EQ(client->Navigator()->ListModel()->Caption(row), anonymous);
     Answers answers({IDYES});
     ClickAndDelete(client, {row});
     EXPECT_EQ(answers.questions, QStringList{Text(428, anonymous)});
@@ -384,10 +385,10 @@ TEST_F(ObjectOperationsTest, TheAnonymousRowDropsTheAnonymousAccountNotOneNamedL
     const QString renamed = u"vxopren%1"_s.arg(QCoreApplication::applicationPid());
     Cleanup dropRenamed{side, u"DROP USER IF EXISTS '%1'@'%2'"_s.arg(renamed, anonymousHost)};
     side.Query(u"CREATE USER ''@'%1'"_s.arg(anonymousHost));
-    client->ClientAction(u"aVRefresh"_s)->trigger();
+    client->Actions().ClientAction(u"aVRefresh"_s)->trigger();
     ASSERT_TRUE(test::Eventually(5000, [client] { return UserRow(client, QString()) >= 0; }));
     const int again = UserRow(client, QString());
-    auto *view = client->ListView();
+    auto *view = client->Navigator()->ListView();
     view->setFocus();
     view->setCurrentIndex(view->model()->index(again, 0));
     QTest::keyClick(view, Qt::Key_F2);
@@ -413,7 +414,7 @@ TEST_F(ObjectOperationsTest, AUserIsRenamedFromTheList)
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
     Show(client, kind::Users);
-    TObjectListModel *list = client->ListModel();
+    TObjectListModel *list = client->Navigator()->ListModel();
     const int row = ListRow(client, name);
     ASSERT_GE(row, 0);
     ASSERT_TRUE(list->flags(list->index(row, 0)) & Qt::ItemIsEditable);
@@ -439,7 +440,7 @@ TEST_F(ObjectOperationsTest, RenamesInPlaceAndARefusedOneKeepsItsCaption)
     };
 
     // Through the list's caption editing, as the view commits an edit.
-    TObjectListModel *list = client->ListModel();
+    TObjectListModel *list = client->Navigator()->ListModel();
     int row = ListRow(client, u"t"_s);
     ASSERT_GE(row, 0);
     ASSERT_TRUE(list->flags(list->index(row, 0)) & Qt::ItemIsEditable);
@@ -471,7 +472,8 @@ TEST_F(ObjectOperationsTest, RenamesInPlaceAndARefusedOneKeepsItsCaption)
         {kind::ProcessItem, true, false}, {kind::VariableItem, true, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(client->ObjectCommands().CanRename(c.kind, c.list), c.allowed) << c.kind << (c.list ? " in the list" : "");
+        EXPECT_EQ(client->Navigator()->ObjectCommands().CanRename(c.kind, c.list), c.allowed)
+            << c.kind << (c.list ? " in the list" : "");
 }
 
 TEST_F(ObjectOperationsTest, NavigatorCaptionsRenameTablesAndColumns)
@@ -482,7 +484,7 @@ TEST_F(ObjectOperationsTest, NavigatorCaptionsRenameTablesAndColumns)
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
     client->Navigator()->SelectNode(kind::Database, db.Name());
-    TNavigatorModel *tree = client->NavigatorModel();
+    TNavigatorModel *tree = client->Navigator()->Model();
     const QModelIndex database = tree->LastChild(tree->Root(), db.Name(), {kind::Database});
     ASSERT_TRUE(database.isValid());
     tree->Expand(database);
@@ -525,7 +527,7 @@ TEST_F(ObjectOperationsTest, ATriggerRenamedInTheNavigatorStaysOnItsTable)
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
     client->Navigator()->SelectNode(kind::Database, db.Name());
-    TNavigatorModel *tree = client->NavigatorModel();
+    TNavigatorModel *tree = client->Navigator()->Model();
     const QModelIndex database = tree->LastChild(tree->Root(), db.Name(), {kind::Database});
     tree->Expand(database);
     const QModelIndex table = tree->LastChild(database, u"t"_s, {kind::Table});
@@ -648,7 +650,7 @@ TEST_F(ObjectOperationsTest, ARefusedKeyCreateIsNotReopenedButARefusedKeyEditIs)
         Answers answers;
         TCBaseTable *table = client->Connection()->DatabaseByName(db.Name())->BaseTableByName(u"t"_s);
         ASSERT_NE(table, nullptr);
-        EXPECT_FALSE(client->ObjectCommands().Edit({kind::Index, db.Name(), u"t"_s, u"k"_s}));
+        EXPECT_FALSE(client->Navigator()->ObjectCommands().Edit({kind::Index, db.Name(), u"t"_s, u"k"_s}));
         EXPECT_EQ(dialog.Calls(), 2);
         EXPECT_EQ(answers.errors.size(), 1);
         EXPECT_EQ(reopenedWith, u"k2"_s);
@@ -738,9 +740,9 @@ TEST_F(ObjectOperationsTest, AViewWithoutColumnsOpensNoDialog)
     Answers answers;
     TCDatabase *database = client->Connection()->DatabaseByName(db.Name());
     ASSERT_NE(database, nullptr);
-    EXPECT_FALSE(client->ObjectCommands().Edit({kind::View, db.Name(), u"broken"_s, u"broken"_s}));
+    EXPECT_FALSE(client->Navigator()->ObjectCommands().Edit({kind::View, db.Name(), u"broken"_s, u"broken"_s}));
     EXPECT_EQ(dialog.Calls(), 0);
-    EXPECT_FALSE(client->ObjectCommands().Edit({kind::View, db.Name(), u"fine"_s, u"fine"_s}));
+    EXPECT_FALSE(client->Navigator()->ObjectCommands().Edit({kind::View, db.Name(), u"fine"_s, u"fine"_s}));
     EXPECT_EQ(dialog.Calls(), 1);
 }
 

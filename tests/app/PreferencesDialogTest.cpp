@@ -8,11 +8,12 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include "app/grid/DBMySQLGrid.h"
+#include "app/panes/DataBrowserPane.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include "app/grid/DBMySQLGrid.h"
 
 #include <QFontDialog>
 #include <QLabel>
@@ -214,8 +215,8 @@ TEST_F(PreferencesDialogTest, OpenWindowsTakeTheFonts)
     auto *editor = Child<QsciScintilla>(client, u"FQuery"_s);
     EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, 0ul), 15);
     // The grid too, also without rows shown.
-    EXPECT_EQ(client->Grid()->font().family(), u"DejaVu Serif"_s);
-    EXPECT_EQ(client->Grid()->font().pointSize(), 13);
+    EXPECT_EQ(client->DataBrowser()->Grid()->font().family(), u"DejaVu Serif"_s);
+    EXPECT_EQ(client->DataBrowser()->Grid()->font().pointSize(), 13);
     EXPECT_EQ(Stored()->SQLFont.Name, u"DejaVu Sans Mono"_s);
     EXPECT_EQ(Stored()->SQLFont.Size, 15);
     EXPECT_EQ(Stored()->GridFont.Size, 13);

@@ -4,24 +4,26 @@
 
 #include "access/CodePage.h"
 #include "access/MySQLDataSet.h"
-#include "app/grid/DBMySQLGrid.h"
-#include "app/panes/EditorPane.h"
-#include "app/launchers/ImportDialog.h"
+#include "app/client/ClientActions.h"
 #include "app/editor/MainHighlighter.h"
-#include "app/panes/NavigatorPane.h"
+#include "app/editor/SQLMemo.h"
+#include "app/grid/DBMySQLGrid.h"
+#include "app/launchers/ImportDialog.h"
 #include "app/navigator/ObjectDialogs.h"
 #include "app/navigator/ObjectKinds.h"
-#include "app/editor/SQLMemo.h"
+#include "app/panes/DataBrowserPane.h"
+#include "app/panes/EditorPane.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"
 #include "settings/MRUList.h"
 #include "settings/Session.h"
 #include "settings/Window.h"
 #include "tests/app/ClientFixture.h"
 #include "tests/app/ScriptedDialog.h"
-#include "tools/dialogs/DExport.h"
-#include "tools/dialogs/DImport.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/TestSupport.h"
+#include "tools/dialogs/DExport.h"
+#include "tools/dialogs/DImport.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -78,17 +80,17 @@ TEST_F(SQLEditorTest, ARunSendsTheTrimmedTextWithItsTerminatorAndFollowsAScripts
     ASSERT_EQ(boxes.texts.size(), 1);
     boxes.texts.clear();
 
-    client->Editor()->setText(u"# a note\n-- another\n\n  SELECT 1 AS one  \n"_s);
+    client->SQLEditor()->Memo()->setText(u"# a note\n-- another\n\n  SELECT 1 AS one  \n"_s);
     Action(u"aDRun"_s)->trigger();
     EXPECT_EQ(connection->LastExecution().ExecutedSQL, u"SELECT 1 AS one;"_s);
     ASSERT_TRUE(client->SQLEditor()->ResultDataSet()->Active());
-    EXPECT_EQ(client->Grid()->DataSet(), client->SQLEditor()->ResultDataSet());
+    EXPECT_EQ(client->DataBrowser()->Grid()->DataSet(), client->SQLEditor()->ResultDataSet());
 
     // A database of the navigator is made current first; the script's own USE wins.
     client->Navigator()->SelectNode(kind::Database, u"mysql"_s);
-    client->Editor()->setText(u"USE `%1`;\nSELECT DATABASE();"_s.arg(database_.Name()));
+    client->SQLEditor()->Memo()->setText(u"USE `%1`;\nSELECT DATABASE();"_s.arg(database_.Name()));
     Action(u"aDRun"_s)->trigger();
-    EXPECT_EQ(client->SelectedDatabase(), database_.Name());
+    EXPECT_EQ(client->Navigator()->SelectedDatabase(), database_.Name());
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
@@ -97,7 +99,7 @@ TEST_F(SQLEditorTest, TheEditorsActionsFollowItsTextAndFocus)
     test::Boxes boxes;
     TWClient *client = OpenEditor();
     ASSERT_NE(client, nullptr);
-    TSQLMemo *editor = client->Editor();
+    TSQLMemo *editor = client->SQLEditor()->Memo();
     QTemporaryDir folder;
     const QString file = folder.filePath(u"a.sql"_s);
     auto *save = dynamic_cast<TDExport *>(ExportDialog());
@@ -118,12 +120,18 @@ TEST_F(SQLEditorTest, TheEditorsActionsFollowItsTextAndFocus)
         std::function<void()> act;
         QStringList on;
     } steps[] = {
-        {"empty", [&] { editor->setText(QString()); editor->setModified(false); },
+        {"empty",
+         [&] {
+             editor->setText(QString());
+             editor->setModified(false);
+         },
          {u"aFOpen"_s, u"aEPasteFrom"_s}},
-        {"typed", [&] { QTest::keyClicks(editor, u"SELECT 1"_s); },
+        {"typed",
+         [&] { QTest::keyClicks(editor, u"SELECT 1"_s); },
          {u"aFOpen"_s, u"aFSave"_s, u"aFSaveAs"_s, u"aFPrint"_s, u"aSGoto"_s, u"aDRun"_s, u"aDRunSelection"_s,
           u"aEPasteFrom"_s}},
-        {"selected", [&] { editor->selectAll(); },
+        {"selected",
+         [&] { editor->selectAll(); },
          {u"aFOpen"_s, u"aFSave"_s, u"aFSaveAs"_s, u"aFPrint"_s, u"aSGoto"_s, u"aDRun"_s, u"aDRunSelection"_s,
           u"aECopyTo"_s, u"aEPasteFrom"_s}},
         {"saved",
@@ -136,8 +144,8 @@ TEST_F(SQLEditorTest, TheEditorsActionsFollowItsTextAndFocus)
              Action(u"aFSaveAs"_s)->trigger();
              save->OnSaveDialog = nullptr;
          },
-         {u"aFOpen"_s, u"aFSaveAs"_s, u"aFPrint"_s, u"aSGoto"_s, u"aDRun"_s, u"aDRunSelection"_s,
-          u"aFRecentOpen"_s, u"aEPasteFrom"_s}},
+         {u"aFOpen"_s, u"aFSaveAs"_s, u"aFPrint"_s, u"aSGoto"_s, u"aDRun"_s, u"aDRunSelection"_s, u"aFRecentOpen"_s,
+          u"aEPasteFrom"_s}},
         {"changed and undone",
          [&] {
              editor->insert(u" ;"_s);
@@ -146,7 +154,11 @@ TEST_F(SQLEditorTest, TheEditorsActionsFollowItsTextAndFocus)
          {u"aFOpen"_s, u"aFSaveAs"_s, u"aFPrint"_s, u"aSGoto"_s, u"aDRun"_s, u"aDRunSelection"_s, u"aFRecentOpen"_s,
           u"aERedo"_s, u"aEPasteFrom"_s}},
         // The navigator then prints its node's objects.
-        {"left", [&] { client->NavigatorView()->setFocus(); QCoreApplication::processEvents(); },
+        {"left",
+         [&] {
+             client->Navigator()->Tree()->setFocus();
+             QCoreApplication::processEvents();
+         },
          {u"aFPrint"_s, u"aDRun"_s, u"aDRunSelection"_s}},
     };
     for (const auto &s : steps) {
@@ -162,7 +174,7 @@ TEST_F(SQLEditorTest, TextWithoutAColourOfItsOwnIsInTheFontsColour)
     test::Boxes boxes;
     TWClient *client = OpenEditor();
     ASSERT_NE(client, nullptr);
-    TSQLMemo *editor = client->Editor();
+    TSQLMemo *editor = client->SQLEditor()->Memo();
     const auto foreground = [editor](int style) {
         return editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, static_cast<unsigned long>(style));
     };
@@ -180,7 +192,7 @@ TEST_F(SQLEditorTest, AFailureSelectsTheFailingStatementCountedInUtf16)
     test::Boxes boxes;
     TWClient *client = OpenEditor();
     ASSERT_NE(client, nullptr);
-    TSQLMemo *editor = client->Editor();
+    TSQLMemo *editor = client->SQLEditor()->Memo();
     client->Navigator()->SelectNode(kind::Database, database_.Name());
 
     const struct {
@@ -218,7 +230,7 @@ TEST_F(SQLEditorTest, TypingDuringARunChangesNothingAndCancelsNothing)
     test::Boxes boxes;
     TWClient *client = OpenEditor();
     ASSERT_NE(client, nullptr);
-    TSQLMemo *editor = client->Editor();
+    TSQLMemo *editor = client->SQLEditor()->Memo();
     const QString text = u"SELECT SLEEP(2) AS s"_s;
     editor->setText(text);
     bool readOnly = false;
@@ -246,9 +258,9 @@ TEST_F(SQLEditorTest, TheResultsColumnLayoutSurvivesATripToTheDataBrowser)
     TWClient *client = OpenEditor();
     ASSERT_NE(client, nullptr);
     client->Navigator()->SelectNode(kind::Database, database_.Name());
-    client->Editor()->setText(u"SELECT 1 AS a, 2 AS b, 3 AS c"_s);
+    client->SQLEditor()->Memo()->setText(u"SELECT 1 AS a, 2 AS b, 3 AS c"_s);
     Action(u"aDRun"_s)->trigger();
-    QHeaderView *header = client->Grid()->horizontalHeader();
+    QHeaderView *header = client->DataBrowser()->Grid()->horizontalHeader();
     ASSERT_EQ(header->count(), 3);
     header->resizeSection(1, 177);
 
@@ -258,7 +270,7 @@ TEST_F(SQLEditorTest, TheResultsColumnLayoutSurvivesATripToTheDataBrowser)
     client->Navigator()->SelectNode(kind::Database, database_.Name());
     client->SetView(vwSQLEditor);
     QCoreApplication::processEvents();
-    ASSERT_EQ(client->Grid()->DataSet(), client->SQLEditor()->ResultDataSet());
+    ASSERT_EQ(client->DataBrowser()->Grid()->DataSet(), client->SQLEditor()->ResultDataSet());
     EXPECT_EQ(header->sectionSize(1), 177);
 
     Action(u"aDRun"_s)->trigger();
@@ -285,9 +297,9 @@ TEST_F(SQLEditorTest, FilesOpenAndSaveInTheirEncodings)
         return true;
     };
     Action(u"aFOpen"_s)->trigger();
-    EXPECT_EQ(client->Editor()->text(), text);
+    EXPECT_EQ(client->SQLEditor()->Memo()->text(), text);
     EXPECT_EQ(client->SQLEditor()->SQLFileName, cp1251);
-    EXPECT_FALSE(client->Editor()->isModified());
+    EXPECT_FALSE(client->SQLEditor()->Memo()->isModified());
     EXPECT_TRUE(client->GetAddress().contains(u"cyr.sql"_s)) << client->GetAddress().toStdString();
 
     const QString utf8 = folder.filePath(u"utf8.sql"_s);
@@ -296,7 +308,7 @@ TEST_F(SQLEditorTest, FilesOpenAndSaveInTheirEncodings)
         dialog.Encoding = CodePageToEncoding(CP_UTF8);
         return true;
     };
-    client->Editor()->setFocus();
+    client->SQLEditor()->Memo()->setFocus();
     Action(u"aFSaveAs"_s)->trigger();
     EXPECT_EQ(ReadFile(utf8), text.toUtf8());
     EXPECT_EQ(client->SQLEditor()->SQLFileName, utf8);
@@ -306,7 +318,7 @@ TEST_F(SQLEditorTest, FilesOpenAndSaveInTheirEncodings)
     const QString marked = folder.filePath(u"marked.sql"_s);
     WriteFile(marked, "\xEF\xBB\xBF" + text.toUtf8());
     ASSERT_TRUE(client->SQLEditor()->OpenSQLFile(marked));
-    EXPECT_EQ(client->Editor()->text(), text);
+    EXPECT_EQ(client->SQLEditor()->Memo()->text(), text);
     import->OnOpenDialog = [](TOpenDialog_Ext &) { return false; };
     EXPECT_FALSE(client->SQLEditor()->OpenSQLFile({}));
     EXPECT_EQ(client->SQLEditor()->SQLFileName, marked);
@@ -329,8 +341,8 @@ TEST_F(SQLEditorTest, ABigScriptOpenedInTheEditorIsOfferedToTheImportWizard)
     const qsizetype pad = 102401 - body.size() - 4;
     body += QByteArray(pad, 'p') + "');\n";
     WriteFile(script, body);
-    client->Editor()->setText(u"SELECT 1;"_s);
-    client->Editor()->setModified(false);
+    client->SQLEditor()->Memo()->setText(u"SELECT 1;"_s);
+    client->SQLEditor()->Memo()->setModified(false);
     import->OnOpenDialog = [&](TOpenDialog_Ext &dialog) {
         dialog.FileName = script;
         return true;
@@ -345,7 +357,7 @@ TEST_F(SQLEditorTest, ABigScriptOpenedInTheEditorIsOfferedToTheImportWizard)
     EXPECT_EQ(boxes.texts, QStringList{main_->Preferences().LoadStr(751)});
     EXPECT_EQ(side_.Value(u"SELECT LENGTH(pad) FROM `%1`.big"_s.arg(database_.Name())),
               QString::number(pad));
-    EXPECT_EQ(client->Editor()->text(), u"SELECT 1;"_s) << "the editor keeps its text";
+    EXPECT_EQ(client->SQLEditor()->Memo()->text(), u"SELECT 1;"_s) << "the editor keeps its text";
 }
 
 TEST_F(SQLEditorTest, RecentFilesAreNumberedOneToNineAndZeroSkippingMissingOnes)
@@ -382,9 +394,9 @@ TEST_F(SQLEditorTest, APrintHoldsTitleAddressAndOnlyTheSelection)
     ASSERT_NE(client, nullptr);
     QTemporaryDir folder;
     const QString pdf = folder.filePath(u"print.pdf"_s);
-    client->Editor()->setText(u"SELECT 'first line';\nSELECT 'second line';\nSELECT 'third line';\n"_s);
-    client->Editor()->setSelection(1, 0, 1, 21);
-    client->Editor()->setFocus();
+    client->SQLEditor()->Memo()->setText(u"SELECT 'first line';\nSELECT 'second line';\nSELECT 'third line';\n"_s);
+    client->SQLEditor()->Memo()->setSelection(1, 0, 1, 21);
+    client->SQLEditor()->Memo()->setFocus();
     bool selectionOffered = false, pagesOffered = true;
     client->SQLEditor()->OnPrintDialog = [&](QWidget &widget) {
         auto &dialog = static_cast<QPrintDialog &>(widget);
@@ -418,8 +430,8 @@ TEST_F(SQLEditorTest, GoToLineMovesToAValidLineAndBeepsOtherwise)
     QStringList lines;
     for (int i = 1; i <= 1000; ++i)
         lines.append(u"SELECT %1;"_s.arg(i));
-    client->Editor()->setText(lines.join(u'\n'));
-    client->Editor()->setFocus();
+    client->SQLEditor()->Memo()->setText(lines.join(u'\n'));
+    client->SQLEditor()->Memo()->setFocus();
     int beeps = 0;
     test::BeepHookGuard beep([&beeps] { ++beeps; });
     QString answer;
@@ -437,11 +449,11 @@ TEST_F(SQLEditorTest, GoToLineMovesToAValidLineAndBeepsOtherwise)
         answer = QString::fromLatin1(c.value);
         Action(u"aSGoto"_s)->trigger();
         int line = 0, index = 0;
-        client->Editor()->getCursorPosition(&line, &index);
+        client->SQLEditor()->Memo()->getCursorPosition(&line, &index);
         EXPECT_EQ(line, c.line);
         EXPECT_EQ(beeps, c.beeps);
     }
-    int first = client->Editor()->firstVisibleLine();
+    int first = client->SQLEditor()->Memo()->firstVisibleLine();
     EXPECT_LT(first, 999);
 }
 
@@ -451,13 +463,13 @@ TEST_F(SQLEditorTest, DropsInsertQuotedNamesAndHistoryEntries)
     side_.Query(u"CREATE TABLE `%1`.`we``ird` (a INT)"_s.arg(database_.Name()));
     TWClient *client = OpenEditor();
     ASSERT_NE(client, nullptr);
-    TSQLMemo *editor = client->Editor();
+    TSQLMemo *editor = client->SQLEditor()->Memo();
     editor->setText(u"SELECT * FROM ;"_s);
     editor->setCursorPosition(0, 14);
 
     client->Navigator()->SelectNode(kind::Table, database_.Name(), u"we`ird"_s);
-    ASSERT_TRUE(client->SQLEditor()->FQueryDragOver(client->NavigatorView()));
-    client->SQLEditor()->FQueryDragDrop(client->NavigatorView());
+    ASSERT_TRUE(client->SQLEditor()->FQueryDragOver(client->Navigator()->Tree()));
+    client->SQLEditor()->FQueryDragDrop(client->Navigator()->Tree());
     EXPECT_EQ(editor->text(), u"SELECT * FROM `we``ird`;"_s);
     EXPECT_EQ(editor->selectedText(), u"`we``ird`"_s);
 
@@ -468,7 +480,7 @@ TEST_F(SQLEditorTest, DropsInsertQuotedNamesAndHistoryEntries)
     editor->setText(QString());
     client->SQLEditor()->DropHistoryEntry(u"SELECT 2;"_s, database_.Name());
     EXPECT_EQ(editor->text(), u"SELECT 2;"_s);
-    EXPECT_EQ(client->SelectedDatabase(), database_.Name());
+    EXPECT_EQ(client->Navigator()->SelectedDatabase(), database_.Name());
 }
 
 TEST_F(SQLEditorTest, TheGutterGivesAnEmptyPopup)
@@ -476,17 +488,17 @@ TEST_F(SQLEditorTest, TheGutterGivesAnEmptyPopup)
     test::Boxes boxes;
     TWClient *client = OpenEditor();
     ASSERT_NE(client, nullptr);
-    client->Editor()->setText(u"SELECT 1;"_s);
-    QMenu *menu = client->PopupMenu(u"MQuery"_s);
+    client->SQLEditor()->Memo()->setText(u"SELECT 1;"_s);
+    QMenu *menu = client->Actions().PopupMenu(u"MQuery"_s);
     const auto visible = [menu] {
         int count = 0;
         for (QAction *item : menu->actions())
             count += item->isVisible() && !item->isSeparator();
         return count;
     };
-    client->SQLEditor()->MQueryPopup(QPoint(client->Editor()->width() / 2, 5));
+    client->SQLEditor()->MQueryPopup(QPoint(client->SQLEditor()->Memo()->width() / 2, 5));
     EXPECT_GT(visible(), 0);
-    ASSERT_GT(client->Editor()->marginWidth(0), 0);
+    ASSERT_GT(client->SQLEditor()->Memo()->marginWidth(0), 0);
     client->SQLEditor()->MQueryPopup(QPoint(1, 5));
     EXPECT_EQ(visible(), 0);
 }
@@ -496,11 +508,11 @@ TEST_F(SQLEditorTest, ThePopupCutsCopiesPastesAndDeletesTheEditorsText)
     test::Boxes boxes;
     TWClient *client = OpenEditor();
     ASSERT_NE(client, nullptr);
-    TSQLMemo *editor = client->Editor();
-    QMenu *menu = client->PopupMenu(u"MQuery"_s);
+    TSQLMemo *editor = client->SQLEditor()->Memo();
+    QMenu *menu = client->Actions().PopupMenu(u"MQuery"_s);
     // Opened from another control: the editor takes the focus and the items follow it at once.
     const auto popup = [&] {
-        client->NavigatorView()->setFocus();
+        client->Navigator()->Tree()->setFocus();
         QCoreApplication::processEvents();
         client->SQLEditor()->MQueryPopup(QPoint(editor->width() / 2, 5));
         QStringList shown;

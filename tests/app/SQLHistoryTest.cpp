@@ -3,11 +3,13 @@
 // trimming when the session ends.
 
 #include "access/MySQLDataSet.h"
-#include "app/panes/EditorPane.h"
-#include "app/editor/HistoryModel.h"
-#include "app/navigator/ObjectDialogStatement.h"
-#include "app/editor/SQLMemo.h"
+#include "app/client/ClientActions.h"
 #include "app/dialogs/DStatement.h"
+#include "app/editor/HistoryModel.h"
+#include "app/editor/SQLMemo.h"
+#include "app/navigator/ObjectDialogStatement.h"
+#include "app/panes/EditorPane.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
@@ -102,7 +104,7 @@ protected:
 
     static bool Enabled(TWClient *client, const QString &item)
     {
-        QAction *action = FindMenuItem(client->PopupMenu(u"MSQLHistory"_s), item);
+        QAction *action = FindMenuItem(client->Actions().PopupMenu(u"MSQLHistory"_s), item);
         return action && action->isEnabled();
     }
 
@@ -374,7 +376,7 @@ TEST_F(SQLHistoryTest, PopupEnablingAndCommandsFollowTheFocusNode)
     EXPECT_EQ(states(single), u"0011111"_s);
     tree->collapse(repeated);
     EXPECT_EQ(states(repeated), u"1011110"_s);
-    EXPECT_EQ(client->PopupMenu(u"MSQLHistory"_s)->defaultAction()->objectName(), u"miHExpand"_s);
+    EXPECT_EQ(client->Actions().PopupMenu(u"MSQLHistory"_s)->defaultAction()->objectName(), u"miHExpand"_s);
     client->SQLEditor()->MSQLHistoryPopup(QPoint(5, tree->viewport()->height() - 2)); // below every node
     EXPECT_FALSE(client->SQLEditor()->HistoryFocusNode().isValid());
     EXPECT_FALSE(Enabled(client, u"miHRun"_s));
@@ -419,7 +421,7 @@ TEST_F(SQLHistoryTest, PopupEnablingAndCommandsFollowTheFocusNode)
                                  test::Press::Cancel);
     Child<TSQLMemo>(client, u"FQuery"_s)->setFocus();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(FindMenuItem(client->PopupMenu(u"MSQLHistory"_s), u"miHProperties"_s)->shortcut().isEmpty());
+    EXPECT_TRUE(FindMenuItem(client->Actions().PopupMenu(u"MSQLHistory"_s), u"miHProperties"_s)->shortcut().isEmpty());
 }
 
 TEST_F(SQLHistoryTest, RunPrefixesUseOnlyWhenTheNavigatorCannotSelectTheDatabase)
@@ -450,7 +452,7 @@ TEST_F(SQLHistoryTest, RunPrefixesUseOnlyWhenTheNavigatorCannotSelectTheDatabase
         return client->SQLEditor()->HistoryRunSQL();
     };
     EXPECT_EQ(runText(0), u"SELECT COUNT(*) FROM t;"_s);
-    EXPECT_EQ(client->SelectedDatabase(), db_);
+    EXPECT_EQ(client->Navigator()->SelectedDatabase(), db_);
     EXPECT_EQ(runText(1), u"USE `%1_gone`;\r\nSELECT 7;"_s.arg(db_));
     ASSERT_EQ(model->rowCount(), 2); // the entry without a moment has a day of its own
     tree->setCurrentIndex(model->index(0, 0, model->index(1, 0)));
@@ -481,7 +483,7 @@ TEST_F(SQLHistoryTest, EditorRunsAreRecordedAndRunAgainFromTheHistory)
     const QAbstractItemModel *model = tree->model();
     tree->setCurrentIndex(model->index(0, 0, model->index(0, 0)));
     client->SQLEditor()->miHRunClick();
-    EXPECT_EQ(client->SelectedDatabase(), db_);
+    EXPECT_EQ(client->Navigator()->SelectedDatabase(), db_);
     EXPECT_EQ(root.childNodes().size(), 2);
     EXPECT_EQ(model->rowCount(model->index(0, 0, model->index(0, 0))), 2);
     EXPECT_EQ(editor->text(), u"SELECT 'kept';"_s);

@@ -47,6 +47,8 @@
 #include "settings/URI.h"
 #include "settings/forms/UIFunctions.h"
 
+#include "app/client/ClientActions.h"
+#include "app/panes/DataBrowserPane.h"
 #include "tools/dialogs/DImport.h"
 
 #include <QAbstractButton>
@@ -178,13 +180,13 @@ TWClient *OpenWindow(TWMain &main, TSSession *session)
 // Selects a navigator node as a click does, with every effect of the change.
 void Choose(TWClient *client, const QString &database, const QString &table = {})
 {
-    TNavigatorModel *model = client->NavigatorModel();
+    TNavigatorModel *model = client->Navigator()->Model();
     QModelIndex node = model->LastChild(model->Root(), database, {kind::Database});
     if (!table.isEmpty()) {
         model->Expand(node);
         node = model->LastChild(node, table);
     }
-    client->NavigatorView()->setCurrentIndex(node);
+    client->Navigator()->Tree()->setCurrentIndex(node);
 }
 
 // The open modal dialog when it is the one named; any other is closed.
@@ -281,7 +283,7 @@ bool GrabBlobsAddressesAndBookmarks(TWMain &main, TWClient *client, const QStrin
         std::fprintf(stderr, "the attachments table was not made\n");
         return false;
     }
-    client->ClientAction(QStringLiteral("aVRefreshAll"))->trigger();
+    client->Actions().ClientAction(QStringLiteral("aVRefreshAll"))->trigger();
     Wait(500);
     client->Navigator()->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("attachments"));
     client->SetView(vwDataBrowser);
@@ -325,11 +327,11 @@ bool GrabBlobsAddressesAndBookmarks(TWMain &main, TWClient *client, const QStrin
         Wait(300);
     };
     Activate(main, client);
-    client->NavigatorView()->setFocus();
+    client->Navigator()->Tree()->setFocus();
     addBookmark(QStringLiteral("Attachments"), true);
     client->Navigator()->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("customers"));
     Activate(main, client);
-    client->NavigatorView()->setFocus();
+    client->Navigator()->Tree()->setFocus();
     Wait(500);
     addBookmark(QStringLiteral("Customers"), false);
     QMenu *menu = main.Menu(QStringLiteral("miBookmarks"));
@@ -392,7 +394,7 @@ bool GrabBlobsAddressesAndBookmarks(TWMain &main, TWClient *client, const QStrin
     }
     if (!connection->ExecuteSQL(QStringLiteral("DROP TABLE sample.attachments")))
         ok = false;
-    client->ClientAction(QStringLiteral("aVRefreshAll"))->trigger();
+    client->Actions().ClientAction(QStringLiteral("aVRefreshAll"))->trigger();
     Wait(300);
     return ok;
 }
@@ -469,7 +471,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     Choose(client, QStringLiteral("sample"), QStringLiteral("orders"));
     Wait(800);
     ok = Grab(output + QStringLiteral("/client-objects-table.png")) && ok;
-    if (QTreeView *navigator = client->NavigatorView()) {
+    if (QTreeView *navigator = client->Navigator()->Tree()) {
         const QModelIndex table = navigator->currentIndex();
         navigator->expand(table);
         Wait(300);
@@ -477,7 +479,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         const QRect place = navigator->visualRect(child.isValid() ? child : table);
         QTimer::singleShot(600, [&] {
             ok = Grab(output + QStringLiteral("/client-navigator-popup.png")) && ok;
-            if (QMenu *menu = client->PopupMenu(QStringLiteral("MNavigator")))
+            if (QMenu *menu = client->Actions().PopupMenu(QStringLiteral("MNavigator")))
                 menu->close();
         });
         Q_EMIT navigator->customContextMenuRequested(place.center());
@@ -507,11 +509,11 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         boxWatcher.start();
         Choose(client, QStringLiteral("sample"), QStringLiteral("notes"));
         Wait(500);
-        if (QAbstractItemView *list = client->ListView()) {
+        if (QAbstractItemView *list = client->Navigator()->ListView()) {
             list->setFocus();
             list->selectAll();
             Wait(200);
-            client->ObjectCommands().Run(QStringLiteral("aDDeleteField"), TObjectSource::List);
+            client->Navigator()->ObjectCommands().Run(QStringLiteral("aDDeleteField"), TObjectSource::List);
         }
         boxWatcher.stop();
         watcher.start();
@@ -537,7 +539,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         grid->setFocus();
         grid->setCurrentIndex(cell);
         const QPoint at = grid->viewport()->mapToGlobal(grid->visualRect(cell).center());
-        QMenu *menu = client->PopupMenu(QStringLiteral("MGrid"));
+        QMenu *menu = client->Actions().PopupMenu(QStringLiteral("MGrid"));
         if (menu) {
             QTimer::singleShot(400, [&] {
                 if (QAction *filter = FindMenuItem(menu, QStringLiteral("gmFilterItem")); filter && filter->menu()) {
@@ -558,7 +560,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     // A city typed into a customer's row whose key another connection moved meanwhile: the
     // post finds no row. The real box, grabbed, then answered Abort; the edit is dropped and the
     // row moved back, so the later pictures show the sample as it was.
-    if (TDBMySQLGrid *grid = client->Grid(); grid && grid->DataSet()) {
+    if (TDBMySQLGrid *grid = client->DataBrowser()->Grid(); grid && grid->DataSet()) {
         TMySQLDataSet *rows = grid->DataSet();
         TMySQLConnection other;
         other.SetLibraryType(ltDLL);
@@ -633,7 +635,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
 
     // The products' prices charted from the grid.
     client->Navigator()->SelectNode(kind::Table, QStringLiteral("sample"), QStringLiteral("products"));
-    client->ViewChanged(client->NavigatorView());
+    client->ViewChanged(client->Navigator()->Tree());
     Wait(800);
     if (auto *grid = client->findChild<QTableView *>(QStringLiteral("FGrid"));
         grid && grid->model() && grid->model()->columnCount() > 2) {
@@ -1067,7 +1069,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                           "(PARTITION p2024 VALUES LESS THAN (2025), PARTITION p2025 VALUES LESS THAN (2026), "
                           "PARTITION pmax VALUES LESS THAN MAXVALUE)")))
             sample->Tables->Clear();
-        client->NavigatorView()->setFocus();
+        client->Navigator()->Tree()->setFocus();
         Choose(client, QStringLiteral("sample"));
         Wait(500);
         designer("aDCreateTable", nullptr, QStringLiteral("/designer-new.png"));
@@ -1079,14 +1081,14 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         designer("aDEditTable", "TSPartitions", QStringLiteral("/designer-partitions.png"));
         Choose(client, QStringLiteral("sample"));
         Wait(500);
-        if (QAbstractItemView *list = client->ListView()) {
+        if (QAbstractItemView *list = client->Navigator()->ListView()) {
             // A closed dialog gives the activation back to the main window, as a desktop does.
             QApplication::setActiveWindow(&main);
             Activate(main, client);
             list->setFocus();
             // The tables only: a view in the selection leaves nothing for the designer.
             QItemSelection tables;
-            TObjectListModel *items = client->ListModel();
+            TObjectListModel *items = client->Navigator()->ListModel();
             for (int row = 0; items && row < items->rowCount(); ++row)
                 if (items->ItemKind(row) == kind::Table)
                     tables.select(items->index(row, 0), items->index(row, items->columnCount() - 1));
@@ -1099,7 +1101,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         const auto backToNavigator = [&] {
             QApplication::setActiveWindow(&main);
             Activate(main, client);
-            client->NavigatorView()->setFocus();
+            client->Navigator()->Tree()->setFocus();
         };
         // The open designer on its page of that name, or nothing (the designer cancelled).
         const auto designerPage = [&](const char *name) -> QWidget * {
@@ -1192,11 +1194,11 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         backToNavigator();
         Choose(client, QStringLiteral("sample"), QStringLiteral("products"));
         Wait(500);
-        if (QAbstractItemView *list = client->ListView()) {
+        if (QAbstractItemView *list = client->Navigator()->ListView()) {
             QApplication::setActiveWindow(&main);
             Activate(main, client);
             list->setFocus();
-            TObjectListModel *items = client->ListModel();
+            TObjectListModel *items = client->Navigator()->ListModel();
             for (int row = 0; items && row < items->rowCount(); ++row)
                 if (items->ItemKind(row) == kind::Trigger)
                     list->setCurrentIndex(items->index(row, 0));
@@ -1216,11 +1218,11 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         const auto listed = [&](const QString &caption, const char *action, const char *page, const QString &file) {
             QApplication::setActiveWindow(&main);
             Activate(main, client);
-            client->NavigatorView()->setFocus();
+            client->Navigator()->Tree()->setFocus();
             Choose(client, QStringLiteral("sample"));
             Wait(500);
-            QAbstractItemView *list = client->ListView();
-            TObjectListModel *items = client->ListModel();
+            QAbstractItemView *list = client->Navigator()->ListView();
+            TObjectListModel *items = client->Navigator()->ListModel();
             if (!list || !items)
                 return;
             list->setFocus();
@@ -1240,7 +1242,7 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
 
         // The server dialog on the server node: its processes and variables.
         backToNavigator();
-        client->NavigatorView()->setCurrentIndex(client->NavigatorModel()->Root());
+        client->Navigator()->Tree()->setCurrentIndex(client->Navigator()->Model()->Root());
         Wait(300);
         designer("aDEditServer", "TSProcesses", QStringLiteral("/server-processes.png"));
         designer("aDEditServer", "TSVariables", QStringLiteral("/server-variables.png"));
@@ -1249,12 +1251,12 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         client->Navigator()->SelectNode(kind::Users);
         Wait(500);
         client->Navigator()->ListViewRefresh(nullptr);
-        TObjectListModel *accounts = client->ListModel();
+        TObjectListModel *accounts = client->Navigator()->ListModel();
         int account = -1;
         for (int row = 0; accounts && row < accounts->rowCount(); ++row)
             if (accounts->ItemKind(row) == kind::UserItem && account < 0)
                 account = row;
-        if (QAbstractItemView *list = client->ListView(); list && account >= 0) {
+        if (QAbstractItemView *list = client->Navigator()->ListView(); list && account >= 0) {
             list->setFocus();
             list->setCurrentIndex(accounts->index(account, 0));
             list->selectionModel()->select(accounts->index(account, 0),
@@ -1275,8 +1277,8 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         client->Navigator()->SelectNode(kind::Users);
         Wait(500);
         client->Navigator()->ListViewRefresh(nullptr);
-        accounts = client->ListModel();
-        QAbstractItemView *list = client->ListView();
+        accounts = client->Navigator()->ListModel();
+        QAbstractItemView *list = client->Navigator()->ListView();
         int clerk = -1;
         for (int row = 0; accounts && row < accounts->rowCount(); ++row)
             if (accounts->ItemKind(row) == kind::UserItem && accounts->Caption(row) == QStringLiteral("clerk"))
@@ -1335,11 +1337,11 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                               const QString &file) {
             QApplication::setActiveWindow(&main);
             Activate(main, client);
-            client->NavigatorView()->setFocus();
+            client->Navigator()->Tree()->setFocus();
             Choose(client, QStringLiteral("sample"), table);
             Wait(300);
-            QAbstractItemView *list = client->ListView();
-            TObjectListModel *items = client->ListModel();
+            QAbstractItemView *list = client->Navigator()->ListView();
+            TObjectListModel *items = client->Navigator()->ListModel();
             if (!list || !items) {
                 std::fprintf(stderr, "no object list for %s\n", qPrintable(file));
                 ok = false;
@@ -1425,14 +1427,14 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     // replaces. The real question, grabbed, then answered No.
     client->SetView(vwObjectBrowser);
     {
-        TNavigatorModel *model = client->NavigatorModel();
+        TNavigatorModel *model = client->Navigator()->Model();
         const QModelIndex database = model->LastChild(model->Root(), QStringLiteral("sample"), {kind::Database});
         model->Expand(database);
         const QModelIndex orders = model->LastChild(database, QStringLiteral("orders"));
         const QModelIndex customers = model->LastChild(database, QStringLiteral("customers"));
         model->Expand(orders);
         const QModelIndex column = model->LastChild(orders, QStringLiteral("id"), {kind::Field});
-        QTreeView *navigator = client->NavigatorView();
+        QTreeView *navigator = client->Navigator()->Tree();
         std::unique_ptr<QMimeData> data(column.isValid() ? model->mimeData({column}) : nullptr);
         bool asked = false;
         QTimer boxWatcher;

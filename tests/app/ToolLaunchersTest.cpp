@@ -6,10 +6,11 @@
 #include "app/grid/DBMySQLGrid.h"
 #include "app/launchers/ExportDialog.h"
 #include "app/launchers/ImportDialog.h"
-#include "app/panes/NavigatorPane.h"
+#include "app/launchers/TableServiceDialog.h"
 #include "app/navigator/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
-#include "app/launchers/TableServiceDialog.h"
+#include "app/panes/DataBrowserPane.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -184,7 +185,7 @@ protected:
     void ClickNode(TWClient *client, int kind, const QString &database = {}, const QString &table = {})
     {
         client->Navigator()->SelectNode(kind, database, table); // unfolds it
-        QTreeView *tree = client->NavigatorView();
+        QTreeView *tree = client->Navigator()->Tree();
         const QPersistentModelIndex node = tree->currentIndex();
         if (kind == kind::Server)
             client->Navigator()->SelectNode(kind::Database, db_);
@@ -201,9 +202,9 @@ protected:
     {
         ClickNode(client, kind, database, table);
         // The list follows the navigator once the window's requests are done.
-        ASSERT_TRUE(test::Eventually(5000, [&] { return client->ListModel()->ContainerKind() == kind; }));
-        QAbstractItemView *view = client->ListView();
-        TObjectListModel *list = client->ListModel();
+        ASSERT_TRUE(test::Eventually(5000, [&] { return client->Navigator()->ListModel()->ContainerKind() == kind; }));
+        QAbstractItemView *view = client->Navigator()->ListView();
+        TObjectListModel *list = client->Navigator()->ListModel();
         // Sorted by name through the column header: the list's order is the server's otherwise.
         QHeaderView *header = client->findChild<QTreeView *>(u"FList"_s)->header();
         Click(header->viewport(), QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
@@ -259,9 +260,9 @@ TEST_F(ToolLaunchersTest, ExportsTakeTheGridOrTheObjectsOfTheFocusAndKeepNothing
     ASSERT_NE(client, nullptr);
     const auto browseGrid = [&] {
         ClickNode(client, kind::Table, db_, u"b_orders"_s);
-        QTest::keyClick(client->NavigatorView(), Qt::Key_F7);
-        ASSERT_TRUE(test::Eventually(5000, [&] { return client->Grid()->model()->rowCount() == 2; }));
-        TDBMySQLGrid *grid = client->Grid();
+        QTest::keyClick(client->Navigator()->Tree(), Qt::Key_F7);
+        ASSERT_TRUE(test::Eventually(5000, [&] { return client->DataBrowser()->Grid()->model()->rowCount() == 2; }));
+        TDBMySQLGrid *grid = client->DataBrowser()->Grid();
         Click(grid->viewport(), grid->visualRect(grid->model()->index(0, 1)).center());
         ASSERT_TRUE(grid->hasFocus());
     };
@@ -274,35 +275,47 @@ TEST_F(ToolLaunchersTest, ExportsTakeTheGridOrTheObjectsOfTheFocusAndKeepNothing
         bool anyOrderInItsKind = false;
     } cases[] = {
         {"the root, nothing selected in its list: every table, view, routine and trigger, no event",
-         [&] { ClickListItems(client, kind::Server, {}, {}, {}); }, "aFExportSQL", TExportDialog::etSQL,
+         [&] { ClickListItems(client, kind::Server, {}, {}, {}); },
+         "aFExportSQL",
+         TExportDialog::etSQL,
          {u"table:a_items"_s, u"table:b_orders"_s, u"table:c_notes"_s, u"view:v_totals"_s, u"routine:f_one"_s,
           u"routine:p_count"_s, u"trigger:items_ins"_s, u"trigger:orders_ins"_s, u"trigger:orders_upd"_s},
          true},
         {"two tables and a view in the database's list: each table followed by its triggers",
-         [&] { ClickListItems(client, kind::Database, db_, {}, {u"a_items"_s, u"b_orders"_s, u"v_totals"_s}); },
-         "aFExportCSV", TExportDialog::etCSV,
+         [&] {
+             ClickListItems(client, kind::Database, db_, {}, {u"a_items"_s, u"b_orders"_s, u"v_totals"_s});
+         },
+         "aFExportCSV",
+         TExportDialog::etCSV,
          {u"table:a_items"_s, u"trigger:items_ins"_s, u"table:b_orders"_s, u"trigger:orders_ins"_s,
           u"trigger:orders_upd"_s, u"view:v_totals"_s}},
         {"the same printed",
-         [&] { ClickListItems(client, kind::Database, db_, {}, {u"a_items"_s, u"b_orders"_s, u"v_totals"_s}); },
-         "aFPrint", TExportDialog::etPrint,
+         [&] {
+             ClickListItems(client, kind::Database, db_, {}, {u"a_items"_s, u"b_orders"_s, u"v_totals"_s});
+         },
+         "aFPrint",
+         TExportDialog::etPrint,
          {u"table:a_items"_s, u"trigger:items_ins"_s, u"table:b_orders"_s, u"trigger:orders_ins"_s,
           u"trigger:orders_upd"_s, u"view:v_totals"_s}},
-        {"the grid focused: its rows, not the table",
-         browseGrid, "aFExportCSV", TExportDialog::etCSV, {}},
+        {"the grid focused: its rows, not the table", browseGrid, "aFExportCSV", TExportDialog::etCSV, {}},
         {"a table, a procedure and an event chosen: the event too",
          [&] {
-             QTest::keyClick(client->Grid(), Qt::Key_F6);
+             QTest::keyClick(client->DataBrowser()->Grid(), Qt::Key_F6);
              ClickListItems(client, kind::Database, db_, {}, {u"b_orders"_s, u"p_count"_s, u"e_tick"_s});
          },
-         "aFExportSQL", TExportDialog::etSQL,
+         "aFExportSQL",
+         TExportDialog::etSQL,
          {u"table:b_orders"_s, u"trigger:orders_ins"_s, u"trigger:orders_upd"_s, u"event:e_tick"_s,
           u"routine:p_count"_s}},
         {"a trigger in its table's list",
-         [&] { ClickListItems(client, kind::Table, db_, u"b_orders"_s, {u"orders_upd"_s}); }, "aFExportSQL",
-         TExportDialog::etSQL, {u"trigger:orders_upd"_s}},
+         [&] { ClickListItems(client, kind::Table, db_, u"b_orders"_s, {u"orders_upd"_s}); },
+         "aFExportSQL",
+         TExportDialog::etSQL,
+         {u"trigger:orders_upd"_s}},
         {"a table node in the navigator: the table and its triggers",
-         [&] { ClickNode(client, kind::Table, db_, u"a_items"_s); }, "aFExportHTML", TExportDialog::etHTML,
+         [&] { ClickNode(client, kind::Table, db_, u"a_items"_s); },
+         "aFExportHTML",
+         TExportDialog::etHTML,
          {u"table:a_items"_s, u"trigger:items_ins"_s}},
     };
     // Each run "writes" into a folder of its own; the next one starts there (a print's
@@ -315,7 +328,7 @@ TEST_F(ToolLaunchersTest, ExportsTakeTheGridOrTheObjectsOfTheFocusAndKeepNothing
         if (::testing::Test::HasFatalFailure())
             return;
         // What an earlier call, maybe of another window, may have left.
-        export_->DBGrid = c.objects.isEmpty() ? nullptr : client->Grid();
+        export_->DBGrid = c.objects.isEmpty() ? nullptr : client->DataBrowser()->Grid();
         export_->SQLText = u"stale"_s;
         export_->FileBytes = QByteArray("stale");
         export_->Connection = nullptr;
@@ -334,7 +347,7 @@ TEST_F(ToolLaunchersTest, ExportsTakeTheGridOrTheObjectsOfTheFocusAndKeepNothing
         } else {
             EXPECT_EQ(export_->Objects, c.objects);
         }
-        EXPECT_EQ(export_->Grid, c.objects.isEmpty() ? client->Grid() : nullptr);
+        EXPECT_EQ(export_->Grid, c.objects.isEmpty() ? client->DataBrowser()->Grid() : nullptr);
         EXPECT_FALSE(export_->Stale);
         EXPECT_EQ(export_->Folder, folder + u'/');
         if (c.type != TExportDialog::etPrint)

@@ -85,7 +85,7 @@ protected:
         client->Navigator()->SelectNode(kind::Users);
         QCoreApplication::processEvents();
         if (!select.isEmpty())
-            SelectListItems(client, [&](int row) { return client->ListModel()->Caption(row) == select; });
+            SelectListItems(client, [&](int row) { return client->Navigator()->ListModel()->Caption(row) == select; });
         return client;
     }
 
@@ -256,7 +256,7 @@ TEST_F(AccountEditorsTest, EditsKeepWhatTheDialogDoesNotShowAndAnUntouchedPasswo
     const QString stars(16, u'*');
     QApplication::setActiveWindow(main_.get());
     Activate(client);
-    SelectListItems(client, [&](int row) { return client->ListModel()->Caption(row) == user; });
+    SelectListItems(client, [&](int row) { return client->Navigator()->ListModel()->Caption(row) == user; });
     EXPECT_EQ(Run<TDUser>("aDEditUser", {[&](TDUser *d) {
                                              ShowPage(d->PageControl, d->TSHosts);
                                              ClickRow(d->FHosts, u"<All Hosts>"_s);

@@ -45,15 +45,15 @@ protected:
         // A closed dialog gives the activation back to the main window, as a desktop does.
         QApplication::setActiveWindow(main_.get());
         Activate(client);
-        TNavigatorModel *model = client->NavigatorModel();
+        TNavigatorModel *model = client->Navigator()->Model();
         QModelIndex node = database.isEmpty() ? model->Root() : model->LastChild(model->Root(), database, {kind::Database});
         for (const auto &[caption, nodeKind] : path) {
             model->Expand(node);
             node = model->LastChild(node, caption, {nodeKind});
         }
         EXPECT_TRUE(node.isValid());
-        client->NavigatorView()->setFocus();
-        client->NavigatorView()->setCurrentIndex(node);
+        client->Navigator()->Tree()->setFocus();
+        client->Navigator()->Tree()->setCurrentIndex(node);
         QCoreApplication::processEvents();
     }
 
@@ -61,15 +61,16 @@ protected:
     static void SelectListItems(TWClient *client, const std::function<bool(int row)> &wanted)
     {
         client->Navigator()->ListViewRefresh(nullptr);
-        TObjectListModel *list = client->ListModel();
+        TObjectListModel *list = client->Navigator()->ListModel();
         QItemSelection selection;
         for (int row = 0; row < list->rowCount(); ++row)
             if (wanted(row))
                 selection.select(list->index(row, 0), list->index(row, list->columnCount() - 1));
         ASSERT_FALSE(selection.isEmpty());
-        client->ListView()->setFocus();
-        client->ListView()->selectionModel()->setCurrentIndex(selection.indexes().first(), QItemSelectionModel::NoUpdate);
-        client->ListView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        client->Navigator()->ListView()->setFocus();
+        client->Navigator()->ListView()->selectionModel()->setCurrentIndex(selection.indexes().first(),
+                                                                           QItemSelectionModel::NoUpdate);
+        client->Navigator()->ListView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
         QCoreApplication::processEvents();
     }
 

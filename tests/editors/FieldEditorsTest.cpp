@@ -3,10 +3,11 @@
 // and clicks, with what reached the server read on a second connection.
 
 #include "access/MySQLMonitor.h"
+#include "app/client/WClient.h"
 #include "app/navigator/NavigatorModel.h"
 #include "app/navigator/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
-#include "app/client/WClient.h"
+#include "app/panes/NavigatorPane.h"
 #include "editors/ColumnPicker.h"
 #include "editors/DConstraint.h"
 #include "editors/DField.h"
@@ -58,12 +59,12 @@ protected:
     {
         QApplication::setActiveWindow(main_.get());
         Activate(client);
-        TNavigatorModel *model = client->NavigatorModel();
+        TNavigatorModel *model = client->Navigator()->Model();
         QModelIndex node = model->LastChild(model->Root(), db.Name(), {kind::Database});
         model->Expand(node);
         node = model->LastChild(node, table);
-        client->NavigatorView()->setFocus();
-        client->NavigatorView()->setCurrentIndex(node);
+        client->Navigator()->Tree()->setFocus();
+        client->Navigator()->Tree()->setCurrentIndex(node);
         QCoreApplication::processEvents();
     }
 
@@ -72,16 +73,17 @@ protected:
     {
         client->SetView(vwObjectBrowser);
         ChooseTable(client, table);
-        client->ListView()->setFocus();
-        QItemSelectionModel *selection = client->ListView()->selectionModel();
+        client->Navigator()->ListView()->setFocus();
+        QItemSelectionModel *selection = client->Navigator()->ListView()->selectionModel();
         const auto select = [&] {
             selection->clearSelection();
-            for (int row = 0; row < client->ListModel()->rowCount(); ++row)
-                if (client->ListModel()->Caption(row) == caption && client->ListModel()->ItemKind(row) == itemKind)
-                    selection->select(client->ListModel()->index(row, 0),
+            for (int row = 0; row < client->Navigator()->ListModel()->rowCount(); ++row)
+                if (client->Navigator()->ListModel()->Caption(row) == caption &&
+                    client->Navigator()->ListModel()->ItemKind(row) == itemKind)
+                    selection->select(client->Navigator()->ListModel()->index(row, 0),
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
             QCoreApplication::processEvents();
-            return client->SelectedListRows().size() == 1;
+            return client->Navigator()->SelectedListRows().size() == 1;
         };
         // The list may still be filling on a slow run (the thread checker's).
         ASSERT_TRUE(test::Eventually(10000, select)) << caption.toStdString();

@@ -3,6 +3,7 @@
 // what reached the server read on a second connection.
 
 #include "access/MySQLMonitor.h"
+#include "app/panes/NavigatorPane.h"
 #include "editors/DPartition.h"
 #include "editors/DTable.h"
 #include "editors/DTableServiceSmall.h"
@@ -146,7 +147,7 @@ TEST_F(PartitionServiceTest, OptimizeOfThreeTablesIsOneStatement)
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
     Choose(client, db.Name());
-    SelectListItems(client, [&](int row) { return client->ListModel()->ItemKind(row) == kind::Table; });
+    SelectListItems(client, [&](int row) { return client->Navigator()->ListModel()->ItemKind(row) == kind::Table; });
     test::Boxes boxes;
     Sent sent(client->Connection());
     Run<TDTable>("aDEditTable", {[&](TDTable *d) {

@@ -51,17 +51,17 @@ protected:
         // A closed dialog gives the activation back to the main window, as a desktop does.
         QApplication::setActiveWindow(main_.get());
         Activate(client);
-        TNavigatorModel *model = client->NavigatorModel();
+        TNavigatorModel *model = client->Navigator()->Model();
         QModelIndex node = model->LastChild(model->Root(), db.Name(), {kind::Database});
         if (!object.isEmpty()) {
             model->Expand(node);
             node = model->LastChild(node, object);
         }
-        client->NavigatorView()->setFocus();
-        client->NavigatorView()->setCurrentIndex(node);
+        client->Navigator()->Tree()->setFocus();
+        client->Navigator()->Tree()->setCurrentIndex(node);
         QCoreApplication::processEvents();
         if (!object.isEmpty()) {
-            EXPECT_EQ(client->NavigatorView()->currentIndex().data().toString(), object);
+            EXPECT_EQ(client->Navigator()->Tree()->currentIndex().data().toString(), object);
         }
     }
 
@@ -70,13 +70,13 @@ protected:
     {
         Choose();
         client->Navigator()->ListViewRefresh(nullptr);
-        TObjectListModel *list = client->ListModel();
+        TObjectListModel *list = client->Navigator()->ListModel();
         int row = -1;
         for (int r = 0; r < list->rowCount(); ++r)
             if (list->Caption(r) == object)
                 row = r;
         ASSERT_GE(row, 0) << object.toStdString();
-        QAbstractItemView *view = client->ListView();
+        QAbstractItemView *view = client->Navigator()->ListView();
         view->setFocus();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(list->index(row, 0)).center());
         QCoreApplication::processEvents();

@@ -66,14 +66,14 @@ protected:
         // A closed dialog gives the activation back to the main window, as a desktop does.
         QApplication::setActiveWindow(main_.get());
         Activate(client);
-        TNavigatorModel *model = client->NavigatorModel();
+        TNavigatorModel *model = client->Navigator()->Model();
         QModelIndex node = model->LastChild(model->Root(), database, {kind::Database});
         if (!table.isEmpty()) {
             model->Expand(node);
             node = model->LastChild(node, table);
         }
-        client->NavigatorView()->setFocus();
-        client->NavigatorView()->setCurrentIndex(node);
+        client->Navigator()->Tree()->setFocus();
+        client->Navigator()->Tree()->setCurrentIndex(node);
         QCoreApplication::processEvents();
     }
 
@@ -388,7 +388,7 @@ TEST_F(TableDesignerTest, ACommentAloneChangesNothingElseOfAnyTable)
         SCOPED_TRACE(name.toStdString());
         QString before = Create(name);
         Choose(client, db.Name(), name);
-        ASSERT_EQ(client->NavigatorView()->currentIndex().data().toString(), name);
+        ASSERT_EQ(client->Navigator()->Tree()->currentIndex().data().toString(), name);
         Run("aDEditTable", {[&](TDTable *d) {
                 d->FComment->setFocus();
                 d->FComment->end(false);
@@ -446,12 +446,12 @@ TEST_F(TableDesignerTest, SeveralTablesGetACharsetAndKeepTheirEngines)
     Choose(client, db.Name());
     client->Navigator()->ListViewRefresh(nullptr);
     QItemSelection selection;
-    TObjectListModel *list = client->ListModel();
+    TObjectListModel *list = client->Navigator()->ListModel();
     for (int row = 0; row < list->rowCount(); ++row)
         if (list->ItemKind(row) == kind::Table)
             selection.select(list->index(row, 0), list->index(row, list->columnCount() - 1));
-    client->ListView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    client->ListView()->setFocus();
+    client->Navigator()->ListView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    client->Navigator()->ListView()->setFocus();
     QCoreApplication::processEvents();
     test::Boxes boxes;
     Run("aDEditTable", {[&](TDTable *d) {

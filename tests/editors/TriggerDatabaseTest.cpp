@@ -3,6 +3,7 @@
 
 #include "access/MySQLMonitor.h"
 #include "app/editor/SQLMemo.h"
+#include "app/panes/NavigatorPane.h"
 #include "editors/DDatabase.h"
 #include "editors/DTrigger.h"
 #include "editors/DropDownComboBox.h"
@@ -59,7 +60,8 @@ TEST_F(TriggerDatabaseTest, AnEditedTriggerKeepsItsPlaceAndAFailedOneIsPutBack)
     const auto chooseFirst = [&](const QString &name) {
         Choose(client, db.Name(), {{u"t"_s, kind::Table}});
         SelectListItems(client, [&](int row) {
-            return client->ListModel()->ItemKind(row) == kind::Trigger && client->ListModel()->Caption(row) == name;
+            return client->Navigator()->ListModel()->ItemKind(row) == kind::Trigger &&
+                   client->Navigator()->ListModel()->Caption(row) == name;
         });
     };
     chooseFirst(u"tr1"_s);

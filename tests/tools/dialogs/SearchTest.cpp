@@ -6,11 +6,12 @@
 #include "tools/dialogs/ToolDialogs.h"
 
 #include "access/MySQLMonitor.h"
+#include "app/dialogs/DDBLogin.h"
 #include "app/navigator/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/navigator/SessionTree.h"
 #include "app/navigator/SessionTreeModel.h"
-#include "app/dialogs/DDBLogin.h"
+#include "app/panes/NavigatorPane.h"
 #include "model/Connections.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
@@ -272,10 +273,10 @@ TEST_F(SearchTest, ADoubleClickShowsTheHitInTheLastWindowOfItsSessionOrOpensOne)
     EXPECT_TRUE(Eventually(3000, [&] {
         return !recorder.statements.filter(QRegularExpression(u"^SELECT .*`users`"_s)).isEmpty();
     })) << recorder.statements.join(u'\n').toStdString();
-    EXPECT_EQ(last->SelectedDatabase(), db.Name());
-    EXPECT_EQ(last->SelectedTable(), u"users"_s);
+    EXPECT_EQ(last->Navigator()->SelectedDatabase(), db.Name());
+    EXPECT_EQ(last->Navigator()->SelectedTable(), u"users"_s);
     EXPECT_EQ(last->GetView(), vwDataBrowser);
-    EXPECT_NE(first->SelectedTable(), u"users"_s);
+    EXPECT_NE(first->Navigator()->SelectedTable(), u"users"_s);
 
     findAndOpen(u"Closed"_s, db2.Name());
     const QList<TWClient *> clients = Clients();
@@ -283,8 +284,8 @@ TEST_F(SearchTest, ADoubleClickShowsTheHitInTheLastWindowOfItsSessionOrOpensOne)
     TWClient *opened = clients.last();
     ASSERT_TRUE(Eventually(5000, [opened] { return !opened->Opening(); }));
     EXPECT_EQ(opened->Session(), closed);
-    EXPECT_EQ(opened->SelectedDatabase(), db2.Name());
-    EXPECT_EQ(opened->SelectedTable(), u"users"_s);
+    EXPECT_EQ(opened->Navigator()->SelectedDatabase(), db2.Name());
+    EXPECT_EQ(opened->Navigator()->SelectedTable(), u"users"_s);
     EXPECT_EQ(opened->GetView(), vwDataBrowser);
 }
 
@@ -432,7 +433,7 @@ TEST_F(SearchTest, TheActionsPresetTheWindowsColumnOrOpenTheWizardBare)
     ASSERT_TRUE(client->SetAddress(address.GetAddress()));
     QCoreApplication::processEvents();
     // A click on the column in the table's list.
-    QAbstractItemView *list = client->ListView();
+    QAbstractItemView *list = client->Navigator()->ListView();
     QModelIndex item;
     Eventually(3000, [&] {
         for (int row = 0; row < list->model()->rowCount(); ++row)
@@ -443,7 +444,7 @@ TEST_F(SearchTest, TheActionsPresetTheWindowsColumnOrOpenTheWizardBare)
     ASSERT_TRUE(item.isValid());
     list->setFocus();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
-    ASSERT_EQ(client->SelectedListItemName(), u"note"_s);
+    ASSERT_EQ(client->Navigator()->SelectedListItemName(), u"note"_s);
 
     bool preset = false;
     WhenShown<TDSearch>([&](TDSearch *wizard) {

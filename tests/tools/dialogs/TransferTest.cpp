@@ -420,7 +420,7 @@ TEST_F(TransferTest, TheWindowsActionsPresetTheSourceAndNoDestinationSurvives)
         Activate(client);
         client->SetView(vwObjectBrowser);
         // The node as a click selects it, with every effect of the change.
-        TNavigatorModel *navigator = client->NavigatorModel();
+        TNavigatorModel *navigator = client->Navigator()->Model();
         QModelIndex node = navigator->Root();
         if (c.kind != kind::Server)
             node = navigator->LastChild(node, db.Name(), {kind::Database});
@@ -428,19 +428,19 @@ TEST_F(TransferTest, TheWindowsActionsPresetTheSourceAndNoDestinationSurvives)
             navigator->Expand(node);
             node = navigator->LastChild(node, c.table);
         }
-        client->NavigatorView()->setCurrentIndex(node);
+        client->Navigator()->Tree()->setCurrentIndex(node);
         QCoreApplication::processEvents();
         if (!c.listItem.isEmpty()) {
             // Once the list shows the database's tables.
             Eventually(3000, [&] {
-                for (int row = 0; row < client->ListModel()->rowCount(); ++row)
-                    if (client->ListModel()->Caption(row) == c.listItem)
+                for (int row = 0; row < client->Navigator()->ListModel()->rowCount(); ++row)
+                    if (client->Navigator()->ListModel()->Caption(row) == c.listItem)
                         return true;
                 return false;
             });
             client->Navigator()->SelectListItem(c.listItem);
 
-            client->ListView()->setFocus();
+            client->Navigator()->ListView()->setFocus();
             QCoreApplication::processEvents();
         }
         bool ran = false;
