@@ -137,12 +137,16 @@ bool CSVSplitViews(QStringView text, const QString &delimiter, const QString &es
 
     qsizetype start = 0; // the value is text[start, i)
     bool inQuote = false, escaped = false, endedOnDelimiter = false;
+    // Every quote and escaper of the value passes the loop below: with no more quotes than
+    // its own two and no escaper, it is taken as it stands, without a search of its own.
+    int quotes = 0;
+    bool anyEscaper = false;
     qsizetype i = 0;
     const auto take = [&](qsizetype end) {
         QStringView value = Trimmed(text.mid(start, end - start), import);
         if (!quoter.isEmpty() && value.size() >= 2 && value.front() == q && value.back() == q) {
             QStringView inner = value.mid(1, value.size() - 2);
-            if (import && escaper != quoter && inner.contains(q)) {
+            if (import && escaper != quoter && quotes > 2 && inner.contains(q)) {
                 // A doubled quote is one quote.
                 QString undoubled(inner.size(), Qt::Uninitialized);
                 QChar *out = undoubled.data();
@@ -155,7 +159,7 @@ bool CSVSplitViews(QStringView text, const QString &delimiter, const QString &es
                 store.push_back(std::move(undoubled));
                 inner = store.back();
             }
-            values.push_back({CSVUnescapeView(inner, escaper, quoter, store), true});
+            values.push_back({anyEscaper ? CSVUnescapeView(inner, escaper, quoter, store) : inner, true});
         } else {
             values.push_back({value, false});
         }
@@ -176,12 +180,16 @@ bool CSVSplitViews(QStringView text, const QString &delimiter, const QString &es
             ++i;
         } else if (!quoter.isEmpty() && i < length && (inQuote || escaped || !atDelimiter)) {
             const QChar c = text[i];
+            quotes += c == q;
+            anyEscaper = anyEscaper || (!escaper.isEmpty() && c == e);
             if (c == q && !escaped)
                 inQuote = !inQuote;
             escaped = !escaper.isEmpty() && c == e && !escaped;
             ++i;
         } else {
             take(i);
+            quotes = 0;
+            anyEscaper = false;
             endedOnDelimiter = atDelimiter;
             i += import && atDelimiter ? delimiter.size() : 1;
             start = i;

@@ -10,8 +10,13 @@ TLocalFilePipe::TWrite TLocalFilePipe::Write(QByteArray bytes, int waitMs)
 {
     std::unique_lock lock(mutex_);
     const auto room = [&] { return readerGone_ || held_ == 0 || held_ + bytes.size() <= capacity_; };
-    if (!writable_.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 0)), room))
-        return TWrite::Full;
+    if (!room()) {
+        waitingFor_ = std::max<qsizetype>(bytes.size(), 1);
+        const bool fits = writable_.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 0)), room);
+        waitingFor_ = 0;
+        if (!fits)
+            return TWrite::Full;
+    }
     if (readerGone_)
         return TWrite::ReaderGone;
     if (bytes.isEmpty())
@@ -72,7 +77,7 @@ int TLocalFilePipe::Read(char *buffer, unsigned int length)
         }
     }
     held_ -= copied;
-    if (copied > 0)
+    if (copied > 0 && waitingFor_ > 0 && (held_ == 0 || held_ + waitingFor_ <= capacity_))
         writable_.notify_all();
     return int(copied);
 }

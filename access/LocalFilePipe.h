@@ -49,6 +49,9 @@ private:
     qsizetype frontRead_ = 0; // bytes of the front piece already read
     qsizetype held_ = 0;
     qsizetype highWater_ = 0;
+    // The size of the piece a waiting writer holds (0: none waits); a read wakes it only once
+    // the piece fits, not at every read.
+    qsizetype waitingFor_ = 0;
     bool opened_ = false;
     bool finished_ = false;
     bool failed_ = false;

@@ -128,9 +128,9 @@ qsizetype TTImportCSV::RecordEnd(QStringView p)
         if (!AtEnd() && ((rest.size() < terminator.size() && terminator.startsWith(rest)) ||
                          (rest.size() < delimiter.size() && delimiter.startsWith(rest))))
             return -1;
-        if (!terminator.isEmpty() && c == terminator.front() && rest.startsWith(terminator))
+        if (!terminator.isEmpty() && c == terminator.front() && (terminator.size() == 1 || rest.startsWith(terminator)))
             return i;
-        if (!delimiter.isEmpty() && c == delimiter.front() && rest.startsWith(delimiter)) {
+        if (!delimiter.isEmpty() && c == delimiter.front() && (delimiter.size() == 1 || rest.startsWith(delimiter))) {
             s.ValueStart = true;
             s.Position += delimiter.size();
             continue;
