@@ -89,7 +89,6 @@ void TClientObjectActions::CreateObjectMenus()
     navigator->addMenu(miNNameIntoPlainSQL_);
     navigator->addSeparator();
     enabler_->CreateMenuItems(navigator, sight_.PopupMenu(u"MList"_s), [this] { navigator_.mlOpenClick(); });
-    QObject::connect(navigator, &QMenu::aboutToHide, navigator, [this] { navigatorPopup_ = false; });
 }
 
 void TClientObjectActions::CMChangeObjectMenuTexts()
@@ -105,9 +104,9 @@ void TClientObjectActions::FNavigatorSetMenuItems()
 {
     if (!actions_.Active() || !actions_.HasMain() || !navigator_.Model())
         return;
-    // The main actions follow the navigator while it has the focus or its menu is open; the
-    // popup's own entries always.
-    const bool owner = navigatorPopup_ || sight_.FocusWidget() == navigator_.Tree();
+    // The main actions follow the navigator while it has the focus (a right click gives it the
+    // focus before its menu opens); the popup's own entries always.
+    const bool owner = sight_.FocusWidget() == navigator_.Tree();
 
     const QModelIndex focused = navigator_.FocusedNode();
     TNavigatorFocus focus;

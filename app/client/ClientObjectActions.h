@@ -68,8 +68,6 @@ private:
     std::unique_ptr<TActionEnabler> enabler_;
     std::unique_ptr<TObjectCopier> objectCopier_;
     QMenu *miNNameIntoPlainSQL_ = nullptr;
-    // The navigator's popup is open: its actions follow the navigator.
-    bool navigatorPopup_ = false;
 };
 
 } // namespace vx
