@@ -112,18 +112,28 @@ void TClientActions::CreateMenus(std::function<void()> emptyLog, std::function<v
     const auto objectMenu = [&](const char *name, const QString &prefix, const QString &filePrefix,
                                 const QString &dataPrefix) {
         QMenu *popup = menu(name);
+        // The import, export and create entries each sit in a sub-menu of their own, as the
+        // main menu's share the captions ("Text File...") that only the heading tells apart.
+        const auto subMenu = [popup](const QString &item) {
+            auto *sub = new QMenu(popup);
+            sub->menuAction()->setObjectName(item);
+            popup->addMenu(sub);
+            return sub;
+        };
+        QMenu *importMenu = subMenu(filePrefix + u"Import"_s);
         for (const char *item : imports)
-            bind(popup, filePrefix + QLatin1String(item), u"aF"_s + QLatin1String(item));
-        popup->addSeparator();
+            bind(importMenu, filePrefix + QLatin1String(item), u"aF"_s + QLatin1String(item));
+        QMenu *exportMenu = subMenu(filePrefix + u"Export"_s);
         for (const char *item : exports)
-            bind(popup, filePrefix + QLatin1String(item), u"aF"_s + QLatin1String(item));
+            bind(exportMenu, filePrefix + QLatin1String(item), u"aF"_s + QLatin1String(item));
         popup->addSeparator();
         bind(popup, prefix + u"ECopy"_s, u"aECopy"_s);
         bind(popup, prefix + u"EPaste"_s, u"aEPaste"_s);
         bind(popup, prefix + u"ERename"_s, u"aERename"_s);
         popup->addSeparator();
+        QMenu *createMenu = subMenu(dataPrefix + u"Create"_s);
         for (const char *item : creates)
-            bind(popup, dataPrefix + QLatin1String(item), u"aD"_s + QLatin1String(item));
+            bind(createMenu, dataPrefix + QLatin1String(item), u"aD"_s + QLatin1String(item));
         auto *remove = new TMenuItem(dataPrefix + u"Delete"_s, ClientAction(u"aEDelete"_s), popup);
         popup->addAction(remove);
         bind(popup, dataPrefix + u"Empty"_s, u"aDEmpty"_s);
@@ -170,12 +180,18 @@ void TClientActions::ApplyTexts(TPPreferences &prefs)
     refresh->actions().value(1)->setText(prefs.LoadStr(623));
     if (QAction *empty = FindMenuItem(menus_.value(u"MLog"_s), u"smEEmpty"_s))
         empty->setText(prefs.LoadStr(181));
-    if (QMenu *navigator = menus_.value(u"MNavigator"_s))
-        if (QAction *remove = FindMenuItem(navigator, u"miNDelete"_s))
-            remove->setText(prefs.LoadStr(559));
-    if (QMenu *list = menus_.value(u"MList"_s))
-        if (QAction *remove = FindMenuItem(list, u"mlDDelete"_s))
-            remove->setText(prefs.LoadStr(559));
+    // The object menus' headings and their delete entry.
+    struct Heading {
+        const char *Navigator, *List;
+        int Text;
+    };
+    for (const Heading &heading : {Heading{"miNImport", "mlFImport", 371}, Heading{"miNExport", "mlFExport", 200},
+                                   Heading{"miNCreate", "mlDCreate", 26}, Heading{"miNDelete", "mlDDelete", 559}}) {
+        if (QAction *item = FindMenuItem(menus_.value(u"MNavigator"_s), QString::fromLatin1(heading.Navigator)))
+            item->setText(prefs.LoadStr(heading.Text));
+        if (QAction *item = FindMenuItem(menus_.value(u"MList"_s), QString::fromLatin1(heading.List)))
+            item->setText(prefs.LoadStr(heading.Text));
+    }
 }
 
 void TClientActions::BeginLabelEdit()

@@ -4,6 +4,7 @@
 
 #include "app/client/ClientActions.h"
 #include "app/client/WClient.h"
+#include "app/mainwindow/DialogRegistry.h"
 #include "app/editor/LogMemo.h"
 #include "app/navigator/NavigatorModel.h"
 #include "app/navigator/ObjectKinds.h"
@@ -13,14 +14,18 @@
 #include "settings/Sessions.h"
 #include "settings/URI.h"
 #include "settings/Window.h"
+#include "settings/forms/UIFunctions.h"
 #include "tests/app/ClientFixture.h"
 
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -429,6 +434,87 @@ TEST_F(ObjectListWindowTest, HeaderPopupBackspaceAndTheSharedSelection)
     QTest::keyClick(client->Navigator()->ListView(), Qt::Key_Return);
     EXPECT_EQ(client->Navigator()->SelectedImageIndex(), kind::Table);
     EXPECT_EQ(client->Navigator()->SelectedTable(), u"b"_s);
+    EXPECT_EQ(boxes.texts, QStringList{});
+}
+
+// The popups of the navigator and the list hold the import, export and create entries under
+// their headings, so no caption stands twice in one menu; the keyboard opens a heading.
+TEST_F(ObjectListWindowTest, ThePopupsGroupImportExportAndCreateUnderHeadings)
+{
+    Boxes boxes;
+    const test::TestDatabase database;
+    test::SideConnection side;
+    side.Query(u"CREATE TABLE %1.a (x INT)"_s.arg(database.Name()));
+    // The wizards and editors the entries open; without them the entries can do nothing.
+    for (const QString &form : {u"DImport"_s, u"DExport"_s, u"DIndex"_s, u"DField"_s})
+        RegisterDialog(form, [] { return new QDialog; });
+    const auto unregister = qScopeGuard([] {
+        for (const QString &form : {u"DImport"_s, u"DExport"_s, u"DIndex"_s, u"DField"_s})
+            UnregisterDialog(form);
+    });
+
+    TWClient *client = Open(AddSession(u"Headings"_s));
+    ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
+    Activate(client);
+    Go(client, database.Name());
+    QTreeView *report = Report(client);
+    client->Navigator()->SelectListItem(u"a"_s);
+    auto *navigator = Child<QTreeView>(client, u"FNavigator"_s);
+
+    const auto rightClick = [](QWidget *target, QPoint at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QCoreApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents();
+    };
+    struct Case {
+        QWidget *View;
+        QWidget *Target;
+        QPoint At;
+        QString Menu, Import, Export, Create, ExportCSV;
+    };
+    const Case cases[] = {
+        {report, report->viewport(), report->visualRect(report->model()->index(0, 0)).center(), u"MList"_s, u"mlFImport"_s,
+         u"mlFExport"_s, u"mlDCreate"_s, u"mlFExportCSV"_s},
+        {navigator, navigator->viewport(), navigator->visualRect(navigator->currentIndex()).center(), u"MNavigator"_s,
+         u"miNImport"_s, u"miNExport"_s, u"miNCreate"_s, u"miNExportCSV"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Menu.toStdString());
+        QMenu *popup = client->Actions().PopupMenu(c.Menu);
+        ASSERT_NE(popup, nullptr);
+        c.View->setFocus();
+        rightClick(c.Target, c.At);
+        ASSERT_TRUE(popup->isVisible());
+
+        QStringList captions;
+        for (QAction *entry : popup->actions())
+            if (entry->isVisible() && !entry->isSeparator())
+                captions.append(entry->text());
+        EXPECT_EQ(captions.size(), QSet<QString>(captions.cbegin(), captions.cend()).size()) << captions.join(u", "_s).toStdString();
+        for (const QString &heading : {c.Import, c.Export, c.Create}) {
+            QAction *entry = FindMenuItem(popup, heading);
+            ASSERT_NE(entry, nullptr) << heading.toStdString();
+            EXPECT_NE(entry->menu(), nullptr) << heading.toStdString();
+            EXPECT_TRUE(popup->actions().contains(entry)) << heading.toStdString();
+            EXPECT_FALSE(entry->text().isEmpty()) << heading.toStdString();
+        }
+
+        // Down to the export heading and Right: its menu opens with the CSV entry in it.
+        QAction *exportHeading = FindMenuItem(popup, c.Export);
+        ASSERT_TRUE(exportHeading->isVisible() && exportHeading->isEnabled())
+            << captions.join(u", "_s).toStdString();
+        popup->setActiveAction(exportHeading);
+        QTest::keyClick(popup, Qt::Key_Right);
+        QCoreApplication::processEvents();
+        QMenu *exportMenu = exportHeading->menu();
+        EXPECT_TRUE(exportMenu->isVisible());
+        QAction *csv = FindMenuItem(exportMenu, c.ExportCSV);
+        ASSERT_NE(csv, nullptr);
+        EXPECT_TRUE(csv->isVisible());
+        EXPECT_FALSE(popup->actions().contains(csv));
+        exportMenu->hide();
+        popup->hide();
+    }
     EXPECT_EQ(boxes.texts, QStringList{});
 }
 
