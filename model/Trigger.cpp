@@ -126,6 +126,16 @@ QString TCTrigger::GetSource(bool dropBeforeCreate)
     return source + ServerText();
 }
 
+QString TCTrigger::CreateInOrderText() const
+{
+    if (create_.isEmpty())
+        return SourceText(false, false);
+    bool placed = false;
+    qsizetype body = 0;
+    const qsizetype row = TriggerHead(create_, placed, body);
+    return StoredObjectText(row < 0 || !placed ? create_ : create_.left(row) + u' ' + create_.mid(body));
+}
+
 QString TCTrigger::ServerText() const
 {
     bool placed = false;

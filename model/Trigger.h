@@ -45,6 +45,10 @@ public:
     // timing event ON db.table FOR EACH ROW [FOLLOWS|PRECEDES sibling] body; — the place clause
     // where the server knows it and the trigger has siblings in its database's list.
     virtual QString GetSource(bool dropBeforeCreate);
+    // The CREATE text for a script that creates the siblings (same table, timing and event) in
+    // their order: without a place among them, each new one goes last, so the text names no
+    // trigger that may not exist yet.
+    QString CreateInOrderText() const;
     // The row's fields; Source is read once the whole list is.
     virtual void ReadFromDataSet(const TMySQLQuery &row);
     // Takes the server's SHOW CREATE TRIGGER result: Source (given the place among its

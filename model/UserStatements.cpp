@@ -54,6 +54,14 @@ QString MySQLTable(const TCAccountServer &server, const char *table)
            server.Quoting.Identifier(QString::fromLatin1(table));
 }
 
+// The mysql.user_info row of exactly this name: its User column may compare without regard to
+// case, and the list reads each row into the account of the same letters.
+QString ExactUser(const TCAccountServer &server, const QString &name)
+{
+    return QStringLiteral("BINARY ") + server.Quoting.Identifier(QStringLiteral("User")) + u'=' +
+           server.Quoting.Value(name);
+}
+
 // The limits of a right that differ from Base's (all set ones without Base), each with a
 // leading blank.
 QString Limits(const TCUserRight &right, const TCUserRight *base)
@@ -427,7 +435,7 @@ QString UpdateUserSQL(const TCAccountServer &server, TCUser *oldUser, TCUser &ne
             set.remove(0, 1);
             if (oldUser)
                 script += QStringLiteral("UPDATE ") + MySQLTable(server, "user_info") + QStringLiteral(" SET ") + set +
-                          QStringLiteral(" WHERE ") + user + u'=' + server.Quoting.Value(oldName) + End;
+                          QStringLiteral(" WHERE ") + ExactUser(server, oldName) + End;
             else
                 script += QStringLiteral("INSERT INTO ") + MySQLTable(server, "user_info") + QStringLiteral(" SET ") +
                           user + u'=' + server.Quoting.Value(newName) + u',' + set + End;
@@ -500,7 +508,7 @@ QString DeleteUsersSQL(const TCAccountServer &server, const std::vector<TCUser *
         }
         if (server.HasUserInfo)
             script += QStringLiteral("DELETE FROM ") + MySQLTable(server, "user_info") + QStringLiteral(" WHERE ") +
-                      server.Quoting.Identifier(QStringLiteral("User")) + u'=' + server.Quoting.Value(user->Name) + End;
+                      ExactUser(server, user->Name) + End;
     }
     return script;
 }

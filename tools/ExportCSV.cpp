@@ -182,7 +182,8 @@ void TTExportCSV::AppendValue(const TField &field, QString &text) const
 {
     const bool null = field.IsNull();
     const qsizetype start = text.size();
-    const bool quoted = !FixedWidth && (QuoteAll || (QuoteStrings && !null && !IsNumberField(field)));
+    // NULL stays unquoted even when every value is quoted: a quoted "NULL" is the text.
+    const bool quoted = !FixedWidth && !null && (QuoteAll || (QuoteStrings && !IsNumberField(field)));
     if (quoted)
         text += Quoter;
     if (null)

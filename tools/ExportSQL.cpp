@@ -151,7 +151,52 @@ bool TTExportSQL::TimeZoneKnown()
 void TTExportSQL::Execute()
 {
     OrderViews();
+    OrderTriggers();
     TTExport::Execute();
+}
+
+void TTExportSQL::OrderTriggers()
+{
+    // Each is created without a place among its siblings and so goes last: created in their
+    // order, they get that order back. The siblings swap places; everything else stays.
+    struct TFound {
+        qsizetype Index;
+        const TCTrigger *Trigger;
+    };
+    std::vector<TFound> found;
+    for (qsizetype i = 0; i < qsizetype(DBObjects.size()); ++i) {
+        const TTExportObject &object = DBObjects[size_t(i)];
+        if (object.ObjectType != eoTrigger)
+            continue;
+        TCDatabase *database = Connection.DatabaseByName(object.DatabaseName);
+        if (const TCTrigger *trigger = database ? database->TriggerByName(object.ObjectName) : nullptr)
+            found.push_back({i, trigger});
+    }
+    const auto siblings = [](const TCTrigger &a, const TCTrigger &b) {
+        return a.Database == b.Database && a.TableName == b.TableName && a.Timing == b.Timing && a.Event == b.Event;
+    };
+    std::vector<bool> done(found.size(), false);
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (done[i])
+            continue;
+        std::vector<size_t> group;
+        for (size_t j = i; j < found.size(); ++j)
+            if (!done[j] && siblings(*found[i].Trigger, *found[j].Trigger)) {
+                done[j] = true;
+                group.push_back(j);
+            }
+        if (group.size() < 2)
+            continue;
+        std::vector<size_t> sorted = group;
+        std::stable_sort(sorted.begin(), sorted.end(), [&](size_t a, size_t b) {
+            return found[a].Trigger->ActionOrder < found[b].Trigger->ActionOrder;
+        });
+        std::vector<TTExportObject> objects;
+        for (size_t k : sorted)
+            objects.push_back(DBObjects[size_t(found[k].Index)]);
+        for (size_t k = 0; k < group.size(); ++k)
+            DBObjects[size_t(found[group[k]].Index)] = objects[k];
+    }
 }
 
 void TTExportSQL::OrderViews()
@@ -258,7 +303,7 @@ void TTExportSQL::PrepareObject(TTExportObject &object)
         object.Source = WithCRLF(object.Event->GetSource(false));
         stored_[&object] = object.Event->Settings;
     } else if (object.Trigger) {
-        object.Source = WithCRLF(object.Trigger->GetSource(false));
+        object.Source = WithCRLF(object.Trigger->CreateInOrderText());
         stored_[&object] = object.Trigger->Settings;
     }
 }

@@ -83,6 +83,8 @@ private:
                         QString &after) const;
     QString WithoutDatabase(const TTExportObject &object, const QString &source) const;
     void OrderViews();
+    // The triggers of one table, timing and event in their order among themselves.
+    void OrderTriggers();
 
     QString ForeignKeys;
     QString InsertFields;

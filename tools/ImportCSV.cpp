@@ -18,6 +18,8 @@ namespace {
 
 bool NumericOrYear(TCMySQLFieldType type) { return type <= mfDecimal || type == mfYear; }
 
+bool HoldsText(TCMySQLFieldType type) { return type >= mfChar && type <= mfSet; }
+
 bool Blank(QStringView record) { return record.trimmed().isEmpty(); }
 
 // The field's literal of the value is NULL: nothing is left of it once a decimal's thousands
@@ -69,7 +71,10 @@ void TTImportCSV::Split(QStringView record, TSplit &split) const
             split.Targets.emplace_back();
             continue;
         }
-        if (value.Text.isEmpty() && !Quoter.isEmpty() && !NumericOrYear(target.Field->FieldType)) {
+        // A quoted empty value is the empty text, as our export writes it, where the field
+        // holds text; a date or a geometry has no empty value.
+        if (value.Text.isEmpty() && !Quoter.isEmpty() && !NumericOrYear(target.Field->FieldType) &&
+            !(value.Quoted && HoldsText(target.Field->FieldType))) {
             split.Targets.emplace_back();
             continue;
         }

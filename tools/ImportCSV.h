@@ -2,7 +2,8 @@
 
 // Loads a CSV or text file into one table, record by record: INSERT statements in batches, or
 // one LOAD DATA of a temporary file that holds the records as this reader split them, so both
-// paths give the same rows. An unquoted NULL and \N are NULL, a quoted "NULL" is text; each
+// paths give the same rows. An unquoted NULL and \N are NULL, a quoted "NULL" is text, a quoted
+// empty value is the empty text; each
 // target field names the source column it takes, so an unmapped column shifts nothing.
 
 #include "access/CSVUtils.h"

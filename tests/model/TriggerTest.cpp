@@ -137,6 +137,34 @@ TEST_F(TriggerTest, ListReadsThePartsAndThePlaces)
     EXPECT_EQ(database->TriggerByName(QString()), nullptr);
 }
 
+// For a script that creates the siblings in their order: the server's text with no place added
+// (the list's texts name a neighbour), or the parts' text without one.
+TEST_F(TriggerTest, TextsForCreationInOrderNameNoSibling)
+{
+    ThreeSiblings();
+    Run(u"CREATE TRIGGER tr0 BEFORE INSERT ON t FOR EACH ROW\n  PRECEDES tr1 SET NEW.y = 0"_s);
+    ASSERT_EQ(Orders().value(u"tr0"_s), u"1"_s);
+    for (const QString &name : {u"tr0"_s, u"tr1"_s, u"tr2"_s, u"tr3"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const TCTrigger *trigger = database->TriggerByName(name);
+        ASSERT_NE(trigger, nullptr);
+        const QString text = trigger->CreateInOrderText();
+        EXPECT_FALSE(text.contains(u"PRECEDES"_s) || text.contains(u"FOLLOWS"_s)) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(u"CREATE DEFINER="_s)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(u" FOR EACH ROW SET NEW.y = "_s + name.back() + u';')) << text.toStdString();
+    }
+    // A trigger written from its parts, with a place its other text names.
+    TCTrigger fresh(database);
+    fresh.Name = u"tr9"_s;
+    fresh.TableName = u"t"_s;
+    fresh.Timing = tmBefore;
+    fresh.ActionOrder = 2;
+    fresh.Stmt = u"SET NEW.y = 9"_s;
+    EXPECT_TRUE(fresh.GetSource(false).contains(u"FOLLOWS `tr0` SET"_s));
+    EXPECT_EQ(fresh.CreateInOrderText(), u"CREATE TRIGGER "_s + Q(db.Name()) + u".`tr9` BEFORE INSERT ON "_s +
+                                             Q(db.Name()) + u".`t`\r\n  FOR EACH ROW SET NEW.y = 9;\r\n"_s);
+}
+
 TEST_F(TriggerTest, EditedTriggersKeepTheirPlace)
 {
     ThreeSiblings();

@@ -325,7 +325,7 @@ TEST(UserStatements, NewAccountsAndTheirTexts)
     edited->GetUserData()->Name = u"ann"_s;
     EXPECT_EQ(Statements(UpdateUserSQL(Server(50045, false, true), old.get(), *edited)),
               (QStringList{u"RENAME USER 'bob'@'%' TO 'ann'@'%'"_s,
-                           u"UPDATE `mysql`.`user_info` SET `Description`='d',`User`='ann' WHERE `User`='bob'"_s}));
+                           u"UPDATE `mysql`.`user_info` SET `Description`='d',`User`='ann' WHERE BINARY `User`='bob'"_s}));
 }
 
 TEST(UserStatements, DeletingDropsEveryHostRowOnce)
@@ -351,9 +351,9 @@ TEST(UserStatements, DeletingDropsEveryHostRowOnce)
          {u"REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'bob'@'%'"_s,
           u"REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'bob'@'h1'"_s,
           u"REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'bob'@'h2'"_s, u"DROP USER 'bob'@'%'"_s, u"DROP USER 'bob'@'h1'"_s,
-          u"DROP USER 'bob'@'h2'"_s, u"DELETE FROM `mysql`.`user_info` WHERE `User`='bob'"_s,
+          u"DROP USER 'bob'@'h2'"_s, u"DELETE FROM `mysql`.`user_info` WHERE BINARY `User`='bob'"_s,
           u"REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'ann'@'%'"_s, u"DROP USER 'ann'@'%'"_s,
-          u"DELETE FROM `mysql`.`user_info` WHERE `User`='ann'"_s}},
+          u"DELETE FROM `mysql`.`user_info` WHERE BINARY `User`='ann'"_s}},
         {40001,
          false,
          {u"DELETE FROM `mysql`.`user` WHERE `User`='bob'"_s, u"DELETE FROM `mysql`.`db` WHERE `User`='bob'"_s,
@@ -460,6 +460,8 @@ protected:
     }
     void TearDown() override
     {
+        if (dropUserInfo_)
+            side.Query(u"DROP TABLE IF EXISTS mysql.user_info"_s);
         for (const QString &account : accounts_) {
             try {
                 side.Query((account.contains(u'@') ? u"DROP USER IF EXISTS "_s : u"DROP ROLE IF EXISTS "_s) + account);
@@ -532,9 +534,46 @@ protected:
     }
 
     QStringList accounts_;
+    bool dropUserInfo_ = false;
 };
 
 } // namespace
+
+// mysql.user_info compares names without regard to case: the texts of one account are written
+// and deleted for that account alone, never for its namesake in other letters.
+TEST_F(UserStatementsServer, TheTextsOfAnAccountAreItsOwnWhateverTheCase)
+{
+    const QString upper = Name(u"Ui"_s), lower = Name(u"ui"_s);
+    side.Query(u"CREATE USER '%1'@'%'; CREATE USER '%2'@'%'"_s.arg(upper, lower));
+    dropUserInfo_ = true;
+    side.Query(u"CREATE TABLE mysql.user_info (User VARCHAR(80) NOT NULL, Full_name VARCHAR(60), Description "
+               "VARCHAR(255), Email VARCHAR(80), Contact_information TEXT) DEFAULT CHARSET=utf8mb4 "
+               "COLLATE=utf8mb4_general_ci"_s);
+    side.Query(u"INSERT INTO mysql.user_info VALUES ('%1', 'U', 'upper', NULL, NULL), ('%2', 'L', 'lower', NULL, NULL)"_s
+                   .arg(upper, lower));
+    const auto texts = [&] {
+        QStringList rows;
+        for (const QStringList &row :
+             side.Query(u"SELECT CONCAT(User, ':', Description) FROM mysql.user_info WHERE User IN ('%1') "
+                        "ORDER BY BINARY User"_s.arg(upper)))
+            rows.append(row.at(0));
+        return rows;
+    };
+    connection->Users->Clear();
+    ASSERT_TRUE(connection->Users->HasUserInfo());
+    ASSERT_EQ(connection->UserByName(lower)->Description, u"lower"_s);
+    ShownErrors shown;
+
+    std::unique_ptr<TCUser> edited = Edit(lower);
+    edited->Description = u"changed"_s;
+    ASSERT_TRUE(connection->UpdateUser(connection->UserByName(lower), *edited));
+    EXPECT_EQ(texts(), (QStringList{upper + u":upper"_s, lower + u":changed"_s}));
+
+    EXPECT_TRUE(connection->DeleteUsers({lower}));
+    EXPECT_EQ(texts(), QStringList{upper + u":upper"_s});
+    EXPECT_EQ(connection->UserByName(upper)->Description, u"upper"_s);
+    EXPECT_TRUE(shown.codes.empty());
+}
 
 TEST_F(UserStatementsServer, AnAccountIsAddedAndChangedStepByStep)
 {

@@ -104,7 +104,7 @@ TEST_F(ExportCSVTest, QuotingModesAndFixedWidthGiveTheirBytes)
         {"QuoteStrings", true, false, false,
          "id,\"name\"\r\n1,\"a'b\"\r\n2,NULL\r\n3,\"say \\\"hi\\\"\\r\\nbye\"\r\n4,\"c,d\\\\\"\r\n"},
         {"QuoteAll", false, true, false,
-         "\"id\",\"name\"\r\n\"1\",\"a'b\"\r\n\"2\",\"NULL\"\r\n\"3\",\"say \\\"hi\\\"\\r\\nbye\"\r\n"
+         "\"id\",\"name\"\r\n\"1\",\"a'b\"\r\n\"2\",NULL\r\n\"3\",\"say \\\"hi\\\"\\r\\nbye\"\r\n"
          "\"4\",\"c,d\\\\\"\r\n"},
         // Unquoted: the delimiter inside a value is escaped instead of the quote.
         {"no quotes", false, false, false, "id,name\r\n1,a'b\r\n2,NULL\r\n3,say \"hi\"\\r\\nbye\r\n4,c\\,d\\\\\r\n"},

@@ -501,6 +501,84 @@ TEST_F(ExportSQLTest, HostileObjectsReloadExactlyAndRunNothingElse)
     }
 }
 
+// Three triggers of one table, timing and event whose order is not their names' nor the order
+// they were made in: the dump creates them in their order, each naming no trigger that does not
+// exist yet, and the client and our import both load it, into an empty database and over what
+// they made, with the same order and bodies.
+TEST_F(ExportSQLTest, OrderedTriggersReloadInTheirOrder)
+{
+    const QString a = db.Name();
+    Run(u"CREATE TABLE t (id INT PRIMARY KEY, log VARCHAR(20) NOT NULL DEFAULT '');"
+        "INSERT INTO t VALUES (1, 'x')"_s);
+    Run(u"CREATE TRIGGER tb BEFORE INSERT ON t FOR EACH ROW SET NEW.log = CONCAT(NEW.log, 'b')"_s);
+    Run(u"CREATE TRIGGER ta BEFORE INSERT ON t FOR EACH ROW PRECEDES tb SET NEW.log = CONCAT(NEW.log, 'a')"_s);
+    Run(u"CREATE TRIGGER tc BEFORE INSERT ON t FOR EACH ROW FOLLOWS ta SET NEW.log = CONCAT(NEW.log, 'c')"_s);
+    Run(u"CREATE TRIGGER tu BEFORE UPDATE ON t FOR EACH ROW SET NEW.log = CONCAT(NEW.log, 'u')"_s);
+    Run(u"CREATE TRIGGER tv BEFORE UPDATE ON t FOR EACH ROW PRECEDES tu SET NEW.log = CONCAT(NEW.log, 'v')"_s);
+
+    const auto state = [&] {
+        QStringList rows;
+        for (const QStringList &row : side.Query(
+                 u"SELECT CONCAT_WS(' | ', EVENT_MANIPULATION, ACTION_ORDER, TRIGGER_NAME, ACTION_TIMING, "
+                 "ACTION_STATEMENT, SQL_MODE) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA='%1' "
+                 "ORDER BY EVENT_MANIPULATION, ACTION_ORDER"_s.arg(a)))
+            rows.append(row.at(0));
+        return rows;
+    };
+    const QStringList before = state();
+    ASSERT_EQ(before.size(), 5);
+    ASSERT_TRUE(before.at(0).startsWith(u"INSERT | 1 | ta |"_s)) << before.join(u'\n').toStdString();
+    ASSERT_TRUE(before.at(1).startsWith(u"INSERT | 2 | tc |"_s)) << before.join(u'\n').toStdString();
+
+    const QString fileName = File(u"triggers.sql"_s);
+    {
+        TTExportSQL tool(*connection, 65001, fileName);
+        tool.VersionStr = Version;
+        tool.Structure = true;
+        tool.Data = true;
+        tool.DropBeforeCreate = true;
+        TCDatabase *source = Database(a);
+        tool.AddDBObject(*source->TableByName(u"t"_s));
+        // In the list's order, the names'.
+        for (const QString &name : {u"ta"_s, u"tb"_s, u"tc"_s, u"tu"_s, u"tv"_s})
+            tool.AddDBObject(*source->TriggerByName(name));
+        ASSERT_EQ(Export(tool), QStringList());
+    }
+    const QByteArray dump = ReadAll(fileName);
+    EXPECT_FALSE(dump.contains("PRECEDES")) << dump.toStdString();
+    EXPECT_FALSE(dump.contains("FOLLOWS")) << dump.toStdString();
+
+    const struct {
+        const char *name;
+        std::function<QString()> load;
+    } loaders[] = {
+        {"command line client", [&] { return RunClient(fileName); }},
+        {"own import",
+         [&] {
+             connection->Databases->Clear();
+             TTImportSQL tool(fileName, *connection, connection->DatabaseByName(a));
+             QString errors;
+             tool.OnError = [&errors](TTools &, const TToolsError &error, const TToolsItem &, TDataAction &success) {
+                 errors += error.ErrorMessage;
+                 success = daAbort;
+             };
+             tool.Execute();
+             return errors;
+         }},
+    };
+    for (const auto &loader : loaders) {
+        SCOPED_TRACE(loader.name);
+        side.Query(u"DROP DATABASE `%1`; CREATE DATABASE `%1`"_s.arg(a));
+        ASSERT_EQ(loader.load().toStdString(), "") << dump.toStdString();
+        EXPECT_EQ(state(), before);
+        ASSERT_EQ(loader.load().toStdString(), "");
+        EXPECT_EQ(state(), before);
+        // The triggers run in that order.
+        side.Query(u"INSERT INTO `%1`.t (id) VALUES (2); UPDATE `%1`.t SET log = '' WHERE id = 1"_s.arg(a));
+        EXPECT_EQ(side.Value(u"SELECT GROUP_CONCAT(log ORDER BY id) FROM `%1`.t"_s.arg(a)), u"vu,acb"_s);
+    }
+}
+
 // The grid's rows: all of them when one is selected (the cursor), the two selected ones in the
 // order they were selected when two are.
 class TestGrid : public TTExportGrid {

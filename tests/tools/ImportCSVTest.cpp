@@ -7,6 +7,7 @@
 #include "model/Field.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ImportFixture.h"
+#include "tools/ExportCSV.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -89,7 +90,10 @@ TEST_F(ImportCSVTest, BothPathsGiveTheSameRows)
     const std::vector<TCase> cases = {
         {"headline", "a,b,c\r\n1,x,y\r\n2,p,q\r\n", "1|x|y/2|p|q", true},
         {"short record", "1,x\r\n2\r\n", "1|x|~/2|~|~"},
-        {"NULL, \\N and a quoted NULL", "1,NULL,\"NULL\"\r\n2,\\N,\"\"\r\n3,,\"\\N\"\r\n", "1|~|NULL/2|~|~/3|~|\\N"},
+        // An unquoted empty value is NULL, a quoted one the empty text.
+        {"NULL, \\N and a quoted NULL", "1,NULL,\"NULL\"\r\n2,\\N,\"\"\r\n3,,\"\\N\"\r\n", "1|~|NULL/2|~|/3|~|\\N"},
+        {"quoted empty values, as the common conformance files hold them", "a,b,c\n1,\"\",\"\"\n2,3,4\n", "1||/2|3|4", true,
+         QStringLiteral("\n")},
         {"quotes", "1,\"say \"\"hi\"\"\",\"it\\\"s\"\r\n", "1|say \"hi\"|it\"s"},
         {"escapes", "1,\"a\\\\b\",\"l1\\nl2\"\r\n2,c:\\\\x,\\t\r\n", "1|a\\b|l1<LF>l2/2|c:\\x|\\t"},
         {"delimiter in a value", "1,\"a,b\",\"c, d\"\r\n", "1|a,b|c, d"},
@@ -172,6 +176,94 @@ TEST_F(ImportCSVTest, BothPathsGiveTheSameRows)
         }
     }
     EXPECT_EQ(TempFiles(), tempBefore);
+}
+
+// Our own export read back by our import, on both paths: the empty text, NULL, the text "NULL"
+// and a blank stay what they were. An unquoted file has one form for NULL and the text "NULL",
+// and its reader trims blanks: there only the empty text and NULL are told apart.
+TEST_F(ImportCSVTest, OurExportReadsBackIntoEqualValues)
+{
+    Run(QStringLiteral("CREATE TABLE src (id INT PRIMARY KEY, v VARCHAR(10) NULL, n INT NULL, d DATE NULL) "
+                       "DEFAULT CHARSET=utf8mb4;"
+                       "INSERT INTO src VALUES (1, '', 5, '2024-02-29'), (2, NULL, NULL, NULL), (3, 'NULL', 0, NULL),"
+                       " (4, ' ', NULL, NULL);"
+                       "CREATE TABLE copy LIKE src"));
+    const auto rows = [&](const QString &table, int upTo) {
+        QStringList result;
+        for (const QStringList &row :
+             side.Query(QStringLiteral("SELECT CONCAT_WS('|', id, IFNULL(CONCAT('[', v, ']'), '~'), IFNULL(n, '~'), "
+                                       "IFNULL(d, '~')) "
+                                       "FROM `%1`.`%2` WHERE id <= %3 ORDER BY id")
+                            .arg(db.Name(), table)
+                            .arg(upTo)))
+            result << row.at(0);
+        return result;
+    };
+    const struct {
+        const char *name;
+        bool quoteStrings, quoteAll;
+        int rows; // the rows the mode can carry
+        bool ours = true;
+    } modes[] = {{"quote strings", true, false, 4},
+                 {"quote all", false, true, 4},
+                 {"no quotes", false, false, 2},
+                 // Another program's, every value quoted: an empty one is the empty text where
+                 // the column holds text, else NULL.
+                 {"quoted empty values", true, false, 1, false}};
+    for (const auto &mode : modes) {
+        const QString file = dir.filePath(QString::fromLatin1(mode.name) + QStringLiteral(".csv"));
+        if (!mode.ours) {
+            QFile other(file);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("id,v,n,d\r\n1,\"\",\"5\",\"2024-02-29\"\r\n2,,\"\",\"\"\r\n");
+        } else {
+            TTExportCSV tool(*connection, 65001, file);
+            tool.Structure = true;
+            tool.Data = true;
+            tool.Delimiter = QStringLiteral(",");
+            tool.QuoteStrings = mode.quoteStrings;
+            tool.QuoteAll = mode.quoteAll;
+            tool.AddDBObject(Table(QStringLiteral("src")));
+            QStringList errors;
+            tool.OnError = [&](TTools &, const TToolsError &error, const TToolsItem &, TDataAction &success) {
+                errors << error.ErrorMessage;
+                success = daAbort;
+            };
+            tool.Execute();
+            ASSERT_EQ(errors, QStringList()) << mode.name;
+        }
+        for (const bool loadData : {false, true}) {
+            SCOPED_TRACE(std::string(mode.name) + (loadData ? " (LOAD DATA)" : " (INSERT)"));
+            Run(QStringLiteral("TRUNCATE copy"));
+            TCTable &table = Table(QStringLiteral("copy"));
+            TTImportCSV tool(file, loadData, table, 65001);
+            // As the import dialog reads such a file.
+            tool.Delimiter = QStringLiteral(",");
+            tool.Quoter = mode.quoteStrings || mode.quoteAll ? QStringLiteral("\"") : QString();
+            tool.Escaper = QStringLiteral("\\");
+            tool.Headline = true;
+            for (const char *name : {"id", "v", "n", "d"})
+                tool.AddField(table.FieldByName(QString::fromLatin1(name)));
+            QStringList errors;
+            tool.OnError = [&](TTools &, const TToolsError &error, const TToolsItem &, TDataAction &success) {
+                errors << error.ErrorMessage;
+                success = daAbort;
+            };
+            tool.Execute();
+            EXPECT_EQ(errors, QStringList());
+            EXPECT_EQ(rows(QStringLiteral("copy"), mode.rows), rows(QStringLiteral("src"), mode.rows));
+            // An empty number or date is NULL, quoted or not.
+            if (!mode.ours) {
+                EXPECT_EQ(side.Value(QStringLiteral("SELECT CONCAT_WS('|', id, IFNULL(v, '~'), IFNULL(n, '~'), "
+                                                    "IFNULL(d, '~')) FROM `%1`.copy WHERE id = 2")
+                                         .arg(db.Name())),
+                          QStringLiteral("2|~|~|~"));
+            }
+        }
+    }
+    EXPECT_EQ(rows(QStringLiteral("src"), 4),
+              (QStringList{QStringLiteral("1|[]|5|2024-02-29"), QStringLiteral("2|~|~|~"), QStringLiteral("3|[NULL]|0|~"),
+                           QStringLiteral("4|[ ]|~|~")}));
 }
 
 // The file is read in blocks: a record whose doubled quote, escaped quote, escaper before the
