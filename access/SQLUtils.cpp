@@ -444,6 +444,47 @@ void SQLSingleLine(const QString &text, QString &result)
     result = s;
 }
 
+QString SQLSingleLineEdit(const QString &text, const QString &edited)
+{
+    QString shown;
+    SQLSingleLine(text, shown);
+    if (edited == shown)
+        return text;
+    // Folding only drops blanks and line ends and turns line ends into blanks: where each
+    // shown character came from.
+    QVarLengthArray<qsizetype, 256> origin(shown.size());
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QChar c = shown.at(i);
+        while (at < text.size() && text.at(at) != c && !(c == u' ' && IsLineBreak(text.at(at).unicode()))) {
+            if (!IsBlank(text.at(at).unicode()))
+                return edited.trimmed();
+            ++at;
+        }
+        if (at == text.size())
+            return edited.trimmed();
+        origin[i] = at++;
+    }
+    // The one stretch the edit changed: what lies before and after it stays as it was.
+    const qsizetype most = std::min(shown.size(), edited.size());
+    qsizetype head = 0;
+    while (head < most && shown.at(head) == edited.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < most - head && shown.at(shown.size() - 1 - tail) == edited.at(edited.size() - 1 - tail))
+        ++tail;
+    const auto place = [&](qsizetype i) { return i == 0 ? 0 : i == shown.size() ? text.size() : origin[i]; };
+    const qsizetype from = place(head), to = place(shown.size() - tail);
+    QString result = text.left(from) + edited.mid(head, edited.size() - tail - head) + text.mid(to);
+    // An edited end is trimmed.
+    const auto blank = [](QChar c) { return c.isSpace(); };
+    if (head == 0)
+        result.remove(0, std::find_if_not(result.cbegin(), result.cend(), blank) - result.cbegin());
+    if (tail == 0)
+        result.chop(std::find_if_not(result.crbegin(), result.crend(), blank) - result.crbegin());
+    return result;
+}
+
 void SQLShorten(const QString &text, int count, QString &result)
 {
     if (text.size() <= count) {

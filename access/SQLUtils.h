@@ -48,6 +48,9 @@ QString SQLTrimStmt(const QString &text);
 void SQLFormatStmt(const QString &text, const QStringList &keywords, int indent, QString &result);
 // Folds the text into one line.
 void SQLSingleLine(const QString &text, QString &result);
+// The text with the edit the user made on its folded line (SQLSingleLine): what the edit left
+// alone keeps its line breaks; an end the edit reached is trimmed, as typed text is.
+QString SQLSingleLineEdit(const QString &text, const QString &edited);
 // At most Count characters followed by "..." when the text is longer.
 void SQLShorten(const QString &text, int count, QString &result);
 

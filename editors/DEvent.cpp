@@ -352,9 +352,7 @@ void TDEvent::Store()
     if (!NewObject)
         return;
     TCEvent &event = *NewObject;
-    QString folded;
-    SQLSingleLine(event.Comment, folded);
-    const QString comment = FComment->text().trimmed();
+    const QString comment = SQLSingleLineEdit(event.Comment, FComment->text());
     if (IsNew)
         event.Clear(nullptr);
     event.Name = FName->text().trimmed();
@@ -374,9 +372,7 @@ void TDEvent::Store()
     }
     event.Enabled = FEnabled->isChecked();
     event.Preserve = !FPreserve->isChecked();
-    // An unchanged comment of several lines keeps its line breaks.
-    if (IsNew || comment != folded)
-        event.Comment = comment;
+    event.Comment = comment;
     event.Stmt = FStatement->text();
 }
 

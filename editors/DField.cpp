@@ -552,8 +552,11 @@ void TDField::NullAllowedClicked()
     if (FFlagAutoIncrement->isChecked()) {
         FDefault->clear();
     } else if (!nullAllowed) {
-        if (FRDefaultNull->isChecked())
+        if (FRDefaultNull->isChecked()) {
+            // Not the user's choice of a default: the column is left without one.
+            TQuiet quiet(*this);
             FRDefault->setChecked(true);
+        }
         // The proposal is for new columns and changed types; an existing default stays.
         if (IsNew || TypeTouched())
             ProposeDefault();
@@ -721,8 +724,9 @@ void TDField::Store()
         field.Ascii = type == mfChar && s.ascii && FFlagAscii->isChecked();
         field.Unicode = type == mfChar && s.unicode && FFlagUnicode->isChecked();
     }
-    // A changed type writes its default too.
-    if (all || typeTouched || DefaultTouched() || Touched(FFlagAutoIncrement) || Touched(FFlagNullAllowed))
+    // A changed type writes its default too. The NULL flag alone keeps the default: a NULL
+    // default of a column without NULL is left out of its definition.
+    if (all || typeTouched || DefaultTouched() || Touched(FFlagAutoIncrement))
         field.Default = ComposeDefault();
     if (all || Touched(FPosition)) {
         const QString before = FPosition->currentData().toString();
@@ -735,14 +739,8 @@ void TDField::Store()
         field.SetCharset(s.charset ? charsets_->Charset() : QString());
         field.Collation = s.charset ? charsets_->Collation() : QString();
     }
-    if (all) {
-        field.Comment = FComment->text().trimmed();
-    } else if (Touched(FComment)) {
-        QString folded;
-        SQLSingleLine(field.Comment, folded);
-        if (FComment->text().trimmed() != folded)
-            field.Comment = FComment->text().trimmed();
-    }
+    if (all || Touched(FComment))
+        field.Comment = SQLSingleLineEdit(field.Comment, FComment->text());
 }
 
 } // namespace vx

@@ -97,10 +97,11 @@ void TDPartition::Load()
     FExpression->setText(partition.ValuesExpr);
     FMinRows->SetValue(partition.MinRows >= 0 ? std::optional<qint64>(partition.MinRows) : std::nullopt);
     FMaxRows->SetValue(partition.MaxRows >= 0 ? std::optional<qint64>(partition.MaxRows) : std::nullopt);
-    SQLSingleLine(partition.Comment, foldedComment_);
+    QString comment;
+    SQLSingleLine(partition.Comment, comment);
     // A longer loaded comment is shown whole.
-    FComment->setMaxLength(qMax<int>(CommentLimit, int(foldedComment_.size())));
-    FComment->setText(foldedComment_);
+    FComment->setMaxLength(qMax<int>(CommentLimit, int(comment.size())));
+    FComment->setText(comment);
     FBOk->setEnabled(false);
     FName->setFocus();
 }
@@ -132,9 +133,7 @@ void TDPartition::Store()
     partition.ValuesExpr = FExpression->text().trimmed();
     partition.MinRows = FMinRows->Value().value_or(-1);
     partition.MaxRows = FMaxRows->Value().value_or(-1);
-    const QString comment = FComment->text().trimmed();
-    if (IsNew || comment != foldedComment_)
-        partition.Comment = comment;
+    partition.Comment = SQLSingleLineEdit(partition.Comment, FComment->text());
 }
 
 } // namespace vx

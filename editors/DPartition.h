@@ -36,10 +36,6 @@ protected:
     void Load() override;
     bool OkAllowed() override;
     void Store() override;
-
-private:
-    // The comment as loaded, folded into one line.
-    QString foldedComment_;
 };
 
 } // namespace vx

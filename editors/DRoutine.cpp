@@ -177,11 +177,7 @@ void TDRoutine::Store()
         routine.Security = seDefiner;
     else if (FSecurityInvoker->isChecked())
         routine.Security = seInvoker;
-    QString folded;
-    SQLSingleLine(routine.Comment, folded);
-    // An unchanged comment of several lines keeps its line breaks.
-    if (FComment->text().trimmed() != folded)
-        routine.Comment = FComment->text().trimmed();
+    routine.Comment = SQLSingleLineEdit(routine.Comment, FComment->text());
 }
 
 void TDRoutine::Finish(bool) { PageControl->setCurrentWidget(IsNew ? TSSource : TSBasics); }

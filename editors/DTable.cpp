@@ -816,15 +816,12 @@ void TDTable::Store()
         table.SetDefaultCharset(charsets_->Charset());
         table.Collation = charsets_->Collation();
     }
+    if (all || Touched(FComment))
+        table.Comment = SQLSingleLineEdit(table.Comment, FComment->text());
     if (all) {
-        table.Comment = FComment->text().trimmed();
         table.RowType = rfUnknown;
         table.AutoIncrement = 0;
     } else {
-        QString folded;
-        SQLSingleLine(table.Comment, folded);
-        if (Touched(FComment) && FComment->text().trimmed() != folded)
-            table.Comment = FComment->text().trimmed();
         if (Touched(FRowType) && FRowType->currentIndex() >= 0)
             table.RowType = TCRowType(FRowType->currentData().toInt());
         if (Touched(FAutoIncrement))

@@ -297,11 +297,14 @@ void TDUser::Store()
     if (!FPassword->text().isEmpty())
         data.NewPassword = FPassword->text();
     if (PageControl->isTabVisible(PageControl->indexOf(TSInformations))) {
-        user.FullName = FFullName->text().trimmed();
-        if (IsNew || FComment->text().trimmed() != SingleLine(user.Description).trimmed())
-            user.Description = FComment->text().trimmed();
-        user.Email = FEMail->text().trimmed();
-        user.ContactInformation = FContactInfo->toPlainText().trimmed();
+        // What the user left alone stays as it was, blanks and line breaks too.
+        if (IsNew || Touched(FFullName))
+            user.FullName = FFullName->text().trimmed();
+        user.Description = SQLSingleLineEdit(user.Description, FComment->text());
+        if (IsNew || Touched(FEMail))
+            user.Email = FEMail->text().trimmed();
+        if (IsNew || Touched(FContactInfo))
+            user.ContactInformation = FContactInfo->toPlainText().trimmed();
     }
 }
 

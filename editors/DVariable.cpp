@@ -79,7 +79,8 @@ bool TDVariable::OkAllowed() { return FGlobal->isChecked() || FSession->isChecke
 
 void TDVariable::Store()
 {
-    NewObject->Value = FValue->text().trimmed();
+    // As typed: blanks may be part of a text.
+    NewObject->Value = FValue->text();
     Flags = FGlobal->isChecked() ? vmGlobal : FSession->isChecked() ? vmSession : 0;
 }
 

@@ -1,3 +1,4 @@
+#include "access/MySQLQuery.h"
 #include "model/Connection.h"
 #include "model/Host.h"
 #include "model/Hosts.h"
@@ -160,8 +161,18 @@ bool TCConnection::UpdateVariable(const TCVariable &variable, const TCVariable &
         ShowError(EDatabaseError(QStringLiteral("\"%1\" is no variable name: nothing was set.").arg(variable.Name)));
         return false;
     }
+    // Whether "007" is a number or a text is the variable's type: the server tells it.
+    TCVariableKind kind = TCVariableKind::Unknown;
+    if (IsMariaDB() && ServerVersion >= 100101) {
+        TCSilentSection silent(*this, false);
+        TMySQLQuery query;
+        if (RunSQL(&query, QStringLiteral("SELECT VARIABLE_TYPE FROM ") + EscapeIdentifier(QStringLiteral("information_schema")) +
+                               QStringLiteral(".SYSTEM_VARIABLES WHERE VARIABLE_NAME=") + EscapeValue(variable.Name) + u';')
+            && !query.Eof() && !query.Fields().empty())
+            kind = VariableKind(query.Fields().front()->AsString());
+    }
     const QString sql = UpdateVariableSQL(variable.Name, newVariable.Value, modes,
-                                          [this](const QString &value) { return EscapeValue(value); });
+                                          [this](const QString &value) { return EscapeValue(value); }, kind);
     if (sql.isEmpty() || !RunSQL(nullptr, sql))
         return false;
     Variables->Clear();

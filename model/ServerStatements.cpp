@@ -216,16 +216,34 @@ bool IsNumericValue(const QString &value)
     return (whole.isEmpty() || IsDigits(whole)) && IsDigits(fraction);
 }
 
+TCVariableKind VariableKind(const QString &serverType)
+{
+    const QString type = serverType.trimmed().toUpper();
+    if (type.isEmpty())
+        return TCVariableKind::Unknown;
+    return type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("TEXT")) ? TCVariableKind::Text
+                                                                                         : TCVariableKind::Other;
+}
+
 QString UpdateVariableSQL(const QString &name, const QString &value, int modes,
-                          const std::function<QString(const QString &)> &escapeValue)
+                          const std::function<QString(const QString &)> &escapeValue, TCVariableKind kind)
 {
     if (!IsPlainName(name) || (modes & (vmGlobal | vmSession)) == 0)
         return {};
     // DEFAULT alone is the keyword: quoted it would be a text, and "DEFAULT" as init_connect
     // locks out every login without SUPER.
-    const bool keyword = value.trimmed().compare(QStringLiteral("DEFAULT"), Qt::CaseInsensitive) == 0;
-    const QString assignment =
-        name + u'=' + (keyword ? QStringLiteral("DEFAULT") : IsNumericValue(value) ? value : escapeValue(value));
+    const QString trimmed = value.trimmed();
+    const bool keyword = trimmed.compare(QStringLiteral("DEFAULT"), Qt::CaseInsensitive) == 0;
+    QString written;
+    if (keyword)
+        written = QStringLiteral("DEFAULT");
+    else if (kind == TCVariableKind::Text)
+        written = escapeValue(value); // "007" and " a " are texts of a text variable
+    else if (IsNumericValue(trimmed))
+        written = trimmed;
+    else
+        written = escapeValue(kind == TCVariableKind::Other ? trimmed : value);
+    const QString assignment = name + u'=' + written;
     QStringList scopes;
     if (modes & vmGlobal)
         scopes.append(QStringLiteral("GLOBAL ") + assignment);

@@ -73,9 +73,17 @@ QString KillSQL(quint64 id);
 // Whether a value goes into SET unquoted: a decimal integer (of any size, so unsigned 64-bit
 // values too) or a decimal number.
 bool IsNumericValue(const QString &value);
+// What a variable holds, as far as writing its value goes: a text variable takes any value as
+// a text, blanks and digits alike; the others (numbers, switches, lists of names) take a number
+// unquoted and never hold blanks at either end.
+enum class TCVariableKind { Unknown, Text, Other };
+// The kind of a server's type name for a variable (information_schema.SYSTEM_VARIABLES).
+TCVariableKind VariableKind(const QString &serverType);
 // SET GLOBAL and/or SESSION (modes: vmGlobal, vmSession) of the variable to the value, both
-// scopes in one statement; empty when the name is not plain or no scope is given.
+// scopes in one statement; empty when the name is not plain or no scope is given. The value
+// goes as typed, quoted by the variable's kind; of an unknown kind a number goes unquoted.
 QString UpdateVariableSQL(const QString &name, const QString &value, int modes,
-                          const std::function<QString(const QString &)> &escapeValue);
+                          const std::function<QString(const QString &)> &escapeValue,
+                          TCVariableKind kind = TCVariableKind::Unknown);
 
 } // namespace vx

@@ -368,4 +368,30 @@ TEST(SQLUtils, FoldsAndShortens)
     }
 }
 
+TEST(SQLUtils, AnEditOfTheFoldedLineKeepsTheLineBreaksItLeftAlone)
+{
+    const struct {
+        const char *text, *edited, *result;
+    } cases[] = {
+        {"q'\\ \"\r\n \xc3\xbc", "q'\\ \" \xc3\xbcx", "q'\\ \"\r\n \xc3\xbcx"}, // appended
+        {"a\r\nb\nc\td", "a bX c\td", "a\r\nbX\nc\td"},                       // within a line
+        {"a\r\nb", "a Xb", "a\r\nXb"},                                      // just after a break
+        {"a\r\nb", "aX b", "aX\r\nb"},                                      // just before one
+        {"a  \n  b", "a b", "a  \n  b"},                                    // untouched
+        {"a \n b", "ab", "ab"},                                             // the break removed
+        {"a\n\nb\r\n\r\nc", "a b  Zc", "a\n\nb\r\n\r\nZc"},
+        {"a\nb", "", ""},
+        {"", "  new  ", "new"},                                             // typed text is trimmed
+        {"a\nb", "a b ", "a\nb"},
+        {"a\nb\n", "a b x", "a\nb\nx"},
+        {"foo\nbar", " bar", "bar"},                                        // an edited end is trimmed
+        {"ab\xf0\x9f\x98\x80\ncd", "ab\xf0\x9f\x98\x81 cd", "ab\xf0\x9f\x98\x81\ncd"},
+        {"x\r\ny", "completely other", "completely other"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SQLSingleLineEdit(Str(c.text), Str(c.edited)), Str(c.result));
+    }
+}
+
 } // namespace

@@ -187,6 +187,76 @@ TEST_F(FieldEditorsTest, ACommentAloneChangesNothingElseOfAnyColumn)
     }
 }
 
+TEST_F(FieldEditorsTest, UntickingNullAllowedChangesOnlyTheNullFlag)
+{
+    side.Query(u"CREATE TABLE `%1`.t (i int, u int unsigned, d decimal(8,2), f double, v varchar(10), dt datetime, "
+               "ts timestamp NULL, y year, tx text, e enum('a','b'), s set('a','b'), k int DEFAULT 5) ENGINE=InnoDB"_s
+                   .arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    test::Boxes boxes;
+    const auto untick = [](TDField *d) {
+        EXPECT_TRUE(d->FFlagNullAllowed->isChecked());
+        d->FFlagNullAllowed->setFocus();
+        QTest::keyClick(d->FFlagNullAllowed, Qt::Key_Space);
+        EXPECT_FALSE(d->FFlagNullAllowed->isChecked());
+        EXPECT_TRUE(d->FBOk->isEnabled());
+    };
+    const QStringList columns = Columns(u"t"_s).split(u',');
+    for (const QString &column : columns) {
+        // Through the column's own action, and through the designer's Fields page.
+        for (const bool designer : {false, true}) {
+            SCOPED_TRACE(column.toStdString() + (designer ? " in the designer" : ""));
+            const QString before = Create(u"t"_s);
+            if (designer) {
+                ChooseTable(client, u"t"_s);
+                Run<TDTable>("aDEditTable", {[&](TDTable *d) {
+                                 for (int i = 0; i < d->PageControl->count() && d->PageControl->currentWidget() != d->TSFields; ++i)
+                                     QTest::keyClick(d->PageControl, Qt::Key_Tab, Qt::ControlModifier);
+                                 const QList<QTreeWidgetItem *> rows = d->FFields->findItems(column, Qt::MatchExactly);
+                                 EXPECT_EQ(rows.size(), 1);
+                                 if (rows.size() == 1)
+                                     QTest::mouseClick(d->FFields->viewport(), Qt::LeftButton, {},
+                                                       d->FFields->visualItemRect(rows.first()).center());
+                                 test::PlayDialogs<TDField>(
+                                     [&] {
+                                         QTest::mouseClick(d->TSFields->ToolBar->widgetForAction(d->TSFields->AEdit), Qt::LeftButton);
+                                     },
+                                     {[&](TDField *f) {
+                                         untick(f);
+                                         return Press::Ok;
+                                     }});
+                                 return Press::Ok;
+                             }});
+            } else {
+                ChooseItem(client, u"t"_s, column, kind::Field);
+                Run<TDField>("aDEditField", {[&](TDField *d) {
+                                 untick(d);
+                                 return Press::Ok;
+                             }});
+            }
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
+            boxes.texts.clear();
+            // The column's line: its NULL flag and nothing else.
+            static const QRegularExpression nullDefault(u"( NULL)? DEFAULT NULL"_s);
+            QStringList expected = before.split(u'\n');
+            for (QString &line : expected)
+                if (line.startsWith(u"  `"_s + column + u"` "_s)) {
+                    if (line.contains(nullDefault))
+                        line.replace(nullDefault, u" NOT NULL"_s);
+                    else
+                        line.insert(line.indexOf(u" DEFAULT "_s), u" NOT NULL"_s);
+                }
+            EXPECT_EQ(Create(u"t"_s).toStdString(), expected.join(u'\n').toStdString());
+            // Back to NULL for the other way in.
+            QString definition = before.split(u'\n').filter(u"  `"_s + column + u"` "_s).value(0);
+            if (definition.endsWith(u','))
+                definition.chop(1);
+            side.Query(u"ALTER TABLE `%1`.t MODIFY %2"_s.arg(db.Name(), definition));
+        }
+    }
+}
+
 TEST_F(FieldEditorsTest, NewColumnsReachTheServerAsTyped)
 {
     side.Query(u"CREATE TABLE `%1`.t (a int) ENGINE=InnoDB"_s.arg(db.Name()));

@@ -233,6 +233,44 @@ TEST_F(ServerDialogTest, VariablesChangeGloballyAndBackToTheirDefault)
     EXPECT_EQ(side.Value(u"SELECT @@GLOBAL.long_query_time"_s).toDouble(), 2.5);
 }
 
+TEST_F(ServerDialogTest, ATextVariableTakesItsValueAsTyped)
+{
+    // A text variable nothing here uses: it runs only when a replica starts.
+    struct Restore {
+        test::SideConnection &side;
+        ~Restore() { side.Query(u"SET GLOBAL init_slave = ''"_s); }
+    } restore{side};
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    QStringList boxes;
+    test::MsgBoxHookGuard hook{[&](const QString &text, const QString &, int) {
+        boxes.append(text);
+        return IDOK;
+    }};
+    for (const QString &value : {u" lead and trail "_s, u"007"_s}) {
+        SCOPED_TRACE(value.toStdString());
+        EXPECT_EQ(OpenServer(client,
+                             [&](TDServer *d) {
+                                 ShowPage(d->PageControl, d->TSVariables);
+                                 Select(d->FVariables, u"init_slave"_s);
+                                 EXPECT_EQ(test::PlayDialogs<TDVariable>(
+                                               [&] { QTest::keyClick(d->FVariables, Qt::Key_Return); },
+                                               {[&](TDVariable *v) {
+                                                   Type(v->FValue, value);
+                                                   v->FGlobal->setFocus();
+                                                   QTest::keyClick(v->FGlobal, Qt::Key_Space);
+                                                   return Press::Ok;
+                                               }}),
+                                           1);
+                                 return Press::Cancel;
+                             }),
+                  1);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+        boxes.clear();
+        EXPECT_EQ(side.Value(u"SELECT @@GLOBAL.init_slave"_s), value);
+    }
+}
+
 TEST_F(ServerDialogTest, AnAccountWithoutSuperSeesTheDefaultsDisabled)
 {
     const QString user = u"vxd%1_limited"_s.arg(QCoreApplication::applicationPid());

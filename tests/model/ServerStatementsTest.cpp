@@ -187,6 +187,34 @@ TEST(ServerStatementBuilders, VariablesAreSetInEveryScopeAskedFor)
             << c.name.toStdString() << '=' << c.value.toStdString();
 }
 
+TEST(ServerStatementBuilders, AVariablesValueIsQuotedByItsType)
+{
+    const auto escape = Plain.Value;
+    const struct {
+        const char *type, *value, *expected;
+    } cases[] = {
+        // A text variable takes every value as typed: digits and blanks are text.
+        {"VARCHAR", "007", "'007'"},
+        {"VARCHAR", " lead and trail ", "' lead and trail '"},
+        {"VARCHAR", "-1.5", "'-1.5'"},
+        {"varchar", " Default ", "DEFAULT"},
+        // Numbers, switches and lists take a number unquoted; their values hold no blanks.
+        {"BIGINT UNSIGNED", " 007 ", "007"},
+        {"DOUBLE", "2.5", "2.5"},
+        {"BOOLEAN", " ON ", "'ON'"},
+        {"SET", "3", "3"},
+        {"ENUM", "x y", "'x y'"},
+        // A server that does not tell: a number unquoted, anything else as typed.
+        {"", " 12 ", "12"},
+        {"", " a ", "' a '"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + '=' + c.value);
+        EXPECT_EQ(UpdateVariableSQL(u"v"_s, QString::fromUtf8(c.value), vmSession, escape, VariableKind(QString::fromUtf8(c.type))),
+                  u"SET SESSION v="_s + QString::fromUtf8(c.expected) + u";\r\n"_s);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // On the server
 
