@@ -26,34 +26,18 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// Every line end of a server text becomes CR LF, whatever the server sent; a line break inside
-// a quoted name or string is part of it and stays, a CR LF there written CR CR LF: the
-// command-line client (and our import) drop one CR before each LF.
+// Every line end of a server text becomes CR LF: a CR goes before each LF, and the loaders
+// (the command-line client and our import) drop one CR before each LF. So each text, strings,
+// names and comments included, loads back byte for byte (a CR LF there is written CR CR LF),
+// and no quote needs reading: a text's quoting depends on its SQL mode, which views do not keep.
 QString WithCRLF(const QString &text)
 {
     QString result;
     result.reserve(text.size() + text.size() / 16);
-    char16_t quote = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (quote) {
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                result += u'\r';
-            result += QChar(c);
-            if (c == u'\\' && quote != u'`' && i + 1 < text.size())
-                result += text.at(++i);
-            else if (c == quote)
-                quote = 0;
-        } else if (c == u'`' || c == u'\'' || c == u'"') {
-            quote = c;
-            result += QChar(c);
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-            result += CRLF;
-        } else {
-            result += QChar(c);
-        }
+    for (const QChar c : text) {
+        if (c == u'\n')
+            result += u'\r';
+        result += c;
     }
     return result;
 }
@@ -320,7 +304,8 @@ QString TTExportSQL::WithoutDatabase(const TTExportObject &object, const QString
             }
             skipTo(e);
         } else if (c == u'\'' || c == u'"') {
-            skipTo(QuotedEnd(source, i, true));
+            // The server wrote the view's text under this session's mode.
+            skipTo(QuotedEnd(source, i, Connection.SessionQuoting().Escapes(c.unicode())));
         } else if (c == u'#' || (c == u'-' && i + 2 < n && source.at(i + 1) == u'-' && source.at(i + 2).isSpace())) {
             qsizetype e = i;
             while (e < n && source.at(e) != u'\n')

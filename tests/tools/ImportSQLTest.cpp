@@ -570,6 +570,10 @@ TEST_F(ImportSQLTest, AStatementPastThePacketLimitIsReportedNotSent)
     tool.Execute();
     ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').left(500).toStdString();
     EXPECT_TRUE(errors.at(0).contains(QStringLiteral("max_allowed_packet"))) << errors.at(0).toStdString();
+    // Where it stands, as the CSV import says it.
+    EXPECT_TRUE(errors.at(0).startsWith(QStringLiteral("line 2, byte %1: a statement of ")
+                                            .arg(script.indexOf("INSERT INTO t VALUES (2") + 1)))
+        << errors.at(0).toStdString();
     EXPECT_FALSE(tool.ConnectionLost());
     EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM `%1`.t").arg(db.Name())),
               QStringLiteral("1,3"));
