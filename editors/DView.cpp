@@ -224,7 +224,9 @@ bool TDView::OkAllowed()
                 taken.append(tables.GetTable(i)->Name);
     }
     return ViewNameAllowed(name, IsNew, NewObject && !IsNew ? NewObject->Name : QString(), taken)
-           && ViewStatementAllowed(FStatement->text());
+           && ViewStatementAllowed(FStatement->text(), Database && Database->Connection()
+                                                           ? Database->Connection()->SessionQuoting()
+                                                           : TSQLQuoting());
 }
 
 void TDView::AfterCheck() { PageControl->setTabVisible(PageControl->indexOf(TSSource), false); }

@@ -3,6 +3,8 @@
 // The OK rules of the partition, trigger and database editors over plain values, and the
 // texts they show.
 
+#include "access/SQLUtils.h"
+
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,8 @@ struct TPartitionInput {
     bool lowerCaseNames = false;
     // The names of the table's partitions.
     QStringList takenNames;
+    // How the session reads the statement's quotes.
+    TSQLQuoting quoting;
 };
 
 // An expression, and no name, a free one (in other case only under lower-case names) or the
@@ -24,7 +28,7 @@ struct TPartitionInput {
 bool PartitionOkAllowed(const TPartitionInput &input);
 
 // One statement, and no CREATE TRIGGER in any case, with any blanks or line breaks between.
-bool TriggerStatementAllowed(const QString &text);
+bool TriggerStatementAllowed(const QString &text, TSQLQuoting quoting = {});
 
 struct TTriggerInput {
     QString name; // trimmed

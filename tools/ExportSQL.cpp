@@ -26,18 +26,59 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// Every line end of a server text becomes CR LF: a CR goes before each LF, and the loaders
-// (the command-line client and our import) drop one CR before each LF. So each text, strings,
-// names and comments included, loads back byte for byte (a CR LF there is written CR CR LF),
-// and no quote needs reading: a text's quoting depends on its SQL mode, which views do not keep.
-QString WithCRLF(const QString &text)
+// Every line end of a server text becomes CR LF, whatever the server sent; a line break inside
+// a quoted name or string is part of it and stays. The loaders (the command-line client and our
+// import) drop one CR before each LF, so every CR LF of the text is written CR CR LF: the text
+// loads back byte for byte. Quotes are read as the text's own SQL mode reads them; comments
+// hold no quotes.
+QString WithCRLF(const QString &text, TSQLQuoting quoting)
 {
     QString result;
     result.reserve(text.size() + text.size() / 16);
-    for (const QChar c : text) {
-        if (c == u'\n')
-            result += u'\r';
-        result += c;
+    const qsizetype n = text.size();
+    char16_t quote = 0;
+    enum { Code, LineComment, BlockComment } state = Code;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        const char16_t next = i + 1 < n ? text.at(i + 1).unicode() : 0;
+        if (c == u'\r' && next == u'\n') {
+            result += QLatin1StringView("\r\r\n");
+            ++i;
+            if (state == LineComment)
+                state = Code;
+            continue;
+        }
+        if (c == u'\n') {
+            result += quote ? QStringLiteral("\n") : CRLF;
+            if (state == LineComment)
+                state = Code;
+            continue;
+        }
+        result += QChar(c);
+        if (quote) {
+            if (c == u'\\' && quoting.Escapes(quote) && i + 1 < n && next != u'\n' && next != u'\r')
+                result += text.at(++i);
+            else if (c == quote)
+                quote = 0;
+        } else if (state == BlockComment) {
+            if (c == u'*' && next == u'/') {
+                result += QChar(next);
+                ++i;
+                state = Code;
+            }
+        } else if (state == Code) {
+            if (c == u'`' || c == u'\'' || c == u'"') {
+                quote = c;
+            } else if (c == u'#' || (c == u'-' && next == u'-' && (i + 2 >= n || text.at(i + 2).unicode() <= 0x20))) {
+                state = LineComment;
+            } else if (c == u'/' && next == u'*' && !QStringView(text).mid(i + 2, 1).startsWith(u'!') &&
+                       !QStringView(text).mid(i + 2, 2).startsWith(u"M!")) {
+                // Version comments hold code.
+                result += QChar(next);
+                ++i;
+                state = BlockComment;
+            }
+        }
     }
     return result;
 }
@@ -220,29 +261,35 @@ void TTExportSQL::PrepareObject(TTExportObject &object)
     TCDatabase *database = Connection.DatabaseByName(object.DatabaseName);
     if (!database)
         return;
+    // The server printed these texts under this session's mode.
+    const TSQLQuoting session = Connection.SessionQuoting();
     if (CreateDatabase)
-        object.DatabaseSource = WithCRLF(database->GetSource(DropBeforeCreate));
+        object.DatabaseSource = WithCRLF(database->GetSource(DropBeforeCreate), session);
     // A database that is created anew needs no DROP of its objects.
     const bool drop = DropBeforeCreate && !CreateDatabase;
+    // A stored program's body is the user's text, read under the program's own mode.
+    const auto own = [&](const TCObjectSettings &settings) {
+        return settings.ModeKnown ? TSQLQuoting::FromSqlMode(settings.SqlMode) : session;
+    };
     if (object.ObjectType == eoBaseTable) {
         if (auto *table = dynamic_cast<TCBaseTable *>(object.Table)) {
-            object.Source = WithCRLF(table->GetSource(drop, &object.ForeignKeySource));
-            object.ForeignKeySource = WithCRLF(object.ForeignKeySource);
+            object.Source = WithCRLF(table->GetSource(drop, &object.ForeignKeySource), session);
+            object.ForeignKeySource = WithCRLF(object.ForeignKeySource, session);
         }
     } else if (object.ObjectType == eoView) {
         if (auto *view = dynamic_cast<TCView *>(object.Table)) {
-            object.Source = WithCRLF(view->GetSource(drop));
+            object.Source = WithCRLF(view->GetSource(drop), session);
             stored_[&object] = view->Settings;
         }
     } else if (object.Routine) {
         // The DROP is written by the dump itself: a line end in the name must not cut it.
-        object.Source = WithCRLF(object.Routine->GetSource(false));
+        object.Source = WithCRLF(object.Routine->GetSource(false), own(object.Routine->Settings));
         stored_[&object] = object.Routine->Settings;
     } else if (object.Event) {
-        object.Source = WithCRLF(object.Event->GetSource(false));
+        object.Source = WithCRLF(object.Event->GetSource(false), own(object.Event->Settings));
         stored_[&object] = object.Event->Settings;
     } else if (object.Trigger) {
-        object.Source = WithCRLF(object.Trigger->GetSource(false));
+        object.Source = WithCRLF(object.Trigger->GetSource(false), own(object.Trigger->Settings));
         stored_[&object] = object.Trigger->Settings;
     }
 }
@@ -757,7 +804,8 @@ void TTExportSQL::StoredObjectSource(TTExportObject &object, const QString &kind
     // A dump also loads where the object is missing.
     if (DropBeforeCreate && !CreateDatabase)
         text += WithCRLF(QStringLiteral("DROP ") + kind.toUpper() + QStringLiteral(" IF EXISTS ") +
-                         Connection.EscapeIdentifier(object.ObjectName)) +
+                             Connection.EscapeIdentifier(object.ObjectName),
+                         {}) +
                 QStringLiteral(";;") + CRLF;
     if (!source.isEmpty())
         text += source + QStringLiteral(";;") + CRLF;

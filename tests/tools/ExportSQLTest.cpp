@@ -553,10 +553,13 @@ TEST_F(ExportSQLTest, ObjectsOfAnotherQuoteModeReloadExactly)
         ASSERT_EQ(Export(tool), QStringList());
     }
     const QByteArray dump = ReadAll(fileName);
-    // A CR before each LF, inside literals and outside: the loaders drop it again.
+    // Each CR LF of a text is written CR CR LF, inside literals and outside: the loaders drop
+    // one CR again. The function's own line ends are those.
     EXPECT_TRUE(dump.contains("BEGIN\r\r\n  DECLARE \"x\\\" VARCHAR(20) DEFAULT 'a\\';\r\r\n  RETURN CONCAT(\"x\\\", "
                               "'\r\r\n', '*/;;', 'b''c\\'); -- it's\r\r\nEND;;\r\n"))
         << dump.toStdString();
+    // Every line of the file ends in CR LF.
+    EXPECT_EQ(dump.count('\n'), dump.count("\r\n")) << dump.toStdString();
 
     const struct {
         const char *name;
