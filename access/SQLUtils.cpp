@@ -392,7 +392,8 @@ QString SQLTrimStmt(const QString &text)
     return body;
 }
 
-void SQLFormatStmt(const QString &text, const QStringList &keywords, int indent, QString &result)
+void SQLFormatStmt(const QString &text, const QStringList &keywords, int indent, QString &result,
+                   TSQLQuoting quoting)
 {
     result = text;
     const QString lineStart = QStringLiteral("\r\n") + QString(std::max(indent, 0), u' ');
@@ -415,7 +416,7 @@ void SQLFormatStmt(const QString &text, const QStringList &keywords, int indent,
                 continue;
             }
             if (quote) {
-                const qsizetype step = (c == u'\\' && i + 1 < len) ? 2 : 1;
+                const qsizetype step = (c == u'\\' && quoting.Escapes(quote) && i + 1 < len) ? 2 : 1;
                 out.append(QStringView(source).mid(i, step));
                 i += step;
                 continue;

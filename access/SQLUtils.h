@@ -62,7 +62,8 @@ void SQLTrimStmt(const QString &text, QString &body);
 QString SQLTrimStmt(const QString &text);
 
 // A line break and Indent spaces before each keyword (matched case-sensitively, outside quotes).
-void SQLFormatStmt(const QString &text, const QStringList &keywords, int indent, QString &result);
+void SQLFormatStmt(const QString &text, const QStringList &keywords, int indent, QString &result,
+                   TSQLQuoting quoting = {});
 // Folds the text into one line.
 void SQLSingleLine(const QString &text, QString &result);
 // At most Count characters followed by "..." when the text is longer.

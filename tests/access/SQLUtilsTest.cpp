@@ -249,6 +249,11 @@ TEST(SQLUtils, FollowsTheSessionsQuoting)
         SQLFindStmt(text, int(text.size()), start, stmt, false, c.quoting);
         EXPECT_EQ(stmt, expected.last());
     }
+    // The layout breaks lines only outside strings as the session reads them.
+    QString laidOut;
+    SQLFormatStmt(Str("select 'a\\' AS x, ' from ' AS y from tbl"), {Str("from")}, 0, laidOut, noEscapes);
+    EXPECT_EQ(laidOut, Str("select 'a\\' AS x, ' from ' AS y\r\nfrom tbl"));
+
     EXPECT_EQ(TSQLQuoting::FromSqlMode(u"STRICT_TRANS_TABLES,no_backslash_escapes"), noEscapes);
     EXPECT_EQ(TSQLQuoting::FromSqlMode(u"REAL_AS_FLOAT,PIPES_AS_CONCAT,ANSI_QUOTES,IGNORE_SPACE,ANSI"), ansi);
     EXPECT_EQ(TSQLQuoting::FromSqlMode(u"NO_BACKSLASH_ESCAPES_X"), plain);
