@@ -19,8 +19,6 @@ struct TPartitionInput {
     bool lowerCaseNames = false;
     // The names of the table's partitions.
     QStringList takenNames;
-    // How the session reads the statement's quotes.
-    TSQLQuoting quoting;
 };
 
 // An expression, and no name, a free one (in other case only under lower-case names) or the
@@ -39,6 +37,8 @@ struct TTriggerInput {
     bool lowerCaseNames = false;
     // The names of the database's triggers.
     QStringList takenNames;
+    // How the session reads the statement's quotes.
+    TSQLQuoting quoting;
 };
 
 // A name and an allowed statement; the name free in any case, or the trigger's own (exactly,
