@@ -599,18 +599,17 @@ TEST_F(ObjectCopyTest, AnotherProgramsObjectDropsRunNothingAndAskNothing)
 TEST_F(ObjectCopyTest, ANavigatorNodeDraggedIntoTheEditorInsertsItsQuotedName)
 {
     test::TestDatabase db;
-    side_.Query(u"CREATE TABLE `%1`.`we``ird` (a INT)"_s.arg(db.Name()));
-    TWClient *client = OpenClient(u"Editor"_s);
+    side_.Query(u"CREATE TABLE `%1`.t (`we``ird` INT)"_s.arg(db.Name()));
+    TWClient *client = OpenInEditor(AddSession(u"Editor"_s));
     ASSERT_NE(client, nullptr);
-    client->SetView(vwSQLEditor);
-    QCoreApplication::processEvents();
     TSQLMemo *editor = client->SQLEditor()->Memo();
     editor->setText(u"SELECT * FROM ;"_s);
     editor->setCursorPosition(0, 14);
     QTreeView *tree = client->Navigator()->Tree();
-    const QModelIndex table = Node(client, {db.Name(), u"we`ird"_s});
-    ASSERT_TRUE(table.isValid());
-    EXPECT_EQ(Drag(tree, PointOf(tree, table), editor->viewport(), [] { return QPoint(2, 2); }), true);
+    // A column: a node the navigator does not select, so the editor stays in sight.
+    const QModelIndex column = Node(client, {db.Name(), u"t"_s, u"we`ird"_s});
+    ASSERT_TRUE(column.isValid());
+    EXPECT_EQ(Drag(tree, PointOf(tree, column), editor->viewport(), [] { return QPoint(2, 2); }), true);
     EXPECT_TRUE(editor->text().contains(u"`we``ird`"_s)) << editor->text().toStdString();
 }
 
