@@ -191,8 +191,12 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     navigator_->SetupCommands();
     CreateToolBars();
     editor_->Setup();
-    editor_->Memo()->OnDataDragOver = [this](const QMimeData &data) { return navigator_->EditorDataDragOver(data); };
-    editor_->Memo()->OnDataDrop = [this](const QMimeData &data) { navigator_->EditorDataDrop(data); };
+    editor_->Memo()->OnDataDragOver = [this](const QMimeData &data, const QObject *source) {
+        return navigator_->EditorDataDragOver(data, source);
+    };
+    editor_->Memo()->OnDataDrop = [this](const QMimeData &data, const QObject *source) {
+        navigator_->EditorDataDrop(data, source);
+    };
 
     if (connection_)
         connection_->RegisterEventClient(
