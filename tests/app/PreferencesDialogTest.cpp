@@ -231,7 +231,10 @@ TEST_F(PreferencesDialogTest, OpenWindowsTakeTheFonts)
 
 namespace vx::test {
 namespace {
-TEST_F(PreferencesDialogTest, ExploreFontCrash)
+
+// New fonts reach every window whatever it shows: objects with the side panes, a table's rows,
+// the editor's result and history, after a window was closed, one closing and a table dropped.
+TEST_F(PreferencesDialogTest, EveryPaneTakesTheFontsWithWindowsClosedAndTablesGone)
 {
     test::TestDatabase database;
     test::SideConnection side;
@@ -253,7 +256,7 @@ TEST_F(PreferencesDialogTest, ExploreFontCrash)
     browser->Navigator()->SelectNode(kind::Table, db, u"t"_s);
     browser->SetView(vwDataBrowser);
     QCoreApplication::processEvents();
-    // u in the browser, then dropped while t shows
+    // u in the browser, then dropped while t shows.
     browser->Navigator()->SelectNode(kind::Table, db, u"u"_s);
     QCoreApplication::processEvents();
     browser->Navigator()->SelectNode(kind::Table, db, u"t"_s);
