@@ -77,6 +77,11 @@ TDConstraint::TDConstraint(TPPreferences &preferences, QWidget *parent) : TEdito
     FTable->setEnabled(false);
     FParentTable = new QComboBox(GBasics);
     FParentTable->setObjectName(u"FParentTable"_s);
+    // Filled once a database is chosen: as wide as its names then, not as on first show.
+    for (QComboBox *box : {FParentDatabase, FParentTable}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
     auto *tables = new QHBoxLayout;
     tables->addWidget(FTable);
     tables->addWidget(FParentTable);

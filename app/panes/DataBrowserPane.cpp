@@ -94,6 +94,7 @@ void TDataBrowserPane::CreateControls()
     QWidget *pGrid = NamedPanel("PGrid", GridMinHeight, sBlob_);
     fGrid_ = new TDBMySQLGrid(pGrid);
     fGrid_->setObjectName(u"FGrid"_s);
+    WatchColumnWidths();
     fGrid_->OnSearchNotFound = [this](TFindDialog &, const QString &text) {
         if (TPPreferences *prefs = actions_.Preferences())
             MsgBox(prefs->LoadStr(533, text), prefs->LoadStr(43), MB_OK | MB_ICONINFORMATION);

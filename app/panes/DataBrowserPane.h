@@ -14,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <exception>
 #include <functional>
@@ -161,6 +162,9 @@ public:
     void ApplyTexts(TPPreferences &prefs);
     // The grid's font and colours from the preferences, also while it shows rows.
     void ApplyGridLook(TPPreferences &prefs);
+    // Columns sized to their values grow with the values that come into view (never shrink).
+    void WatchColumnWidths();
+    void WidenShownColumns();
 
     // Rebuilds the grid popup's quick filters and sort items for the current cell.
     void MGridPopup();
@@ -250,6 +254,9 @@ private:
     QHash<QString, QList<QKeySequence>> gridShortcuts_;
     bool gridBound_ = false;
     QPointer<TMySQLDataSet> gridDataSet_;
+    QSet<int> autoWidthColumns_; // sized to their values, not by the user
+    bool widenPending_ = false;
+    bool widening_ = false;
 };
 
 } // namespace vx

@@ -520,3 +520,50 @@ TEST_F(ObjectListWindowTest, ThePopupsGroupImportExportAndCreateUnderHeadings)
 
 } // namespace
 } // namespace vx
+
+namespace vx {
+namespace {
+
+// The list style shows each caption whole, however short the first one is; a view made in the
+// editor shows as a view at once.
+TEST_F(ObjectListWindowTest, TheListStyleShowsWholeCaptionsAndANewViewAsAView)
+{
+    test::Boxes boxes;
+    test::TestDatabase database;
+    test::SideConnection side;
+    const QString longName = u"order_lines_archive_2026"_s;
+    side.Query(u"CREATE TABLE `%1`.a (id INT)"_s.arg(database.Name()));
+    side.Query(u"CREATE TABLE `%1`.`%2` (id INT)"_s.arg(database.Name(), longName));
+    TWClient *client = OpenActive(AddSession(u"List"_s));
+    ASSERT_NE(client, nullptr);
+    Go(client, database.Name());
+    client->Actions().ClientAction(u"aVList"_s)->trigger();
+    QListView *icons = Icons(client);
+    ASSERT_TRUE(icons->isVisible());
+    const int row = RowOf(client, longName);
+    ASSERT_GE(row, 0);
+    const QRect shown = icons->visualRect(icons->model()->index(row, 0));
+    EXPECT_GT(shown.width(), icons->fontMetrics().horizontalAdvance(longName) + icons->iconSize().width()) << shown.width();
+
+    client->SetView(vwSQLEditor);
+    client->ViewChanged(nullptr);
+    QWidget *memo = client->findChild<QWidget *>(u"FQuery"_s);
+    memo->setFocus();
+    QTest::keyClicks(memo, u"CREATE VIEW nv AS SELECT id FROM a"_s);
+    QTest::keyClick(memo, Qt::Key_F9);
+    QTest::qWait(200);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main_.get(), Qt::Key_F6);
+    QTest::qWait(200);
+    ASSERT_EQ(client->GetView(), vwObjectBrowser);
+    EXPECT_GE(RowOf(client, u"nv"_s, kind::View), 0);
+    EXPECT_EQ(RowOf(client, u"nv"_s, kind::Table), -1);
+    const QModelIndex node = client->Navigator()->Model()->LastChild(
+        client->Navigator()->Tree()->currentIndex(), u"nv"_s, {kind::Table, kind::View});
+    if (node.isValid()) {
+        EXPECT_EQ(client->Navigator()->Model()->Kind(node), kind::View);
+    }
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace vx

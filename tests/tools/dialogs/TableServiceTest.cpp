@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTimer>
@@ -224,6 +225,8 @@ TEST_F(TableServiceTest, TheActionPresetsTheWindowsTableAndChecksAndOptimizesIt)
         EXPECT_EQ(Progress(wizard), u"Check Table...\n"_s + t + u"OK\n\nOptimize Table...\n"_s + t +
                                         u"Table does not support optimize, doing recreate + analyze instead\n"_s + t +
                                         u"OK"_s);
+        // The lines from their start, however long the last one is.
+        EXPECT_EQ(wizard->findChild<QTextEdit *>(u"FProgress"_s)->horizontalScrollBar()->value(), 0);
         EXPECT_EQ(wizard->findChild<QPushButton *>(u"FBCancel"_s)->text(), u"Close"_s);
         ClickButton(wizard, "FBCancel");
     });
