@@ -157,7 +157,10 @@ TEST_F(DialogHarnessTest, TurnsAfterAFailureRunAsScripted)
         Item item{u"apple"_s, 1, false, u"fruit"_s};
         TDItem dialog(*connection, u"items"_s);
         dialog.Copy = &item;
-        const int opened = PlayDialogs<TDItem>([&] { dialog.Execute(), dialog.Execute(), dialog.Execute(); },
+        const int opened = PlayDialogs<TDItem>([&] {
+                                                   for (int i = 0; i < 3; ++i)
+                                                       dialog.Execute();
+                                               },
                                                {[](TDItem *open) {
                                                     FailingTurn(open);
                                                     return Press::Ok;
@@ -191,11 +194,11 @@ TEST_F(DialogHarnessTest, TurnsAfterAFailureRunAsScripted)
         for (const QJsonValue test : suite["testsuite"].toArray())
             for (const QJsonValue failure : test["failures"].toArray())
                 failures << failure["failure"].toString();
-    ASSERT_EQ(failures.size(), 2) << failures.join(u"\n---\n"_s);
-    EXPECT_TRUE(failures[0].contains(u"DialogHarnessTest.cpp:%1"_s.arg(FailingTurnLine))) << failures[0];
-    EXPECT_TRUE(failures[0].contains(u"the first turn fails here"_s)) << failures[0];
-    EXPECT_TRUE(failures[1].contains(u"DialogHarnessTest.cpp:%1"_s.arg(FatalTurnLine))) << failures[1];
-    EXPECT_TRUE(failures[1].contains(u"the second turn fails fatally here"_s)) << failures[1];
+    ASSERT_EQ(failures.size(), 2) << failures.join(u"\n---\n"_s).toStdString();
+    EXPECT_TRUE(failures[0].contains(u"DialogHarnessTest.cpp:%1"_s.arg(FailingTurnLine))) << failures[0].toStdString();
+    EXPECT_TRUE(failures[0].contains(u"the first turn fails here"_s)) << failures[0].toStdString();
+    EXPECT_TRUE(failures[1].contains(u"DialogHarnessTest.cpp:%1"_s.arg(FatalTurnLine))) << failures[1].toStdString();
+    EXPECT_TRUE(failures[1].contains(u"the second turn fails fatally here"_s)) << failures[1].toStdString();
 }
 
 } // namespace
