@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vx {
 
 using namespace Qt::StringLiterals;
@@ -206,11 +208,16 @@ TCBaseTable *TDConstraint::ParentTable() const
 void TDConstraint::ParentDatabaseChanged()
 {
     FParentTable->clear();
+    // By name, as the navigator lists them, whatever order the server sent.
+    QStringList names;
     if (TCDatabase *database = ParentDatabase())
         if (database->Tables && database->Tables->GetCount() > 0)
             for (int i = 0; i < database->Tables->GetCount(); ++i)
                 if (TCBaseTable *table = database->Tables->GetBaseTable(i))
-                    FParentTable->addItem(table->Name);
+                    names.append(table->Name);
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    FParentTable->addItems(names);
     FParentTable->setCurrentIndex(-1);
     FParentTable->setEnabled(ParentDatabase() && Editable());
     ParentTableChanged({});

@@ -126,7 +126,11 @@ TWMain::TWMain(const TPPreferencesSetup &setup, const QStringList &parameters)
     previousModelHandler_ = TCConnection::SetExceptionHandler(
         [this](TCConnection &sender, const std::exception &error) { ApplicationException(&sender, error); });
 
-    preferences_ = std::make_unique<TPPreferences>(setup);
+    // The default fonts are the desktop's own.
+    TPPreferencesSetup withFonts = setup;
+    if (!withFonts.desktopFonts)
+        withFonts.desktopFonts = DesktopFonts();
+    preferences_ = std::make_unique<TPPreferences>(withFonts);
     // The skin's icons first: the sessions append theirs behind them.
     InstallSkinReload(*preferences_);
     ReloadSkinIcons(*preferences_);

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QFile>
 
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -224,6 +225,27 @@ TEST_F(PreferencesDialogTest, OpenWindowsTakeTheFonts)
     EXPECT_EQ(Stored()->SQLFont.Size, 15);
     EXPECT_EQ(Stored()->GridFont.Size, 13);
     EXPECT_EQ(main_->Preferences().SQLFont.Size, 15);
+}
+
+// A first start takes the desktop's fonts: the grid, the dialog and the store name them.
+TEST_F(PreferencesDialogTest, TheDefaultFontsAreTheDesktops)
+{
+    const QFont general = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    TWClient *client = Open(AddSession(u"desktop fonts"_s));
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->DataBrowser()->Grid()->font().family(), general.family());
+    if (general.pointSize() > 0)
+        EXPECT_EQ(client->DataBrowser()->Grid()->font().pointSize(), general.pointSize());
+    Options([&](TDOptions *d) {
+        EXPECT_EQ(d->FGridFont->text(), general.family());
+        EXPECT_EQ(d->FEditorFont->text(), fixed.family());
+        EXPECT_EQ(d->FLogFont->text(), fixed.family());
+    });
+    const auto stored = Stored();
+    EXPECT_EQ(stored->GridFont.Name, general.family());
+    EXPECT_EQ(stored->SQLFont.Name, fixed.family());
+    EXPECT_EQ(stored->LogFont.Name, fixed.family());
 }
 
 } // namespace

@@ -495,6 +495,28 @@ TEST_F(FieldEditorsTest, AForeignKeyKeepsItsColumnPairs)
     connection->ServerVersion = version;
 }
 
+// The parent table box lists the base tables by name, whatever order the server sends them in.
+TEST_F(FieldEditorsTest, TheForeignKeyEditorListsTheTablesByName)
+{
+    for (const char *name : {"zeta", "Mid", "alpha", "omega", "beta", "kappa", "gamma"})
+        side.Query(u"CREATE TABLE `%1`.`%2` (id int PRIMARY KEY) ENGINE=InnoDB"_s.arg(db.Name(), QLatin1String(name)));
+    side.Query(u"CREATE VIEW `%1`.eta AS SELECT id FROM `%1`.alpha"_s.arg(db.Name()));
+    side.Query(u"CREATE TABLE `%1`.c (a int, KEY a (a), CONSTRAINT fk FOREIGN KEY (a) REFERENCES alpha (id)) "
+               "ENGINE=InnoDB"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    ChooseItem(client, u"c"_s, u"fk"_s, kind::ForeignKey);
+    QStringList tables;
+    Run<TDConstraint>("aDEditConstraint", {[&](TDConstraint *d) {
+                          for (int i = 0; i < d->FParentTable->count(); ++i)
+                              tables << d->FParentTable->itemText(i);
+                          EXPECT_EQ(d->FParentTable->currentText(), u"alpha"_s);
+                          return Press::Cancel;
+                      }});
+    EXPECT_EQ(tables, (QStringList{u"alpha"_s, u"beta"_s, u"c"_s, u"gamma"_s, u"kappa"_s, u"Mid"_s, u"omega"_s,
+                                   u"zeta"_s}));
+}
+
 TEST_F(FieldEditorsTest, ARefusedColumnReopensWithTheTypedValuesARefusedKeyDoesNot)
 {
     side.Query(u"CREATE TABLE `%1`.t (a int, b int) ENGINE=InnoDB"_s.arg(db.Name()));

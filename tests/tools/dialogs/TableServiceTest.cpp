@@ -161,6 +161,26 @@ TEST_F(TableServiceTest, TheTreeHidesServerSchemasAndViewsReadsEachNodeOnceAndGi
     EXPECT_FALSE(stored.Check || stored.Flush);
 }
 
+// A database's tables come by name, whatever order the server sends them in.
+TEST_F(TableServiceTest, TheTreeListsTheTablesByName)
+{
+    for (const char *name : {"zeta", "Mid", "alpha", "omega", "beta", "kappa", "gamma"})
+        side.Query(u"CREATE TABLE `%1`.`%2` (id INT) ENGINE=InnoDB"_s.arg(db2.Name(), QLatin1String(name)));
+    ASSERT_NE(AddSession(u"Sorted"_s), nullptr);
+    QStringList tables;
+    WhenShown<TDTableService>([&](TDTableService *wizard) {
+        TSessionTreeModel &model = wizard->TreeModel();
+        const QModelIndex session = model.Child({}, u"Sorted"_s);
+        ClickNode(wizard->Tree(), session);
+        const QModelIndex database = model.Child(session, db2.Name());
+        ClickNode(wizard->Tree(), database);
+        tables = Children(model, database);
+        ClickButton(wizard, "FBCancel");
+    });
+    Action(u"aTTableService"_s)->trigger();
+    EXPECT_EQ(tables, (QStringList{u"alpha"_s, u"beta"_s, u"gamma"_s, u"kappa"_s, u"Mid"_s, u"omega"_s, u"zeta"_s}));
+}
+
 TEST_F(TableServiceTest, AFailedLoginAddsNoChildrenAndTheWizardStaysOpenWhileItAsks)
 {
     LimitedAccount account({db.Name()}, {u"RELOAD ON *.*"_s});
