@@ -167,7 +167,13 @@ private:
     QString Literal(const TField &field, const std::optional<QByteArray> &value) const;
     QString QualifiedColumn(const TField &field) const;
     QString RecordCondition(TRecordId record);
-    qint32 RunWriteBack(const QString &sql, bool isUpdate);
+    // readBack: a further statement's result goes there; the write-back counts as done once
+    // its own statement ran, whatever the further one did. insertId: the key it generated.
+    qint32 RunWriteBack(const QString &sql, bool isUpdate, TMySQLResultReceiver *readBack = nullptr,
+                        quint64 *insertId = nullptr);
+    // The SELECT of the row being posted by its complete key: what the server stored there.
+    // Empty when no complete key finds it.
+    QString SQLReadBack(bool inserting) const;
     void InternalPost();
     // Puts records the server took into the cache at this visible position; no event.
     // Returns the first one's id; the others follow it.

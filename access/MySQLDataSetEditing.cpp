@@ -19,6 +19,8 @@ namespace {
 struct WriteBackOutcome final : TMySQLResultReceiver {
     qint32 RowsAffected = -1;
     QString Info;
+    bool Ran = false;
+    quint64 InsertId = 0;
     bool WantsStoredResult() const override { return true; }
     bool IsOpen() const override { return true; }
     void AttachConnection(TMySQLConnection &, const QString &) override {}
@@ -26,8 +28,46 @@ struct WriteBackOutcome final : TMySQLResultReceiver {
     void SetPendingResult(MYSQL_RES *, bool) override {}
     void SetStatementInfo(qint32 rows, qint32, const QString &info) override
     {
+        Ran = rows >= 0; // a refused statement counts -1
         RowsAffected = rows;
         Info = info;
+    }
+    void SetInsertId(quint64 id) override { InsertId = id; }
+};
+
+// The row a post reads back: its values as the server's text, bytes as the result's rows hold them.
+struct ReadBackOutcome final : TMySQLResultReceiver {
+    explicit ReadBackOutcome(const TMySQLLibrary &lib) : Lib(lib) {}
+    ~ReadBackOutcome() override { ReleasePendingResult(); }
+    const TMySQLLibrary &Lib;
+    MYSQL_RES *Result = nullptr;
+    bool WantsStoredResult() const override { return true; }
+    bool IsOpen() const override { return true; }
+    void AttachConnection(TMySQLConnection &, const QString &) override {}
+    void ReleasePendingResult() override
+    {
+        if (Result)
+            Lib.mysql_free_result(std::exchange(Result, nullptr));
+    }
+    void SetPendingResult(MYSQL_RES *result, bool) override
+    {
+        ReleasePendingResult();
+        Result = result;
+    }
+    void SetStatementInfo(qint32, qint32, const QString &) override {}
+    // The one row found, nullopt without exactly one.
+    std::optional<std::vector<std::optional<QByteArray>>> Row() const
+    {
+        if (!Result || Lib.mysql_num_rows(Result) != 1)
+            return std::nullopt;
+        const MYSQL_ROW row = Lib.mysql_fetch_row(Result);
+        const unsigned long *lengths = row ? Lib.mysql_fetch_lengths(Result) : nullptr;
+        if (!lengths)
+            return std::nullopt;
+        std::vector<std::optional<QByteArray>> values;
+        for (unsigned int i = 0; i < Lib.mysql_num_fields(Result); ++i)
+            values.push_back(row[i] ? std::optional<QByteArray>(QByteArray(row[i], qsizetype(lengths[i]))) : std::nullopt);
+        return values;
     }
 };
 
@@ -169,16 +209,25 @@ void TMySQLDataSet::DiscardEdit()
     Notify([this](TDataSetObserver &o) { o.RowChanged(*this, position_); });
 }
 
-qint32 TMySQLDataSet::RunWriteBack(const QString &sql, bool isUpdate)
+qint32 TMySQLDataSet::RunWriteBack(const QString &sql, bool isUpdate, TMySQLResultReceiver *readBack,
+                                   quint64 *insertId)
 {
     WriteBackOutcome outcome;
     if (!Charset.isEmpty())
         Connection()->SetCharset(Charset);
-    if (!Connection()->ExecuteSQL(sql, &outcome)) {
+    TMySQLQueries queries{&outcome};
+    if (readBack)
+        queries.push_back(readBack);
+    const bool done = readBack ? Connection()->ExecuteSQLs(sql, queries) : Connection()->ExecuteSQL(sql, &outcome);
+    // A read-back that failed after the change went in leaves the change done: sending it
+    // again would write it twice.
+    if (!done && !(readBack && outcome.Ran)) {
         // The connection has reported the error already; the edit stays as it is.
         MYSQL *handle = Connection()->GetHandle();
         throw EAbort(handle ? CodePage::DecodeProviderText(Connection()->Lib()->mysql_error(handle)) : QString());
     }
+    if (insertId)
+        *insertId = outcome.InsertId;
     if (isUpdate) {
         // An UPDATE that found its row but changed nothing still found it. The server words
         // "Rows matched: 1  Changed: 0  Warnings: 0" in its own language, always in that order.
@@ -214,18 +263,30 @@ void TMySQLDataSet::InternalPost()
         DiscardEdit(); // nothing changed: nothing to send
         return;
     }
-    const qint32 rows = RunWriteBack(sql, !inserting);
+    // What the server stored comes back in the same request: defaults, triggers, ON UPDATE
+    // and generated columns, the generated key.
+    const QString readBackSQL = SQLReadBack(inserting);
+    ReadBackOutcome readBack(*Connection()->Lib());
+    quint64 insertId = 0;
+    const qint32 rows =
+        RunWriteBack(sql + readBackSQL, !inserting, readBackSQL.isEmpty() ? nullptr : &readBack, &insertId);
     if (!inserting && rows <= 0)
         throw EDatabaseError(RecordChangedMessage());
+    if (const auto stored = readBack.Row()) {
+        std::size_t i = 0;
+        for (const auto &field : Fields()) {
+            TWideFieldInfo info;
+            if (GetFieldInfo(*field, info) && i < stored->size())
+                edit_->Values[std::size_t(field->FieldNo - 1)] = (*stored)[i++];
+        }
+    }
 
     TRecordId id = edit_->Record;
     qint64 at = 0;
     if (inserting) {
-        const auto &lib = *Connection()->Lib();
         for (const auto &field : Fields())
-            if (field->AutoIncrement && !edit_->Values[std::size_t(field->FieldNo - 1)] && Connection()->GetHandle())
-                edit_->Values[std::size_t(field->FieldNo - 1)] =
-                    QByteArray::number(qulonglong(lib.mysql_insert_id(Connection()->GetHandle())));
+            if (field->AutoIncrement && !edit_->Values[std::size_t(field->FieldNo - 1)] && insertId)
+                edit_->Values[std::size_t(field->FieldNo - 1)] = QByteArray::number(qulonglong(insertId));
         at = std::clamp<qint64>(edit_->InsertAt, 0, qint64(records_.size()));
         std::vector<TRecordValues> values;
         values.push_back(std::move(edit_->Values));
