@@ -697,6 +697,7 @@ void TDataBrowserPane::aDDeleteRecordExecute()
     TPPreferences &prefs = *actions_.Preferences();
     if (MsgBox(prefs.LoadStr(176), prefs.LoadStr(101), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return;
+    const qint64 before = dataSet->RecordCount();
     try {
         const std::vector<TRecordId> selected = fGrid_->SelectedRecords();
         if (!selected.empty() && dataSet->CanModify()) {
@@ -709,6 +710,10 @@ void TDataBrowserPane::aDDeleteRecordExecute()
     } catch (const std::exception &error) {
         actions_.ShowException(error);
     }
+    // The rows the delete took from the table; a record only being inserted was none.
+    if (dataSet->Active())
+        CountTableRows(*dataSet, dataSet->RecordCount() - before);
+    emit StatusChanged();
     UpdateRecordActions();
     UpdatePagingActions();
 }
@@ -848,6 +853,10 @@ void TDataBrowserPane::RestoreBrowserSettings(TCTable *table)
         return;
     fLimitEnabled_->setChecked(table->Desktop->GetLimited());
     fLimit_->setValue(table->Desktop->GetLimit());
+    // The offset is the table's own: the one its open rows came with, else none; the last
+    // table's would skip rows of this one.
+    const TMySQLTable *rows = table->DataSet.get();
+    fOffset_->setValue(rows && rows->Active() ? rows->Query().Offset : 0);
     fFilter_->clear();
     // Each at the top: the filter used last ends up first.
     for (int i = 0;; ++i) {
