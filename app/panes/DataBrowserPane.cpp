@@ -147,13 +147,17 @@ void TDataBrowserPane::CreateMenus()
     connect(mGridTitle_, &QMenu::aboutToShow, this, [this] { MGridTitlePopup(); });
     connect(fGrid_, &TDBMySQLGrid::TitleMenuRequested, this, [this](const QPoint &at) { mGridTitle_->popup(at); });
     connect(fGrid_, &TDBMySQLGrid::TitleClicked, this, [this](int column) { FGridTitleClick(column); });
+    // The status bar shows the current cell, its value and the selected rows: it follows each
+    // change of them, also those that move no record (another column, a click on the shown row).
     connect(fGrid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         UpdateChartAction();
         emit SelectionChanged();
+        emit StatusChanged();
     });
     connect(fGrid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         UpdateChartAction();
         emit SelectionChanged();
+        emit StatusChanged();
     });
 }
 

@@ -316,33 +316,61 @@ TEST_F(BrowserStateTest, TheCountFollowsInsertsDeletesAndFilters)
 TEST_F(BrowserStateTest, GoToMovesThePositionAndTheValueShown)
 {
     side_.Query(u"CREATE TABLE `%1`.lines (n INT) ENGINE=InnoDB"_s.arg(db_));
-    side_.Query(u"INSERT INTO `%1`.lines SELECT seq FROM seq_1_to_1000"_s.arg(db_));
+    side_.Query(u"INSERT INTO `%1`.lines SELECT seq FROM `%1`.seq_1_to_1000"_s.arg(db_));
     test::Boxes boxes;
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    ChooseTable(client, u"lines"_s);
-    Press(Qt::Key_F7);
     TDBMySQLGrid *grid = client->DataBrowser()->Grid();
-    auto *limited = Child<QCheckBox>(client, u"FLimitEnabled"_s);
-    if (limited->isChecked()) {
-        Click(limited);
-        QTest::keyClick(Child<QSpinBox>(client, u"FLimit"_s), Qt::Key_Return);
-    }
+    auto *bar = client->findChild<TClientStatusBar *>(u"StatusBar"_s);
+    // The whole table, its request's message gone again.
+    const auto browseAll = [&](const QString &table) {
+        ChooseTable(client, table);
+        if (client->GetView() != vwDataBrowser)
+            Press(Qt::Key_F7);
+        auto *limited = Child<QCheckBox>(client, u"FLimitEnabled"_s);
+        if (limited->isChecked())
+            Click(limited);
+        for (auto *button : client->findChildren<QToolButton *>())
+            if (button->defaultAction() && button->defaultAction()->objectName() == u"FLimitApply"_s)
+                Click(button);
+        EXPECT_TRUE(QTest::qWaitFor([bar] { return !bar->MessageShown(); }, 8000));
+    };
+    const auto goTo = [&](const QString &value) {
+        EXPECT_TRUE(test::RunDialog<TDGoto>([&] { return Press(Qt::Key_G, Qt::ControlModifier), true; },
+                                            [&](TDGoto *dialog) {
+                                                ASSERT_EQ(dialog->Edits().size(), 1);
+                                                dialog->Edits()[0]->setText(value);
+                                            }));
+        QTest::qWait(50);
+    };
+
+    // A click on the cell the grid starts on shows it.
+    browseAll(u"lines"_s);
     ASSERT_EQ(grid->DataSet()->RecordCount(), 1000);
     ClickCell(grid, 0, 0);
     ASSERT_TRUE(grid->hasFocus());
     EXPECT_EQ(Panel(client, 1), u"1:0"_s);
-
-    EXPECT_TRUE(test::RunDialog<TDGoto>([&] { return Press(Qt::Key_G, Qt::ControlModifier), true; },
-                                        [](TDGoto *dialog) {
-                                            ASSERT_EQ(dialog->Edits().size(), 1);
-                                            dialog->Edits()[0]->setText(u"777"_s);
-                                        }));
-    QTest::qWait(50);
+    EXPECT_EQ(Panel(client, 0), u"1"_s);
+    // A line number.
+    goTo(u"777"_s);
     ASSERT_EQ(grid->DataSet()->RecNo(), 776);
     EXPECT_EQ(grid->currentIndex().row(), 776);
     EXPECT_EQ(Panel(client, 1), u"777:0"_s);
-    EXPECT_EQ(Panel(client, 0), Cell(grid, 776, 0));
+    EXPECT_EQ(Panel(client, 0), u"777"_s);
+
+    // A key's value: the cell goes to the key's column.
+    browseAll(u"t"_s);
+    ClickCell(grid, 0, 1);
+    EXPECT_EQ(Panel(client, 1), u"1:1"_s);
+    goTo(u"77"_s);
+    ASSERT_EQ(grid->currentIndex().row(), 76);
+    ASSERT_EQ(grid->currentIndex().column(), 0);
+    EXPECT_EQ(Panel(client, 1), u"77:0"_s);
+    EXPECT_EQ(Panel(client, 0), u"77"_s);
+    // Another column of the same row.
+    Press(Qt::Key_Right);
+    EXPECT_EQ(Panel(client, 1), u"77:1"_s);
+    EXPECT_EQ(Panel(client, 0), side_.Value(u"SELECT n FROM `%1`.t WHERE id = 77"_s.arg(db_)));
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'|').toStdString();
 }
 
