@@ -341,26 +341,16 @@ TEST_F(BrowserStateTest, GoToMovesThePositionAndTheValueShown)
                                                 ASSERT_EQ(dialog->Edits().size(), 1);
                                                 dialog->Edits()[0]->setText(value);
                                             }));
+        // The program active again after the dialog, as a click into it makes it.
+        QApplication::setActiveWindow(main_.get());
         QTest::qWait(50);
     };
 
-    // A click on the cell the grid starts on shows it.
-    browseAll(u"lines"_s);
-    ASSERT_EQ(grid->DataSet()->RecordCount(), 1000);
-    ClickCell(grid, 0, 0);
-    ASSERT_TRUE(grid->hasFocus());
-    EXPECT_EQ(Panel(client, 1), u"1:0"_s);
-    EXPECT_EQ(Panel(client, 0), u"1"_s);
-    // A line number.
-    goTo(u"777"_s);
-    ASSERT_EQ(grid->DataSet()->RecNo(), 776);
-    EXPECT_EQ(grid->currentIndex().row(), 776);
-    EXPECT_EQ(Panel(client, 1), u"777:0"_s);
-    EXPECT_EQ(Panel(client, 0), u"777"_s);
-
     // A key's value: the cell goes to the key's column.
     browseAll(u"t"_s);
+    // A click on the cell the grid starts on shows it.
     ClickCell(grid, 0, 1);
+    ASSERT_TRUE(grid->hasFocus());
     EXPECT_EQ(Panel(client, 1), u"1:1"_s);
     goTo(u"77"_s);
     ASSERT_EQ(grid->currentIndex().row(), 76);
@@ -368,9 +358,24 @@ TEST_F(BrowserStateTest, GoToMovesThePositionAndTheValueShown)
     EXPECT_EQ(Panel(client, 1), u"77:0"_s);
     EXPECT_EQ(Panel(client, 0), u"77"_s);
     // Another column of the same row.
-    Press(Qt::Key_Right);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Right);
     EXPECT_EQ(Panel(client, 1), u"77:1"_s);
     EXPECT_EQ(Panel(client, 0), side_.Value(u"SELECT n FROM `%1`.t WHERE id = 77"_s.arg(db_)));
+
+    // A line number.
+    browseAll(u"lines"_s);
+    ASSERT_EQ(grid->DataSet()->RecordCount(), 1000);
+    ClickCell(grid, 0, 0);
+    ASSERT_TRUE(grid->hasFocus());
+    EXPECT_EQ(Panel(client, 1), u"1:0"_s);
+    EXPECT_EQ(Panel(client, 0), u"1"_s);
+    goTo(u"777"_s);
+    ASSERT_EQ(grid->DataSet()->RecNo(), 776);
+    EXPECT_EQ(grid->currentIndex().row(), 776);
+    EXPECT_EQ(Panel(client, 1), u"777:0"_s);
+    EXPECT_EQ(Panel(client, 0), u"777"_s);
+
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'|').toStdString();
 }
 
