@@ -167,9 +167,10 @@ private:
     QString Literal(const TField &field, const std::optional<QByteArray> &value) const;
     QString QualifiedColumn(const TField &field) const;
     QString RecordCondition(TRecordId record);
-    // readBack: a further statement's result goes there; the write-back counts as done once
-    // its own statement ran, whatever the further one did. insertId: the key it generated.
-    qint32 RunWriteBack(const QString &sql, bool isUpdate, TMySQLResultReceiver *readBack = nullptr,
+    // readBack: the row a further SELECT of the request found, column by column (left as it
+    // is without exactly one row); the write-back counts as done once its own statement ran,
+    // whatever the SELECT did. insertId: the key it generated.
+    qint32 RunWriteBack(const QString &sql, bool isUpdate, std::vector<std::optional<QByteArray>> *readBack = nullptr,
                         quint64 *insertId = nullptr);
     // The SELECT of the row being posted by its complete key: what the server stored there.
     // Empty when no complete key finds it.

@@ -15,57 +15,56 @@ namespace vx {
 
 namespace {
 
-// Takes what the server says about one write-back statement.
+// Takes what the server says about one write-back statement, and the result of the SELECT
+// that may follow it in the same request.
 struct WriteBackOutcome final : TMySQLResultReceiver {
+    explicit WriteBackOutcome(std::shared_ptr<TMySQLLibrary> lib) : Lib(std::move(lib)) {}
+    ~WriteBackOutcome() override { ReleasePendingResult(); }
+    std::shared_ptr<TMySQLLibrary> Lib;
     qint32 RowsAffected = -1;
     QString Info;
-    bool Ran = false;
+    int Statements = 0;
     quint64 InsertId = 0;
-    bool WantsStoredResult() const override { return true; }
-    bool IsOpen() const override { return true; }
-    void AttachConnection(TMySQLConnection &, const QString &) override {}
-    void ReleasePendingResult() override {}
-    void SetPendingResult(MYSQL_RES *, bool) override {}
-    void SetStatementInfo(qint32 rows, qint32, const QString &info) override
-    {
-        Ran = rows >= 0; // a refused statement counts -1
-        RowsAffected = rows;
-        Info = info;
-    }
-    void SetInsertId(quint64 id) override { InsertId = id; }
-};
-
-// The row a post reads back: its values as the server's text, bytes as the result's rows hold them.
-struct ReadBackOutcome final : TMySQLResultReceiver {
-    explicit ReadBackOutcome(const TMySQLLibrary &lib) : Lib(lib) {}
-    ~ReadBackOutcome() override { ReleasePendingResult(); }
-    const TMySQLLibrary &Lib;
     MYSQL_RES *Result = nullptr;
+    // The write-back statement ran: a refused one counts -1.
+    bool Ran() const { return Statements > 0 && RowsAffected >= 0; }
     bool WantsStoredResult() const override { return true; }
     bool IsOpen() const override { return true; }
     void AttachConnection(TMySQLConnection &, const QString &) override {}
     void ReleasePendingResult() override
     {
-        if (Result)
-            Lib.mysql_free_result(std::exchange(Result, nullptr));
+        if (Result && Lib)
+            Lib->mysql_free_result(std::exchange(Result, nullptr));
     }
     void SetPendingResult(MYSQL_RES *result, bool) override
     {
         ReleasePendingResult();
         Result = result;
     }
-    void SetStatementInfo(qint32, qint32, const QString &) override {}
-    // The one row found, nullopt without exactly one.
+    void SetStatementInfo(qint32 rows, qint32, const QString &info) override
+    {
+        // The write-back's own figures; the read-back's follow them.
+        if (Statements++ > 0)
+            return;
+        RowsAffected = rows;
+        Info = info;
+    }
+    void SetInsertId(quint64 id) override
+    {
+        if (Statements == 1)
+            InsertId = id;
+    }
+    // The one row the read-back found; nullopt without exactly one.
     std::optional<std::vector<std::optional<QByteArray>>> Row() const
     {
-        if (!Result || Lib.mysql_num_rows(Result) != 1)
+        if (!Result || !Lib || Lib->mysql_num_rows(Result) != 1)
             return std::nullopt;
-        const MYSQL_ROW row = Lib.mysql_fetch_row(Result);
-        const unsigned long *lengths = row ? Lib.mysql_fetch_lengths(Result) : nullptr;
+        const MYSQL_ROW row = Lib->mysql_fetch_row(Result);
+        const unsigned long *lengths = row ? Lib->mysql_fetch_lengths(Result) : nullptr;
         if (!lengths)
             return std::nullopt;
         std::vector<std::optional<QByteArray>> values;
-        for (unsigned int i = 0; i < Lib.mysql_num_fields(Result); ++i)
+        for (unsigned int i = 0; i < Lib->mysql_num_fields(Result); ++i)
             values.push_back(row[i] ? std::optional<QByteArray>(QByteArray(row[i], qsizetype(lengths[i]))) : std::nullopt);
         return values;
     }
@@ -209,25 +208,24 @@ void TMySQLDataSet::DiscardEdit()
     Notify([this](TDataSetObserver &o) { o.RowChanged(*this, position_); });
 }
 
-qint32 TMySQLDataSet::RunWriteBack(const QString &sql, bool isUpdate, TMySQLResultReceiver *readBack,
+qint32 TMySQLDataSet::RunWriteBack(const QString &sql, bool isUpdate, std::vector<std::optional<QByteArray>> *readBack,
                                    quint64 *insertId)
 {
-    WriteBackOutcome outcome;
+    WriteBackOutcome outcome(Connection()->Lib());
     if (!Charset.isEmpty())
         Connection()->SetCharset(Charset);
-    TMySQLQueries queries{&outcome};
-    if (readBack)
-        queries.push_back(readBack);
-    const bool done = readBack ? Connection()->ExecuteSQLs(sql, queries) : Connection()->ExecuteSQL(sql, &outcome);
     // A read-back that failed after the change went in leaves the change done: sending it
     // again would write it twice.
-    if (!done && !(readBack && outcome.Ran)) {
+    if (!Connection()->ExecuteSQL(sql, &outcome) && !(readBack && outcome.Ran())) {
         // The connection has reported the error already; the edit stays as it is.
         MYSQL *handle = Connection()->GetHandle();
         throw EAbort(handle ? CodePage::DecodeProviderText(Connection()->Lib()->mysql_error(handle)) : QString());
     }
     if (insertId)
         *insertId = outcome.InsertId;
+    if (readBack)
+        if (auto row = outcome.Row())
+            *readBack = std::move(*row);
     if (isUpdate) {
         // An UPDATE that found its row but changed nothing still found it. The server words
         // "Rows matched: 1  Changed: 0  Warnings: 0" in its own language, always in that order.
@@ -266,19 +264,16 @@ void TMySQLDataSet::InternalPost()
     // What the server stored comes back in the same request: defaults, triggers, ON UPDATE
     // and generated columns, the generated key.
     const QString readBackSQL = SQLReadBack(inserting);
-    ReadBackOutcome readBack(*Connection()->Lib());
+    std::vector<std::optional<QByteArray>> stored;
     quint64 insertId = 0;
-    const qint32 rows =
-        RunWriteBack(sql + readBackSQL, !inserting, readBackSQL.isEmpty() ? nullptr : &readBack, &insertId);
+    const qint32 rows = RunWriteBack(sql + readBackSQL, !inserting, readBackSQL.isEmpty() ? nullptr : &stored, &insertId);
     if (!inserting && rows <= 0)
         throw EDatabaseError(RecordChangedMessage());
-    if (const auto stored = readBack.Row()) {
-        std::size_t i = 0;
-        for (const auto &field : Fields()) {
-            TWideFieldInfo info;
-            if (GetFieldInfo(*field, info) && i < stored->size())
-                edit_->Values[std::size_t(field->FieldNo - 1)] = (*stored)[i++];
-        }
+    std::size_t i = 0;
+    for (const auto &field : Fields()) {
+        TWideFieldInfo info;
+        if (i < stored.size() && GetFieldInfo(*field, info))
+            edit_->Values[std::size_t(field->FieldNo - 1)] = stored[i++];
     }
 
     TRecordId id = edit_->Record;
