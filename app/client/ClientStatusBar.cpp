@@ -218,7 +218,8 @@ void TClientStatusBar::UpdateStatusBar(TPPreferences &prefs, quint8 view, QWidge
         auto *browsing = qobject_cast<TMySQLTable *>(gridDataSet);
         TCDatabase *database = connection->DatabaseByName(navigator_->SelectedDatabase());
         const TCBaseTable *table = database ? database->BaseTableByName(navigator_->SelectedTable()) : nullptr;
-        if (browsing && browsing->LimitedDataReceived() && table && table->Rows >= 0)
+        // Under a filter the table's row count is no total of the rows that match.
+        if (browsing && browsing->LimitedDataReceived() && browsing->FilterSQL().isEmpty() && table && table->Rows >= 0)
             browsedTable = table;
     }
     if (selected >= 2) {

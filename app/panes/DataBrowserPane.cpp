@@ -148,13 +148,17 @@ void TDataBrowserPane::CreateMenus()
     connect(mGridTitle_, &QMenu::aboutToShow, this, [this] { MGridTitlePopup(); });
     connect(fGrid_, &TDBMySQLGrid::TitleMenuRequested, this, [this](const QPoint &at) { mGridTitle_->popup(at); });
     connect(fGrid_, &TDBMySQLGrid::TitleClicked, this, [this](int column) { FGridTitleClick(column); });
+    // The status bar shows the current cell, its value and the selected rows: it follows each
+    // change of them, also those that move no record (another column, a click on the shown row).
     connect(fGrid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         UpdateChartAction();
         emit SelectionChanged();
+        emit StatusChanged();
     });
     connect(fGrid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         UpdateChartAction();
         emit SelectionChanged();
+        emit StatusChanged();
     });
 }
 
@@ -698,6 +702,7 @@ void TDataBrowserPane::aDDeleteRecordExecute()
     TPPreferences &prefs = *actions_.Preferences();
     if (MsgBox(prefs.LoadStr(176), prefs.LoadStr(101), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return;
+    const qint64 before = dataSet->RecordCount();
     try {
         const std::vector<TRecordId> selected = fGrid_->SelectedRecords();
         if (!selected.empty() && dataSet->CanModify()) {
@@ -710,6 +715,10 @@ void TDataBrowserPane::aDDeleteRecordExecute()
     } catch (const std::exception &error) {
         actions_.ShowException(error);
     }
+    // The rows the delete took from the table; a record only being inserted was none.
+    if (dataSet->Active())
+        CountTableRows(*dataSet, dataSet->RecordCount() - before);
+    emit StatusChanged();
     UpdateRecordActions();
     UpdatePagingActions();
 }
@@ -849,6 +858,10 @@ void TDataBrowserPane::RestoreBrowserSettings(TCTable *table)
         return;
     fLimitEnabled_->setChecked(table->Desktop->GetLimited());
     fLimit_->setValue(table->Desktop->GetLimit());
+    // The offset is the table's own: the one its open rows came with, else none; the last
+    // table's would skip rows of this one.
+    const TMySQLTable *rows = table->DataSet.get();
+    fOffset_->setValue(rows && rows->Active() ? rows->Query().Offset : 0);
     fFilter_->clear();
     // Each at the top: the filter used last ends up first.
     for (int i = 0;; ++i) {

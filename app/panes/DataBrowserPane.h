@@ -215,6 +215,8 @@ private:
     void UpdatePagingActions();
     void UpdateRecordActions();
     void SortBy(TMySQLDataSet &dataSet, const TMySQLDataSetSortRanks &ranks);
+    // The browsed table's known row count changed by this many rows.
+    void CountTableRows(const TDataSet &dataSet, qint64 change);
     void BrowserAfterOpen(TDataSet &dataSet);
     QWidget *Window() const { return window_; }
 
@@ -253,6 +255,8 @@ private:
     QPointer<TDataSet> convertDataSet_;
     QHash<QString, QList<QKeySequence>> gridShortcuts_;
     bool gridBound_ = false;
+    // The record count when an insert's post began; -1: no insert posting.
+    qint64 insertingFrom_ = -1;
     QPointer<TMySQLDataSet> gridDataSet_;
     QSet<int> autoWidthColumns_; // sized to their values, not by the user
     bool widenPending_ = false;

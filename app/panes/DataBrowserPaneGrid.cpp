@@ -451,15 +451,29 @@ void TDataBrowserPane::SQLAfterScroll(TDataSet &dataSet)
 }
 
 // The pane's editors write back here, not on their focus-out alone: a post may come first.
-void TDataBrowserPane::SQLBeforePost(TDataSet &)
+void TDataBrowserPane::SQLBeforePost(TDataSet &dataSet)
 {
     fBlob_->WriteBack();
+    insertingFrom_ = dataSet.State() == dsInsert ? dataSet.RecordCount() : -1;
 }
 
 void TDataBrowserPane::SQLAfterPost(TDataSet &dataSet)
 {
+    // A post that sent nothing adds no record.
+    if (insertingFrom_ >= 0 && dataSet.RecordCount() > insertingFrom_)
+        CountTableRows(dataSet, 1);
+    insertingFrom_ = -1;
     SQLAfterScroll(dataSet);
     UpdatePagingActions();
+}
+
+void TDataBrowserPane::CountTableRows(const TDataSet &dataSet, qint64 change)
+{
+    // The table's row count, as the status bar reports it, follows the rows this browser
+    // added or deleted.
+    auto *base = dynamic_cast<TCBaseTable *>(sight_.SelectedTable());
+    if (change != 0 && base && base->DataSet.get() == &dataSet && base->Rows >= 0)
+        base->Rows = std::max<qint64>(0, base->Rows + change);
 }
 
 void TDataBrowserPane::SQLBeforeCancel(TDataSet &) {}
