@@ -190,6 +190,14 @@ public:
     void FGridEnter();
     void FGridExit();
     bool GridBound() const { return gridBound_; }
+    // The record actions on the grid's cell: edit it as a double-click does, set it to NULL.
+    void FGridEditExecute();
+    void FGridEmptyExecute();
+    // Whether the control is part of the blob pane; its editors post and cancel the grid's
+    // record while they have the focus, and the run key posts meanwhile.
+    bool OwnsBlobControl(const QWidget *control) const;
+    void FBlobEnter();
+    void FBlobExit();
     bool ColumnDragged = false;
     // Column state of the editor's result by position, kept while the grid shows another.
     QList<bool> ResultColumnVisible;
@@ -210,6 +218,11 @@ private:
     void CreateBlobPane();
     void UpdatePagingActions();
     void UpdateRecordActions();
+    // Post and cancel serve the grid's record while the grid or the blob pane has the focus.
+    void BindRowActions(bool bind);
+    void UpdateRowActions();
+    void PostRecord();
+    void CancelRecord();
     void SortBy(TMySQLDataSet &dataSet, const TMySQLDataSetSortRanks &ranks);
     void BrowserAfterOpen(TDataSet &dataSet);
     QWidget *Window() const { return window_; }
@@ -249,6 +262,8 @@ private:
     QPointer<TDataSet> convertDataSet_;
     QHash<QString, QList<QKeySequence>> gridShortcuts_;
     bool gridBound_ = false;
+    bool blobBound_ = false;
+    QList<QKeySequence> blobRunKeys_;
     QPointer<TMySQLDataSet> gridDataSet_;
 };
 
