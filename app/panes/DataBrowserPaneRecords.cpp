@@ -9,6 +9,7 @@
 #include "app/grid/DBMySQLGrid.h"
 #include "app/mainwindow/MainAction.h"
 
+#include <QTimer>
 #include <QWidget>
 
 namespace vx {
@@ -21,10 +22,15 @@ void TDataBrowserPane::FGridEditExecute()
     if (!dataSet || !dataSet->Active() || !fGrid_->currentIndex().isValid())
         return;
     FGridColEnter();
-    if (fBlob_->Field())
+    if (fBlob_->Field()) {
         fBlob_->OpenEditor();
-    else
-        fGrid_->edit(fGrid_->currentIndex());
+        return;
+    }
+    // Once a menu that ran the action has closed: it would take the new editor's focus.
+    QTimer::singleShot(0, fGrid_, [grid = fGrid_] {
+        if (grid->currentIndex().isValid() && !grid->EditorOpen())
+            grid->edit(grid->currentIndex());
+    });
 }
 
 void TDataBrowserPane::FGridEmptyExecute()
