@@ -611,8 +611,17 @@ TEST_F(EditorsAndPreferencesTest, NewFontsAfterTheForeignKeysWindowClosed)
     side.Query(u"CREATE TABLE `%1`.c (a int, CONSTRAINT fk FOREIGN KEY (a) REFERENCES p (x)) ENGINE=InnoDB"_s.arg(
         db.Name()));
     test::Boxes boxes;
+    TSSession *session = AddSession(u"Editors"_s);
+    const auto open = [&] {
+        TWClient *client = Open(session);
+        if (client) {
+            QApplication::setActiveWindow(main_.get());
+            Activate(client);
+        }
+        return client;
+    };
     {
-        TWClient *client = OpenClient();
+        TWClient *client = open();
         ASSERT_NE(client, nullptr);
         ChooseItem(client, u"c"_s, u"fk"_s, kind::ForeignKey);
         Run<TDConstraint>("aDEditConstraint", {[&](TDConstraint *d) {
@@ -641,7 +650,7 @@ TEST_F(EditorsAndPreferencesTest, NewFontsAfterTheForeignKeysWindowClosed)
     EXPECT_EQ(main_->Preferences().GridFont.Size, 13);
 
     // The editor still works on a new window's key.
-    TWClient *client = OpenClient();
+    TWClient *client = open();
     ASSERT_NE(client, nullptr);
     ChooseItem(client, u"c"_s, u"fk"_s, kind::ForeignKey);
     Run<TDConstraint>("aDEditConstraint", {[&](TDConstraint *d) {
