@@ -285,7 +285,8 @@ void DatabaseList(TStates &s, const TListSelection &sel, int n, const TEnablingF
     else if (In(c, {Table, View, Procedure, Function, Event}))
         s.Result.PropertiesAction = EditActionOfKind(c);
     s.Result.OpenDefault = In(c, {Table, View, SystemView});
-    s.Result.PropertiesDefault = c == None;
+    // What "Open" cannot show, a double click or Enter edits: routines and events.
+    s.Result.PropertiesDefault = In(c, {None, Procedure, Function, Event});
 }
 
 void TableList(TStates &s, const TListSelection &sel, int n, const TEnablingFacts &facts)

@@ -5,15 +5,21 @@
 #include "app/client/ClientActions.h"
 #include "app/mainwindow/DialogRegistry.h"
 #include "app/navigator/NavigatorModel.h"
+#include "app/navigator/ObjectDialogs.h"
 #include "app/navigator/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"
+#include "model/Event.h"
+#include "model/Routine.h"
+#include "model/View.h"
 #include "tests/app/ClientFixture.h"
+#include "tests/app/ScriptedDialog.h"
 
 #include <QAbstractItemView>
 #include <QDialog>
 #include <QItemSelectionModel>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -245,6 +251,78 @@ TEST_F(ObjectActionsTest, EveryObjectActionHasAHandlerWhereItsControlServesIt)
     client->Navigator()->ListView()->setFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(unbound(), QStringList());
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+// Alt+Enter edits whatever has an editor, in the navigator and in the list; a double click or
+// Enter on a routine or an event in the list edits it too, as "Open" has nothing to show.
+TEST_F(ObjectActionsTest, AltEnterAndADoubleClickEditViewsRoutinesAndEvents)
+{
+    test::Boxes boxes;
+    side_.Query(u"CREATE EVENT `%1`.e ON SCHEDULE EVERY 1 DAY DISABLE DO SELECT 1"_s.arg(database_.Name()));
+    QStringList edited;
+    test::ScriptedDialogGuard<TObjectDialog<TCView>> view(u"DView"_s, [&edited](TObjectDialog<TCView> &, int) {
+        edited.append(u"view"_s);
+        return false;
+    });
+    test::ScriptedDialogGuard<TObjectDialog<TCRoutine>> routine(u"DRoutine"_s, [&edited](TObjectDialog<TCRoutine> &, int) {
+        edited.append(u"routine"_s);
+        return false;
+    });
+    test::ScriptedDialogGuard<TObjectDialog<TCEvent>> event(u"DEvent"_s, [&edited](TObjectDialog<TCEvent> &, int) {
+        edited.append(u"event"_s);
+        return false;
+    });
+    TWClient *client = OpenOnDatabase();
+    ASSERT_NE(client, nullptr);
+    const struct {
+        const char *Name, *Edited;
+    } objects[] = {{"v", "view"}, {"p", "routine"}, {"f", "routine"}, {"e", "event"}};
+
+    QTreeView *tree = client->Navigator()->Tree();
+    for (const auto &object : objects) {
+        SCOPED_TRACE(object.Name);
+        tree->setFocus();
+        Choose(client, database_.Name(), QString::fromLatin1(object.Name));
+        ASSERT_EQ(client->Navigator()->SelectedNodeName(), QString::fromLatin1(object.Name));
+        edited.clear();
+        QTest::keyClick(tree, Qt::Key_Return, Qt::AltModifier);
+        EXPECT_EQ(edited, QStringList{QString::fromLatin1(object.Edited)});
+    }
+
+    Choose(client, database_.Name());
+    QAbstractItemView *list = client->Navigator()->ListView();
+    TObjectListModel *model = client->Navigator()->ListModel();
+    for (const auto &object : objects) {
+        SCOPED_TRACE(object.Name);
+        const QString name = QString::fromLatin1(object.Name);
+        int row = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->Caption(r) == name)
+                row = r;
+        ASSERT_GE(row, 0);
+        const QRect item = list->visualRect(model->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        ASSERT_EQ(client->Navigator()->SelectedListRows(), QList<int>{row});
+        edited.clear();
+        QTest::keyClick(list, Qt::Key_Return, Qt::AltModifier);
+        EXPECT_EQ(edited, QStringList{QString::fromLatin1(object.Edited)}) << "Alt+Enter";
+        if (name == u"v"_s)
+            continue; // a view opens: its columns show
+        edited.clear();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        EXPECT_EQ(edited, QStringList{QString::fromLatin1(object.Edited)}) << "double click";
+        edited.clear();
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_EQ(edited, QStringList{QString::fromLatin1(object.Edited)}) << "Enter";
+        EXPECT_EQ(client->Navigator()->SelectedImageIndex(), kind::Database);
+    }
+    EXPECT_EQ(boxes.texts, QStringList{});
 }
 
 } // namespace
