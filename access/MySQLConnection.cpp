@@ -187,6 +187,19 @@ void TMySQLConnection::NoteServerStatus()
     const unsigned int status = lib_->mysql_get_server_status(mysql);
     inTransaction_ = (status & SERVER_STATUS_IN_TRANS) != 0;
     autocommitOff_ = (status & SERVER_STATUS_AUTOCOMMIT) == 0;
+    noBackslashEscapes_ = (status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+}
+
+TSQLQuoting TMySQLConnection::SessionQuoting() const
+{
+    return {noBackslashEscapes_, ansiQuotes_.value_or(IdentifierQuoter == QLatin1Char('"'))};
+}
+
+void TMySQLConnection::NoteSqlMode(QStringView mode)
+{
+    const TSQLQuoting quoting = TSQLQuoting::FromSqlMode(mode);
+    ansiQuotes_ = quoting.AnsiQuotes;
+    noBackslashEscapes_ = quoting.NoBackslashEscapes;
 }
 
 void TMySQLConnection::ForgetSessionState()
@@ -194,6 +207,8 @@ void TMySQLConnection::ForgetSessionState()
     inTransaction_ = false;
     autocommitOff_ = false;
     heldVariables_ = heldTemporaryTables_ = heldLocks_ = false;
+    // A new session starts in the server's mode.
+    ansiQuotes_.reset();
 }
 
 void TMySQLConnection::NoteSessionContent(QStringView statement)

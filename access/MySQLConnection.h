@@ -10,6 +10,7 @@
 #include "access/MySQLLibrary.h"
 #include "access/MySQLMonitor.h"
 #include "access/MySQLThread.h"
+#include "access/SQLUtils.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -143,6 +144,12 @@ public:
     // A transaction is open: started here, or (where the provider reports the server's
     // status) opened by any statement.
     bool InTransaction() const { return inTransaction_; }
+    // How the session reads quotes: NO_BACKSLASH_ESCAPES as the server's status flags told
+    // after the last statement; ANSI_QUOTES as the last sql_mode noted, else as the identifier
+    // quote says.
+    TSQLQuoting SessionQuoting() const;
+    // The session's sql_mode as just read: the quoting follows it.
+    void NoteSqlMode(QStringView mode);
 
     // Events.
     TMySQLNotifyEvent BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
@@ -359,6 +366,8 @@ private:
     bool connected_ = false;
     bool inTransaction_ = false;
     bool autocommitOff_ = false;
+    bool noBackslashEscapes_ = false;
+    std::optional<bool> ansiQuotes_;
     bool transactionLost_ = false; // to be reported by the next request
     bool heldVariables_ = false, heldTemporaryTables_ = false, heldLocks_ = false;
     // The server was asked to stop the running statement: its 1317 is the cancel's.

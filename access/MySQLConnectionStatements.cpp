@@ -111,7 +111,7 @@ bool TMySQLConnection::ExecuteSQLs(const QString &sql, TMySQLQueries &queries, T
     bool success = true;
     while (success && rest < text.size()) {
         const bool batch = MultiStatements && singleStatementCount_ == 0;
-        const qsizetype pieceLength = batch ? text.size() - rest : SQLFirstStmtLength(text.mid(rest));
+        const qsizetype pieceLength = batch ? text.size() - rest : SQLFirstStmtLength(text.mid(rest), SessionQuoting());
         const QStringView piece = text.mid(rest, pieceLength);
         rest += pieceLength;
         const TSQLSplit split = SQLSplitStmtLengths(piece);
@@ -167,7 +167,7 @@ bool TMySQLConnection::RunPiece(QStringView body, TPieceRun &run)
         localFiles.append(feed->FileName);
     else if (DataFileAllowed())
         for (qsizetype at = 0; at < body.size();) {
-            const qsizetype length = std::max<qsizetype>(1, SQLFirstStmtLength(body.mid(at)));
+            const qsizetype length = std::max<qsizetype>(1, SQLFirstStmtLength(body.mid(at), SessionQuoting()));
             if (const auto name = LocalInfileName(SQLTrimStmt(body.mid(at, length).toString())))
                 localFiles.append(Wire(*name));
             at += length;
@@ -191,7 +191,7 @@ bool TMySQLConnection::RunPiece(QStringView body, TPieceRun &run)
 
         QStringView statement = body;
         if (run.Batch) {
-            const qsizetype length = SQLFirstStmtLength(body.mid(statementStart));
+            const qsizetype length = SQLFirstStmtLength(body.mid(statementStart), SessionQuoting());
             statement = body.mid(statementStart, length);
             statementStart += length;
         }
@@ -224,7 +224,7 @@ bool TMySQLConnection::SendPiece(const QByteArray &bytes, const QList<QByteArray
         if (!Connected())
             throw EMySQLCancel();
     }
-    run.SingleStatement = SQLFirstStmtLength(body) == body.size();
+    run.SingleStatement = SQLFirstStmtLength(body, SessionQuoting()) == body.size();
     run.Prestored.Wanted = !Streams(run, ReceiverFor(run));
     return SendSQL(bytes, localFiles, feed, run.Time, run.Prestored);
 }

@@ -114,6 +114,7 @@ const TMySQLCapabilities &ProviderCapabilities(TMySQLLibraryType libraryType);
 enum : unsigned int {
     SERVER_STATUS_IN_TRANS = 0x1,
     SERVER_STATUS_AUTOCOMMIT = 0x2,
+    SERVER_STATUS_NO_BACKSLASH_ESCAPES = 0x200,
     SERVER_SESSION_STATE_CHANGED = 0x4000,
 };
 

@@ -55,7 +55,8 @@ TComment CommentAt(const char16_t *s, qsizetype n, qsizetype i)
 
 // Past the comment at i; n, with Open set, when it runs to the end of the text. A line
 // comment that reaches the end counts as open too: a ";" in it ends nothing.
-qsizetype SkipComment(const char16_t *s, qsizetype n, qsizetype i, TComment kind, bool &open)
+qsizetype SkipComment(const char16_t *s, qsizetype n, qsizetype i, TComment kind, bool &open,
+                      TSQLQuoting quoting = {})
 {
     if (kind == TComment::Line) {
         while (i < n && !IsLineBreak(s[i]))
@@ -75,7 +76,7 @@ qsizetype SkipComment(const char16_t *s, qsizetype n, qsizetype i, TComment kind
     for (qsizetype k = i + (s[i + 2] == u'!' ? 3 : 4); k < n;) {
         const char16_t c = s[k];
         if (quote) {
-            if (c == u'\\' && k + 1 < n && IsEscapable(s[k + 1])) {
+            if (c == u'\\' && quoting.Escapes(quote) && k + 1 < n && IsEscapable(s[k + 1])) {
                 k += 2;
                 continue;
             }
@@ -127,7 +128,7 @@ struct TScanEnd {
 enum : unsigned char { kBlock, kCase };
 
 // The forward scan: from From (outside quotes and comments) to the ";" that ends the statement.
-TScanEnd ScanStatement(const char16_t *s, qsizetype n, qsizetype from)
+TScanEnd ScanStatement(const char16_t *s, qsizetype n, qsizetype from, TSQLQuoting quoting)
 {
     QVarLengthArray<unsigned char, 16> open; // innermost last
     bool afterBegin = false;
@@ -135,13 +136,14 @@ TScanEnd ScanStatement(const char16_t *s, qsizetype n, qsizetype from)
     qsizetype i = from;
     while (i < n) {
         if (quote) {
-            // Inside a quote only its own character and the backslash matter.
+            // Inside a quote only its own character and an escaping backslash matter.
+            const char16_t escape = quoting.Escapes(quote) ? u'\\' : quote;
             for (;;) {
-                while (i < n && s[i] != quote && s[i] != u'\\')
+                while (i < n && s[i] != quote && s[i] != escape)
                     ++i;
                 if (i >= n)
                     return {n, false, true};
-                if (s[i] == u'\\') {
+                if (s[i] != quote) {
                     i += (i + 1 < n && IsEscapable(s[i + 1])) ? 2 : 1;
                     continue;
                 }
@@ -164,7 +166,7 @@ TScanEnd ScanStatement(const char16_t *s, qsizetype n, qsizetype from)
             const TComment kind = CommentAt(s, n, i);
             if (kind != TComment::None) {
                 bool commentOpen = false;
-                i = SkipComment(s, n, i, kind, commentOpen);
+                i = SkipComment(s, n, i, kind, commentOpen, quoting);
                 if (commentOpen)
                     return {n, false, true};
                 continue;
@@ -236,9 +238,9 @@ struct TStatementEnd {
     bool Complete; // ends with ";" and no quote or comment is left open
 };
 
-TStatementEnd FindStatementEnd(const char16_t *s, qsizetype n, qsizetype from)
+TStatementEnd FindStatementEnd(const char16_t *s, qsizetype n, qsizetype from, TSQLQuoting quoting)
 {
-    const TScanEnd scan = ScanStatement(s, n, from);
+    const TScanEnd scan = ScanStatement(s, n, from, quoting);
     const bool complete = !scan.Open && scan.End >= 1 && s[scan.End - 1] == u';';
     qsizetype i = scan.End;
     while (i < n && IsBlank(s[i]))
@@ -248,7 +250,21 @@ TStatementEnd FindStatementEnd(const char16_t *s, qsizetype n, qsizetype from)
 
 } // namespace
 
-void SQLFindStmt(const QString &text, int position, int &start, QString &stmt, bool mustEnd)
+TSQLQuoting TSQLQuoting::FromSqlMode(QStringView mode)
+{
+    TSQLQuoting quoting;
+    for (const QStringView name : mode.split(u',')) {
+        const QStringView trimmed = name.trimmed();
+        if (trimmed.compare(u"NO_BACKSLASH_ESCAPES", Qt::CaseInsensitive) == 0)
+            quoting.NoBackslashEscapes = true;
+        else if (trimmed.compare(u"ANSI_QUOTES", Qt::CaseInsensitive) == 0 ||
+                 trimmed.compare(u"ANSI", Qt::CaseInsensitive) == 0)
+            quoting.AnsiQuotes = true;
+    }
+    return quoting;
+}
+
+void SQLFindStmt(const QString &text, int position, int &start, QString &stmt, bool mustEnd, TSQLQuoting quoting)
 {
     const char16_t *s = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype len = text.size();
@@ -260,7 +276,7 @@ void SQLFindStmt(const QString &text, int position, int &start, QString &stmt, b
         // a ";" before the caret lies in a quote, a comment or a block. The caret belongs to
         // the statement whose ";" is at or after it.
         for (;;) {
-            const TScanEnd scan = ScanStatement(s, len, first);
+            const TScanEnd scan = ScanStatement(s, len, first, quoting);
             if (!scan.Terminated || scan.End > pos - 1)
                 break;
             first = scan.End;
@@ -270,24 +286,27 @@ void SQLFindStmt(const QString &text, int position, int &start, QString &stmt, b
     }
     start = int(first + 1);
 
-    const TStatementEnd end = FindStatementEnd(s, len, first);
+    const TStatementEnd end = FindStatementEnd(s, len, first, quoting);
     if (mustEnd && !end.Complete)
         stmt.clear();
     else
         stmt = text.mid(first, end.End - first);
 }
 
-void SQLStmtAt(const QString &text, int position, QString &stmt)
+void SQLStmtAt(const QString &text, int position, QString &stmt, TSQLQuoting quoting)
 {
     int start = 0;
-    SQLFindStmt(text, position, start, stmt, true);
+    SQLFindStmt(text, position, start, stmt, true, quoting);
 }
 
-void SQLFirstStmt(const QString &text, QString &stmt) { stmt = text.left(SQLFirstStmtLength(text)); }
-
-qsizetype SQLFirstStmtLength(QStringView text)
+void SQLFirstStmt(const QString &text, QString &stmt, TSQLQuoting quoting)
 {
-    const TStatementEnd end = FindStatementEnd(text.utf16(), text.size(), 0);
+    stmt = text.left(SQLFirstStmtLength(text, quoting));
+}
+
+qsizetype SQLFirstStmtLength(QStringView text, TSQLQuoting quoting)
+{
+    const TStatementEnd end = FindStatementEnd(text.utf16(), text.size(), 0, quoting);
     return end.Complete ? end.End : text.size();
 }
 
@@ -373,7 +392,8 @@ QString SQLTrimStmt(const QString &text)
     return body;
 }
 
-void SQLFormatStmt(const QString &text, const QStringList &keywords, int indent, QString &result)
+void SQLFormatStmt(const QString &text, const QStringList &keywords, int indent, QString &result,
+                   TSQLQuoting quoting)
 {
     result = text;
     const QString lineStart = QStringLiteral("\r\n") + QString(std::max(indent, 0), u' ');
@@ -396,7 +416,7 @@ void SQLFormatStmt(const QString &text, const QStringList &keywords, int indent,
                 continue;
             }
             if (quote) {
-                const qsizetype step = (c == u'\\' && i + 1 < len) ? 2 : 1;
+                const qsizetype step = (c == u'\\' && quoting.Escapes(quote) && i + 1 < len) ? 2 : 1;
                 out.append(QStringView(source).mid(i, step));
                 i += step;
                 continue;

@@ -340,6 +340,8 @@ bool TDEvent::OkAllowed()
     input.statement = FStatement->text();
     input.recurring = FMultipleExecution->isChecked();
     input.parts = Parts();
+    if (TCConnection *connection = Database ? Database->Connection() : nullptr)
+        input.quoting = connection->SessionQuoting();
     if (!IsNew && Database && NewObject && !input.name.isEmpty())
         input.nameTaken = Database->EventByName(input.name) && input.name.compare(NewObject->Name, Qt::CaseInsensitive) != 0;
     return EventOkAllowed(input);

@@ -4,6 +4,7 @@
 #include "app/editor/SQLMemo.h"
 #include "editors/EditorParts.h"
 #include "editors/StoredObjectRules.h"
+#include "model/Connection.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
 #include "settings/forms/ImageList.h"
@@ -148,7 +149,9 @@ void TDRoutine::Load()
 bool TDRoutine::OkAllowed()
 {
     if (SourceMode())
-        return RoutineSourceAllowed(FSource->text());
+        return RoutineSourceAllowed(FSource->text(), Database && Database->Connection()
+                                                         ? Database->Connection()->SessionQuoting()
+                                                         : TSQLQuoting());
     // The name cannot be edited: any change of security or comment may be sent.
     return !FName->text().trimmed().isEmpty();
 }

@@ -5,6 +5,7 @@
 #include "editors/NewName.h"
 #include "editors/ObjectDialogRules.h"
 #include "editors/SourcePage.h"
+#include "model/Connection.h"
 #include "model/Triggers.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
@@ -191,6 +192,8 @@ bool TDTrigger::OkAllowed()
     input.ownName = NewObject->Name;
     TCDatabase *database = TriggerDatabase();
     input.lowerCaseNames = database && database->Connection() && database->Connection()->LowerCaseTableNames;
+    if (database && database->Connection())
+        input.quoting = database->Connection()->SessionQuoting();
     if (database && database->Triggers)
         for (int i = 0, count = database->Triggers->Count(); i < count; ++i)
             input.takenNames.append(database->Triggers->GetTrigger(i)->Name);

@@ -38,12 +38,12 @@ constexpr int ViewImage = 74;
 constexpr int NameLimit = 64;
 
 // The query laid out for reading: a line break before each clause.
-QString LaidOut(const QString &statement)
+QString LaidOut(const QString &statement, TSQLQuoting quoting)
 {
     static const QStringList keywords{u"from"_s, u"where"_s, u"group by"_s, u"having"_s,
                                       u"order by"_s, u"limit"_s, u"procedure"_s};
     QString result;
-    SQLFormatStmt(statement, keywords, 2, result);
+    SQLFormatStmt(statement, keywords, 2, result, quoting);
     return result.replace(u"\r\n"_s, u"\n"_s).trimmed() + u'\n';
 }
 
@@ -202,7 +202,10 @@ void TDView::Load()
     else if (details.Stmt == storedStatement_ && !typed_.isEmpty())
         FStatement->setText(typed_);
     else
-        FStatement->setText(LaidOut(details.Stmt));
+        // The server printed the query under the session's mode.
+        FStatement->setText(LaidOut(details.Stmt, Database && Database->Connection()
+                                                      ? Database->Connection()->SessionQuoting()
+                                                      : TSQLQuoting()));
     FDefiner->setText(details.Definer);
 
     PageControl->setTabVisible(PageControl->indexOf(TSInformations), !IsNew);
@@ -224,7 +227,9 @@ bool TDView::OkAllowed()
                 taken.append(tables.GetTable(i)->Name);
     }
     return ViewNameAllowed(name, IsNew, NewObject && !IsNew ? NewObject->Name : QString(), taken)
-           && ViewStatementAllowed(FStatement->text());
+           && ViewStatementAllowed(FStatement->text(), Database && Database->Connection()
+                                                           ? Database->Connection()->SessionQuoting()
+                                                           : TSQLQuoting());
 }
 
 void TDView::AfterCheck() { PageControl->setTabVisible(PageControl->indexOf(TSSource), false); }

@@ -19,17 +19,17 @@ bool PartitionOkAllowed(const TPartitionInput &input)
     return !input.takenNames.contains(input.name, input.lowerCaseNames ? Qt::CaseInsensitive : Qt::CaseSensitive);
 }
 
-bool TriggerStatementAllowed(const QString &text)
+bool TriggerStatementAllowed(const QString &text, TSQLQuoting quoting)
 {
     // simplified() makes every run of blanks and line breaks one blank.
     if (SQLTrimStmt(text).left(200).simplified().startsWith(u"CREATE TRIGGER"_s, Qt::CaseInsensitive))
         return false;
-    return IsSingleStatement(text, {QString()});
+    return IsSingleStatement(text, {QString()}, quoting);
 }
 
 bool TriggerOkAllowed(const TTriggerInput &input)
 {
-    if (input.name.isEmpty() || !TriggerStatementAllowed(input.statement))
+    if (input.name.isEmpty() || !TriggerStatementAllowed(input.statement, input.quoting))
         return false;
     if (!input.takenNames.contains(input.name, Qt::CaseInsensitive))
         return true;

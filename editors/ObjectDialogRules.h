@@ -3,6 +3,8 @@
 // The OK rules of the partition, trigger and database editors over plain values, and the
 // texts they show.
 
+#include "access/SQLUtils.h"
+
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -24,7 +26,7 @@ struct TPartitionInput {
 bool PartitionOkAllowed(const TPartitionInput &input);
 
 // One statement, and no CREATE TRIGGER in any case, with any blanks or line breaks between.
-bool TriggerStatementAllowed(const QString &text);
+bool TriggerStatementAllowed(const QString &text, TSQLQuoting quoting = {});
 
 struct TTriggerInput {
     QString name; // trimmed
@@ -35,6 +37,8 @@ struct TTriggerInput {
     bool lowerCaseNames = false;
     // The names of the database's triggers.
     QStringList takenNames;
+    // How the session reads the statement's quotes.
+    TSQLQuoting quoting;
 };
 
 // A name and an allowed statement; the name free in any case, or the trigger's own (exactly,

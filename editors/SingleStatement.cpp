@@ -19,7 +19,7 @@ bool BeginsWith(const QString &head, const QString &prefix)
 
 } // namespace
 
-bool IsSingleStatement(const QString &text, const QStringList &prefixes)
+bool IsSingleStatement(const QString &text, const QStringList &prefixes, TSQLQuoting quoting)
 {
     const QString body = SQLTrimStmt(text);
     if (body.isEmpty())
@@ -33,7 +33,7 @@ bool IsSingleStatement(const QString &text, const QStringList &prefixes)
             return false;
     }
     QString first;
-    SQLFirstStmt(body, first);
+    SQLFirstStmt(body, first, quoting);
     return SQLTrimStmt(first) == body;
 }
 

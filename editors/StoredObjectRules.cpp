@@ -8,9 +8,9 @@ namespace vx {
 
 using namespace Qt::StringLiterals;
 
-bool ViewStatementAllowed(const QString &statement)
+bool ViewStatementAllowed(const QString &statement, TSQLQuoting quoting)
 {
-    return IsSingleStatement(statement, {u"SELECT"_s, u"WITH"_s, u"("_s, u"VALUES"_s});
+    return IsSingleStatement(statement, {u"SELECT"_s, u"WITH"_s, u"("_s, u"VALUES"_s}, quoting);
 }
 
 bool ViewNameAllowed(const QString &name, bool isNew, const QString &ownName, const QStringList &taken)
@@ -60,9 +60,9 @@ TCheckOptionBoxes CheckOptionClicked(TCheckOptionBoxes boxes, TCheckOptionBox bo
     return boxes;
 }
 
-bool RoutineSourceAllowed(const QString &source)
+bool RoutineSourceAllowed(const QString &source, TSQLQuoting quoting)
 {
-    return IsSingleStatement(source, {}) && RoutineSourceType(SQLTrimStmt(source)) != rtUnknown;
+    return IsSingleStatement(source, {}, quoting) && RoutineSourceType(SQLTrimStmt(source)) != rtUnknown;
 }
 
 bool EventOkAllowed(const TEventInput &input)
@@ -70,7 +70,7 @@ bool EventOkAllowed(const TEventInput &input)
     if (input.name.isEmpty() || input.nameTaken)
         return false;
     // No statement passes here; the server asks for one.
-    if (!SQLTrimStmt(input.statement).isEmpty() && !IsSingleStatement(input.statement, {}))
+    if (!SQLTrimStmt(input.statement).isEmpty() && !IsSingleStatement(input.statement, {}, input.quoting))
         return false;
     if (!input.recurring)
         return true;

@@ -377,7 +377,7 @@ bool TCConnection::ExecuteSQL(const QString &sql, TMySQLResultReceiver *query)
 {
     LastError = 0;
     LastErrorMessage.clear();
-    TCScriptCutter cutter(sql, MaxAllowedPacket, CodePage());
+    TCScriptCutter cutter(sql, MaxAllowedPacket, CodePage(), SessionQuoting());
     QStringView piece;
     bool result = true;
     while (result && cutter.Next(piece)) {

@@ -107,8 +107,9 @@ const TCounters &Counters()
 
 } // namespace
 
-TCScriptCutter::TCScriptCutter(QStringView script, qint64 maxAllowedPacket, unsigned int codePage)
-    : script_(script), budget_(PieceBudget(maxAllowedPacket)), codePage_(codePage)
+TCScriptCutter::TCScriptCutter(QStringView script, qint64 maxAllowedPacket, unsigned int codePage,
+                               TSQLQuoting quoting)
+    : script_(script), budget_(PieceBudget(maxAllowedPacket)), codePage_(codePage), quoting_(quoting)
 {
 }
 
@@ -147,7 +148,7 @@ bool TCScriptCutter::Next(QStringView &piece)
     qint64 bytes = measuredBytes_;
     while (end < size) {
         const QStringView rest = script_.mid(end);
-        const qsizetype length = std::max<qsizetype>(SQLFirstStmtLength(rest), 1);
+        const qsizetype length = std::max<qsizetype>(SQLFirstStmtLength(rest, quoting_), 1);
         const qint64 statementBytes = EncodedSize(rest.left(length), codePage_);
         if (end > start_ && bytes + statementBytes > budget_) {
             piece = script_.mid(start_, end - start_);

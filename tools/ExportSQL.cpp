@@ -27,32 +27,57 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 
 // Every line end of a server text becomes CR LF, whatever the server sent; a line break inside
-// a quoted name or string is part of it and stays, a CR LF there written CR CR LF: the
-// command-line client (and our import) drop one CR before each LF.
-QString WithCRLF(const QString &text)
+// a quoted name or string is part of it and stays. The loaders (the command-line client and our
+// import) drop one CR before each LF, so every CR LF of the text is written CR CR LF: the text
+// loads back byte for byte. Quotes are read as the text's own SQL mode reads them; comments
+// hold no quotes.
+QString WithCRLF(const QString &text, TSQLQuoting quoting)
 {
     QString result;
     result.reserve(text.size() + text.size() / 16);
+    const qsizetype n = text.size();
     char16_t quote = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    enum { Code, LineComment, BlockComment } state = Code;
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text.at(i).unicode();
+        const char16_t next = i + 1 < n ? text.at(i + 1).unicode() : 0;
+        if (c == u'\r' && next == u'\n') {
+            result += QLatin1StringView("\r\r\n");
+            ++i;
+            if (state == LineComment)
+                state = Code;
+            continue;
+        }
+        if (c == u'\n') {
+            result += quote ? QStringLiteral("\n") : CRLF;
+            if (state == LineComment)
+                state = Code;
+            continue;
+        }
+        result += QChar(c);
         if (quote) {
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                result += u'\r';
-            result += QChar(c);
-            if (c == u'\\' && quote != u'`' && i + 1 < text.size())
+            if (c == u'\\' && quoting.Escapes(quote) && i + 1 < n && next != u'\n' && next != u'\r')
                 result += text.at(++i);
             else if (c == quote)
                 quote = 0;
-        } else if (c == u'`' || c == u'\'' || c == u'"') {
-            quote = c;
-            result += QChar(c);
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+        } else if (state == BlockComment) {
+            if (c == u'*' && next == u'/') {
+                result += QChar(next);
                 ++i;
-            result += CRLF;
-        } else {
-            result += QChar(c);
+                state = Code;
+            }
+        } else if (state == Code) {
+            if (c == u'`' || c == u'\'' || c == u'"') {
+                quote = c;
+            } else if (c == u'#' || (c == u'-' && next == u'-' && (i + 2 >= n || text.at(i + 2).unicode() <= 0x20))) {
+                state = LineComment;
+            } else if (c == u'/' && next == u'*' && !QStringView(text).mid(i + 2, 1).startsWith(u'!') &&
+                       !QStringView(text).mid(i + 2, 2).startsWith(u"M!")) {
+                // Version comments hold code.
+                result += QChar(next);
+                ++i;
+                state = BlockComment;
+            }
         }
     }
     return result;
@@ -281,29 +306,35 @@ void TTExportSQL::PrepareObject(TTExportObject &object)
     TCDatabase *database = Connection.DatabaseByName(object.DatabaseName);
     if (!database)
         return;
+    // The server printed these texts under this session's mode.
+    const TSQLQuoting session = Connection.SessionQuoting();
     if (CreateDatabase)
-        object.DatabaseSource = WithCRLF(database->GetSource(DropBeforeCreate));
+        object.DatabaseSource = WithCRLF(database->GetSource(DropBeforeCreate), session);
     // A database that is created anew needs no DROP of its objects.
     const bool drop = DropBeforeCreate && !CreateDatabase;
+    // A stored program's body is the user's text, read under the program's own mode.
+    const auto own = [&](const TCObjectSettings &settings) {
+        return settings.ModeKnown ? TSQLQuoting::FromSqlMode(settings.SqlMode) : session;
+    };
     if (object.ObjectType == eoBaseTable) {
         if (auto *table = dynamic_cast<TCBaseTable *>(object.Table)) {
-            object.Source = WithCRLF(table->GetSource(drop, &object.ForeignKeySource));
-            object.ForeignKeySource = WithCRLF(object.ForeignKeySource);
+            object.Source = WithCRLF(table->GetSource(drop, &object.ForeignKeySource), session);
+            object.ForeignKeySource = WithCRLF(object.ForeignKeySource, session);
         }
     } else if (object.ObjectType == eoView) {
         if (auto *view = dynamic_cast<TCView *>(object.Table)) {
-            object.Source = WithCRLF(view->GetSource(drop));
+            object.Source = WithCRLF(view->GetSource(drop), session);
             stored_[&object] = view->Settings;
         }
     } else if (object.Routine) {
         // The DROP is written by the dump itself: a line end in the name must not cut it.
-        object.Source = WithCRLF(object.Routine->GetSource(false));
+        object.Source = WithCRLF(object.Routine->GetSource(false), own(object.Routine->Settings));
         stored_[&object] = object.Routine->Settings;
     } else if (object.Event) {
-        object.Source = WithCRLF(object.Event->GetSource(false));
+        object.Source = WithCRLF(object.Event->GetSource(false), own(object.Event->Settings));
         stored_[&object] = object.Event->Settings;
     } else if (object.Trigger) {
-        object.Source = WithCRLF(object.Trigger->CreateInOrderText());
+        object.Source = WithCRLF(object.Trigger->CreateInOrderText(), own(object.Trigger->Settings));
         stored_[&object] = object.Trigger->Settings;
     }
 }
@@ -365,7 +396,8 @@ QString TTExportSQL::WithoutDatabase(const TTExportObject &object, const QString
             }
             skipTo(e);
         } else if (c == u'\'' || c == u'"') {
-            skipTo(QuotedEnd(source, i, true));
+            // The server wrote the view's text under this session's mode.
+            skipTo(QuotedEnd(source, i, Connection.SessionQuoting().Escapes(c.unicode())));
         } else if (c == u'#' || (c == u'-' && i + 2 < n && source.at(i + 1) == u'-' && source.at(i + 2).isSpace())) {
             qsizetype e = i;
             while (e < n && source.at(e) != u'\n')
@@ -817,7 +849,8 @@ void TTExportSQL::StoredObjectSource(TTExportObject &object, const QString &kind
     // A dump also loads where the object is missing.
     if (DropBeforeCreate && !CreateDatabase)
         text += WithCRLF(QStringLiteral("DROP ") + kind.toUpper() + QStringLiteral(" IF EXISTS ") +
-                         Connection.EscapeIdentifier(object.ObjectName)) +
+                             Connection.EscapeIdentifier(object.ObjectName),
+                         {}) +
                 QStringLiteral(";;") + CRLF;
     if (!source.isEmpty())
         text += source + QStringLiteral(";;") + CRLF;

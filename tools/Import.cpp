@@ -188,16 +188,16 @@ void TTImport::SelectDatabase()
     });
 }
 
-void TTImport::AddStatement(QStringView statement, bool alone)
+void TTImport::AddStatement(QStringView statement, bool alone, const QString &place)
 {
     const qint64 bytes = WireSize(statement);
     if (maxPacket_ > 0 && bytes >= maxPacket_) {
         TToolsError error;
-        MessageError(QStringLiteral("A statement of %1 bytes is longer than the server takes (max_allowed_packet is %2 "
-                                    "bytes); it is not sent.")
-                         .arg(bytes)
-                         .arg(maxPacket_),
-                     error);
+        const QString message = QStringLiteral("A statement of %1 bytes is longer than the server takes "
+                                               "(max_allowed_packet is %2 bytes); it is not sent.")
+                                    .arg(bytes)
+                                    .arg(maxPacket_);
+        MessageError(place.isEmpty() ? message : place + QStringLiteral(": a") + message.mid(1), error);
         TToolsItem item;
         ToolsItem(item);
         DoReport(error, item);
@@ -247,7 +247,7 @@ bool TTImport::SendBatchOnce()
             if (batchAlone_)
                 batch_.clear();
             else
-                batch_ = batch_.mid(SQLFirstStmtLength(batch_)).trimmed();
+                batch_ = batch_.mid(SQLFirstStmtLength(batch_, Connection.SessionQuoting())).trimmed();
             Success = daRetry;
         }
         if (batch_.isEmpty() || SQLCommentsOnly(batch_)) {

@@ -56,8 +56,9 @@ protected:
 
     // The batching rule: the statement joins the batch while the connection takes several
     // statements at once and the batch stays below PacketSize; otherwise the batch is sent
-    // first. Alone: the statement goes in a batch of its own (a skip drops all of it).
-    void AddStatement(QStringView statement, bool alone = false);
+    // first. Alone: the statement goes in a batch of its own (a skip drops all of it). Place:
+    // where the statement stands in the file ("line 3, byte 41"), named when it is refused.
+    void AddStatement(QStringView statement, bool alone = false, const QString &place = {});
     // Sends what the batch holds; a forced progress call follows.
     void SendBatch();
     // Selects Database when it is set (before any data).

@@ -2,6 +2,7 @@
 
 #include "access/CodePage.h"
 #include "access/SQLUtils.h"
+#include "access/MySQLQuery.h"
 #include "model/Connection.h"
 
 #include <QRegularExpression>
@@ -81,8 +82,8 @@ qsizetype SkipGap(QStringView p, bool atEnd, bool &undecided, qsizetype *openCom
 
 // Where the delimiter stands outside quotes and comments; -1 when it does not, or when a
 // quote or comment is still open at the end of the text. Version comments hold code: the
-// delimiter counts in them.
-qsizetype FindDelimiter(QStringView p, QStringView delimiter)
+// delimiter counts in them. Quotes are read as the session reads them.
+qsizetype FindDelimiter(QStringView p, QStringView delimiter, TSQLQuoting quoting)
 {
     const qsizetype n = p.size();
     const QChar first = delimiter.front();
@@ -90,7 +91,7 @@ qsizetype FindDelimiter(QStringView p, QStringView delimiter)
     for (qsizetype k = 0; k < n;) {
         const QChar c = p[k];
         if (!quote.isNull()) {
-            if (c == u'\\' && quote != u'`') {
+            if (c == u'\\' && quoting.Escapes(quote.unicode())) {
                 k += 2;
                 continue;
             }
@@ -123,7 +124,7 @@ qsizetype FindDelimiter(QStringView p, QStringView delimiter)
 
 // The next piece of the pending text: a statement, a DELIMITER line, or the request to read
 // more because what is there does not decide it yet.
-TPiece NextPiece(QStringView p, QStringView delimiter, bool atEnd)
+TPiece NextPiece(QStringView p, QStringView delimiter, bool atEnd, TSQLQuoting quoting)
 {
     bool undecided = false;
     qsizetype openComment = -1;
@@ -157,12 +158,12 @@ TPiece NextPiece(QStringView p, QStringView delimiter, bool atEnd)
 
     if (delimiter == QLatin1StringView(";")) {
         // A statement that runs to the end of the text may go on in the next block.
-        const qsizetype length = SQLFirstStmtLength(rest);
+        const qsizetype length = SQLFirstStmtLength(rest, quoting);
         if (length == rest.size() && !atEnd)
             return {};
         return {TPieceKind::Statement, i + length, rest.left(length)};
     }
-    const qsizetype k = FindDelimiter(rest, delimiter);
+    const qsizetype k = FindDelimiter(rest, delimiter, quoting);
     if (k < 0)
         return atEnd ? TPiece{TPieceKind::Statement, n, rest} : TPiece{};
     return {TPieceKind::Statement, i + k + delimiter.size(), rest.left(k)};
@@ -186,7 +187,25 @@ QString ScriptCharset(unsigned int codePage, int serverVersion)
     return {};
 }
 
+// A statement that may change the session's sql_mode (plain, or in a version comment).
+bool ChangesSqlMode(QStringView statement)
+{
+    return statement.contains(u"sql_mode", Qt::CaseInsensitive);
+}
+
 } // namespace
+
+// Sends the statement that changed the mode and reads the mode: the server's status flags tell
+// NO_BACKSLASH_ESCAPES after every statement, only sql_mode itself tells ANSI_QUOTES.
+void TTImportSQL::ReadSqlMode()
+{
+    SendBatch();
+    if (Success != daRetry)
+        return;
+    TMySQLQuery mode;
+    if (Connection.RunSQL(&mode, QStringLiteral("SELECT @@SESSION.sql_mode")) && mode.Active() && !mode.Eof())
+        Connection.NoteSqlMode(mode.Fields().at(0)->AsString());
+}
 
 TTImportSQL::TTImportSQL(const QString &fileName, TCConnection &connection, TCDatabase *database,
                          unsigned int codePage)
@@ -272,7 +291,8 @@ void TTImportSQL::Execute()
     TToolsItem item;
     ToolsItem(item);
     while (Success == daRetry) {
-        const TPiece piece = NextPiece(Pending(), delimiter, AtEnd());
+        // The session's quoting as the server reported it after the last statement sent.
+        const TPiece piece = NextPiece(Pending(), delimiter, AtEnd(), Connection.SessionQuoting());
         if (piece.Kind == TPieceKind::NeedMore) {
             ReadContent();
             continue;
@@ -289,6 +309,7 @@ void TTImportSQL::Execute()
             Consume(piece.Consumed);
             break;
         }
+        const QString place = piece.Kind == TPieceKind::Statement ? Place(text.data() - Pending().data()) : QString();
         Consume(piece.Consumed);
         if (piece.Kind == TPieceKind::End)
             break;
@@ -312,15 +333,19 @@ void TTImportSQL::Execute()
         }
         if (SQLCommentsOnly(text))
             continue;
+        // What follows a change of the SQL mode is cut as the new mode reads it.
+        const bool mode = ChangesSqlMode(text);
         // A CR right before a LF belongs to the line end, as for the command-line client: CR LF
-        // line ends reach no body or name, and a dump's CR CR LF in a name gives its CR LF.
+        // line ends reach no body or name, and a dump's CR CR LF gives its CR LF.
         if (text.contains(QLatin1StringView("\r\n"))) {
             QString statement = text.toString();
             statement.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
-            AddStatement(statement, delimiter != QLatin1StringView(";"));
-            continue;
+            AddStatement(statement, delimiter != QLatin1StringView(";") || mode, place);
+        } else {
+            AddStatement(text, delimiter != QLatin1StringView(";") || mode, place);
         }
-        AddStatement(text, delimiter != QLatin1StringView(";"));
+        if (mode)
+            ReadSqlMode();
     }
     if (Success == daRetry)
         SendBatch();

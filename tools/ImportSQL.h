@@ -8,6 +8,8 @@
 // the file's encoding, so binary strings arrive unchanged; a script's SET NAMES switches the
 // connection's character set until the run ends. A stored program's definition goes with LF
 // line ends: the server keeps its body byte for byte, and the file's line ends are the file's.
+// Quotes are read as the session reads them: a statement that changes the SQL mode is sent
+// at once, and the rest of the script is cut under the mode the server then reports.
 
 #include "tools/ImportFile.h"
 
@@ -28,6 +30,9 @@ public:
     // The statement creates a procedure, function, trigger, event or package (also inside a
     // version comment, and with OR REPLACE, a DEFINER or SQL SECURITY).
     static bool DefinesStoredProgram(QStringView statement);
+
+private:
+    void ReadSqlMode();
 };
 
 } // namespace vx

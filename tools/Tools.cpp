@@ -145,7 +145,7 @@ void TTools::DoSQLError(const TToolsError &error, const TToolsItem &item, QStrin
 {
     DoError(error, item);
     if (Success == daFail) {
-        sql.remove(0, SQLFirstStmtLength(sql));
+        sql.remove(0, SQLFirstStmtLength(sql, item.Connection ? item.Connection->SessionQuoting() : TSQLQuoting()));
         Success = daRetry;
     }
 }

@@ -210,10 +210,19 @@ function connection_info(?mysqli $m): array
     return $info;
 }
 
-// 1 when the session's sql_mode holds NO_BACKSLASH_ESCAPES: the client quotes values for the
-// next request by it. Read from the server's status flags (through the escaper), no statement.
+// 1 when the session's sql_mode holds NO_BACKSLASH_ESCAPES: the client quotes values and cuts
+// scripts for the next request by it. The login's status flags predate init_connect, which may
+// set the mode: the session is asked; the escaper (the flags) only when it cannot answer.
 function no_backslash_escapes(mysqli $m): int
 {
+    $result = mysqli_query($m, 'SELECT @@SESSION.sql_mode');
+    if ($result instanceof mysqli_result) {
+        $row = mysqli_fetch_row($result);
+        mysqli_free_result($result);
+        if ($row) {
+            return in_array('NO_BACKSLASH_ESCAPES', explode(',', strtoupper((string)$row[0])), true) ? 1 : 0;
+        }
+    }
     return mysqli_real_escape_string($m, "'") === "''" ? 1 : 0;
 }
 

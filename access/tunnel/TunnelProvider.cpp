@@ -542,16 +542,12 @@ int mysql_real_query(MYSQL *mysql, const char *statement, unsigned long length)
         const QByteArray bytes(statement ? statement : "", statement ? qsizetype(length) : 0);
         const unsigned cp = StatementCodePage(*h, bytes);
         const QString text = cp == CpLatin1 ? QString::fromLatin1(bytes) : CodePage::Decode(bytes, cp);
-        // Under NO_BACKSLASH_ESCAPES a backslash escapes nothing, so the cut must not read
-        // "\'" as an escaped quote: it looks at a copy with the backslashes made plain.
-        QString plain;
-        if (h->NoBackslashEscapes && text.contains(QLatin1Char('\\')))
-            plain = QString(text).replace(QLatin1Char('\\'), QLatin1Char('!'));
-        const QString &scanned = plain.isNull() ? text : plain;
+        // Cut as the relay's session reads quotes: under NO_BACKSLASH_ESCAPES "\'" ends a string.
+        const TSQLQuoting quoting{h->NoBackslashEscapes, false};
         QByteArray extra;
         std::vector<QByteArray> statements;
         for (qsizetype at = 0; at < text.size();) {
-            const qsizetype size = std::max<qsizetype>(1, SQLFirstStmtLength(QStringView(scanned).mid(at)));
+            const qsizetype size = std::max<qsizetype>(1, SQLFirstStmtLength(QStringView(text).mid(at), quoting));
             const QString body = SQLTrimStmt(text.mid(at, size));
             at += size;
             if (body.isEmpty())
@@ -659,6 +655,14 @@ int mysql_next_result(MYSQL *mysql)
     ++h->Current;
     // A statement that failed is answered as the client library answers it.
     return h->Reply.Results[h->Current].ErrNo != 0 ? 1 : 0;
+}
+
+// Each request runs in a new session of the relay, which autocommits; its mode is the one the
+// last reply named.
+unsigned int mysql_get_server_status(MYSQL *mysql)
+{
+    const TunnelHandle *h = H(mysql);
+    return SERVER_STATUS_AUTOCOMMIT | (h && h->NoBackslashEscapes ? SERVER_STATUS_NO_BACKSLASH_ESCAPES : 0u);
 }
 
 int mariadb_cancel(MYSQL *mysql)

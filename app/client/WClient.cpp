@@ -192,8 +192,12 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     navigator_->SetupCommands();
     CreateToolBars();
     editor_->Setup();
-    editor_->Memo()->OnDataDragOver = [this](const QMimeData &data) { return navigator_->EditorDataDragOver(data); };
-    editor_->Memo()->OnDataDrop = [this](const QMimeData &data) { navigator_->EditorDataDrop(data); };
+    editor_->Memo()->OnDataDragOver = [this](const QMimeData &data, const QObject *source) {
+        return navigator_->EditorDataDragOver(data, source);
+    };
+    editor_->Memo()->OnDataDrop = [this](const QMimeData &data, const QObject *source) {
+        navigator_->EditorDataDrop(data, source);
+    };
 
     if (connection_)
         connection_->RegisterEventClient(
@@ -793,6 +797,7 @@ void TWClient::FormDeactivate(bool withSender)
             FocusExit(focused);
     // The grid's keys go back to their owners now: an inactive window hears no focus change.
     dataBrowser_->FGridExit();
+    dataBrowser_->FBlobExit();
     active_ = false;
 
     for (const char *name : {"aVObjectBrowser", "aVDataBrowser", "aVSQLEditor", "aVAddressBar", "aVNavigator",
@@ -848,6 +853,8 @@ void TWClient::FocusEnter(QWidget *control)
         MainWindow()->Action(u"aFPrint"_s)->OnExecute = [this] { LaunchExport(*this, TExportDialog::etPrint); };
         dataBrowser_->FGridEnter();
     }
+    else if (dataBrowser_->OwnsBlobControl(control))
+        dataBrowser_->FBlobEnter();
     else if (control == editor_->HistoryTree())
         editor_->FSQLHistoryEnter();
     else if (control == editor_->Memo())
@@ -872,6 +879,8 @@ void TWClient::FocusExit(QWidget *control)
         if (!dataBrowser_->OwnsGridControl(QApplication::focusWidget()))
             dataBrowser_->FGridExit();
     }
+    else if (dataBrowser_->OwnsBlobControl(control) && !dataBrowser_->OwnsBlobControl(QApplication::focusWidget()))
+        dataBrowser_->FBlobExit();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -223,7 +223,8 @@ TSQLCompletion SQLCompletionItems(TCConnection *connection, const TSQLCompletion
         return result;
     int statementStart = 0;
     QString statement;
-    SQLFindStmt(text, caret, statementStart, statement, false);
+    SQLFindStmt(text, caret, statementStart, statement, false,
+                connection ? connection->SessionQuoting() : TSQLQuoting());
     if (statement.isEmpty())
         return result;
     const int lowest = std::max(0, statementStart - 1);

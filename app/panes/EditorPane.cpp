@@ -453,16 +453,18 @@ void TEditorPane::aDRunSelectionExecute()
     fQuery_->SendScintilla(QsciScintillaBase::SCI_AUTOCCANCEL);
     QString text;
     qsizetype base; // 1-based
+    // The statement at the caret ends where the session's quoting says.
+    const TSQLQuoting quoting = connection_ ? connection_->SessionQuoting() : TSQLQuoting();
     if (fQuery_->hasSelectedText()) {
         text = fQuery_->selectedText();
         int start = 1;
         QString statement;
-        SQLFindStmt(text, 1, start, statement, false);
+        SQLFindStmt(text, 1, start, statement, false, quoting);
         base = fQuery_->SelectionStartUtf16() + start;
     } else {
         const QString all = fQuery_->text();
         int start = 1;
-        SQLFindStmt(all, int(fQuery_->CaretUtf16() + 1), start, text, false);
+        SQLFindStmt(all, int(fQuery_->CaretUtf16() + 1), start, text, false, quoting);
         base = start;
     }
     if (ExecuteSQL(this, text) || !connection_)

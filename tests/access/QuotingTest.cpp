@@ -109,6 +109,30 @@ TEST_P(Quoting, ValuesReadBackUnchangedAndNeverRunAsSql)
     EXPECT_EQ(side_.Value(QStringLiteral("SELECT COUNT(*) FROM `%1`.canary").arg(db.Name())), QStringLiteral("1"));
 }
 
+// The session's quoting as each provider reports the server's status flag: after a SET of the
+// mode, and (the relay opening a session per request) the mode the relay's sessions start in.
+// Scripts are cut by it: a backslash before a quote then ends the string.
+TEST_P(Quoting, TheSessionsQuotingFollowsTheServersStatus)
+{
+    EXPECT_EQ(connection->SessionQuoting(), TSQLQuoting());
+    ASSERT_TRUE(connection->ExecuteSQL(QStringLiteral("SET SESSION sql_mode=CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')")));
+    EXPECT_EQ(connection->SessionQuoting().NoBackslashEscapes, GetParam() != ltPHP);
+    ASSERT_TRUE(connection->ExecuteSQL(QStringLiteral("SET SESSION sql_mode=DEFAULT")));
+    EXPECT_FALSE(connection->SessionQuoting().NoBackslashEscapes);
+    connection->NoteSqlMode(u"ANSI_QUOTES,NO_BACKSLASH_ESCAPES");
+    EXPECT_EQ(connection->SessionQuoting(), (TSQLQuoting{true, true}));
+
+    const auto other = NoBackslashEscapesConnection();
+    ASSERT_TRUE(other->Connected());
+    ASSERT_TRUE(other->ExecuteSQL(QStringLiteral("DO 1")));
+    EXPECT_TRUE(other->SessionQuoting().NoBackslashEscapes);
+    // The connection's own cut follows it: 'x\' ends before the ";".
+    side_.Query(QStringLiteral("CREATE TABLE `%1`.cut (v VARCHAR(10))").arg(db.Name()));
+    EXPECT_NO_THROW(other->ExecuteSQL(QStringLiteral("INSERT INTO cut VALUES ('x\\'); INSERT INTO cut VALUES ('y');")));
+    EXPECT_EQ(side_.Value(QStringLiteral("SELECT GROUP_CONCAT(v ORDER BY v) FROM `%1`.cut").arg(db.Name())),
+              QStringLiteral("x\\,y"));
+}
+
 // Bytes that no text encodes: a lead byte with no trail must not pair with an escape's
 // backslash into one character, which would free the quote after it.
 TEST_P(Quoting, ALoneLeadByteKeepsTheLiteralClosed)

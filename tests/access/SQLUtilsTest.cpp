@@ -203,6 +203,62 @@ TEST(SQLUtils, RandomScriptsStayConsistent)
     }
 }
 
+// The same texts under each session's quoting rules: a backslash escapes only in strings, and
+// only without NO_BACKSLASH_ESCAPES; under ANSI_QUOTES "..." is a name and escapes nothing.
+TEST(SQLUtils, FollowsTheSessionsQuoting)
+{
+    const TSQLQuoting plain, noEscapes{true, false}, ansi{false, true}, both{true, true};
+    struct Case {
+        const char *name;
+        TSQLQuoting quoting;
+        const char *text;
+        std::vector<const char *> statements;
+    };
+    const Case cases[] = {
+        {"escaped quote", plain, "SELECT 'a\\'; b'; SELECT 2;", {"SELECT 'a\\'; b'; ", "SELECT 2;"}},
+        {"backslash ends before the quote", noEscapes, "SELECT 'a\\'; SELECT 2;", {"SELECT 'a\\'; ", "SELECT 2;"}},
+        {"backslash and doubled quote", noEscapes, "SELECT 'a\\''; '; SELECT 2;", {"SELECT 'a\\''; '; ", "SELECT 2;"}},
+        {"double-quoted string", noEscapes, "SELECT \"a\\\"; SELECT 2;", {"SELECT \"a\\\"; ", "SELECT 2;"}},
+        {"double-quoted string escapes", plain, "SELECT \"a\\\"; b\"; SELECT 2;", {"SELECT \"a\\\"; b\"; ", "SELECT 2;"}},
+        {"double-quoted name", ansi, "SELECT 1 AS \"a\\\"; SELECT '\\'';", {"SELECT 1 AS \"a\\\"; ", "SELECT '\\'';"}},
+        {"both", both, "SELECT '\\', \"\\\"; SELECT 2;", {"SELECT '\\', \"\\\"; ", "SELECT 2;"}},
+        {"version comment", noEscapes, "/*!50003 SELECT 'a\\' */; SELECT 2;", {"/*!50003 SELECT 'a\\' */; ", "SELECT 2;"}},
+        {"version comment escapes", plain, "/*!50003 SELECT 'a\\' */' */; SELECT 2;",
+         {"/*!50003 SELECT 'a\\' */' */; ", "SELECT 2;"}},
+        {"routine body", noEscapes,
+         "CREATE PROCEDURE p() BEGIN SELECT 'a\\'; SELECT '\r\n'; END;\r\nSELECT 2;",
+         {"CREATE PROCEDURE p() BEGIN SELECT 'a\\'; SELECT '\r\n'; END;\r\n", "SELECT 2;"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = Str(c.text);
+        QStringList pieces;
+        for (qsizetype offset = 0; offset < text.size();) {
+            const qsizetype length = SQLFirstStmtLength(QStringView(text).mid(offset), c.quoting);
+            ASSERT_GT(length, 0);
+            pieces.append(text.mid(offset, length));
+            offset += length;
+        }
+        QStringList expected;
+        for (const char *s : c.statements)
+            expected.append(Str(s));
+        EXPECT_EQ(pieces, expected);
+        // The caret in the last statement finds it.
+        int start = 0;
+        QString stmt;
+        SQLFindStmt(text, int(text.size()), start, stmt, false, c.quoting);
+        EXPECT_EQ(stmt, expected.last());
+    }
+    // The layout breaks lines only outside strings as the session reads them.
+    QString laidOut;
+    SQLFormatStmt(Str("select 'a\\' AS x, ' from ' AS y from tbl"), {Str("from")}, 0, laidOut, noEscapes);
+    EXPECT_EQ(laidOut, Str("select 'a\\' AS x, ' from ' AS y\r\nfrom tbl"));
+
+    EXPECT_EQ(TSQLQuoting::FromSqlMode(u"STRICT_TRANS_TABLES,no_backslash_escapes"), noEscapes);
+    EXPECT_EQ(TSQLQuoting::FromSqlMode(u"REAL_AS_FLOAT,PIPES_AS_CONCAT,ANSI_QUOTES,IGNORE_SPACE,ANSI"), ansi);
+    EXPECT_EQ(TSQLQuoting::FromSqlMode(u"NO_BACKSLASH_ESCAPES_X"), plain);
+}
+
 TEST(SQLUtils, FindsTheStatementAtTheCaret)
 {
     struct Case {

@@ -77,10 +77,10 @@ TEST(ObjectDialogRulesTest, ATriggerNameIsFreeInAnyCaseOrTheTriggersOwn)
         {u"TR_B"_s, false, u"tr_a"_s, false, false},
     };
     for (const auto &c : cases) {
-        TTriggerInput input{c.name, statement, c.isNew, c.ownName, c.lowerCaseNames, taken};
+        TTriggerInput input{c.name, statement, c.isNew, c.ownName, c.lowerCaseNames, taken, {}};
         EXPECT_EQ(TriggerOkAllowed(input), c.expected) << c.name.toStdString() << " new " << c.isNew;
     }
-    EXPECT_FALSE(TriggerOkAllowed({u"tr_c"_s, u"SET NEW.a = 1; SET NEW.b = 1"_s, true, QString(), false, taken}));
+    EXPECT_FALSE(TriggerOkAllowed({u"tr_c"_s, u"SET NEW.a = 1; SET NEW.b = 1"_s, true, QString(), false, taken, {}}));
 }
 
 TEST(ObjectDialogRulesTest, AnExistingDatabaseIsRenamedOnlyWhereTheServerCan)

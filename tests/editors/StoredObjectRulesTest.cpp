@@ -31,6 +31,25 @@ TEST(StoredObjectRulesTest, AViewQueryIsOneStatementOfTheFormsTheServerPrints)
         EXPECT_EQ(ViewStatementAllowed(c.text), c.allowed) << c.text.toStdString();
 }
 
+// One statement as the session reads the quotes: under NO_BACKSLASH_ESCAPES 'a\' ends before
+// the ";", and a second statement follows; under ANSI_QUOTES "a\" is a whole name.
+TEST(StoredObjectRulesTest, OneStatementAsTheSessionReadsTheQuotes)
+{
+    const TSQLQuoting plain, noEscapes{true, false}, ansi{false, true};
+    const QString twoUnderNoEscapes = u"SELECT 'a\\'; DROP TABLE t; -- '"_s;
+    EXPECT_TRUE(ViewStatementAllowed(twoUnderNoEscapes, plain));
+    EXPECT_FALSE(ViewStatementAllowed(twoUnderNoEscapes, noEscapes));
+    const QString routine = u"CREATE PROCEDURE p() SELECT 1 AS \"a\\\"; SELECT 2"_s;
+    EXPECT_TRUE(RoutineSourceAllowed(routine, plain));
+    EXPECT_FALSE(RoutineSourceAllowed(routine, ansi));
+    TEventInput event;
+    event.name = u"e"_s;
+    event.statement = twoUnderNoEscapes;
+    EXPECT_TRUE(EventOkAllowed(event));
+    event.quoting = noEscapes;
+    EXPECT_FALSE(EventOkAllowed(event));
+}
+
 TEST(StoredObjectRulesTest, AnExistingViewIsNotRenamedOntoAnotherTable)
 {
     const QStringList taken{u"Orders"_s};

@@ -33,7 +33,7 @@ QByteArray ReadAll(const QString &fileName)
 
 // Runs a file through the real command line client; empty on success (its complaint goes to the
 // test's own error output).
-QString RunClient(const QString &fileName)
+QString RunClient(const QString &fileName, const QStringList &options = {})
 {
     const ServerAddress &server = TestServer();
     QString client = QStandardPaths::findExecutable(u"mariadb"_s);
@@ -41,9 +41,10 @@ QString RunClient(const QString &fileName)
         client = QStandardPaths::findExecutable(u"mysql"_s);
     if (client.isEmpty())
         return u"no command line client"_s;
-    if (!test::ProgramOutput(client,
+    if (!test::ProgramOutput(client, QStringList
                              {u"--no-defaults"_s, u"--host"_s, server.Host, u"--port"_s, QString::number(server.Port),
-                              u"--user"_s, server.User, u"--batch"_s},
+                              u"--user"_s, server.User, u"--batch"_s} +
+                                 options,
                              120000, fileName, {u"MYSQL_PWD="_s + server.Password}))
         return u"client failed"_s;
     return {};
@@ -576,6 +577,97 @@ TEST_F(ExportSQLTest, OrderedTriggersReloadInTheirOrder)
         // The triggers run in that order.
         side.Query(u"INSERT INTO `%1`.t (id) VALUES (2); UPDATE `%1`.t SET log = '' WHERE id = 1"_s.arg(a));
         EXPECT_EQ(side.Value(u"SELECT GROUP_CONCAT(log ORDER BY id) FROM `%1`.t"_s.arg(a)), u"vu,acb"_s);
+    }
+}
+
+// Objects made under NO_BACKSLASH_ESCAPES and ANSI_QUOTES: a backslash before a quote ends
+// nothing, "..." is a name, line ends stand inside and outside literals, and "*/" in texts. The
+// dump writes each under its own mode; the client and our import load it back exactly.
+TEST_F(ExportSQLTest, ObjectsOfAnotherQuoteModeReloadExactly)
+{
+    const QString a = db.Name();
+    Run(u"CREATE TABLE t (v VARCHAR(200))"_s);
+    const QString mode = u"SET SESSION sql_mode='NO_BACKSLASH_ESCAPES,ANSI_QUOTES'; "_s;
+    Run(mode + u"CREATE FUNCTION f() RETURNS VARCHAR(100) DETERMINISTIC\r\nBEGIN\r\n"
+               "  DECLARE \"x\\\" VARCHAR(20) DEFAULT 'a\\';\r\n"
+               "  RETURN CONCAT(\"x\\\", '\r\n', '*/;;', 'b''c\\'); -- it's\r\nEND"_s);
+    Run(mode + u"CREATE PROCEDURE p()\r\nBEGIN\r\n  /* a\\' */ SELECT 'x\\' AS \"a\\\", '\r\n' AS b;\r\n"
+               "  SELECT '*/' AS c;\r\nEND"_s);
+    Run(mode + u"CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW\r\nSET NEW.v = CONCAT(NEW.v, '\\', '\r\n', '*/')"_s);
+    Run(mode + u"CREATE EVENT ev ON SCHEDULE EVERY 1 DAY DISABLE DO\r\nSET @x = CONCAT('\\', '\r\n', '*/;;')"_s);
+    Run(mode + u"CREATE VIEW v AS SELECT '\\' AS \"a\\\", 'x\r\ny' AS b, '*/' AS c"_s);
+    Run(u"SET SESSION sql_mode=DEFAULT"_s);
+
+    const auto state = [&] {
+        side.Query(u"USE `%1`"_s.arg(a));
+        std::map<QString, QString> result;
+        for (const auto &[kind, name] : {std::pair{u"FUNCTION"_s, u"f"_s}, {u"PROCEDURE"_s, u"p"_s},
+                                         {u"TRIGGER"_s, u"tr"_s}, {u"EVENT"_s, u"ev"_s}, {u"VIEW"_s, u"v"_s}}) {
+            QStringList row = side.Query(u"SHOW CREATE %1 `%2`.`%3`"_s.arg(kind, a, name)).at(0);
+            if (kind == u"TRIGGER"_s)
+                row.removeAt(6); // Created
+            result[kind] = row.join(u" | "_s);
+        }
+        result[u"result"_s] = side.Value(u"SELECT HEX(`%1`.f())"_s.arg(a));
+        result[u"view rows"_s] = side.Query(u"SELECT HEX(`a\\`), HEX(b), c FROM `%1`.v"_s.arg(a)).at(0).join(u'|');
+        return result;
+    };
+    const auto before = state();
+    ASSERT_EQ(before.at(u"result"_s), QString::fromLatin1(QByteArray("a\\\r\n*/;;b'c\\").toHex().toUpper()));
+
+    const QString fileName = File(u"modes.sql"_s);
+    {
+        TTExportSQL tool(*connection, 65001, fileName);
+        tool.VersionStr = Version;
+        tool.Structure = true;
+        tool.DropBeforeCreate = true;
+        TCDatabase *source = Database(a);
+        tool.AddDBObject(*source->TableByName(u"t"_s));
+        tool.AddDBObject(*source->TableByName(u"v"_s));
+        tool.AddDBObject(*source->FunctionByName(u"f"_s));
+        tool.AddDBObject(*source->ProcedureByName(u"p"_s));
+        tool.AddDBObject(*source->TriggerByName(u"tr"_s));
+        tool.AddDBObject(*source->EventByName(u"ev"_s));
+        ASSERT_EQ(Export(tool), QStringList());
+    }
+    const QByteArray dump = ReadAll(fileName);
+    // Each CR LF of a text is written CR CR LF, inside literals and outside: the loaders drop
+    // one CR again. The function's own line ends are those.
+    EXPECT_TRUE(dump.contains("BEGIN\r\r\n  DECLARE \"x\\\" VARCHAR(20) DEFAULT 'a\\';\r\r\n  RETURN CONCAT(\"x\\\", "
+                              "'\r\r\n', '*/;;', 'b''c\\'); -- it's\r\r\nEND;;\r\n"))
+        << dump.toStdString();
+    // Every line of the file ends in CR LF.
+    EXPECT_EQ(dump.count('\n'), dump.count("\r\n")) << dump.toStdString();
+
+    const struct {
+        const char *name;
+        std::function<QString()> load;
+    } loaders[] = {
+        // The client drops comments unless told to keep them.
+        {"command line client", [&] { return RunClient(fileName, {u"--comments"_s}); }},
+        {"own import",
+         [&] {
+             connection->Databases->Clear();
+             TTImportSQL tool(fileName, *connection, connection->DatabaseByName(a));
+             QString errors;
+             tool.OnError = [&errors](TTools &, const TToolsError &error, const TToolsItem &, TDataAction &success) {
+                 errors += error.ErrorMessage;
+                 success = daAbort;
+             };
+             tool.Execute();
+             return errors;
+         }},
+    };
+    for (const auto &loader : loaders) {
+        SCOPED_TRACE(loader.name);
+        side.Query(u"DROP DATABASE `%1`; CREATE DATABASE `%1`"_s.arg(a));
+        ASSERT_EQ(loader.load().toStdString(), "") << dump.toStdString();
+        const auto after = state();
+        for (const auto &[key, value] : before) {
+            const auto found = after.find(key);
+            ASSERT_NE(found, after.end()) << key.toStdString();
+            EXPECT_EQ(found->second.toStdString(), value.toStdString()) << key.toStdString();
+        }
     }
 }
 

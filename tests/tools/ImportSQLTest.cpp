@@ -570,9 +570,43 @@ TEST_F(ImportSQLTest, AStatementPastThePacketLimitIsReportedNotSent)
     tool.Execute();
     ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').left(500).toStdString();
     EXPECT_TRUE(errors.at(0).contains(QStringLiteral("max_allowed_packet"))) << errors.at(0).toStdString();
+    // Where it stands, as the CSV import says it.
+    EXPECT_TRUE(errors.at(0).startsWith(QStringLiteral("line 2, byte %1: a statement of ")
+                                            .arg(script.indexOf("INSERT INTO t VALUES (2") + 1)))
+        << errors.at(0).toStdString();
     EXPECT_FALSE(tool.ConnectionLost());
     EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM `%1`.t").arg(db.Name())),
               QStringLiteral("1,3"));
+}
+
+// A script's SET of the SQL mode, plain or in a version comment, takes effect for the text
+// after it: under NO_BACKSLASH_ESCAPES '\' is a whole string, under ANSI_QUOTES "x\" a whole
+// name, otherwise a backslash escapes the quote.
+TEST_F(ImportSQLTest, TheScriptsSqlModeDecidesWhereStatementsEnd)
+{
+    Run(QStringLiteral("CREATE TABLE t (id INT, v VARCHAR(20))"));
+    const QByteArray script = "SET SQL_MODE='NO_BACKSLASH_ESCAPES';\n"
+                              "INSERT INTO t VALUES (1, 'a\\'); INSERT INTO t VALUES (2, 'b');\n"
+                              "/*!40101 SET SQL_MODE='' */;\n"
+                              "INSERT INTO t VALUES (3, 'c\\'; d');\n"
+                              "SET sql_mode='ANSI_QUOTES';\n"
+                              "DELIMITER //\n"
+                              "CREATE PROCEDURE p() BEGIN SELECT 1 AS \"x\\\"; SELECT '//\\'' AS y; END//\n"
+                              "DELIMITER ;\n"
+                              "/*!40101 SET SQL_MODE='NO_BACKSLASH_ESCAPES' */;\n"
+                              "INSERT INTO t VALUES (4, '\\'), (5, \"e\\\");\n"
+                              "SET sql_mode=DEFAULT;\n"
+                              "INSERT INTO t VALUES (6, '\\\\');\n";
+    TTImportSQL tool(Script(script), *connection, database);
+    Answer(tool, daAbort);
+    tool.Execute();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(side.Value(QStringLiteral("SELECT GROUP_CONCAT(v ORDER BY id SEPARATOR '|') FROM `%1`.t").arg(db.Name())),
+              QStringLiteral("a\\|b|c'; d|\\|e\\|\\"));
+    EXPECT_EQ(side.Value(QStringLiteral("SELECT ROUTINE_DEFINITION FROM information_schema.ROUTINES WHERE "
+                                        "ROUTINE_SCHEMA='%1' AND ROUTINE_NAME='p'")
+                             .arg(db.Name())),
+              QStringLiteral("BEGIN SELECT 1 AS \"x\\\"; SELECT '//''' AS y; END"));
 }
 
 TEST_F(ImportSQLTest, AFileThatCannotBeOpenedSendsNothing)
