@@ -285,8 +285,7 @@ void DatabaseList(TStates &s, const TListSelection &sel, int n, const TEnablingF
     else if (In(c, {Table, View, Procedure, Function, Event}))
         s.Result.PropertiesAction = EditActionOfKind(c);
     s.Result.OpenDefault = In(c, {Table, View, SystemView});
-    // What "Open" cannot show, a double click or Enter edits: routines and events.
-    s.Result.PropertiesDefault = In(c, {None, Procedure, Function, Event});
+    s.Result.PropertiesDefault = c == None;
 }
 
 void TableList(TStates &s, const TListSelection &sel, int n, const TEnablingFacts &facts)

@@ -613,8 +613,8 @@ void TNavigatorPane::FNavigatorChange(QObject *sender)
     if (actions_.HasMain()) {
         for (const char *name : EditActions)
             actions_.Main(QString::fromLatin1(name))->setShortcuts({});
-        // Alt+Enter edits what the properties item edits: every node with an editor.
-        if (const QString edit = EditActionOfKind(k == kind::SystemView ? kind::Table : k); !edit.isEmpty())
+        const QString edit = EditActionOfKind(k == kind::SystemView ? kind::Table : k);
+        if (k == kind::Server || k == kind::Database || kind::IsTableLike(k))
             actions_.Main(edit)->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
     }
 

@@ -578,9 +578,9 @@ TEST(ActionEnabling, ListPropertiesItemDefaultAndAltEnter)
         {"database list, system view", {Database, {SystemView}, SystemView, true}, u"aDEditTable"_s, false, true,
          u""_s},
         {"database list, view", {Database, {View}, View, true}, u"aDEditView"_s, false, true, u"aDEditView"_s},
-        {"database list, function", {Database, {Function}, Function, true}, u"aDEditRoutine"_s, true, false,
+        {"database list, function", {Database, {Function}, Function, true}, u"aDEditRoutine"_s, false, false,
          u"aDEditRoutine"_s},
-        {"database list, event", {Database, {Event}, Event, true}, u"aDEditEvent"_s, true, false,
+        {"database list, event", {Database, {Event}, Event, true}, u"aDEditEvent"_s, false, false,
          u"aDEditEvent"_s},
         {"database list, trigger", {Database, {Trigger}, Trigger, true}, {}, false, false, u"aDEditTrigger"_s},
         // With a table focused in the navigator, a key in its list is what the tool button edits.

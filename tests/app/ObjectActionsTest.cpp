@@ -259,9 +259,9 @@ TEST_F(ObjectActionsTest, EveryObjectActionHasAHandlerWhereItsControlServesIt)
 namespace vx {
 namespace {
 
-// Alt+Enter edits whatever has an editor, in the list and on a view node; a double click or
-// Enter on a routine or an event in the list edits it too, as "Open" has nothing to show.
-TEST_F(ObjectActionsTest, AltEnterAndADoubleClickEditViewsRoutinesAndEvents)
+// Alt+Enter edits views, routines and events in the list, and a view node in the navigator.
+// A double click on a routine or an event has no default item to click.
+TEST_F(ObjectActionsTest, AltEnterEditsViewsRoutinesAndEvents)
 {
     test::Boxes boxes;
     side_.Query(u"CREATE EVENT `%1`.e ON SCHEDULE EVERY 1 DAY DISABLE DO SELECT 1"_s.arg(database_.Name()));
@@ -306,10 +306,7 @@ TEST_F(ObjectActionsTest, AltEnterAndADoubleClickEditViewsRoutinesAndEvents)
             continue; // a view opens: its columns show
         edited.clear();
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item.center());
-        EXPECT_EQ(edited, QStringList{QString::fromLatin1(object.Edited)}) << "double click";
-        edited.clear();
-        QTest::keyClick(list, Qt::Key_Return);
-        EXPECT_EQ(edited, QStringList{QString::fromLatin1(object.Edited)}) << "Enter";
+        EXPECT_EQ(edited, QStringList{}) << "double click";
         EXPECT_EQ(client->Navigator()->SelectedImageIndex(), kind::Database);
     }
     QTreeView *tree = client->Navigator()->Tree();
