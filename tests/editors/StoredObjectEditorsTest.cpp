@@ -404,6 +404,71 @@ TEST_F(StoredObjectEditorsTest, ARoutineKeepsItsCommentSecurityAndGrantsThroughE
     EXPECT_EQ(readerGrant(), u"Execute"_s);
 }
 
+// A text that makes another routine cannot replace this one in place: the old one is dropped, and
+// its grants with it. The editor says so before OK runs anything; No keeps the routine untouched.
+TEST_F(StoredObjectEditorsTest, ASourceThatDropsTheRoutineAsksFirst)
+{
+    const QString reader = u"vxd_"_s + db.Name().section(u'_', -2);
+    struct DropUser {
+        test::SideConnection &side;
+        QString user;
+        ~DropUser() { side.Query(u"DROP USER IF EXISTS '%1'@'%'"_s.arg(user)); }
+    } dropUser{side, reader};
+    side.Query(u"CREATE USER '%1'@'%'"_s.arg(reader));
+    side.Query(u"CREATE PROCEDURE `%1`.p() BEGIN SELECT 1; END"_s.arg(db.Name()));
+    side.Query(u"GRANT EXECUTE ON PROCEDURE `%1`.p TO '%2'@'%'"_s.arg(db.Name(), reader));
+    const auto grants = [&] {
+        return side.Value(u"SELECT COUNT(*) FROM mysql.procs_priv WHERE Db = '%1' AND User = '%2'"_s.arg(db.Name(), reader));
+    };
+    const auto renameTo = [&](const QString &name) {
+        return [&, name](TDRoutine *d) {
+            const QString source = d->FSource->text();
+            ShowPage(d->PageControl, d->TSSource);
+            Paste(d->FSource, QString(source).replace(u"PROCEDURE `p`"_s, u"PROCEDURE `%1`"_s.arg(name)));
+            EXPECT_TRUE(d->FSource->text().contains(name)) << source.toStdString();
+            return Press::Ok;
+        };
+    };
+    Choose();
+    Record();
+    {
+        test::Boxes boxes(IDNO);
+        ChooseInList(u"p"_s);
+        EXPECT_EQ(Run<TDRoutine>("aDEditRoutine", {renameTo(u"q"_s),
+                                                   [&](TDRoutine *d) {
+                                                       EXPECT_TRUE(d->isVisible()) << "No keeps the editor";
+                                                       return Press::Cancel;
+                                                   }}),
+                  2);
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts.first().contains(u"rights granted on it are lost"_s)) << boxes.texts.first().toStdString();
+        EXPECT_EQ(Sent(u"DROP PROCEDURE"_s), 0);
+        EXPECT_EQ(RoutineColumn(u"ROUTINE_NAME"_s, u"p"_s), u"p"_s);
+        EXPECT_EQ(grants(), u"1"_s);
+    }
+    {
+        // Replaced in place: no question.
+        test::Boxes boxes(IDNO);
+        ChooseInList(u"p"_s);
+        Run<TDRoutine>("aDEditRoutine", {[&](TDRoutine *d) {
+                           const QString source = d->FSource->text();
+                           ShowPage(d->PageControl, d->TSSource);
+                           Paste(d->FSource, QString(source).replace(u"SELECT 1"_s, u"SELECT 2"_s));
+                           return Press::Ok;
+                       }});
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
+        EXPECT_TRUE(RoutineColumn(u"ROUTINE_DEFINITION"_s, u"p"_s).contains(u"SELECT 2"_s));
+    }
+    {
+        test::Boxes boxes(IDYES);
+        ChooseInList(u"p"_s);
+        EXPECT_EQ(Run<TDRoutine>("aDEditRoutine", {renameTo(u"q"_s)}), 1);
+        EXPECT_EQ(boxes.texts.size(), 1);
+        EXPECT_EQ(RoutineColumn(u"ROUTINE_NAME"_s, u"p"_s), QString());
+        EXPECT_EQ(RoutineColumn(u"ROUTINE_NAME"_s, u"q"_s), u"q"_s);
+    }
+}
+
 TEST_F(StoredObjectEditorsTest, ANewRoutineIsItsTypedSource)
 {
     Choose();
