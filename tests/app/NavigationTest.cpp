@@ -123,6 +123,19 @@ protected:
         return {atDatabase, client->GetAddress()};
     }
 
+    // A window of a new session, active, with table t in the test database.
+    TWClient *OpenWithTable(const QString &sessionName)
+    {
+        test::SideConnection side;
+        side.Query(u"CREATE TABLE IF NOT EXISTS `%1`.t (id INT)"_s.arg(database_.Name()));
+        TWClient *client = Open(AddSession(sessionName));
+        if (client) {
+            QApplication::setActiveWindow(main_.get());
+            Activate(client);
+        }
+        return client;
+    }
+
     QString TableCount(test::SideConnection &side, const QString &table) const
     {
         return side.Value(u"SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2'"_s
@@ -228,12 +241,8 @@ TEST_F(NavigationTest, AddEditDeleteReachEveryWindowOfTheSession)
 
 TEST_F(NavigationTest, BackAndForwardThroughTheAddresses)
 {
-    test::SideConnection side;
-    side.Query(u"CREATE TABLE `%1`.t (id INT)"_s.arg(database_.Name()));
-    TWClient *client = Open(AddSession(u"History"_s));
+    TWClient *client = OpenWithTable(u"History"_s);
     ASSERT_NE(client, nullptr);
-    QApplication::setActiveWindow(main_.get());
-    Activate(client);
     auto *back = Child<QToolButton>(client, u"tbPrev"_s);
     auto *forward = Child<QToolButton>(client, u"tbNext"_s);
     ASSERT_NE(back, nullptr);
@@ -259,12 +268,8 @@ TEST_F(NavigationTest, BackAndForwardThroughTheAddresses)
 // nearest first: one choice goes several steps.
 TEST_F(NavigationTest, TheHistoryMenusJumpSeveralSteps)
 {
-    test::SideConnection side;
-    side.Query(u"CREATE TABLE `%1`.t (id INT)"_s.arg(database_.Name()));
-    TWClient *client = Open(AddSession(u"Jumps"_s));
+    TWClient *client = OpenWithTable(u"Jumps"_s);
     ASSERT_NE(client, nullptr);
-    QApplication::setActiveWindow(main_.get());
-    Activate(client);
     auto *back = Child<QToolButton>(client, u"tbPrev"_s);
     auto *forward = Child<QToolButton>(client, u"tbNext"_s);
     ASSERT_NE(back, nullptr);

@@ -337,6 +337,17 @@ TEST_F(StoredObjectEditorsTest, ARoutineChangesItsSecurityOrItsSourceAndAFailure
     EXPECT_TRUE(RoutineColumn(u"ROUTINE_DEFINITION"_s, name).contains(u"SELECT 3"_s));
 }
 
+// Accounts a test made, dropped when it ends.
+struct DroppedUsers {
+    test::SideConnection &side;
+    QStringList users;
+    ~DroppedUsers()
+    {
+        for (const QString &user : users)
+            side.Query(u"DROP USER IF EXISTS '%1'@'%'"_s.arg(user));
+    }
+};
+
 // Properties from the object list in its List style, where nothing reads the routine's text
 // before the editor: a comment typed on the General page only alters, a new text replaces the
 // routine in place, and a grant on it survives both. Its maker holds ALTER ROUTINE on it alone, as the
@@ -345,15 +356,7 @@ TEST_F(StoredObjectEditorsTest, ARoutineKeepsItsCommentSecurityAndGrantsThroughE
 {
     const QString suffix = db.Name().section(u'_', -2);
     const QString owner = u"vxo_"_s + suffix, reader = u"vxe_"_s + suffix;
-    struct DropUsers {
-        test::SideConnection &side;
-        QStringList users;
-        ~DropUsers()
-        {
-            for (const QString &user : users)
-                side.Query(u"DROP USER IF EXISTS '%1'@'%'"_s.arg(user));
-        }
-    } dropUsers{side, {owner, reader}};
+    const DroppedUsers dropUsers{side, {owner, reader}};
     side.Query(u"CREATE USER '%1'@'%' IDENTIFIED BY 'pw'"_s.arg(owner));
     side.Query(u"CREATE USER '%1'@'%'"_s.arg(reader));
     side.Query(u"GRANT SELECT, CREATE ROUTINE ON `%1`.* TO '%2'@'%'"_s.arg(db.Name(), owner));
@@ -406,14 +409,11 @@ TEST_F(StoredObjectEditorsTest, ARoutineKeepsItsCommentSecurityAndGrantsThroughE
 
 // A text that makes another routine cannot replace this one in place: the old one is dropped, and
 // its grants with it. The editor says so before OK runs anything; No keeps the routine untouched.
+// (A text that replaces it in place asks nothing: the test above.)
 TEST_F(StoredObjectEditorsTest, ASourceThatDropsTheRoutineAsksFirst)
 {
     const QString reader = u"vxd_"_s + db.Name().section(u'_', -2);
-    struct DropUser {
-        test::SideConnection &side;
-        QString user;
-        ~DropUser() { side.Query(u"DROP USER IF EXISTS '%1'@'%'"_s.arg(user)); }
-    } dropUser{side, reader};
+    const DroppedUsers dropUsers{side, {reader}};
     side.Query(u"CREATE USER '%1'@'%'"_s.arg(reader));
     side.Query(u"CREATE PROCEDURE `%1`.p() BEGIN SELECT 1; END"_s.arg(db.Name()));
     side.Query(u"GRANT EXECUTE ON PROCEDURE `%1`.p TO '%2'@'%'"_s.arg(db.Name(), reader));
@@ -445,19 +445,6 @@ TEST_F(StoredObjectEditorsTest, ASourceThatDropsTheRoutineAsksFirst)
         EXPECT_EQ(Sent(u"DROP PROCEDURE"_s), 0);
         EXPECT_EQ(RoutineColumn(u"ROUTINE_NAME"_s, u"p"_s), u"p"_s);
         EXPECT_EQ(grants(), u"1"_s);
-    }
-    {
-        // Replaced in place: no question.
-        test::Boxes boxes(IDNO);
-        ChooseInList(u"p"_s);
-        Run<TDRoutine>("aDEditRoutine", {[&](TDRoutine *d) {
-                           const QString source = d->FSource->text();
-                           ShowPage(d->PageControl, d->TSSource);
-                           Paste(d->FSource, QString(source).replace(u"SELECT 1"_s, u"SELECT 2"_s));
-                           return Press::Ok;
-                       }});
-        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
-        EXPECT_TRUE(RoutineColumn(u"ROUTINE_DEFINITION"_s, u"p"_s).contains(u"SELECT 2"_s));
     }
     {
         test::Boxes boxes(IDYES);
