@@ -429,12 +429,8 @@ TEST_F(NavigationTest, TheWindowsOwnFilterRunsOneFromOutsideWaits)
 
 TEST_F(NavigationTest, OpenInNewWindowHandsOverNoPassword)
 {
-    test::SideConnection side;
-    side.Query(u"CREATE TABLE `%1`.t (id INT)"_s.arg(database_.Name()));
-    TWClient *client = Open(AddSession(u"Opener"_s));
+    TWClient *client = OpenWithTable(u"Opener"_s);
     ASSERT_NE(client, nullptr);
-    QApplication::setActiveWindow(main_.get());
-    Activate(client);
     client->SetView(vwDataBrowser);
     client->Navigator()->SelectNode(kind::Table, database_.Name(), u"t"_s);
     QCoreApplication::processEvents();
@@ -472,12 +468,8 @@ TEST_F(NavigationTest, OpenInNewWindowHandsOverNoPassword)
 // menu opened on, not the selected one) and the list's selected item.
 TEST_F(NavigationTest, OpenInNewWindowFromTheNavigatorAndTheList)
 {
-    test::SideConnection side;
-    side.Query(u"CREATE TABLE `%1`.t (id INT)"_s.arg(database_.Name()));
-    TWClient *client = Open(AddSession(u"Windows"_s));
+    TWClient *client = OpenWithTable(u"Windows"_s);
     ASSERT_NE(client, nullptr);
-    QApplication::setActiveWindow(main_.get());
-    Activate(client);
     client->SetView(vwObjectBrowser);
     QStringList handed;
     // The addresses are taken here; no window opens.
