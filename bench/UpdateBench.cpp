@@ -4,7 +4,7 @@
 // prints the growth of the process's peak memory during our download.
 
 #include "access/tunnel/TunnelClient.h"
-#include "app/mainwindow/MainAction.h"
+#include "app/base/MainAction.h"
 #include "app/mainwindow/MainDialogs.h"
 #include "app/mainwindow/UpdateSignature.h"
 #include "app/mainwindow/WMain.h"

@@ -1,9 +1,9 @@
 #include "app/dialogs/DOptions.h"
 
-#include "app/mainwindow/HelpButton.h"
-#include "app/mainwindow/MainAction.h"
+#include "app/base/HelpButton.h"
+#include "app/base/MainAction.h"
 #include "app/editor/MainHighlighter.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/ProgramServices.h"
 #include "settings/IniFile.h"
 #include "settings/forms/ImageList.h"
 #include "settings/forms/UIFunctions.h"
@@ -595,7 +595,7 @@ void TDOptions::FormShow()
     FLogTime->setChecked(p.LogTime);
     FLogResult->setChecked(p.LogResult);
     // The log's trace kinds are taken when a connection is made.
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     const bool clientsOpen = main && !main->MdiArea()->subWindowList().isEmpty();
     FLogTime->setEnabled(!clientsOpen);
     FLogResult->setEnabled(!clientsOpen);

@@ -7,7 +7,7 @@
 #include "app/dialogs/FindDialog.h"
 #include "app/grid/DBMySQLGrid.h"
 #include "app/grid/DataGridModel.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/panes/DataBrowserPane.h"
 #include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"

@@ -5,7 +5,7 @@
 #include "app/grid/DBMySQLGrid.h"
 #include "app/grid/DataGridModel.h"
 #include "app/grid/GridDelegate.h"
-#include "app/mainwindow/MainAction.h"
+#include "app/base/MainAction.h"
 #include "app/dialogs/FindDialog.h"
 #include "tests/access/DataSetFixture.h"
 #include "tests/support/HookGuards.h"

@@ -3,9 +3,9 @@
 
 #include "access/tunnel/TunnelClient.h"
 #include "app/mainwindow/CheckUpdateThread.h"
-#include "app/mainwindow/DialogRegistry.h"
+#include "app/base/DialogRegistry.h"
 #include "app/mainwindow/HTTPThread.h"
-#include "app/mainwindow/MainAction.h"
+#include "app/base/MainAction.h"
 #include "app/mainwindow/MainDialogs.h"
 #include "app/mainwindow/UpdateInfo.h"
 #include "app/mainwindow/UpdateSignature.h"

@@ -10,6 +10,7 @@ status=$?
 printf '%s\n' "$out"
 expected='access/UsesSettings.h:2
 access/native/Widget.cpp:2
+app/base/ReachesTheWindow.h:2
 app/editor/MemoReachesUp.h:2
 app/editor/MemoReachesUp.h:3
 app/panes/FramePane.h:3
