@@ -15,9 +15,12 @@
 #include "tests/support/DialogHarness.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QTreeView>
@@ -300,6 +303,17 @@ TEST_F(BrowserStateTest, TheCountFollowsInsertsDeletesAndFilters)
     Press(Qt::Key_Delete);
     ASSERT_EQ(rowsOnServer(), u"120"_s) << boxes.texts.join(u'|').toStdString();
     EXPECT_EQ(Panel(client, 2), Text(691, u"50"_s, u"120"_s));
+
+    // Pasted rows are as many more.
+    auto *records = new QMimeData;
+    records->setData(TDBMySQLGrid::RecordsMimeType, u"\"id\"%1\"n\"\r\n601%1\"1\"\r\n602%1\"2\"\r\n"_s
+                                                          .arg(TDBMySQLGrid::ListSeparator())
+                                                          .toUtf8());
+    QGuiApplication::clipboard()->setMimeData(records);
+    ClickCell(grid, 3, 0);
+    Press(Qt::Key_Insert, Qt::ShiftModifier);
+    ASSERT_EQ(rowsOnServer(), u"122"_s) << boxes.texts.join(u'|').toStdString();
+    EXPECT_EQ(Panel(client, 2), Text(691, u"52"_s, u"122"_s));
 
     // Under a filter the table's count is no total of the matching rows.
     ApplyLimit(client, u"1"_s);
