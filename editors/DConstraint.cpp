@@ -169,6 +169,8 @@ void TDConstraint::CMChangePreferences()
     FMatchPartial->setText(p.LoadStr(366));
     FLOnDelete->setText(Label(p, 260));
     FLOnUpdate->setText(Label(p, 261));
+    // New texts are no choice of the user's.
+    TQuiet quiet(*this);
     for (QComboBox *box : {FOnDelete, FOnUpdate}) {
         const int chosen = box->currentIndex();
         box->clear();

@@ -799,6 +799,7 @@ void TWClient::FormDeactivate(bool withSender)
             FocusExit(focused);
     // The grid's keys go back to their owners now: an inactive window hears no focus change.
     dataBrowser_->FGridExit();
+    dataBrowser_->FBlobExit();
     active_ = false;
 
     for (const char *name : {"aVObjectBrowser", "aVDataBrowser", "aVSQLEditor", "aVAddressBar", "aVNavigator",
@@ -854,6 +855,8 @@ void TWClient::FocusEnter(QWidget *control)
         MainWindow()->Action(u"aFPrint"_s)->OnExecute = [this] { LaunchExport(*this, TExportDialog::etPrint); };
         dataBrowser_->FGridEnter();
     }
+    else if (dataBrowser_->OwnsBlobControl(control))
+        dataBrowser_->FBlobEnter();
     else if (control == editor_->HistoryTree())
         editor_->FSQLHistoryEnter();
     else if (control == editor_->Memo())
@@ -878,6 +881,8 @@ void TWClient::FocusExit(QWidget *control)
         if (!dataBrowser_->OwnsGridControl(QApplication::focusWidget()))
             dataBrowser_->FGridExit();
     }
+    else if (dataBrowser_->OwnsBlobControl(control) && !dataBrowser_->OwnsBlobControl(QApplication::focusWidget()))
+        dataBrowser_->FBlobExit();
 }
 
 // ---------------------------------------------------------------------------------------------

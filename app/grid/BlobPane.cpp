@@ -362,6 +362,12 @@ void TBlobPane::LoadHex()
     loading_ = false;
 }
 
+void TBlobPane::DropEdits()
+{
+    text_->document()->setModified(false);
+    hex_->SetModified(false);
+}
+
 void TBlobPane::WriteBack()
 {
     if (!field_ || !fieldOwner_ || !Editable()) {

@@ -49,6 +49,8 @@ public:
     void WriteBack();
     // Forgets the value (the text and bytes are dropped unwritten).
     void Clear();
+    // The typed text and bytes are not written back (the record's edit is cancelled).
+    void DropEdits();
 
     bool TabVisible(TTab tab) const;
     TTab ActiveTab() const;

@@ -195,6 +195,13 @@ void TDataBrowserPane::CreateToolBar()
     const QIcon apply = window_->style()->standardIcon(QStyle::SP_DialogApplyButton);
     fLimitApply_ = tbBrowser_->addAction(apply, QString());
     fLimitApply_->setObjectName(u"FLimitApply"_s);
+    // A page back and forth.
+    for (const auto &[name, action] : {std::pair{"tbDBPrev", "aPPrevious"}, {"tbDBNext", "aPNext"}}) {
+        QAction *paging = actions_.Client(QString::fromLatin1(action));
+        tbBrowser_->addAction(paging);
+        if (QWidget *widget = tbBrowser_->widgetForAction(paging))
+            widget->setObjectName(QString::fromLatin1(name));
+    }
     tbBrowser_->addSeparator();
     fFilterEnabled_ = checkBox("FFilterEnabled");
     fFilter_ = new QComboBox(tbBrowser_);
@@ -780,8 +787,13 @@ void TDataBrowserPane::GridGoto()
 
 void TDataBrowserPane::FGridEnter()
 {
-    if (!actions_.HasMain() || gridBound_)
+    if (!actions_.HasMain())
         return;
+    // The cell editor opening or closing: a typed value is a pending record too.
+    if (gridBound_) {
+        UpdateRowActions();
+        return;
+    }
     gridBound_ = true;
     actions_.Main(u"aDInsertRecord"_s)->OnExecute = [this] { aDInsertRecordExecute(); };
     actions_.Main(u"aDDeleteRecord"_s)->OnExecute = [this] { aDDeleteRecordExecute(); };
@@ -801,6 +813,9 @@ void TDataBrowserPane::FGridEnter()
     actions_.Main(u"aSGoto"_s)->setEnabled(true);
     actions_.Main(u"aECopyTo"_s)->OnExecute = [this] { FGridCopyToExecute(); };
     actions_.Main(u"aEPasteFrom"_s)->OnExecute = [this] { FGridPasteFromExecute(); };
+    actions_.Main(u"aDEditRecord"_s)->OnExecute = [this] { FGridEditExecute(); };
+    actions_.Main(u"aDEmpty"_s)->OnExecute = [this] { FGridEmptyExecute(); };
+    BindRowActions(true);
     if (colEnterTimer_)
         FGridColEnter();
     if (TMySQLDataSet *dataSet = fGrid_->DataSet())
@@ -822,6 +837,9 @@ void TDataBrowserPane::FGridExit()
     actions_.Main(u"aSGoto"_s)->OnExecute = nullptr;
     actions_.Main(u"aECopyTo"_s)->OnExecute = nullptr;
     actions_.Main(u"aEPasteFrom"_s)->OnExecute = nullptr;
+    actions_.Main(u"aDEditRecord"_s)->OnExecute = nullptr;
+    actions_.Main(u"aDEmpty"_s)->OnExecute = nullptr;
+    BindRowActions(false);
     for (const char *name : {"aDDeleteRecord", "aDEditRecord", "aDPostRecord"})
         actions_.Main(QString::fromLatin1(name))->setShortcuts({});
     for (const char *from : {"aEDelete", "aERename", "aDRun"}) {

@@ -194,6 +194,14 @@ public:
     void FGridEnter();
     void FGridExit();
     bool GridBound() const { return gridBound_; }
+    // The record actions on the grid's cell: edit it as a double-click does, set it to NULL.
+    void FGridEditExecute();
+    void FGridEmptyExecute();
+    // Whether the control is part of the blob pane; its editors post and cancel the grid's
+    // record while they have the focus, and the run key posts meanwhile.
+    bool OwnsBlobControl(const QWidget *control) const;
+    void FBlobEnter();
+    void FBlobExit();
     bool ColumnDragged = false;
     // Column state of the editor's result by position, kept while the grid shows another.
     QList<bool> ResultColumnVisible;
@@ -214,6 +222,11 @@ private:
     void CreateBlobPane();
     void UpdatePagingActions();
     void UpdateRecordActions();
+    // Post and cancel serve the grid's record while the grid or the blob pane has the focus.
+    void BindRowActions(bool bind);
+    void UpdateRowActions();
+    void PostRecord();
+    void CancelRecord();
     void SortBy(TMySQLDataSet &dataSet, const TMySQLDataSetSortRanks &ranks);
     // The browsed table's known row count changed by this many rows.
     void CountTableRows(const TDataSet &dataSet, qint64 change);
@@ -257,6 +270,8 @@ private:
     bool gridBound_ = false;
     // The record count when an insert's post began; -1: no insert posting.
     qint64 insertingFrom_ = -1;
+    bool blobBound_ = false;
+    QList<QKeySequence> blobRunKeys_;
     QPointer<TMySQLDataSet> gridDataSet_;
     QSet<int> autoWidthColumns_; // sized to their values, not by the user
     bool widenPending_ = false;

@@ -688,6 +688,11 @@ void TDataBrowserPane::CreateBlobPane()
         if (fBlob_->Field())
             fBlob_->OpenEditor();
     });
+    // Post and cancel follow the record's state; no page is turned while it is edited.
+    connect(fGrid_->GridModel(), &TDataGridModel::EditStateChanged, this, [this] {
+        UpdateRowActions();
+        UpdatePagingActions();
+    });
     connect(fBlob_, &TBlobPane::CancelRequested, this, [this] {
         fGrid_->setFocus();
         fGrid_->CancelEdit();
@@ -730,6 +735,11 @@ void TDataBrowserPane::FGridColEnter()
         for (const char *name : {"aFExportCSV", "aFExportHTML", "aFExportXML", "aFExportExcel", "aFPrint"})
             enable(name, rows);
         enable("aFExportSQL", rows && dataSet->TableCount() == 1);
+        // The cell's record actions.
+        TField *cell = dataSet && dataSet->Active() ? fGrid_->SelectedField() : nullptr;
+        actions_.Main(u"aDEditRecord"_s)->setEnabled(cell);
+        actions_.Main(u"aDEmpty"_s)->setEnabled(cell && !cell->IsNull() && !cell->Required && !cell->ReadOnly
+                                                && dataSet->CanModify() && fGrid_->SelectedRecords().size() <= 1);
     }
 }
 

@@ -235,8 +235,9 @@ TEST_F(PreferencesDialogTest, TheDefaultFontsAreTheDesktops)
     TWClient *client = Open(AddSession(u"desktop fonts"_s));
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->DataBrowser()->Grid()->font().family(), general.family());
-    if (general.pointSize() > 0)
+    if (general.pointSize() > 0) {
         EXPECT_EQ(client->DataBrowser()->Grid()->font().pointSize(), general.pointSize());
+    }
     Options([&](TDOptions *d) {
         EXPECT_EQ(d->FGridFont->text(), general.family());
         EXPECT_EQ(d->FEditorFont->text(), fixed.family());

@@ -202,6 +202,20 @@ TEST_F(StoredObjectEditorsTest, ANewViewTakesItsCheckOptionAndARefusedQueryComes
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(ViewColumn(u"CHECK_OPTION"_s, u"v"_s), u"LOCAL"_s);
+
+    // Shown as a view at once, in the tree and in the list.
+    QCoreApplication::processEvents();
+    TNavigatorModel *model = client->Navigator()->Model();
+    const QModelIndex database = model->LastChild(model->Root(), db.Name(), {kind::Database});
+    const QModelIndex node = model->LastChild(database, u"v"_s);
+    ASSERT_TRUE(node.isValid());
+    EXPECT_EQ(model->Kind(node), kind::View);
+    TObjectListModel *list = client->Navigator()->ListModel();
+    int kindInList = kind::None;
+    for (int row = 0; row < list->rowCount(); ++row)
+        if (list->Caption(row) == u"v"_s)
+            kindInList = list->ItemKind(row);
+    EXPECT_EQ(kindInList, kind::View);
 }
 
 TEST_F(StoredObjectEditorsTest, SecurityAloneSendsTheServersOwnQuery)
