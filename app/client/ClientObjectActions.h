@@ -4,6 +4,7 @@
 // the enabling rules; the routines the object actions run there, and the copy and paste of
 // objects. The window forwards the focus to it; it reads the window through its sight.
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -61,6 +62,8 @@ private:
     void InsertMenuCaption(const QString &caption);
     void BindFocusedObjectActions(bool list);
     void CreateObjectCopier();
+    // Runs again once the session's waiting request ended; true when it had to wait.
+    bool WaitForIdle(bool &queued, std::function<void()> again);
 
     TActionBinder &actions_;
     TNavigatorPane &navigator_;
@@ -68,6 +71,10 @@ private:
     std::unique_ptr<TActionEnabler> enabler_;
     std::unique_ptr<TObjectCopier> objectCopier_;
     QMenu *miNNameIntoPlainSQL_ = nullptr;
+    // The queued runs die with these actions.
+    QObject idle_;
+    bool navigatorQueued_ = false;
+    bool listQueued_ = false;
 };
 
 } // namespace vx

@@ -104,7 +104,9 @@ TEST_F(ToolStatusTest, AnImportSaysTheRowsItAdded)
     });
     ShowNode(client, kind::Database, db.Name());
     ASSERT_TRUE(Action(u"aFImportSQL"_s)->isEnabled());
+    Boxes boxes;
     Action(u"aFImportSQL"_s)->trigger();
+    EXPECT_EQ(boxes.texts, QStringList());
     import->OnOpenDialog = nullptr;
     EXPECT_EQ(errors, QString());
     EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM `%1`.items"_s.arg(db.Name())), u"500"_s);
