@@ -342,7 +342,8 @@ TEST_F(BrowserStateTest, F5OnAViewShowsItsRowsAgain)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         Press(Qt::Key_F5);
-        QTest::qWait(100);
+        // The rows come again once the window rebuilt what the refresh cleared.
+        Eventually(3000, [&] { return grid->DataSet() && grid->DataSet()->Active(); });
         EXPECT_TRUE(grid->isVisible());
         ASSERT_NE(grid->DataSet(), nullptr);
         EXPECT_TRUE(grid->DataSet()->Active());
