@@ -343,7 +343,7 @@ TEST_F(BrowserStateTest, F5OnAViewShowsItsRowsAgain)
         SCOPED_TRACE(round);
         Press(Qt::Key_F5);
         // The rows come again once the window rebuilt what the refresh cleared.
-        Eventually(3000, [&] { return grid->DataSet() && grid->DataSet()->Active(); });
+        test::Eventually(3000, [&] { return grid->DataSet() && grid->DataSet()->Active(); });
         EXPECT_TRUE(grid->isVisible());
         ASSERT_NE(grid->DataSet(), nullptr);
         EXPECT_TRUE(grid->DataSet()->Active());
