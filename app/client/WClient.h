@@ -91,6 +91,9 @@ public:
     // Status bar and caption.
     TClientStatusBar *Status() const { return statusBar_; }
     void UpdateStatusBar();
+    // A tool's run changed this many rows through the window's session: the status says so
+    // rather than the count of the tool's last statement.
+    void ShowRowsChanged(qint64 rows);
     TClientWindowEntry *WindowEntry() const { return windowEntry_.get(); }
     QString Caption() const { return caption_; }
 

@@ -110,6 +110,11 @@ void TWClient::ConnectionAfterExecuteSQL()
                                              ProgramFormatSettings(), LanguageText()));
 }
 
+void TWClient::ShowRowsChanged(qint64 rows)
+{
+    statusBar_->ShowMessage(AfterExecuteText(rows, -1.0, ProgramFormatSettings(), LanguageText()));
+}
+
 void TWClient::MonitorExecuteSQL(const QString &text)
 {
     log_->Append(text);

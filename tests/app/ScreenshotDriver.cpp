@@ -543,6 +543,15 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     client->SetView(vwDataBrowser);
     Wait(1000);
     ok = Grab(output + QStringLiteral("/client-data.png")) && ok;
+    // The last rows by Ctrl+End: the columns as wide as the longer values now in view.
+    if (auto *grid = client->findChild<QTableView *>(QStringLiteral("FGrid"))) {
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        Wait(800);
+        ok = Grab(output + QStringLiteral("/client-data-end.png")) && ok;
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        Wait(300);
+    }
 
     // The grid's menu on a customer's id, with its quick filters opened.
     if (auto *grid = client->findChild<QTableView *>(QStringLiteral("FGrid")); grid && grid->model()) {
@@ -1485,6 +1494,27 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                          customers.isValid());
             ok = false;
         }
+    }
+
+    // A view made in the SQL editor, then the object list by F6: the view with its own icon.
+    if (editor) {
+        client->SetView(vwSQLEditor);
+        Wait(300);
+        editor->setText(QStringLiteral("CREATE VIEW sample.new_customers AS SELECT id, name FROM sample.customers"));
+        editor->setFocus();
+        press(Qt::Key_F9);
+        Wait(600);
+        press(Qt::Key_F6);
+        Wait(300);
+        Choose(client, QStringLiteral("sample"));
+        Wait(800);
+        ok = Grab(output + QStringLiteral("/client-objects-new-view.png")) && ok;
+        editor->setModified(false);
+        if (!client->Connection()->ExecuteSQL(QStringLiteral("DROP VIEW sample.new_customers"))) {
+            std::fprintf(stderr, "the new view was not dropped\n");
+            ok = false;
+        }
+        client->Actions().ClientAction(QStringLiteral("aVRefreshAll"))->trigger();
     }
 
     TWClient *second = OpenWindow(main, session);
