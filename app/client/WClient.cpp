@@ -10,6 +10,7 @@
 #include "app/client/EventHook.h"
 #include "app/editor/LogMemo.h"
 #include "app/editor/SQLMemo.h"
+#include "app/grid/BlobPane.h"
 #include "app/grid/DBMySQLGrid.h"
 #include "app/launchers/ExportDialog.h"
 #include "app/launchers/ExportLauncher.h"
@@ -128,6 +129,7 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
                       }});
     connect(dataBrowser_.get(), &TDataBrowserPane::StatusChanged, this, [this] { UpdateStatusBar(); });
     connect(dataBrowser_.get(), &TDataBrowserPane::AddressChanged, this, [this] { AddressChanged(this); });
+    ConnectBlobPane();
     TEditorSight editorSight;
     editorSight.View = [this] { return GetView(); };
     editorSight.SetView = [this](quint8 view) { SetView(view); };
@@ -854,6 +856,8 @@ void TWClient::FocusEnter(QWidget *control)
         editor_->FSQLHistoryEnter();
     else if (control == editor_->Memo())
         editor_->FQueryEnter();
+    else if (dataBrowser_->BlobPane()->IsEditor(control))
+        FBlobEditorEnter(control);
     UpdateStatusBar();
 }
 
@@ -869,6 +873,8 @@ void TWClient::FocusExit(QWidget *control)
         editor_->FSQLHistoryExit();
     else if (control == editor_->Memo())
         editor_->FQueryExit();
+    else if (dataBrowser_->BlobPane()->IsEditor(control))
+        FBlobEditorExit(control);
     else if (dataBrowser_->OwnsGridControl(control)) {
         // The cell editor is part of the grid: only leaving both gives the keys back.
         if (!dataBrowser_->OwnsGridControl(QApplication::focusWidget()))

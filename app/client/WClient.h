@@ -11,6 +11,7 @@
 #include "app/client/PendingUpdate.h"
 #include "settings/forms/Forms_Ext.h"
 
+#include <QKeySequence>
 #include <QList>
 
 #include <memory>
@@ -98,6 +99,10 @@ public:
     TLogMemo *Log() const { return log_; }
     void LogCopyToFile();
 
+    // The blob pane's text: its selection to a file, a file's text in place of the selection.
+    void TextCopyToFile();
+    void TextPasteFromFile();
+
     // Keys of the window, run on the focused control.
     void aEDeleteExecute();
     void aEInsertExecute();
@@ -156,6 +161,11 @@ private:
     void BindMainActions();
     void FocusEnter(QWidget *control);
     void FocusExit(QWidget *control);
+    // The blob pane's menu and its editors' actions and keys.
+    void ConnectBlobPane();
+    void FBlobEditorEnter(QWidget *editor);
+    void FBlobEditorExit(QWidget *editor);
+    void UpdateTextFileActions();
     void FocusChanged(QWidget *old, QWidget *now);
 
     // Views and panes.
@@ -250,6 +260,9 @@ private:
     std::unique_ptr<TActionBinder> actionBinder_;
     std::unique_ptr<TDataBrowserPane> dataBrowser_;
     std::unique_ptr<TEditorPane> editor_;
+    // The run key while a blob editor holds it; whether post was bound for it.
+    QList<QKeySequence> blobRunKeys_;
+    bool blobRunKeysMoved_ = false, blobPostBound_ = false;
 };
 
 } // namespace vx

@@ -56,6 +56,8 @@ public:
     QTabWidget *Tabs() const { return tabs_; }
     QPlainTextEdit *TextEditor() const { return text_; }
     QTextEdit *RTFView() const { return rtf_; }
+    // The text, rich-text or hex editor.
+    bool IsEditor(const QWidget *control) const;
     QTreeWidget *XMLTree() const { return xmlTree_; }
     QLabel *XMLError() const { return xmlError_; }
     QPlainTextEdit *XMLSource() const { return xmlSource_; }
@@ -73,6 +75,9 @@ public:
 Q_SIGNALS:
     // Esc in an editor: the record's changes are to be dropped.
     void CancelRequested();
+    // A right-click on the text or the picture: the text menu at that global point.
+    void TextMenuRequested(const QPoint &global);
+
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -18,6 +18,10 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+#include <QTextCursor>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -278,6 +282,126 @@ TEST_F(BlobPaneTest, EditsAreWrittenBackExactly)
     PostByMoving(2);
     EXPECT_EQ(grid_->DataSet()->State(), dsBrowse);
     EXPECT_EQ(Stored(u"x"_s, 2), QString::fromLatin1(QByteArray("one\r\ntwo!").toHex().toUpper()));
+}
+
+// The text tab as a user reaches it: its menu on a right-click with the file items, the run
+// key posting the record while the text or bytes are edited, Ins switching the insert mode.
+TEST_F(BlobPaneTest, TheTextMenuTheRunKeyAndInsWorkInTheTextEditor)
+{
+    Insert(1, QByteArray::fromHex("0011"), u"hello world"_s);
+    ASSERT_NE(Browse(), nullptr);
+    auto *save = dynamic_cast<TDExport *>(ExportDialog());
+    auto *load = dynamic_cast<TDImport *>(ImportDialog());
+    ASSERT_TRUE(save && load);
+    QTemporaryDir dir;
+    QString chosen;
+    save->OnSaveDialog = [&](TSaveDialog_Ext &dialog) {
+        dialog.FileName = chosen;
+        return !chosen.isEmpty();
+    };
+    load->OnOpenDialog = [&](TOpenDialog_Ext &dialog) {
+        dialog.FileName = chosen;
+        return !chosen.isEmpty();
+    };
+    QStringList boxes;
+    test::MsgBoxHookGuard hook([&](const QString &text, const QString &, int) {
+        boxes.append(text);
+        return int(IDOK);
+    });
+    QPlainTextEdit *text = pane_->TextEditor();
+    const auto openText = [&] {
+        Click(0, 2);
+        QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, grid_->visualRect(grid_->model()->index(0, 2)).center());
+        QTest::qWait(10);
+    };
+    QAction *run = main_->Action(u"aDRun"_s), *post = main_->Action(u"aDPostRecord"_s);
+    const QKeySequence runKey(Qt::Key_F9);
+
+    // In the text the run key posts; back in the grid it is the grid's again.
+    openText();
+    ASSERT_TRUE(text->hasFocus());
+    EXPECT_TRUE(post->shortcuts().contains(runKey));
+    EXPECT_FALSE(run->shortcuts().contains(runKey));
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(text, u"!"_s);
+    QTest::keyClick(text, Qt::Key_F9);
+    QTest::qWait(10);
+    EXPECT_EQ(grid_->DataSet()->State(), dsBrowse);
+    EXPECT_EQ(Stored(u"x"_s, 1), QString::fromLatin1(QByteArray("hello world!").toHex().toUpper()));
+    EXPECT_FALSE(text->hasFocus());
+
+    // The bytes too.
+    Click(0, 1);
+    QTest::mouseClick(pane_->Tabs()->tabBar(), Qt::LeftButton, {}, pane_->Tabs()->tabBar()->tabRect(TBlobPane::tsHex).center());
+    pane_->HexEditor()->setFocus();
+    QTest::qWait(10);
+    EXPECT_TRUE(post->shortcuts().contains(runKey));
+    pane_->HexEditor()->SetCaret(1);
+    QTest::keyClicks(pane_->HexEditor(), u"ee"_s);
+    QTest::keyClick(pane_->HexEditor(), Qt::Key_F9);
+    QTest::qWait(10);
+    EXPECT_EQ(Stored(u"b"_s, 1), u"00EE"_s);
+
+    // Ins switches the text between inserting and overwriting.
+    openText();
+    ASSERT_TRUE(text->hasFocus());
+    EXPECT_FALSE(text->overwriteMode());
+    QTest::keyClick(text, Qt::Key_Insert);
+    EXPECT_TRUE(text->overwriteMode());
+    QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(text, u"J"_s);
+    EXPECT_EQ(text->toPlainText(), u"Jello world!"_s);
+    QTest::keyClick(text, Qt::Key_Insert);
+    EXPECT_FALSE(text->overwriteMode());
+
+    // The menu on a right-click: the selection to a file, a file in place of the selection.
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(6);
+    cursor.setPosition(11, QTextCursor::KeepAnchor);
+    text->setTextCursor(cursor);
+    auto *menu = client_->findChild<QMenu *>(u"MText"_s);
+    ASSERT_NE(menu, nullptr);
+    const auto choose = [&](const char *name) {
+        const QPoint at(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, text->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(text->viewport(), &event);
+        QTest::qWait(10);
+        EXPECT_TRUE(menu->isVisible());
+        QStringList shown;
+        QAction *chosenItem = nullptr;
+        for (QAction *item : menu->actions())
+            if (item->isVisible() && !item->isSeparator()) {
+                shown << item->objectName();
+                if (item->objectName() == QLatin1String(name))
+                    chosenItem = item;
+            }
+        EXPECT_NE(chosenItem, nullptr) << shown.join(u' ').toStdString();
+        if (chosenItem)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosenItem).center());
+        QTest::qWait(10);
+        return shown;
+    };
+    chosen = dir.filePath(u"part.txt"_s);
+    const QStringList shown = choose("tmECopyTo");
+    EXPECT_TRUE(shown.contains(u"tmECopyTo"_s) && shown.contains(u"tmEPasteFrom"_s))
+        << shown.join(u' ').toStdString();
+    QFile part(chosen);
+    ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+    EXPECT_EQ(part.readAll(), "world");
+    {
+        QFile file(dir.filePath(u"in.txt"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("there");
+    }
+    chosen = dir.filePath(u"in.txt"_s);
+    ASSERT_TRUE(text->hasFocus());
+    choose("tmEPasteFrom");
+    EXPECT_EQ(text->toPlainText(), u"Jello there!"_s);
+    ASSERT_TRUE(text->hasFocus());
+    QTest::keyClick(text, Qt::Key_F9);
+    QTest::qWait(10);
+    EXPECT_EQ(Stored(u"x"_s, 1), QString::fromLatin1(QByteArray("Jello there!").toHex().toUpper()));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }
 
 // The hex view reads the dataset's bytes uncopied; what it shows stays right through a refresh
