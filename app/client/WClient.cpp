@@ -129,7 +129,6 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
                       }});
     connect(dataBrowser_.get(), &TDataBrowserPane::StatusChanged, this, [this] { UpdateStatusBar(); });
     connect(dataBrowser_.get(), &TDataBrowserPane::AddressChanged, this, [this] { AddressChanged(this); });
-    ConnectBlobPane();
     TEditorSight editorSight;
     editorSight.View = [this] { return GetView(); };
     editorSight.SetView = [this](quint8 view) { SetView(view); };
@@ -446,6 +445,7 @@ void TWClient::CreateControls()
     editor_->CreateEditorPanel(sResult_);
     sResult_->addWidget(editor_->EditorPanel());
     dataBrowser_->CreateControls();
+    ConnectBlobPane();
     sResult_->addWidget(dataBrowser_->ResultPanel());
     for (int i = 0; i < 3; ++i)
         sResult_->setStretchFactor(i, i == 2 ? 0 : 1);
