@@ -167,7 +167,14 @@ private:
     QString Literal(const TField &field, const std::optional<QByteArray> &value) const;
     QString QualifiedColumn(const TField &field) const;
     QString RecordCondition(TRecordId record);
-    qint32 RunWriteBack(const QString &sql, bool isUpdate);
+    // readBack: the row a further SELECT of the request found, column by column (left as it
+    // is without exactly one row); the write-back counts as done once its own statement ran,
+    // whatever the SELECT did. insertId: the key it generated.
+    qint32 RunWriteBack(const QString &sql, bool isUpdate, std::vector<std::optional<QByteArray>> *readBack = nullptr,
+                        quint64 *insertId = nullptr);
+    // The SELECT of the row being posted by its complete key: what the server stored there.
+    // Empty when no complete key finds it.
+    QString SQLReadBack(bool inserting) const;
     void InternalPost();
     // Puts records the server took into the cache at this visible position; no event.
     // Returns the first one's id; the others follow it.

@@ -15,19 +15,58 @@ namespace vx {
 
 namespace {
 
-// Takes what the server says about one write-back statement.
+// Takes what the server says about one write-back statement, and the result of the SELECT
+// that may follow it in the same request.
 struct WriteBackOutcome final : TMySQLResultReceiver {
+    explicit WriteBackOutcome(std::shared_ptr<TMySQLLibrary> lib) : Lib(std::move(lib)) {}
+    ~WriteBackOutcome() override { ReleasePendingResult(); }
+    std::shared_ptr<TMySQLLibrary> Lib;
     qint32 RowsAffected = -1;
     QString Info;
+    int Statements = 0;
+    quint64 InsertId = 0;
+    MYSQL_RES *Result = nullptr;
+    // The write-back statement ran: a refused one counts -1.
+    bool Ran() const { return Statements > 0 && RowsAffected >= 0; }
     bool WantsStoredResult() const override { return true; }
     bool IsOpen() const override { return true; }
     void AttachConnection(TMySQLConnection &, const QString &) override {}
-    void ReleasePendingResult() override {}
-    void SetPendingResult(MYSQL_RES *, bool) override {}
+    void ReleasePendingResult() override
+    {
+        if (Result && Lib)
+            Lib->mysql_free_result(std::exchange(Result, nullptr));
+    }
+    void SetPendingResult(MYSQL_RES *result, bool) override
+    {
+        ReleasePendingResult();
+        Result = result;
+    }
     void SetStatementInfo(qint32 rows, qint32, const QString &info) override
     {
+        // The write-back's own figures; the read-back's follow them.
+        if (Statements++ > 0)
+            return;
         RowsAffected = rows;
         Info = info;
+    }
+    void SetInsertId(quint64 id) override
+    {
+        if (Statements == 1)
+            InsertId = id;
+    }
+    // The one row the read-back found; nullopt without exactly one.
+    std::optional<std::vector<std::optional<QByteArray>>> Row() const
+    {
+        if (!Result || !Lib || Lib->mysql_num_rows(Result) != 1)
+            return std::nullopt;
+        const MYSQL_ROW row = Lib->mysql_fetch_row(Result);
+        const unsigned long *lengths = row ? Lib->mysql_fetch_lengths(Result) : nullptr;
+        if (!lengths)
+            return std::nullopt;
+        std::vector<std::optional<QByteArray>> values;
+        for (unsigned int i = 0; i < Lib->mysql_num_fields(Result); ++i)
+            values.push_back(row[i] ? std::optional<QByteArray>(QByteArray(row[i], qsizetype(lengths[i]))) : std::nullopt);
+        return values;
     }
 };
 
@@ -169,16 +208,24 @@ void TMySQLDataSet::DiscardEdit()
     Notify([this](TDataSetObserver &o) { o.RowChanged(*this, position_); });
 }
 
-qint32 TMySQLDataSet::RunWriteBack(const QString &sql, bool isUpdate)
+qint32 TMySQLDataSet::RunWriteBack(const QString &sql, bool isUpdate, std::vector<std::optional<QByteArray>> *readBack,
+                                   quint64 *insertId)
 {
-    WriteBackOutcome outcome;
+    WriteBackOutcome outcome(Connection()->Lib());
     if (!Charset.isEmpty())
         Connection()->SetCharset(Charset);
-    if (!Connection()->ExecuteSQL(sql, &outcome)) {
+    // A read-back that failed after the change went in leaves the change done: sending it
+    // again would write it twice.
+    if (!Connection()->ExecuteSQL(sql, &outcome) && !(readBack && outcome.Ran())) {
         // The connection has reported the error already; the edit stays as it is.
         MYSQL *handle = Connection()->GetHandle();
         throw EAbort(handle ? CodePage::DecodeProviderText(Connection()->Lib()->mysql_error(handle)) : QString());
     }
+    if (insertId)
+        *insertId = outcome.InsertId;
+    if (readBack)
+        if (auto row = outcome.Row())
+            *readBack = std::move(*row);
     if (isUpdate) {
         // An UPDATE that found its row but changed nothing still found it. The server words
         // "Rows matched: 1  Changed: 0  Warnings: 0" in its own language, always in that order.
@@ -214,18 +261,27 @@ void TMySQLDataSet::InternalPost()
         DiscardEdit(); // nothing changed: nothing to send
         return;
     }
-    const qint32 rows = RunWriteBack(sql, !inserting);
+    // What the server stored comes back in the same request: defaults, triggers, ON UPDATE
+    // and generated columns, the generated key.
+    const QString readBackSQL = SQLReadBack(inserting);
+    std::vector<std::optional<QByteArray>> stored;
+    quint64 insertId = 0;
+    const qint32 rows = RunWriteBack(sql + readBackSQL, !inserting, readBackSQL.isEmpty() ? nullptr : &stored, &insertId);
     if (!inserting && rows <= 0)
         throw EDatabaseError(RecordChangedMessage());
+    std::size_t i = 0;
+    for (const auto &field : Fields()) {
+        TWideFieldInfo info;
+        if (i < stored.size() && GetFieldInfo(*field, info))
+            edit_->Values[std::size_t(field->FieldNo - 1)] = stored[i++];
+    }
 
     TRecordId id = edit_->Record;
     qint64 at = 0;
     if (inserting) {
-        const auto &lib = *Connection()->Lib();
         for (const auto &field : Fields())
-            if (field->AutoIncrement && !edit_->Values[std::size_t(field->FieldNo - 1)] && Connection()->GetHandle())
-                edit_->Values[std::size_t(field->FieldNo - 1)] =
-                    QByteArray::number(qulonglong(lib.mysql_insert_id(Connection()->GetHandle())));
+            if (field->AutoIncrement && !edit_->Values[std::size_t(field->FieldNo - 1)] && insertId)
+                edit_->Values[std::size_t(field->FieldNo - 1)] = QByteArray::number(qulonglong(insertId));
         at = std::clamp<qint64>(edit_->InsertAt, 0, qint64(records_.size()));
         std::vector<TRecordValues> values;
         values.push_back(std::move(edit_->Values));

@@ -165,6 +165,33 @@ QString TMySQLDataSet::SQLUpdate()
         + SQLWhere({EditRecord}) + (keyOnlySafe_ ? QString() : QStringLiteral(" LIMIT 1")) + QLatin1Char(';');
 }
 
+QString TMySQLDataSet::SQLReadBack(bool inserting) const
+{
+    if (!keyOnlySafe_ || !edit_)
+        return QString();
+    QStringList columns, terms;
+    for (const auto &field : Fields()) {
+        TWideFieldInfo info;
+        if (!GetFieldInfo(*field, info))
+            continue; // an expression is no column to read
+        const QString column = QualifiedColumn(*field);
+        columns << column;
+        if (!(field->ProviderFlags & pfInKey))
+            continue;
+        const auto &value = edit_->Values[std::size_t(field->FieldNo - 1)];
+        if (value)
+            terms << column + QLatin1Char('=') + Literal(*field, value);
+        else if (inserting && field->AutoIncrement)
+            terms << column + QStringLiteral("=LAST_INSERT_ID()");
+        else
+            return QString(); // a key the server chose otherwise: nothing finds the row
+    }
+    if (terms.isEmpty())
+        return QString();
+    return QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + SQLTableClause()
+        + QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")) + QLatin1Char(';');
+}
+
 QString TMySQLDataSet::SQLDelete()
 {
     const QString table = SQLTableClause();

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vx {
 
 using namespace Qt::StringLiterals;
@@ -77,6 +79,11 @@ TDConstraint::TDConstraint(TPPreferences &preferences, QWidget *parent) : TEdito
     FTable->setEnabled(false);
     FParentTable = new QComboBox(GBasics);
     FParentTable->setObjectName(u"FParentTable"_s);
+    // Filled once a database is chosen: as wide as its names then, not as on first show.
+    for (QComboBox *box : {FParentDatabase, FParentTable}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
     auto *tables = new QHBoxLayout;
     tables->addWidget(FTable);
     tables->addWidget(FParentTable);
@@ -162,6 +169,8 @@ void TDConstraint::CMChangePreferences()
     FMatchPartial->setText(p.LoadStr(366));
     FLOnDelete->setText(Label(p, 260));
     FLOnUpdate->setText(Label(p, 261));
+    // New texts are no choice of the user's.
+    TQuiet quiet(*this);
     for (QComboBox *box : {FOnDelete, FOnUpdate}) {
         const int chosen = box->currentIndex();
         box->clear();
@@ -201,11 +210,16 @@ TCBaseTable *TDConstraint::ParentTable() const
 void TDConstraint::ParentDatabaseChanged()
 {
     FParentTable->clear();
+    // By name, as the navigator lists them, whatever order the server sent.
+    QStringList names;
     if (TCDatabase *database = ParentDatabase())
         if (database->Tables && database->Tables->GetCount() > 0)
             for (int i = 0; i < database->Tables->GetCount(); ++i)
                 if (TCBaseTable *table = database->Tables->GetBaseTable(i))
-                    FParentTable->addItem(table->Name);
+                    names.append(table->Name);
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    FParentTable->addItems(names);
     FParentTable->setCurrentIndex(-1);
     FParentTable->setEnabled(ParentDatabase() && Editable());
     ParentTableChanged({});

@@ -402,6 +402,7 @@ void TDServer::ListStati()
     for (int i = 0; i < stati.Count(); ++i)
         items.append(new QTreeWidgetItem(QStringList{stati.GetStatus(i)->Name, stati.GetStatus(i)->Value}));
     FStati->addTopLevelItems(items);
+    FStati->resizeColumnToContents(0);
     SelectFirst(FStati);
 }
 
@@ -413,6 +414,8 @@ void TDServer::ListVariables()
     for (int i = 0; i < variables.Count(); ++i)
         items.append(new QTreeWidgetItem(QStringList{variables.GetVariable(i)->Name, variables.GetVariable(i)->Value}));
     FVariables->addTopLevelItems(items);
+    // The names whole; the values take the rest.
+    FVariables->resizeColumnToContents(0);
     SelectFirst(FVariables);
 }
 

@@ -630,7 +630,9 @@ void TDTable::Load()
         PageControl->setCurrentWidget(TSTable);
         FName->setFocus();
     }
-    FBOk->setEnabled(IsNew && !Several());
+    const bool repeated = !Several() && NewObject && NewObject.get() == sentCopy_;
+    sentCopy_ = nullptr;
+    FBOk->setEnabled((IsNew && !Several()) || repeated);
 }
 
 void TDTable::LoadSeveral()
@@ -845,8 +847,10 @@ void TDTable::Store()
     }
 }
 
-void TDTable::Finish(bool)
+void TDTable::Finish(bool accepted)
 {
+    if (accepted && !Several())
+        sentCopy_ = NewObject.get();
     for (QTreeWidget *list : {FFields, FIndices, FForeignKeys})
         list->clear();
     PageControl->setCurrentWidget(Several() ? TSTables : TSTable);

@@ -144,6 +144,10 @@ private:
     qint64 recordCount_ = -1;
     bool partitionsShown_ = false;
     bool edited_ = false;
+    // The working copy of one table last closed with OK: shown again, it is the window's
+    // repeat after a refusal, and the user's changes in it still wait to be sent. Compared
+    // only by the next show, while that copy still lives.
+    const TCBaseTable *sentCopy_ = nullptr;
     TDPartition *partitionEditor_ = nullptr;
     TDTableServiceSmall *serviceBox_ = nullptr;
 };

@@ -138,7 +138,8 @@ bool TEditorDialog::eventFilter(QObject *watched, QEvent *event)
 
 void TEditorDialog::CheckOk()
 {
-    if (loading_)
+    // A kept dialog between its runs still points at its last run's objects, which may be gone.
+    if (loading_ || !isVisible())
         return;
     FBOk->setEnabled(OkAllowed());
     AfterCheck();

@@ -4,10 +4,12 @@
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Function.h"
+#include "model/ObjectVersions.h"
 #include "model/ObjectStatements.h"
 #include "model/Procedure.h"
 #include "model/Routines.h"
 #include "model/SQLToken.h"
+#include "model/TextHelpers.h"
 
 namespace vx {
 
@@ -46,16 +48,27 @@ template <class Check> bool SkipIf(TSQLCursor &cursor, Check check)
     return false;
 }
 
+// What the head of a CREATE text says besides the routine's kind.
+struct TRoutineHead {
+    qsizetype CreateEnd = 0;
+    bool OrReplace = false;
+    bool IfNotExists = false;
+};
+
 // Reads CREATE [OR REPLACE] [DEFINER = account] [AGGREGATE] PROCEDURE|FUNCTION [IF NOT EXISTS]
 // off the cursor; rtUnknown when the text does not begin so.
-TCRoutineType ReadRoutineHead(const QString &text, TSQLCursor &cursor)
+TCRoutineType ReadRoutineHead(const QString &text, TSQLCursor &cursor, TRoutineHead *head = nullptr)
 {
-    if (!IsWord(text, ReadToken(cursor), QLatin1StringView("CREATE")))
+    TRoutineHead read;
+    const TSQLToken create = ReadToken(cursor);
+    if (!IsWord(text, create, QLatin1StringView("CREATE")))
         return rtUnknown;
+    read.CreateEnd = create.End;
     TSQLToken token = ReadToken(cursor);
     if (IsWord(text, token, QLatin1StringView("OR"))) {
         if (!IsWord(text, ReadToken(cursor), QLatin1StringView("REPLACE")))
             return rtUnknown;
+        read.OrReplace = true;
         token = ReadToken(cursor);
     }
     if (IsWord(text, token, QLatin1StringView("DEFINER"))) {
@@ -81,6 +94,10 @@ TCRoutineType ReadRoutineHead(const QString &text, TSQLCursor &cursor)
         !IsWord(text, ReadToken(cursor), QLatin1StringView("NOT")) ||
         !IsWord(text, ReadToken(cursor), QLatin1StringView("EXISTS")))
         cursor.Pos = beforeIf;
+    else
+        read.IfNotExists = true;
+    if (head)
+        *head = read;
     return type;
 }
 
@@ -138,15 +155,53 @@ QString UpdateRoutineSQL(TCDatabase &database, TCRoutine &oldRoutine, TCRoutine 
     // Old's name throughout: the statement changes the routine that exists, also when the new
     // text names it otherwise.
     const QString name = database.QualifiedName(oldRoutine.Name);
-    if (!newRoutine.Source.isEmpty() && newRoutine.Source != oldRoutine.Source)
-        return QStringLiteral("DROP ") + kind + u' ' + name + u';' + LineBreak + newRoutine.GetSourceText();
     QString characteristics;
     if (newRoutine.Security != oldRoutine.Security)
         characteristics += newRoutine.Security == seInvoker ? QStringLiteral(" SQL SECURITY INVOKER")
                                                             : QStringLiteral(" SQL SECURITY DEFINER");
     if (newRoutine.Comment != oldRoutine.Comment)
         characteristics += QStringLiteral(" COMMENT ") + database.EscapeValue(newRoutine.Comment);
-    return QStringLiteral("ALTER ") + kind + u' ' + name + characteristics + u';' + LineBreak;
+    // The working copy reads the text when the listed routine has not: an untouched text is
+    // the one last read, whichever of them read it.
+    const QString &lastRead = oldRoutine.Source.isEmpty() ? newRoutine.OriginalSource : oldRoutine.Source;
+    if (newRoutine.Source.isEmpty() || newRoutine.Source == lastRead)
+        return QStringLiteral("ALTER ") + kind + u' ' + name + characteristics + u';' + LineBreak;
+
+    const QString text = newRoutine.GetSourceText();
+    TSQLCursor cursor(text);
+    TRoutineHead head;
+    const TCRoutineType madeType = ReadRoutineHead(text, cursor, &head);
+    QString madeDatabase, madeName;
+    if (madeType != rtUnknown) {
+        madeName = ReadIdentifier(cursor);
+        if (cursor.SkipChar(u'.')) {
+            madeDatabase = madeName;
+            madeName = ReadIdentifier(cursor);
+        }
+    }
+    const bool sameRoutine = madeType == oldRoutine.RoutineType && !madeName.isEmpty() &&
+                             madeName.compare(oldRoutine.Name, Qt::CaseInsensitive) == 0 &&
+                             (madeDatabase.isEmpty() || madeDatabase == database.Name);
+    const TCConnection *connection = database.Connection();
+    QString sql;
+    // Replaced in place the routine keeps its grants, which a DROP may take along, and stays
+    // as it was when the server refuses the new text.
+    if (sameRoutine && !head.IfNotExists && connection &&
+        TCObjectVersions::ReplacesRoutines(connection->ServerVersion, connection->IsMariaDB()))
+        sql = head.OrReplace ? text : text.left(head.CreateEnd) + QStringLiteral(" OR REPLACE") + text.mid(head.CreateEnd);
+    else
+        sql = QStringLiteral("DROP ") + kind + u' ' + name + u';' + LineBreak + text;
+    // Security and comment given beside the text apply to the routine it makes.
+    if (!characteristics.isEmpty() && !madeName.isEmpty()) {
+        if (!text.trimmed().endsWith(u';'))
+            sql += u';';
+        sql += LineBreak + QStringLiteral("ALTER ") + RoutineTypeToStr(madeType, madeName) + u' ' +
+               (madeDatabase.isEmpty() ? database.QualifiedName(madeName)
+                                       : database.EscapeIdentifier(madeDatabase) + u'.' +
+                                             database.EscapeIdentifier(madeName)) +
+               characteristics + u';' + LineBreak;
+    }
+    return sql;
 }
 
 QString CloneRoutineSQL(TCDatabase &database, TCRoutine &routine, const QString &newName, bool dropExisting)

@@ -107,13 +107,25 @@ void TCIndex::Assign(const TCIndex &source)
 
 QString TCIndex::GetCaption() const { return Primary ? PrimaryCaption() : Name; }
 
-bool TCIndex::Equal(const TCIndex *other) const
+bool TCIndex::Equal(const TCIndex *other) const { return Equal(other, {}); }
+
+bool TCIndex::Equal(const TCIndex *other, const QHash<QString, QString> &renamed) const
 {
     if (!other || Name.toUpper() != other->Name.toUpper() || Columns->GetCount() != other->Columns->GetCount())
         return false;
-    for (int i = 0; i < Columns->GetCount(); ++i)
-        if (!Columns->GetColumn(i)->Equal(other->Columns->GetColumn(i)))
+    for (int i = 0; i < Columns->GetCount(); ++i) {
+        const TCIndexColumn *column = Columns->GetColumn(i);
+        const TCIndexColumn *otherColumn = other->Columns->GetColumn(i);
+        QString otherName = otherColumn->FieldName();
+        if (const auto now = renamed.constFind(otherName.toUpper()); now != renamed.constEnd()) {
+            if (now->isEmpty())
+                return false; // a dropped column
+            otherName = *now;
+        }
+        if (column->FieldName().toUpper() != otherName.toUpper() || column->Length != otherColumn->Length
+            || column->Descending != otherColumn->Descending)
             return false;
+    }
     return Primary == other->Primary && Unique == other->Unique && Fulltext == other->Fulltext
         && Spatial == other->Spatial && IndexType.toUpper() == other->IndexType.toUpper() && Extra == other->Extra;
 }

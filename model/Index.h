@@ -2,6 +2,7 @@
 
 #include "model/IndexColumns.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -45,6 +46,10 @@ public:
     void Assign(const TCIndex &source);
     QString GetCaption() const;
     bool Equal(const TCIndex *other) const;
+    // The same, other's columns named as renamed (by upper-case old name; a name not listed
+    // stays, an empty one is a dropped column): a key whose columns were only renamed is the
+    // same key.
+    bool Equal(const TCIndex *other, const QHash<QString, QString> &renamed) const;
     // The key as SHOW CREATE TABLE writes it, its index type where it was read.
     QString Definition() const;
 };

@@ -14,6 +14,8 @@ struct TCObjectVersions {
     // DEFINER and SQL SECURITY of CREATE/ALTER VIEW.
     static constexpr bool ViewDefiners(int version) { return version >= 50016; }
     static constexpr bool TriggerDefiners(int version) { return version >= 50017; }
+    // CREATE OR REPLACE PROCEDURE|FUNCTION.
+    static constexpr bool ReplacesRoutines(int version, bool isMariaDB) { return isMariaDB && version >= 100103; }
     // Several triggers per table, timing and event, placed by PRECEDES and FOLLOWS.
     static constexpr bool TriggerOrder(int version, bool isMariaDB)
     {

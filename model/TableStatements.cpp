@@ -7,6 +7,7 @@
 #include "model/FieldTypes.h"
 #include "model/TextHelpers.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace vx {
@@ -186,6 +187,25 @@ TCForeignKey *ForeignKeyByName(const TCForeignKeys &keys, const QString &name, b
     return found;
 }
 
+// The old columns by upper-case name, each with the name it has now, empty when it is
+// dropped: CHANGE COLUMN renames a column in its keys, so such keys stay as they are.
+QHash<QString, QString> RenamedColumns(const TCBaseTable &oldTable, const TCBaseTable &newTable)
+{
+    QHash<QString, QString> renamed;
+    const TCFields &oldFields = *oldTable.FieldList();
+    const TCFields &fields = *newTable.FieldList();
+    for (int i = 0; i < oldFields.GetCount(); ++i) {
+        const QString oldName = oldFields.GetField(i)->Name;
+        QString now;
+        for (int j = 0; j < fields.GetCount() && now.isEmpty(); ++j)
+            if (const auto *column = dynamic_cast<const TCBaseTableField *>(fields.GetField(j));
+                column && SameText(column->OriginalName, oldName))
+                now = column->Name;
+        renamed.insert(oldName.toUpper(), now);
+    }
+    return renamed;
+}
+
 // A name for a foreign key while its own is taken by the definition it replaces.
 QString TemporaryName(const QString &name) { return name.left(40) + QStringLiteral("_vxtmp"); }
 
@@ -296,10 +316,11 @@ QStringList UpdateTableSQL(TCBaseTable *oldTable, TCBaseTable &newTable)
     }
 
     // Keys.
+    const QHash<QString, QString> renamed = RenamedColumns(*oldTable, newTable);
     for (int i = 0; i < newTable.Indices->GetCount(); ++i) {
         const TCIndex *key = newTable.Indices->GetIndex(i);
         const TCIndex *old = key->Added ? nullptr : KeyByOriginalName(*oldTable, key->OriginalName, true);
-        const bool changed = old && !key->Equal(old);
+        const bool changed = old && !key->Equal(old, renamed);
         if (key->Added || changed || (!old && !key->Added))
             t.Add(QStringLiteral("  ADD ") + key->Definition());
     }
@@ -341,7 +362,7 @@ QStringList UpdateTableSQL(TCBaseTable *oldTable, TCBaseTable &newTable)
     for (int i = 0; i < oldTable->Indices->GetCount(); ++i) {
         const TCIndex *old = oldTable->Indices->GetIndex(i);
         const TCIndex *same = KeyByOriginalName(newTable, old->Name, false);
-        if (same && same->Equal(old))
+        if (same && same->Equal(old, renamed))
             continue;
         t.Add(old->Name.isEmpty() && old->Primary ? QStringLiteral("  DROP PRIMARY KEY")
                                                   : QStringLiteral("  DROP INDEX ") + Q(old->Name));

@@ -7,6 +7,8 @@
 #include "model/Engines.h"
 #include "model/Tables.h"
 
+#include <algorithm>
+
 namespace vx {
 
 QStringList ToolsTableNames(TCDatabase &database, TToolsTableUse use)
@@ -25,6 +27,9 @@ QStringList ToolsTableNames(TCDatabase &database, TToolsTableUse use)
             continue;
         names.append(table->Name);
     }
+    // As the navigator lists them, whatever order the server sent.
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return names;
 }
 

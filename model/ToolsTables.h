@@ -16,7 +16,7 @@ class TCDatabase;
 // the server can check and repair (the maintenance).
 enum class TToolsTableUse { Data, Maintenance };
 
-// The base tables, in list order, never views or system views. For data also no sequences, no
+// The base tables by name (case-insensitively, as the navigator), never views or system views. For data also no sequences, no
 // MERGE tables (their rows are other tables') and no backups ("..._bak").
 QStringList ToolsTableNames(TCDatabase &database, TToolsTableUse use = TToolsTableUse::Data);
 

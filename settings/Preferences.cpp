@@ -300,7 +300,16 @@ QDateTime ParseFileDateTime(const QString &text)
     return result;
 }
 
-TPPreferences::TPPreferences(const TPPreferencesSetup &setup) : registry_(setup.registryFile)
+TDesktopFonts GenericDesktopFonts()
+{
+    TDesktopFonts fonts;
+    fonts.General.Name = u"Sans Serif"_s;
+    fonts.Fixed.Name = u"Monospace"_s;
+    return fonts;
+}
+
+TPPreferences::TPPreferences(const TPPreferencesSetup &setup)
+    : registry_(setup.registryFile), desktopFonts_(setup.desktopFonts.value_or(GenericDesktopFonts()))
 {
     programFile_ = setup.programFile;
     if (programFile_.isEmpty() && QCoreApplication::instance())
@@ -514,10 +523,10 @@ const TSettingsTable<TPPreferences> &TPPreferences::Settings()
 {
     using namespace setting;
     using P = TPPreferences;
-    const auto font = [](TPFont P::*part, QStringView prefix, const QString &name) {
-        TPFont defaultFont;
-        defaultFont.Name = name;
-        return TSettingsTable<P>::Within(part, prefix, FontSettings(), defaultFont);
+    // The default fonts are the desktop's, which each preferences object is given.
+    const auto font = [](TPFont P::*part, QStringView prefix, TPFont TDesktopFonts::*desktopFont) {
+        return TSettingsTable<P>::Within(part, prefix, FontSettings(),
+                                         [desktopFont](const P &p) { return p.desktopFonts_.*desktopFont; });
     };
     static const TSettingsTable<P> table(
         Member(u"WindowState", &P::WindowState, TWindowState::Normal,
@@ -527,7 +536,7 @@ const TSettingsTable<TPPreferences> &TPPreferences::Settings()
                    },
                    StrToWindowState)),
         Int(u"Top", &P::Top, 0), Int(u"Left", &P::Left, 0), Int(u"Height", &P::Height, 0),
-        Int(u"Width", &P::Width, 0), font(&P::GridFont, u"Grid", u"Microsoft Sans Serif"_s),
+        Int(u"Width", &P::Width, 0), font(&P::GridFont, u"Grid", &TDesktopFonts::General),
         Int(u"GridMaxColumnWidth", &P::GridMaxColumnWidth, 20),
         Bool(u"GridRowBGColorEnabled", &P::GridRowBGColorEnabled, true),
         Color(u"GridCurrRowBGColor", &P::GridCurrRowBGColor, Colors::clInfoBk),
@@ -537,7 +546,7 @@ const TSettingsTable<TPPreferences> &TPPreferences::Settings()
         Color(u"GridNullBGColor", &P::GridNullBGColor, Colors::clMoneyGreen),
         Bool(u"GridNullText", &P::GridNullText, true), Bool(u"GridShowMemoContent", &P::GridShowMemoContent, false),
         Bool(u"GridShowBlobContent", &P::GridShowBlobContent, false),
-        font(&P::SQLFont, u"SQL", u"Courier New"_s), font(&P::LogFont, u"Log", u"Courier New"_s),
+        font(&P::SQLFont, u"SQL", &TDesktopFonts::Fixed), font(&P::LogFont, u"Log", &TDesktopFonts::Fixed),
         Bool(u"LogHighlighting", &P::LogHighlighting, false), Bool(u"LogLinenumbers", &P::LogLinenumbers, false),
         Bool(u"LogTime", &P::LogTime, false), Bool(u"LogResult", &P::LogResult, false),
         Int(u"LogLineCount", &P::LogLineCount, 200), 

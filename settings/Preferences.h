@@ -60,6 +60,16 @@ struct TPFont {
     bool operator==(const TPFont &) const = default;
 };
 
+// The desktop's own fonts, which only the GUI layer can ask for; the default fonts are these.
+struct TDesktopFonts {
+    TPFont General; // the data grid's
+    TPFont Fixed;   // the SQL editor's and the SQL log's
+    bool operator==(const TDesktopFonts &) const = default;
+};
+// Without a desktop to ask: the generic families every desktop resolves, "Sans Serif" and
+// "Monospace", at the default size.
+TDesktopFonts GenericDesktopFonts();
+
 // Major·1000000 + Minor·10000 + Release·100 + Build.
 qint32 EncodeVersion(int major, int minor, int release, int build);
 
@@ -102,6 +112,7 @@ struct TPPreferencesSetup {
     QString programFile;  // empty: QCoreApplication::applicationFilePath()
     QString registryFile; // empty: the registry's default file
     QString version;      // "major.minor.release.build"; empty: the program's own (settings/Version.h)
+    std::optional<TDesktopFonts> desktopFonts; // nothing: GenericDesktopFonts()
 };
 
 class TPPreferences {
@@ -260,6 +271,7 @@ private:
     void WriteAssociation(const QString &mimeType, bool on);
 
     Registry registry_;
+    TDesktopFonts desktopFonts_;
     QString programFile_;
     QString programFolder_;
     std::unique_ptr<TPLanguage> language_;

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -220,8 +221,10 @@ template <typename Owner> TSetting<Owner> FontStyles(QStringView name, unsigned 
 
 // A value of a part of the owner (a font, a highlighter attribute), under the name prefix + its
 // own name; the part's default is given whole, as the owner's parts differ in their defaults.
+// The part's default is given by the owner being reset: one only the running program knows.
 template <typename Owner, typename Part>
-TSetting<Owner> Within(Part Owner::*part, QStringView prefix, const TSetting<Part> &s, const Part &defaultPart)
+TSetting<Owner> Within(Part Owner::*part, QStringView prefix, const TSetting<Part> &s,
+                       std::type_identity_t<std::function<Part(const Owner &)>> defaultPart)
 {
     TSetting<Owner> o;
     o.Name = prefix.toString() + s.Name;
@@ -234,12 +237,18 @@ TSetting<Owner> Within(Part Owner::*part, QStringView prefix, const TSetting<Par
     o.DeleteUnwritten = s.DeleteUnwritten;
     o.Get = [part, get = s.Get](const Owner &owner) { return get(owner.*part); };
     o.Set = [part, set = s.Set](Owner &owner, const QVariant &v) { return set(owner.*part, v); };
-    o.Reset = [part, copy = s.Copy, defaultPart](Owner &owner) { copy(owner.*part, defaultPart); };
+    o.Reset = [part, copy = s.Copy, defaultPart](Owner &owner) { copy(owner.*part, defaultPart(owner)); };
     o.Copy = [part, copy = s.Copy](Owner &owner, const Owner &other) { copy(owner.*part, other.*part); };
     o.XmlText = [part, xml = s.XmlText](const Owner &owner) { return xml(owner.*part); };
     if (s.WrittenIf)
         o.WrittenIf = [part, written = s.WrittenIf](const Owner &owner) { return written(owner.*part); };
     return o;
+}
+
+template <typename Owner, typename Part>
+TSetting<Owner> Within(Part Owner::*part, QStringView prefix, const TSetting<Part> &s, const Part &defaultPart)
+{
+    return Within<Owner, Part>(part, prefix, s, [defaultPart](const Owner &) { return defaultPart; });
 }
 
 } // namespace setting
@@ -256,9 +265,16 @@ public:
     static std::vector<Setting> Within(Part Owner::*part, QStringView prefix, const TSettingsTable<Part> &table,
                                        const Part &defaultPart)
     {
+        return Within<Part>(part, prefix, table, [defaultPart](const Owner &) { return defaultPart; });
+    }
+    // With the default the owner gives when it is reset.
+    template <typename Part>
+    static std::vector<Setting> Within(Part Owner::*part, QStringView prefix, const TSettingsTable<Part> &table,
+                                       std::type_identity_t<std::function<Part(const Owner &)>> defaultPart)
+    {
         std::vector<Setting> result;
         for (const TSetting<Part> &s : table.Settings())
-            result.push_back(setting::Within(part, prefix, s, defaultPart));
+            result.push_back(setting::Within<Owner, Part>(part, prefix, s, defaultPart));
         return result;
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/MainAction.h"
 #include "settings/Preferences.h"
+#include "settings/forms/ImageList.h"
 #include "settings/forms/UIFunctions.h"
 
 #include <QActionGroup>
@@ -70,6 +71,9 @@ void TClientActions::CreateActions()
         window_->addAction(action);
         clientActions_.append(action);
     }
+    // The paging buttons' images.
+    ClientAction(u"aPPrevious"_s)->ImageIndex = 48;
+    ClientAction(u"aPNext"_s)->ImageIndex = 51;
     ClientAction(u"aVList"_s)->setCheckable(true);
     ClientAction(u"aVReport"_s)->setCheckable(true);
     auto *styles = new QActionGroup(window_);
@@ -172,9 +176,13 @@ void TClientActions::CreateMenus(std::function<void()> emptyLog, std::function<v
 
 void TClientActions::ApplyTexts(TPPreferences &prefs)
 {
-    for (TMainAction *action : clientActions_)
+    for (TMainAction *action : clientActions_) {
         if (action->CaptionText)
             action->setText(prefs.LoadStr(action->CaptionText));
+        // The skin may have changed.
+        if (action->ImageIndex >= 0)
+            action->setIcon(SmallImages().Icon(action->ImageIndex));
+    }
     QMenu *refresh = menus_.value(u"MRefresh"_s);
     refresh->actions().value(0)->setText(prefs.LoadStr(41));
     refresh->actions().value(1)->setText(prefs.LoadStr(623));

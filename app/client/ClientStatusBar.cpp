@@ -4,6 +4,7 @@
 #include "access/MySQLTable.h"
 #include "access/MySQLValues.h"
 #include "app/client/ClientLayout.h"
+#include "app/client/StatusPanel.h"
 #include "app/editor/SQLMemo.h"
 #include "app/grid/DBMySQLGrid.h"
 #include "app/navigator/ObjectKinds.h"
@@ -44,7 +45,7 @@ TClientStatusBar::TClientStatusBar(QWidget *parent, TText text)
     // Panel 5 is the grip; the bar's own would come on top of it.
     setSizeGripEnabled(false);
     for (int i = 0; i < PanelCount - 1; ++i) {
-        auto *label = new QLabel(this);
+        QLabel *label = i == 0 ? new QLabel(this) : new TStatusPanel(this);
         label->setObjectName(u"StatusBarPanel%1"_s.arg(i));
         // Cell values are shown as they are, never as markup.
         label->setTextFormat(Qt::PlainText);
@@ -150,13 +151,14 @@ void TClientStatusBar::ApplyTexts()
 {
     const TFormatSettings formats = Formats();
     const QString objects = LoadText(TextObjectsOf, u"9999"_s, u"999999999"_s);
-    labels_[1]->setFixedWidth(SampleWidth(1, u"9999 (999999999)"_s));
-    labels_[2]->setFixedWidth(SampleWidth(2, objects));
-    labels_[3]->setFixedWidth(SampleWidth(3, LoadText(TextConnectedSince) + u": "_s
-                                                 + TimePictureToStr(formats.ShortTimeFormat, formats,
-                                                                    QTime(23, 59, 59, 999))));
-    labels_[4]->setFixedWidth(
-        SampleWidth(4, LoadText(TextIdle) + u": "_s + TimePictureToStr(formats.LongTimeFormat, formats, QTime(0, 0))));
+    const auto keep = [this](int panel, const QString &sample) {
+        static_cast<TStatusPanel *>(labels_[size_t(panel)])->SetKeptWidth(SampleWidth(panel, sample));
+    };
+    keep(1, u"9999 (999999999)"_s);
+    keep(2, objects);
+    keep(3, LoadText(TextConnectedSince) + u": "_s
+                + TimePictureToStr(formats.ShortTimeFormat, formats, QTime(23, 59, 59, 999)));
+    keep(4, LoadText(TextIdle) + u": "_s + TimePictureToStr(formats.LongTimeFormat, formats, QTime(0, 0)));
 }
 
 void TClientStatusBar::SetNormalState(bool normal)
@@ -218,7 +220,8 @@ void TClientStatusBar::UpdateStatusBar(TPPreferences &prefs, quint8 view, QWidge
         auto *browsing = qobject_cast<TMySQLTable *>(gridDataSet);
         TCDatabase *database = connection->DatabaseByName(navigator_->SelectedDatabase());
         const TCBaseTable *table = database ? database->BaseTableByName(navigator_->SelectedTable()) : nullptr;
-        if (browsing && browsing->LimitedDataReceived() && table && table->Rows >= 0)
+        // Under a filter the table's row count is no total of the rows that match.
+        if (browsing && browsing->LimitedDataReceived() && browsing->FilterSQL().isEmpty() && table && table->Rows >= 0)
             browsedTable = table;
     }
     if (selected >= 2) {

@@ -192,8 +192,12 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
     navigator_->SetupCommands();
     CreateToolBars();
     editor_->Setup();
-    editor_->Memo()->OnDataDragOver = [this](const QMimeData &data) { return navigator_->EditorDataDragOver(data); };
-    editor_->Memo()->OnDataDrop = [this](const QMimeData &data) { navigator_->EditorDataDrop(data); };
+    editor_->Memo()->OnDataDragOver = [this](const QMimeData &data, const QObject *source) {
+        return navigator_->EditorDataDragOver(data, source);
+    };
+    editor_->Memo()->OnDataDrop = [this](const QMimeData &data, const QObject *source) {
+        navigator_->EditorDataDrop(data, source);
+    };
 
     if (connection_)
         connection_->RegisterEventClient(
@@ -797,6 +801,7 @@ void TWClient::FormDeactivate(bool withSender)
             FocusExit(focused);
     // The grid's keys go back to their owners now: an inactive window hears no focus change.
     dataBrowser_->FGridExit();
+    dataBrowser_->FBlobExit();
     active_ = false;
 
     for (const char *name : {"aVObjectBrowser", "aVDataBrowser", "aVSQLEditor", "aVAddressBar", "aVNavigator",
@@ -852,12 +857,15 @@ void TWClient::FocusEnter(QWidget *control)
         MainWindow()->Action(u"aFPrint"_s)->OnExecute = [this] { LaunchExport(*this, TExportDialog::etPrint); };
         dataBrowser_->FGridEnter();
     }
+    else if (dataBrowser_->OwnsBlobControl(control)) {
+        dataBrowser_->FBlobEnter();
+        if (control == dataBrowser_->BlobPane()->TextEditor())
+            FTextEnter();
+    }
     else if (control == editor_->HistoryTree())
         editor_->FSQLHistoryEnter();
     else if (control == editor_->Memo())
         editor_->FQueryEnter();
-    else if (dataBrowser_->BlobPane()->IsEditor(control))
-        FBlobEditorEnter(control);
     UpdateStatusBar();
 }
 
@@ -873,12 +881,16 @@ void TWClient::FocusExit(QWidget *control)
         editor_->FSQLHistoryExit();
     else if (control == editor_->Memo())
         editor_->FQueryExit();
-    else if (dataBrowser_->BlobPane()->IsEditor(control))
-        FBlobEditorExit(control);
     else if (dataBrowser_->OwnsGridControl(control)) {
         // The cell editor is part of the grid: only leaving both gives the keys back.
         if (!dataBrowser_->OwnsGridControl(QApplication::focusWidget()))
             dataBrowser_->FGridExit();
+    }
+    else if (dataBrowser_->OwnsBlobControl(control)) {
+        if (control == dataBrowser_->BlobPane()->TextEditor())
+            FTextExit();
+        if (!dataBrowser_->OwnsBlobControl(QApplication::focusWidget()))
+            dataBrowser_->FBlobExit();
     }
 }
 

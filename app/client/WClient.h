@@ -11,7 +11,6 @@
 #include "app/client/PendingUpdate.h"
 #include "settings/forms/Forms_Ext.h"
 
-#include <QKeySequence>
 #include <QList>
 
 #include <memory>
@@ -161,10 +160,10 @@ private:
     void BindMainActions();
     void FocusEnter(QWidget *control);
     void FocusExit(QWidget *control);
-    // The blob pane's menu and its editors' actions and keys.
+    // The blob pane's menu and its text editor's file actions.
     void ConnectBlobPane();
-    void FBlobEditorEnter(QWidget *editor);
-    void FBlobEditorExit(QWidget *editor);
+    void FTextEnter();
+    void FTextExit();
     void UpdateTextFileActions();
     void FocusChanged(QWidget *old, QWidget *now);
 
@@ -260,9 +259,6 @@ private:
     std::unique_ptr<TActionBinder> actionBinder_;
     std::unique_ptr<TDataBrowserPane> dataBrowser_;
     std::unique_ptr<TEditorPane> editor_;
-    // The run key while a blob editor holds it; whether post was bound for it.
-    QList<QKeySequence> blobRunKeys_;
-    bool blobRunKeysMoved_ = false, blobPostBound_ = false;
 };
 
 } // namespace vx

@@ -1,5 +1,4 @@
-// The client window's side of the blob pane: its text menu, its editors' file actions and the
-// run key that posts the record while an editor has the focus.
+// The client window's side of the blob pane: its text menu and the text editor's file actions.
 
 #include "app/client/WClient.h"
 
@@ -52,53 +51,24 @@ void TWClient::UpdateTextFileActions()
     main->Action(u"aEPasteFrom"_s)->setEnabled(!text->isReadOnly());
 }
 
-void TWClient::FBlobEditorEnter(QWidget *editor)
+void TWClient::FTextEnter()
 {
     TWMain *main = MainWindow();
     if (!main)
         return;
-    // The run key posts the record meanwhile; the source loses it first.
-    if (!blobRunKeysMoved_) {
-        TMainAction *run = main->Action(u"aDRun"_s), *post = main->Action(u"aDPostRecord"_s);
-        blobRunKeys_ = run->shortcuts();
-        run->setShortcuts({});
-        post->setShortcuts(blobRunKeys_);
-        blobRunKeysMoved_ = true;
-        if (!post->OnExecute) {
-            post->OnExecute = [this] { dataBrowser_->PostRow(true); };
-            blobPostBound_ = true;
-        }
-        post->setEnabled(true);
-    }
-    if (editor == dataBrowser_->BlobPane()->TextEditor()) {
-        main->Action(u"aECopyTo"_s)->OnExecute = [this] { TextCopyToFile(); };
-        main->Action(u"aEPasteFrom"_s)->OnExecute = [this] { TextPasteFromFile(); };
-        UpdateTextFileActions();
-    }
+    main->Action(u"aECopyTo"_s)->OnExecute = [this] { TextCopyToFile(); };
+    main->Action(u"aEPasteFrom"_s)->OnExecute = [this] { TextPasteFromFile(); };
+    UpdateTextFileActions();
 }
 
-void TWClient::FBlobEditorExit(QWidget *editor)
+void TWClient::FTextExit()
 {
     TWMain *main = MainWindow();
     if (!main)
         return;
-    if (editor == dataBrowser_->BlobPane()->TextEditor()) {
-        for (const char *name : {"aECopyTo", "aEPasteFrom"}) {
-            main->Action(QString::fromLatin1(name))->OnExecute = nullptr;
-            main->Action(QString::fromLatin1(name))->setEnabled(false);
-        }
-    }
-    if (blobRunKeysMoved_) {
-        TMainAction *run = main->Action(u"aDRun"_s), *post = main->Action(u"aDPostRecord"_s);
-        post->setShortcuts({});
-        run->setShortcuts(blobRunKeys_);
-        blobRunKeys_.clear();
-        blobRunKeysMoved_ = false;
-        if (blobPostBound_) {
-            post->OnExecute = nullptr;
-            post->setEnabled(false);
-            blobPostBound_ = false;
-        }
+    for (const char *name : {"aECopyTo", "aEPasteFrom"}) {
+        main->Action(QString::fromLatin1(name))->OnExecute = nullptr;
+        main->Action(QString::fromLatin1(name))->setEnabled(false);
     }
 }
 

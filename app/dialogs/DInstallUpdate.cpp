@@ -241,6 +241,34 @@ void TDInstallUpdate::OpenDownloadPage()
         QDesktopServices::openUrl(QUrl(QString::fromUtf8(DownloadPageUrl)));
 }
 
+QString TDInstallUpdate::FailureText(TUpdateFailure failure)
+{
+    QString text;
+    switch (failure) {
+    case ufAddress:
+        text = u"The setup program was not downloaded: its address is not an https address, or the server "
+               u"redirected it to one that is not."_s;
+        break;
+    case ufSize:
+        text = u"The setup program was not started: the server sent more or fewer bytes than it announced, "
+               u"or more than a setup program may have."_s;
+        break;
+    case ufSignature:
+        text = u"The setup program was not started: its signature is missing or does not match it, so its "
+               u"origin could not be checked."_s;
+        break;
+    case ufStart:
+        text = u"The setup program could not be started."_s;
+        break;
+    default:
+        text = u"The setup program could not be downloaded."_s;
+        break;
+    }
+    if (*DownloadPageUrl)
+        text += u"\n\nThe update can be downloaded from its page: "_s + QString::fromUtf8(DownloadPageUrl);
+    return text;
+}
+
 void TDInstallUpdate::FBOkClick()
 {
     TPPreferences &p = preferences_;
@@ -250,11 +278,16 @@ void TDInstallUpdate::FBOkClick()
         TDialogForm_Ext::accept();
         return;
     }
-    // A stored name is never written: a new file in the private folder.
+    TUpdateFailure failure = ufNone;
+    bool aborted = false;
     QString target;
-    const int fd = CreateUpdateFile(info_.DownloadURL, target);
-    bool started = false;
-    bool downloaded = false;
+    // Refused before anything is written: curl would refuse it too, but later.
+    if (QUrl(info_.DownloadURL).scheme().compare(u"https"_s, Qt::CaseInsensitive) != 0)
+        failure = ufAddress;
+    // A stored name is never written: a new file in the private folder.
+    const int fd = failure == ufNone ? CreateUpdateFile(info_.DownloadURL, target) : -1;
+    if (failure == ufNone && fd < 0)
+        failure = ufDownload;
     if (fd >= 0) {
         p.SetSetupProgram(target);
         FProgram->setText(p.LoadStr(665) + u" ..."_s);
@@ -280,13 +313,20 @@ void TDInstallUpdate::FBOkClick()
                 written = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 &&
                           EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) == 1;
             });
-        downloaded = Download(program, true) && written;
+        const bool received = Download(program, true);
+        aborted = program.Aborted();
         SetProgress(program.ContentLength(), program.Received());
         FProgram->setText(p.LoadStr(665));
-        downloaded = ::fsync(fd) == 0 && downloaded;
+        if (!received) {
+            failure = program.Failure() == THTTPThread::fiAddress ? ufAddress
+                      : program.Failure() == THTTPThread::fiSize  ? ufSize
+                                                                    : ufDownload;
+        } else if (!written || ::fsync(fd) != 0) {
+            failure = ufDownload;
+        }
 
         // Its origin before anything else: the signature of its digest.
-        if (downloaded) {
+        if (failure == ufNone) {
             unsigned char digest[EVP_MAX_MD_SIZE];
             unsigned int length = 0;
             EVP_DigestFinal_ex(hash.get(), digest, &length);
@@ -298,22 +338,29 @@ void TDInstallUpdate::FBOkClick()
                     return true;
                 },
                 [&signature] { signature.clear(); });
-            downloaded = Download(sig, false) &&
-                         VerifyUpdateSignature(QByteArray(reinterpret_cast<const char *>(digest), int(length)), signature);
+            const bool signatureReceived = Download(sig, false);
+            aborted = sig.Aborted();
+            if (!signatureReceived && sig.Failure() == THTTPThread::fiAddress)
+                failure = ufAddress;
+            else if (!signatureReceived ||
+                     !VerifyUpdateSignature(QByteArray(reinterpret_cast<const char *>(digest), int(length)), signature))
+                failure = ufSignature;
         }
-        if (downloaded && ::fchmod(fd, 0700) == 0) {
-            ::close(fd);
-            started = QProcess::startDetached(target, {});
-        } else {
-            ::close(fd);
-        }
+        if (failure == ufNone && ::fchmod(fd, 0700) != 0)
+            failure = ufStart;
+        ::close(fd);
+        if (failure == ufNone && !QProcess::startDetached(target, {}))
+            failure = ufStart;
     }
-    if (!downloaded)
-        OpenDownloadPage();
-    if (!started) {
+    if (failure != ufNone) {
         if (!target.isEmpty())
             QFile::remove(target);
         p.SetSetupProgram({});
+        // Cancel is the user's own choice: nothing to say.
+        if (!aborted)
+            MsgBox(FailureText(failure), p.LoadStr(45), MB_OK | MB_ICONERROR);
+        if (failure != ufStart)
+            OpenDownloadPage();
         TDialogForm_Ext::reject();
         return;
     }

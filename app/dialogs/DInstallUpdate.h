@@ -43,6 +43,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // What stopped an update, each said in a message of its own.
+    enum TUpdateFailure { ufNone, ufAddress, ufDownload, ufSize, ufSignature, ufStart };
+    static QString FailureText(TUpdateFailure failure);
+
     void FormShow();
     void CMPostShow();
     void FBOkClick();

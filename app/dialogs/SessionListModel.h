@@ -17,7 +17,7 @@ class TSessionListModel : public QAbstractTableModel {
 public:
     enum Column { NameColumn = 0, LastLoginColumn = 1 };
     // Shown for a session that was never opened.
-    static constexpr QStringView NeverText = u"???";
+    static constexpr QStringView NeverText = u"never";
 
     explicit TSessionListModel(QObject *parent = nullptr);
 

@@ -208,7 +208,7 @@ bool TSQLMemo::UpdateAction(QAction *action)
 bool TSQLMemo::HandleForeignDrag(QDragMoveEvent *event)
 {
     if (const QMimeData *data = event->mimeData(); data && OnDataDragOver) {
-        if (const std::optional<bool> taken = OnDataDragOver(*data)) {
+        if (const std::optional<bool> taken = OnDataDragOver(*data, event->source())) {
             if (*taken)
                 event->acceptProposedAction();
             else
@@ -241,10 +241,10 @@ void TSQLMemo::dragMoveEvent(QDragMoveEvent *event)
 void TSQLMemo::dropEvent(QDropEvent *event)
 {
     if (const QMimeData *data = event->mimeData(); data && OnDataDragOver && OnDataDrop) {
-        if (const std::optional<bool> taken = OnDataDragOver(*data)) {
+        if (const std::optional<bool> taken = OnDataDragOver(*data, event->source())) {
             if (*taken) {
                 event->acceptProposedAction();
-                OnDataDrop(*data);
+                OnDataDrop(*data, event->source());
             } else {
                 event->ignore();
             }

@@ -51,8 +51,8 @@ public:
     std::function<void(QObject *source)> OnDragDrop;
     // Drags told by their data (objects dragged from the program's trees and lists, before the
     // source is asked): whether the data is taken, nullopt when it is no such data; its drop.
-    std::function<std::optional<bool>(const QMimeData &data)> OnDataDragOver;
-    std::function<void(const QMimeData &data)> OnDataDrop;
+    std::function<std::optional<bool>(const QMimeData &data, const QObject *source)> OnDataDragOver;
+    std::function<void(const QMimeData &data, const QObject *source)> OnDataDrop;
 
 protected:
     bool event(QEvent *event) override;

@@ -369,6 +369,12 @@ void TBlobPane::LoadHex()
     loading_ = false;
 }
 
+void TBlobPane::DropEdits()
+{
+    text_->document()->setModified(false);
+    hex_->SetModified(false);
+}
+
 void TBlobPane::WriteBack()
 {
     if (!field_ || !fieldOwner_ || !Editable()) {
@@ -458,11 +464,6 @@ bool TBlobPane::GridKey(int key, const QString &typed)
         text_->textCursor().insertText(typed);
     }
     return true;
-}
-
-bool TBlobPane::IsEditor(const QWidget *control) const
-{
-    return control && (control == text_ || control == rtf_ || control == hex_);
 }
 
 bool TBlobPane::eventFilter(QObject *watched, QEvent *event)

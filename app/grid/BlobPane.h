@@ -49,6 +49,8 @@ public:
     void WriteBack();
     // Forgets the value (the text and bytes are dropped unwritten).
     void Clear();
+    // The typed text and bytes are not written back (the record's edit is cancelled).
+    void DropEdits();
 
     bool TabVisible(TTab tab) const;
     TTab ActiveTab() const;
@@ -56,8 +58,6 @@ public:
     QTabWidget *Tabs() const { return tabs_; }
     QPlainTextEdit *TextEditor() const { return text_; }
     QTextEdit *RTFView() const { return rtf_; }
-    // The text, rich-text or hex editor.
-    bool IsEditor(const QWidget *control) const;
     QTreeWidget *XMLTree() const { return xmlTree_; }
     QLabel *XMLError() const { return xmlError_; }
     QPlainTextEdit *XMLSource() const { return xmlSource_; }

@@ -85,6 +85,8 @@ TDBMySQLGrid::TDBMySQLGrid(QWidget *parent) : QTableView(parent), model_(new TDa
     connect(header, &QHeaderView::sectionDoubleClicked, this, doubleClicked);
     connect(header, &QHeaderView::sectionHandleDoubleClicked, this, doubleClicked);
 
+    // A title click reads the button and keys of its own press, not those of a cell's.
+    header->viewport()->installEventFilter(this);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QWidget::customContextMenuRequested, this,
             [this, header](const QPoint &at) { Q_EMIT TitleMenuRequested(header->viewport()->mapToGlobal(at)); });
@@ -833,6 +835,17 @@ void TDBMySQLGrid::mousePressEvent(QMouseEvent *event)
     } else {
         ClearRowSelection();
     }
+}
+
+bool TDBMySQLGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == horizontalHeader()->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        shiftState_ = mouse->modifiers();
+        lastButton_ = mouse->button();
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void TDBMySQLGrid::mouseReleaseEvent(QMouseEvent *event)

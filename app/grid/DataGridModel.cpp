@@ -47,6 +47,7 @@ void TDataGridModel::SetDataSet(TMySQLDataSet *dataSet)
     columns_.clear();
     rows_ = DataSetRows();
     endResetModel();
+    Q_EMIT EditStateChanged();
 }
 
 TMySQLDataSet *TDataGridModel::DataSet() const { return dataSet_; }
@@ -251,12 +252,17 @@ void TDataGridModel::ResetRows()
     Q_EMIT CurrentRecordChanged();
 }
 
-void TDataGridModel::ActiveChanged(TDataSet &) { ResetRows(); }
+void TDataGridModel::ActiveChanged(TDataSet &)
+{
+    ResetRows();
+    Q_EMIT EditStateChanged();
+}
 void TDataGridModel::Reset(TDataSet &) { ResetRows(); }
 void TDataGridModel::CurrentChanged(TDataSet &) { Q_EMIT CurrentRecordChanged(); }
 
 void TDataGridModel::StateChanged(TDataSet &)
 {
+    Q_EMIT EditStateChanged();
     // An insert adds a row for the new record; leaving it removes that row again (a post
     // reports the record it added).
     const int rows = DataSetRows();

@@ -86,6 +86,8 @@ public:
 Q_SIGNALS:
     // The data set's cursor moved (or the rows were read again).
     void CurrentRecordChanged();
+    // The data set went into or out of edit or insert, or opened or closed.
+    void EditStateChanged();
 
 private:
     QPointer<TMySQLDataSet> dataSet_;

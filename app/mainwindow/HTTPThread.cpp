@@ -22,9 +22,25 @@ struct Transfer {
     THTTPThread *Thread;
     const std::function<bool(const char *, size_t)> *Sink;
     std::atomic<qint64> *Received;
+    std::atomic<qint64> *Announced;
     qint64 Cap;
-    bool Refused = false;
+    bool OverCap = false;
 };
+
+THTTPThread::TFailure FailureOf(CURLcode code)
+{
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_TOO_MANY_REDIRECTS:
+        return THTTPThread::fiAddress;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_FILESIZE_EXCEEDED:
+        return THTTPThread::fiSize;
+    default:
+        return THTTPThread::fiOther;
+    }
+}
 
 } // namespace
 
@@ -78,10 +94,16 @@ void THTTPThread::Execute()
             restart_();
         received_ = 0;
         contentLength_ = -1;
+        failure_ = fiNone;
         status = Attempt();
         // An error page is asked again; nothing received or a failed transfer is not.
         again = status != 200 && status != Failed && received_ > 0;
     }
+    if (aborted_ && status == Failed)
+        failure_ = fiOther;
+    // Nothing of a refused answer is kept.
+    if (status == Failed && restart_ && received_ > 0)
+        restart_();
     result_ = aborted_ && status == 0 ? Failed : status;
     if (OnFinished)
         OnFinished();
@@ -90,13 +112,17 @@ void THTTPThread::Execute()
 int THTTPThread::Attempt()
 {
     CURL *curl = curl_easy_init();
-    if (!curl)
+    if (!curl) {
+        failure_ = fiOther;
         return Failed;
-    Transfer transfer{this, &sink_, &received_, cap_};
+    }
+    Transfer transfer{this, &sink_, &received_, &contentLength_, cap_};
     const QByteArray url = url_.toUtf8();
     const QByteArray agent = UserAgent();
     const QByteArray authority = tunnel::CertificateAuthorityFile().toLocal8Bit();
     curl_slist *headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    // The body ends where the server closes: more bytes than announced are seen, not cut off.
+    headers = curl_slist_append(headers, "Connection: close");
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     // https only, redirects too.
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
@@ -116,12 +142,32 @@ int THTTPThread::Attempt()
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 120L);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(cap_));
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 102400L);
+    // The announced length is compared with what came once the server closed.
+    curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    curl_easy_setopt(
+        curl, CURLOPT_HEADERFUNCTION, +[](char *data, size_t size, size_t count, void *user) -> size_t {
+            auto *t = static_cast<Transfer *>(user);
+            const size_t bytes = size * count;
+            const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
+            // Each answer of a redirect chain starts anew.
+            if (line.startsWith("HTTP/")) {
+                *t->Announced = -1;
+            } else if (line.toLower().startsWith("content-length:")) {
+                bool ok = false;
+                const qint64 length = line.mid(15).trimmed().toLongLong(&ok);
+                *t->Announced = ok && length >= 0 ? length : -1;
+            }
+            return bytes;
+        });
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(
         curl, CURLOPT_WRITEFUNCTION, +[](char *data, size_t size, size_t count, void *user) -> size_t {
             auto *t = static_cast<Transfer *>(user);
             const size_t bytes = size * count;
-            if (t->Thread->Aborted() || *t->Received + qint64(bytes) > t->Cap) {
-                t->Refused = true;
+            if (t->Thread->Aborted())
+                return 0;
+            if (*t->Received + qint64(bytes) > t->Cap) {
+                t->OverCap = true;
                 return 0;
             }
             if (!(*t->Sink)(data, bytes))
@@ -132,10 +178,8 @@ int THTTPThread::Attempt()
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(
-        curl, CURLOPT_XFERINFOFUNCTION, +[](void *user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) -> int {
+        curl, CURLOPT_XFERINFOFUNCTION, +[](void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
             auto *t = static_cast<Transfer *>(user);
-            if (total > 0)
-                t->Thread->contentLength_ = total;
             // Non-zero ends the transfer, a blocked read too.
             return t->Thread->Aborted() ? 1 : 0;
         });
@@ -147,9 +191,21 @@ int THTTPThread::Attempt()
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
-    if (code == CURLE_OK)
-        contentLength_ = received_.load();
-    return code == CURLE_OK && status > 0 && !aborted_ ? int(status) : Failed;
+    if (aborted_) {
+        failure_ = fiOther;
+        return Failed;
+    }
+    if (code != CURLE_OK || status <= 0) {
+        failure_ = transfer.OverCap ? fiSize : code != CURLE_OK ? FailureOf(code) : fiOther;
+        return Failed;
+    }
+    // A body cut short or longer than announced is no document of this server's.
+    if (status == 200 && contentLength_ >= 0 && contentLength_ != received_) {
+        failure_ = fiSize;
+        return Failed;
+    }
+    contentLength_ = received_.load();
+    return int(status);
 }
 
 } // namespace vx

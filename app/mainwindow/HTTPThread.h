@@ -18,6 +18,9 @@ class THTTPThread {
 public:
     // Result 1: the address could not be opened, the transfer failed or was refused.
     static constexpr int Failed = 1;
+    // Why the result is Failed: an address that is no https one (the first or a redirect's),
+    // a body of another size than announced or over the cap, or anything else.
+    enum TFailure : int { fiNone, fiAddress, fiSize, fiOther };
     static constexpr qint64 DocumentCap = 1 << 20;        // a version file or feed
     static constexpr qint64 ProgramCap = 512ll << 20;     // a setup program
 
@@ -44,6 +47,8 @@ public:
     qint64 ContentLength() const { return contentLength_; }
     qint64 Received() const { return received_; }
     int Attempts() const { return attempts_; }
+    // Set with a Failed result; fiNone while running and with a status.
+    TFailure Failure() const { return failure_; }
 
     // The user agent: "Vellomarix/<version>".
     static QByteArray UserAgent();
@@ -64,6 +69,7 @@ private:
     std::atomic<qint64> contentLength_{-1};
     std::atomic<qint64> received_{0};
     std::atomic<int> attempts_{0};
+    std::atomic<TFailure> failure_{fiNone};
     std::thread thread_;
 };
 

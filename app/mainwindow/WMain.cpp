@@ -126,7 +126,11 @@ TWMain::TWMain(const TPPreferencesSetup &setup, const QStringList &parameters)
     previousModelHandler_ = TCConnection::SetExceptionHandler(
         [this](TCConnection &sender, const std::exception &error) { ApplicationException(&sender, error); });
 
-    preferences_ = std::make_unique<TPPreferences>(setup);
+    // The default fonts are the desktop's own.
+    TPPreferencesSetup withFonts = setup;
+    if (!withFonts.desktopFonts)
+        withFonts.desktopFonts = DesktopFonts();
+    preferences_ = std::make_unique<TPPreferences>(withFonts);
     // The skin's icons first: the sessions append theirs behind them.
     InstallSkinReload(*preferences_);
     ReloadSkinIcons(*preferences_);
@@ -691,6 +695,8 @@ void TWMain::ApplicationStateChanged(Qt::ApplicationState state)
 
 void TWMain::ModalBegin()
 {
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focusBeforeModal_ = focused;
     if (ErrorBoxVisible)
         return;
     // The last active one: by the time the block arrives the dialog may hold the activation.
@@ -708,6 +714,31 @@ void TWMain::ModalEnd()
     if (auto *form = dynamic_cast<TForm_ExtBase *>(modalDeactivated_.data()))
         form->Activate();
     modalDeactivated_ = nullptr;
+    // Once the dialog is gone: without a window manager nobody else gives the activation back,
+    // and until then the window's keys and actions are dead.
+    QMetaObject::invokeMethod(this, [this] { TakeBackActivation(); }, Qt::QueuedConnection);
+}
+
+void TWMain::TakeBackActivation()
+{
+    if (ErrorBoxVisible || !isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    // Another window of the program that took the activation keeps it.
+    if (QApplication::activeWindow() && QApplication::activeWindow() != this)
+        return;
+    // The focus goes back to the control that had it, unless the dialog put it elsewhere.
+    if (QWidget *focused = focusWidget(); (!focused || !focused->isVisible()) && focusBeforeModal_
+        && focusBeforeModal_->isVisible() && focusBeforeModal_->window() == this)
+        focusBeforeModal_->setFocus(Qt::ActiveWindowFocusReason);
+    focusBeforeModal_ = nullptr;
+    if (QApplication::activeWindow() != this) {
+        activateWindow();
+        return; // the activation event activates the client window
+    }
+    // Active all along, but the client gave up its actions for the box.
+    QMdiSubWindow *active = mdiArea_->currentSubWindow();
+    if (auto *client = active ? qobject_cast<TWClient *>(active->widget()) : nullptr; client && !client->IsActiveClient())
+        client->Activate();
 }
 
 void TWMain::FormActivate()
@@ -827,6 +858,7 @@ void TWMain::ApplicationException(QObject *, const std::exception &error)
         throw;
     }
     ErrorBoxVisible = wasVisible;
+    QMetaObject::invokeMethod(this, [this] { TakeBackActivation(); }, Qt::QueuedConnection);
 }
 
 bool TWMain::OpenSessionWindow(TSSession *session, const QString &param)

@@ -120,6 +120,8 @@ private:
     void ApplicationStateChanged(Qt::ApplicationState state);
     void ModalBegin();
     void ModalEnd();
+    // After a dialog or box: the frame active again and the focus where it was.
+    void TakeBackActivation();
     void CloseAll();
     void DeleteSubWindow(QMdiSubWindow *window);
     void SaveSettings();
@@ -153,6 +155,7 @@ private:
     std::exception_ptr lastShownError_;
     // The form that gave the actions up when a modal loop began.
     QPointer<QWidget> modalDeactivated_;
+    QPointer<QWidget> focusBeforeModal_;
     // The client window that serves the actions now.
     QPointer<QWidget> activeClient_;
     // The start-up update check while it runs.

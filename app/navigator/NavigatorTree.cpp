@@ -1,5 +1,8 @@
 #include "app/navigator/NavigatorTree.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
 #include <QMouseEvent>
 
 namespace vx {
@@ -15,6 +18,9 @@ void TNavigatorTree::keyPressEvent(QKeyEvent *event)
 
 void TNavigatorTree::mousePressEvent(QMouseEvent *event)
 {
+    pressPosition_ = event->position().toPoint();
+    dragNode_ = event->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(pressPosition_))
+                                                  : QPersistentModelIndex();
     handlingMouse_ = true;
     QTreeView::mousePressEvent(event);
     handlingMouse_ = false;
@@ -34,8 +40,30 @@ void TNavigatorTree::mouseDoubleClickEvent(QMouseEvent *event)
         MouseDown(event);
 }
 
+void TNavigatorTree::mouseMoveEvent(QMouseEvent *event)
+{
+    if ((event->buttons() & Qt::LeftButton) && dragNode_.isValid() && dragEnabled() && model() &&
+        (model()->flags(dragNode_) & Qt::ItemIsDragEnabled) &&
+        (event->position().toPoint() - pressPosition_).manhattanLength() >= QApplication::startDragDistance()) {
+        const QModelIndex node = dragNode_;
+        dragNode_ = QPersistentModelIndex();
+        if (QMimeData *data = model()->mimeData({node})) {
+            auto *drag = new QDrag(this);
+            drag->setMimeData(data);
+            drag->exec(model()->supportedDragActions(), defaultDropAction());
+        }
+        // The drag took the release.
+        pressed_ = false;
+        if (MouseUp)
+            MouseUp(event);
+        return;
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
 void TNavigatorTree::mouseReleaseEvent(QMouseEvent *event)
 {
+    dragNode_ = QPersistentModelIndex();
     // Some styles fold on the release.
     handlingMouse_ = true;
     QTreeView::mouseReleaseEvent(event);

@@ -3,6 +3,7 @@
 // The navigator's tree view: tells the window of key presses before the tree moves, and of
 // mouse presses once the tree has taken them (the selection has then moved, or was refused).
 
+#include <QPersistentModelIndex>
 #include <QTreeView>
 
 #include <functional>
@@ -28,8 +29,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // A drag takes the pressed node, selectable or not (columns, keys and routines are not):
+    // the view's own drag would take the selected node instead.
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    QPersistentModelIndex dragNode_;
+    QPoint pressPosition_;
     bool handlingMouse_ = false;
     bool pressed_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QRandomGenerator>
 
 #include <initializer_list>
 
@@ -19,6 +20,28 @@ bool In(int k, std::initializer_list<int> kinds)
         if (each == k)
             return true;
     return false;
+}
+
+// Random for each run of the program, made at its first drag.
+const QByteArray &RunSecret()
+{
+    static const QByteArray secret = [] {
+        QByteArray bytes(32, '\0');
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        return bytes;
+    }();
+    return secret;
+}
+
+// Every byte compared, so the time taken tells nothing of the secret.
+bool SameSecret(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
 }
 
 // Nodes of two windows are one node when they show the same connection at the same place.
@@ -106,13 +129,17 @@ QByteArray TObjectDrag::Encode() const
 {
     QByteArray data;
     QDataStream stream(&data, QIODevice::WriteOnly);
-    stream << Window << FromList << Node.Kinds << Node.Path << qint32(Count);
+    stream << RunSecret() << Window << FromList << Node.Kinds << Node.Path << qint32(Count);
     return data;
 }
 
 bool TObjectDrag::Decode(const QByteArray &data, TObjectDrag &drag)
 {
     QDataStream stream(data);
+    QByteArray secret;
+    stream >> secret;
+    if (stream.status() != QDataStream::Ok || !SameSecret(secret, RunSecret()))
+        return false;
     qint32 count = 0;
     TObjectDrag result;
     stream >> result.Window >> result.FromList >> result.Node.Kinds >> result.Node.Path >> count;

@@ -1,7 +1,8 @@
 #pragma once
 
 // What a drag of a navigator node or an object-list item carries between the client windows
-// of the program, and which drops over a navigator or an object list take it. Pure.
+// of the program, and which drops over a navigator or an object list take it. Pure but for
+// the run's secret every drag carries.
 
 #include <QByteArray>
 #include <QList>
@@ -31,8 +32,9 @@ struct TObjectDrag {
     int Count = 1;         // list: the items dragged together
 
     static QString MimeType();
+    // With the run's secret: another program's data under the type does not know it.
     QByteArray Encode() const;
-    // False for data that is no such drag.
+    // False for data that is no such drag of this run.
     static bool Decode(const QByteArray &data, TObjectDrag &drag);
 };
 

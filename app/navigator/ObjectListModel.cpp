@@ -309,11 +309,19 @@ void TObjectListModel::Fill(int containerKind, const QString &databaseName, cons
         order_[i] = int(i);
 }
 
+void TObjectListModel::SortByCaption(size_t from)
+{
+    std::stable_sort(items_.begin() + qsizetype(from), items_.end(), [](const TItem &a, const TItem &b) {
+        return QString::compare(a.Caption, b.Caption, Qt::CaseSensitive) < 0;
+    });
+}
+
 void TObjectListModel::FillServer()
 {
     TCDatabases &databases = *connection_->Databases;
     for (int i = 0; i < databases.Count(); ++i)
         AddItem(kind::Database, databases.GetDatabase(i)->Name, databases.GetDatabase(i));
+    SortByCaption(0);
     if (!ToolsInNavigator)
         return;
     if (connection_->Hosts->Available())
@@ -327,6 +335,7 @@ void TObjectListModel::FillServer()
 void TObjectListModel::FillDatabase(TCDatabase *database)
 {
     // The figures come from the table list itself: no table's definition is read here.
+    // Tables and views, then routines, then events, each by caption.
     TCTables &tables = *database->Tables;
     for (int i = 0; i < tables.GetCount(); ++i) {
         TCTable *table = tables.GetTable(i);
@@ -335,17 +344,22 @@ void TObjectListModel::FillDatabase(TCDatabase *database)
                                                                  : kind::Table;
         AddItem(itemKind, table->Name, table);
     }
+    SortByCaption(0);
     if (HasRoutines(connection_->ServerVersion)) {
+        const size_t from = items_.size();
         TCRoutines &routines = *database->Routines;
         for (int i = 0; i < routines.Count(); ++i) {
             TCRoutine *routine = routines.GetRoutine(i);
             AddItem(routine->RoutineType == rtFunction ? kind::Function : kind::Procedure, routine->Name, routine);
         }
+        SortByCaption(from);
     }
     if (HasEvents(connection_->ServerVersion)) {
+        const size_t from = items_.size();
         TCEvents &events = *database->Events;
         for (int i = 0; i < events.Count(); ++i)
             AddItem(kind::Event, events.GetEvent(i)->Name, events.GetEvent(i));
+        SortByCaption(from);
     }
 }
 

@@ -34,7 +34,9 @@ public:
     TFormatSettings Formats;
 
     // Rebuilds columns and rows for the children of a navigator node of that kind, in one model
-    // reset; the sort order is dropped. Names select the database and table or view.
+    // reset; the sort order is dropped. The objects of the server and of a database come by
+    // caption, as Sort compares them, in blocks of one kind (tables and views, routines,
+    // events); a table's parts keep their order. Names select the database and table or view.
     void Fill(int containerKind, const QString &databaseName = {}, const QString &tableName = {});
     int ContainerKind() const { return containerKind_; }
 
@@ -97,6 +99,8 @@ private:
     QString Text(int column) const;
     void AddColumn(int text, bool right = false);
     void AddItem(int kind, const QString &caption, void *object);
+    // The items from that one to the last, by caption.
+    void SortByCaption(size_t from);
     void BuildColumns();
     void FillServer();
     void FillDatabase(TCDatabase *database);

@@ -94,6 +94,7 @@ void TDataBrowserPane::CreateControls()
     QWidget *pGrid = NamedPanel("PGrid", GridMinHeight, sBlob_);
     fGrid_ = new TDBMySQLGrid(pGrid);
     fGrid_->setObjectName(u"FGrid"_s);
+    WatchColumnWidths();
     fGrid_->OnSearchNotFound = [this](TFindDialog &, const QString &text) {
         if (TPPreferences *prefs = actions_.Preferences())
             MsgBox(prefs->LoadStr(533, text), prefs->LoadStr(43), MB_OK | MB_ICONINFORMATION);
@@ -147,13 +148,17 @@ void TDataBrowserPane::CreateMenus()
     connect(mGridTitle_, &QMenu::aboutToShow, this, [this] { MGridTitlePopup(); });
     connect(fGrid_, &TDBMySQLGrid::TitleMenuRequested, this, [this](const QPoint &at) { mGridTitle_->popup(at); });
     connect(fGrid_, &TDBMySQLGrid::TitleClicked, this, [this](int column) { FGridTitleClick(column); });
+    // The status bar shows the current cell, its value and the selected rows: it follows each
+    // change of them, also those that move no record (another column, a click on the shown row).
     connect(fGrid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         UpdateChartAction();
         emit SelectionChanged();
+        emit StatusChanged();
     });
     connect(fGrid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         UpdateChartAction();
         emit SelectionChanged();
+        emit StatusChanged();
     });
 }
 
@@ -185,6 +190,13 @@ void TDataBrowserPane::CreateToolBar()
     const QIcon apply = window_->style()->standardIcon(QStyle::SP_DialogApplyButton);
     fLimitApply_ = tbBrowser_->addAction(apply, QString());
     fLimitApply_->setObjectName(u"FLimitApply"_s);
+    // A page back and forth.
+    for (const auto &[name, action] : {std::pair{"tbDBPrev", "aPPrevious"}, {"tbDBNext", "aPNext"}}) {
+        QAction *paging = actions_.Client(QString::fromLatin1(action));
+        tbBrowser_->addAction(paging);
+        if (QWidget *widget = tbBrowser_->widgetForAction(paging))
+            widget->setObjectName(QString::fromLatin1(name));
+    }
     tbBrowser_->addSeparator();
     fFilterEnabled_ = checkBox("FFilterEnabled");
     fFilter_ = new QComboBox(tbBrowser_);
@@ -697,6 +709,7 @@ void TDataBrowserPane::aDDeleteRecordExecute()
     TPPreferences &prefs = *actions_.Preferences();
     if (MsgBox(prefs.LoadStr(176), prefs.LoadStr(101), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return;
+    const qint64 before = dataSet->RecordCount();
     try {
         const std::vector<TRecordId> selected = fGrid_->SelectedRecords();
         if (!selected.empty() && dataSet->CanModify()) {
@@ -709,6 +722,10 @@ void TDataBrowserPane::aDDeleteRecordExecute()
     } catch (const std::exception &error) {
         actions_.ShowException(error);
     }
+    // The rows the delete took from the table; a record only being inserted was none.
+    if (dataSet->Active())
+        CountTableRows(*dataSet, dataSet->RecordCount() - before);
+    emit StatusChanged();
     UpdateRecordActions();
     UpdatePagingActions();
 }
@@ -765,8 +782,13 @@ void TDataBrowserPane::GridGoto()
 
 void TDataBrowserPane::FGridEnter()
 {
-    if (!actions_.HasMain() || gridBound_)
+    if (!actions_.HasMain())
         return;
+    // The cell editor opening or closing: a typed value is a pending record too.
+    if (gridBound_) {
+        UpdateRowActions();
+        return;
+    }
     gridBound_ = true;
     actions_.Main(u"aDInsertRecord"_s)->OnExecute = [this] { aDInsertRecordExecute(); };
     actions_.Main(u"aDDeleteRecord"_s)->OnExecute = [this] { aDDeleteRecordExecute(); };
@@ -786,6 +808,9 @@ void TDataBrowserPane::FGridEnter()
     actions_.Main(u"aSGoto"_s)->setEnabled(true);
     actions_.Main(u"aECopyTo"_s)->OnExecute = [this] { FGridCopyToExecute(); };
     actions_.Main(u"aEPasteFrom"_s)->OnExecute = [this] { FGridPasteFromExecute(); };
+    actions_.Main(u"aDEditRecord"_s)->OnExecute = [this] { FGridEditExecute(); };
+    actions_.Main(u"aDEmpty"_s)->OnExecute = [this] { FGridEmptyExecute(); };
+    BindRowActions(true);
     if (colEnterTimer_)
         FGridColEnter();
     if (TMySQLDataSet *dataSet = fGrid_->DataSet())
@@ -807,6 +832,9 @@ void TDataBrowserPane::FGridExit()
     actions_.Main(u"aSGoto"_s)->OnExecute = nullptr;
     actions_.Main(u"aECopyTo"_s)->OnExecute = nullptr;
     actions_.Main(u"aEPasteFrom"_s)->OnExecute = nullptr;
+    actions_.Main(u"aDEditRecord"_s)->OnExecute = nullptr;
+    actions_.Main(u"aDEmpty"_s)->OnExecute = nullptr;
+    BindRowActions(false);
     for (const char *name : {"aDDeleteRecord", "aDEditRecord", "aDPostRecord"})
         actions_.Main(QString::fromLatin1(name))->setShortcuts({});
     for (const char *from : {"aEDelete", "aERename", "aDRun"}) {
@@ -848,6 +876,10 @@ void TDataBrowserPane::RestoreBrowserSettings(TCTable *table)
         return;
     fLimitEnabled_->setChecked(table->Desktop->GetLimited());
     fLimit_->setValue(table->Desktop->GetLimit());
+    // The offset is the table's own: the one its open rows came with, else none; the last
+    // table's would skip rows of this one.
+    const TMySQLTable *rows = table->DataSet.get();
+    fOffset_->setValue(rows && rows->Active() ? rows->Query().Offset : 0);
     fFilter_->clear();
     // Each at the top: the filter used last ends up first.
     for (int i = 0;; ++i) {

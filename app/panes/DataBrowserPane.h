@@ -14,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <exception>
 #include <functional>
@@ -161,6 +162,9 @@ public:
     void ApplyTexts(TPPreferences &prefs);
     // The grid's font and colours from the preferences, also while it shows rows.
     void ApplyGridLook(TPPreferences &prefs);
+    // Columns sized to their values grow with the values that come into view (never shrink).
+    void WatchColumnWidths();
+    void WidenShownColumns();
 
     // Rebuilds the grid popup's quick filters and sort items for the current cell.
     void MGridPopup();
@@ -190,6 +194,14 @@ public:
     void FGridEnter();
     void FGridExit();
     bool GridBound() const { return gridBound_; }
+    // The record actions on the grid's cell: edit it as a double-click does, set it to NULL.
+    void FGridEditExecute();
+    void FGridEmptyExecute();
+    // Whether the control is part of the blob pane; its editors post and cancel the grid's
+    // record while they have the focus, and the run key posts meanwhile.
+    bool OwnsBlobControl(const QWidget *control) const;
+    void FBlobEnter();
+    void FBlobExit();
     bool ColumnDragged = false;
     // Column state of the editor's result by position, kept while the grid shows another.
     QList<bool> ResultColumnVisible;
@@ -210,7 +222,14 @@ private:
     void CreateBlobPane();
     void UpdatePagingActions();
     void UpdateRecordActions();
+    // Post and cancel serve the grid's record while the grid or the blob pane has the focus.
+    void BindRowActions(bool bind);
+    void UpdateRowActions();
+    void PostRecord();
+    void CancelRecord();
     void SortBy(TMySQLDataSet &dataSet, const TMySQLDataSetSortRanks &ranks);
+    // The browsed table's known row count changed by this many rows.
+    void CountTableRows(const TDataSet &dataSet, qint64 change);
     void BrowserAfterOpen(TDataSet &dataSet);
     QWidget *Window() const { return window_; }
 
@@ -249,7 +268,14 @@ private:
     QPointer<TDataSet> convertDataSet_;
     QHash<QString, QList<QKeySequence>> gridShortcuts_;
     bool gridBound_ = false;
+    // The record count when an insert's post began; -1: no insert posting.
+    qint64 insertingFrom_ = -1;
+    bool blobBound_ = false;
+    QList<QKeySequence> blobRunKeys_;
     QPointer<TMySQLDataSet> gridDataSet_;
+    QSet<int> autoWidthColumns_; // sized to their values, not by the user
+    bool widenPending_ = false;
+    bool widening_ = false;
 };
 
 } // namespace vx

@@ -36,6 +36,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -190,6 +192,47 @@ void TDataBrowserPane::ApplyGridLook(TPPreferences &prefs)
     fGrid_->viewport()->update();
 }
 
+void TDataBrowserPane::WatchColumnWidths()
+{
+    // Coalesced: a jump to the end scrolls, fetches and repaints in one go.
+    const auto later = [this] {
+        if (std::exchange(widenPending_, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            widenPending_ = false;
+            WidenShownColumns();
+        });
+    };
+    connect(fGrid_->verticalScrollBar(), &QScrollBar::valueChanged, this, later);
+    TDataGridModel *model = fGrid_->GridModel();
+    connect(model, &QAbstractItemModel::rowsInserted, this, later);
+    connect(model, &QAbstractItemModel::modelReset, this, later);
+    connect(model, &QAbstractItemModel::dataChanged, this, later);
+    // A width the user gives stays.
+    connect(fGrid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!widening_)
+            autoWidthColumns_.remove(column);
+    });
+}
+
+void TDataBrowserPane::WidenShownColumns()
+{
+    TMySQLDataSet *dataSet = fGrid_->DataSet();
+    if (autoWidthColumns_.isEmpty() || !dataSet || !dataSet->Active() || !fGrid_->isVisible())
+        return;
+    const int widest = fGrid_->fontMetrics().horizontalAdvance(
+        QString(qMax(connection_ ? int(connection_->MaxDisplayWidth()) : 0, 10), u'e'));
+    QHeaderView *header = fGrid_->horizontalHeader();
+    const QScopedValueRollback guard(widening_, true);
+    for (const int column : std::as_const(autoWidthColumns_))
+        if (column < header->count() && !header->isSectionHidden(column)) {
+            // Fitted to the rows in view, then never narrower than before.
+            const int before = header->sectionSize(column);
+            fGrid_->resizeColumnToContents(column);
+            header->resizeSection(column, qMax(before, qMin(header->sectionSize(column), widest)));
+        }
+}
+
 void TDataBrowserPane::GridSetup(QObject *)
 {
     TMySQLDataSet *dataSet = fGrid_->DataSet();
@@ -302,6 +345,13 @@ void TDataBrowserPane::GridSetup(QObject *)
                 if (header->sectionSize(column) > widest)
                     header->resizeSection(column, widest);
             }
+        // The remembered widths are the fitted ones of earlier showings too: all may grow, until
+        // the user sizes one here.
+        QSet<int> shown;
+        for (int column = 0; column < columns; ++column)
+            if (!header->isSectionHidden(column))
+                shown.insert(column);
+        autoWidthColumns_ = shown;
 
         if (dataSet->Active()) {
             fGrid_->show();
@@ -401,15 +451,29 @@ void TDataBrowserPane::SQLAfterScroll(TDataSet &dataSet)
 }
 
 // The pane's editors write back here, not on their focus-out alone: a post may come first.
-void TDataBrowserPane::SQLBeforePost(TDataSet &)
+void TDataBrowserPane::SQLBeforePost(TDataSet &dataSet)
 {
     fBlob_->WriteBack();
+    insertingFrom_ = dataSet.State() == dsInsert ? dataSet.RecordCount() : -1;
 }
 
 void TDataBrowserPane::SQLAfterPost(TDataSet &dataSet)
 {
+    // A post that sent nothing adds no record.
+    if (insertingFrom_ >= 0 && dataSet.RecordCount() > insertingFrom_)
+        CountTableRows(dataSet, 1);
+    insertingFrom_ = -1;
     SQLAfterScroll(dataSet);
     UpdatePagingActions();
+}
+
+void TDataBrowserPane::CountTableRows(const TDataSet &dataSet, qint64 change)
+{
+    // The table's row count, as the status bar reports it, follows the rows this browser
+    // added or deleted.
+    auto *base = dynamic_cast<TCBaseTable *>(sight_.SelectedTable());
+    if (change != 0 && base && base->DataSet.get() == &dataSet && base->Rows >= 0)
+        base->Rows = std::max<qint64>(0, base->Rows + change);
 }
 
 void TDataBrowserPane::SQLBeforeCancel(TDataSet &) {}
@@ -624,6 +688,11 @@ void TDataBrowserPane::CreateBlobPane()
         if (fBlob_->Field())
             fBlob_->OpenEditor();
     });
+    // Post and cancel follow the record's state; no page is turned while it is edited.
+    connect(fGrid_->GridModel(), &TDataGridModel::EditStateChanged, this, [this] {
+        UpdateRowActions();
+        UpdatePagingActions();
+    });
     connect(fBlob_, &TBlobPane::CancelRequested, this, [this] {
         fGrid_->setFocus();
         fGrid_->CancelEdit();
@@ -666,6 +735,11 @@ void TDataBrowserPane::FGridColEnter()
         for (const char *name : {"aFExportCSV", "aFExportHTML", "aFExportXML", "aFExportExcel", "aFPrint"})
             enable(name, rows);
         enable("aFExportSQL", rows && dataSet->TableCount() == 1);
+        // The cell's record actions.
+        TField *cell = dataSet && dataSet->Active() ? fGrid_->SelectedField() : nullptr;
+        actions_.Main(u"aDEditRecord"_s)->setEnabled(cell);
+        actions_.Main(u"aDEmpty"_s)->setEnabled(cell && !cell->IsNull() && !cell->Required && !cell->ReadOnly
+                                                && dataSet->CanModify() && fGrid_->SelectedRecords().size() <= 1);
     }
 }
 

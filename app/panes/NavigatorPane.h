@@ -160,9 +160,11 @@ public:
     // ---- Drags and drops of objects ----
     // No other window of the program has this number: drags name their source window by it.
     quint64 WindowId() const { return windowId_; }
-    // A drag over the editor: nullopt for data that is no object drag.
-    std::optional<bool> EditorDataDragOver(const QMimeData &data);
-    void EditorDataDrop(const QMimeData &data);
+    // Whether widget is this window's navigator or object list: the source of its own drags.
+    bool IsObjectView(const QObject *widget) const;
+    // A drag over the editor: nullopt for data that is no object drag; source: the drag's.
+    std::optional<bool> EditorDataDragOver(const QMimeData &data, const QObject *source);
+    void EditorDataDrop(const QMimeData &data, const QObject *source);
     // A drag of a navigator node over the editor, and its drop.
     bool NavigatorDragOver(QObject *source) const;
     void NavigatorDrop(QObject *source);

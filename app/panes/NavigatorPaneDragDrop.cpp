@@ -129,6 +129,11 @@ bool TNavigatorPane::ObjectDragEvent(QAbstractItemView *view, QEvent *event)
         return true;
     }
     TNavigatorPane *source = PaneOfId(drag.Window);
+    // Only the program's own drags: another program's has no source here, even with our type.
+    if (!source || !source->IsObjectView(dropEvent->source())) {
+        dropEvent->ignore();
+        return true;
+    }
     const bool ontoList = view != fNavigator_;
     const QModelIndex index = view->indexAt(dropEvent->position().toPoint());
     const TDropNode selected = NodeOf(SelectedNode());
@@ -143,7 +148,7 @@ bool TNavigatorPane::ObjectDragEvent(QAbstractItemView *view, QEvent *event)
     // Entering takes any object drag: whether it may be dropped changes with the place.
     const bool accepted =
         type == QEvent::DragEnter ||
-        (source && connection_ && DropAccepted(drag, source->Connection() == connection_, ontoList, target, selected));
+        (connection_ && DropAccepted(drag, source->Connection() == connection_, ontoList, target, selected));
     if (!accepted) {
         dropEvent->ignore();
         return true;
@@ -277,22 +282,29 @@ bool TNavigatorPane::RunTransferWizard(bool transfer, TCConnection *master, cons
     return dialog->Execute();
 }
 
-std::optional<bool> TNavigatorPane::EditorDataDragOver(const QMimeData &data)
+bool TNavigatorPane::IsObjectView(const QObject *widget) const
 {
-    TObjectDrag drag;
-    if (!Decode(data, drag))
+    return widget && (widget == fNavigator_ || widget == fList_ || widget == fListIcons_);
+}
+
+std::optional<bool> TNavigatorPane::EditorDataDragOver(const QMimeData &data, const QObject *source)
+{
+    if (!data.hasFormat(TObjectDrag::MimeType()))
         return std::nullopt;
-    // Names come from this window's navigator only.
+    // Names come from this window's navigator only, by its own drag.
+    TObjectDrag drag;
+    if (source != fNavigator_ || !Decode(data, drag))
+        return false;
     const int k = drag.Node.Kind();
     return drag.Window == windowId_ && !drag.FromList &&
            ((k >= kind::Database && k <= kind::ForeignKey) || (k >= kind::View && k <= kind::SystemViewField) ||
             k == kind::Event);
 }
 
-void TNavigatorPane::EditorDataDrop(const QMimeData &data)
+void TNavigatorPane::EditorDataDrop(const QMimeData &data, const QObject *source)
 {
     TObjectDrag drag;
-    if (EditorDataDragOver(data).value_or(false) && Decode(data, drag))
+    if (EditorDataDragOver(data, source).value_or(false) && Decode(data, drag))
         InsertNodeName(drag.Node.Kind(), drag.Node.At(1), drag.Node.At(2), drag.Node.Path.last());
 }
 

@@ -90,7 +90,8 @@ void TNavigatorPane::CreateList()
     fListIcons_->setFlow(QListView::TopToBottom);
     fListIcons_->setWrapping(true);
     fListIcons_->setResizeMode(QListView::Adjust);
-    fListIcons_->setUniformItemSizes(true);
+    // Each column of the list as wide as its longest caption, not as the first one.
+    fListIcons_->setUniformItemSizes(false);
     fListIcons_->setSelectionBehavior(QAbstractItemView::SelectRows);
     fListIcons_->setEditTriggers(QAbstractItemView::EditKeyPressed);
     fListIcons_->setModel(listModel_);

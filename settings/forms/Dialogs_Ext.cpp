@@ -9,6 +9,7 @@
 #include <QPageRanges>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -113,15 +114,19 @@ QString CodePageToEncoding(unsigned codePage)
 
 namespace {
 
-// "description|*.a;*.b|..." as Qt's "description (*.a *.b)" filters.
+// "description|*.a;*.b|..." as Qt's "description (*.a *.b)" filters. A description that
+// already ends in its patterns ("CSV document (*.csv)") gets them once, in Qt's notation.
 QStringList NameFilters(const QString &filter)
 {
+    static const QRegularExpression shownPatterns(u"\\s*\\([^()]*\\*[^()]*\\)\\s*$"_s);
     QStringList result;
     const QStringList parts = filter.split(u'|');
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        description.remove(shownPatterns);
         QString patterns = parts[i + 1];
         patterns.replace(u';', u' ');
-        result.append(u"%1 (%2)"_s.arg(parts[i], patterns.simplified()));
+        result.append(u"%1 (%2)"_s.arg(description, patterns.simplified()));
     }
     return result;
 }

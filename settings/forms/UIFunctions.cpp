@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -455,6 +456,24 @@ QString GetFileTypeDescription(const QString &extension, TPPreferences *preferen
         return text;
     }
     return {};
+}
+
+// ---- the desktop's fonts --------------------------------------------------------------------
+
+TDesktopFonts DesktopFonts()
+{
+    TDesktopFonts fonts = GenericDesktopFonts();
+    const auto take = [](QFontDatabase::SystemFont which, TPFont &font) {
+        const QFont system = QFontDatabase::systemFont(which);
+        if (!system.family().isEmpty())
+            font.Name = system.family();
+        // A font sized in pixels has no point size: the default size stays.
+        if (system.pointSize() > 0)
+            font.Size = system.pointSize();
+    };
+    take(QFontDatabase::GeneralFont, fonts.General);
+    take(QFontDatabase::FixedFont, fonts.Fixed);
+    return fonts;
 }
 
 // ---- numbers with digit grouping ------------------------------------------------------------------

@@ -151,6 +151,10 @@ void SetToolBarHints(QToolBar *toolBar);
 // The description of a file type (extension without the dot) for file dialog filters: the
 // system's MIME type comment when it knows the extension, else a language text.
 QString GetFileTypeDescription(const QString &extension, TPPreferences *preferences = nullptr);
+
+// The desktop's general and fixed-pitch fonts (family and point size), for the default fonts of
+// the preferences; the generic ones where the desktop gives no name.
+TDesktopFonts DesktopFonts();
 // The system's MIME look-up can be switched off, so results do not depend on the machine.
 void SetFileTypeLookup(bool useMimeDatabase);
 

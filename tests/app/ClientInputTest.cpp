@@ -29,6 +29,7 @@
 #include <QStatusBar>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTimer>
@@ -604,6 +605,59 @@ TEST_F(ClientInputTest, TheNavigatorListsTablesByNameAndFollowsTheEditor)
     Press(Qt::Key_F5);
     QTest::qWait(100);
     EXPECT_EQ(tables(), u"a,a2,b,c,t"_s);
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+// The real error box, closed by its key: the window's keys and actions work again at once, with
+// the focus where it was; no click in the window is needed.
+TEST_F(ClientInputTest, AfterAnErrorBoxTheWindowTakesKeysWithoutAClick)
+{
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    client->Navigator()->SelectNode(kind::Database, db_);
+    Press(Qt::Key_F8);
+    ASSERT_EQ(client->GetView(), vwSQLEditor);
+    QWidget *memo = client->SQLEditor()->Memo();
+    QStringList shown;
+    const auto closeBoxByKey = [&](Qt::Key key) {
+        test::WhenShown<QMessageBox>([&shown, key](QMessageBox *box) {
+            shown << box->text();
+            QTest::keyClick(box, key);
+        });
+    };
+    closeBoxByKey(Qt::Key_Escape);
+    TypeAndRun(client, u"SELEC 1"_s);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(u"1064"_s)) << shown[0].toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(QApplication::activeWindow(), main_.get());
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+    EXPECT_TRUE(client->IsActiveClient());
+    for (const char *name : {"aDRun", "aVObjectBrowser", "aVSQLEditor", "aVSQLLog"})
+        EXPECT_TRUE(Action(QString::fromLatin1(name))->isEnabled()) << name;
+
+    // Keys only: the text replaced, F9 runs it.
+    Press(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Focused(), u"SELECT id FROM t WHERE id < 4"_s);
+    Press(Qt::Key_F9);
+    QTest::qWait(100);
+    EXPECT_EQ(shown.size(), 1);
+    TMySQLDataSet *result = client->SQLEditor()->ResultDataSet();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->RecordCount(), 3);
+
+    // Again with Enter, and the first key after it goes to the views: F6.
+    closeBoxByKey(Qt::Key_Return);
+    TypeAndRun(client, u"SELEC 2"_s);
+    ASSERT_EQ(shown.size(), 2);
+    QTest::qWait(100);
+    Press(Qt::Key_F6);
+    EXPECT_EQ(client->GetView(), vwObjectBrowser);
 }
 
 } // namespace

@@ -159,26 +159,30 @@ TEST(ClientStatusBarTest, PanelWidthsFollowTextsAndFont)
     EXPECT_EQ(bar.objectName(), u"StatusBar"_s);
     // Each is wide enough for its sample text.
     const QFontMetrics metrics = bar.Panel(2)->fontMetrics();
-    EXPECT_GE(bar.Panel(1)->minimumWidth(), metrics.horizontalAdvance(u"9999 (999999999)"_s) + 15);
-    EXPECT_GE(bar.Panel(2)->minimumWidth(), metrics.horizontalAdvance(u"9999 of 999999999 Object(s)"_s) + 15);
-    EXPECT_GE(bar.Panel(4)->minimumWidth(), metrics.horizontalAdvance(u"Idle: 00:00:00"_s) + 15);
-    EXPECT_EQ(bar.Panel(1)->minimumWidth(), bar.Panel(1)->maximumWidth());
+    EXPECT_GE(bar.Panel(1)->sizeHint().width(), metrics.horizontalAdvance(u"9999 (999999999)"_s) + 15);
+    EXPECT_GE(bar.Panel(2)->sizeHint().width(), metrics.horizontalAdvance(u"9999 of 999999999 Object(s)"_s) + 15);
+    EXPECT_GE(bar.Panel(4)->sizeHint().width(), metrics.horizontalAdvance(u"Idle: 00:00:00"_s) + 15);
+    // Short of room a panel gives way as far as its own text allows.
+    bar.SetPanelText(1, u"1 (2)"_s);
+    EXPECT_LE(bar.Panel(1)->minimumSizeHint().width(), metrics.horizontalAdvance(u"1 (2)"_s) + 15);
+    EXPECT_GE(bar.Panel(1)->minimumSizeHint().width(), metrics.horizontalAdvance(u"1 (2)"_s));
+    bar.SetPanelText(1, {});
 
     // Longer language texts make their panels wider once applied.
-    const int idleWidth = bar.Panel(4)->minimumWidth();
+    const int idleWidth = bar.Panel(4)->sizeHint().width();
     bar.Text = [](int number, const QString &p1, const QString &p2) {
         return number == 518 ? u"Untätig seit langer Zeit"_s : LoadStr(nullptr, number, p1, p2);
     };
     bar.ApplyTexts();
-    EXPECT_GT(bar.Panel(4)->minimumWidth(), idleWidth);
-    EXPECT_GE(bar.Panel(4)->minimumWidth(), metrics.horizontalAdvance(u"Untätig seit langer Zeit: 00:00:00"_s) + 15);
+    EXPECT_GT(bar.Panel(4)->sizeHint().width(), idleWidth);
+    EXPECT_GE(bar.Panel(4)->sizeHint().width(), metrics.horizontalAdvance(u"Untätig seit langer Zeit: 00:00:00"_s) + 15);
 
     // A larger font widens them all.
-    const int countWidth = bar.Panel(2)->minimumWidth();
+    const int countWidth = bar.Panel(2)->sizeHint().width();
     QFont font = bar.font();
     font.setPointSizeF(font.pointSizeF() * 2);
     bar.setFont(font);
-    EXPECT_GT(bar.Panel(2)->minimumWidth(), countWidth);
+    EXPECT_GT(bar.Panel(2)->sizeHint().width(), countWidth);
 
     // Panel 5: the grip's room, shown only in the normal state.
     bar.resize(800, 30);

@@ -35,6 +35,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QMdiArea>
@@ -556,6 +557,40 @@ TEST_F(ClientWindowTest, TheLogOffersEmptyWithoutASelectionAndSavesItAll)
 
     empty->trigger();
     EXPECT_EQ(log->LineCount(), 0);
+}
+
+// Tiled through the Window menu, each window's status bar shows its panels' texts whole.
+TEST_F(ClientWindowTest, TiledWindowsShowTheirStatusTextsWhole)
+{
+    test::Boxes boxes;
+    TSSession *session = AddSession(u"tiles"_s);
+    QList<TWClient *> clients;
+    for (int i = 0; i < 2; ++i) {
+        clients.append(OpenActive(session));
+        ASSERT_NE(clients.last(), nullptr);
+    }
+    for (const char *tile : {"aWTileVertical", "aWTileHorizontal"}) {
+        SCOPED_TRACE(tile);
+        ChooseMenuEntry(QString::fromLatin1(tile));
+        QTest::qWait(50);
+        for (TWClient *client : clients) {
+            client->UpdateStatusBar();
+            QCoreApplication::processEvents();
+            const QRect bar = client->Status()->rect();
+            for (int panel = 1; panel < TClientStatusBar::PanelCount - 1; ++panel) {
+                QLabel *label = client->Status()->Panel(panel);
+                if (label->text().isEmpty())
+                    continue;
+                SCOPED_TRACE(label->text().toStdString());
+                EXPECT_TRUE(label->isVisible());
+                EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()));
+                EXPECT_GE(label->contentsRect().height(), label->fontMetrics().height());
+                EXPECT_TRUE(bar.contains(label->geometry())) << "inside the bar";
+            }
+        }
+        main_->grab().save(u"/tmp/rest67_%1.png"_s.arg(QString::fromLatin1(tile)));
+    }
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -531,3 +531,43 @@ TEST_F(DataBrowserTest, TheMainWindowsEditAndSearchActionsReachTheFocusedGrid)
 
 } // namespace
 } // namespace vx
+
+namespace vx {
+namespace {
+
+// Columns sized to the first rows grow once longer values come into view (Ctrl+End), as far as
+// the values need.
+TEST_F(DataBrowserTest, ColumnsWidenForTheValuesThatComeIntoView)
+{
+    test::Boxes boxes;
+    side_.Query(u"CREATE TABLE `%1`.w (id BIGINT PRIMARY KEY, d DATETIME NULL)"_s.arg(db_));
+    QStringList rows;
+    for (int id = 1; id < 300; ++id)
+        rows << u"(%1, NULL)"_s.arg(id);
+    rows << u"(9876543210123, '2026-12-16 23:59:58')"_s;
+    side_.Query(u"INSERT INTO `%1`.w VALUES "_s.arg(db_) + rows.join(u','));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    ASSERT_NE(BrowseAll(client, u"w"_s), nullptr);
+    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
+    QHeaderView *header = grid->horizontalHeader();
+    QFont bold = grid->font();
+    bold.setBold(true);
+    const int idWidth = QFontMetrics(bold).horizontalAdvance(u"9876543210123"_s);
+    const int dateWidth = grid->fontMetrics().horizontalAdvance(u"2026-12-16 23:59:58"_s);
+    ASSERT_LT(header->sectionSize(0), idWidth);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QTest::qWait(100);
+    EXPECT_GT(header->sectionSize(0), idWidth);
+    EXPECT_GT(header->sectionSize(1), dateWidth);
+    // Back at the top they stay as wide.
+    const int wide = header->sectionSize(0);
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    QTest::qWait(100);
+    EXPECT_EQ(header->sectionSize(0), wide);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace vx

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QSet>
 
 namespace {
@@ -162,6 +164,18 @@ TEST(ObjectDrag, DropsAreTakenAsTheAcceptanceTablesSay)
     }
     TObjectDrag read;
     EXPECT_FALSE(TObjectDrag::Decode(QByteArray("no drag"), read));
+    // Another program's data under the type: without this run's secret, or with another one.
+    TObjectDrag drag;
+    drag.Window = 1;
+    drag.Node = Table(u"shop"_s, u"orders"_s);
+    for (const QByteArray &secret : {QByteArray(), QByteArray(32, 'x'), drag.Encode().mid(4, 31)}) {
+        QByteArray forged;
+        QDataStream stream(&forged, QIODevice::WriteOnly);
+        if (!secret.isNull())
+            stream << secret;
+        stream << drag.Window << drag.FromList << drag.Node.Kinds << drag.Node.Path << qint32(1);
+        EXPECT_FALSE(TObjectDrag::Decode(forged, read));
+    }
 }
 
 } // namespace

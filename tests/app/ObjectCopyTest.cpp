@@ -22,15 +22,21 @@
 
 #include <QAbstractItemView>
 #include <QClipboard>
+#include <QDataStream>
 #include <QDropEvent>
 #include <QItemSelectionModel>
+#include <QMdiArea>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
+#include <optional>
 
 namespace vx {
 namespace {
@@ -147,8 +153,8 @@ protected:
         return std::unique_ptr<QMimeData>(indexes.first().model()->mimeData(indexes));
     }
 
-    // Moves the drag over the point of the widget and drops it there when it is taken; whether
-    // it was taken.
+    // Data dropped from outside the program (no drag of ours runs): moved over the point of the
+    // widget and dropped there when it is taken; whether it was taken.
     static bool DropAt(QWidget *widget, const QPoint &point, const QMimeData *data)
     {
         QDragEnterEvent enter(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
@@ -162,11 +168,71 @@ protected:
         QCoreApplication::processEvents();
         return drop.isAccepted();
     }
-    static bool DropOnNode(TWClient *client, const QModelIndex &node, const QMimeData *data)
+    static QPoint PointOf(QTreeView *tree, const QModelIndex &node)
+    {
+        tree->scrollTo(node);
+        return tree->visualRect(node).center();
+    }
+
+    // Sees whether a drop on the widget is taken: the widget's own handling runs first.
+    class DropWatch : public QObject {
+    public:
+        explicit DropWatch(QWidget *widget) : widget_(widget) { widget->installEventFilter(this); }
+        std::optional<bool> Taken;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (watched != widget_ || event->type() != QEvent::Drop || inside_)
+                return false;
+            inside_ = true;
+            QCoreApplication::sendEvent(widget_, event);
+            inside_ = false;
+            Taken = event->isAccepted();
+            return true;
+        }
+
+    private:
+        QWidget *widget_;
+        bool inside_ = false;
+    };
+
+    // A drag as the user makes it with the mouse: pressed on the point of the view, moved past
+    // the start distance, over to where to says on the target and let go there. Whether the
+    // drop was taken; nullopt when no drag reached the target.
+    static std::optional<bool> Drag(QAbstractItemView *view, const QPoint &from, QWidget *target,
+                                    const std::function<QPoint()> &to)
+    {
+        DropWatch watch(target);
+        QWidget *viewport = view->viewport();
+        bool ran = false;
+        // Runs inside the drag's own loop, once the drag has started.
+        QTimer::singleShot(0, target, [&] {
+            ran = true;
+            const QPoint point = to();
+            QTest::mouseMove(target, point - QPoint(1, 0));
+            QTest::mouseMove(target, point);
+            QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, point);
+        });
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(viewport, from + QPoint(4, 2));
+        QTest::mouseMove(viewport, from + QPoint(40, 12));
+        // What the drop leaves for later (questions, the wizard).
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ran);
+        return watch.Taken;
+    }
+    // A navigator node dragged onto a node of the same or another window's navigator.
+    static std::optional<bool> DragNode(TWClient *client, const QStringList &node, TWClient *onto,
+                                        const QStringList &target)
     {
         QTreeView *tree = client->Navigator()->Tree();
-        tree->scrollTo(node);
-        return DropAt(tree->viewport(), tree->visualRect(node).center(), data);
+        const QModelIndex index = Node(client, node);
+        EXPECT_TRUE(index.isValid());
+        QTreeView *targetTree = onto->Navigator()->Tree();
+        return Drag(tree, PointOf(tree, index), targetTree->viewport(),
+                    [onto, targetTree, target] { return PointOf(targetTree, Node(onto, target)); });
     }
 
     void DropAfter(const QString &database) { dropAfter_.append(database); }
@@ -310,7 +376,7 @@ TEST_F(ObjectCopyTest, ColumnsRoutinesAndDatabasesPaste)
     EXPECT_EQ(Tables(db.Name() + u"_copy"_s), QStringList{u"t"_s});
 }
 
-TEST_F(ObjectCopyTest, DropsInOneSessionCopyAndAskBeforeTheyReplace)
+TEST_F(ObjectCopyTest, DragsInOneSessionCopyAndAskBeforeTheyReplace)
 {
     test::TestDatabase source, existing, empty;
     side_.Query(u"CREATE TABLE `%1`.orders (id INT, note TEXT)"_s.arg(source.Name()));
@@ -322,19 +388,18 @@ TEST_F(ObjectCopyTest, DropsInOneSessionCopyAndAskBeforeTheyReplace)
     side_.Query(u"CREATE TABLE `%1`.other (x INT)"_s.arg(existing.Name()));
     TWClient *client = OpenClient(u"Drops"_s);
     ASSERT_NE(client, nullptr);
+    const QStringList orders = {source.Name(), u"orders"_s};
 
     // A table onto a database node of the same session.
-    std::unique_ptr<QMimeData> table = DragOf({Node(client, {source.Name(), u"orders"_s})});
-    ASSERT_NE(table, nullptr);
-    EXPECT_TRUE(DropOnNode(client, Node(client, {empty.Name()}), table.get()));
+    EXPECT_EQ(DragNode(client, orders, client, {empty.Name()}), true);
     EXPECT_EQ(Count(empty.Name(), u"orders"_s), u"1"_s);
     // Not onto its own database.
-    EXPECT_FALSE(DropOnNode(client, Node(client, {source.Name()}), table.get()));
+    EXPECT_NE(DragNode(client, orders, client, {source.Name()}), true);
 
     // Onto a name that is taken: No keeps both, Yes replaces.
     {
         Answers answers({IDNO});
-        EXPECT_TRUE(DropOnNode(client, Node(client, {existing.Name()}), table.get()));
+        EXPECT_EQ(DragNode(client, orders, client, {existing.Name()}), true);
         ASSERT_EQ(answers.questions.size(), 1);
         EXPECT_EQ(answers.questions.first(), main_->Preferences().LoadStr(700, u"orders"_s));
         EXPECT_EQ(Count(existing.Name(), u"orders"_s), u"2"_s);
@@ -342,16 +407,15 @@ TEST_F(ObjectCopyTest, DropsInOneSessionCopyAndAskBeforeTheyReplace)
     }
     {
         Answers answers({IDYES});
-        EXPECT_TRUE(DropOnNode(client, Node(client, {existing.Name()}), table.get()));
+        EXPECT_EQ(DragNode(client, orders, client, {existing.Name()}), true);
         EXPECT_EQ(answers.questions.size(), 1);
         EXPECT_EQ(Count(existing.Name(), u"orders"_s), u"1"_s);
     }
 
     // A column onto another table, not onto its own.
-    std::unique_ptr<QMimeData> column = DragOf({Node(client, {source.Name(), u"orders"_s, u"note"_s})});
-    ASSERT_NE(column, nullptr);
-    EXPECT_FALSE(DropOnNode(client, Node(client, {source.Name(), u"orders"_s}), column.get()));
-    EXPECT_TRUE(DropOnNode(client, Node(client, {existing.Name(), u"other"_s}), column.get()));
+    const QStringList note = {source.Name(), u"orders"_s, u"note"_s};
+    EXPECT_NE(DragNode(client, note, client, orders), true);
+    EXPECT_EQ(DragNode(client, note, client, {existing.Name(), u"other"_s}), true);
     EXPECT_EQ(side_.Value(u"SELECT GROUP_CONCAT(column_name ORDER BY ordinal_position) FROM information_schema.columns "
                           "WHERE table_schema = '%1' AND table_name = 'other'"_s.arg(existing.Name())),
               u"x,note"_s);
@@ -359,10 +423,9 @@ TEST_F(ObjectCopyTest, DropsInOneSessionCopyAndAskBeforeTheyReplace)
     // A column onto a table that has one of its name and whose definition was not read yet:
     // asked all the same, and No keeps the column.
     {
-        std::unique_ptr<QMimeData> id = DragOf({Node(client, {source.Name(), u"orders"_s, u"id"_s})});
-        ASSERT_NE(id, nullptr);
         Answers answers({IDNO});
-        EXPECT_TRUE(DropOnNode(client, Node(client, {existing.Name(), u"orders"_s}), id.get()));
+        EXPECT_EQ(DragNode(client, {source.Name(), u"orders"_s, u"id"_s}, client, {existing.Name(), u"orders"_s}),
+                  true);
         ASSERT_EQ(answers.questions.size(), 1);
         EXPECT_EQ(answers.questions.first(), main_->Preferences().LoadStr(701, u"id"_s));
         EXPECT_EQ(side_.Value(u"SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = '%1' "
@@ -371,23 +434,29 @@ TEST_F(ObjectCopyTest, DropsInOneSessionCopyAndAskBeforeTheyReplace)
     }
 
     // A procedure from the list onto a database node.
-    FocusNode(client, kind::Database, source.Name());
-    ASSERT_TRUE(SelectItems(client, kind::Database, source.Name(), {}, {u"p"_s}, kind::Procedure));
-    std::unique_ptr<QMimeData> procedure = DragOf(client->Navigator()->ListView()->selectionModel()->selectedRows());
-    ASSERT_NE(procedure, nullptr);
-    EXPECT_TRUE(DropOnNode(client, Node(client, {empty.Name()}), procedure.get()));
+    QTreeView *tree = client->Navigator()->Tree();
+    const auto dragItems = [&](const QStringList &captions, int itemKind, const QStringList &target) {
+        EXPECT_TRUE(SelectItems(client, kind::Database, source.Name(), {}, captions, itemKind));
+        QAbstractItemView *list = client->Navigator()->ListView();
+        const QModelIndex item = list->selectionModel()->selectedRows().first();
+        return Drag(list, list->visualRect(item).center(), tree->viewport(),
+                    [&] { return PointOf(tree, Node(client, target)); });
+    };
+    EXPECT_EQ(dragItems({u"p"_s}, kind::Procedure, {empty.Name()}), true);
     EXPECT_EQ(side_.Value(u"SELECT COUNT(*) FROM information_schema.routines WHERE routine_schema = '%1' "
                           "AND routine_name = 'p'"_s.arg(empty.Name())),
               u"1"_s);
 
     // Several list items are no drag that anything takes.
-    ASSERT_TRUE(SelectItems(client, kind::Database, source.Name(), {}, {u"orders"_s, u"more"_s}, kind::Table));
-    std::unique_ptr<QMimeData> several = DragOf(client->Navigator()->ListView()->selectionModel()->selectedRows());
-    ASSERT_NE(several, nullptr);
-    EXPECT_FALSE(DropOnNode(client, Node(client, {empty.Name()}), several.get()));
+    {
+        Answers answers;
+        EXPECT_NE(dragItems({u"orders"_s, u"more"_s}, kind::Table, {empty.Name()}), true);
+        EXPECT_TRUE(answers.questions.isEmpty());
+        EXPECT_EQ(Tables(empty.Name()), QStringList{u"orders"_s});
+    }
 }
 
-TEST_F(ObjectCopyTest, DropsOpenTheTransferWizardWithEveryPreset)
+TEST_F(ObjectCopyTest, DragsOpenTheTransferWizardWithEveryPreset)
 {
     test::TestDatabase source, target;
     side_.Query(u"CREATE TABLE `%1`.orders (id INT)"_s.arg(source.Name()));
@@ -404,22 +473,22 @@ TEST_F(ObjectCopyTest, DropsOpenTheTransferWizardWithEveryPreset)
     TWClient *second = OpenClient(u"Slave"_s);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
+    // Side by side, as the user drags from one to the other.
+    main_->MdiArea()->tileSubWindows();
+    QCoreApplication::processEvents();
 
     // From another session's window: transfer, both sides preset.
-    std::unique_ptr<QMimeData> table = DragOf({Node(first, {source.Name(), u"orders"_s})});
-    ASSERT_NE(table, nullptr);
-    EXPECT_TRUE(DropOnNode(second, Node(second, {target.Name()}), table.get()));
+    EXPECT_EQ(DragNode(first, {source.Name(), u"orders"_s}, second, {target.Name()}), true);
     // A table onto a table in one session: synchronisation, though the last run transferred.
-    std::unique_ptr<QMimeData> own = DragOf({Node(second, {source.Name(), u"orders"_s})});
-    EXPECT_TRUE(DropOnNode(second, Node(second, {target.Name(), u"orders"_s}), own.get()));
+    EXPECT_EQ(DragNode(second, {source.Name(), u"orders"_s}, second, {target.Name(), u"orders"_s}), true);
     // A list item of another session onto a database's list.
     FocusNode(second, kind::Database, target.Name());
     ASSERT_TRUE(SelectItems(first, kind::Database, source.Name(), {}, {u"orders"_s}, kind::Table));
-    std::unique_ptr<QMimeData> item = DragOf(first->Navigator()->ListView()->selectionModel()->selectedRows());
-    ASSERT_NE(item, nullptr);
-    QAbstractItemView *list = second->Navigator()->ListView();
-    EXPECT_TRUE(
-        DropAt(list->viewport(), QPoint(list->viewport()->width() - 5, list->viewport()->height() - 5), item.get()));
+    QAbstractItemView *from = first->Navigator()->ListView();
+    QWidget *onto = second->Navigator()->ListView()->viewport();
+    EXPECT_EQ(Drag(from, from->visualRect(from->selectionModel()->selectedRows().first()).center(), onto,
+                   [onto] { return QPoint(onto->width() - 5, onto->height() - 5); }),
+              true);
 
     ASSERT_EQ(calls.size(), 3);
     const struct {
@@ -444,20 +513,103 @@ TEST_F(ObjectCopyTest, DropsOpenTheTransferWizardWithEveryPreset)
     EXPECT_EQ(Count(target.Name(), u"orders"_s), u"0"_s);
 }
 
-TEST_F(ObjectCopyTest, ANavigatorNodeDroppedIntoTheEditorInsertsItsQuotedName)
+// Drops of the object type that no drag of this program made: another program's, which knows
+// the type, the window's small number and the names, or even the bytes of one of our drags.
+TEST_F(ObjectCopyTest, AnotherProgramsObjectDropsRunNothingAndAskNothing)
+{
+    test::TestDatabase source, existing, empty;
+    side_.Query(u"CREATE TABLE `%1`.orders (id INT)"_s.arg(source.Name()));
+    side_.Query(u"INSERT INTO `%1`.orders VALUES (1)"_s.arg(source.Name()));
+    side_.Query(u"CREATE TABLE `%1`.orders (id INT)"_s.arg(existing.Name()));
+    side_.Query(u"INSERT INTO `%1`.orders VALUES (2), (3)"_s.arg(existing.Name()));
+    test::ScriptedDialogGuard<TTransferDialog> wizard(u"DTransfer"_s, [](TTransferDialog &, int) { return true; });
+    TWClient *client = OpenClient(u"Forged"_s);
+    ASSERT_NE(client, nullptr);
+    TNavigatorPane *pane = client->Navigator();
+
+    const auto forged = [&](bool fromList) {
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream << pane->WindowId() << fromList << QList<int>{kind::Server, kind::Database, kind::Table}
+               << QStringList{u"Forged"_s, source.Name(), u"orders"_s} << qint32(1);
+        auto data = std::make_unique<QMimeData>();
+        data->setData(u"application/x-vellomarix-object-drag"_s, bytes);
+        return data;
+    };
+    std::vector<std::unique_ptr<QMimeData>> drags;
+    drags.push_back(forged(false));
+    drags.push_back(forged(true));
+    drags.push_back(DragOf({Node(client, {source.Name(), u"orders"_s})})); // our bytes, not our drag
+    ASSERT_NE(drags.back(), nullptr);
+
+    QStringList statements;
+    TMySQLMonitor *monitor = client->Connection()->Monitor.get();
+    const auto shown = monitor->OnMonitor;
+    monitor->OnMonitor = [&statements, shown](TMySQLConnection *connection, const QString &text) {
+        statements.append(text);
+        if (shown)
+            shown(connection, text);
+    };
+    Answers answers({IDYES, IDYES, IDYES});
+    QTreeView *tree = pane->Tree();
+    // The list item of a database of that name, in the server's or a database's list.
+    const auto dropOnItem = [&](int nodeKind, const QString &database, const QString &caption, const QMimeData *data) {
+        FocusNode(client, nodeKind, database);
+        QAbstractItemView *list = pane->ListView();
+        QCoreApplication::processEvents();
+        for (int row = 0; row < pane->ListModel()->rowCount(); ++row)
+            if (pane->ListModel()->Caption(row) == caption)
+                return DropAt(list->viewport(), list->visualRect(pane->ListModel()->index(row, 0)).center(), data);
+        ADD_FAILURE() << "no item " << caption.toStdString();
+        return false;
+    };
+    for (size_t i = 0; i < drags.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QMimeData *data = drags[i].get();
+        for (const QStringList &node : {QStringList{empty.Name()}, QStringList{existing.Name()},
+                                        QStringList{existing.Name(), u"orders"_s}}) {
+            SCOPED_TRACE(node.join(u'.').toStdString());
+            EXPECT_FALSE(DropAt(tree->viewport(), PointOf(tree, Node(client, node)), data));
+        }
+        EXPECT_FALSE(dropOnItem(kind::Server, {}, existing.Name(), data));
+        EXPECT_FALSE(dropOnItem(kind::Server, {}, empty.Name(), data));
+        EXPECT_FALSE(dropOnItem(kind::Database, existing.Name(), u"orders"_s, data));
+        EXPECT_FALSE(DropAt(pane->ListView()->viewport(), QPoint(3, pane->ListView()->viewport()->height() - 3), data));
+        // Nor into the editor as a name.
+        client->SetView(vwSQLEditor);
+        QCoreApplication::processEvents();
+        TSQLMemo *editor = client->SQLEditor()->Memo();
+        editor->setText(u"SELECT 1"_s);
+        DropAt(editor->viewport(), QPoint(2, 2), data);
+        EXPECT_EQ(editor->text(), u"SELECT 1"_s);
+        client->SetView(vwObjectBrowser);
+        QCoreApplication::processEvents();
+    }
+    monitor->OnMonitor = shown;
+    EXPECT_TRUE(answers.questions.isEmpty()) << answers.questions.join(u'\n').toStdString();
+    EXPECT_EQ(wizard.Calls(), 0);
+    for (const QString &statement : std::as_const(statements))
+        EXPECT_FALSE(statement.contains(u"CREATE"_s) || statement.contains(u"DROP"_s) ||
+                     statement.contains(u"INSERT"_s))
+            << statement.toStdString();
+    EXPECT_TRUE(Tables(empty.Name()).isEmpty());
+    EXPECT_EQ(Count(existing.Name(), u"orders"_s), u"2"_s);
+}
+
+TEST_F(ObjectCopyTest, ANavigatorNodeDraggedIntoTheEditorInsertsItsQuotedName)
 {
     test::TestDatabase db;
-    side_.Query(u"CREATE TABLE `%1`.`we``ird` (a INT)"_s.arg(db.Name()));
-    TWClient *client = OpenClient(u"Editor"_s);
+    side_.Query(u"CREATE TABLE `%1`.t (`we``ird` INT)"_s.arg(db.Name()));
+    TWClient *client = OpenInEditor(AddSession(u"Editor"_s));
     ASSERT_NE(client, nullptr);
-    client->SetView(vwSQLEditor);
-    QCoreApplication::processEvents();
     TSQLMemo *editor = client->SQLEditor()->Memo();
     editor->setText(u"SELECT * FROM ;"_s);
     editor->setCursorPosition(0, 14);
-    std::unique_ptr<QMimeData> table = DragOf({Node(client, {db.Name(), u"we`ird"_s})});
-    ASSERT_NE(table, nullptr);
-    EXPECT_TRUE(DropAt(editor->viewport(), QPoint(2, 2), table.get()));
+    QTreeView *tree = client->Navigator()->Tree();
+    // A column: a node the navigator does not select, so the editor stays in sight.
+    const QModelIndex column = Node(client, {db.Name(), u"t"_s, u"we`ird"_s});
+    ASSERT_TRUE(column.isValid());
+    EXPECT_EQ(Drag(tree, PointOf(tree, column), editor->viewport(), [] { return QPoint(2, 2); }), true);
     EXPECT_TRUE(editor->text().contains(u"`we``ird`"_s)) << editor->text().toStdString();
 }
 

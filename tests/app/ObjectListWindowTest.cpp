@@ -154,6 +154,48 @@ TEST_F(ObjectListWindowTest, TheReportShowsTheTableListAndSortsOrdinallyByAHeade
     EXPECT_EQ(boxes.texts, QStringList{});
 }
 
+// Each rebuild shows the objects by caption, code unit by code unit as the header click sorts:
+// tables and views, then routines, then events.
+TEST_F(ObjectListWindowTest, EveryRebuildListsTheObjectsByCaption)
+{
+    Boxes boxes;
+    test::SideConnection side;
+    const test::TestDatabase database, other;
+    const QString db = database.Name();
+    for (const char *name : {"zeta", "Mid", "alpha", "omega", "beta", "kappa", "gamma"})
+        side.Query(u"CREATE TABLE %1.`%2` (a INT) ENGINE=InnoDB"_s.arg(db, QLatin1String(name)));
+    side.Query(u"CREATE VIEW %1.delta AS SELECT a FROM %1.alpha"_s.arg(db));
+    side.Query(u"CREATE PROCEDURE %1.p_late() BEGIN END"_s.arg(db));
+    side.Query(u"CREATE FUNCTION %1.f_early() RETURNS INT RETURN 1"_s.arg(db));
+    side.Query(u"CREATE EVENT %1.nightly ON SCHEDULE EVERY 1 DAY DISABLE DO SET @a = 1"_s.arg(db));
+    side.Query(u"CREATE EVENT %1.hourly ON SCHEDULE EVERY 1 HOUR DISABLE DO SET @a = 1"_s.arg(db));
+    const QStringList sorted{u"Mid"_s,   u"alpha"_s, u"beta"_s,   u"delta"_s,  u"gamma"_s,  u"kappa"_s,
+                             u"omega"_s, u"zeta"_s,  u"f_early"_s, u"p_late"_s, u"hourly"_s, u"nightly"_s};
+
+    TWClient *client = Open(AddSession(u"Sorted"_s));
+    ASSERT_NE(client, nullptr) << boxes.texts.join(u'\n').toStdString();
+    Activate(client);
+    Go(client, db);
+    ASSERT_EQ(client->Navigator()->ListKind(), kind::Database);
+    EXPECT_EQ(Shown(client, 0), sorted);
+    EXPECT_EQ(client->Navigator()->ListModel()->SortColumn(), -1);
+
+    // Sorted by another column, then away and back: the rebuild orders by caption again.
+    QHeaderView *header = Report(client)->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+    EXPECT_EQ(client->Navigator()->ListModel()->SortColumn(), 1);
+    Go(client, other.Name());
+    Go(client, db);
+    EXPECT_EQ(Shown(client, 0), sorted);
+    // F5 reads the lists again.
+    client->Navigator()->ListView()->setFocus();
+    QTest::keyClick(client->Navigator()->ListView(), Qt::Key_F5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Shown(client, 0), sorted);
+    EXPECT_EQ(boxes.texts, QStringList{});
+}
+
 TEST_F(ObjectListWindowTest, WidthsStayAcrossDatabasesAndComeBackAfterATable)
 {
     Boxes boxes;
@@ -516,6 +558,53 @@ TEST_F(ObjectListWindowTest, ThePopupsGroupImportExportAndCreateUnderHeadings)
         popup->hide();
     }
     EXPECT_EQ(boxes.texts, QStringList{});
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+// The list style shows each caption whole, however short the first one is; a view made in the
+// editor shows as a view at once.
+TEST_F(ObjectListWindowTest, TheListStyleShowsWholeCaptionsAndANewViewAsAView)
+{
+    test::Boxes boxes;
+    test::TestDatabase database;
+    test::SideConnection side;
+    const QString longName = u"order_lines_archive_2026"_s;
+    side.Query(u"CREATE TABLE `%1`.a (id INT)"_s.arg(database.Name()));
+    side.Query(u"CREATE TABLE `%1`.`%2` (id INT)"_s.arg(database.Name(), longName));
+    TWClient *client = OpenActive(AddSession(u"List"_s));
+    ASSERT_NE(client, nullptr);
+    Go(client, database.Name());
+    client->Actions().ClientAction(u"aVList"_s)->trigger();
+    QListView *icons = Icons(client);
+    ASSERT_TRUE(icons->isVisible());
+    const int row = RowOf(client, longName);
+    ASSERT_GE(row, 0);
+    const QRect shown = icons->visualRect(icons->model()->index(row, 0));
+    EXPECT_GT(shown.width(), icons->fontMetrics().horizontalAdvance(longName) + icons->iconSize().width()) << shown.width();
+
+    client->SetView(vwSQLEditor);
+    client->ViewChanged(nullptr);
+    QWidget *memo = client->findChild<QWidget *>(u"FQuery"_s);
+    memo->setFocus();
+    QTest::keyClicks(memo, u"CREATE VIEW nv AS SELECT id FROM a"_s);
+    QTest::keyClick(memo, Qt::Key_F9);
+    QTest::qWait(200);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main_.get(), Qt::Key_F6);
+    QTest::qWait(200);
+    ASSERT_EQ(client->GetView(), vwObjectBrowser);
+    EXPECT_GE(RowOf(client, u"nv"_s, kind::View), 0);
+    EXPECT_EQ(RowOf(client, u"nv"_s, kind::Table), -1);
+    const QModelIndex node = client->Navigator()->Model()->LastChild(
+        client->Navigator()->Tree()->currentIndex(), u"nv"_s, {kind::Table, kind::View});
+    if (node.isValid()) {
+        EXPECT_EQ(client->Navigator()->Model()->Kind(node), kind::View);
+    }
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
 } // namespace

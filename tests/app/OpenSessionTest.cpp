@@ -355,8 +355,8 @@ TEST_F(OpenSessionTest, LastLoginSortPutsNeverOpenedSessionsLastAndTheColumnIsKe
     QString database;
     EXPECT_EQ(main_->SelectSession(u"Open"_s, true, database), nullptr);
     EXPECT_EQ(byLogin, (QStringList{u"new"_s, u"Old"_s, u"Also never"_s, u"never"_s}));
-    EXPECT_EQ(loginTexts.mid(2), (QStringList{u"???"_s, u"???"_s}));
-    EXPECT_NE(loginTexts[0], u"???"_s);
+    EXPECT_EQ(loginTexts.mid(2), (QStringList{u"never"_s, u"never"_s}));
+    EXPECT_NE(loginTexts[0], u"never"_s);
     EXPECT_EQ(byName, (QStringList{u"Also never"_s, u"never"_s, u"new"_s, u"Old"_s}));
     // Kept on every close, also a cancel.
     EXPECT_EQ(main_->Sessions().SelectOrder, 1);

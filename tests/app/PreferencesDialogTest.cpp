@@ -3,6 +3,9 @@
 #include "app/mainwindow/DialogRegistry.h"
 #include "app/mainwindow/MainDialogs.h"
 #include "app/dialogs/DOptions.h"
+#include "app/client/ClientActions.h"
+#include "app/editor/SQLMemo.h"
+#include "app/panes/EditorPane.h"
 #include "tests/app/ClientFixture.h"
 #include "tests/support/DialogHarness.h"
 
@@ -15,6 +18,7 @@
 #include <QComboBox>
 #include <QFile>
 
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -223,5 +227,110 @@ TEST_F(PreferencesDialogTest, OpenWindowsTakeTheFonts)
     EXPECT_EQ(main_->Preferences().SQLFont.Size, 15);
 }
 
+// A first start takes the desktop's fonts: the grid, the dialog and the store name them.
+TEST_F(PreferencesDialogTest, TheDefaultFontsAreTheDesktops)
+{
+    const QFont general = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    TWClient *client = Open(AddSession(u"desktop fonts"_s));
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->DataBrowser()->Grid()->font().family(), general.family());
+    if (general.pointSize() > 0) {
+        EXPECT_EQ(client->DataBrowser()->Grid()->font().pointSize(), general.pointSize());
+    }
+    Options([&](TDOptions *d) {
+        EXPECT_EQ(d->FGridFont->text(), general.family());
+        EXPECT_EQ(d->FEditorFont->text(), fixed.family());
+        EXPECT_EQ(d->FLogFont->text(), fixed.family());
+    });
+    const auto stored = Stored();
+    EXPECT_EQ(stored->GridFont.Name, general.family());
+    EXPECT_EQ(stored->SQLFont.Name, fixed.family());
+    EXPECT_EQ(stored->LogFont.Name, fixed.family());
+}
+
+} // namespace
+} // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+// New fonts reach every window whatever it shows: objects with the side panes, a table's rows,
+// the editor's result and history, after a window was closed, one closing and a table dropped.
+TEST_F(PreferencesDialogTest, EveryPaneTakesTheFontsWithWindowsClosedAndTablesGone)
+{
+    test::TestDatabase database;
+    test::SideConnection side;
+    const QString db = database.Name();
+    side.Query(u"CREATE TABLE `%1`.t (id INT PRIMARY KEY, b BLOB, d DATETIME)"_s.arg(db));
+    side.Query(u"INSERT INTO `%1`.t VALUES (1, 'x', NOW()), (2, NULL, NULL)"_s.arg(db));
+    side.Query(u"CREATE TABLE `%1`.u (id INT PRIMARY KEY)"_s.arg(db));
+    Boxes boxes;
+    TSSession *session = AddSession(u"fonts"_s);
+    TWClient *objects = OpenActive(session);
+    ASSERT_NE(objects, nullptr);
+    ShowNode(objects, kind::Database, db);
+    objects->Actions().ClientAction(u"aVList"_s)->trigger();
+    for (const char *pane : {"aVBookmarks", "aVExplorer", "aVSQLLog"})
+        Action(QString::fromLatin1(pane))->trigger();
+
+    TWClient *browser = OpenActive(session);
+    ASSERT_NE(browser, nullptr);
+    browser->Navigator()->SelectNode(kind::Table, db, u"t"_s);
+    browser->SetView(vwDataBrowser);
+    QCoreApplication::processEvents();
+    // u in the browser, then dropped while t shows.
+    browser->Navigator()->SelectNode(kind::Table, db, u"u"_s);
+    QCoreApplication::processEvents();
+    browser->Navigator()->SelectNode(kind::Table, db, u"t"_s);
+    QCoreApplication::processEvents();
+
+    TWClient *editor = OpenInEditor(session);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor->SQLEditor()->Memo(), u"SELECT * FROM `%1`.t"_s.arg(db));
+    QTest::keyClick(editor->SQLEditor()->Memo(), Qt::Key_F9);
+    QTest::qWait(300);
+    Action(u"aVSQLHistory"_s)->trigger();
+
+    TWClient *closed = OpenActive(session);
+    ASSERT_NE(closed, nullptr);
+    closed->Navigator()->SelectNode(kind::Table, db, u"t"_s);
+    closed->SetView(vwDataBrowser);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Close(closed));
+    editor->SQLEditor()->Memo()->setFocus();
+    QTest::keyClicks(editor->SQLEditor()->Memo(), u";DROP TABLE `%1`.u"_s.arg(db));
+    QTest::keyClick(editor->SQLEditor()->Memo(), Qt::Key_F9);
+    QTest::qWait(300);
+
+    const auto choose = [](const QString &family, int size) {
+        WhenShown<QFontDialog>([family, size](QFontDialog *box) {
+            QFont font(family);
+            font.setPointSize(size);
+            box->setCurrentFont(font);
+            box->accept();
+        });
+    };
+    TWClient *closing = OpenActive(session);
+    ASSERT_NE(closing, nullptr);
+    closing->Navigator()->SelectNode(kind::Table, db, u"t"_s);
+    closing->SetView(vwDataBrowser);
+    QCoreApplication::processEvents();
+    closing->SubWindow()->close();
+    for (int round = 0; round < 2; ++round) {
+        Options([&](TDOptions *d) {
+            choose(round ? u"DejaVu Sans"_s : u"DejaVu Serif"_s, 13 + round);
+            Click(d->FBGridFont);
+            d->Pages->setCurrentIndex(2);
+            choose(u"DejaVu Sans Mono"_s, 15);
+            d->FEditorFont->setFocus();
+            QTest::keyClick(d->FEditorFont, Qt::Key_A);
+        });
+        QTest::qWait(200);
+    }
+    for (TWClient *client : Clients())
+        EXPECT_EQ(client->DataBrowser()->Grid()->font().family(), u"DejaVu Sans"_s);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
+}
 } // namespace
 } // namespace vx::test

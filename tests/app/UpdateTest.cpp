@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 namespace vx::test {
@@ -51,6 +52,17 @@ if ($path === '/missing') {
 }
 if ($path === '/to-http') {
     header('Location: http://127.0.0.1:' . $_SERVER['SERVER_PORT'] . '/pad.xml', true, 302);
+    return true;
+}
+if (str_starts_with($path, '/to-http/')) {
+    header('Location: http://127.0.0.1:' . $_SERVER['SERVER_PORT'] . substr($path, 8), true, 302);
+    return true;
+}
+// The file's bytes under a Content-Length that is 100 too many or 10 too few.
+if (preg_match('#^/(short|long)(/.*)$#', $path, $m)) {
+    $body = file_get_contents(__DIR__ . $m[2]);
+    header('Content-Length: ' . (strlen($body) + ($m[1] === 'short' ? 100 : -10)));
+    echo $body;
     return true;
 }
 if (str_starts_with($path, '/trickle')) {
@@ -157,13 +169,13 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
     }
-    static void Sign(const QString &name, const QByteArray &bytes)
+    static void Sign(const QString &name, const QByteArray &bytes, EVP_PKEY *key = signer)
     {
         const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
         QByteArray signature(64, '\0');
         size_t length = 64;
         EVP_MD_CTX *context = EVP_MD_CTX_new();
-        EVP_DigestSignInit(context, nullptr, nullptr, nullptr, signer);
+        EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key);
         EVP_DigestSign(context, reinterpret_cast<unsigned char *>(signature.data()), &length,
                        reinterpret_cast<const unsigned char *>(digest.constData()), size_t(digest.size()));
         EVP_MD_CTX_free(context);
@@ -287,6 +299,7 @@ struct Fetched {
     int result;
     int attempts;
     qint64 bytes;
+    THTTPThread::TFailure failure;
 };
 
 Fetched Fetch(const QString &url, qint64 cap = THTTPThread::DocumentCap)
@@ -298,7 +311,7 @@ Fetched Fetch(const QString &url, qint64 cap = THTTPThread::DocumentCap)
     }, [&bytes] { bytes = 0; });
     thread.Start();
     thread.Wait();
-    return {thread.Result(), thread.Attempts(), bytes};
+    return {thread.Result(), thread.Attempts(), bytes, thread.Failure()};
 }
 
 TEST_F(UpdateTest, ErrorPagesAreAskedThreeTimesAndUnsafeAnswersRefused)
@@ -316,17 +329,21 @@ TEST_F(UpdateTest, ErrorPagesAreAskedThreeTimesAndUnsafeAnswersRefused)
     const Fetched good = Fetch(Url(u"pad.xml"_s));
     EXPECT_EQ(good.result, 200);
     EXPECT_EQ(good.bytes, Pad(u"1.2.3.4"_s).size());
+    EXPECT_EQ(good.failure, THTTPThread::fiNone);
 
     const struct {
         const char *what;
         QString url;
         QString authorityFile;
+        THTTPThread::TFailure failure;
     } refused[] = {
-        {"a closed port", u"https://127.0.0.1:%1/pad.xml"_s.arg(FreePort()), {}},
-        {"plain http", u"http://127.0.0.1:%1/pad.xml"_s.arg(php->Port()), {}},
-        {"a redirect to http", Url(u"to-http"_s), {}},
-        {"a version file over its cap", Url(u"big.xml"_s), {}},
-        {"another authority's certificate", Url(u"pad.xml"_s), root->filePath(u"other.pem"_s)},
+        {"a closed port", u"https://127.0.0.1:%1/pad.xml"_s.arg(FreePort()), {}, THTTPThread::fiOther},
+        {"plain http", u"http://127.0.0.1:%1/pad.xml"_s.arg(php->Port()), {}, THTTPThread::fiAddress},
+        {"a redirect to http", Url(u"to-http"_s), {}, THTTPThread::fiAddress},
+        {"a version file over its cap", Url(u"big.xml"_s), {}, THTTPThread::fiSize},
+        {"fewer bytes than announced", Url(u"short/pad.xml"_s), {}, THTTPThread::fiSize},
+        {"more bytes than announced", Url(u"long/pad.xml"_s), {}, THTTPThread::fiSize},
+        {"another authority's certificate", Url(u"pad.xml"_s), root->filePath(u"other.pem"_s), THTTPThread::fiOther},
     };
     for (const auto &r : refused) {
         SCOPED_TRACE(r.what);
@@ -336,6 +353,7 @@ TEST_F(UpdateTest, ErrorPagesAreAskedThreeTimesAndUnsafeAnswersRefused)
         EXPECT_EQ(fetched.result, THTTPThread::Failed);
         EXPECT_EQ(fetched.attempts, 1);
         EXPECT_EQ(fetched.bytes, 0);
+        EXPECT_EQ(fetched.failure, r.failure);
         tunnel::SetCertificateAuthorityFile(root->filePath(u"ca.pem"_s));
     }
 }
@@ -399,35 +417,73 @@ TEST_F(UpdateTest, WithoutAnAddressNothingIsSent)
     EXPECT_FALSE(main_->Action(u"aHForum"_s)->isEnabled());
 }
 
-TEST_F(UpdateTest, OnlyASignedSetupProgramRuns)
+TEST_F(UpdateTest, OnlyASignedSetupProgramRunsAndEachRefusalSaysWhy)
 {
     const QString marker = dir_.filePath(u"ran"_s);
     const QByteArray script = "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n";
-    Serve(u"pad.xml"_s, Pad(u"2.0.0.0"_s, {}, Url(u"setup.sh"_s)));
-    PointTo(u"pad.xml"_s);
+    Serve(u"setup.sh"_s, script);
     Start();
     QSignalSpy exits(main_->Action(u"aFExit"_s), &QAction::triggered);
-
-    const auto install = [this] {
+    const auto install = [this](const QString &download) {
+        Serve(u"pad.xml"_s, Pad(u"2.0.0.0"_s, {}, download));
+        PointTo(u"pad.xml"_s);
         Check([](TDInstallUpdate *d) { QTest::mouseClick(d->FBOk, Qt::LeftButton); });
     };
 
-    // One byte changed after signing: nothing runs, nothing stays.
-    Serve(u"setup.sh"_s, script);
-    Sign(u"setup.sh"_s, script);
+    EVP_PKEY *stranger = nullptr;
+    EVP_PKEY_CTX *context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+    EVP_PKEY_keygen_init(context);
+    EVP_PKEY_keygen(context, &stranger);
+    EVP_PKEY_CTX_free(context);
     QByteArray changed = script;
     changed[changed.size() - 2] = 'X';
-    Serve(u"setup.sh"_s, changed);
-    install();
-    QTest::qWait(300);
-    EXPECT_FALSE(QFileInfo::exists(marker));
-    EXPECT_EQ(UpdateFiles(), QStringList());
-    EXPECT_EQ(main_->Preferences().GetSetupProgram(), QString());
-    EXPECT_EQ(exits.count(), 0);
+
+    const QString signature = u"The setup program was not started: its signature is missing or does not match it, "
+                              u"so its origin could not be checked."_s;
+    const QString address = u"The setup program was not downloaded: its address is not an https address, or the "
+                            u"server redirected it to one that is not."_s;
+    const QString size = u"The setup program was not started: the server sent more or fewer bytes than it "
+                         u"announced, or more than a setup program may have."_s;
+    const struct {
+        const char *what;
+        std::function<void()> serve; // the signature beside setup.sh
+        QString download;
+        QString message;
+    } refusals[] = {
+        {"no signature", [] { QFile::remove(root->filePath(u"setup.sh.sig"_s)); }, Url(u"setup.sh"_s), signature},
+        {"another key", [&] { Sign(u"setup.sh"_s, script, stranger); }, Url(u"setup.sh"_s), signature},
+        {"a signature of other bytes", [&] { Sign(u"setup.sh"_s, changed); }, Url(u"setup.sh"_s), signature},
+        {"an empty signature", [] { Serve(u"setup.sh.sig"_s, {}); }, Url(u"setup.sh"_s), signature},
+        {"an oversized signature", [] { Serve(u"setup.sh.sig"_s, QByteArray(5000, 'A')); }, Url(u"setup.sh"_s),
+         signature},
+        {"an http address", [&] { Sign(u"setup.sh"_s, script); },
+         u"http://127.0.0.1:%1/setup.sh"_s.arg(php->Port()), address},
+        {"a redirect to http", [&] { Sign(u"setup.sh"_s, script); }, Url(u"to-http/setup.sh"_s), address},
+        {"fewer bytes than announced", [&] { Sign(u"setup.sh"_s, script); }, Url(u"short/setup.sh"_s), size},
+        {"more bytes than announced", [&] { Sign(u"setup.sh"_s, script); }, Url(u"long/setup.sh"_s), size},
+    };
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.what);
+        r.serve();
+        QStringList texts;
+        MsgBoxHookGuard hook([&texts](const QString &text, const QString &, int style) {
+            EXPECT_EQ(style, MB_OK | MB_ICONERROR);
+            texts.append(text);
+            return IDOK;
+        });
+        install(r.download);
+        QTest::qWait(100);
+        EXPECT_EQ(texts, QStringList{r.message});
+        EXPECT_FALSE(QFileInfo::exists(marker));
+        EXPECT_EQ(UpdateFiles(), QStringList());
+        EXPECT_EQ(main_->Preferences().GetSetupProgram(), QString());
+        EXPECT_EQ(exits.count(), 0);
+    }
+    EVP_PKEY_free(stranger);
 
     // Signed: it runs, and the program ends.
-    Serve(u"setup.sh"_s, script);
-    install();
+    Sign(u"setup.sh"_s, script);
+    install(Url(u"setup.sh"_s));
     EXPECT_TRUE(Eventually(5000, [&] { return QFileInfo::exists(marker); }));
     EXPECT_TRUE(Eventually(2000, [&] { return exits.count() == 1; }));
     EXPECT_TRUE(IsUpdateFile(main_->Preferences().GetSetupProgram()));

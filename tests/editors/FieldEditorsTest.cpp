@@ -4,6 +4,9 @@
 
 #include "access/MySQLMonitor.h"
 #include "app/client/WClient.h"
+#include "app/dialogs/DOptions.h"
+#include "app/mainwindow/DialogRegistry.h"
+#include "app/mainwindow/MainDialogs.h"
 #include "app/navigator/NavigatorModel.h"
 #include "app/navigator/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
@@ -21,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -495,6 +499,28 @@ TEST_F(FieldEditorsTest, AForeignKeyKeepsItsColumnPairs)
     connection->ServerVersion = version;
 }
 
+// The parent table box lists the base tables by name, whatever order the server sends them in.
+TEST_F(FieldEditorsTest, TheForeignKeyEditorListsTheTablesByName)
+{
+    for (const char *name : {"zeta", "Mid", "alpha", "omega", "beta", "kappa", "gamma"})
+        side.Query(u"CREATE TABLE `%1`.`%2` (id int PRIMARY KEY) ENGINE=InnoDB"_s.arg(db.Name(), QLatin1String(name)));
+    side.Query(u"CREATE VIEW `%1`.eta AS SELECT id FROM `%1`.alpha"_s.arg(db.Name()));
+    side.Query(u"CREATE TABLE `%1`.c (a int, KEY a (a), CONSTRAINT fk FOREIGN KEY (a) REFERENCES alpha (id)) "
+               "ENGINE=InnoDB"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    ChooseItem(client, u"c"_s, u"fk"_s, kind::ForeignKey);
+    QStringList tables;
+    Run<TDConstraint>("aDEditConstraint", {[&](TDConstraint *d) {
+                          for (int i = 0; i < d->FParentTable->count(); ++i)
+                              tables << d->FParentTable->itemText(i);
+                          EXPECT_EQ(d->FParentTable->currentText(), u"alpha"_s);
+                          return Press::Cancel;
+                      }});
+    EXPECT_EQ(tables, (QStringList{u"alpha"_s, u"beta"_s, u"c"_s, u"gamma"_s, u"kappa"_s, u"Mid"_s, u"omega"_s,
+                                   u"zeta"_s}));
+}
+
 TEST_F(FieldEditorsTest, ARefusedColumnReopensWithTheTypedValuesARefusedKeyDoesNot)
 {
     side.Query(u"CREATE TABLE `%1`.t (a int, b int) ENGINE=InnoDB"_s.arg(db.Name()));
@@ -580,6 +606,85 @@ TEST_F(FieldEditorsTest, TheDesignersListPagesOpenTheEditors)
     EXPECT_TRUE(create.contains(u"KEY `k2` (`px`)"_s)) << create.toStdString();
     EXPECT_TRUE(create.contains(u"CONSTRAINT `fk` FOREIGN KEY (`px`) REFERENCES `p` (`x`) ON DELETE SET NULL"_s))
         << create.toStdString();
+}
+
+// The kept editors with the preferences dialog, as the main window registers it.
+class EditorsAndPreferencesTest : public FieldEditorsTest {
+protected:
+    void SetUp() override
+    {
+        RegisterMainDialogs();
+        FieldEditorsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FieldEditorsTest::TearDown();
+        UnregisterDialog(u"DOptions"_s);
+        UnregisterDialog(u"DSplash"_s);
+        UnregisterDialog(u"DInstallUpdate"_s);
+    }
+};
+
+// The foreign key editor is kept after its use; its table goes with the closed window. A new
+// grid font afterwards re-titles it without looking at that table.
+TEST_F(EditorsAndPreferencesTest, NewFontsAfterTheForeignKeysWindowClosed)
+{
+    side.Query(u"CREATE TABLE `%1`.p (x int PRIMARY KEY) ENGINE=InnoDB"_s.arg(db.Name()));
+    side.Query(u"CREATE TABLE `%1`.c (a int, CONSTRAINT fk FOREIGN KEY (a) REFERENCES p (x)) ENGINE=InnoDB"_s.arg(
+        db.Name()));
+    test::Boxes boxes;
+    TSSession *session = AddSession(u"Editors"_s);
+    const auto open = [&] {
+        TWClient *client = Open(session);
+        if (client) {
+            QApplication::setActiveWindow(main_.get());
+            Activate(client);
+        }
+        return client;
+    };
+    {
+        TWClient *client = open();
+        ASSERT_NE(client, nullptr);
+        ChooseItem(client, u"c"_s, u"fk"_s, kind::ForeignKey);
+        Run<TDConstraint>("aDEditConstraint", {[&](TDConstraint *d) {
+                              Pick(d->FOnDelete, u"Cascade"_s);
+                              return Press::Cancel;
+                          }});
+        ASSERT_TRUE(Close(client));
+    }
+    ASSERT_TRUE(Action(u"aOGlobals"_s)->isEnabled());
+    test::WhenShown<QFontDialog>([](QFontDialog *box) {
+        QFont font(u"DejaVu Serif"_s);
+        font.setPointSize(13);
+        box->setCurrentFont(font);
+        box->accept();
+    });
+    test::RunDialog<TDOptions>(
+        [this] {
+            Action(u"aOGlobals"_s)->trigger();
+            return true;
+        },
+        [](TDOptions *d) {
+            QTest::mouseClick(d->FBGridFont, Qt::LeftButton);
+            EXPECT_EQ(d->FGridFont->text(), u"DejaVu Serif"_s);
+        });
+    QTest::qWait(100);
+    EXPECT_EQ(main_->Preferences().GridFont.Size, 13);
+
+    // The editor still works on a new window's key.
+    TWClient *client = open();
+    ASSERT_NE(client, nullptr);
+    ChooseItem(client, u"c"_s, u"fk"_s, kind::ForeignKey);
+    Run<TDConstraint>("aDEditConstraint", {[&](TDConstraint *d) {
+                          EXPECT_FALSE(d->FBOk->isEnabled()) << "nothing changed yet";
+                          Pick(d->FOnDelete, u"Cascade"_s);
+                          EXPECT_TRUE(d->FBOk->isEnabled());
+                          return Press::Ok;
+                      }});
+    EXPECT_EQ(side.Value(u"SELECT DELETE_RULE FROM information_schema.REFERENTIAL_CONSTRAINTS "
+                         "WHERE CONSTRAINT_SCHEMA = '%1' AND CONSTRAINT_NAME = 'fk'"_s.arg(db.Name())),
+              u"CASCADE"_s);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -202,6 +202,20 @@ TEST_F(StoredObjectEditorsTest, ANewViewTakesItsCheckOptionAndARefusedQueryComes
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(ViewColumn(u"CHECK_OPTION"_s, u"v"_s), u"LOCAL"_s);
+
+    // Shown as a view at once, in the tree and in the list.
+    QCoreApplication::processEvents();
+    TNavigatorModel *model = client->Navigator()->Model();
+    const QModelIndex database = model->LastChild(model->Root(), db.Name(), {kind::Database});
+    const QModelIndex node = model->LastChild(database, u"v"_s);
+    ASSERT_TRUE(node.isValid());
+    EXPECT_EQ(model->Kind(node), kind::View);
+    TObjectListModel *list = client->Navigator()->ListModel();
+    int kindInList = kind::None;
+    for (int row = 0; row < list->rowCount(); ++row)
+        if (list->Caption(row) == u"v"_s)
+            kindInList = list->ItemKind(row);
+    EXPECT_EQ(kindInList, kind::View);
 }
 
 TEST_F(StoredObjectEditorsTest, SecurityAloneSendsTheServersOwnQuery)
@@ -321,6 +335,73 @@ TEST_F(StoredObjectEditorsTest, ARoutineChangesItsSecurityOrItsSourceAndAFailure
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(RoutineColumn(u"ROUTINE_DEFINITION"_s, name).contains(u"SELECT 3"_s));
+}
+
+// Properties from the object list in its List style, where nothing reads the routine's text
+// before the editor: a comment typed on the General page only alters, a new text replaces the
+// routine in place, and a grant on it survives both. Its maker holds ALTER ROUTINE on it alone, as the
+// server grants a maker: a DROP would take every grant on the routine along.
+TEST_F(StoredObjectEditorsTest, ARoutineKeepsItsCommentSecurityAndGrantsThroughEitherEdit)
+{
+    const QString suffix = db.Name().section(u'_', -2);
+    const QString owner = u"vxo_"_s + suffix, reader = u"vxe_"_s + suffix;
+    struct DropUsers {
+        test::SideConnection &side;
+        QStringList users;
+        ~DropUsers()
+        {
+            for (const QString &user : users)
+                side.Query(u"DROP USER IF EXISTS '%1'@'%'"_s.arg(user));
+        }
+    } dropUsers{side, {owner, reader}};
+    side.Query(u"CREATE USER '%1'@'%' IDENTIFIED BY 'pw'"_s.arg(owner));
+    side.Query(u"CREATE USER '%1'@'%'"_s.arg(reader));
+    side.Query(u"GRANT SELECT, CREATE ROUTINE ON `%1`.* TO '%2'@'%'"_s.arg(db.Name(), owner));
+    side.Query(u"CREATE DEFINER = '%2'@'%' PROCEDURE `%1`.p() BEGIN SELECT 1; END"_s.arg(db.Name(), owner));
+    side.Query(u"GRANT EXECUTE, ALTER ROUTINE ON PROCEDURE `%1`.p TO '%2'@'%'"_s.arg(db.Name(), owner));
+    side.Query(u"GRANT EXECUTE ON PROCEDURE `%1`.p TO '%2'@'%'"_s.arg(db.Name(), reader));
+    const auto readerGrant = [&] {
+        return side.Value(u"SELECT Proc_priv FROM mysql.procs_priv WHERE Db = '%1' AND User = '%2' AND Routine_name = 'p'"_s
+                              .arg(db.Name(), reader));
+    };
+    client = Open(AddSession(u"Owner"_s, owner, u"pw"_s));
+    ASSERT_NE(client, nullptr);
+    test::Boxes boxes;
+    Record();
+    Action(u"aVList"_s)->trigger();
+
+    ChooseInList(u"p"_s);
+    Run<TDRoutine>("aDEditRoutine", {[&](TDRoutine *d) {
+                       Click(d->FSecurityInvoker);
+                       return Press::Ok;
+                   }});
+    ChooseInList(u"p"_s);
+    Run<TDRoutine>("aDEditRoutine", {[&](TDRoutine *d) {
+                       EXPECT_TRUE(d->FComment->text().isEmpty());
+                       Type(d->FComment, u"typed by hand"_s);
+                       EXPECT_TRUE(d->FBOk->isEnabled());
+                       return Press::Ok;
+                   }});
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
+    EXPECT_EQ(Sent(u"DROP PROCEDURE"_s), 0);
+    EXPECT_EQ(RoutineColumn(u"ROUTINE_COMMENT"_s, u"p"_s), u"typed by hand"_s);
+    EXPECT_EQ(RoutineColumn(u"SECURITY_TYPE"_s, u"p"_s), u"INVOKER"_s);
+    EXPECT_EQ(readerGrant(), u"Execute"_s);
+
+    // A new body: the comment and security the text carries stay, and so does the grant.
+    ChooseInList(u"p"_s);
+    Run<TDRoutine>("aDEditRoutine", {[&](TDRoutine *d) {
+                       const QString source = d->FSource->text();
+                       ShowPage(d->PageControl, d->TSSource);
+                       Paste(d->FSource, QString(source).replace(u"SELECT 1"_s, u"SELECT 2"_s));
+                       return Press::Ok;
+                   }});
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
+    EXPECT_EQ(Sent(u"DROP PROCEDURE"_s), 0);
+    EXPECT_TRUE(RoutineColumn(u"ROUTINE_DEFINITION"_s, u"p"_s).contains(u"SELECT 2"_s));
+    EXPECT_EQ(RoutineColumn(u"ROUTINE_COMMENT"_s, u"p"_s), u"typed by hand"_s);
+    EXPECT_EQ(RoutineColumn(u"SECURITY_TYPE"_s, u"p"_s), u"INVOKER"_s);
+    EXPECT_EQ(readerGrant(), u"Execute"_s);
 }
 
 TEST_F(StoredObjectEditorsTest, ANewRoutineIsItsTypedSource)

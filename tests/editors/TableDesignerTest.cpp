@@ -10,6 +10,7 @@
 #include "app/client/WClient.h"
 #include "model/BaseTableField.h"
 #include "model/Connection.h"
+#include "editors/DField.h"
 #include "editors/DTable.h"
 #include "editors/ListPage.h"
 #include "editors/OptionalIntEdit.h"
@@ -516,5 +517,62 @@ TEST_F(TableDesignerTest, ARefusedCreateReopensWithTheTypedValuesAndCancelChange
     EXPECT_EQ(Columns(u"fresh"_s), u"theirs"_s);
 }
 
+
+TEST_F(TableDesignerTest, AColumnUnderAForeignKeyIsRenamedAndARefusalKeepsOkForTheChanges)
+{
+    side.Query(u"CREATE TABLE `%1`.p (id int NOT NULL PRIMARY KEY) ENGINE=InnoDB"_s.arg(db.Name()));
+    // The key under the foreign key is the one the server made for it.
+    side.Query(u"CREATE TABLE `%1`.t (id int NOT NULL PRIMARY KEY, pid int, "
+               "CONSTRAINT fk FOREIGN KEY (pid) REFERENCES p (id)) ENGINE=InnoDB"_s.arg(db.Name()));
+    side.Query(u"INSERT INTO `%1`.p VALUES (1)"_s.arg(db.Name()));
+    side.Query(u"INSERT INTO `%1`.t VALUES (1, 1)"_s.arg(db.Name()));
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    test::Boxes boxes;
+    // The column renamed in its own editor, opened from the Fields page.
+    const auto rename = [&](TDTable *d, const QString &from, const QString &to) {
+        ShowPage(d, d->TSFields);
+        ClickRow(d->FFields, from);
+        test::PlayDialogs<TDField>([&] { ClickTool(d->TSFields, d->TSFields->AEdit); }, {[&](TDField *f) {
+                                       Type(f->FName, to);
+                                       return Press::Ok;
+                                   }});
+        EXPECT_TRUE(Captions(d->FFields).contains(to));
+    };
+
+    // The key under the foreign key goes with its column: neither dropped nor added.
+    Choose(client, db.Name(), u"t"_s);
+    EXPECT_EQ(Run("aDEditTable", {[&](TDTable *d) {
+                  rename(d, u"pid"_s, u"parent_id"_s);
+                  return Press::Ok;
+              }}),
+              1);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
+    QString create = Create(u"t"_s);
+    EXPECT_TRUE(create.contains(u"KEY `fk` (`parent_id`)"_s)) << create.toStdString();
+    EXPECT_TRUE(create.contains(u"CONSTRAINT `fk` FOREIGN KEY (`parent_id`) REFERENCES `p` (`id`)"_s))
+        << create.toStdString();
+    EXPECT_EQ(side.Value(u"SELECT parent_id FROM `%1`.t"_s.arg(db.Name())), u"1"_s);
+
+    // Refused (another session took the new name meanwhile): the designer opens again with
+    // OK enabled, and OK sends the same changes once the name is free.
+    Choose(client, db.Name(), u"t"_s);
+    const int opened = Run("aDEditTable", {[&](TDTable *d) {
+                                               rename(d, u"parent_id"_s, u"up"_s);
+                                               side.Query(u"ALTER TABLE `%1`.t ADD up int"_s.arg(db.Name()));
+                                               return Press::Ok;
+                                           },
+                                           [&](TDTable *d) {
+                                               EXPECT_EQ(boxes.texts.size(), 1);
+                                               EXPECT_TRUE(d->FBOk->isEnabled()) << "the changes still wait";
+                                               side.Query(u"ALTER TABLE `%1`.t DROP up"_s.arg(db.Name()));
+                                               return Press::Ok;
+                                           }});
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join(u'\n').toStdString();
+    create = Create(u"t"_s);
+    EXPECT_TRUE(create.contains(u"CONSTRAINT `fk` FOREIGN KEY (`up`) REFERENCES `p` (`id`)"_s)) << create.toStdString();
+    EXPECT_EQ(Columns(u"t"_s), u"id,up"_s);
+}
 } // namespace
 } // namespace vx

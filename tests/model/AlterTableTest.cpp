@@ -114,6 +114,19 @@ TEST_F(AlterTableTest, EachEditChangesExactlyThatInTheServersDefinition)
              text.remove(u"  KEY `pre` (`b`(10),`c`(4)),\n"_s);
              return text.replace(u"  FULLTEXT KEY"_s, u"  KEY `pre` (`b`(20),`c`(4)),\n  FULLTEXT KEY"_s);
          }},
+        // CHANGE COLUMN renames the column in its keys and foreign keys: the key under a foreign
+        // key is neither dropped nor added (the server refuses to drop it).
+        {"a foreign key's column renamed", u"child"_s, [](TCBaseTable &t) { Column(t, u"q"_s)->Name = u"q2"_s; },
+         [](QString text) {
+             for (const auto &[from, to] : {std::pair{u"`q` int"_s, u"`q2` int"_s}, {u"KEY `fk_q` (`q`)"_s, u"KEY `fk_q` (`q2`)"_s},
+                                            {u"FOREIGN KEY (`q`)"_s, u"FOREIGN KEY (`q2`)"_s}}) {
+                 EXPECT_TRUE(text.contains(from)) << from.toStdString();
+                 text.replace(from, to);
+             }
+             return text;
+         }},
+        {"a column of several keys renamed", u"keyed"_s, [](TCBaseTable &t) { Column(t, u"a"_s)->Name = u"a2"_s; },
+         replace(u"`a`"_s, u"`a2`"_s)},
         {"a foreign key's ON DELETE", u"child"_s,
          [](TCBaseTable &t) { t.ForeignKeyByName(u"fk_p"_s)->OnDelete = faSetNull; },
          replace(u"REFERENCES `parent` (`id`) ON DELETE CASCADE"_s, u"REFERENCES `parent` (`id`) ON DELETE SET NULL"_s)},

@@ -223,15 +223,40 @@ TEST_F(RoutineTest, UpdateStatements)
              r.Comment.clear();
          },
          u"ALTER PROCEDURE "_s + name + u" SQL SECURITY INVOKER COMMENT '';\r\n"_s},
+        // A new text of the same routine replaces it in place: grants stay.
         {"text", [](TCRoutine &r) { r.Source = u"CREATE PROCEDURE p() SELECT 2;"_s; },
-         u"DROP PROCEDURE "_s + name + u";\r\nCREATE PROCEDURE p() SELECT 2;"_s},
-        // The DROP names the routine that exists, not the one the new text makes.
+         u"CREATE OR REPLACE PROCEDURE p() SELECT 2;"_s},
+        {"definer, case, quotes",
+         [](TCRoutine &r) { r.Source = u"create definer=`a`@`%` procedure `P`() SELECT 2;"_s; },
+         u"create OR REPLACE definer=`a`@`%` procedure `P`() SELECT 2;"_s},
+        {"own database", [&](TCRoutine &r) { r.Source = u"CREATE OR REPLACE PROCEDURE "_s + name + u"() SELECT 2;"_s; },
+         u"CREATE OR REPLACE PROCEDURE "_s + name + u"() SELECT 2;"_s},
+        // Security and comment beside a new text are not lost.
+        {"text and comment",
+         [](TCRoutine &r) {
+             r.Source = u"CREATE PROCEDURE p() SELECT 2"_s;
+             r.Comment = u"c"_s;
+         },
+         u"CREATE OR REPLACE PROCEDURE p() SELECT 2;\r\nALTER PROCEDURE "_s + name + u" COMMENT 'c';\r\n"_s},
+        // Another routine: the DROP names the routine that exists, not the one the new text makes.
         {"rename",
          [](TCRoutine &r) {
              r.Name = u"q"_s;
              r.Source = u"CREATE PROCEDURE q() SELECT 1;"_s;
          },
          u"DROP PROCEDURE "_s + name + u";\r\nCREATE PROCEDURE q() SELECT 1;"_s},
+        {"rename with security",
+         [](TCRoutine &r) {
+             r.Source = u"CREATE PROCEDURE other.q() SELECT 1;"_s;
+             r.Security = seInvoker;
+         },
+         u"DROP PROCEDURE "_s + name +
+             u";\r\nCREATE PROCEDURE other.q() SELECT 1;\r\nALTER PROCEDURE `other`.`q` SQL SECURITY INVOKER;\r\n"_s},
+        {"kind", [](TCRoutine &r) { r.Source = u"CREATE FUNCTION p() RETURNS INT RETURN 1;"_s; },
+         u"DROP PROCEDURE "_s + name + u";\r\nCREATE FUNCTION p() RETURNS INT RETURN 1;"_s},
+        // The server takes no OR REPLACE beside IF NOT EXISTS.
+        {"if not exists", [](TCRoutine &r) { r.Source = u"CREATE PROCEDURE IF NOT EXISTS p() SELECT 2;"_s; },
+         u"DROP PROCEDURE "_s + name + u";\r\nCREATE PROCEDURE IF NOT EXISTS p() SELECT 2;"_s},
         // An emptied text is no new text.
         {"no text", [](TCRoutine &r) { r.Source.clear(); }, u"ALTER PROCEDURE "_s + name + u";\r\n"_s},
     };
@@ -240,6 +265,33 @@ TEST_F(RoutineTest, UpdateStatements)
         newP.Assign(oldP);
         c.change(newP);
         EXPECT_EQ(UpdateRoutineSQL(*database, oldP, newP), c.sql) << c.what;
+    }
+    // A server without CREATE OR REPLACE for routines: dropped and created.
+    {
+        const QString versionText = connection->ServerVersionStr;
+        const int version = connection->ServerVersion;
+        connection->ServerVersionStr = u"8.0.36"_s;
+        connection->ServerVersion = 80036;
+        TCProcedure newP(database);
+        newP.Assign(oldP);
+        newP.Source = u"CREATE PROCEDURE p() SELECT 2;"_s;
+        EXPECT_EQ(UpdateRoutineSQL(*database, oldP, newP), u"DROP PROCEDURE "_s + name + u";\r\nCREATE PROCEDURE p() SELECT 2;"_s);
+        connection->ServerVersionStr = versionText;
+        connection->ServerVersion = version;
+    }
+    // The listed routine never read its text; the working copy did (the editor shows it): an
+    // untouched text only alters.
+    {
+        TCProcedure listed(database), copy(database);
+        listed.Name = u"p"_s;
+        listed.RoutineType = rtProcedure;
+        copy.Assign(listed);
+        copy.Source = copy.OriginalSource = oldP.Source;
+        copy.Comment = u"typed"_s;
+        EXPECT_EQ(UpdateRoutineSQL(*database, listed, copy), u"ALTER PROCEDURE "_s + name + u" COMMENT 'typed';\r\n"_s);
+        copy.Source = u"CREATE PROCEDURE p() SELECT 2;"_s;
+        copy.Comment.clear();
+        EXPECT_EQ(UpdateRoutineSQL(*database, listed, copy), u"CREATE OR REPLACE PROCEDURE p() SELECT 2;"_s);
     }
     TCFunction oldF(database), newF(database);
     oldF.Name = u"f"_s;
@@ -313,17 +365,17 @@ TEST_F(RoutineTest, CommentChangeAltersTextChangeReplacesAndAFailureRestores)
     EXPECT_EQ(Sent(u"DROP PROCEDURE"_s), 0);
     EXPECT_FALSE(database->Routines->Loaded());
 
-    // A new text, and the list read again.
+    // A new text, and the list read again: replaced in place.
     p = database->ProcedureByName(u"p"_s);
     ASSERT_NE(p, nullptr);
     ASSERT_FALSE(p->GetSourceText().isEmpty());
     copy.Assign(*p);
     copy.Source = u"CREATE PROCEDURE p() COMMENT 'two'\r\nBEGIN\r\n  SELECT 2;\r\nEND;"_s;
     ASSERT_TRUE(database->UpdateRoutine(p, copy));
-    EXPECT_EQ(Sent(u"DROP PROCEDURE "_s + Q(u"p"_s) + u";\r\nCREATE PROCEDURE p()"_s), 1);
+    EXPECT_EQ(Sent(u"CREATE OR REPLACE PROCEDURE p()"_s), 1);
     EXPECT_EQ(Call(u"CALL %1.p()"_s), u"2"_s);
 
-    // A text the server refuses: the routine as last read comes back, and only that error shows.
+    // A text the server refuses leaves the routine as it is.
     p = database->ProcedureByName(u"p"_s);
     ASSERT_NE(p, nullptr);
     ASSERT_FALSE(p->GetSourceText().isEmpty());
@@ -335,13 +387,28 @@ TEST_F(RoutineTest, CommentChangeAltersTextChangeReplacesAndAFailureRestores)
         EXPECT_EQ(shown.codes, std::vector<int>{1064});
         EXPECT_EQ(connection->LastError, 1064);
     }
+    EXPECT_EQ(Sent(u"DROP PROCEDURE"_s), 0);
+    EXPECT_EQ(Call(u"CALL %1.p()"_s), u"2"_s);
+    EXPECT_EQ(ServerComment(u"p"_s), u"two"_s);
+
+    // A text of another routine drops this one first; refused, the routine as last read comes
+    // back, and only that error shows.
+    copy.Assign(*p);
+    copy.Source = u"CREATE PROCEDURE q() SELEC 3;"_s;
+    {
+        ShownErrors shown;
+        EXPECT_FALSE(database->UpdateRoutine(p, copy));
+        EXPECT_EQ(shown.codes, std::vector<int>{1064});
+        EXPECT_EQ(connection->LastError, 1064);
+    }
+    EXPECT_EQ(Sent(u"DROP PROCEDURE"_s), 1);
     EXPECT_EQ(Call(u"CALL %1.p()"_s), u"2"_s);
     EXPECT_EQ(ServerComment(u"p"_s), u"two"_s);
 
     // When the routine cannot be put back, the user hears of that too; the caller sees the
     // first error.
     copy.Assign(*p);
-    copy.Source = u"CREATE PROCEDURE p() SELEC 4;"_s;
+    copy.Source = u"CREATE PROCEDURE q() SELEC 4;"_s;
     copy.OriginalSource = u"CREATE PROCEDURE p() SELEC 5;"_s;
     {
         ShownErrors shown;

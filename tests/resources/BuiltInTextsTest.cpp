@@ -25,7 +25,8 @@ TEST(BuiltInTexts, ExactTexts) {
         {3, "&File"},
         {46, "Do you really want to delete the session named \"%1\"?"},
         {165, "SQL execution error # %1. Response from the database:\n\n%2"},
-        {247, "Expanded INSERT statemens"},  // the typo is part of the text
+        {247, "Expanded INSERT statements"},
+        {387, "Error Handling"},
         {302, "&Table"},
         {497, "Please check the database values.\n\nAfterwards, please ask the database administrator "
               "(Internet provider) if you are allowed to connect from this computer."},
@@ -34,6 +35,7 @@ TEST(BuiltInTexts, ExactTexts) {
         {570, "Vendor library could not be loaded. Please place file \"%1\" in folder \"%2\"."},
         {585, "\"%1\" is not a valid date / time."},
         {702, "Co&llation"},
+        {726, "Update"},
         {842, "Properties of %1"},
     };
     for (const Case& c : cases) {

@@ -59,18 +59,18 @@ using PreferencesTest = PreferencesFixture;
 TEST_F(PreferencesTest, DefaultsOnAnEmptyStore)
 {
     TPPreferences p(setup_);
-    const QVariantList courier{u"Courier New"_s, 0u, Colors::clWindowText, 8, 1};
+    const QVariantList monospace{u"Monospace"_s, 0u, Colors::clWindowText, 8, 1};
     ExpectFields(Snapshot(p), {
                                   {u"WindowState"_s, int(TWindowState::Normal)}, {u"Left"_s, 0}, {u"Top"_s, 0},
                                   {u"Width"_s, 0}, {u"Height"_s, 0}, {u"WindowBarVisible"_s, true},
                                   {u"StatusBarVisible"_s, false},
-                                  {u"GridFont"_s, QVariantList{u"Microsoft Sans Serif"_s, 0u, Colors::clWindowText, 8, 1}},
+                                  {u"GridFont"_s, QVariantList{u"Sans Serif"_s, 0u, Colors::clWindowText, 8, 1}},
                                   {u"GridMaxColumnWidth"_s, 20}, {u"GridRowBGColorEnabled"_s, true},
                                   {u"GridCurrRowBGColorEnabled"_s, true}, {u"GridCurrRowBGColor"_s, Colors::clInfoBk},
                                   {u"GridIndexBGColorEnabled"_s, true}, {u"GridNullBGColorEnabled"_s, false},
                                   {u"GridNullBGColor"_s, Colors::clMoneyGreen}, {u"GridNullText"_s, true},
                                   {u"GridShowMemoContent"_s, false}, {u"GridShowBlobContent"_s, false},
-                                  {u"SQLFont"_s, courier}, {u"LogFont"_s, courier}, {u"LogHighlighting"_s, false},
+                                  {u"SQLFont"_s, monospace}, {u"LogFont"_s, monospace}, {u"LogHighlighting"_s, false},
                                   {u"LogLinenumbers"_s, false}, {u"LogTime"_s, false}, {u"LogResult"_s, false},
                                   {u"LogLineCount"_s, 200}, {u"UserPath"_s, UserData()},
                                   {u"UserMacroPath"_s, UserData() + u"Macros/"_s},
@@ -97,6 +97,35 @@ TEST_F(PreferencesTest, DefaultsOnAnEmptyStore)
     EXPECT_FALSE(names.contains(u"SetupProgram"_s));
     EXPECT_EQ(registry.ReadString(u"GridNullBGColor"_s), u"clMoneyGreen"_s);
     EXPECT_EQ(registry.GetDataType(u"UpdateChecked"_s), TRegDataType::Binary);
+}
+
+// The default fonts are the desktop's, as the program is given them; a stored font wins.
+TEST_F(PreferencesTest, TheDefaultFontsAreTheDesktops)
+{
+    TDesktopFonts desktop;
+    desktop.General = {u"Cantarell"_s, 0, Colors::clWindowText, 11, 1};
+    desktop.Fixed = {u"Source Code Pro"_s, 0, Colors::clWindowText, 10, 1};
+    setup_.desktopFonts = desktop;
+    {
+        TPPreferences p(setup_);
+        EXPECT_EQ(p.GridFont, desktop.General);
+        EXPECT_EQ(p.SQLFont, desktop.Fixed);
+        EXPECT_EQ(p.LogFont, desktop.Fixed);
+        p.LogFont.Name = u"Chosen Mono"_s;
+    }
+    Registry registry(setup_.registryFile);
+    ASSERT_TRUE(registry.OpenKey(TPPreferences::KeyName.toString(), false));
+    EXPECT_EQ(registry.ReadString(u"GridFontName"_s), u"Cantarell"_s);
+    EXPECT_EQ(registry.ReadInteger(u"GridFontSize"_s), 11);
+    EXPECT_EQ(registry.ReadString(u"SQLFontName"_s), u"Source Code Pro"_s);
+    registry.CloseKey();
+
+    // Another desktop later: what was stored stays.
+    desktop.General.Name = u"Noto Sans"_s;
+    setup_.desktopFonts = desktop;
+    TPPreferences again(setup_);
+    EXPECT_EQ(again.GridFont.Name, u"Cantarell"_s);
+    EXPECT_EQ(again.LogFont.Name, u"Chosen Mono"_s);
 }
 
 TEST_F(PreferencesTest, SaveAndLoadRoundTrip)

@@ -8,6 +8,18 @@
 
 namespace vx::test {
 
+int FatalFailureCount()
+{
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test)
+        return 0;
+    const ::testing::TestResult &result = *test->result();
+    int count = 0;
+    for (int i = 0; i < result.total_part_count(); ++i)
+        count += result.GetTestPartResult(i).fatally_failed() ? 1 : 0;
+    return count;
+}
+
 void PressButton(QDialog *dialog, Press press)
 {
     const QString name = press == Press::Ok ? QStringLiteral("FBOk") : QStringLiteral("FBCancel");

@@ -30,9 +30,12 @@ void PressButton(QDialog *dialog, Press press);
 // combo box. A field that is missing or of another kind fails the test.
 void SetField(QWidget *form, const QString &name, const QVariant &value);
 
+// The fatal failures the running test has recorded so far.
+int FatalFailureCount();
+
 // Calls execute, which opens a modal Dialog; once it is open, fill sees it, then press ends
-// it. Answers what execute answered. When fill fails fatally the dialog is cancelled, so the
-// test goes on to report it; a dialog that never opens fails the test.
+// it. Answers what execute answered. When fill itself fails fatally the dialog is cancelled,
+// so that a half-filled form is not stored; a dialog that never opens fails the test.
 template <class Dialog, class Execute>
 bool RunDialog(Execute execute, const std::function<void(Dialog *)> &fill, Press press = Press::Ok)
 {
@@ -45,8 +48,9 @@ bool RunDialog(Execute execute, const std::function<void(Dialog *)> &fill, Press
             return;
         poll.stop();
         shown = true;
+        const int fatalBefore = FatalFailureCount();
         fill(dialog);
-        PressButton(dialog, ::testing::Test::HasFatalFailure() ? Press::Cancel : press);
+        PressButton(dialog, FatalFailureCount() > fatalBefore ? Press::Cancel : press);
     });
     poll.start();
     const bool result = execute();
@@ -55,8 +59,9 @@ bool RunDialog(Execute execute, const std::function<void(Dialog *)> &fill, Press
 }
 
 // Starts what opens the dialog, then plays the turns on it as it opens, in order: each fills the
-// open dialog and answers the button to press. An opening beyond them fails the test and is
-// cancelled. Answers how often the dialog opened.
+// open dialog and answers the button to press. A failure stays where it happened: only a turn
+// that itself fails fatally has its dialog cancelled, and the turns after it run as written.
+// An opening beyond them fails the test and is cancelled. Answers how often the dialog opened.
 template <class Dialog>
 int PlayDialogs(const std::function<void()> &start, std::vector<std::function<Press(Dialog *)>> turns)
 {
@@ -73,11 +78,12 @@ int PlayDialogs(const std::function<void()> &start, std::vector<std::function<Pr
         const QScopedValueRollback guard(inTurn, true);
         ++opened;
         Press press = Press::Cancel;
+        const int fatalBefore = FatalFailureCount();
         if (next < turns.size())
             press = turns[next++](dialog);
         else
             ADD_FAILURE() << "the dialog opened once more";
-        PressButton(dialog, ::testing::Test::HasFailure() ? Press::Cancel : press);
+        PressButton(dialog, FatalFailureCount() > fatalBefore ? Press::Cancel : press);
     });
     poll.start();
     start();

@@ -8,9 +8,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -125,6 +131,74 @@ TEST_F(DialogHarnessTest, CancelLeavesTheCopyAndTheServerAlone)
     EXPECT_FALSE(ok);
     EXPECT_EQ(item.Name, u"apple"_s);
     EXPECT_EQ(side.Value(u"SELECT COUNT(*) FROM `%1`.items"_s.arg(db.Name())), u"0"_s);
+}
+
+// A failing turn must not hide the turns after it. The failures are real, so the turns run in
+// a second run of this program, whose report this test reads: set in its environment.
+constexpr char ScriptedRun[] = "VX_DIALOG_HARNESS_SCRIPTED_RUN";
+
+void FailingTurn(TDItem *open)
+{
+    SetField(open, u"FName"_s, u"first"_s);
+    ADD_FAILURE() << "the first turn fails here";
+}
+constexpr int FailingTurnLine = __LINE__ - 2;
+
+void FatalTurn(TDItem *open)
+{
+    SetField(open, u"FName"_s, u"second"_s);
+    FAIL() << "the second turn fails fatally here";
+}
+constexpr int FatalTurnLine = __LINE__ - 2;
+
+TEST_F(DialogHarnessTest, TurnsAfterAFailureRunAsScripted)
+{
+    if (qEnvironmentVariableIsSet(ScriptedRun)) {
+        Item item{u"apple"_s, 1, false, u"fruit"_s};
+        TDItem dialog(*connection, u"items"_s);
+        dialog.Copy = &item;
+        const int opened = PlayDialogs<TDItem>([&] {
+                                                   for (int i = 0; i < 3; ++i)
+                                                       dialog.Execute();
+                                               },
+                                               {[](TDItem *open) {
+                                                    FailingTurn(open);
+                                                    return Press::Ok;
+                                                },
+                                                [](TDItem *open) {
+                                                    FatalTurn(open);
+                                                    return Press::Ok;
+                                                },
+                                                [](TDItem *open) {
+                                                    SetField(open, u"FName"_s, u"third"_s);
+                                                    return Press::Ok;
+                                                }});
+        EXPECT_EQ(opened, 3);
+        // The failed turn's OK stored its row; the fatally failed one was cancelled.
+        EXPECT_EQ(side.Query(u"SELECT name FROM `%1`.items ORDER BY name"_s.arg(db.Name())),
+                  (std::vector<QStringList>{{u"first"_s}, {u"third"_s}}));
+        return;
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString report = folder.filePath(u"report.json"_s);
+    const auto output = ProgramOutput(
+        QCoreApplication::applicationFilePath(),
+        {u"--gtest_filter=DialogHarnessTest.TurnsAfterAFailureRunAsScripted"_s, u"--gtest_output=json:"_s + report},
+        120000, {}, {QString::fromLatin1(ScriptedRun) + u"=1"_s});
+    EXPECT_FALSE(output) << "the scripted run fails";
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no report of the scripted run";
+    QStringList failures;
+    for (const QJsonValue suite : QJsonDocument::fromJson(file.readAll())["testsuites"].toArray())
+        for (const QJsonValue test : suite["testsuite"].toArray())
+            for (const QJsonValue failure : test["failures"].toArray())
+                failures << failure["failure"].toString();
+    ASSERT_EQ(failures.size(), 2) << failures.join(u"\n---\n"_s).toStdString();
+    EXPECT_TRUE(failures[0].contains(u"DialogHarnessTest.cpp:%1"_s.arg(FailingTurnLine))) << failures[0].toStdString();
+    EXPECT_TRUE(failures[0].contains(u"the first turn fails here"_s)) << failures[0].toStdString();
+    EXPECT_TRUE(failures[1].contains(u"DialogHarnessTest.cpp:%1"_s.arg(FatalTurnLine))) << failures[1].toStdString();
+    EXPECT_TRUE(failures[1].contains(u"the second turn fails fatally here"_s)) << failures[1].toStdString();
 }
 
 } // namespace

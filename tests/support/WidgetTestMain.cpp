@@ -19,9 +19,15 @@ class DropWhenShown : public ::testing::EmptyTestEventListener {
 
 } // namespace
 
+// A program of its own may name another platform without a screen: "minimal" carries real
+// drags between the program's widgets, which "offscreen" ends at once.
+#ifndef VX_TEST_PLATFORM
+#define VX_TEST_PLATFORM "offscreen"
+#endif
+
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", VX_TEST_PLATFORM);
     // Qt's own event dispatcher instead of GLib's loop, on this thread and on those Qt starts:
     // GLib hands its allocations between threads under locks a thread checker cannot see.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))

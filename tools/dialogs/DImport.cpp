@@ -343,8 +343,17 @@ void TDImport::ClearDuplicates(std::vector<int> &choices, size_t changed)
             choices[i] = -1;
 }
 
+void TDImport::CheckImportType() const
+{
+    // The callers' contract: a file read into their text or receiver, or a kind the wizard runs.
+    if (!Text && !OnLoadStream && (ImportType < itSQL || ImportType > itExcel))
+        throw EVxError(u"Import type %1 reads a file into a text or a receiver, and the caller gave neither."_s.arg(
+            ImportType));
+}
+
 bool TDImport::Execute()
 {
+    CheckImportType();
     Imported = false;
     // The source lives for one run of the dialog.
     struct SourceCloser {
@@ -451,6 +460,7 @@ bool TDImport::Execute()
 
 bool TDImport::ExecuteFile(const QString &fileName)
 {
+    CheckImportType();
     Imported = false;
     if (CodePage == 0)
         CodePage = Connection && Connection->CodePage() != CP_ACP ? Connection->CodePage() : CP_UTF8;
@@ -492,10 +502,11 @@ bool TDImport::OpenAccess()
 
 bool TDImport::RunImport()
 {
+    CheckImportType();
     bool ok = false;
-    if (Text || OnLoadStream)
+    if (Text || OnLoadStream) {
         ok = ReadFile();
-    else if (ImportType >= itSQL && ImportType <= itExcel) {
+    } else {
         if (!Connection || ((ImportType == itCSV || ImportType == itExcel) && !Table) || (ODBCType() && !Database))
             throw EVxError(u"This import needs a connection and a table."_s);
         if (ODBCType() && (!odbc_ || !odbc_->Connected()))
@@ -557,8 +568,6 @@ bool TDImport::RunImport()
         RemoveMapping();
         previewLines_.clear();
         excel_.reset();
-    } else {
-        throw EVxError(u"This kind of import is not available yet."_s);
     }
     if (ok && !Filename.isEmpty())
         Path = QFileInfo(Filename).absolutePath() + QDir::separator();

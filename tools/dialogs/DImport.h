@@ -80,6 +80,8 @@ protected:
 
 private:
     bool RunImport();
+    // Throws when the type is none the callers may give (see TImportDialog).
+    void CheckImportType() const;
     bool OpenAccess();
     bool ReadFile();
     bool ReadPreview();

@@ -355,6 +355,8 @@ void TDTableService::Write(const QString &line, bool bold)
     format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
     cursor.setBlockCharFormat(format);
     cursor.insertText(line, format);
+    // The new line's start in view: a long line must not scroll the others out to the left.
+    cursor.movePosition(QTextCursor::StartOfBlock);
     progress_->setTextCursor(cursor);
     progress_->ensureCursorVisible();
 }

@@ -402,6 +402,31 @@ TEST(RelayLimits, ReadTimeOutEndsASilentServer)
     }
 }
 
+// The workers php -S forks end with their relay: none is left running after a test.
+TEST(RelayLimits, NoWorkerOutlivesItsRelay)
+{
+    std::vector<pid_t> workers;
+    {
+        RelaySettings settings;
+        settings.Servers = std::nullopt;
+        settings.Workers = 3;
+        const Relay relay(settings);
+        ASSERT_GT(relay.Pid(), 0);
+        for (int i = 0; i < 200 && workers.size() < 3; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            workers = vx::test::RunningProcesses(vx::test::Kin::Children, relay.Pid());
+        }
+        ASSERT_EQ(workers.size(), 3u);
+        const HttpAnswer answer = Exchange(relay.Port(), "GET", Script, {});
+        EXPECT_TRUE(answer.Complete);
+    }
+    for (const pid_t worker : workers)
+        if (vx::test::RunningProcess(worker)) {
+            ADD_FAILURE() << "worker " << worker << " still runs";
+            ::kill(worker, SIGKILL); // not left behind by this test either
+        }
+}
+
 // ---- The client's question before a password goes out over plain http ---------------
 
 namespace {

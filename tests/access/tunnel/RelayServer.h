@@ -9,6 +9,7 @@
 #include <QDir>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,8 +19,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <optional>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -48,6 +50,51 @@ inline bool PortAnswers(quint16 port)
     const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     ::close(fd);
     return ok;
+}
+
+// What /proc tells of a process that still runs (a zombie has ended): its parent and process
+// group; nothing once it has ended.
+struct ProcessKin {
+    pid_t Parent = 0, Group = 0;
+};
+inline std::optional<ProcessKin> RunningProcess(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", long(pid));
+    FILE *file = std::fopen(path, "r");
+    if (!file)
+        return std::nullopt;
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
+    const char *after = read ? std::strrchr(line, ')') : nullptr;
+    char state = 0;
+    long parent = 0, group = 0;
+    if (!after || std::sscanf(after + 1, " %c %ld %ld", &state, &parent, &group) != 3 || state == 'Z' || state == 'X')
+        return std::nullopt;
+    return ProcessKin{pid_t(parent), pid_t(group)};
+}
+
+// The running processes whose parent or process group is that id.
+enum class Kin { Children, Group };
+inline std::vector<pid_t> RunningProcesses(Kin kin, pid_t id)
+{
+    std::vector<pid_t> found;
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return found;
+    while (const dirent *entry = ::readdir(proc)) {
+        char *end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        const std::optional<ProcessKin> process = RunningProcess(pid_t(pid));
+        if (process && (kin == Kin::Children ? process->Parent : process->Group) == id)
+            found.push_back(pid_t(pid));
+    }
+    ::closedir(proc);
+    return found;
 }
 
 // A proxy of the environment would take the loopback requests elsewhere.
@@ -129,24 +176,36 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawnp(&pid_, "php", &actions, nullptr, argv.data(), environment.data()) != 0)
+        // A process group of its own: the workers php forks are ended with it.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        if (posix_spawnp(&pid_, "php", &actions, &attributes, argv.data(), environment.data()) != 0)
             pid_ = -1;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         for (int i = 0; pid_ > 0 && i < 200 && !PortAnswers(port_); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
+    // Ends the whole group, master and workers, and returns once none of them runs.
     ~Relay()
     {
         if (pid_ <= 0)
             return;
-        ::kill(pid_, SIGTERM);
+        ::kill(-pid_, SIGTERM);
+        bool reaped = false;
         for (int i = 0; i < 200; ++i) {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_)
+            reaped = reaped || ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+            if (reaped && RunningProcesses(Kin::Group, pid_).empty())
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        ::kill(-pid_, SIGKILL);
+        if (!reaped)
+            ::waitpid(pid_, nullptr, 0);
+        for (int i = 0; i < 200 && !RunningProcesses(Kin::Group, pid_).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     Relay(const Relay &) = delete;
     Relay &operator=(const Relay &) = delete;
@@ -156,6 +215,8 @@ public:
         return "http://127.0.0.1:" + QByteArray::number(port_) + "/vellomarix-tunnel.php" + query;
     }
     quint16 Port() const { return port_; }
+    // The master php process; -1 when it could not be started.
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

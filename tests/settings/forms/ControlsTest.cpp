@@ -376,6 +376,38 @@ TEST(FileDialogTest, WithoutEncodingsNoListIsAdded)
     EXPECT_EQ(dialog.Encoding, u"UTF-8"_s);
 }
 
+// The windows' filters name their patterns in the description already ("CSV document
+// (*.csv)|*.csv"): the file type list shows them once.
+TEST(FileDialogTest, FileTypesShowTheirPatternsOnce)
+{
+    const struct {
+        QString filter;
+        QStringList shown;
+    } cases[] = {
+        {u"CSV document (*.csv)|*.csv|Text (*.txt)|*.txt|All Files (*.*)|*.*"_s,
+         {u"CSV document (*.csv)"_s, u"Text (*.txt)"_s, u"All Files (*.*)"_s}},
+        {u"Workbook (*.xlsx;*.xls)|*.xlsx;*.xls"_s, {u"Workbook (*.xlsx *.xls)"_s}},
+        {u"SQL Script|*.sql"_s, {u"SQL Script (*.sql)"_s}},
+        // Parentheses that hold no pattern are part of the name.
+        {u"Text (plain)|*.txt"_s, {u"Text (plain) (*.txt)"_s}},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        TOpenDialog_Ext dialog;
+        dialog.InitialDir = dir.path();
+        dialog.Filter = c.filter;
+        QStringList shown;
+        WhenShown<QFileDialog>([&](QFileDialog *box) {
+            if (auto *types = box->findChild<QComboBox *>(u"fileTypeCombo"_s))
+                for (int i = 0; i < types->count(); ++i)
+                    shown << types->itemText(i);
+            box->reject();
+        });
+        EXPECT_FALSE(dialog.Execute());
+        EXPECT_EQ(shown, c.shown) << c.filter.toStdString();
+    }
+}
+
 TEST(EncodingTest, DescriptionsAndCodePagesMatch)
 {
     QStringList all = EncodingDescriptions().split(u'|');

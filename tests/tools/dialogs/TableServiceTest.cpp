@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTimer>
@@ -160,6 +161,26 @@ TEST_F(TableServiceTest, TheTreeHidesServerSchemasAndViewsReadsEachNodeOnceAndGi
     EXPECT_FALSE(stored.Check || stored.Flush);
 }
 
+// A database's tables come by name, whatever order the server sends them in.
+TEST_F(TableServiceTest, TheTreeListsTheTablesByName)
+{
+    for (const char *name : {"zeta", "Mid", "alpha", "omega", "beta", "kappa", "gamma"})
+        side.Query(u"CREATE TABLE `%1`.`%2` (id INT) ENGINE=InnoDB"_s.arg(db2.Name(), QLatin1String(name)));
+    ASSERT_NE(AddSession(u"Sorted"_s), nullptr);
+    QStringList tables;
+    WhenShown<TDTableService>([&](TDTableService *wizard) {
+        TSessionTreeModel &model = wizard->TreeModel();
+        const QModelIndex session = model.Child({}, u"Sorted"_s);
+        ClickNode(wizard->Tree(), session);
+        const QModelIndex database = model.Child(session, db2.Name());
+        ClickNode(wizard->Tree(), database);
+        tables = Children(model, database);
+        ClickButton(wizard, "FBCancel");
+    });
+    Action(u"aTTableService"_s)->trigger();
+    EXPECT_EQ(tables, (QStringList{u"alpha"_s, u"beta"_s, u"gamma"_s, u"kappa"_s, u"Mid"_s, u"omega"_s, u"zeta"_s}));
+}
+
 TEST_F(TableServiceTest, AFailedLoginAddsNoChildrenAndTheWizardStaysOpenWhileItAsks)
 {
     LimitedAccount account({db.Name()}, {u"RELOAD ON *.*"_s});
@@ -224,6 +245,8 @@ TEST_F(TableServiceTest, TheActionPresetsTheWindowsTableAndChecksAndOptimizesIt)
         EXPECT_EQ(Progress(wizard), u"Check Table...\n"_s + t + u"OK\n\nOptimize Table...\n"_s + t +
                                         u"Table does not support optimize, doing recreate + analyze instead\n"_s + t +
                                         u"OK"_s);
+        // The lines from their start, however long the last one is.
+        EXPECT_EQ(wizard->findChild<QTextEdit *>(u"FProgress"_s)->horizontalScrollBar()->value(), 0);
         EXPECT_EQ(wizard->findChild<QPushButton *>(u"FBCancel"_s)->text(), u"Close"_s);
         ClickButton(wizard, "FBCancel");
     });

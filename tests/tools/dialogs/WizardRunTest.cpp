@@ -489,6 +489,27 @@ TEST_F(WizardRunTest, LoadersReadTextsStreamsAndOfferBigScriptsToTheImport)
     EXPECT_EQ(import.CodePage, CP_UTF8);
 
     import.Text = nullptr;
+    // A file to read with no place to put it, or a type no caller has: refused before the file
+    // dialog, as the callers' fault.
+    int asked = 0;
+    import.OnOpenDialog = [&asked](TOpenDialog_Ext &) { return ++asked < 0; };
+    for (const int type : {int(TImportDialog::itText), int(TImportDialog::itFile), 7}) {
+        SCOPED_TRACE(type);
+        import.ImportType = type;
+        const QString refusal =
+            u"Import type %1 reads a file into a text or a receiver, and the caller gave neither."_s.arg(type);
+        for (const bool pick : {true, false}) {
+            try {
+                pick ? import.Execute() : import.ExecuteFile(marked);
+                ADD_FAILURE() << "taken";
+            } catch (const EVxError &error) {
+                EXPECT_EQ(error.Message(), refusal);
+            }
+        }
+    }
+    EXPECT_EQ(asked, 0);
+    import.OnOpenDialog = nullptr;
+
     import.ImportType = TImportDialog::itFile;
     QByteArray streamed;
     import.OnLoadStream = [&](QByteArrayView bytes, unsigned) { streamed = bytes.toByteArray(); };
