@@ -34,13 +34,10 @@ bool TEditorSearch::ExecuteAction(QAction *action)
         return true;
     }
     if (name == QLatin1String("aSSearchNext")) {
-        TSearch search = last_;
-        if (!searched_) {
-            const TFindDialog *dialog = main && main->SearchFind ? main->SearchFind->Dialog : nullptr;
-            if (!dialog)
-                return true;
-            search = {dialog->FindText(), dialog->Options()};
-        }
+        const TFindDialog *dialog = NextDialog(main);
+        if (!dialog)
+            return true;
+        const TSearch search{dialog->FindText(), dialog->Options()};
         if (!search.text.isEmpty() && !Find(search))
             NotFound(search.text);
         return true;
@@ -63,12 +60,18 @@ bool TEditorSearch::UpdateAction(QAction *action)
         return true;
     }
     if (name == QLatin1String("aSSearchNext")) {
-        auto *main = qobject_cast<TMainAction *>(action);
-        const TFindDialog *dialog = main && main->SearchFind ? main->SearchFind->Dialog : nullptr;
-        action->setEnabled(text && (searched_ ? !last_.text.isEmpty() : dialog && !dialog->FindText().isEmpty()));
+        const TFindDialog *dialog = NextDialog(qobject_cast<TMainAction *>(action));
+        action->setEnabled(text && dialog && !dialog->FindText().isEmpty());
         return true;
     }
     return false;
+}
+
+const TFindDialog *TEditorSearch::NextDialog(const TMainAction *next) const
+{
+    if (searchedWith_)
+        return searchedWith_;
+    return next && next->SearchFind ? next->SearchFind->Dialog : nullptr;
 }
 
 void TEditorSearch::Borrow(TFindDialog &dialog)
@@ -82,6 +85,7 @@ void TEditorSearch::Borrow(TFindDialog &dialog)
         savedOnReplaceAll_ = dialog.OnReplaceAll;
         dialog_ = &dialog;
     }
+    searchedWith_ = &dialog;
     dialog.OnShow = nullptr;
     dialog.OnFind = [this](TFindDialog &d) {
         const TSearch search{d.FindText(), d.Options()};
@@ -126,14 +130,17 @@ bool TEditorSearch::Find(const TSearch &search)
     } else {
         // From the caret: after the selection going down, before it going up.
         long from = editor_.SendScintilla(forward ? QsciScintilla::SCI_GETSELECTIONEND : QsciScintilla::SCI_GETSELECTIONSTART);
+        const long anchor = editor_.SendScintilla(QsciScintilla::SCI_GETANCHOR);
+        const long caret = editor_.SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
         for (int attempt = 0; attempt < 2; ++attempt) {
             int line = 0, index = 0;
             editor_.lineIndexFromPosition(int(from), &line, &index);
             found = editor_.findFirst(search.text, re, cs, wo, false, forward, line, index, true, false, re);
             const long start = editor_.SendScintilla(QsciScintilla::SCI_GETSELECTIONSTART);
             const long end = editor_.SendScintilla(QsciScintilla::SCI_GETSELECTIONEND);
-            // An empty match where the last hit was would be found for ever: step over it.
-            if (!found || start != end || !continued || start != hitStart_)
+            // An empty match where the search starts (the caret, or the last hit) would show
+            // nothing and be found for ever: step over it.
+            if (!found || start != end || start != from)
                 break;
             const long next = editor_.SendScintilla(forward ? QsciScintilla::SCI_POSITIONAFTER : QsciScintilla::SCI_POSITIONBEFORE,
                                                     static_cast<unsigned long>(from));
@@ -143,6 +150,9 @@ bool TEditorSearch::Find(const TSearch &search)
             }
             from = next;
         }
+        // A miss leaves the selection as it was, also after an empty match was stepped over.
+        if (!found)
+            editor_.SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
     }
     last_ = search;
     searched_ = true;

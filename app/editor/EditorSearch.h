@@ -15,6 +15,7 @@ class QsciScintilla;
 namespace vx {
 
 class TFindDialog;
+class TMainAction;
 
 class TEditorSearch {
 public:
@@ -46,11 +47,15 @@ private:
     void NotFound(const QString &text);
     // Whether the editor's selection is the last hit of this search.
     bool HitSelected(const TSearch &search) const;
+    // The dialog find next reads: the one searched with last, else the find action's.
+    const TFindDialog *NextDialog(const TMainAction *next) const;
     bool Writable() const;
 
     QsciScintilla &editor_;
     const bool replaces_;
     QPointer<TFindDialog> dialog_;
+    // The dialog of the last search here: find next repeats what it holds now.
+    QPointer<TFindDialog> searchedWith_;
     std::function<void(TFindDialog &)> savedOnFind_, savedOnClose_, savedOnShow_, savedOnReplace_, savedOnReplaceAll_;
     // The last search and its hit (byte positions), for find next and replace.
     TSearch last_;

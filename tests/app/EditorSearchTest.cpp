@@ -38,7 +38,12 @@ protected:
     static void Click(QWidget *widget)
     {
         ASSERT_NE(widget, nullptr);
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+        // A check box or radio button takes clicks only on its mark and caption, which a
+        // layout may leave short of the middle.
+        QPoint at = widget->rect().center();
+        if (qobject_cast<QCheckBox *>(widget) || qobject_cast<QRadioButton *>(widget))
+            at.setX(qMin(at.x(), 6));
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
         QCoreApplication::processEvents();
     }
     template <class T> static T *In(QWidget *dialog, const char *name)
@@ -78,8 +83,7 @@ protected:
     test::SideConnection side_;
 };
 
-// Upward search, the empty regular-expression match and F3 after the dialog closed still fail here.
-TEST_F(EditorSearchTest, DISABLED_FindHonoursCaseWholeWordRegularExpressionDirectionAndOrigin)
+TEST_F(EditorSearchTest, FindHonoursCaseWholeWordRegularExpressionDirectionAndOrigin)
 {
     test::Boxes boxes;
     TWClient *client = OpenInEditor(AddSession(u"Search"_s));
@@ -129,11 +133,22 @@ TEST_F(EditorSearchTest, DISABLED_FindHonoursCaseWholeWordRegularExpressionDirec
     Click(In<QCheckBox>(dialog, "FRegularExpression"));
     TypeFind(dialog, u"[a-z]\\d"_s);
     EXPECT_EQ(find(), (std::pair{2, u"b2"_s}));
-    // An empty match is stepped over, not found for ever.
+    // An empty match at the caret is stepped over, not found for ever: the caret moves on.
     editor->setCursorPosition(0, 0);
     TypeFind(dialog, u"^"_s);
-    EXPECT_EQ(find().first, 1);
-    EXPECT_EQ(find().first, 2);
+    const auto caret = [&] {
+        Click(findNext);
+        int line = -1, index = -1;
+        editor->getCursorPosition(&line, &index);
+        return std::pair{line, index};
+    };
+    EXPECT_EQ(caret(), (std::pair{1, 0}));
+    EXPECT_EQ(caret(), (std::pair{2, 0}));
+    EXPECT_TRUE(boxes.texts.isEmpty());
+    // The last one reached, a miss leaves the caret where it is.
+    EXPECT_EQ(caret(), (std::pair{2, 0}));
+    EXPECT_EQ(boxes.texts.size(), 1);
+    boxes.texts.clear();
     Click(In<QCheckBox>(dialog, "FRegularExpression"));
 
     // Only in the selected text: the second line's "from" and then no other.
