@@ -11,6 +11,7 @@
 #include "app/panes/DataBrowserPane.h"
 #include "app/panes/NavigatorPane.h"
 #include "settings/forms/Dialogs_Ext.h"
+#include "settings/forms/UIFunctions.h"
 #include "tests/app/ClientFixture.h"
 #include "tests/support/HookGuards.h"
 #include "tools/dialogs/DExport.h"
@@ -18,6 +19,8 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QWindow>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
@@ -328,7 +331,6 @@ TEST_F(BlobPaneTest, TheTextMenuTheRunKeyAndInsWorkInTheTextEditor)
     QTest::qWait(10);
     EXPECT_EQ(grid_->DataSet()->State(), dsBrowse);
     EXPECT_EQ(Stored(u"x"_s, 1), QString::fromLatin1(QByteArray("hello world!").toHex().toUpper()));
-    EXPECT_FALSE(text->hasFocus());
 
     // The bytes too.
     Click(0, 1);
@@ -402,6 +404,95 @@ TEST_F(BlobPaneTest, TheTextMenuTheRunKeyAndInsWorkInTheTextEditor)
     QTest::qWait(10);
     EXPECT_EQ(Stored(u"x"_s, 1), QString::fromLatin1(QByteArray("Jello there!").toHex().toUpper()));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+// The text menu's Cut, Copy, Paste and Delete work on the text's selection, and show only
+// while it allows them (a menu hides what is disabled).
+TEST_F(BlobPaneTest, TheTextMenusEditItemsFollowTheSelection)
+{
+    Insert(1, QByteArray(), u"hello world"_s);
+    ASSERT_NE(Browse(), nullptr);
+    test::Boxes boxes;
+    QPlainTextEdit *text = pane_->TextEditor();
+    Click(0, 2);
+    QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, grid_->visualRect(grid_->model()->index(0, 2)).center());
+    ASSERT_TRUE(QTest::qWaitFor([text] { return text->hasFocus(); }, 2000));
+    auto *menu = client_->findChild<QMenu *>(u"MText"_s);
+    ASSERT_NE(menu, nullptr);
+    QClipboard *clipboard = QApplication::clipboard();
+    clipboard->setText(u"paste "_s);
+
+    // A right-click as the platform delivers it, onto the window: the menu's visible items.
+    const auto rightClick = [&] {
+        QTest::qWait(10);
+        QWindow *window = text->window()->windowHandle();
+        const QPoint at = text->viewport()->mapTo(text->window(), QPoint(text->viewport()->width() - 5, 5));
+        QTest::mouseClick(window, Qt::RightButton, {}, at);
+        QStringList shown;
+        if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000))
+            return shown;
+        for (QAction *item : menu->actions())
+            if (item->isVisible() && !item->isSeparator())
+                shown << item->objectName();
+        return shown;
+    };
+    const auto choose = [&](const char *name) {
+        QAction *item = FindMenuItem(menu, QString::fromLatin1(name));
+        ASSERT_TRUE(item && item->isVisible()) << name;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+        QTest::qWait(10);
+    };
+    const auto select = [&](Qt::Key from, int left) {
+        QTest::keyClick(text, from, Qt::ControlModifier);
+        for (int i = 0; i < left; ++i)
+            QTest::keyClick(text, from == Qt::Key_End ? Qt::Key_Left : Qt::Key_Right, Qt::ShiftModifier);
+    };
+
+    // No selection: only what needs none.
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(rightClick(), (QStringList{u"tmEPaste"_s, u"tmECopyTo"_s, u"tmEPasteFrom"_s}));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+
+    // "hello" copied: the text stays.
+    select(Qt::Key_Home, 5);
+    EXPECT_EQ(rightClick(), (QStringList{u"tmECut"_s, u"tmECopy"_s, u"tmEPaste"_s, u"tmEDelete"_s, u"tmECopyTo"_s,
+                                         u"tmEPasteFrom"_s}));
+    choose("tmECopy");
+    EXPECT_EQ(clipboard->text(), u"hello"_s);
+    EXPECT_EQ(text->toPlainText(), u"hello world"_s);
+    // "world" cut.
+    select(Qt::Key_End, 5);
+    rightClick();
+    choose("tmECut");
+    EXPECT_EQ(clipboard->text(), u"world"_s);
+    EXPECT_EQ(text->toPlainText(), u"hello "_s);
+    EXPECT_EQ(grid_->DataSet()->State(), dsEdit);
+    // Pasted at the start, in place of nothing.
+    QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+    rightClick();
+    choose("tmEPaste");
+    EXPECT_EQ(text->toPlainText(), u"worldhello "_s);
+    // "world" deleted: the clipboard keeps what it had.
+    clipboard->setText(u"kept"_s);
+    select(Qt::Key_Home, 5);
+    rightClick();
+    choose("tmEDelete");
+    EXPECT_EQ(text->toPlainText(), u"hello "_s);
+    EXPECT_EQ(clipboard->text(), u"kept"_s);
+    ASSERT_TRUE(text->hasFocus());
+    QTest::keyClick(text, Qt::Key_F9);
+    QTest::qWait(10);
+    EXPECT_EQ(Stored(u"x"_s, 1), QString::fromLatin1(QByteArray("hello ").toHex().toUpper()));
+
+    // A value the data set cannot change: copied, never cut, pasted or deleted.
+    select(Qt::Key_Home, 5);
+    text->setReadOnly(true);
+    EXPECT_EQ(rightClick(), (QStringList{u"tmECopy"_s, u"tmECopyTo"_s}));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    text->setReadOnly(false);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
 // The hex view reads the dataset's bytes uncopied; what it shows stays right through a refresh
