@@ -54,7 +54,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QBuffer>
+#include <QClipboard>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QContextMenuEvent>
 #include <QComboBox>
 #include <QDialog>
@@ -308,6 +310,13 @@ bool GrabBlobsAddressesAndBookmarks(TWMain &main, TWClient *client, const QStrin
         if (auto *text = client->findChild<QPlainTextEdit *>(QStringLiteral("FText")); text && tabs) {
             tabs->setCurrentIndex(0);
             text->setFocus();
+            // A word selected and text on the clipboard: every item of the menu shows.
+            QTextCursor word = text->textCursor();
+            word.setPosition(5);
+            word.setPosition(13, QTextCursor::KeepAnchor);
+            text->setTextCursor(word);
+            QApplication::clipboard()->setText(QStringLiteral("Dear"));
+            Wait(100);
             const QPoint at(40, 12);
             QContextMenuEvent event(QContextMenuEvent::Mouse, at, text->viewport()->mapToGlobal(at));
             QApplication::sendEvent(text->viewport(), &event);
