@@ -5,9 +5,11 @@
 #include "editors/EditorParts.h"
 #include "editors/StoredObjectRules.h"
 #include "model/Connection.h"
+#include "model/ObjectStatements.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
 #include "settings/forms/ImageList.h"
+#include "settings/forms/UIFunctions.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -29,6 +31,9 @@ namespace {
 constexpr int ProcedureImage = 76, FunctionImage = 77;
 // A routine comment, as the server keeps it.
 constexpr int CommentLimit = 65535;
+
+constexpr QStringView RoutineDropQuestion =
+    u"The routine is dropped and created again, and the rights granted on it are lost.\n\nContinue?";
 
 } // namespace
 
@@ -154,6 +159,18 @@ bool TDRoutine::OkAllowed()
                                                          : TSQLQuoting());
     // The name cannot be edited: any change of security or comment may be sent.
     return !FName->text().trimmed().isEmpty();
+}
+
+bool TDRoutine::Validate()
+{
+    if (IsNew || !SourceMode() || !NewObject || !Database)
+        return true;
+    const QString text = FSource->text().trimmed();
+    if (text == NewObject->GetSourceText().trimmed() || !UpdateRoutineDrops(*Database, *NewObject, text))
+        return true;
+    // The server cannot replace this routine in place: say what a drop takes along before it runs.
+    return MsgBox(RoutineDropQuestion.toString(), Preferences().LoadStr(101),
+                  MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 void TDRoutine::AfterCheck()

@@ -46,6 +46,7 @@ protected:
     void CMChangePreferences() override;
     void Load() override;
     bool OkAllowed() override;
+    bool Validate() override;
     void AfterCheck() override;
     void Store() override;
     void Finish(bool accepted) override;

@@ -149,6 +149,44 @@ TCRoutineType RoutineSourceType(const QString &text)
     return ReadRoutineHead(text, cursor);
 }
 
+namespace {
+
+// What a CREATE text makes, and whether it can replace oldRoutine in place.
+struct TMadeRoutine {
+    TCRoutineType Type = rtUnknown;
+    QString Database, Name;
+    TRoutineHead Head;
+    bool InPlace = false;
+};
+
+TMadeRoutine ReadMadeRoutine(const TCDatabase &database, const TCRoutine &oldRoutine, const QString &text)
+{
+    TMadeRoutine made;
+    TSQLCursor cursor(text);
+    made.Type = ReadRoutineHead(text, cursor, &made.Head);
+    if (made.Type != rtUnknown) {
+        made.Name = ReadIdentifier(cursor);
+        if (cursor.SkipChar(u'.')) {
+            made.Database = made.Name;
+            made.Name = ReadIdentifier(cursor);
+        }
+    }
+    const bool sameRoutine = made.Type == oldRoutine.RoutineType && !made.Name.isEmpty() &&
+                             made.Name.compare(oldRoutine.Name, Qt::CaseInsensitive) == 0 &&
+                             (made.Database.isEmpty() || made.Database == database.Name);
+    const TCConnection *connection = database.Connection();
+    made.InPlace = sameRoutine && !made.Head.IfNotExists && connection &&
+                   TCObjectVersions::ReplacesRoutines(connection->ServerVersion, connection->IsMariaDB());
+    return made;
+}
+
+} // namespace
+
+bool UpdateRoutineDrops(const TCDatabase &database, const TCRoutine &oldRoutine, const QString &text)
+{
+    return !ReadMadeRoutine(database, oldRoutine, text).InPlace;
+}
+
 QString UpdateRoutineSQL(TCDatabase &database, TCRoutine &oldRoutine, TCRoutine &newRoutine)
 {
     const QString kind = RoutineTypeToStr(oldRoutine.RoutineType, oldRoutine.Name);
@@ -168,27 +206,16 @@ QString UpdateRoutineSQL(TCDatabase &database, TCRoutine &oldRoutine, TCRoutine 
         return QStringLiteral("ALTER ") + kind + u' ' + name + characteristics + u';' + LineBreak;
 
     const QString text = newRoutine.GetSourceText();
-    TSQLCursor cursor(text);
-    TRoutineHead head;
-    const TCRoutineType madeType = ReadRoutineHead(text, cursor, &head);
-    QString madeDatabase, madeName;
-    if (madeType != rtUnknown) {
-        madeName = ReadIdentifier(cursor);
-        if (cursor.SkipChar(u'.')) {
-            madeDatabase = madeName;
-            madeName = ReadIdentifier(cursor);
-        }
-    }
-    const bool sameRoutine = madeType == oldRoutine.RoutineType && !madeName.isEmpty() &&
-                             madeName.compare(oldRoutine.Name, Qt::CaseInsensitive) == 0 &&
-                             (madeDatabase.isEmpty() || madeDatabase == database.Name);
-    const TCConnection *connection = database.Connection();
+    const TMadeRoutine made = ReadMadeRoutine(database, oldRoutine, text);
+    const TCRoutineType madeType = made.Type;
+    const QString &madeDatabase = made.Database, &madeName = made.Name;
     QString sql;
     // Replaced in place the routine keeps its grants, which a DROP may take along, and stays
     // as it was when the server refuses the new text.
-    if (sameRoutine && !head.IfNotExists && connection &&
-        TCObjectVersions::ReplacesRoutines(connection->ServerVersion, connection->IsMariaDB()))
-        sql = head.OrReplace ? text : text.left(head.CreateEnd) + QStringLiteral(" OR REPLACE") + text.mid(head.CreateEnd);
+    if (made.InPlace)
+        sql = made.Head.OrReplace ? text
+                                  : text.left(made.Head.CreateEnd) + QStringLiteral(" OR REPLACE") +
+                                        text.mid(made.Head.CreateEnd);
     else
         sql = QStringLiteral("DROP ") + kind + u' ' + name + u';' + LineBreak + text;
     // Security and comment given beside the text apply to the routine it makes.

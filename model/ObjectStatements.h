@@ -25,6 +25,9 @@ QString ViewDefinitionSQL(TCDatabase &database, const TCView *oldView, TCView &n
 // The statement that makes oldRoutine into newRoutine: DROP and CREATE for a changed text, else
 // ALTER with the changed characteristics.
 QString UpdateRoutineSQL(TCDatabase &database, TCRoutine &oldRoutine, TCRoutine &newRoutine);
+// Whether making oldRoutine into the routine of text drops oldRoutine first (the server cannot
+// replace it in place, or the text makes another routine): its grants go with it.
+bool UpdateRoutineDrops(const TCDatabase &database, const TCRoutine &oldRoutine, const QString &text);
 // CREATE of routine's text under newName in database ("DROP" of a same-kind routine of that
 // name first when dropExisting). Raises for an unknown routine type.
 QString CloneRoutineSQL(TCDatabase &database, TCRoutine &routine, const QString &newName, bool dropExisting);

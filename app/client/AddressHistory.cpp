@@ -19,9 +19,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 #include <utility>
@@ -45,12 +47,24 @@ TAddressHistory::TAddressHistory(QToolBar *bar, TActionBinder &actions, TEditorP
     next->setEnabled(false);
     prev->OnExecute = [this] { HistoryStep(-1); };
     next->OnExecute = [this] { HistoryStep(1); };
+    prev->setIcon(bar->style()->standardIcon(QStyle::SP_ArrowBack));
+    next->setIcon(bar->style()->standardIcon(QStyle::SP_ArrowForward));
     bar->addAction(prev);
     bar->addAction(next);
-    if (QWidget *button = bar->widgetForAction(prev))
-        button->setObjectName(u"tbPrev"_s);
-    if (QWidget *button = bar->widgetForAction(next))
-        button->setObjectName(u"tbNext"_s);
+    // Each button drops down the places it leads to, the nearest first, to go several at once.
+    const auto dropDown = [this, bar](QAction *action, const char *button, const char *menu, int direction) {
+        auto *places = new QMenu(bar);
+        places->setObjectName(QString::fromLatin1(menu));
+        connect(places, &QMenu::aboutToShow, this, [this, places, direction] { FillHistoryMenu(places, direction); });
+        (direction < 0 ? mPrev_ : mNext_) = places;
+        if (auto *tool = qobject_cast<QToolButton *>(bar->widgetForAction(action))) {
+            tool->setObjectName(QString::fromLatin1(button));
+            tool->setMenu(places);
+            tool->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    };
+    dropDown(prev, "tbPrev", "MPrev", -1);
+    dropDown(next, "tbNext", "MNext", 1);
     fAddress_ = new QComboBox(bar);
     fAddress_->setObjectName(u"FAddress"_s);
     fAddress_->setEditable(true);
@@ -179,6 +193,8 @@ void TAddressHistory::AddressChanged(bool own, bool reported)
         entries_.append(sight_.Address());
         index_ = int(entries_.size()) - 1;
     }
+    ClearHistoryMenu(mPrev_);
+    ClearHistoryMenu(mNext_);
     actions_.Client(u"aVPrev"_s)->setEnabled(index_ > 0);
     actions_.Client(u"aVNext"_s)->setEnabled(index_ < entries_.size() - 1);
     fAddress_->setEditText(sight_.Address());
@@ -200,6 +216,29 @@ void TAddressHistory::HistoryStep(int steps)
     }
     moving_ = false;
     sight_.Moved();
+}
+
+void TAddressHistory::FillHistoryMenu(QMenu *menu, int direction)
+{
+    if (!menu->actions().isEmpty())
+        return;
+    for (int steps = 1;; ++steps) {
+        const int index = index_ + direction * steps;
+        if (index < 0 || index >= entries_.size())
+            break;
+        QAction *item = menu->addAction(AddressCaption(entries_[index]));
+        // Queued: the step rebuilds this menu, which must not lose the item while it reports.
+        connect(item, &QAction::triggered, this, [this, direction, steps] { HistoryStep(direction * steps); },
+                Qt::QueuedConnection);
+    }
+}
+
+void TAddressHistory::ClearHistoryMenu(QMenu *menu)
+{
+    for (QAction *item : menu->actions()) {
+        menu->removeAction(item);
+        item->deleteLater();
+    }
 }
 
 void TAddressHistory::FAddressApplyClick()

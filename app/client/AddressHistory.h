@@ -13,6 +13,7 @@
 #include <optional>
 
 class QComboBox;
+class QMenu;
 class QMdiSubWindow;
 class QToolBar;
 
@@ -84,11 +85,20 @@ public:
     void SetRecent(const QStringList &addresses);
     QStringList Recent() const;
 
+    // The back and forward buttons' drop-down menus.
+    QMenu *PrevMenu() const { return mPrev_; }
+    QMenu *NextMenu() const { return mNext_; }
+
 private:
+    // One item per place that way (-1 back, 1 forward), the nearest first; built when it opens.
+    void FillHistoryMenu(QMenu *menu, int direction);
+    void ClearHistoryMenu(QMenu *menu);
+
     TActionBinder &actions_;
     TEditorPane &editor_;
     TAddressSight sight_;
     QComboBox *fAddress_;
+    QMenu *mPrev_ = nullptr, *mNext_ = nullptr;
     QStringList entries_;
     int index_ = -1;
     // The box's list was dropped down since the last choice.

@@ -23,8 +23,8 @@ struct TClientActionEntry {
 };
 constexpr TClientActionEntry ClientActionEntries[] = {
     {"aVList", 670, nullptr},         {"aVReport", 671, nullptr},        {"aVRefresh", 41, "F5"},
-    {"aVRefreshAll", 623, nullptr},   {"aVPrev", 0, nullptr},            {"aVNext", 0, nullptr},
-    {"aPExpand", 150, nullptr},       {"aPCollapse", 151, nullptr},      {"aPOpenInNewWindow", 760, nullptr},
+    {"aVRefreshAll", 623, nullptr},   {"aVPrev", 228, nullptr},          {"aVNext", 229, nullptr},
+    {"aPExpand", 150, nullptr},       {"aPCollapse", 151, nullptr},      {"aPOpenInNewWindow", 760, "Ctrl+N"},
     {"aPPrevious", 512, nullptr},     {"aPNext", 513, nullptr},          {"aEInsert", 0, "Ins"},
     {"aEDelete", 559, "Del"},         {"aEPasteFrom", 0, nullptr},       {"aEClearAll", 0, nullptr},
     {"aVSortAsc", 673, nullptr},      {"aVSortDesc", 674, nullptr},      {"aDInsert", 0, nullptr},

@@ -81,14 +81,46 @@ void TClientObjectActions::CreateObjectMenus()
     QAction *first = navigator->actions().value(0);
     auto *expand = new TMenuItem(u"miNExpand"_s, actions_.Client(u"aPExpand"_s), navigator);
     auto *collapse = new TMenuItem(u"miNCollapse"_s, actions_.Client(u"aPCollapse"_s), navigator);
-    navigator->insertActions(first, {expand, collapse});
+    auto *newWindow = new TMenuItem(u"miNOpenInNewWindow"_s, actions_.Client(u"aPOpenInNewWindow"_s), navigator);
+    navigator->insertActions(first, {expand, collapse, newWindow});
     navigator->insertSeparator(first);
     miNNameIntoPlainSQL_ = new QMenu(navigator);
     miNNameIntoPlainSQL_->menuAction()->setObjectName(u"miNNameIntoPlainSQL"_s);
     navigator->addSeparator();
     navigator->addMenu(miNNameIntoPlainSQL_);
     navigator->addSeparator();
-    enabler_->CreateMenuItems(navigator, sight_.PopupMenu(u"MList"_s), [this] { navigator_.mlOpenClick(); });
+    QMenu *list = sight_.PopupMenu(u"MList"_s);
+    enabler_->CreateMenuItems(navigator, list, [this] { navigator_.mlOpenClick(); });
+    // Behind "Open", before the separator that follows it.
+    list->insertAction(list->actions().value(1),
+                       new TMenuItem(u"mlOpenInNewWindow"_s, actions_.Client(u"aPOpenInNewWindow"_s), list));
+}
+
+void TClientObjectActions::NavigatorOpenInNewWindow()
+{
+    const int k = navigator_.FocusedImageIndex();
+    if (k == kind::Server)
+        sight_.OpenInNewWindow({}, {});
+    else if (k == kind::Database)
+        sight_.OpenInNewWindow(navigator_.FocusedDatabase(), {});
+    else if (k == kind::Table || k == kind::View || k == kind::SystemView)
+        sight_.OpenInNewWindow(navigator_.FocusedDatabase(), navigator_.FocusedTable());
+}
+
+void TClientObjectActions::ListOpenInNewWindow()
+{
+    TObjectListModel *list = navigator_.ListModel();
+    QAbstractItemView *view = navigator_.ListView();
+    const QList<int> rows = navigator_.SelectedListRows();
+    if (!list || !view || rows.isEmpty())
+        return;
+    // The selected item: the current one when selected, else the first selected.
+    const QModelIndex current = view->currentIndex();
+    const int row = current.isValid() && rows.contains(current.row()) ? current.row() : rows.first();
+    if (navigator_.SelectedImageIndex() == kind::Database)
+        sight_.OpenInNewWindow(navigator_.SelectedDatabase(), list->Caption(row));
+    else
+        sight_.OpenInNewWindow(list->Caption(row), {});
 }
 
 void TClientObjectActions::CMChangeObjectMenuTexts()
@@ -286,6 +318,7 @@ void TClientObjectActions::FNavigatorEnter()
     if (!actions_.Active() || !actions_.HasMain())
         return;
     BindFocusedObjectActions(false);
+    actions_.Client(u"aPOpenInNewWindow"_s)->OnExecute = [this] { NavigatorOpenInNewWindow(); };
     FNavigatorSetMenuItems();
 }
 
@@ -294,6 +327,7 @@ void TClientObjectActions::FListEnter()
     if (!actions_.Active() || !actions_.HasMain())
         return;
     BindFocusedObjectActions(true);
+    actions_.Client(u"aPOpenInNewWindow"_s)->OnExecute = [this] { ListOpenInNewWindow(); };
     FListSelectItem(-1, false);
     // Without a selection the first item shows the focus.
     QAbstractItemView *view = navigator_.ListView();
@@ -305,12 +339,22 @@ void TClientObjectActions::FListEnter()
 
 void TClientObjectActions::FNavigatorExit()
 {
+    ReleaseOpenInNewWindow();
     enabler_->FocusExitObjects(true);
 }
 
 void TClientObjectActions::FListExit()
 {
+    ReleaseOpenInNewWindow();
     enabler_->FocusExitObjects(false);
+}
+
+void TClientObjectActions::ReleaseOpenInNewWindow()
+{
+    // Ctrl+N names what the navigator or the list has: elsewhere there is nothing to open.
+    TMainAction *action = actions_.Client(u"aPOpenInNewWindow"_s);
+    action->OnExecute = nullptr;
+    action->setEnabled(false);
 }
 
 } // namespace vx

@@ -32,6 +32,8 @@ struct TObjectActionsSight {
     std::function<void()> ExportChart;
     // By the wizard's kind of import or export.
     std::function<void(int)> Import, Export;
+    // A new window of the session on that database and table.
+    std::function<void(const QString &, const QString &)> OpenInNewWindow;
 };
 
 class TClientObjectActions {
@@ -61,6 +63,10 @@ private:
     void InsertMenuCaption(const QString &caption);
     void BindFocusedObjectActions(bool list);
     void CreateObjectCopier();
+    // The handlers of Ctrl+N: the navigator's focused node, the list's selected item.
+    void NavigatorOpenInNewWindow();
+    void ListOpenInNewWindow();
+    void ReleaseOpenInNewWindow();
 
     TActionBinder &actions_;
     TNavigatorPane &navigator_;

@@ -160,7 +160,8 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
             [this](const QString &name) { return actions_->PopupMenu(name); }, [this] { UpdateStatusBar(); },
             [this](const QString &name) { editor_->InsertIntoEditor(name); },
             [this] { dataBrowser_->aFExportChartExecute(); }, [this](int type) { LaunchImport(*this, type); },
-            [this](int type) { LaunchExport(*this, type); }});
+            [this](int type) { LaunchExport(*this, type); },
+            [this](const QString &database, const QString &table) { addresses_->OpenInNewWindow(database, table); }});
     connect(navigator_.get(), &TNavigatorPane::StatusChanged, this, [this] { UpdateStatusBar(); });
     connect(navigator_.get(), &TNavigatorPane::SelectionChanged, this,
             [this] { objectActions_->FNavigatorSetMenuItems(); });
@@ -338,9 +339,6 @@ void TWClient::CreateControls()
     addressSight.SelectedDatabase = [this] { return navigator_->SelectedDatabase(); };
     addressSight.SubWindow = [this] { return SubWindow(); };
     addresses_ = new TAddressHistory(tbAddressBar_, *actionBinder_, *editor_, std::move(addressSight));
-    actions_->ClientAction(u"aPOpenInNewWindow"_s)->OnExecute = [this] {
-        addresses_->OpenInNewWindow(navigator_->SelectedDatabase(), navigator_->SelectedTable());
-    };
     Column(pAddressBar_)->addWidget(tbAddressBar_);
     rows->addWidget(pAddressBar_);
 

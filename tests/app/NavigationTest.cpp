@@ -39,6 +39,8 @@
 #include <QSpinBox>
 #include <QMenu>
 #include <QToolButton>
+#include <QTreeView>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,19 @@ protected:
         address.SetTable(u"t"_s);
         Go(box, address.GetAddress());
         return {atDatabase, client->GetAddress()};
+    }
+
+    // A window of a new session, active, with table t in the test database.
+    TWClient *OpenWithTable(const QString &sessionName)
+    {
+        test::SideConnection side;
+        side.Query(u"CREATE TABLE IF NOT EXISTS `%1`.t (id INT)"_s.arg(database_.Name()));
+        TWClient *client = Open(AddSession(sessionName));
+        if (client) {
+            QApplication::setActiveWindow(main_.get());
+            Activate(client);
+        }
+        return client;
     }
 
     QString TableCount(test::SideConnection &side, const QString &table) const
@@ -226,12 +241,8 @@ TEST_F(NavigationTest, AddEditDeleteReachEveryWindowOfTheSession)
 
 TEST_F(NavigationTest, BackAndForwardThroughTheAddresses)
 {
-    test::SideConnection side;
-    side.Query(u"CREATE TABLE `%1`.t (id INT)"_s.arg(database_.Name()));
-    TWClient *client = Open(AddSession(u"History"_s));
+    TWClient *client = OpenWithTable(u"History"_s);
     ASSERT_NE(client, nullptr);
-    QApplication::setActiveWindow(main_.get());
-    Activate(client);
     auto *back = Child<QToolButton>(client, u"tbPrev"_s);
     auto *forward = Child<QToolButton>(client, u"tbNext"_s);
     ASSERT_NE(back, nullptr);
@@ -251,6 +262,66 @@ TEST_F(NavigationTest, BackAndForwardThroughTheAddresses)
     EXPECT_EQ(client->GetAddress(), atTable);
     EXPECT_FALSE(forward->isEnabled());
     EXPECT_EQ(client->Addresses().Entries().size(), entries) << "moving in the history adds no entry";
+}
+
+// The buttons show what they do, and their drop-down menus list the places that way, the
+// nearest first: one choice goes several steps.
+TEST_F(NavigationTest, TheHistoryMenusJumpSeveralSteps)
+{
+    TWClient *client = OpenWithTable(u"Jumps"_s);
+    ASSERT_NE(client, nullptr);
+    auto *back = Child<QToolButton>(client, u"tbPrev"_s);
+    auto *forward = Child<QToolButton>(client, u"tbNext"_s);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(forward, nullptr);
+    for (QToolButton *button : {back, forward}) {
+        EXPECT_FALSE(button->icon().isNull());
+        EXPECT_FALSE(button->toolTip().isEmpty());
+        EXPECT_FALSE(button->toolTip().contains(u'&'));
+    }
+    EXPECT_EQ(back->toolTip(), u"Back"_s);
+    EXPECT_EQ(forward->toolTip(), u"Forward"_s);
+
+    const QString atServer = client->GetAddress();
+    auto *box = Child<QComboBox>(client, u"FAddress"_s);
+    const auto [atDatabase, atTable] = GoToDatabaseAndTable(client, box);
+    ASSERT_EQ(client->Addresses().Entries(), (QStringList{atServer, atDatabase, atTable}));
+
+    // Opens the button's menu by its arrow, reads it, and picks an entry with the mouse or
+    // the keyboard while it is open.
+    const auto pick = [](QToolButton *button, int entry, bool mouse) {
+        QStringList captions;
+        QTimer::singleShot(0, button, [&captions, button, entry, mouse] {
+            QMenu *menu = button->menu();
+            if (!menu || !menu->isVisible())
+                return;
+            for (QAction *item : menu->actions())
+                captions.append(item->text());
+            if (QAction *item = menu->actions().value(entry); item && mouse) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            } else {
+                for (int i = 0; i <= entry; ++i)
+                    QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Return);
+            }
+        });
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
+        QCoreApplication::processEvents();
+        return captions;
+    };
+
+    const QStringList backCaptions = pick(back, 1, true);
+    EXPECT_EQ(backCaptions, (QStringList{client->Addresses().AddressCaption(atDatabase),
+                                         client->Addresses().AddressCaption(atServer)}));
+    EXPECT_TRUE(backCaptions.value(0).startsWith(database_.Name())) << backCaptions.join(u", "_s).toStdString();
+    EXPECT_EQ(client->GetAddress(), atServer) << "two steps back";
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_EQ(pick(forward, 1, false).size(), 2);
+    EXPECT_EQ(client->GetAddress(), atTable) << "two steps forward";
+    EXPECT_FALSE(forward->isEnabled());
+    EXPECT_EQ(pick(back, 0, false).size(), 2) << "the menu follows the place it opens from";
+    EXPECT_EQ(client->GetAddress(), atDatabase);
+    EXPECT_EQ(client->Addresses().Entries().size(), 3) << "moving in the history adds no entry";
 }
 
 TEST_F(NavigationTest, TheBrowserAddressCarriesFilterAndOffset)
@@ -358,12 +429,8 @@ TEST_F(NavigationTest, TheWindowsOwnFilterRunsOneFromOutsideWaits)
 
 TEST_F(NavigationTest, OpenInNewWindowHandsOverNoPassword)
 {
-    test::SideConnection side;
-    side.Query(u"CREATE TABLE `%1`.t (id INT)"_s.arg(database_.Name()));
-    TWClient *client = Open(AddSession(u"Opener"_s));
+    TWClient *client = OpenWithTable(u"Opener"_s);
     ASSERT_NE(client, nullptr);
-    QApplication::setActiveWindow(main_.get());
-    Activate(client);
     client->SetView(vwDataBrowser);
     client->Navigator()->SelectNode(kind::Table, database_.Name(), u"t"_s);
     QCoreApplication::processEvents();
@@ -375,7 +442,10 @@ TEST_F(NavigationTest, OpenInNewWindowHandsOverNoPassword)
         return false;
     }));
 
-    client->Actions().ClientAction(u"aPOpenInNewWindow"_s)->trigger();
+    // Ctrl+N in the navigator opens its node in a window of its own.
+    auto *tree = Child<QTreeView>(client, u"FNavigator"_s);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_N, Qt::ControlModifier);
     ASSERT_TRUE(test::Eventually(5000, [this] { return Clients().size() == 2 && !Clients().last()->Opening(); }));
     const TUURI address(handed);
     EXPECT_EQ(address.Host, test::TestServer().Host);
@@ -392,6 +462,99 @@ TEST_F(NavigationTest, OpenInNewWindowHandsOverNoPassword)
     TWClient *opened = Clients().last();
     EXPECT_EQ(opened->Navigator()->SelectedTable(), u"t"_s);
     EXPECT_EQ(opened->GetView(), vwDataBrowser);
+}
+
+// Ctrl+N and the popups' "Open in New Window" name the navigator's focused node (the one the
+// menu opened on, not the selected one) and the list's selected item.
+TEST_F(NavigationTest, OpenInNewWindowFromTheNavigatorAndTheList)
+{
+    TWClient *client = OpenWithTable(u"Windows"_s);
+    ASSERT_NE(client, nullptr);
+    client->SetView(vwObjectBrowser);
+    QStringList handed;
+    // The addresses are taken here; no window opens.
+    main_->installEventFilter(new TEventHook(main_.get(), [&handed](QObject *, QEvent *event) {
+        if (!IsMessage(event, CM_OPENADDRESS))
+            return false;
+        handed.append(static_cast<TProgramMessage *>(event)->Text);
+        return true;
+    }));
+    const auto take = [&handed]() -> std::pair<QString, QString> {
+        QCoreApplication::processEvents();
+        if (handed.size() != 1)
+            return {u"%1 addresses"_s.arg(handed.size()), {}};
+        const TUURI address(handed.takeFirst());
+        return {address.Database, address.Table};
+    };
+    const auto chooseFrom = [](QMenu *popup, const QString &name) {
+        QAction *item = FindMenuItem(popup, name);
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_TRUE(item && item->isVisible() && item->isEnabled())
+            << (item ? item->isVisible() : -1) << (item ? item->isEnabled() : -1);
+        if (!item || !popup->isVisible() || !item->isVisible() || !item->isEnabled())
+            return false;
+        EXPECT_TRUE(item->text().contains(u"Ctrl+N"_s) || item->shortcut() == QKeySequence(u"Ctrl+N"_s))
+            << item->text().toStdString();
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(item).center());
+        return true;
+    };
+    const auto rightClick = [](QWidget *target, QPoint at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QCoreApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents();
+    };
+
+    // The navigator: Ctrl+N on the selected table; the menu on the database node, while the
+    // table stays selected, opens the database alone.
+    client->Navigator()->SelectNode(kind::Table, database_.Name(), u"t"_s);
+    auto *tree = Child<QTreeView>(client, u"FNavigator"_s);
+    tree->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(tree, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(take(), std::make_pair(database_.Name(), u"t"_s));
+    const QModelIndex databaseNode = tree->currentIndex().parent();
+    ASSERT_EQ(databaseNode.data().toString(), database_.Name());
+    QMenu *navigatorMenu = client->Actions().PopupMenu(u"MNavigator"_s);
+    // The window left its maximised state for the new one; the user comes back to the tree.
+    tree->setFocus();
+    rightClick(tree->viewport(), tree->visualRect(databaseNode).center());
+    ASSERT_TRUE(chooseFrom(navigatorMenu, u"miNOpenInNewWindow"_s));
+    EXPECT_EQ(take(), std::make_pair(database_.Name(), QString()));
+    EXPECT_EQ(client->Navigator()->SelectedTable(), u"t"_s);
+
+    // The database's list: its selected table, by key and from the menu.
+    Activate(client);
+    tree->setFocus();
+    tree->setCurrentIndex(databaseNode);
+    ASSERT_TRUE(test::Eventually(2000, [client] { return client->Navigator()->ListKind() == kind::Database; }));
+    QAbstractItemView *list = client->Navigator()->ListView();
+    const QRect item = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    ASSERT_EQ(client->Navigator()->SelectedListRows(), QList<int>{0});
+    list->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(client->Actions().ClientAction(u"aPOpenInNewWindow"_s)->isEnabled())
+        << (client->focusWidget() ? client->focusWidget()->objectName().toStdString() : "-");
+    QTest::keyClick(list, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(take(), std::make_pair(database_.Name(), u"t"_s));
+    QMenu *listMenu = client->Actions().PopupMenu(u"MList"_s);
+    list->setFocus();
+    rightClick(list->viewport(), item.center());
+    ASSERT_TRUE(chooseFrom(listMenu, u"mlOpenInNewWindow"_s));
+    EXPECT_EQ(take(), std::make_pair(database_.Name(), u"t"_s));
+
+    // The server's list: the selected database.
+    tree->setFocus();
+    tree->setCurrentIndex(databaseNode.parent());
+    ASSERT_TRUE(test::Eventually(2000, [client] { return client->Navigator()->ListKind() == kind::Server; }));
+    client->Navigator()->SelectListItem(database_.Name());
+    list->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(list, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(take(), std::make_pair(database_.Name(), QString()));
+
+    EXPECT_TRUE(handed.isEmpty());
+    EXPECT_EQ(Clients().size(), 1);
 }
 
 TEST_F(NavigationTest, AnExecuteAddressFromOutsideAsksBeforeItRuns)

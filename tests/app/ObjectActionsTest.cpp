@@ -5,15 +5,21 @@
 #include "app/client/ClientActions.h"
 #include "app/mainwindow/DialogRegistry.h"
 #include "app/navigator/NavigatorModel.h"
+#include "app/navigator/ObjectDialogs.h"
 #include "app/navigator/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"
+#include "model/Event.h"
+#include "model/Routine.h"
+#include "model/View.h"
 #include "tests/app/ClientFixture.h"
+#include "tests/app/ScriptedDialog.h"
 
 #include <QAbstractItemView>
 #include <QDialog>
 #include <QItemSelectionModel>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -245,6 +251,83 @@ TEST_F(ObjectActionsTest, EveryObjectActionHasAHandlerWhereItsControlServesIt)
     client->Navigator()->ListView()->setFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(unbound(), QStringList());
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+// Alt+Enter edits views, routines and events in the list, and a view node in the navigator.
+// A double click on a routine or an event has no default item to click.
+TEST_F(ObjectActionsTest, AltEnterEditsViewsRoutinesAndEvents)
+{
+    test::Boxes boxes;
+    side_.Query(u"CREATE EVENT `%1`.e ON SCHEDULE EVERY 1 DAY DISABLE DO SELECT 1"_s.arg(database_.Name()));
+    QStringList edited;
+    test::ScriptedDialogGuard<TObjectDialog<TCView>> view(u"DView"_s, [&edited](TObjectDialog<TCView> &, int) {
+        edited.append(u"view"_s);
+        return false;
+    });
+    test::ScriptedDialogGuard<TObjectDialog<TCRoutine>> routine(u"DRoutine"_s, [&edited](TObjectDialog<TCRoutine> &, int) {
+        edited.append(u"routine"_s);
+        return false;
+    });
+    test::ScriptedDialogGuard<TObjectDialog<TCEvent>> event(u"DEvent"_s, [&edited](TObjectDialog<TCEvent> &, int) {
+        edited.append(u"event"_s);
+        return false;
+    });
+    TWClient *client = OpenOnDatabase();
+    ASSERT_NE(client, nullptr);
+    const struct {
+        const char *Name, *Edited;
+    } objects[] = {{"v", "view"}, {"p", "routine"}, {"f", "routine"}, {"e", "event"}};
+
+    // The list first: showing the database reads its routines and events.
+    Choose(client, database_.Name());
+    QAbstractItemView *list = client->Navigator()->ListView();
+    TObjectListModel *model = client->Navigator()->ListModel();
+    for (const auto &object : objects) {
+        SCOPED_TRACE(object.Name);
+        const QString name = QString::fromLatin1(object.Name);
+        int row = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->Caption(r) == name)
+                row = r;
+        ASSERT_GE(row, 0);
+        const QRect item = list->visualRect(model->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        ASSERT_EQ(client->Navigator()->SelectedListRows(), QList<int>{row});
+        edited.clear();
+        QTest::keyClick(list, Qt::Key_Return, Qt::AltModifier);
+        EXPECT_EQ(edited, QStringList{QString::fromLatin1(object.Edited)}) << "Alt+Enter";
+        if (name == u"v"_s)
+            continue; // a view opens: its columns show
+        edited.clear();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        EXPECT_EQ(edited, QStringList{}) << "double click";
+        EXPECT_EQ(client->Navigator()->SelectedImageIndex(), kind::Database);
+    }
+    QTreeView *tree = client->Navigator()->Tree();
+    for (const auto &object : {objects[0]}) {
+        SCOPED_TRACE(object.Name);
+        tree->setFocus();
+        // Chosen with the mouse, as a user does.
+        TNavigatorModel *navigator = client->Navigator()->Model();
+        const QModelIndex databaseNode = navigator->LastChild(navigator->Root(), database_.Name(), {kind::Database});
+        const QModelIndex node = navigator->LastChild(databaseNode, QString::fromLatin1(object.Name));
+        ASSERT_TRUE(node.isValid());
+        tree->scrollTo(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(node).center());
+        test::Eventually(2000, [&] { return client->Navigator()->SelectedNodeName() == QString::fromLatin1(object.Name); });
+        ASSERT_EQ(client->Navigator()->SelectedNodeName(), QString::fromLatin1(object.Name));
+        edited.clear();
+        QTest::keyClick(tree, Qt::Key_Return, Qt::AltModifier);
+        EXPECT_EQ(edited, QStringList{QString::fromLatin1(object.Edited)});
+    }
+
+    EXPECT_EQ(boxes.texts, QStringList{});
 }
 
 } // namespace

@@ -383,6 +383,17 @@ bool GrabBlobsAddressesAndBookmarks(TWMain &main, TWClient *client, const QStrin
         box->showPopup();
         ok = Grab(output + QStringLiteral("/address-list.png")) && ok;
         box->hidePopup();
+        // The back button's menu of the places before, the nearest first.
+        if (auto *back = client->findChild<QToolButton *>(QStringLiteral("tbPrev")); back && back->menu()) {
+            QTimer::singleShot(200, [&, back] {
+                ok = Grab(output + QStringLiteral("/address-history.png")) && ok;
+                back->menu()->close();
+            });
+            back->showMenu();
+        } else {
+            std::fprintf(stderr, "no back button menu\n");
+            ok = false;
+        }
     } else {
         std::fprintf(stderr, "no address box\n");
         ok = false;

@@ -337,6 +337,17 @@ TEST_F(StoredObjectEditorsTest, ARoutineChangesItsSecurityOrItsSourceAndAFailure
     EXPECT_TRUE(RoutineColumn(u"ROUTINE_DEFINITION"_s, name).contains(u"SELECT 3"_s));
 }
 
+// Accounts a test made, dropped when it ends.
+struct DroppedUsers {
+    test::SideConnection &side;
+    QStringList users;
+    ~DroppedUsers()
+    {
+        for (const QString &user : users)
+            side.Query(u"DROP USER IF EXISTS '%1'@'%'"_s.arg(user));
+    }
+};
+
 // Properties from the object list in its List style, where nothing reads the routine's text
 // before the editor: a comment typed on the General page only alters, a new text replaces the
 // routine in place, and a grant on it survives both. Its maker holds ALTER ROUTINE on it alone, as the
@@ -345,15 +356,7 @@ TEST_F(StoredObjectEditorsTest, ARoutineKeepsItsCommentSecurityAndGrantsThroughE
 {
     const QString suffix = db.Name().section(u'_', -2);
     const QString owner = u"vxo_"_s + suffix, reader = u"vxe_"_s + suffix;
-    struct DropUsers {
-        test::SideConnection &side;
-        QStringList users;
-        ~DropUsers()
-        {
-            for (const QString &user : users)
-                side.Query(u"DROP USER IF EXISTS '%1'@'%'"_s.arg(user));
-        }
-    } dropUsers{side, {owner, reader}};
+    const DroppedUsers dropUsers{side, {owner, reader}};
     side.Query(u"CREATE USER '%1'@'%' IDENTIFIED BY 'pw'"_s.arg(owner));
     side.Query(u"CREATE USER '%1'@'%'"_s.arg(reader));
     side.Query(u"GRANT SELECT, CREATE ROUTINE ON `%1`.* TO '%2'@'%'"_s.arg(db.Name(), owner));
@@ -402,6 +405,55 @@ TEST_F(StoredObjectEditorsTest, ARoutineKeepsItsCommentSecurityAndGrantsThroughE
     EXPECT_EQ(RoutineColumn(u"ROUTINE_COMMENT"_s, u"p"_s), u"typed by hand"_s);
     EXPECT_EQ(RoutineColumn(u"SECURITY_TYPE"_s, u"p"_s), u"INVOKER"_s);
     EXPECT_EQ(readerGrant(), u"Execute"_s);
+}
+
+// A text that makes another routine cannot replace this one in place: the old one is dropped, and
+// its grants with it. The editor says so before OK runs anything; No keeps the routine untouched.
+// (A text that replaces it in place asks nothing: the test above.)
+TEST_F(StoredObjectEditorsTest, ASourceThatDropsTheRoutineAsksFirst)
+{
+    const QString reader = u"vxd_"_s + db.Name().section(u'_', -2);
+    const DroppedUsers dropUsers{side, {reader}};
+    side.Query(u"CREATE USER '%1'@'%'"_s.arg(reader));
+    side.Query(u"CREATE PROCEDURE `%1`.p() BEGIN SELECT 1; END"_s.arg(db.Name()));
+    side.Query(u"GRANT EXECUTE ON PROCEDURE `%1`.p TO '%2'@'%'"_s.arg(db.Name(), reader));
+    const auto grants = [&] {
+        return side.Value(u"SELECT COUNT(*) FROM mysql.procs_priv WHERE Db = '%1' AND User = '%2'"_s.arg(db.Name(), reader));
+    };
+    const auto renameTo = [&](const QString &name) {
+        return [&, name](TDRoutine *d) {
+            const QString source = d->FSource->text();
+            ShowPage(d->PageControl, d->TSSource);
+            Paste(d->FSource, QString(source).replace(u"PROCEDURE `p`"_s, u"PROCEDURE `%1`"_s.arg(name)));
+            EXPECT_TRUE(d->FSource->text().contains(name)) << source.toStdString();
+            return Press::Ok;
+        };
+    };
+    Choose();
+    Record();
+    {
+        test::Boxes boxes(IDNO);
+        ChooseInList(u"p"_s);
+        EXPECT_EQ(Run<TDRoutine>("aDEditRoutine", {renameTo(u"q"_s),
+                                                   [&](TDRoutine *d) {
+                                                       EXPECT_TRUE(d->isVisible()) << "No keeps the editor";
+                                                       return Press::Cancel;
+                                                   }}),
+                  2);
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts.first().contains(u"rights granted on it are lost"_s)) << boxes.texts.first().toStdString();
+        EXPECT_EQ(Sent(u"DROP PROCEDURE"_s), 0);
+        EXPECT_EQ(RoutineColumn(u"ROUTINE_NAME"_s, u"p"_s), u"p"_s);
+        EXPECT_EQ(grants(), u"1"_s);
+    }
+    {
+        test::Boxes boxes(IDYES);
+        ChooseInList(u"p"_s);
+        EXPECT_EQ(Run<TDRoutine>("aDEditRoutine", {renameTo(u"q"_s)}), 1);
+        EXPECT_EQ(boxes.texts.size(), 1);
+        EXPECT_EQ(RoutineColumn(u"ROUTINE_NAME"_s, u"p"_s), QString());
+        EXPECT_EQ(RoutineColumn(u"ROUTINE_NAME"_s, u"q"_s), u"q"_s);
+    }
 }
 
 TEST_F(StoredObjectEditorsTest, ANewRoutineIsItsTypedSource)
