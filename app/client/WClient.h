@@ -101,6 +101,10 @@ public:
     TLogMemo *Log() const { return log_; }
     void LogCopyToFile();
 
+    // The blob pane's text: its selection to a file, a file's text in place of the selection.
+    void TextCopyToFile();
+    void TextPasteFromFile();
+
     // Keys of the window, run on the focused control.
     void aEDeleteExecute();
     void aEInsertExecute();
@@ -159,6 +163,11 @@ private:
     void BindMainActions();
     void FocusEnter(QWidget *control);
     void FocusExit(QWidget *control);
+    // The blob pane's menu and its text editor's file actions.
+    void ConnectBlobPane();
+    void FTextEnter();
+    void FTextExit();
+    void UpdateTextFileActions();
     void FocusChanged(QWidget *old, QWidget *now);
 
     // Views and panes.

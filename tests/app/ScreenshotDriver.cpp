@@ -54,6 +54,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QBuffer>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QContextMenuEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -299,6 +303,27 @@ bool GrabBlobsAddressesAndBookmarks(TWMain &main, TWClient *client, const QStrin
                 tabs->setCurrentIndex(row);
             Wait(300);
             ok = Grab(output + QStringLiteral("/blob-%1.png").arg(QString::fromLatin1(values[row].name))) && ok;
+        }
+        // The text tab's menu on a right-click in the text.
+        grid->setCurrentIndex(grid->model()->index(0, 2));
+        Wait(500);
+        if (auto *text = client->findChild<QPlainTextEdit *>(QStringLiteral("FText")); text && tabs) {
+            tabs->setCurrentIndex(0);
+            text->setFocus();
+            // A word selected and text on the clipboard: every item of the menu shows.
+            QTextCursor word = text->textCursor();
+            word.setPosition(5);
+            word.setPosition(13, QTextCursor::KeepAnchor);
+            text->setTextCursor(word);
+            QApplication::clipboard()->setText(QStringLiteral("Dear"));
+            Wait(100);
+            const QPoint at(40, 12);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, text->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(text->viewport(), &event);
+            ok = Grab(output + QStringLiteral("/blob-text-menu.png")) && ok;
+            if (auto *menu = client->findChild<QMenu *>(QStringLiteral("MText")))
+                menu->close();
+            grid->setFocus();
         }
     } else {
         std::fprintf(stderr, "the attachments did not show in the grid\n");
