@@ -41,6 +41,8 @@ bool TTImport::ExecuteSQL(TMySQLQuery *dataSet, QString &sql)
             Connection.EndRawText();
     });
     const bool ok = dataSet ? Connection.RunSQL(dataSet, sql) : Connection.ExecuteSQLs(sql, none);
+    // What the server executed counts, also in front of a failed statement.
+    rowsChanged_ += std::max<qint64>(0, Connection.LastExecution().RowsAffected);
     if (ok)
         sql.clear();
     else
@@ -134,6 +136,8 @@ void TTImport::EndRun()
     if (connectionLost_ || !Connection.Connected()) {
         // Only forgets the lost transaction: the server rolled it back with the session.
         Connection.RollbackTransaction();
+        if (autocommitOff_)
+            rowsChanged_ = 0;
         return;
     }
     TToolsItem item;
@@ -147,6 +151,8 @@ void TTImport::EndRun()
                 DatabaseError(Connection, error);
                 return LostReported(error, item);
             }) && !connectionLost_;
+        if (!committed)
+            rowsChanged_ = 0;
         if (!committed && !connectionLost_ && !Connection.ExecuteSQL(QStringLiteral("ROLLBACK;")) && !unwinding_) {
             TToolsError error;
             DatabaseError(Connection, error);

@@ -43,6 +43,8 @@ public:
 
     // The connection went away during the run; the run ended with its error.
     bool ConnectionLost() const { return connectionLost_; }
+    // The rows the run's statements changed and the run kept: 0 when it was rolled back.
+    qint64 RowsChanged() const { return rowsChanged_; }
 
 protected:
     // Runs the text; removes what the server executed from its front and trims the rest, so
@@ -110,6 +112,7 @@ private:
     bool begun_ = false;
     bool unwinding_ = false;
     bool connectionLost_ = false;
+    qint64 rowsChanged_ = 0;
 };
 
 } // namespace vx

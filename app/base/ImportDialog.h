@@ -41,6 +41,8 @@ public:
     // The last run imported the file into the server through the wizard (a big script the
     // user chose to import rather than load).
     bool Imported = false;
+    // The rows the last run's statements changed and kept; -1: no run.
+    qint64 RowsChanged = -1;
 
     // Asks for the file, then reads it; true when it was read.
     virtual bool Execute() = 0;

@@ -37,6 +37,10 @@ public:
     // Used for a hit whose session has no client window open.
     TOpenSessionWindowEvent OnOpenSessionWindow;
 
+    // The rows the last replace changed through Connection (any session's when none is
+    // given); -1: no replace ran.
+    qint64 RowsChanged = -1;
+
     // Shows the wizard; true when it closed after a run.
     virtual bool Execute() = 0;
 };

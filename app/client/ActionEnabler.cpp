@@ -119,6 +119,12 @@ QAction *TActionEnabler::EnablingAction(const QString &name) const
     return actions_.Main(name);
 }
 
+bool TActionEnabler::ConnectionBusy() const
+{
+    const TCConnection *connection = connection_();
+    return connection && connection->GetExecuting();
+}
+
 TEnablingFacts TActionEnabler::Facts(const QString &databaseName, const QString &tableName,
                                      const QString &columnName, bool needColumns) const
 {

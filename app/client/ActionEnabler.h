@@ -54,6 +54,8 @@ public:
     // needColumns or a column name.
     TEnablingFacts Facts(const QString &database, const QString &table, const QString &column,
                          bool needColumns) const;
+    // A request of the session is waiting: reading the facts now would give it up.
+    bool ConnectionBusy() const;
     // The states into the actions, the properties item and the tool button.
     void ApplyActionStates(const TActionStates &states, TMenuItem *properties);
 

@@ -26,6 +26,7 @@
 
 #include <QAbstractItemView>
 #include <QMenu>
+#include <QTimer>
 #include <QTreeView>
 
 namespace vx {
@@ -132,9 +133,26 @@ void TClientObjectActions::CMChangeObjectMenuTexts()
     enabler_->ApplyTexts();
 }
 
+bool TClientObjectActions::WaitForIdle(bool &queued, std::function<void()> again)
+{
+    if (!enabler_->ConnectionBusy())
+        return false;
+    if (!queued) {
+        queued = true;
+        QTimer::singleShot(50, &idle_, [&queued, again = std::move(again)] {
+            queued = false;
+            again();
+        });
+    }
+    return true;
+}
+
 void TClientObjectActions::FNavigatorSetMenuItems()
 {
     if (!actions_.Active() || !actions_.HasMain() || !navigator_.Model())
+        return;
+    // A window activated inside a request's wait reads no lists on its session.
+    if (WaitForIdle(navigatorQueued_, [this] { FNavigatorSetMenuItems(); }))
         return;
     // The main actions follow the navigator while it has the focus (a right click gives it the
     // focus before its menu opens); the popup's own entries always.
@@ -251,6 +269,8 @@ void TClientObjectActions::FListSelectItem(int row, bool selected, bool fromPopu
 {
     TObjectListModel *list = navigator_.ListModel();
     if (!actions_.Active() || !actions_.HasMain() || !list)
+        return;
+    if (WaitForIdle(listQueued_, [this] { FListSelectItem(-1, false); }))
         return;
     TListSelection selection;
     selection.Container = navigator_.SelectedImageIndex();

@@ -4,6 +4,7 @@
 // the enabling rules; the routines the object actions run there, and the copy and paste of
 // objects. The window forwards the focus to it; it reads the window through its sight.
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -67,6 +68,8 @@ private:
     void NavigatorOpenInNewWindow();
     void ListOpenInNewWindow();
     void ReleaseOpenInNewWindow();
+    // Runs again once the session's waiting request ended; true when it had to wait.
+    bool WaitForIdle(bool &queued, std::function<void()> again);
 
     TActionBinder &actions_;
     TNavigatorPane &navigator_;
@@ -74,6 +77,10 @@ private:
     std::unique_ptr<TActionEnabler> enabler_;
     std::unique_ptr<TObjectCopier> objectCopier_;
     QMenu *miNNameIntoPlainSQL_ = nullptr;
+    // The queued runs die with these actions.
+    QObject idle_;
+    bool navigatorQueued_ = false;
+    bool listQueued_ = false;
 };
 
 } // namespace vx

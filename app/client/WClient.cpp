@@ -10,6 +10,7 @@
 #include "app/base/EventHook.h"
 #include "app/editor/LogMemo.h"
 #include "app/editor/SQLMemo.h"
+#include "app/grid/BlobPane.h"
 #include "app/grid/DBMySQLGrid.h"
 #include "app/base/ExportDialog.h"
 #include "app/launchers/ExportLauncher.h"
@@ -447,6 +448,7 @@ void TWClient::CreateControls()
     editor_->CreateEditorPanel(sResult_);
     sResult_->addWidget(editor_->EditorPanel());
     dataBrowser_->CreateControls();
+    ConnectBlobPane();
     sResult_->addWidget(dataBrowser_->ResultPanel());
     for (int i = 0; i < 3; ++i)
         sResult_->setStretchFactor(i, i == 2 ? 0 : 1);
@@ -854,8 +856,11 @@ void TWClient::FocusEnter(QWidget *control)
         ProgramServices()->Action(u"aFPrint"_s)->OnExecute = [this] { LaunchExport(*this, TExportDialog::etPrint); };
         dataBrowser_->FGridEnter();
     }
-    else if (dataBrowser_->OwnsBlobControl(control))
+    else if (dataBrowser_->OwnsBlobControl(control)) {
         dataBrowser_->FBlobEnter();
+        if (control == dataBrowser_->BlobPane()->TextEditor())
+            FTextEnter();
+    }
     else if (control == editor_->HistoryTree())
         editor_->FSQLHistoryEnter();
     else if (control == editor_->Memo())
@@ -880,8 +885,12 @@ void TWClient::FocusExit(QWidget *control)
         if (!dataBrowser_->OwnsGridControl(QApplication::focusWidget()))
             dataBrowser_->FGridExit();
     }
-    else if (dataBrowser_->OwnsBlobControl(control) && !dataBrowser_->OwnsBlobControl(QApplication::focusWidget()))
-        dataBrowser_->FBlobExit();
+    else if (dataBrowser_->OwnsBlobControl(control)) {
+        if (control == dataBrowser_->BlobPane()->TextEditor())
+            FTextExit();
+        if (!dataBrowser_->OwnsBlobControl(QApplication::focusWidget()))
+            dataBrowser_->FBlobExit();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

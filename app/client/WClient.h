@@ -91,12 +91,19 @@ public:
     // Status bar and caption.
     TClientStatusBar *Status() const { return statusBar_; }
     void UpdateStatusBar();
+    // A tool's run changed this many rows through the window's session: the status says so
+    // rather than the count of the tool's last statement.
+    void ShowRowsChanged(qint64 rows);
     TClientWindowEntry *WindowEntry() const { return windowEntry_.get(); }
     QString Caption() const { return caption_; }
 
     // Log.
     TLogMemo *Log() const { return log_; }
     void LogCopyToFile();
+
+    // The blob pane's text: its selection to a file, a file's text in place of the selection.
+    void TextCopyToFile();
+    void TextPasteFromFile();
 
     // Keys of the window, run on the focused control.
     void aEDeleteExecute();
@@ -156,6 +163,11 @@ private:
     void BindMainActions();
     void FocusEnter(QWidget *control);
     void FocusExit(QWidget *control);
+    // The blob pane's menu and its text editor's file actions.
+    void ConnectBlobPane();
+    void FTextEnter();
+    void FTextExit();
+    void UpdateTextFileActions();
     void FocusChanged(QWidget *old, QWidget *now);
 
     // Views and panes.

@@ -21,6 +21,7 @@
 #include "model/Connection.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
+#include "settings/forms/StdCtrls_Ext.h"
 #include "settings/forms/UIFunctions.h"
 
 #include <QFileInfo>
@@ -108,6 +109,11 @@ void TWClient::ConnectionAfterExecuteSQL()
     const TMySQLExecution &execution = connection_->LastExecution();
     statusBar_->ShowMessage(AfterExecuteText(execution.RowsAffected, execution.ExecutionTime,
                                              ProgramFormatSettings(), LanguageText()));
+}
+
+void TWClient::ShowRowsChanged(qint64 rows)
+{
+    statusBar_->ShowMessage(AfterExecuteText(rows, -1.0, ProgramFormatSettings(), LanguageText()));
 }
 
 void TWClient::MonitorExecuteSQL(const QString &text)
@@ -199,6 +205,9 @@ void TWClient::aEInsertExecute()
         action = NavigatorInsertAction(navigator_->FocusedImageIndex());
     } else if (focused == editor_->Memo()) {
         editor_->Memo()->setOverwriteMode(!editor_->Memo()->overwriteMode());
+    } else if (auto *memo = dynamic_cast<TMemo_Ext *>(focused)) {
+        // The blob pane's text.
+        memo->SetInsertMode(!memo->InsertMode());
     } else if (navigator_->IsObjectList(focused)) {
         action = ListInsertAction(navigator_->SelectedImageIndex());
     } else if (focused == dataBrowser_->Grid()) {

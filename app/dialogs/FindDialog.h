@@ -1,8 +1,9 @@
 #pragma once
 
-// The modeless find dialog of the search actions: a text, whole-word and match-case options, a
-// direction, and "Find Next". Its users hook in through OnFind, OnClose and OnShow, and may
-// borrow it for a while by swapping those handlers.
+// The modeless find dialog of the search actions: a text, whole-word, match-case and
+// regular-expression options, a direction, an origin (the caret or only the selected text) and
+// "Find Next"; as the replace dialog also a replacement, "Replace" and "Replace All". Its users
+// hook in through the On handlers, and may borrow it for a while by swapping them.
 
 #include <QDialog>
 
@@ -16,15 +17,21 @@ class QRadioButton;
 namespace vx {
 
 // The dialog's options, as flags.
-enum TFindDialogOption : int { frDown = 1, frWholeWord = 2, frMatchCase = 4 };
+enum TFindDialogOption : int { frDown = 1, frWholeWord = 2, frMatchCase = 4, frRegularExpression = 8, frSelection = 16 };
 
 class TFindDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFindDialog(QWidget *parent = nullptr);
+    explicit TFindDialog(QWidget *parent = nullptr, bool replace = false);
 
     using THandler = std::function<void(TFindDialog &)>;
     THandler OnFind, OnClose, OnShow;
+    // Only the replace dialog raises these.
+    THandler OnReplace, OnReplaceAll;
+
+    bool IsReplace() const { return replaceText_ != nullptr; }
+    QString ReplaceText() const;
+    void SetReplaceText(const QString &text);
 
     QString FindText() const;
     void SetFindText(const QString &text);
@@ -38,10 +45,10 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    QLineEdit *text_;
-    QCheckBox *wholeWord_, *matchCase_;
-    QRadioButton *up_, *down_;
-    QPushButton *findNext_;
+    QLineEdit *text_, *replaceText_ = nullptr;
+    QCheckBox *wholeWord_, *matchCase_, *regularExpression_;
+    QRadioButton *up_, *down_, *fromCaret_, *selection_;
+    QPushButton *findNext_, *replace_ = nullptr, *replaceAll_ = nullptr;
 };
 
 } // namespace vx

@@ -8,6 +8,9 @@
 // statements), so appends are queued and shown at most every 100 ms, trimming once per flush.
 // The selection signal is QsciScintilla::selectionChanged.
 
+#include "app/editor/EditorSearch.h"
+#include "settings/forms/StdCtrls_Ext.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QStringList>
@@ -17,7 +20,7 @@ namespace vx {
 
 class TPPreferences;
 
-class TLogMemo : public QsciScintilla {
+class TLogMemo : public QsciScintilla, public TEditActionTarget {
     Q_OBJECT
 public:
     static constexpr int FlushInterval = 100; // ms
@@ -42,6 +45,11 @@ public:
     // The selection, or the whole log without one; after a flush.
     QString SelectedOrAllText();
 
+    // Find and Find Next while the log has the focus; it is read-only: never Replace. The
+    // other edit actions go to the editor's own slots.
+    bool ExecuteAction(QAction *action) override { return search_.ExecuteAction(action); }
+    bool UpdateAction(QAction *action) override { return search_.UpdateAction(action); }
+
 signals:
     // After each flush that changed the text.
     void Flushed();
@@ -53,6 +61,7 @@ private:
     QStringList pending_;
     int lineCount_ = 0;
     QTimer flushTimer_;
+    TEditorSearch search_{*this, false};
 };
 
 } // namespace vx

@@ -148,6 +148,8 @@ void TSQLMemo::LoadBytes(QByteArrayView bytes, unsigned codePage)
 
 bool TSQLMemo::ExecuteAction(QAction *action)
 {
+    if (search_.ExecuteAction(action))
+        return true;
     switch (StandardEditAction(action)) {
     case TEditAction::Undo:
         undo();
@@ -174,6 +176,8 @@ bool TSQLMemo::ExecuteAction(QAction *action)
 
 bool TSQLMemo::UpdateAction(QAction *action)
 {
+    if (search_.UpdateAction(action))
+        return true;
     const bool selection = hasSelectedText();
     // While a statement runs the editor is read-only: only what leaves its text alone.
     const bool writable = !isReadOnly();

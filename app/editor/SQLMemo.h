@@ -3,6 +3,7 @@
 // An SQL text field with the SQL editor's settings and the shared highlighter: the session
 // editor's Autostart and, later, every memo that holds SQL.
 
+#include "app/editor/EditorSearch.h"
 #include "settings/forms/StdCtrls_Ext.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -40,7 +41,8 @@ public:
     // the start. UTF-8 goes in as it is, so a big file is copied once.
     void LoadBytes(QByteArrayView bytes, unsigned codePage);
 
-    // The program's Cut, Copy, Paste, Delete, Select All and Undo while the memo has the focus.
+    // The program's Cut, Copy, Paste, Delete, Select All, Undo, Find, Replace and Find Next while
+    // the memo has the focus.
     bool ExecuteAction(QAction *action) override;
     bool UpdateAction(QAction *action) override;
 
@@ -64,6 +66,7 @@ private:
     bool HandleForeignDrag(QDragMoveEvent *event);
 
     bool tabAccepted_ = true;
+    TEditorSearch search_{*this, true};
 };
 
 } // namespace vx

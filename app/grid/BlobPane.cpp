@@ -5,6 +5,7 @@
 #include "app/grid/HexView.h"
 #include "app/grid/RTFReader.h"
 #include "app/grid/XMLTreeReader.h"
+#include "settings/forms/StdCtrls_Ext.h"
 
 #include <QBuffer>
 #include <QEvent>
@@ -49,11 +50,14 @@ TBlobPane::TBlobPane(QWidget *parent) : QWidget(parent)
     tabs_->setDocumentMode(true);
     layout->addWidget(tabs_);
 
-    text_ = new QPlainTextEdit(tabs_);
+    // Ins switches its insert mode.
+    text_ = new TMemo_Ext(tabs_);
     text_->setObjectName(u"FText"_s);
     text_->setFrameShape(QFrame::NoFrame);
     text_->setTabChangesFocus(false);
     text_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(text_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { Q_EMIT TextMenuRequested(text_->viewport()->mapToGlobal(at)); });
     tabs_->addTab(text_, tr("Text"));
 
     rtf_ = new QTextEdit(tabs_);
@@ -89,6 +93,9 @@ TBlobPane::TBlobPane(QWidget *parent) : QWidget(parent)
     image_->setAlignment(Qt::AlignCenter);
     image_->setMinimumSize(1, 1);
     image_->installEventFilter(this);
+    image_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(image_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { Q_EMIT TextMenuRequested(image_->mapToGlobal(at)); });
     tabs_->addTab(image_, tr("Image"));
 
     hex_ = new THexView(tabs_);

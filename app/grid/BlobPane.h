@@ -75,6 +75,9 @@ public:
 Q_SIGNALS:
     // Esc in an editor: the record's changes are to be dropped.
     void CancelRequested();
+    // A right-click on the text or the picture: the text menu at that global point.
+    void TextMenuRequested(const QPoint &global);
+
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

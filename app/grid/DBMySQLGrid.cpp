@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -455,6 +456,12 @@ void TDBMySQLGrid::PasteFromClipboard()
     TMySQLConnection *connection = dataSet->Connection();
     const bool ownTransaction = connection && !connection->InTransaction();
     const std::vector<TRecordId> replaced = SelectedRecords();
+    const qint64 countBefore = dataSet->RecordCount();
+    // Told on every way out: rows pasted before a failure stay, as the cache shows them.
+    const auto told = qScopeGuard([this, dataSet, countBefore] {
+        if (dataSet->Active() && dataSet->RecordCount() != countBefore)
+            emit RowsPasted(dataSet->RecordCount() - countBefore);
+    });
     dataSet->DisableControls();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {

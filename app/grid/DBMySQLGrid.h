@@ -89,6 +89,9 @@ Q_SIGNALS:
     // The context menu was asked over the title row or over a data cell.
     void TitleMenuRequested(const QPoint &globalPosition);
     void CellMenuRequested(const QPoint &globalPosition);
+    // A paste of rows changed the data set's record count by this many (rows it replaced and
+    // rows it added); the server holds the same change.
+    void RowsPasted(qint64 change);
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;

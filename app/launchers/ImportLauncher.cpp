@@ -61,11 +61,20 @@ bool LaunchImport(TWClient &client, int importType)
     dialog->OnLoadStream = nullptr;
     dialog->Text = nullptr;
     dialog->Path = client.ExplorerFolder() + QDir::separator();
-    if (!dialog->Execute())
+    dialog->RowsChanged = -1;
+    const bool imported = dialog->Execute();
+    // A run that ended in an error also changed rows, or none.
+    const qint64 rows = dialog->Connection == connection ? dialog->RowsChanged : -1;
+    if (!imported) {
+        if (rows >= 0)
+            client.ShowRowsChanged(rows);
         return false;
+    }
     client.SetExplorerFolder(dialog->Path);
     // What the import changed is read again, whatever list shows it.
     client.Actions().ClientAction(u"aVRefreshAll"_s)->trigger();
+    if (rows >= 0)
+        client.ShowRowsChanged(rows);
     return true;
 }
 

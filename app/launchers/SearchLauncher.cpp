@@ -50,7 +50,11 @@ bool LaunchSearch(TWClient &client, bool searchOnly)
             if (const TField *field = grid->SelectedField())
                 dialog->Field = dialog->Table->FieldByName(field->FieldName);
     }
-    return dialog->Execute();
+    dialog->RowsChanged = -1;
+    const bool ran = dialog->Execute();
+    if (!searchOnly && dialog->RowsChanged >= 0)
+        client.ShowRowsChanged(dialog->RowsChanged);
+    return ran;
 }
 
 } // namespace vx

@@ -437,6 +437,7 @@ void TWMain::BindOwnHandlers()
     // The search actions' dialog, lent to the control that searches.
     auto *find = new TFindDialog(this);
     Action(u"aSSearchFind"_s)->Dialog = find;
+    Action(u"aSSearchReplace"_s)->Dialog = new TFindDialog(this, true);
     Action(u"aSSearchNext"_s)->SearchFind = Action(u"aSSearchFind"_s);
     // When the program waits for input, the focused control decides what it serves.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,

@@ -148,6 +148,11 @@ void TDataBrowserPane::CreateMenus()
     connect(mGridTitle_, &QMenu::aboutToShow, this, [this] { MGridTitlePopup(); });
     connect(fGrid_, &TDBMySQLGrid::TitleMenuRequested, this, [this](const QPoint &at) { mGridTitle_->popup(at); });
     connect(fGrid_, &TDBMySQLGrid::TitleClicked, this, [this](int column) { FGridTitleClick(column); });
+    connect(fGrid_, &TDBMySQLGrid::RowsPasted, this, [this](qint64 change) {
+        if (TMySQLDataSet *dataSet = fGrid_->DataSet())
+            CountTableRows(*dataSet, change);
+        emit StatusChanged();
+    });
     // The status bar shows the current cell, its value and the selected rows: it follows each
     // change of them, also those that move no record (another column, a click on the shown row).
     connect(fGrid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {

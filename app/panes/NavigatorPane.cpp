@@ -737,8 +737,13 @@ void TNavigatorPane::aVRefreshExecute()
     case kind::View:
     case kind::SystemView:
         if (TCDatabase *database = connection_->DatabaseByName(SelectedDatabase()))
-            if (TCTable *table = database->TableByName(SelectedTable()))
+            if (TCTable *table = database->TableByName(SelectedTable())) {
+                // The view is listed (the tree shows it): its clear tells the windows, also
+                // after an earlier refresh reset its flag, so its rows and columns come again.
+                if (auto *view = dynamic_cast<TCView *>(table))
+                    view->Read = true;
                 table->Clear(nullptr);
+            }
         break;
     case kind::Processes: connection_->Processes->Clear(); break;
     case kind::Stati: connection_->Stati->Clear(); break;

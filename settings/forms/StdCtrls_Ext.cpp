@@ -109,4 +109,53 @@ bool TComboBox_Ext::UpdateAction(QAction *action)
     }
 }
 
+bool TMemo_Ext::ExecuteAction(QAction *action)
+{
+    switch (StandardEditAction(action)) {
+    case TEditAction::Cut:
+        cut();
+        return true;
+    case TEditAction::Copy:
+        copy();
+        return true;
+    case TEditAction::Paste:
+        paste();
+        return true;
+    case TEditAction::Delete:
+        if (!isReadOnly())
+            textCursor().removeSelectedText();
+        return true;
+    case TEditAction::SelectAll:
+        selectAll();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TMemo_Ext::UpdateAction(QAction *action)
+{
+    const TEditAction kind = StandardEditAction(action);
+    if (kind == TEditAction::None || kind == TEditAction::Undo || !hasFocus())
+        return false;
+    const bool selection = textCursor().hasSelection();
+    switch (kind) {
+    case TEditAction::Cut:
+    case TEditAction::Delete:
+        action->setEnabled(selection && !isReadOnly());
+        return true;
+    case TEditAction::Copy:
+        action->setEnabled(selection);
+        return true;
+    case TEditAction::Paste:
+        action->setEnabled(!isReadOnly() && ClipboardHasText());
+        return true;
+    case TEditAction::SelectAll:
+        action->setEnabled(!document()->isEmpty());
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace vx

@@ -44,13 +44,17 @@ private:
     void DeleteSelection();
 };
 
-class TMemo_Ext : public QPlainTextEdit {
+class TMemo_Ext : public QPlainTextEdit, public TEditActionTarget {
 public:
     explicit TMemo_Ext(QWidget *parent = nullptr) : QPlainTextEdit(parent) {}
 
     // False: typing replaces the character at the caret.
     bool InsertMode() const { return !overwriteMode(); }
     void SetInsertMode(bool insert) { setOverwriteMode(!insert); }
+
+    // Cut, Copy, Paste, Delete and Select All on the selection, enabled as it allows.
+    bool ExecuteAction(QAction *action) override;
+    bool UpdateAction(QAction *action) override;
 };
 
 } // namespace vx

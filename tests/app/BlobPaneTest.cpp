@@ -11,6 +11,7 @@
 #include "app/panes/DataBrowserPane.h"
 #include "app/panes/NavigatorPane.h"
 #include "settings/forms/Dialogs_Ext.h"
+#include "settings/forms/UIFunctions.h"
 #include "tests/app/ClientFixture.h"
 #include "tests/support/HookGuards.h"
 #include "tools/dialogs/DExport.h"
@@ -18,6 +19,12 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QWindow>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+#include <QTextCursor>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -278,6 +285,214 @@ TEST_F(BlobPaneTest, EditsAreWrittenBackExactly)
     PostByMoving(2);
     EXPECT_EQ(grid_->DataSet()->State(), dsBrowse);
     EXPECT_EQ(Stored(u"x"_s, 2), QString::fromLatin1(QByteArray("one\r\ntwo!").toHex().toUpper()));
+}
+
+// The text tab as a user reaches it: its menu on a right-click with the file items, the run
+// key posting the record while the text or bytes are edited, Ins switching the insert mode.
+TEST_F(BlobPaneTest, TheTextMenuTheRunKeyAndInsWorkInTheTextEditor)
+{
+    Insert(1, QByteArray::fromHex("0011"), u"hello world"_s);
+    ASSERT_NE(Browse(), nullptr);
+    auto *save = dynamic_cast<TDExport *>(ExportDialog());
+    auto *load = dynamic_cast<TDImport *>(ImportDialog());
+    ASSERT_TRUE(save && load);
+    QTemporaryDir dir;
+    QString chosen;
+    save->OnSaveDialog = [&](TSaveDialog_Ext &dialog) {
+        dialog.FileName = chosen;
+        return !chosen.isEmpty();
+    };
+    load->OnOpenDialog = [&](TOpenDialog_Ext &dialog) {
+        dialog.FileName = chosen;
+        return !chosen.isEmpty();
+    };
+    QStringList boxes;
+    test::MsgBoxHookGuard hook([&](const QString &text, const QString &, int) {
+        boxes.append(text);
+        return int(IDOK);
+    });
+    QPlainTextEdit *text = pane_->TextEditor();
+    const auto openText = [&] {
+        Click(0, 2);
+        QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, grid_->visualRect(grid_->model()->index(0, 2)).center());
+        QTest::qWait(10);
+    };
+    QAction *run = main_->Action(u"aDRun"_s), *post = main_->Action(u"aDPostRecord"_s);
+    const QKeySequence runKey(Qt::Key_F9);
+
+    // In the text the run key posts; back in the grid it is the grid's again.
+    openText();
+    ASSERT_TRUE(text->hasFocus());
+    EXPECT_TRUE(post->shortcuts().contains(runKey));
+    EXPECT_FALSE(run->shortcuts().contains(runKey));
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(text, u"!"_s);
+    QTest::keyClick(text, Qt::Key_F9);
+    QTest::qWait(10);
+    EXPECT_EQ(grid_->DataSet()->State(), dsBrowse);
+    EXPECT_EQ(Stored(u"x"_s, 1), QString::fromLatin1(QByteArray("hello world!").toHex().toUpper()));
+
+    // The bytes too.
+    Click(0, 1);
+    QTest::mouseClick(pane_->Tabs()->tabBar(), Qt::LeftButton, {}, pane_->Tabs()->tabBar()->tabRect(TBlobPane::tsHex).center());
+    pane_->HexEditor()->setFocus();
+    QTest::qWait(10);
+    EXPECT_TRUE(post->shortcuts().contains(runKey));
+    pane_->HexEditor()->SetCaret(1);
+    QTest::keyClicks(pane_->HexEditor(), u"ee"_s);
+    QTest::keyClick(pane_->HexEditor(), Qt::Key_F9);
+    QTest::qWait(10);
+    EXPECT_EQ(Stored(u"b"_s, 1), u"00EE"_s);
+
+    // Ins switches the text between inserting and overwriting.
+    openText();
+    ASSERT_TRUE(text->hasFocus());
+    EXPECT_FALSE(text->overwriteMode());
+    QTest::keyClick(text, Qt::Key_Insert);
+    EXPECT_TRUE(text->overwriteMode());
+    QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(text, u"J"_s);
+    EXPECT_EQ(text->toPlainText(), u"Jello world!"_s);
+    QTest::keyClick(text, Qt::Key_Insert);
+    EXPECT_FALSE(text->overwriteMode());
+
+    // The menu on a right-click: the selection to a file, a file in place of the selection.
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(6);
+    cursor.setPosition(11, QTextCursor::KeepAnchor);
+    text->setTextCursor(cursor);
+    auto *menu = client_->findChild<QMenu *>(u"MText"_s);
+    ASSERT_NE(menu, nullptr);
+    const auto choose = [&](const char *name) {
+        const QPoint at(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, text->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(text->viewport(), &event);
+        QTest::qWait(10);
+        EXPECT_TRUE(menu->isVisible());
+        QStringList shown;
+        QAction *chosenItem = nullptr;
+        for (QAction *item : menu->actions())
+            if (item->isVisible() && !item->isSeparator()) {
+                shown << item->objectName();
+                if (item->objectName() == QLatin1String(name))
+                    chosenItem = item;
+            }
+        EXPECT_NE(chosenItem, nullptr) << shown.join(u' ').toStdString();
+        if (chosenItem)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosenItem).center());
+        QTest::qWait(10);
+        return shown;
+    };
+    chosen = dir.filePath(u"part.txt"_s);
+    const QStringList shown = choose("tmECopyTo");
+    EXPECT_TRUE(shown.contains(u"tmECopyTo"_s) && shown.contains(u"tmEPasteFrom"_s))
+        << shown.join(u' ').toStdString();
+    QFile part(chosen);
+    ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+    EXPECT_EQ(part.readAll(), "world");
+    {
+        QFile file(dir.filePath(u"in.txt"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("there");
+    }
+    chosen = dir.filePath(u"in.txt"_s);
+    ASSERT_TRUE(text->hasFocus());
+    choose("tmEPasteFrom");
+    EXPECT_EQ(text->toPlainText(), u"Jello there!"_s);
+    ASSERT_TRUE(text->hasFocus());
+    QTest::keyClick(text, Qt::Key_F9);
+    QTest::qWait(10);
+    EXPECT_EQ(Stored(u"x"_s, 1), QString::fromLatin1(QByteArray("Jello there!").toHex().toUpper()));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+// The text menu's Cut, Copy, Paste and Delete work on the text's selection, and show only
+// while it allows them (a menu hides what is disabled).
+TEST_F(BlobPaneTest, TheTextMenusEditItemsFollowTheSelection)
+{
+    Insert(1, QByteArray(), u"hello world"_s);
+    ASSERT_NE(Browse(), nullptr);
+    test::Boxes boxes;
+    QPlainTextEdit *text = pane_->TextEditor();
+    Click(0, 2);
+    QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, grid_->visualRect(grid_->model()->index(0, 2)).center());
+    ASSERT_TRUE(QTest::qWaitFor([text] { return text->hasFocus(); }, 2000));
+    auto *menu = client_->findChild<QMenu *>(u"MText"_s);
+    ASSERT_NE(menu, nullptr);
+    QClipboard *clipboard = QApplication::clipboard();
+    clipboard->setText(u"paste "_s);
+
+    // A right-click as the platform delivers it, onto the window: the menu's visible items.
+    const auto rightClick = [&] {
+        QTest::qWait(10);
+        QWindow *window = text->window()->windowHandle();
+        const QPoint at = text->viewport()->mapTo(text->window(), QPoint(text->viewport()->width() - 5, 5));
+        QTest::mouseClick(window, Qt::RightButton, {}, at);
+        QStringList shown;
+        if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000))
+            return shown;
+        for (QAction *item : menu->actions())
+            if (item->isVisible() && !item->isSeparator())
+                shown << item->objectName();
+        return shown;
+    };
+    const auto choose = [&](const char *name) {
+        QAction *item = FindMenuItem(menu, QString::fromLatin1(name));
+        ASSERT_TRUE(item && item->isVisible()) << name;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+        QTest::qWait(10);
+    };
+    const auto select = [&](Qt::Key from, int left) {
+        QTest::keyClick(text, from, Qt::ControlModifier);
+        for (int i = 0; i < left; ++i)
+            QTest::keyClick(text, from == Qt::Key_End ? Qt::Key_Left : Qt::Key_Right, Qt::ShiftModifier);
+    };
+
+    // No selection: only what needs none.
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(rightClick(), (QStringList{u"tmEPaste"_s, u"tmECopyTo"_s, u"tmEPasteFrom"_s}));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+
+    // "hello" copied: the text stays.
+    select(Qt::Key_Home, 5);
+    EXPECT_EQ(rightClick(), (QStringList{u"tmECut"_s, u"tmECopy"_s, u"tmEPaste"_s, u"tmEDelete"_s, u"tmECopyTo"_s,
+                                         u"tmEPasteFrom"_s}));
+    choose("tmECopy");
+    EXPECT_EQ(clipboard->text(), u"hello"_s);
+    EXPECT_EQ(text->toPlainText(), u"hello world"_s);
+    // "world" cut.
+    select(Qt::Key_End, 5);
+    rightClick();
+    choose("tmECut");
+    EXPECT_EQ(clipboard->text(), u"world"_s);
+    EXPECT_EQ(text->toPlainText(), u"hello "_s);
+    EXPECT_EQ(grid_->DataSet()->State(), dsEdit);
+    // Pasted at the start, in place of nothing.
+    QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+    rightClick();
+    choose("tmEPaste");
+    EXPECT_EQ(text->toPlainText(), u"worldhello "_s);
+    // "world" deleted: the clipboard keeps what it had.
+    clipboard->setText(u"kept"_s);
+    select(Qt::Key_Home, 5);
+    rightClick();
+    choose("tmEDelete");
+    EXPECT_EQ(text->toPlainText(), u"hello "_s);
+    EXPECT_EQ(clipboard->text(), u"kept"_s);
+    ASSERT_TRUE(text->hasFocus());
+    QTest::keyClick(text, Qt::Key_F9);
+    QTest::qWait(10);
+    EXPECT_EQ(Stored(u"x"_s, 1), QString::fromLatin1(QByteArray("hello ").toHex().toUpper()));
+
+    // A value the data set cannot change: copied, never cut, pasted or deleted.
+    select(Qt::Key_Home, 5);
+    text->setReadOnly(true);
+    EXPECT_EQ(rightClick(), (QStringList{u"tmECopy"_s, u"tmECopyTo"_s}));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    text->setReadOnly(false);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
 // The hex view reads the dataset's bytes uncopied; what it shows stays right through a refresh

@@ -15,9 +15,12 @@
 #include "tests/support/DialogHarness.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QTreeView>
@@ -82,9 +85,9 @@ protected:
               Qt::LeftButton, modifiers);
     }
     // A table chosen by a click on its navigator node (from another node, so the click moves).
-    void ChooseTable(TWClient *client, const QString &table)
+    void ChooseTable(TWClient *client, const QString &table, int nodeKind = kind::Table)
     {
-        client->Navigator()->SelectNode(kind::Table, db_, table); // unfolds it
+        client->Navigator()->SelectNode(nodeKind, db_, table); // unfolds it
         QTreeView *tree = client->Navigator()->Tree();
         const QPersistentModelIndex node = tree->currentIndex();
         client->Navigator()->SelectNode(kind::Database, db_);
@@ -301,6 +304,17 @@ TEST_F(BrowserStateTest, TheCountFollowsInsertsDeletesAndFilters)
     ASSERT_EQ(rowsOnServer(), u"120"_s) << boxes.texts.join(u'|').toStdString();
     EXPECT_EQ(Panel(client, 2), Text(691, u"50"_s, u"120"_s));
 
+    // Pasted rows are as many more.
+    auto *records = new QMimeData;
+    records->setData(TDBMySQLGrid::RecordsMimeType, u"\"id\"%1\"n\"\r\n601%1\"1\"\r\n602%1\"2\"\r\n"_s
+                                                          .arg(TDBMySQLGrid::ListSeparator())
+                                                          .toUtf8());
+    QGuiApplication::clipboard()->setMimeData(records);
+    ClickCell(grid, 3, 0);
+    Press(Qt::Key_Insert, Qt::ShiftModifier);
+    ASSERT_EQ(rowsOnServer(), u"122"_s) << boxes.texts.join(u'|').toStdString();
+    EXPECT_EQ(Panel(client, 2), Text(691, u"52"_s, u"122"_s));
+
     // Under a filter the table's count is no total of the matching rows.
     ApplyLimit(client, u"1"_s);
     auto *filter = Child<QComboBox>(client, u"FFilter"_s);
@@ -311,6 +325,32 @@ TEST_F(BrowserStateTest, TheCountFollowsInsertsDeletesAndFilters)
     ASSERT_TRUE(grid->DataSet()->CommandText().contains(u"n < 20"_s)) << grid->DataSet()->CommandText().toStdString();
     ASSERT_EQ(grid->DataSet()->RecordCount(), 1);
     EXPECT_EQ(Panel(client, 2), Text(687, u"1"_s));
+}
+
+TEST_F(BrowserStateTest, F5OnAViewShowsItsRowsAgain)
+{
+    side_.Query(u"CREATE VIEW `%1`.w AS SELECT id, n FROM `%1`.t"_s.arg(db_));
+    test::Boxes boxes;
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    ChooseTable(client, u"w"_s, kind::View);
+    Press(Qt::Key_F7);
+    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
+    ApplyLimit(client, u"50"_s);
+    ASSERT_TRUE(grid->isVisible());
+    ClickCell(grid, 0, 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Press(Qt::Key_F5);
+        // The rows come again once the window rebuilt what the refresh cleared.
+        test::Eventually(3000, [&] { return grid->DataSet() && grid->DataSet()->Active(); });
+        EXPECT_TRUE(grid->isVisible());
+        ASSERT_NE(grid->DataSet(), nullptr);
+        EXPECT_TRUE(grid->DataSet()->Active());
+        EXPECT_EQ(grid->model()->rowCount(), 50);
+        EXPECT_EQ(Cell(grid, 0, 0), u"1"_s);
+    }
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'|').toStdString();
 }
 
 TEST_F(BrowserStateTest, GoToMovesThePositionAndTheValueShown)

@@ -4,6 +4,7 @@
 
 #include "access/MySQLTable.h"
 #include "app/client/ClientActions.h"
+#include "app/dialogs/DGoto.h"
 #include "app/dialogs/FindDialog.h"
 #include "app/grid/DBMySQLGrid.h"
 #include "app/grid/DataGridModel.h"
@@ -15,9 +16,11 @@
 #include "settings/Session.h"
 #include "settings/URI.h"
 #include "tests/app/ClientFixture.h"
+#include "tests/support/DialogHarness.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -535,37 +538,57 @@ TEST_F(DataBrowserTest, TheMainWindowsEditAndSearchActionsReachTheFocusedGrid)
 namespace vx {
 namespace {
 
-// Columns sized to the first rows grow once longer values come into view (Ctrl+End), as far as
-// the values need.
+// Columns sized to the first rows grow once longer values come into view (Ctrl+End, Go to), as
+// far as the values need.
 TEST_F(DataBrowserTest, ColumnsWidenForTheValuesThatComeIntoView)
 {
     test::Boxes boxes;
-    side_.Query(u"CREATE TABLE `%1`.w (id BIGINT PRIMARY KEY, d DATETIME NULL)"_s.arg(db_));
     QStringList rows;
     for (int id = 1; id < 300; ++id)
         rows << u"(%1, NULL)"_s.arg(id);
     rows << u"(9876543210123, '2026-12-16 23:59:58')"_s;
-    side_.Query(u"INSERT INTO `%1`.w VALUES "_s.arg(db_) + rows.join(u','));
+    for (const QString &table : {u"w1"_s, u"w2"_s}) {
+        side_.Query(u"CREATE TABLE `%1`.`%2` (id BIGINT PRIMARY KEY, d DATETIME NULL)"_s.arg(db_, table));
+        side_.Query(u"INSERT INTO `%1`.`%2` VALUES "_s.arg(db_, table) + rows.join(u','));
+    }
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    ASSERT_NE(BrowseAll(client, u"w"_s), nullptr);
     TDBMySQLGrid *grid = client->DataBrowser()->Grid();
     QHeaderView *header = grid->horizontalHeader();
     QFont bold = grid->font();
     bold.setBold(true);
     const int idWidth = QFontMetrics(bold).horizontalAdvance(u"9876543210123"_s);
     const int dateWidth = grid->fontMetrics().horizontalAdvance(u"2026-12-16 23:59:58"_s);
-    ASSERT_LT(header->sectionSize(0), idWidth);
-    grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-    QTest::qWait(100);
-    EXPECT_GT(header->sectionSize(0), idWidth);
-    EXPECT_GT(header->sectionSize(1), dateWidth);
-    // Back at the top they stay as wide.
-    const int wide = header->sectionSize(0);
-    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
-    QTest::qWait(100);
-    EXPECT_EQ(header->sectionSize(0), wide);
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"Ctrl+End", [&] { QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier); }},
+        {"Go to", [&] {
+             EXPECT_TRUE(test::RunDialog<TDGoto>(
+                 [&] { return QTest::keyClick(grid, Qt::Key_G, Qt::ControlModifier), true; },
+                 [](TDGoto *dialog) {
+                     ASSERT_EQ(dialog->Edits().size(), 1);
+                     dialog->Edits()[0]->setText(u"9876543210123"_s);
+                 }));
+             QApplication::setActiveWindow(main_.get());
+         }},
+    };
+    int number = 0;
+    for (const auto &[way, move] : ways) {
+        SCOPED_TRACE(way);
+        const QString table = u"w%1"_s.arg(++number);
+        ASSERT_NE(BrowseAll(client, table), nullptr);
+        ASSERT_LT(header->sectionSize(0), idWidth);
+        grid->setFocus();
+        move();
+        QTest::qWait(100);
+        EXPECT_EQ(grid->DataSet()->FieldByName(u"id"_s).AsString(), u"9876543210123"_s);
+        EXPECT_GT(header->sectionSize(0), idWidth);
+        EXPECT_GT(header->sectionSize(1), dateWidth);
+        // Back at the top they stay as wide.
+        const int wide = header->sectionSize(0);
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        QTest::qWait(100);
+        EXPECT_EQ(header->sectionSize(0), wide);
+    }
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 

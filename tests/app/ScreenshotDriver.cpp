@@ -54,6 +54,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QBuffer>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QContextMenuEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -300,6 +304,27 @@ bool GrabBlobsAddressesAndBookmarks(TWMain &main, TWClient *client, const QStrin
             Wait(300);
             ok = Grab(output + QStringLiteral("/blob-%1.png").arg(QString::fromLatin1(values[row].name))) && ok;
         }
+        // The text tab's menu on a right-click in the text.
+        grid->setCurrentIndex(grid->model()->index(0, 2));
+        Wait(500);
+        if (auto *text = client->findChild<QPlainTextEdit *>(QStringLiteral("FText")); text && tabs) {
+            tabs->setCurrentIndex(0);
+            text->setFocus();
+            // A word selected and text on the clipboard: every item of the menu shows.
+            QTextCursor word = text->textCursor();
+            word.setPosition(5);
+            word.setPosition(13, QTextCursor::KeepAnchor);
+            text->setTextCursor(word);
+            QApplication::clipboard()->setText(QStringLiteral("Dear"));
+            Wait(100);
+            const QPoint at(40, 12);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, text->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(text->viewport(), &event);
+            ok = Grab(output + QStringLiteral("/blob-text-menu.png")) && ok;
+            if (auto *menu = client->findChild<QMenu *>(QStringLiteral("MText")))
+                menu->close();
+            grid->setFocus();
+        }
     } else {
         std::fprintf(stderr, "the attachments did not show in the grid\n");
         ok = false;
@@ -543,6 +568,15 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
     client->SetView(vwDataBrowser);
     Wait(1000);
     ok = Grab(output + QStringLiteral("/client-data.png")) && ok;
+    // The last rows by Ctrl+End: the columns as wide as the longer values now in view.
+    if (auto *grid = client->findChild<QTableView *>(QStringLiteral("FGrid"))) {
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        Wait(800);
+        ok = Grab(output + QStringLiteral("/client-data-end.png")) && ok;
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        Wait(300);
+    }
 
     // The grid's menu on a customer's id, with its quick filters opened.
     if (auto *grid = client->findChild<QTableView *>(QStringLiteral("FGrid")); grid && grid->model()) {
@@ -1485,6 +1519,27 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
                          customers.isValid());
             ok = false;
         }
+    }
+
+    // A view made in the SQL editor, then the object list by F6: the view with its own icon.
+    if (editor) {
+        client->SetView(vwSQLEditor);
+        Wait(300);
+        editor->setText(QStringLiteral("CREATE VIEW sample.new_customers AS SELECT id, name FROM sample.customers"));
+        editor->setFocus();
+        press(Qt::Key_F9);
+        Wait(600);
+        press(Qt::Key_F6);
+        Wait(300);
+        Choose(client, QStringLiteral("sample"));
+        Wait(800);
+        ok = Grab(output + QStringLiteral("/client-objects-new-view.png")) && ok;
+        editor->setModified(false);
+        if (!client->Connection()->ExecuteSQL(QStringLiteral("DROP VIEW sample.new_customers"))) {
+            std::fprintf(stderr, "the new view was not dropped\n");
+            ok = false;
+        }
+        client->Actions().ClientAction(QStringLiteral("aVRefreshAll"))->trigger();
     }
 
     TWClient *second = OpenWindow(main, session);

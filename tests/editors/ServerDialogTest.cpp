@@ -233,6 +233,74 @@ TEST_F(ServerDialogTest, VariablesChangeGloballyAndBackToTheirDefault)
     EXPECT_EQ(side.Value(u"SELECT @@GLOBAL.long_query_time"_s).toDouble(), 2.5);
 }
 
+TEST_F(ServerDialogTest, TheVariablesPageShowsTheValuesTheServerHoldsAfterAChange)
+{
+    const QString before = side.Value(u"SELECT @@GLOBAL.slow_launch_time"_s);
+    const QString sortLength = side.Value(u"SELECT @@GLOBAL.max_sort_length"_s);
+    struct Restore {
+        test::SideConnection &side;
+        QString value, sortLength;
+        ~Restore()
+        {
+            side.Query(u"SET GLOBAL slow_launch_time = "_s + value);
+            side.Query(u"SET GLOBAL max_sort_length = "_s + sortLength);
+        }
+    } restore{side, before, sortLength};
+    TWClient *client = OpenClient();
+    ASSERT_NE(client, nullptr);
+    QStringList boxes;
+    test::MsgBoxHookGuard hook{[&](const QString &text, const QString &, int) {
+        boxes.append(text);
+        return IDOK;
+    }};
+    const auto edit = [&](TDServer *d, const QString &name, const QString &value, QCheckBox *TDVariable::*scope) {
+        Select(d->FVariables, name);
+        EXPECT_EQ(test::PlayDialogs<TDVariable>([&] { QTest::keyClick(d->FVariables, Qt::Key_Return); },
+                                                {[&](TDVariable *v) {
+                                                    Type(v->FValue, value);
+                                                    (v->*scope)->setFocus();
+                                                    QTest::keyClick(v->*scope, Qt::Key_Space);
+                                                    return Press::Ok;
+                                                }}),
+                  1);
+    };
+    const auto shown = [](TDServer *d, const QString &name) {
+        QTreeWidgetItem *row = Row(d->FVariables, name);
+        return row ? row->text(1) : QString();
+    };
+    const QString changed = before == u"7"_s ? u"8"_s : u"7"_s;
+    EXPECT_EQ(OpenServer(client,
+                         [&](TDServer *d) {
+                             ShowPage(d->PageControl, d->TSVariables);
+                             // A global-only variable: its new global value.
+                             edit(d, u"slow_launch_time"_s, changed, &TDVariable::FGlobal);
+                             EXPECT_EQ(shown(d, u"slow_launch_time"_s), changed);
+                             // A session change: the session's new value.
+                             edit(d, u"div_precision_increment"_s, u"11"_s, &TDVariable::FSession);
+                             EXPECT_EQ(shown(d, u"div_precision_increment"_s), u"11"_s);
+                             // The page lists the session's values: a global change of a
+                             // variable with both scopes leaves the session's value shown.
+                             const QString session = shown(d, u"max_sort_length"_s);
+                             edit(d, u"max_sort_length"_s, session == u"2048"_s ? u"2000"_s : u"2048"_s,
+                                  &TDVariable::FGlobal);
+                             EXPECT_EQ(shown(d, u"max_sort_length"_s), session);
+                             return Press::Cancel;
+                         }),
+              1);
+    EXPECT_EQ(side.Value(u"SELECT @@GLOBAL.slow_launch_time"_s), changed);
+    EXPECT_NE(side.Value(u"SELECT @@GLOBAL.max_sort_length"_s), sortLength);
+    // Shown again: the same values.
+    EXPECT_EQ(OpenServer(client,
+                         [&](TDServer *d) {
+                             ShowPage(d->PageControl, d->TSVariables);
+                             EXPECT_EQ(shown(d, u"slow_launch_time"_s), changed);
+                             EXPECT_EQ(shown(d, u"div_precision_increment"_s), u"11"_s);
+                             return Press::Cancel;
+                         }),
+              1);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
 TEST_F(ServerDialogTest, ATextVariableTakesItsValueAsTyped)
 {
     // A text variable nothing here uses: it runs only when a replica starts.

@@ -309,6 +309,7 @@ bool TDImport::Execute()
 {
     CheckImportType();
     Imported = false;
+    RowsChanged = -1;
     // The source lives for one run of the dialog.
     struct SourceCloser {
         std::unique_ptr<TODBCSource> &source;
@@ -416,6 +417,7 @@ bool TDImport::ExecuteFile(const QString &fileName)
 {
     CheckImportType();
     Imported = false;
+    RowsChanged = -1;
     if (CodePage == 0)
         CodePage = Connection && Connection->CodePage() != CP_ACP ? Connection->CodePage() : CP_UTF8;
     Filename = fileName;
@@ -970,6 +972,7 @@ void TDImport::RunTool()
 
     // A cancelled run is rolled back.
     const bool cancelled = frame_->Run([&tool] { tool->Execute(); });
+    RowsChanged = std::max<qint64>(0, RowsChanged) + tool->RowsChanged();
     tool.reset();
 
     frame_->EndRun();

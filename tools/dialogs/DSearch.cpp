@@ -245,6 +245,7 @@ void TDSearch::FormShow()
     if (left > 0 && top > 0)
         move(left, top);
 
+    RowsChanged = -1;
     tables_->clear();
     tableItems_.clear();
     forward_->setEnabled(false);
@@ -467,6 +468,12 @@ void TDSearch::RunReplace()
         throw;
     }
     running_ = nullptr;
+    // Each table's count is what its UPDATE changed.
+    qint64 changed = 0;
+    for (const TTFindItem &item : tool.Items)
+        if (!Connection || item.Connection == Connection)
+            changed += item.RecordsFound;
+    RowsChanged = std::max<qint64>(0, RowsChanged) + changed;
     frame_->EndRun();
     cancel_->setFocus();
 }
