@@ -22,7 +22,7 @@
 #include "app/mainwindow/UpdateInfo.h"
 #include "app/client/WClient.h"
 #include "app/dialogs/DDBLogin.h"
-#include "app/dialogs/FindDialog.h"
+#include "app/base/FindDialog.h"
 #include "app/dialogs/DOpenConnection.h"
 #include "app/dialogs/DSessions.h"
 #include "model/Connections.h"

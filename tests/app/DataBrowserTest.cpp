@@ -5,7 +5,7 @@
 #include "access/MySQLTable.h"
 #include "app/client/ClientActions.h"
 #include "app/dialogs/DGoto.h"
-#include "app/dialogs/FindDialog.h"
+#include "app/base/FindDialog.h"
 #include "app/grid/DBMySQLGrid.h"
 #include "app/grid/DataGridModel.h"
 #include "app/base/ObjectKinds.h"

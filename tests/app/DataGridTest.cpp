@@ -6,7 +6,7 @@
 #include "app/grid/DataGridModel.h"
 #include "app/grid/GridDelegate.h"
 #include "app/base/MainAction.h"
-#include "app/dialogs/FindDialog.h"
+#include "app/base/FindDialog.h"
 #include "tests/access/DataSetFixture.h"
 #include "tests/support/HookGuards.h"
 
