@@ -8,7 +8,7 @@
 #include "app/mainwindow/MainDialogs.h"
 #include "app/mainwindow/UpdateSignature.h"
 #include "app/mainwindow/WMain.h"
-#include "app/dialogs/DInstallUpdate.h"
+#include "app/mainwindow/DInstallUpdate.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "settings/Preferences.h"

@@ -3,7 +3,7 @@
 #include "access/Errors.h"
 #include "app/base/ActionBinder.h"
 #include "app/base/ClientLayout.h"
-#include "app/mainwindow/CommandLine.h"
+#include "app/base/CommandLine.h"
 #include "app/panes/EditorPane.h"
 #include "app/base/EventHook.h"
 #include "app/base/MainAction.h"

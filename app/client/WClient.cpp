@@ -15,7 +15,7 @@
 #include "app/base/ExportDialog.h"
 #include "app/launchers/ExportLauncher.h"
 #include "app/launchers/ImportLauncher.h"
-#include "app/mainwindow/ClientWindowEntry.h"
+#include "app/client/ClientWindowEntry.h"
 #include "app/base/MainAction.h"
 #include "app/base/ProgramServices.h"
 #include "app/base/ObjectKinds.h"

@@ -11,7 +11,7 @@
 #include "app/editor/SQLMemo.h"
 #include "app/grid/DBMySQLGrid.h"
 #include "app/base/ExportDialog.h"
-#include "app/mainwindow/ClientWindowEntry.h"
+#include "app/client/ClientWindowEntry.h"
 #include "app/base/MainAction.h"
 #include "app/base/ProgramServices.h"
 #include "app/base/ObjectKinds.h"

@@ -3,7 +3,7 @@
 #include "access/Abort.h"
 #include "access/Errors.h"
 #include "app/base/Application.h"
-#include "app/mainwindow/CommandLine.h"
+#include "app/base/CommandLine.h"
 #include "app/base/DialogRegistry.h"
 #include "app/mainwindow/CheckUpdateThread.h"
 #include "app/mainwindow/ClearTextTunnelQuestion.h"

@@ -9,7 +9,7 @@
 #include "app/client/WClient.h"
 #include "app/editor/LogMemo.h"
 #include "app/base/ExportDialog.h"
-#include "app/mainwindow/ClientWindowEntry.h"
+#include "app/client/ClientWindowEntry.h"
 #include "app/base/DialogRegistry.h"
 #include "app/base/MainAction.h"
 #include "app/mainwindow/WMain.h"

@@ -10,7 +10,7 @@
 #include "app/mainwindow/UpdateInfo.h"
 #include "app/mainwindow/UpdateSignature.h"
 #include "app/mainwindow/WMain.h"
-#include "app/dialogs/DInstallUpdate.h"
+#include "app/mainwindow/DInstallUpdate.h"
 #include "settings/UpdateFolder.h"
 #include "tests/access/tunnel/RelayServer.h"
 #include "tests/app/ClientFixture.h"

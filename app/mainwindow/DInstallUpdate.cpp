@@ -1,4 +1,4 @@
-#include "app/dialogs/DInstallUpdate.h"
+#include "app/mainwindow/DInstallUpdate.h"
 
 #include "app/mainwindow/HTTPThread.h"
 #include "app/base/MainAction.h"
