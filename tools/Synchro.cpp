@@ -10,6 +10,9 @@
 #include "model/TableStatements.h"
 #include "model/Variables.h"
 #include "tools/LoadDataFile.h"
+#include "tools/SynchroKeys.h"
+#include "tools/SynchroMerge.h"
+#include "tools/SynchroValue.h"
 #include "tools/ToolsHelpers.h"
 #include "tools/ToolsTransaction.h"
 
@@ -24,116 +27,6 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// A number as the server prints it: sign, digits, one ".", an exponent. Anything else is sent
-// quoted, whatever column it came from.
-bool IsNumberText(QByteArrayView bytes)
-{
-    qsizetype i = 0;
-    const qsizetype n = bytes.size();
-    if (i < n && (bytes[i] == '-' || bytes[i] == '+'))
-        ++i;
-    qsizetype digits = 0;
-    while (i < n && bytes[i] >= '0' && bytes[i] <= '9')
-        ++i, ++digits;
-    if (i < n && bytes[i] == '.') {
-        ++i;
-        while (i < n && bytes[i] >= '0' && bytes[i] <= '9')
-            ++i, ++digits;
-    }
-    if (!digits)
-        return false;
-    if (i < n && (bytes[i] == 'e' || bytes[i] == 'E')) {
-        ++i;
-        if (i < n && (bytes[i] == '-' || bytes[i] == '+'))
-            ++i;
-        qsizetype exponent = 0;
-        while (i < n && bytes[i] >= '0' && bytes[i] <= '9')
-            ++i, ++exponent;
-        if (!exponent)
-            return false;
-    }
-    return i == n;
-}
-
-enum TValueKind : quint8 { vkNumber, vkTime, vkHex, vkBit, vkText };
-
-// How a value of an origin result column is written: from its bytes as the server sent them,
-// never through the user's number or date format.
-struct TColumnValue {
-    TField *Field = nullptr;
-    TValueKind Kind = vkText;
-    unsigned CodePage = 0;
-
-    static TColumnValue Of(TField &field)
-    {
-        TColumnValue value;
-        value.Field = &field;
-        value.CodePage = FieldCodePage(field);
-        if (IsBitField(field))
-            value.Kind = vkBit;
-        else if (IsByteField(field))
-            value.Kind = vkHex;
-        else if (IsNumberField(field))
-            value.Kind = vkNumber;
-        else if (IsTimeField(field))
-            value.Kind = vkTime;
-        else
-            value.Kind = vkText;
-        return value;
-    }
-
-    QString Text(QByteArrayView bytes, TRecordId record) const
-    {
-        if (CodePage == CP_UTF8)
-            return QString::fromUtf8(bytes);
-        if (CodePage)
-            return CodePage::Decode(bytes, CodePage);
-        return Field->AsString(record);
-    }
-
-    static QString Hex(QByteArrayView bytes)
-    {
-        return QString::fromLatin1(QByteArray(bytes.data(), bytes.size()).toHex());
-    }
-
-    static quint64 BitValue(QByteArrayView bytes)
-    {
-        quint64 value = 0;
-        for (const char c : bytes)
-            value = (value << 8) | quint8(c);
-        return value;
-    }
-
-    // The SQL literal of a value that is not NULL.
-    QString Literal(QByteArrayView bytes, TRecordId record, const TCConnection &connection) const
-    {
-        switch (Kind) {
-        case vkNumber:
-            if (IsNumberText(bytes))
-                return QString::fromLatin1(bytes.data(), bytes.size());
-            return connection.EscapeValue(Text(bytes, record));
-        case vkTime: return u'\'' + QString::fromLatin1(bytes.data(), bytes.size()) + u'\'';
-        case vkHex: return bytes.isEmpty() ? QStringLiteral("''") : QStringLiteral("0x") + Hex(bytes);
-        case vkBit: return QString::number(BitValue(bytes));
-        case vkText: break;
-        }
-        return connection.EscapeValue(Text(bytes, record));
-    }
-
-    // The value's text in a data file line; byte and bit columns pass through a variable.
-    std::optional<QString> FileText(QByteArrayView bytes, TRecordId record) const
-    {
-        switch (Kind) {
-        case vkNumber:
-        case vkTime: return QString::fromLatin1(bytes.data(), bytes.size());
-        case vkHex: return Hex(bytes);
-        case vkBit: return QString::number(BitValue(bytes));
-        case vkText: break;
-        }
-        return Text(bytes, record);
-    }
-};
-
 // One column both tables have, written into the target from the origin column of its name.
 struct TCommonColumn {
     QString TargetName;
@@ -141,43 +34,6 @@ struct TCommonColumn {
     bool Key = false;
     // How a key column is read on each side when rows are matched.
     QString TargetKeyRead, OriginKeyRead;
-};
-
-// Appends a value's bytes so that no two different tuples give the same bytes.
-void AppendTupleValue(QByteArray &tuple, bool isNull, QByteArrayView bytes)
-{
-    if (isNull) {
-        tuple += char(0);
-        return;
-    }
-    const quint32 size = quint32(bytes.size());
-    tuple += char(1);
-    tuple.append(reinterpret_cast<const char *>(&size), sizeof size);
-    tuple.append(bytes.data(), bytes.size());
-}
-
-quint64 DigestStep(quint64 digest, bool isNull, QByteArrayView bytes)
-{
-    // The length goes in too: "ab","c" differs from "a","bc".
-    const quint64 marker = isNull ? ~quint64(0) : quint64(bytes.size());
-    digest = qHashBits(&marker, sizeof marker, size_t(digest));
-    return isNull ? digest : qHashBits(bytes.data(), size_t(bytes.size()), size_t(digest));
-}
-
-constexpr quint64 DigestSeed = 0x5eed5eedULL;
-
-// A key tuple by two independently seeded 64-bit hashes of its bytes: a million keys share one
-// by chance with odds near 1 in 10^26, and the table holds no allocation per key.
-struct TKeyPrint {
-    quint64 High = 0, Low = 0;
-
-    static TKeyPrint Of(const QByteArray &tuple)
-    {
-        return {quint64(qHashBits(tuple.constData(), size_t(tuple.size()), size_t(0x9e3779b97f4a7c15ULL))),
-                quint64(qHashBits(tuple.constData(), size_t(tuple.size()), size_t(0xc2b2ae3d27d4eb4fULL)))};
-    }
-    friend bool operator==(const TKeyPrint &a, const TKeyPrint &b) { return a.High == b.High && a.Low == b.Low; }
-    friend size_t qHash(const TKeyPrint &key, size_t seed = 0) { return size_t(key.Low) ^ seed; }
 };
 
 } // namespace
@@ -804,7 +660,8 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
     TCConnection &originConnection = *origin.Connection, &targetConnection = *target.Connection;
     const bool sameConnection = &originConnection == &targetConnection;
 
-    qint64 packetSize = 32768;
+    // Large pieces: fewer round trips, and each piece still fits the server's packet limit.
+    qint64 packetSize = qint64(1) << 20;
     if (const TCVariable *packet = targetConnection.VariableByName(QStringLiteral("max_allowed_packet"))) {
         bool ok = false;
         const qint64 limit = packet->Value.toLongLong(&ok);
@@ -896,6 +753,17 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
         DoError(error, originItem);
         return;
     }
+    // Integer keys on both sides and two sessions: both tables are read in key order and walked
+    // side by side, with nothing held per key.
+    bool walk = matching && !sameConnection;
+    for (const int k : keyColumns) {
+        const TCField *from = originTable->FieldByName(columns[size_t(k)].OriginName);
+        const TCField *to = table->FieldByName(columns[size_t(k)].TargetName);
+        const auto integer = [](const TCField *field) {
+            return field && field->FieldType >= mfTinyInt && field->FieldType <= mfBigInt;
+        };
+        walk = walk && integer(from) && integer(to);
+    }
     std::vector<int> otherColumns;
     for (size_t c = 0; c < columns.size(); ++c)
         if (!columns[c].Key || !matching)
@@ -967,8 +835,32 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
 
     // The target's key tuples, each with a digest of its other columns (only needed when rows
     // present on both sides may be updated).
-    QHash<TKeyPrint, quint64> present;
-    if (matching && Success == daRetry) {
+    TSynchroKeys present;
+    std::unique_ptr<TSynchroMerge> merge;
+    if (walk && Success == daRetry) {
+        QString select = QStringLiteral("SELECT ");
+        QStringList keyNames;
+        for (size_t k = 0; k < keyColumns.size(); ++k) {
+            select += (k ? QStringLiteral(",") : QString()) + columns[size_t(keyColumns[k])].TargetKeyRead;
+            keyNames << database->EscapeIdentifier(columns[size_t(keyColumns[k])].TargetName);
+        }
+        if (UpdateData)
+            for (const int c : otherColumns)
+                select += u',' + database->EscapeIdentifier(columns[size_t(c)].TargetName);
+        select += QStringLiteral(" FROM ") + targetName;
+        merge = std::make_unique<TSynchroMerge>(
+            [&](TMySQLQuery &piece, QString &sql) {
+                return StepSQL(targetItem, sql,
+                               [&](TToolsError &error) {
+                                   if (database->RunSQL(&piece, sql))
+                                       return true;
+                                   DatabaseError(targetConnection, error);
+                                   return false;
+                               }) &&
+                       Success == daRetry;
+            },
+            select, keyNames, UpdateData ? int(otherColumns.size()) : 0);
+    } else if (matching && Success == daRetry) {
         QString sql = QStringLiteral("SELECT ");
         for (size_t k = 0; k < keyColumns.size(); ++k)
             sql += (k ? QStringLiteral(",") : QString()) + columns[size_t(keyColumns[k])].TargetKeyRead;
@@ -987,25 +879,22 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
         if (read && Success == daRetry && keys.Active()) {
             // The status' row count is an estimate: room for it saves the growing, nothing more.
             if (table->Rows > 0)
-                present.reserve(qsizetype(std::min<qint64>(table->Rows, qint64(1) << 26)));
+                present.Reserve(std::min<qint64>(table->Rows, qint64(1) << 26));
             const int keyCount = int(keyColumns.size());
-            QByteArray tuple;
+            std::vector<const TField *> keyFields;
+            for (const auto &field : keys.Fields())
+                keyFields.push_back(field.get());
+            QByteArray tuple, others;
             for (; !keys.Eof(); keys.Next()) {
                 const TRecordId record = keys.CurrentRecord();
                 tuple.clear();
-                for (int k = 0; k < keyCount; ++k) {
+                others.clear();
+                for (int f = 0; f < int(keyFields.size()); ++f) {
                     QByteArrayView bytes;
-                    const bool notNull = keys.GetFieldData(*keys.Fields()[size_t(k)], record, bytes);
-                    AppendTupleValue(tuple, !notNull, bytes);
+                    const bool notNull = keys.GetFieldData(*keyFields[size_t(f)], record, bytes);
+                    TSynchroKeys::Append(f < keyCount ? tuple : others, !notNull, bytes);
                 }
-                quint64 digest = DigestSeed;
-                if (UpdateData)
-                    for (int f = keyCount; f < keys.FieldCount(); ++f) {
-                        QByteArrayView bytes;
-                        const bool notNull = keys.GetFieldData(*keys.Fields()[size_t(f)], record, bytes);
-                        digest = DigestStep(digest, !notNull, bytes);
-                    }
-                present.insert(TKeyPrint::Of(tuple), digest);
+                present.Insert(TSynchroKeys::PrintOf(tuple), UpdateData ? TSynchroKeys::DigestOf(others) : 0);
             }
         }
     }
@@ -1014,7 +903,14 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
     // take the row statements meanwhile.
     if (Success == daRetry) {
         rows = sameConnection ? std::make_unique<TMySQLDataSet>() : std::make_unique<TMySQLQuery>();
-        QString sql = QStringLiteral("SELECT ") + originList + QStringLiteral(" FROM ") + originName + u';';
+        QString sql = QStringLiteral("SELECT ") + originList + QStringLiteral(" FROM ") + originName;
+        if (merge) {
+            sql += QStringLiteral(" ORDER BY ");
+            for (size_t k = 0; k < keyColumns.size(); ++k)
+                sql += (k ? QStringLiteral(",") : QString()) +
+                       originDatabase->EscapeIdentifier(columns[size_t(keyColumns[k])].OriginName);
+        }
+        sql += u';';
         StepSQL(originItem, sql, [&](TToolsError &error) {
             if (originDatabase->RunSQL(rows.get(), sql))
                 return true;
@@ -1024,9 +920,9 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
     }
 
     if (Success == daRetry && rows && rows->Active() && !rows->Eof()) {
-        std::vector<TColumnValue> values;
+        std::vector<TSynchroValue> values;
         for (size_t c = 0; c < columns.size(); ++c)
-            values.push_back(TColumnValue::Of(*rows->Fields()[c]));
+            values.push_back(TSynchroValue::Of(*rows->Fields()[c]));
         const bool useFile = LoadDataFile && targetConnection.DataFileAllowed();
         QString batch;
         qint64 batchBytes = 0;
@@ -1062,11 +958,11 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
                 if (c)
                     fileColumns += u',';
                 const QString name = database->EscapeIdentifier(columns[c].TargetName);
-                if (values[c].Kind == vkHex || values[c].Kind == vkBit) {
+                if (values[c].Kind == TSynchroValue::vkHex || values[c].Kind == TSynchroValue::vkBit) {
                     const QString variable = QStringLiteral("@vx%1").arg(c);
                     fileColumns += variable;
                     fileSet += (fileSet.isEmpty() ? QStringLiteral(" SET ") : QStringLiteral(",")) + name + u'=' +
-                               (values[c].Kind == vkHex
+                               (values[c].Kind == TSynchroValue::vkHex
                                     ? QStringLiteral("UNHEX(") + variable + u')'
                                     : QStringLiteral("CAST(") + variable + QStringLiteral(" AS UNSIGNED)"));
                 } else {
@@ -1082,33 +978,68 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
             });
         }
 
-        QByteArray tuple;
+        QByteArray tuple, others;
+        std::vector<TSynchroMerge::TKey> mergeKeys(keyColumns.size());
+        std::vector<QByteArrayView> mergeOthers;
         QString line;
         qint64 linesWritten = 0;
         for (; Success == daRetry && !rows->Eof(); rows->Next()) {
             ++rowsRead;
             const TRecordId record = rows->CurrentRecord();
             bool update = false;
-            if (matching) {
+            if (merge) {
+                QString failure;
+                for (size_t k = 0; k < keyColumns.size() && failure.isEmpty(); ++k) {
+                    QByteArrayView bytes;
+                    if (!rows->GetFieldData(*values[size_t(keyColumns[k])].Field, record, bytes) ||
+                        !TSynchroMerge::ParseKey(bytes, mergeKeys[k]))
+                        failure = TSynchroMerge::BadKeyMessage();
+                }
+                mergeOthers.clear();
+                if (UpdateData)
+                    for (const int c : otherColumns) {
+                        QByteArrayView bytes;
+                        mergeOthers.push_back(rows->GetFieldData(*values[size_t(c)].Field, record, bytes)
+                                                  ? bytes
+                                                  : QByteArrayView());
+                    }
+                TSynchroMerge::TMatch match = TSynchroMerge::Missing;
+                if (!failure.isEmpty() || !merge->Match(mergeKeys, mergeOthers, match, failure)) {
+                    if (!failure.isEmpty()) {
+                        TToolsError error;
+                        MessageError(failure, error);
+                        DoError(error, targetItem);
+                        if (Success == daRetry)
+                            Success = daFail; // the walk cannot go on
+                    }
+                    break;
+                }
+                if (match != TSynchroMerge::Missing) {
+                    // Present on both sides: left alone unless asked to update, and then only
+                    // when some other column differs.
+                    if (!UpdateData || otherColumns.empty() || match == TSynchroMerge::Same)
+                        continue;
+                    update = true;
+                }
+            } else if (matching) {
                 tuple.clear();
                 for (const int k : keyColumns) {
                     QByteArrayView bytes;
                     const bool notNull = rows->GetFieldData(*values[size_t(k)].Field, record, bytes);
-                    AppendTupleValue(tuple, !notNull, bytes);
+                    TSynchroKeys::Append(tuple, !notNull, bytes);
                 }
-                const auto found = present.constFind(TKeyPrint::Of(tuple));
-                if (found != present.cend()) {
+                if (const quint64 *found = present.Find(TSynchroKeys::PrintOf(tuple))) {
                     // Present on both sides: left alone unless asked to update, and then only
                     // when some other column differs.
                     if (!UpdateData || otherColumns.empty())
                         continue;
-                    quint64 digest = DigestSeed;
+                    others.clear();
                     for (const int c : otherColumns) {
                         QByteArrayView bytes;
                         const bool notNull = rows->GetFieldData(*values[size_t(c)].Field, record, bytes);
-                        digest = DigestStep(digest, !notNull, bytes);
+                        TSynchroKeys::Append(others, !notNull, bytes);
                     }
-                    if (digest == found.value())
+                    if (TSynchroKeys::DigestOf(others) == *found)
                         continue;
                     update = true;
                 }
@@ -1140,8 +1071,8 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
                 continue;
             }
 
-            QString statement;
             if (update) {
+                QString statement;
                 QString assignments, conditions;
                 for (size_t c = 0; c < columns.size(); ++c) {
                     QByteArrayView bytes;
@@ -1155,21 +1086,22 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
                 }
                 statement = QStringLiteral("UPDATE ") + targetName + QStringLiteral(" SET ") + assignments +
                             QStringLiteral(" WHERE ") + conditions + u';' + CRLF;
-            } else {
-                QString list;
-                for (size_t c = 0; c < columns.size(); ++c) {
-                    if (c)
-                        list += u',';
-                    QByteArrayView bytes;
-                    list += rows->GetFieldData(*values[c].Field, record, bytes)
-                                ? values[c].Literal(bytes, record, targetConnection)
-                                : QStringLiteral("NULL");
-                }
-                // Named columns always: the two tables may order or name them differently, and
-                // computed columns take no value.
-                statement = InsertSQL(*table, UpdateData, targetList, list);
+                addStatement(statement);
+                continue;
             }
-            addStatement(statement);
+            // One statement per row: a failing row is the only one a skip leaves out.
+            QString list;
+            for (size_t c = 0; c < columns.size(); ++c) {
+                if (c)
+                    list += u',';
+                QByteArrayView bytes;
+                list += rows->GetFieldData(*values[c].Field, record, bytes)
+                            ? values[c].Literal(bytes, record, targetConnection)
+                            : QStringLiteral("NULL");
+            }
+            // Named columns always: the two tables may order or name them differently, and
+            // computed columns take no value.
+            addStatement(InsertSQL(*table, UpdateData, targetList, list));
         }
 
         if (useFile && Success == daRetry) {
@@ -1209,6 +1141,7 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
         }
     }
 
+    merge.reset();
     // The end of the writes: commit or roll back while the locks still hold.
     if (transaction.Open()) {
         if (Success == daRetry)
