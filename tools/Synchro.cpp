@@ -660,8 +660,9 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
     TCConnection &originConnection = *origin.Connection, &targetConnection = *target.Connection;
     const bool sameConnection = &originConnection == &targetConnection;
 
-    // Large pieces: fewer round trips, and each piece still fits the server's packet limit.
-    qint64 packetSize = qint64(1) << 20;
+    // Pieces of about 32 KiB: the server runs a batch of many statements markedly slower once it
+    // grows much longer.
+    qint64 packetSize = 32768;
     if (const TCVariable *packet = targetConnection.VariableByName(QStringLiteral("max_allowed_packet"))) {
         bool ok = false;
         const qint64 limit = packet->Value.toLongLong(&ok);
