@@ -168,8 +168,13 @@ bool TMySQLConnection::RunPiece(QStringView body, TPieceRun &run)
     else if (DataFileAllowed())
         for (qsizetype at = 0; at < body.size();) {
             const qsizetype length = std::max<qsizetype>(1, SQLFirstStmtLength(body.mid(at), SessionQuoting()));
-            if (const auto name = LocalInfileName(SQLTrimStmt(body.mid(at, length).toString())))
-                localFiles.append(Wire(*name));
+            const QStringView statement = body.mid(at, length);
+            const TSQLSplit split = SQLSplitStmtLengths(statement);
+            const QStringView trimmed = statement.mid(split.Leading, split.Body);
+            // Only a LOAD statement names a file: no copy of any other.
+            if (trimmed.trimmed().startsWith(QLatin1StringView("LOAD"), Qt::CaseInsensitive))
+                if (const auto name = LocalInfileName(trimmed.toString()))
+                    localFiles.append(Wire(*name));
             at += length;
         }
     ScopeExit forbid([this, any = !localFiles.isEmpty()] {
@@ -300,13 +305,16 @@ bool TMySQLConnection::CollectResult(bool success, TPieceRun &run, unsigned int 
 
 void TMySQLConnection::LogStatement(QStringView statement, unsigned int errorCode, const QString &info, TPieceRun &run)
 {
-    const QString shown = Shown(statement);
+    // The text as shown only for a reader: a long INSERT is not copied twice for nobody.
+    const bool watched = !monitors_.empty();
+    const QString shown = watched || errorCode != 0 ? Shown(statement) : QString();
     if (errorCode == 0)
         execution_.ExecutedSQL += statement;
     else if (execution_.ErrorSQL.isEmpty())
         execution_.ErrorSQL = shown;
 
-    WriteMonitor(SQLTrimStmt(shown), ttQuery);
+    if (watched)
+        WriteMonitor(SQLTrimStmt(shown), ttQuery);
     if (errorCode != 0)
         WriteMonitor(QStringLiteral("# ERROR %1 (%2)").arg(errorCode).arg(MaskPasswordsInError(
                          shown, CodePage::DecodeProviderText(lib_->mysql_error(GetHandle())))),

@@ -26,7 +26,27 @@ Server TestServer()
     server.Port = env.value(QStringLiteral("VX_TEST_PORT")).toUInt();
     server.User = env.value(QStringLiteral("VX_TEST_USER"));
     server.Password = env.value(QStringLiteral("VX_TEST_PASSWORD"));
+    static bool told = false;
+    if (!told) {
+        told = true;
+        std::printf("transport: TCP to %s:%u without TLS, on both sides\n", qPrintable(server.Host), server.Port);
+        std::fflush(stdout);
+    }
     return server;
+}
+
+QStringList PeerOptions(const Server &server)
+{
+    return {QStringLiteral("--no-defaults"), QStringLiteral("--user=") + server.User,
+            QStringLiteral("--host=") + server.Host, QStringLiteral("--port=%1").arg(server.Port),
+            QStringLiteral("--protocol=TCP"), QStringLiteral("--skip-ssl")};
+}
+
+QProcessEnvironment PeerEnvironment(const Server &server)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MYSQL_PWD"), server.Password); // not on the command line
+    return environment;
 }
 
 void Configure(TMySQLConnection &connection, const Server &server)
@@ -235,20 +255,12 @@ long long CountTables(::MYSQL *mysql, const char *database)
 void RunClient(const Server &server, const QString &program, const QStringList &arguments, const QString &input,
                const QString &output)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MYSQL_PWD"), server.Password); // not on the command line
-    QStringList all{QStringLiteral("--no-defaults"), QStringLiteral("--user=") + server.User};
-    const QString socket = environment.value(QStringLiteral("VX_TEST_SOCKET"));
-    if (!socket.isEmpty())
-        all << QStringLiteral("--socket=") + socket;
-    else
-        all << QStringLiteral("--host=") + server.Host << QStringLiteral("--port=%1").arg(server.Port);
     QProcess process;
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(PeerEnvironment(server));
     if (!input.isEmpty())
         process.setStandardInputFile(input);
     process.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
-    process.start(program, all + arguments);
+    process.start(program, PeerOptions(server) + arguments);
     if (!process.waitForFinished(3600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw std::runtime_error(program.toStdString() + ": " + process.readAllStandardError().toStdString());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,12 @@ long long QueryNumber(::st_mysql *mysql, const std::string &sql);
 // with "é", quotes and a backslash, dates, bytes, NULLs) in the database, made from the sequence
 // engine; kept when an earlier run left it complete.
 void MakeMixedTable(::st_mysql *mysql, const char *database, int rows);
+
+// The options that point a client program of the server's package at that server the way our side
+// connects: TCP, no TLS (the server offers it, the clients would take it).
+QStringList PeerOptions(const Server &server);
+// The environment for such a program, with the password (never on its command line).
+QProcessEnvironment PeerEnvironment(const Server &server);
 
 // Runs a client program of the server's package (mariadb, mariadb-dump) against that server,
 // the password in its environment, stdin from input and stdout to output when given; raises

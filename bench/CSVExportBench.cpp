@@ -90,18 +90,11 @@ int main(int argc, char *argv[])
             throw std::runtime_error("ours: the export failed");
     };
 
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString socket = environment.value(QStringLiteral("VX_TEST_SOCKET"));
-    QStringList arguments{QStringLiteral("--no-defaults")};
-    if (!socket.isEmpty())
-        arguments << QStringLiteral("--socket=") + socket;
-    else
-        arguments << QStringLiteral("--host=") + server.Host << QStringLiteral("--port=%1").arg(server.Port);
-    arguments << QStringLiteral("--user=") + server.User << QStringLiteral("--batch") << QStringLiteral("--quick")
+    QStringList arguments = vx::bench::PeerOptions(server);
+    arguments << QStringLiteral("--batch") << QStringLiteral("--quick")
               << QStringLiteral("--default-character-set=utf8mb4") << QStringLiteral("-e")
               << QStringLiteral("SELECT * FROM t") << QString::fromUtf8(DatabaseName);
-    QProcessEnvironment peerEnvironment = environment;
-    peerEnvironment.insert(QStringLiteral("MYSQL_PWD"), server.Password); // not on the command line
+    const QProcessEnvironment peerEnvironment = vx::bench::PeerEnvironment(server);
     const auto peer = [&] {
         QProcess process;
         process.setProcessEnvironment(peerEnvironment);

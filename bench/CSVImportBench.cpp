@@ -117,15 +117,9 @@ int main(int argc, char *argv[])
         check("ours");
     };
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MYSQL_PWD"), server.Password); // not on the command line
-    const QString socket = environment.value(QStringLiteral("VX_TEST_SOCKET"));
-    QStringList arguments{QStringLiteral("--no-defaults"), QStringLiteral("--user=") + server.User,
-                          QStringLiteral("--local-infile=1")};
-    if (!socket.isEmpty())
-        arguments << QStringLiteral("--socket=") + socket;
-    else
-        arguments << QStringLiteral("--host=") + server.Host << QStringLiteral("--port=%1").arg(server.Port);
+    const QProcessEnvironment environment = vx::bench::PeerEnvironment(server);
+    QStringList arguments = vx::bench::PeerOptions(server);
+    arguments << QStringLiteral("--local-infile=1");
     arguments << QString::fromUtf8(DatabaseName) << QStringLiteral("-e")
               << QStringLiteral("LOAD DATA LOCAL INFILE '%1' INTO TABLE items CHARACTER SET utf8mb4 "
                                 "FIELDS TERMINATED BY ',' ENCLOSED BY '\"' ESCAPED BY '\\\\' "

@@ -116,15 +116,9 @@ int main(int argc, char *argv[])
         records = tool.DBObjects.front().RecordsDone;
     };
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MYSQL_PWD"), server.Password); // not on the command line
-    const QString socket = environment.value(QStringLiteral("VX_TEST_SOCKET"));
-    QStringList arguments;
-    if (!socket.isEmpty())
-        arguments << QStringLiteral("--socket=") + socket;
-    else
-        arguments << QStringLiteral("--host=") + server.Host << QStringLiteral("--port=%1").arg(server.Port);
-    arguments << QStringLiteral("--user=") + server.User << QStringLiteral("--result-file=") + peerFile
+    const QProcessEnvironment environment = vx::bench::PeerEnvironment(server);
+    QStringList arguments = vx::bench::PeerOptions(server);
+    arguments << QStringLiteral("--result-file=") + peerFile
               << QString::fromUtf8(DatabaseName) << QStringLiteral("t");
     const auto peer = [&] {
         QProcess process;

@@ -1,7 +1,9 @@
 // An SQL dump of a database of many small objects: 1,000 tables of 100 rows each, with a view and
 // a trigger per 10 tables. Our export of every table, view and trigger against
-// mariadb-dump --routines --triggers of the database, each to a file. What this measures is the
-// cost per object (definitions read through the model, files, flushes), not the rows.
+// mariadb-dump --routines --triggers of the database, each to a file. Neither side locks the tables
+// (the peer with --skip-lock-tables, no LOCK TABLES in its file either): each reads every table
+// in its own statement, consistent per table, not across tables. What this measures is the cost
+// per object (definitions read through the model, files, flushes), not the rows.
 
 #include "access/MySQLLibrary.h"
 #include "bench/BenchSupport.h"
@@ -121,12 +123,13 @@ int main(int argc, char *argv[])
     const auto peer = [&] {
         vx::bench::RunClient(server, QStringLiteral("mariadb-dump"),
                              {QStringLiteral("--routines"), QStringLiteral("--triggers"),
+                              QStringLiteral("--skip-lock-tables"), QStringLiteral("--skip-add-locks"),
                               QStringLiteral("--result-file=") + peerFile, QString::fromUtf8(DatabaseName)},
                              QString(), QString());
     };
 
     vx::bench::Compare("dumpmany", Rounds, ours, peer, [&] {
-        std::printf("dumpmany objects %d, rows %lld, ours %lld bytes, peer %lld bytes\n", objects,
+        std::printf("dumpmany no table locks on either side; objects %d, rows %lld, ours %lld bytes, peer %lld bytes\n", objects,
                     (long long)records, (long long)QFileInfo(ourFile).size(), (long long)QFileInfo(peerFile).size());
     });
     const int expected = Tables + 2 * (Tables / PerView);

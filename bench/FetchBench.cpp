@@ -45,11 +45,11 @@ int main()
         [&] {
             QProcess client;
             client.setStandardOutputFile(QProcess::nullDevice());
+            client.setProcessEnvironment(vx::bench::PeerEnvironment(server));
             client.start(QStringLiteral("mariadb"),
-                         {QStringLiteral("--no-defaults"), QStringLiteral("-h") + server.Host,
-                          QStringLiteral("-P%1").arg(server.Port), QStringLiteral("-u") + server.User,
-                          QStringLiteral("-p") + server.Password, QStringLiteral("--quick"), QStringLiteral("--batch"),
-                          QStringLiteral("-N"), QStringLiteral("-e"), select, QStringLiteral("mysql")});
+                         vx::bench::PeerOptions(server) + QStringList{QStringLiteral("--quick"), QStringLiteral("--batch"),
+                                                                      QStringLiteral("-N"), QStringLiteral("-e"), select,
+                                                                      QStringLiteral("mysql")});
             if (!client.waitForFinished(600000) || client.exitCode() != 0)
                 throw std::runtime_error(client.readAllStandardError().toStdString());
         },

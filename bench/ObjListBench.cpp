@@ -94,13 +94,10 @@ int main(int argc, char *argv[])
         return seconds;
     };
 
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QStringList arguments;
-    arguments << QStringLiteral("--host=") + server.Host << QStringLiteral("--port=%1").arg(server.Port)
-              << QStringLiteral("--user=") + server.User << QStringLiteral("-e")
+    QStringList arguments = vx::bench::PeerOptions(server);
+    arguments << QStringLiteral("-e")
               << QStringLiteral("SHOW TABLE STATUS FROM `%1`").arg(QString::fromUtf8(DatabaseName));
-    QProcessEnvironment peerEnvironment = environment;
-    peerEnvironment.insert(QStringLiteral("MYSQL_PWD"), server.Password); // not on the command line
+    const QProcessEnvironment peerEnvironment = vx::bench::PeerEnvironment(server);
     const auto peer = [&]() -> double {
         QElapsedTimer timer;
         timer.start();

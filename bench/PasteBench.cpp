@@ -93,10 +93,9 @@ int main(int argc, char *argv[])
         [&] {
             vx::bench::RunAll(mysql, empty);
             QProcess client;
+            client.setProcessEnvironment(vx::bench::PeerEnvironment(server));
             client.start(QStringLiteral("mariadb"),
-                         {QStringLiteral("--no-defaults"), QStringLiteral("-h") + server.Host,
-                          QStringLiteral("-P%1").arg(server.Port), QStringLiteral("-u") + server.User,
-                          QStringLiteral("-p") + server.Password, QString::fromStdString(db)});
+                         vx::bench::PeerOptions(server) + QStringList{QString::fromStdString(db)});
             client.write(insert);
             client.closeWriteChannel();
             if (!client.waitForFinished(600000) || client.exitCode() != 0)

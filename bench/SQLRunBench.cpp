@@ -100,8 +100,7 @@ int main(int argc, char *argv[])
         return seconds;
     };
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MYSQL_PWD"), server.Password);
+    const QProcessEnvironment environment = vx::bench::PeerEnvironment(server);
     const auto peer = [&]() -> double {
         vx::bench::RunAll(mysql, create);
         QElapsedTimer timer;
@@ -110,9 +109,7 @@ int main(int argc, char *argv[])
         process.setProcessEnvironment(environment);
         process.setStandardInputFile(path);
         process.start(QStringLiteral("mariadb"),
-                      {QStringLiteral("--no-defaults"), QStringLiteral("-h") + server.Host,
-                       QStringLiteral("-P%1").arg(server.Port), QStringLiteral("-u") + server.User,
-                       QString::fromUtf8(DatabaseName)});
+                      vx::bench::PeerOptions(server) + QStringList{QString::fromUtf8(DatabaseName)});
         if (!process.waitForFinished(600000) || process.exitCode() != 0)
             throw std::runtime_error("peer: " + process.readAllStandardError().toStdString());
         const double seconds = double(timer.nsecsElapsed()) / 1e9;

@@ -45,10 +45,9 @@ int main()
             connection.ExecuteSQL(create);
             QProcess client;
             client.setStandardInputFile(path);
+            client.setProcessEnvironment(vx::bench::PeerEnvironment(server));
             client.start(QStringLiteral("mariadb"),
-                         {QStringLiteral("--no-defaults"), QStringLiteral("-h") + server.Host,
-                          QStringLiteral("-P%1").arg(server.Port), QStringLiteral("-u") + server.User,
-                          QStringLiteral("-p") + server.Password, QStringLiteral("vx_bench_script")});
+                         vx::bench::PeerOptions(server) + QStringList{QStringLiteral("vx_bench_script")});
             if (!client.waitForFinished(600000) || client.exitCode() != 0)
                 throw std::runtime_error(client.readAllStandardError().toStdString());
         });

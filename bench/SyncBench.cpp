@@ -1,7 +1,8 @@
 // Two copies of a table of 1,000,000 rows in two databases of the test server, 1 % of the rows
 // of the second changed: ours synchronises them one way with updates through two connection
-// objects, against our own transfer of that table (the default transfer options). Each round
-// changes the rows again first, on both sides of the comparison alike.
+// objects, against our own transfer of that table (the default transfer options). Only the
+// synchronisation and the transfer are timed: each round changes the copy's rows again before and
+// checks the result after, outside the timing.
 
 #include "access/MySQLLibrary.h"
 #include "bench/BenchSupport.h"
@@ -77,24 +78,31 @@ int main(int argc, char *argv[])
     };
     const std::string differing = std::string("SELECT COUNT(*) FROM ") + SourceName + ".t s JOIN " + CopyName +
                                   ".t c USING (id) WHERE NOT (s.name <=> c.name AND s.n <=> c.n)";
-    const auto ours = [&] {
-        ChangeCopy(mysql);
-        run(false, CopyName);
-        if (vx::bench::QueryNumber(mysql, differing) != 0)
-            throw std::runtime_error("ours: rows still differ");
-    };
-    const auto peer = [&] {
-        ChangeCopy(mysql);
-        run(true, PeerName);
-        if (vx::bench::QueryNumber(mysql, std::string("SELECT COUNT(*) FROM ") + PeerName + ".t") != Rows)
-            throw std::runtime_error("peer: rows missing");
-    };
-    vx::bench::Compare("sync", Rounds, ours, peer, [&] {
+    const auto timed = [&](bool transfer, const char *target) {
         QElapsedTimer timer;
         timer.start();
-        run(false, CopyName);
-        std::printf("sync with nothing to change %.2f s\n", double(timer.elapsed()) / 1000.0);
-    });
+        run(transfer, target);
+        return double(timer.nsecsElapsed()) / 1e9;
+    };
+    const auto ours = [&] {
+        ChangeCopy(mysql);
+        if (vx::bench::QueryNumber(mysql, differing) != Rows / 100)
+            throw std::runtime_error("ours: the copy was not changed");
+        const double seconds = timed(false, CopyName);
+        if (vx::bench::QueryNumber(mysql, differing) != 0)
+            throw std::runtime_error("ours: rows still differ");
+        return seconds;
+    };
+    const auto peer = [&] {
+        const double seconds = timed(true, PeerName);
+        if (vx::bench::QueryNumber(mysql, std::string("SELECT COUNT(*) FROM ") + PeerName + ".t") != Rows)
+            throw std::runtime_error("peer: rows missing");
+        return seconds;
+    };
+    const auto [o, p] = vx::bench::MedianSeconds(Rounds, ours, peer);
+    std::printf("sync ours %.6f s\nsync peer %.6f s\n", o, p);
+    std::printf("sync with nothing to change %.2f s\n", timed(false, CopyName));
+    std::printf("sync ratio %.3f\n", o / p);
     vx::bench::RunAll(mysql,
                       std::string("DROP DATABASE IF EXISTS ") + CopyName + "; DROP DATABASE IF EXISTS " + PeerName);
     mysql_close(mysql);

@@ -96,18 +96,11 @@ int main(int argc, char *argv[])
         }
     };
 
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString socket = environment.value(QStringLiteral("VX_TEST_SOCKET"));
-    QStringList arguments;
-    if (!socket.isEmpty())
-        arguments << QStringLiteral("--socket=") + socket;
-    else
-        arguments << QStringLiteral("--host=") + server.Host << QStringLiteral("--port=%1").arg(server.Port);
-    arguments << QStringLiteral("--user=") + server.User << QStringLiteral("-e")
+    QStringList arguments = vx::bench::PeerOptions(server);
+    arguments << QStringLiteral("-e")
               << QStringLiteral("SELECT * FROM information_schema.TABLES WHERE TABLE_SCHEMA='%1'")
                      .arg(QString::fromUtf8(DatabaseName));
-    QProcessEnvironment peerEnvironment = environment;
-    peerEnvironment.insert(QStringLiteral("MYSQL_PWD"), server.Password); // not on the command line
+    const QProcessEnvironment peerEnvironment = vx::bench::PeerEnvironment(server);
     const auto peer = [&] {
         QProcess process;
         process.setProcessEnvironment(peerEnvironment);

@@ -78,15 +78,10 @@ int main(int argc, char *argv[])
         check("ours");
     };
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MYSQL_PWD"), server.Password); // not on the command line
-    const QString socket = environment.value(QStringLiteral("VX_TEST_SOCKET"));
-    QString options = QStringLiteral("--no-defaults --user=") + ShellQuoted(server.User);
-    if (!socket.isEmpty())
-        options += QStringLiteral(" --socket=") + ShellQuoted(socket);
-    else
-        options +=
-            QStringLiteral(" --host=") + ShellQuoted(server.Host) + QStringLiteral(" --port=%1").arg(server.Port);
+    const QProcessEnvironment environment = vx::bench::PeerEnvironment(server);
+    QString options;
+    for (const QString &option : vx::bench::PeerOptions(server))
+        options += (options.isEmpty() ? QString() : QStringLiteral(" ")) + ShellQuoted(option);
     const QString pipeline = QStringLiteral("mariadb-dump %1 %2 t | mariadb %1 %3")
                                  .arg(options, QString::fromUtf8(SourceName), QString::fromUtf8(TargetName));
     const auto peer = [&] {

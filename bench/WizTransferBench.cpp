@@ -1,7 +1,7 @@
 // The transfer wizard (offscreen, its labels updating) moving the mixed table of 1,000,000 rows
-// into another database between two stored-session trees, against the synchronisation tool
-// alone without handlers, with the options the wizard gave its tool. The table is made once
-// (not timed).
+// into another database from one session to another (two connections, so the rows cross the
+// program), against the synchronisation tool alone without handlers between the same two
+// connections, with the options the wizard gave its tool. The table is made once (not timed).
 
 #include "access/MySQLLibrary.h"
 #include "bench/BenchSettings.h"
@@ -72,19 +72,24 @@ int main(int argc, char *argv[])
     const vx::TSessionLoginEvent login = [](vx::TSSession &, bool) { return true; };
     bool cancelled = false;
     vx::TCConnection *connection = connections.Open(stored.Session, QString(), true, login, {}, cancelled);
-    if (!connection)
-        throw std::runtime_error("ours: no connection");
-    // Held as a client window holds it: the wizard's trees give back only their own uses.
-    int holder = 0;
+    // A second session of its own: the target.
+    vx::TCConnection *targetConnection = connections.Open(stored.Session, QString(), false, login, {}, cancelled);
+    if (!connection || !targetConnection || connection == targetConnection)
+        throw std::runtime_error("ours: no two connections");
+    // Held as client windows hold them: the wizard's trees give back only their own uses.
+    int holder = 0, targetHolder = 0;
     connection->RegisterEventClient(&holder, [](const vx::TCClientEvent &) {}, {});
+    targetConnection->RegisterEventClient(&targetHolder, [](const vx::TCClientEvent &) {}, {});
 
     std::optional<TOptions> given;
     const auto ours = [&] {
         fresh();
         connection->Databases->Clear();
+        targetConnection->Databases->Clear();
         vx::TDTransfer dialog(*stored.Preferences, *stored.Sessions, connections);
         dialog.Transfer = true;
-        dialog.MasterConnection = dialog.SlaveConnection = connection;
+        dialog.MasterConnection = connection;
+        dialog.SlaveConnection = targetConnection;
         dialog.MasterDatabaseName = QString::fromUtf8(SourceName);
         dialog.MasterTableName = QStringLiteral("t");
         dialog.SlaveDatabaseName = QString::fromUtf8(TargetName);
@@ -103,6 +108,7 @@ int main(int argc, char *argv[])
             throw std::runtime_error("peer: the wizard gave no options");
         fresh();
         connection->Databases->Clear();
+        targetConnection->Databases->Clear();
         vx::TTSynchro tool;
         tool.Transfer = true;
         tool.Structure = given->Structure;
@@ -117,17 +123,19 @@ int main(int argc, char *argv[])
         tool.OnError = [](vx::TTools &, const vx::TToolsError &error, const vx::TToolsItem &, vx::TDataAction &) {
             throw std::runtime_error("peer: " + error.ErrorMessage.toStdString());
         };
-        tool.Add(*connection, QString::fromUtf8(SourceName), QStringLiteral("t"), *connection,
+        tool.Add(*connection, QString::fromUtf8(SourceName), QStringLiteral("t"), *targetConnection,
                  QString::fromUtf8(TargetName), QStringLiteral("t"));
         tool.Execute();
         check("peer");
     };
     vx::bench::Compare("wiztransfer", Rounds, ours, peer, [&] {
-        std::printf("wiztransfer options: structure %d, data %d, local file %d\n", int(given->Structure),
+        std::printf("wiztransfer two sessions; options: structure %d, data %d, local file %d\n", int(given->Structure),
                     int(given->Data), int(given->LoadDataFile));
     });
     connection->UnRegisterEventClient(&holder);
+    targetConnection->UnRegisterEventClient(&targetHolder);
     connections.Release(connection);
+    connections.Release(targetConnection);
     vx::bench::RunAll(mysql, "DROP DATABASE IF EXISTS " + target);
     mysql_close(mysql);
     return 0;

@@ -187,10 +187,31 @@ QString ScriptCharset(unsigned int codePage, int serverVersion)
     return {};
 }
 
-// A statement that may change the session's sql_mode (plain, or in a version comment).
-bool ChangesSqlMode(QStringView statement)
+// A statement that may change the session's sql_mode (plain, or in a version comment). One
+// INSERT or REPLACE cannot (its rows may still spell the name): not searched through.
+bool ChangesSqlMode(QStringView statement, bool single)
 {
+    if (single) {
+        bool undecided = false;
+        const QStringView head = statement.mid(SkipGap(statement, true, undecided));
+        if (head.startsWith(QLatin1StringView("INSERT"), Qt::CaseInsensitive) ||
+            head.startsWith(QLatin1StringView("REPLACE"), Qt::CaseInsensitive))
+            return false;
+    }
     return statement.contains(u"sql_mode", Qt::CaseInsensitive);
+}
+
+// The text with every CR right before a LF left out, in one pass.
+QString WithoutCRBeforeLF(QStringView text)
+{
+    QString result(text.size(), Qt::Uninitialized);
+    QChar *out = result.data();
+    const QChar *in = text.data(), *end = in + text.size();
+    for (; in != end; ++in)
+        if (*in != u'\r' || in + 1 == end || in[1] != u'\n')
+            *out++ = *in;
+    result.truncate(out - result.constData());
+    return result;
 }
 
 } // namespace
@@ -240,6 +261,9 @@ QString TTImportSQL::SetNamesCharset(QStringView statement, int serverVersion, b
             return QString();
         text = chopSemicolons(text.mid(end, text.size() - 2 - end));
     }
+    // Only a SET statement can match: no copy of a long INSERT for the expression.
+    if (!text.startsWith(QLatin1StringView("SET"), Qt::CaseInsensitive))
+        return QString();
     static const QRegularExpression setNames(
         QStringLiteral("^SET\\s+NAMES\\s+(['\"`]?)([A-Za-z0-9_]+)\\1(\\s+COLLATE\\s+\\S+)?$"),
         QRegularExpression::CaseInsensitiveOption);
@@ -334,13 +358,11 @@ void TTImportSQL::Execute()
         if (SQLCommentsOnly(text))
             continue;
         // What follows a change of the SQL mode is cut as the new mode reads it.
-        const bool mode = ChangesSqlMode(text);
+        const bool mode = ChangesSqlMode(text, delimiter == QLatin1StringView(";"));
         // A CR right before a LF belongs to the line end, as for the command-line client: CR LF
         // line ends reach no body or name, and a dump's CR CR LF gives its CR LF.
         if (text.contains(QLatin1StringView("\r\n"))) {
-            QString statement = text.toString();
-            statement.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
-            AddStatement(statement, delimiter != QLatin1StringView(";") || mode, place);
+            AddStatement(WithoutCRBeforeLF(text), delimiter != QLatin1StringView(";") || mode, place);
         } else {
             AddStatement(text, delimiter != QLatin1StringView(";") || mode, place);
         }

@@ -5,8 +5,10 @@
 // or adapts the destination table, inserts the rows whose key it lacks and, when asked,
 // updates the rows that differ; unless one-way, each pair is then synchronised backwards too.
 //
-// Rows are matched by one read of the target's key tuples, each with a digest of its other
-// common columns, into a hash; the origin is read once and each row classified there.
+// Rows are matched by their keys. Between two sessions with integer keys both tables are read in
+// key order and walked side by side (TSynchroMerge); otherwise one read of the target's key tuples,
+// each with a digest of its other common columns, fills a table (TSynchroKeys) and the origin,
+// read once, is classified there.
 // Writes run with the target session's autocommit off; LOCK TABLES follows the transaction's
 // start and UNLOCK TABLES its end, so the locks hold while rows are written.
 //

@@ -60,6 +60,7 @@
 #include <QContextMenuEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDrag>
 #include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -1503,20 +1504,28 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
             navigator->scrollTo(customers);
             Wait(300);
             const QPoint at = navigator->visualRect(customers).center();
-            QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(navigator->viewport(), &enter);
-            QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(navigator->viewport(), &move);
-            QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(navigator->viewport(), &drop);
-            WaitFor(3000, [&asked] { return asked; });
+            // The drop rides in a drag of the navigator's own, as only those are taken; the
+            // display has no pointer to move, so the events come from here.
+            auto *drag = new QDrag(navigator);
+            drag->setMimeData(data.release());
+            QTimer::singleShot(100, navigator, [&, drag] {
+                const QMimeData *carried = drag->mimeData();
+                QDragEnterEvent enter(at, Qt::CopyAction, carried, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(navigator->viewport(), &enter);
+                QDragMoveEvent move(at, Qt::CopyAction, carried, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(navigator->viewport(), &move);
+                QDropEvent drop(at, Qt::CopyAction, carried, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(navigator->viewport(), &drop);
+                WaitFor(3000, [&asked] { return asked; });
+                QDrag::cancel();
+            });
+            drag->exec(Qt::CopyAction);
             boxWatcher.stop();
             watcher.start();
             SetMsgBoxHook(hook);
         }
         if (!asked) {
-            std::fprintf(stderr, "the drop onto sample.customers asked nothing (drag %d, target %d)\n", data != nullptr,
-                         customers.isValid());
+            std::fprintf(stderr, "the drop onto sample.customers asked nothing (target %d)\n", customers.isValid());
             ok = false;
         }
     }

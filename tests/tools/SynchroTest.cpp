@@ -2,6 +2,7 @@
 // and across two; every outcome checked through the fixture's side connection.
 
 #include "tools/Synchro.h"
+#include "tools/SynchroMerge.h"
 
 #include "access/MySQLQuery.h"
 #include "model/Databases.h"
@@ -594,6 +595,70 @@ TEST_F(SynchroTest, ApproximateKeysFindTheirRows)
                       QStringLiteral("3"));
         }
     }
+}
+
+// Integer keys as the server orders them: signs, leading zeros, the unsigned extreme; anything
+// else is refused.
+TEST(SynchroMergeKeys, TextsReadAndOrderAsTheServerOrdersThem)
+{
+    const struct {
+        const char *Text;
+        bool Valid;
+    } texts[] = {{"0", true},  {"-0", true},        {"0042", true}, {"-9223372036854775808", true},
+                 {"", false},  {"-", false},        {"1.5", false}, {"18446744073709551616", false},
+                 {"1e3", false}, {"18446744073709551615", true}};
+    for (const auto &t : texts) {
+        TSynchroMerge::TKey key;
+        EXPECT_EQ(TSynchroMerge::ParseKey(QByteArrayView(t.Text), key), t.Valid) << t.Text;
+    }
+    const char *ascending[] = {"-9223372036854775808", "-5", "-0", "3", "0042", "18446744073709551615"};
+    for (size_t i = 0; i + 1 < std::size(ascending); ++i) {
+        TSynchroMerge::TKey a, b;
+        ASSERT_TRUE(TSynchroMerge::ParseKey(QByteArrayView(ascending[i]), a));
+        ASSERT_TRUE(TSynchroMerge::ParseKey(QByteArrayView(ascending[i + 1]), b));
+        EXPECT_EQ(TSynchroMerge::Compare(a, b), -1) << ascending[i] << " < " << ascending[i + 1];
+        EXPECT_EQ(TSynchroMerge::Compare(b, a), 1);
+        EXPECT_EQ(TSynchroMerge::Compare(a, a), 0);
+    }
+}
+
+// The walk over a two-column key read in pieces of two rows: keys only in the target are
+// passed over, a piece's end falls between rows of one first column, NULL differs from ''.
+TEST_F(SynchroTest, TheKeyOrderWalkFindsRowsAcrossPieces)
+{
+    In(db.Name(), QStringLiteral("DROP TABLE IF EXISTS k; CREATE TABLE k (a BIGINT, b INT UNSIGNED, v VARCHAR(5), "
+                                 "PRIMARY KEY (a, b)); INSERT INTO k VALUES (-7,0,'x'),(-7,4294967295,NULL),"
+                                 "(0,1,''),(0,2,'y'),(5,5,'z'),(9,9,'w')"));
+    int pieces = 0;
+    TSynchroMerge merge(
+        [&](TMySQLQuery &rows, QString &sql) {
+            ++pieces;
+            return second->RunSQL(&rows, sql);
+        },
+        QStringLiteral("SELECT `a`,`b`,`v` FROM `%1`.`k`").arg(db.Name()), {QStringLiteral("`a`"), QStringLiteral("`b`")},
+        1, 2);
+    const struct {
+        const char *A, *B;
+        const char *V; // nullptr: NULL
+        TSynchroMerge::TMatch Match;
+    } rows[] = {
+        {"-9", "1", "x", TSynchroMerge::Missing},          {"-7", "0", "x", TSynchroMerge::Same},
+        {"-7", "4294967295", "", TSynchroMerge::Differs}, {"0", "1", nullptr, TSynchroMerge::Differs},
+        {"0", "3", "y", TSynchroMerge::Missing},          {"9", "9", "w", TSynchroMerge::Same},
+        {"10", "0", "a", TSynchroMerge::Missing},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.A) + "," + row.B);
+        std::vector<TSynchroMerge::TKey> keys(2);
+        ASSERT_TRUE(TSynchroMerge::ParseKey(QByteArrayView(row.A), keys[0]));
+        ASSERT_TRUE(TSynchroMerge::ParseKey(QByteArrayView(row.B), keys[1]));
+        const std::vector<QByteArrayView> others{row.V ? QByteArrayView(row.V) : QByteArrayView()};
+        TSynchroMerge::TMatch match = TSynchroMerge::Same;
+        QString error;
+        ASSERT_TRUE(merge.Match(keys, others, match, error)) << error.toStdString();
+        EXPECT_EQ(match, row.Match);
+    }
+    EXPECT_EQ(pieces, 4) << "six rows in pieces of two, and the empty one that ends them";
 }
 
 } // namespace
