@@ -1,10 +1,10 @@
 #include "bench/BlobTable.h"
 
 #include "access/MySQLDataSet.h"
-#include "app/client/ClientLayout.h"
+#include "app/base/ClientLayout.h"
 #include "app/client/WClient.h"
 #include "app/grid/DBMySQLGrid.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/panes/DataBrowserPane.h"
 #include "app/panes/NavigatorPane.h"
 #include "bench/BenchMain.h"

@@ -5,10 +5,10 @@
 
 #include "access/MySQLLibrary.h"
 #include "app/client/WClient.h"
-#include "app/mainwindow/MainAction.h"
+#include "app/base/MainAction.h"
 #include "app/mainwindow/WMain.h"
 #include "app/navigator/NavigatorModel.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/panes/NavigatorPane.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"

@@ -6,7 +6,7 @@
 #include "access/MySQLLibrary.h"
 #include "app/client/WClient.h"
 #include "app/mainwindow/WMain.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/panes/NavigatorPane.h"
 #include "bench/BenchMain.h"

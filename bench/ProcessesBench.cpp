@@ -3,7 +3,7 @@
 // PROCESSLIST into /dev/null. The idle sessions are opened once (not timed).
 
 #include "app/client/WClient.h"
-#include "app/mainwindow/MainAction.h"
+#include "app/base/MainAction.h"
 #include "app/mainwindow/WMain.h"
 #include "app/navigator/NavigatorModel.h"
 #include "app/panes/NavigatorPane.h"

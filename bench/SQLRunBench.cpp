@@ -3,9 +3,9 @@
 
 #include "access/MySQLLibrary.h"
 #include "app/panes/EditorPane.h"
-#include "app/mainwindow/MainAction.h"
+#include "app/base/MainAction.h"
 #include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/editor/SQLMemo.h"
 #include "app/client/WClient.h"
 #include "app/mainwindow/WMain.h"

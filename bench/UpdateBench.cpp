@@ -4,11 +4,11 @@
 // prints the growth of the process's peak memory during our download.
 
 #include "access/tunnel/TunnelClient.h"
-#include "app/mainwindow/MainAction.h"
+#include "app/base/MainAction.h"
 #include "app/mainwindow/MainDialogs.h"
 #include "app/mainwindow/UpdateSignature.h"
 #include "app/mainwindow/WMain.h"
-#include "app/dialogs/DInstallUpdate.h"
+#include "app/mainwindow/DInstallUpdate.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "settings/Preferences.h"

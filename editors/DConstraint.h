@@ -4,7 +4,7 @@
 // order, paired by position, MATCH and the ON DELETE and ON UPDATE actions. What the user
 // leaves alone stays as the server had it.
 
-#include "app/navigator/ObjectDialog.h"
+#include "app/base/ObjectDialog.h"
 #include "editors/EditorDialog.h"
 #include "model/ForeignKey.h"
 

@@ -3,7 +3,7 @@
 // The database editor: creates a database, or shows and changes an existing one's character
 // set and collation. It edits the working copy only; the window hands it to the model.
 
-#include "app/navigator/ObjectDialog.h"
+#include "app/base/ObjectDialog.h"
 #include "editors/EditorDialog.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 // schedule, enabled, what follows the last run, comment, statement). It edits the working copy
 // only; the window hands it to the model.
 
-#include "app/navigator/ObjectDialog.h"
+#include "app/base/ObjectDialog.h"
 #include "editors/EditorDialog.h"
 #include "model/Event.h"
 #include "model/ValueTexts.h"

@@ -5,7 +5,7 @@
 // place, type (with length, decimals, members and format), default, attributes, character set,
 // comment.
 
-#include "app/navigator/ObjectDialog.h"
+#include "app/base/ObjectDialog.h"
 #include "editors/EditorDialog.h"
 #include "editors/FieldDialogRules.h"
 #include "model/Field.h"

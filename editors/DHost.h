@@ -3,7 +3,7 @@
 // One row of the server's host table: a host, optionally a database, and what the row grants.
 // Only where the server still has and uses that table; elsewhere it opens nothing.
 
-#include "app/navigator/ObjectDialog.h"
+#include "app/base/ObjectDialog.h"
 #include "editors/EditorDialog.h"
 
 #include <map>

@@ -3,7 +3,7 @@
 // The index editor: one key of a table, its columns in order with a prefix length each, and
 // UNIQUE or FULLTEXT. What the user leaves alone stays as the server had it.
 
-#include "app/navigator/ObjectDialog.h"
+#include "app/base/ObjectDialog.h"
 #include "editors/EditorDialog.h"
 #include "model/Index.h"
 

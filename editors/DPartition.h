@@ -3,7 +3,7 @@
 // The partition editor: one partition of a RANGE or LIST partitioned table, opened from the
 // table designer's Partitions page on a copy that the designer takes back on OK.
 
-#include "app/navigator/ObjectDialog.h"
+#include "app/base/ObjectDialog.h"
 #include "editors/EditorDialog.h"
 #include "model/Partition.h"
 

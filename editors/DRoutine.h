@@ -4,7 +4,7 @@
 // changes one, either its security and comment or its whole source, never both in one showing.
 // It edits the working copy only; the window hands it to the model.
 
-#include "app/navigator/ObjectDialog.h"
+#include "app/base/ObjectDialog.h"
 #include "editors/EditorDialog.h"
 #include "model/Routine.h"
 

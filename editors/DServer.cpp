@@ -4,7 +4,7 @@
 #include "access/ProviderClientText.h"
 #include "access/SQLUtils.h"
 #include "app/navigator/ObjectDialogs.h"
-#include "app/client/ProcessStatement.h"
+#include "app/navigator/ProcessStatement.h"
 #include "app/client/WClient.h"
 #include "editors/AccountDialogRules.h"
 #include "editors/CharsetCollationPair.h"

@@ -5,7 +5,7 @@
 // the shutdown, and the tail of its error log. It runs its own operations: list operations at
 // once, the defaults on OK.
 
-#include "app/navigator/ObjectDialogServer.h"
+#include "app/base/ObjectDialogServer.h"
 #include "editors/EditorDialog.h"
 
 #include <QString>

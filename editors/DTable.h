@@ -3,7 +3,7 @@
 // The table designer: creates a base table, edits one, or sets common options of several. It
 // edits the working copy only; the window hands it to the model.
 
-#include "app/navigator/ObjectDialogTable.h"
+#include "app/base/ObjectDialogTable.h"
 #include "editors/EditorDialog.h"
 
 class QCheckBox;

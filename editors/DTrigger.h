@@ -3,7 +3,7 @@
 // The trigger editor: name, timing, event and the statement a trigger of a table runs for each
 // row. It edits the working copy only; the window hands it to the model.
 
-#include "app/navigator/ObjectDialog.h"
+#include "app/base/ObjectDialog.h"
 #include "editors/EditorDialog.h"
 #include "model/Trigger.h"
 

@@ -4,7 +4,7 @@
 // limits, and its rights; for an existing one also its processes and its GRANT statements. It
 // edits the working copy only; the window hands it to the model.
 
-#include "app/navigator/ObjectDialog.h"
+#include "app/base/ObjectDialog.h"
 #include "editors/EditorDialog.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 // The value of one server variable, set for the session, globally, or by a plain SET. It edits
 // the working copy only; the caller hands it to the model.
 
-#include "app/navigator/ObjectDialogVariable.h"
+#include "app/base/ObjectDialogVariable.h"
 #include "editors/EditorDialog.h"
 
 class QCheckBox;

@@ -3,7 +3,7 @@
 // The view editor: creates a view or changes one (name, algorithm, SQL security, check option,
 // query). It edits the working copy only; the window hands it to the model.
 
-#include "app/navigator/ObjectDialog.h"
+#include "app/base/ObjectDialog.h"
 #include "editors/EditorDialog.h"
 #include "model/View.h"
 

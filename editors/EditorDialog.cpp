@@ -1,6 +1,6 @@
 #include "editors/EditorDialog.h"
 
-#include "app/mainwindow/HelpButton.h"
+#include "app/base/HelpButton.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
 

@@ -1,6 +1,6 @@
 #include "editors/EditorDialogs.h"
 
-#include "app/mainwindow/MainDialogs.h"
+#include "app/base/DialogRegistry.h"
 #include "editors/DConstraint.h"
 #include "editors/DDatabase.h"
 #include "editors/DEvent.h"

@@ -6,7 +6,7 @@
 // navigator or the object list has the focus. The window gathers the focus and the selection;
 // the facts about the objects come from the model here.
 
-#include "app/client/ActionEnabling.h"
+#include "app/base/ActionEnabling.h"
 #include "app/navigator/ObjectCommands.h"
 
 #include <QString>

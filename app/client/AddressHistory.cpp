@@ -1,19 +1,20 @@
 #include "app/client/AddressHistory.h"
 
 #include "access/Errors.h"
-#include "app/client/ActionBinder.h"
-#include "app/client/ClientLayout.h"
-#include "app/mainwindow/CommandLine.h"
+#include "app/base/ActionBinder.h"
+#include "app/base/ClientLayout.h"
+#include "app/base/CommandLine.h"
 #include "app/panes/EditorPane.h"
-#include "app/client/EventHook.h"
-#include "app/mainwindow/MainAction.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/EventHook.h"
+#include "app/base/MainAction.h"
+#include "app/base/ProgramServices.h"
 #include "settings/Messages.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
 #include "settings/URI.h"
 #include "settings/forms/UIFunctions.h"
 
+#include <QMainWindow>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
@@ -262,7 +263,7 @@ void TAddressHistory::FAddressApplyClick()
             fAddress_->insertItem(0, after);
             fAddress_->setCurrentIndex(0);
         }
-    } else if (TWMain *main = MainWindow()) {
+    } else if (TProgramServices *main = ProgramServices()) {
         main->OpenPage(url);
     }
     fAddress_->setFocus();
@@ -270,7 +271,7 @@ void TAddressHistory::FAddressApplyClick()
 
 void TAddressHistory::OpenAddressFile(const QString &fileURL, bool execute, TAddressOrigin origin)
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     if (!main)
         return;
     TPPreferences &prefs = main->Preferences();
@@ -308,13 +309,13 @@ void TAddressHistory::OpenAddressFile(const QString &fileURL, bool execute, TAdd
         return;
     editor_.aDRunExecute();
     // Queued: the program ends once this window's own work has returned.
-    QMetaObject::invokeMethod(main, &QWidget::close, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(main->Frame(), &QWidget::close, Qt::QueuedConnection);
 }
 
 void TAddressHistory::OpenInNewWindow(const QString &database, const QString &table, const QString &fileName)
 {
     TSSession *session = sight_.Session();
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     if (!session || !session->Connection || !main)
         return;
     if (QMdiSubWindow *frame = sight_.SubWindow(); frame && frame->isMaximized())
@@ -335,7 +336,7 @@ void TAddressHistory::OpenInNewWindow(const QString &database, const QString &ta
         address.SetDatabase(database);
         address.SetTable(table);
     }
-    PostMessage(main, CM_OPENADDRESS, address.GetAddress());
+    PostMessage(main->Frame(), CM_OPENADDRESS, address.GetAddress());
 }
 
 void TAddressHistory::SetRecent(const QStringList &addresses)

@@ -1,6 +1,6 @@
 #include "app/client/ClientActions.h"
 
-#include "app/mainwindow/MainAction.h"
+#include "app/base/MainAction.h"
 #include "settings/Preferences.h"
 #include "settings/forms/ImageList.h"
 #include "settings/forms/UIFunctions.h"

@@ -1,7 +1,7 @@
 #include "app/client/ClientTransactions.h"
 
-#include "app/client/ActionBinder.h"
-#include "app/mainwindow/MainAction.h"
+#include "app/base/ActionBinder.h"
+#include "app/base/MainAction.h"
 #include "model/Connection.h"
 
 #include <QTimer>

@@ -1,24 +1,24 @@
 #include "app/client/WClient.h"
 
 #include "access/MySQLDataSet.h"
-#include "app/client/ActionBinder.h"
+#include "app/base/ActionBinder.h"
 #include "app/client/ActionEnabler.h"
 #include "app/client/ClientActions.h"
 #include "app/client/ClientObjectActions.h"
 #include "app/client/ClientStatusBar.h"
 #include "app/client/ClientTransactions.h"
-#include "app/client/EventHook.h"
+#include "app/base/EventHook.h"
 #include "app/editor/LogMemo.h"
 #include "app/editor/SQLMemo.h"
 #include "app/grid/BlobPane.h"
 #include "app/grid/DBMySQLGrid.h"
-#include "app/launchers/ExportDialog.h"
+#include "app/base/ExportDialog.h"
 #include "app/launchers/ExportLauncher.h"
 #include "app/launchers/ImportLauncher.h"
-#include "app/mainwindow/ClientWindowEntry.h"
-#include "app/mainwindow/MainAction.h"
-#include "app/mainwindow/WMain.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/client/ClientWindowEntry.h"
+#include "app/base/MainAction.h"
+#include "app/base/ProgramServices.h"
+#include "app/base/ObjectKinds.h"
 #include "app/panes/BookmarksPane.h"
 #include "app/panes/DataBrowserPane.h"
 #include "app/panes/EditorPane.h"
@@ -32,6 +32,7 @@
 #include "settings/forms/ImageList.h"
 #include "settings/forms/UIFunctions.h"
 
+#include <QMainWindow>
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
@@ -206,7 +207,7 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
             [this](std::type_index changedClass) { SessionEvent(changedClass); });
 
     // The Window-menu entry and the window-bar button; the frame is known once shown.
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     windowEntry_ = std::make_unique<TClientWindowEntry>(nullptr, SmallImages().Icon(imageIndex_),
                                                         main ? main->Menu(u"miWindow"_s) : nullptr,
                                                         main ? main->WindowBar() : nullptr);
@@ -284,7 +285,7 @@ void TWClient::ExplorerFolderChanged()
     if (TSSession *session = Session())
         session->Path = folder.endsWith(u'/') ? folder : folder + u'/';
     // Not for the folder a window opens on, nor for a hidden pane.
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     if (!opening_ && main && explorer_->isVisible())
         PlaySoundFile(main->Preferences().NavigationSound);
 }
@@ -482,7 +483,7 @@ void TWClient::CreateControls()
     sLog_->setStretchFactor(1, 0);
 
     statusBar_ = new TClientStatusBar(this, [](int number, const QString &p1, const QString &p2) {
-        return MainWindow() ? MainWindow()->Preferences().LoadStr(number, p1, p2) : QString();
+        return ProgramServices() ? ProgramServices()->Preferences().LoadStr(number, p1, p2) : QString();
     });
     statusBar_->setObjectName(u"StatusBar"_s);
     setStatusBar(statusBar_);
@@ -691,7 +692,7 @@ void TWClient::CMPostShow()
 
 void TWClient::FormActivate()
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     if (destroyed_ || !main)
         return;
     active_ = true;
@@ -744,7 +745,7 @@ void TWClient::ConnectionActivate()
 
 void TWClient::BindMainActions()
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     const auto bind = [main](const char *name, std::function<void()> handler) {
         TMainAction *action = main->Action(QString::fromLatin1(name));
         action->OnExecute = std::move(handler);
@@ -761,8 +762,8 @@ void TWClient::BindMainActions()
     bind("aVSQLHistory", [this] { SidePaneExecute(u"aVSQLHistory"_s); })->setChecked(!editor_->HistoryPanel()->isHidden());
     bind("aVSQLLog", [this] { SQLLogExecute(); })->setChecked(!pLog_->isHidden());
     bind("aSAddress", [this] {
-        if (!MainWindow()->Action(u"aVAddressBar"_s)->isChecked())
-            MainWindow()->Action(u"aVAddressBar"_s)->trigger();
+        if (!ProgramServices()->Action(u"aVAddressBar"_s)->isChecked())
+            ProgramServices()->Action(u"aVAddressBar"_s)->trigger();
         addresses_->Box()->setFocus();
     });
     transactions_->BindTransactionActions();
@@ -776,7 +777,7 @@ void TWClient::BindMainActions()
     // The View menu's list and refresh entries show this window's own actions.
     for (const char *name : {"aVList", "aVReport", "aVRefresh", "aVRefreshAll"}) {
         const QString action = QString::fromLatin1(name);
-        if (auto *item = dynamic_cast<TMenuItem *>(FindMenuItem(main->menuBar(), u"mi"_s + action.mid(1))))
+        if (auto *item = dynamic_cast<TMenuItem *>(FindMenuItem(main->Frame()->menuBar(), u"mi"_s + action.mid(1))))
             item->SetAction(actions_->ClientAction(action));
     }
 
@@ -791,7 +792,7 @@ void TWClient::BindMainActions()
 
 void TWClient::FormDeactivate(bool withSender)
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     if (!active_ || !main)
         return;
     if (withSender)
@@ -821,7 +822,7 @@ void TWClient::FormDeactivate(bool withSender)
         view->removeAction(view->defaultAction());
     for (const char *name : {"aVList", "aVReport", "aVRefresh", "aVRefreshAll"}) {
         const QString action = QString::fromLatin1(name);
-        if (auto *item = dynamic_cast<TMenuItem *>(FindMenuItem(main->menuBar(), u"mi"_s + action.mid(1))))
+        if (auto *item = dynamic_cast<TMenuItem *>(FindMenuItem(main->Frame()->menuBar(), u"mi"_s + action.mid(1))))
             item->SetAction(main->Action(action));
     }
     objectActions_->Enabler().UnbindObjectActions();
@@ -852,7 +853,7 @@ void TWClient::FocusEnter(QWidget *control)
         objectActions_->FListEnter();
     else if (dataBrowser_->OwnsGridControl(control)) {
         // The grid's rows print through the export wizard.
-        MainWindow()->Action(u"aFPrint"_s)->OnExecute = [this] { LaunchExport(*this, TExportDialog::etPrint); };
+        ProgramServices()->Action(u"aFPrint"_s)->OnExecute = [this] { LaunchExport(*this, TExportDialog::etPrint); };
         dataBrowser_->FGridEnter();
     }
     else if (dataBrowser_->OwnsBlobControl(control)) {
@@ -979,7 +980,7 @@ void TWClient::FormDestroy()
     // The table's column state goes to its desktop, as when the grid leaves the table.
     dataBrowser_->SetGridDataSet(nullptr);
     windowEntry_.reset();
-    if (TWMain *main = MainWindow())
+    if (TProgramServices *main = ProgramServices())
         BroadcastToOtherClients(main->MdiArea(), this);
     Release();
 }
@@ -995,9 +996,9 @@ void TWClient::Release()
     navigator_->Release();
     // Unregistered first: the list frees a connection only when no client is left.
     connection->UnRegisterEventClient(this);
-    if (TWMain *main = MainWindow()) {
+    if (TProgramServices *main = ProgramServices()) {
         main->Connections().Release(connection);
-        PostMessage(main, CM_CLIENTCLOSED);
+        PostMessage(main->Frame(), CM_CLIENTCLOSED);
     }
 }
 
@@ -1024,9 +1025,9 @@ bool TWClient::event(QEvent *event)
     }
     if (event->type() == QEvent::StatusTip) {
         // Hints show in the main window's status bar while that one is shown.
-        TWMain *main = MainWindow();
+        TProgramServices *main = ProgramServices();
         if (main && main->Action(u"aVStatusBar"_s)->isChecked())
-            return QCoreApplication::sendEvent(main, event);
+            return QCoreApplication::sendEvent(main->Frame(), event);
     }
     return TMainForm_Ext::event(event);
 }

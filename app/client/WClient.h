@@ -6,7 +6,7 @@
 // stores its layout in the session and gives the connection back when it closes.
 
 #include "app/client/AddressHistory.h"
-#include "app/client/ClientLayout.h"
+#include "app/base/ClientLayout.h"
 #include "access/MySQLDataSet.h"
 #include "app/client/PendingUpdate.h"
 #include "settings/forms/Forms_Ext.h"

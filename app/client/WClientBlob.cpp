@@ -2,14 +2,14 @@
 
 #include "app/client/WClient.h"
 
-#include "app/client/ActionBinder.h"
+#include "app/base/ActionBinder.h"
 #include "app/client/ClientActions.h"
 #include "app/grid/BlobPane.h"
 #include "app/grid/HexView.h"
-#include "app/launchers/ExportDialog.h"
-#include "app/launchers/ImportDialog.h"
-#include "app/mainwindow/MainAction.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/ExportDialog.h"
+#include "app/base/ImportDialog.h"
+#include "app/base/MainAction.h"
+#include "app/base/ProgramServices.h"
 #include "app/panes/DataBrowserPane.h"
 #include "settings/forms/UIFunctions.h"
 
@@ -43,7 +43,7 @@ void TWClient::ConnectBlobPane()
 
 void TWClient::UpdateTextFileActions()
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     QPlainTextEdit *text = dataBrowser_->BlobPane()->TextEditor();
     if (!main || !active_ || focusWidget() != text)
         return;
@@ -53,7 +53,7 @@ void TWClient::UpdateTextFileActions()
 
 void TWClient::FTextEnter()
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     if (!main)
         return;
     main->Action(u"aECopyTo"_s)->OnExecute = [this] { TextCopyToFile(); };
@@ -63,7 +63,7 @@ void TWClient::FTextEnter()
 
 void TWClient::FTextExit()
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     if (!main)
         return;
     for (const char *name : {"aECopyTo", "aEPasteFrom"}) {

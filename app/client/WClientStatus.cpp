@@ -10,11 +10,11 @@
 #include "app/editor/LogMemo.h"
 #include "app/editor/SQLMemo.h"
 #include "app/grid/DBMySQLGrid.h"
-#include "app/launchers/ExportDialog.h"
-#include "app/mainwindow/ClientWindowEntry.h"
-#include "app/mainwindow/MainAction.h"
-#include "app/mainwindow/WMain.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ExportDialog.h"
+#include "app/client/ClientWindowEntry.h"
+#include "app/base/MainAction.h"
+#include "app/base/ProgramServices.h"
+#include "app/base/ObjectKinds.h"
 #include "app/panes/DataBrowserPane.h"
 #include "app/panes/EditorPane.h"
 #include "app/panes/NavigatorPane.h"
@@ -38,7 +38,7 @@ using namespace Qt::StringLiterals;
 
 void TWClient::UpdateStatusBar()
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     if (main && !destroyed_)
         statusBar_->UpdateStatusBar(main->Preferences(), GetView(), focusWidget(), connection_);
 }
@@ -78,7 +78,7 @@ namespace {
 
 TLanguageText LanguageText()
 {
-    return [](int number, const QString &p1) { return MainWindow()->Preferences().LoadStr(number, p1); };
+    return [](int number, const QString &p1) { return ProgramServices()->Preferences().LoadStr(number, p1); };
 }
 
 } // namespace
@@ -126,7 +126,7 @@ void TWClient::MonitorExecuteSQL(const QString &text)
 
 void TWClient::FLogEnter()
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     main->Action(u"aECopyTo"_s)->OnExecute = [this] { LogCopyToFile(); };
     main->Action(u"aFPrint"_s)->OnExecute = [this] { editor_->PrintSQL(); };
     main->Action(u"aSGoto"_s)->OnExecute = [this] { editor_->GotoLine(); };
@@ -140,7 +140,7 @@ void TWClient::FLogEnter()
 
 void TWClient::FLogExit()
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     main->Action(u"aFPrint"_s)->setEnabled(false);
     main->Action(u"aECopyTo"_s)->setEnabled(false);
     main->Action(u"aSGoto"_s)->setEnabled(false);
@@ -157,7 +157,7 @@ void TWClient::FLogStatusChange()
     if (QAction *empty = FindMenuItem(actions_->PopupMenu(u"MLog"_s), u"smEEmpty"_s))
         empty->setEnabled(!selected);
     if (focusWidget() == log_ && active_)
-        MainWindow()->Action(u"aECopyTo"_s)->setEnabled(selected);
+        ProgramServices()->Action(u"aECopyTo"_s)->setEnabled(selected);
 }
 
 void TWClient::smEEmptyClick()

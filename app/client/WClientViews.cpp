@@ -10,10 +10,10 @@
 #include "app/editor/LogMemo.h"
 #include "app/editor/SQLMemo.h"
 #include "app/grid/DBMySQLGrid.h"
-#include "app/mainwindow/MainAction.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/MainAction.h"
+#include "app/base/ProgramServices.h"
 #include "app/navigator/NavigatorModel.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/panes/BookmarksPane.h"
 #include "app/panes/DataBrowserPane.h"
 #include "app/panes/EditorPane.h"
@@ -95,7 +95,7 @@ void TWClient::SetView(quint8 view)
 void TWClient::ShowViewChecks()
 {
     const quint8 current = GetView();
-    if (TWMain *main = MainWindow(); main && active_) {
+    if (TProgramServices *main = ProgramServices(); main && active_) {
         main->Action(u"aVObjectBrowser"_s)->setChecked(current == vwObjectBrowser);
         main->Action(u"aVDataBrowser"_s)->setChecked(current == vwDataBrowser);
         main->Action(u"aVSQLEditor"_s)->setChecked(current == vwSQLEditor);
@@ -174,7 +174,7 @@ void TWClient::ApplyPanes(const TClientPanes &panes)
 
 void TWClient::UpdateViewActions()
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     const quint8 view = GetView();
     const bool dataBrowser =
         kind::IsTableLike(navigator_->SelectedImageIndex()) ||
@@ -315,7 +315,7 @@ void TWClient::AddressChanged(QObject *sender)
 
 void TWClient::SidePaneExecute(const QString &actionName)
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     QAction *action = main->Action(actionName);
     const bool shown = action->isChecked();
     const struct {
@@ -347,7 +347,7 @@ void TWClient::SidePaneExecute(const QString &actionName)
 
 void TWClient::UpdateSideBarCaption()
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     if (!main)
         return;
     const struct {
@@ -363,7 +363,7 @@ void TWClient::UpdateSideBarCaption()
 
 void TWClient::SQLLogExecute()
 {
-    const bool shown = MainWindow()->Action(u"aVSQLLog"_s)->isChecked();
+    const bool shown = ProgramServices()->Action(u"aVSQLLog"_s)->isChecked();
     pLog_->setVisible(shown);
     if (shown) {
         log_->Flush();
@@ -373,7 +373,7 @@ void TWClient::SQLLogExecute()
 
 void TWClient::AddressBarExecute()
 {
-    pAddressBar_->setVisible(MainWindow()->Action(u"aVAddressBar"_s)->isChecked());
+    pAddressBar_->setVisible(ProgramServices()->Action(u"aVAddressBar"_s)->isChecked());
 }
 
 void TWClient::RefreshDefault(bool all, bool run)
@@ -384,7 +384,7 @@ void TWClient::RefreshDefault(bool all, bool run)
     TMainAction *chosen = actions_->ClientAction(all ? u"aVRefreshAll"_s : u"aVRefresh"_s);
     for (QToolButton *button : refreshButtons_)
         button->setDefaultAction(chosen);
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     if (main) {
         actions_->ClientAction(u"aVRefresh"_s)->setIcon(all ? QIcon() : main->Action(u"aVRefresh"_s)->icon());
         actions_->ClientAction(u"aVRefreshAll"_s)->setIcon(all ? main->Action(u"aVRefresh"_s)->icon() : QIcon());
@@ -398,7 +398,7 @@ void TWClient::RefreshDefault(bool all, bool run)
 
 void TWClient::CMChangePreferences()
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     if (!main)
         return;
     TPPreferences &prefs = main->Preferences();

@@ -1,7 +1,7 @@
 #include "app/dialogs/DBookmark.h"
 
 #include "app/dialogs/OkCancelButtons.h"
-#include "app/mainwindow/HelpButton.h"
+#include "app/base/HelpButton.h"
 #include "settings/Bookmarks.h"
 #include "settings/Preferences.h"
 

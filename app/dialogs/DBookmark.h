@@ -3,7 +3,7 @@
 // Adds a bookmark or edits one: its caption, unique in the session without regard to case,
 // and its address.
 
-#include "app/navigator/ObjectDialogBookmark.h"
+#include "app/base/ObjectDialogBookmark.h"
 #include "settings/forms/Forms_Ext.h"
 
 class QGroupBox;

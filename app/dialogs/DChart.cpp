@@ -3,8 +3,8 @@
 #include "access/MySQLFields.h"
 #include "access/MySQLTable.h"
 #include "access/MySQLValues.h"
-#include "app/mainwindow/MainAction.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/MainAction.h"
+#include "app/base/ProgramServices.h"
 #include "app/dialogs/ChartBars.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
@@ -12,6 +12,7 @@
 #include "settings/forms/Dialogs_Ext.h"
 #include "settings/forms/UIFunctions.h"
 
+#include <QMainWindow>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
@@ -192,7 +193,7 @@ void TDChart::CMChangePreferences()
     // The info colour filled, the grey text colour around.
     bars_->SetColors(colors.color(QPalette::ToolTipBase), colors.color(QPalette::Disabled, QPalette::Text));
     // The popup items read as the main actions they stand for.
-    if (TWMain *main = MainWindow()) {
+    if (TProgramServices *main = ProgramServices()) {
         pmCopy->setText(main->Action(u"aECopy"_s)->text());
         pmCopyTo->setText(main->Action(u"aECopyTo"_s)->text());
         pmPrint->setText(main->Action(u"aFPrint"_s)->text());
@@ -502,7 +503,7 @@ void TDChart::PrintTo(QPrinter &printer)
 
 void TDChart::ShowError(const std::exception &error)
 {
-    if (TWMain *main = MainWindow())
+    if (TProgramServices *main = ProgramServices())
         main->ApplicationException(this, error);
 }
 
@@ -547,10 +548,10 @@ TDChart *DChart()
 {
     static QPointer<TDChart> instance;
     if (!instance) {
-        TWMain *main = MainWindow();
+        TProgramServices *main = ProgramServices();
         if (!main)
             throw EVxError(u"The chart window needs the main window."_s);
-        instance = new TDChart(main->Preferences(), main);
+        instance = new TDChart(main->Preferences(), main->Frame());
         SendMessage(instance, CM_CHANGEPREFERENCES);
     }
     return instance;

@@ -1,10 +1,11 @@
 #include "app/dialogs/DDBLogin.h"
 #include "app/dialogs/OkCancelButtons.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/ProgramServices.h"
 #include "app/dialogs/DSession.h"
 #include "settings/Preferences.h"
 #include "settings/Sessions.h"
 
+#include <QMainWindow>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -137,8 +138,8 @@ void TDDBLogin::Settings()
 TDDBLogin *DDBLogin()
 {
     static QPointer<TDDBLogin> instance;
-    if (!instance && MainWindow())
-        instance = new TDDBLogin(MainWindow()->Preferences(), MainWindow());
+    if (!instance && ProgramServices())
+        instance = new TDDBLogin(ProgramServices()->Preferences(), ProgramServices()->Frame());
     return instance;
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/dialogs/DDBLogin.h"
 
-#include "app/mainwindow/WMain.h"
+#include "app/base/ProgramServices.h"
 #include "access/Errors.h"
 #include "access/odbc/ODBCSource.h"
 #include "model/Connection.h"
@@ -12,6 +12,7 @@
 #include "settings/forms/ImageList.h"
 #include "settings/forms/UIFunctions.h"
 
+#include <QMainWindow>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QItemSelectionModel>
@@ -182,10 +183,10 @@ TDDatabases *DDatabases()
 {
     static QPointer<TDDatabases> instance;
     if (!instance) {
-        TWMain *main = MainWindow();
+        TProgramServices *main = ProgramServices();
         if (!main)
             throw EVxError(u"The database picker needs the main window."_s);
-        instance = new TDDatabases(main->Preferences(), main);
+        instance = new TDDatabases(main->Preferences(), main->Frame());
         // An ODBC source asks user and password in the login dialog without a session.
         instance->OnLogin = [](QString &user, QString &password) {
             TDDBLogin *login = DDBLogin();

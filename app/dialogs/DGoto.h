@@ -2,7 +2,7 @@
 
 // Asks the values to go to: one row per caption (the key columns of a table, or a line).
 
-#include "app/navigator/ObjectDialogGoto.h"
+#include "app/base/ObjectDialogGoto.h"
 #include "settings/forms/Forms_Ext.h"
 
 #include <QList>

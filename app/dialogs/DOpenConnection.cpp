@@ -1,11 +1,12 @@
 #include "app/dialogs/DOpenConnection.h"
 #include "access/Errors.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/ProgramServices.h"
 #include "model/Connection.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
 #include "settings/forms/UIFunctions.h"
 
+#include <QMainWindow>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -74,7 +75,7 @@ bool TDOpenConnection::Execute()
         Cancelled = true;
     } catch (const std::exception &error) {
         Cancelled = false;
-        if (TWMain *main = MainWindow())
+        if (TProgramServices *main = ProgramServices())
             main->ApplicationException(Connection, error);
         else {
             hide();
@@ -95,8 +96,8 @@ bool TDOpenConnection::Execute()
 TDOpenConnection *DOpenConnection()
 {
     static QPointer<TDOpenConnection> instance;
-    if (!instance && MainWindow())
-        instance = new TDOpenConnection(MainWindow()->Preferences(), MainWindow());
+    if (!instance && ProgramServices())
+        instance = new TDOpenConnection(ProgramServices()->Preferences(), ProgramServices()->Frame());
     return instance;
 }
 

@@ -1,9 +1,9 @@
 #include "app/dialogs/DOptions.h"
 
-#include "app/mainwindow/HelpButton.h"
-#include "app/mainwindow/MainAction.h"
+#include "app/base/HelpButton.h"
+#include "app/base/MainAction.h"
 #include "app/editor/MainHighlighter.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/ProgramServices.h"
 #include "settings/IniFile.h"
 #include "settings/forms/ImageList.h"
 #include "settings/forms/UIFunctions.h"
@@ -127,7 +127,7 @@ QSpinBox *SpinBox(const QString &name, int minimum, int maximum, QWidget *parent
     return spin;
 }
 
-QWidget *Row(std::initializer_list<QWidget *> widgets, QWidget *parent)
+QWidget *Row(const QList<QWidget *> &widgets, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
@@ -183,9 +183,12 @@ TDOptions::~TDOptions() = default;
 void TDOptions::BuildPages()
 {
     TPPreferences &p = preferences_;
-    const auto page = [this](const QString &name) {
+    // A page of groups one under the other (column) or laid out by its own code.
+    const auto page = [this](const QString &name, bool column = true) {
         auto *widget = Named(new QWidget(Pages), name);
         Pages->addTab(widget, QString());
+        if (column)
+            new QVBoxLayout(widget);
         return widget;
     };
     const auto group = [](const QString &name, QWidget *parent, QLayout *layout) {
@@ -201,39 +204,56 @@ void TDOptions::BuildPages()
         l->setProperty("CaptionText", text);
         return l;
     };
+    // A group of captioned rows.
+    const auto formGroup = [&group](const QString &name, int caption, QWidget *parent) {
+        auto *form = new QFormLayout;
+        group(name, parent, form)->setProperty("CaptionText", caption);
+        return form;
+    };
+    // A row of one check box.
+    const auto checkRow = [&](QFormLayout *form, int caption, const QString &name, QWidget *parent) {
+        QCheckBox *box = check(name, parent);
+        form->addRow(label(caption, parent), box);
+        return box;
+    };
+    // A font's row: its name, read only, and the button that chooses it.
+    const auto fontRow = [&](QFormLayout *form, int caption, const QString &name, QWidget *parent, QLineEdit *&font,
+                             QPushButton *&button) {
+        font = field(u"F"_s + name, parent);
+        font->setReadOnly(true);
+        button = DotsButton(u"FB"_s + name, parent);
+        form->addRow(label(caption, parent), Row({font, button}, parent));
+    };
+    // A colour's controls: whether it is used, the colour and its button.
+    const auto color = [&](const QString &enabledName, const QString &name, QWidget *parent, QCheckBox *&enabled,
+                           QPushButton *&box, QPushButton *&button) {
+        enabled = check(enabledName, parent);
+        box = ColorBox(u"P"_s + name, parent);
+        button = DotsButton(u"FB"_s + name, parent);
+        return QList<QWidget *>{enabled, box, button};
+    };
 
     // View
     QWidget *view = page(u"TSView"_s);
-    new QVBoxLayout(view);
     {
-        auto *form = new QFormLayout;
-        group(u"GProgram"_s, view, form)->setProperty("CaptionText", 52);
+        QFormLayout *form = formGroup(u"GProgram"_s, 52, view);
         FLanguage = Named(new QComboBox(view), u"FLanguage"_s);
         FSkin = Named(new QComboBox(view), u"FSkin"_s);
         form->addRow(label(32, view), FLanguage);
         form->addRow(label(385, view), FSkin);
-        auto *nav = new QFormLayout;
-        group(u"GNavigator"_s, view, nav)->setProperty("CaptionText", 492);
-        FToolsInNavigator = check(u"FToolsInNavigator"_s, view);
-        nav->addRow(label(12, view), FToolsInNavigator);
+        QFormLayout *nav = formGroup(u"GNavigator"_s, 492, view);
+        FToolsInNavigator = checkRow(nav, 12, u"FToolsInNavigator"_s, view);
     }
-    static_cast<QVBoxLayout *>(view->layout())->addStretch();
 
     // Data View
     QWidget *data = page(u"TSBrowser"_s);
-    new QVBoxLayout(data);
     {
-        auto *form = new QFormLayout;
-        group(u"GGrid"_s, data, form)->setProperty("CaptionText", 17);
-        FGridFont = field(u"FGridFont"_s, data);
-        FGridFont->setReadOnly(true);
-        FBGridFont = DotsButton(u"FBGridFont"_s, data);
-        form->addRow(label(430, data), Row({FGridFont, FBGridFont}, data));
-        PGridNullBGColorEnabled = check(u"PGridNullBGColorEnabled"_s, data);
-        PGridNullBGColor = ColorBox(u"PGridNullBGColor"_s, data);
-        FBGridNullBGColor = DotsButton(u"FBGridNullBGColor"_s, data);
+        QFormLayout *form = formGroup(u"GGrid"_s, 17, data);
+        fontRow(form, 430, u"GridFont"_s, data, FGridFont, FBGridFont);
+        QList<QWidget *> nulls = color(u"PGridNullBGColorEnabled"_s, u"GridNullBGColor"_s, data,
+                                       PGridNullBGColorEnabled, PGridNullBGColor, FBGridNullBGColor);
         FGridNullText = check(u"FGridNullText"_s, data);
-        form->addRow(label(498, data), Row({PGridNullBGColorEnabled, PGridNullBGColor, FBGridNullBGColor, FGridNullText}, data));
+        form->addRow(label(498, data), Row(nulls << FGridNullText, data));
         FMaxColumnWidth = SpinBox(u"FMaxColumnWidth"_s, 10, 1024, data);
         form->addRow(label(208, data), FMaxColumnWidth);
         FGridShowMemoContent = check(u"FGridShowMemoContent"_s, data);
@@ -242,27 +262,18 @@ void TDOptions::BuildPages()
         FGridRowBGColorEnabled = check(u"FGridRowBGColorEnabled"_s, data);
         FGridIndexBGColorEnabled = check(u"FGridIndexBGColorEnabled"_s, data);
         form->addRow(label(740, data), Row({FGridRowBGColorEnabled, FGridIndexBGColorEnabled}, data));
-        FGridCurrRowBGColorEnabled = check(u"FGridCurrRowBGColorEnabled"_s, data);
-        PGridCurrRowBGColor = ColorBox(u"PGridCurrRowBGColor"_s, data);
-        FBGridCurrRowBGColor = DotsButton(u"FBGridCurrRowBGColor"_s, data);
-        form->addRow(label(784, data), Row({FGridCurrRowBGColorEnabled, PGridCurrRowBGColor, FBGridCurrRowBGColor}, data));
+        form->addRow(label(784, data), Row(color(u"FGridCurrRowBGColorEnabled"_s, u"GridCurrRowBGColor"_s, data, FGridCurrRowBGColorEnabled,
+                                                 PGridCurrRowBGColor, FBGridCurrRowBGColor),
+                                           data));
     }
-    static_cast<QVBoxLayout *>(data->layout())->addStretch();
 
     // Editor
     QWidget *editor = page(u"TSEditor"_s);
-    new QVBoxLayout(editor);
     {
-        auto *form = new QFormLayout;
-        group(u"GEditor"_s, editor, form)->setProperty("CaptionText", 473);
-        FEditorFont = field(u"FEditorFont"_s, editor);
-        FEditorFont->setReadOnly(true);
-        FBEditorFont = DotsButton(u"FBEditorFont"_s, editor);
-        form->addRow(label(439, editor), Row({FEditorFont, FBEditorFont}, editor));
-        FEditorLinenumbers = check(u"FEditorLinenumbers"_s, editor);
-        form->addRow(label(526, editor), FEditorLinenumbers);
-        FEditorAutoIndent = check(u"FEditorAutoIndent"_s, editor);
-        form->addRow(label(756, editor), FEditorAutoIndent);
+        QFormLayout *form = formGroup(u"GEditor"_s, 473, editor);
+        fontRow(form, 439, u"EditorFont"_s, editor, FEditorFont, FBEditorFont);
+        FEditorLinenumbers = checkRow(form, 526, u"FEditorLinenumbers"_s, editor);
+        FEditorAutoIndent = checkRow(form, 756, u"FEditorAutoIndent"_s, editor);
         FEditorTabAccepted = check(u"FEditorTabAccepted"_s, editor);
         FEditorTabToSpaces = check(u"FEditorTabToSpaces"_s, editor);
         form->addRow(label(776, editor), Row({FEditorTabAccepted, FEditorTabToSpaces}, editor));
@@ -275,16 +286,13 @@ void TDOptions::BuildPages()
         FEditorCompletitionTime->setGroupSeparatorShown(true);
         FEditorCompletitionTime->setSuffix(u" ms"_s);
         form->addRow(label(660, editor), Row({FEditorCompletitionEnabled, FEditorCompletitionTime}, editor));
-        FEditorCurrRowBGColorEnabled = check(u"FEditorCurrRowBGColorEnabled"_s, editor);
-        PEditorCurrRowBGColor = ColorBox(u"PEditorCurrRowBGColor"_s, editor);
-        FBEditorCurrRowBGColor = DotsButton(u"FBEditorCurrRowBGColor"_s, editor);
-        form->addRow(label(784, editor),
-                     Row({FEditorCurrRowBGColorEnabled, PEditorCurrRowBGColor, FBEditorCurrRowBGColor}, editor));
+        form->addRow(label(784, editor), Row(color(u"FEditorCurrRowBGColorEnabled"_s, u"EditorCurrRowBGColor"_s, editor, FEditorCurrRowBGColorEnabled,
+                                                   PEditorCurrRowBGColor, FBEditorCurrRowBGColor),
+                                             editor));
     }
-    static_cast<QVBoxLayout *>(editor->layout())->addStretch();
 
     // Highlighting
-    QWidget *highlighter = page(u"TSHighlighter"_s);
+    QWidget *highlighter = page(u"TSHighlighter"_s, false);
     {
         auto *layout = new QGridLayout(highlighter);
         FStyles = Named(new QListWidget(highlighter), u"FStyles"_s);
@@ -313,33 +321,21 @@ void TDOptions::BuildPages()
 
     // SQL Log
     QWidget *log = page(u"TSLog"_s);
-    new QVBoxLayout(log);
     {
-        auto *form = new QFormLayout;
-        group(u"GLog"_s, log, form)->setProperty("CaptionText", 524);
-        FLogFont = field(u"FLogFont"_s, log);
-        FLogFont->setReadOnly(true);
-        FBLogFont = DotsButton(u"FBLogFont"_s, log);
-        form->addRow(label(525, log), Row({FLogFont, FBLogFont}, log));
-        FLogLinenumbers = check(u"FLogLinenumbers"_s, log);
-        form->addRow(label(526, log), FLogLinenumbers);
-        FLogHighlighting = check(u"FLogHighlighting"_s, log);
-        form->addRow(label(528, log), FLogHighlighting);
-        FLogTime = check(u"FLogTime"_s, log);
-        form->addRow(label(661, log), FLogTime);
-        FLogResult = check(u"FLogResult"_s, log);
-        form->addRow(label(662, log), FLogResult);
+        QFormLayout *form = formGroup(u"GLog"_s, 524, log);
+        fontRow(form, 525, u"LogFont"_s, log, FLogFont, FBLogFont);
+        FLogLinenumbers = checkRow(form, 526, u"FLogLinenumbers"_s, log);
+        FLogHighlighting = checkRow(form, 528, u"FLogHighlighting"_s, log);
+        FLogTime = checkRow(form, 661, u"FLogTime"_s, log);
+        FLogResult = checkRow(form, 662, u"FLogResult"_s, log);
         FLogLineCount = SpinBox(u"FLogLineCount"_s, 10, 1000, log);
         form->addRow(label(600, log), FLogLineCount);
     }
-    static_cast<QVBoxLayout *>(log->layout())->addStretch();
 
     // Files
     QWidget *files = page(u"TSFolders"_s);
-    new QVBoxLayout(files);
     {
-        auto *form = new QFormLayout;
-        group(u"GPaths"_s, files, form)->setProperty("CaptionText", 421);
+        QFormLayout *form = formGroup(u"GPaths"_s, 421, files);
         const struct {
             QLineEdit **field;
             QPushButton **button;
@@ -357,18 +353,15 @@ void TDOptions::BuildPages()
             *path.button = DotsButton(u"FB"_s + QString::fromUtf16(path.name), files);
             form->addRow(label(path.text, files), Row({*path.field, *path.button}, files));
         }
-        auto *types = new QFormLayout;
-        group(u"GAssociations"_s, files, types)->setProperty("CaptionText", 565);
+        QFormLayout *types = formGroup(u"GAssociations"_s, 565, files);
         FAssociateSQL = check(u"FAssociateSQL"_s, files);
         FAssociateMySQLProtocol = check(u"FAssociateMySQLProtocol"_s, files);
         types->addRow(new QLabel(u".sql"_s, files), FAssociateSQL);
         types->addRow(new QLabel(u"mysql://"_s, files), FAssociateMySQLProtocol);
     }
-    static_cast<QVBoxLayout *>(files->layout())->addStretch();
 
     // Updates
     QWidget *updates = page(u"TSUpdates"_s);
-    new QVBoxLayout(updates);
     {
         auto *box = new QVBoxLayout;
         group(u"GUpdates"_s, updates, box)->setProperty("CaptionText", 592);
@@ -380,7 +373,10 @@ void TDOptions::BuildPages()
         box->addWidget(FUpdateCheckStartup);
         box->addWidget(FUpdateCheckDay);
     }
-    static_cast<QVBoxLayout *>(updates->layout())->addStretch();
+    // The column pages keep their groups at the top.
+    for (int index = 0; index < Pages->count(); ++index)
+        if (auto *column = qobject_cast<QVBoxLayout *>(Pages->widget(index)->layout()))
+            column->addStretch();
 
     // Fonts: the button, a click on the field and any key in it open the font dialog.
     for (QLineEdit *font : {FGridFont, FEditorFont, FLogFont})
@@ -599,7 +595,7 @@ void TDOptions::FormShow()
     FLogTime->setChecked(p.LogTime);
     FLogResult->setChecked(p.LogResult);
     // The log's trace kinds are taken when a connection is made.
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     const bool clientsOpen = main && !main->MdiArea()->subWindowList().isEmpty();
     FLogTime->setEnabled(!clientsOpen);
     FLogResult->setEnabled(!clientsOpen);

@@ -2,7 +2,7 @@
 
 // Asks the value of a quick filter whose comparison the user picked from the grid's menu.
 
-#include "app/navigator/ObjectDialogQuickFilter.h"
+#include "app/base/ObjectDialogQuickFilter.h"
 #include "settings/forms/Forms_Ext.h"
 
 class QLabel;

@@ -2,9 +2,9 @@
 
 #include "app/editor/SQLMemo.h"
 
-#include "app/mainwindow/Application.h"
-#include "app/mainwindow/HelpButton.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/Application.h"
+#include "app/base/HelpButton.h"
+#include "app/base/ProgramServices.h"
 #include "app/dialogs/DDatabases.h"
 #include "access/Errors.h"
 #include "access/MySQLLibrary.h"
@@ -17,6 +17,7 @@
 #include "settings/forms/StdCtrls_Ext.h"
 #include "settings/forms/UIFunctions.h"
 
+#include <QMainWindow>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -562,10 +563,10 @@ TDSession *DSession()
 {
     static QPointer<TDSession> instance;
     if (!instance) {
-        TWMain *main = MainWindow();
+        TProgramServices *main = ProgramServices();
         if (!main)
             throw EVxError(u"The session editor needs the main window."_s);
-        instance = new TDSession(main->Preferences(), main->Sessions(), main);
+        instance = new TDSession(main->Preferences(), main->Sessions(), main->Frame());
         instance->OnDBLogin = [main](TSSession &session, bool firstAttempt) { return main->DBLogin(session, firstAttempt); };
         SendMessage(instance, CM_CHANGEPREFERENCES);
     }

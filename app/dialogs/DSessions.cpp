@@ -1,5 +1,5 @@
 #include "app/dialogs/DSessions.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/ProgramServices.h"
 #include "app/dialogs/DSession.h"
 #include "app/dialogs/SessionListModel.h"
 #include "settings/Preferences.h"
@@ -7,6 +7,7 @@
 #include "settings/forms/ImageList.h"
 #include "settings/forms/UIFunctions.h"
 
+#include <QMainWindow>
 #include <QAction>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -335,8 +336,8 @@ void TDSessions::done(int result)
 TDSessions *DSessions()
 {
     static QPointer<TDSessions> instance;
-    if (!instance && MainWindow())
-        instance = new TDSessions(MainWindow()->Preferences(), MainWindow()->Sessions(), MainWindow());
+    if (!instance && ProgramServices())
+        instance = new TDSessions(ProgramServices()->Preferences(), ProgramServices()->Sessions(), ProgramServices()->Frame());
     return instance;
 }
 

@@ -1,6 +1,6 @@
 #include "app/dialogs/DSplash.h"
 
-#include "app/mainwindow/HelpButton.h"
+#include "app/base/HelpButton.h"
 #include "resources/Release.h"
 #include "settings/IniFile.h"
 #include "settings/Preferences.h"

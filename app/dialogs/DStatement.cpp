@@ -3,8 +3,8 @@
 #include "access/MySQLConnection.h"
 #include "access/MySQLValues.h"
 #include "app/editor/SQLMemo.h"
-#include "app/mainwindow/MainAction.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/MainAction.h"
+#include "app/base/ProgramServices.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
 #include "settings/forms/ImageList.h"
@@ -121,7 +121,7 @@ void TDStatement::CMChangePreferences()
     for (const auto &[label, number] : captions)
         label->setText(Caption(preferences_, number));
     FBCancel->setText(preferences_.LoadStr(231));
-    if (TWMain *main = MainWindow()) {
+    if (TProgramServices *main = ProgramServices()) {
         for (const auto &[name, action] : {std::pair{u"msCopy"_s, u"aECopy"_s}, std::pair{u"msSelectAll"_s, u"aESelectAll"_s}})
             if (auto *item = FSource->findChild<QAction *>(name))
                 item->setText(main->Action(action)->text());

@@ -3,7 +3,7 @@
 // Shows what is known of a query, a statement or a server process, and its SQL. It only
 // shows: nothing here changes anything.
 
-#include "app/navigator/ObjectDialogStatement.h"
+#include "app/base/ObjectDialogStatement.h"
 #include "settings/forms/Forms_Ext.h"
 
 class QFormLayout;

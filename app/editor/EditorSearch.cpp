@@ -1,8 +1,8 @@
 #include "app/editor/EditorSearch.h"
 
-#include "app/dialogs/FindDialog.h"
-#include "app/mainwindow/MainAction.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/FindDialog.h"
+#include "app/base/MainAction.h"
+#include "app/base/ProgramServices.h"
 #include "settings/Preferences.h"
 #include "settings/forms/UIFunctions.h"
 
@@ -237,7 +237,7 @@ void TEditorSearch::NotFound(const QString &text)
         OnSearchNotFound(text);
         return;
     }
-    if (TWMain *main = MainWindow()) {
+    if (TProgramServices *main = ProgramServices()) {
         TPPreferences &prefs = main->Preferences();
         MsgBox(prefs.LoadStr(533, text), prefs.LoadStr(43), MB_OK | MB_ICONINFORMATION);
     } else {

@@ -1,7 +1,7 @@
 #include "app/editor/HistoryModel.h"
 
 #include "access/SQLUtils.h"
-#include "app/navigator/ObjectDialogStatement.h"
+#include "app/base/ObjectDialogStatement.h"
 #include "settings/Preferences.h"
 #include "settings/forms/ImageList.h"
 

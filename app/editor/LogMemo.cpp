@@ -1,7 +1,7 @@
 #include "app/editor/LogMemo.h"
 
 #include "app/editor/MainHighlighter.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/ProgramServices.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
 #include "settings/forms/UIFunctions.h"
@@ -38,7 +38,7 @@ void TLogMemo::ApplyPreferences(const TPPreferences &preferences)
     font.setStrikeOut(logFont.Style & fsStrikeOut);
     const QColor color = ToQColor(logFont.Color, QPalette::Text);
 
-    TMainHighlighter *highlighter = preferences.LogHighlighting ? MainHighlighter() : nullptr;
+    TMainHighlighter *highlighter = preferences.LogHighlighting ? (ProgramServices() ? ProgramServices()->Highlighter() : nullptr) : nullptr;
     if (lexer() != highlighter)
         setLexer(highlighter);
     if (highlighter) {

@@ -2,7 +2,7 @@
 
 #include "access/CodePage.h"
 #include "app/editor/MainHighlighter.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/ProgramServices.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
 #include "settings/forms/UIFunctions.h"
@@ -26,7 +26,7 @@ TSQLMemo::TSQLMemo(QWidget *parent) : QsciScintilla(parent)
     // The horizontal bar only once a line is wider than the view.
     SendScintilla(SCI_SETSCROLLWIDTH, 1);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
-    if (TMainHighlighter *highlighter = MainHighlighter())
+    if (TMainHighlighter *highlighter = (ProgramServices() ? ProgramServices()->Highlighter() : nullptr))
         setLexer(highlighter);
 }
 

@@ -6,8 +6,8 @@
 #include "access/MySQLFields.h"
 #include "app/grid/DataGridModel.h"
 #include "app/grid/GridDelegate.h"
-#include "app/mainwindow/MainAction.h"
-#include "app/dialogs/FindDialog.h"
+#include "app/base/MainAction.h"
+#include "app/base/FindDialog.h"
 #include "settings/PreferenceSections.h"
 #include "settings/forms/UIFunctions.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/client/WClient.h"
 #include "app/grid/DBMySQLGrid.h"
-#include "app/launchers/ExportDialog.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ExportDialog.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/panes/DataBrowserPane.h"
 #include "app/panes/NavigatorPane.h"

@@ -2,9 +2,9 @@
 
 #include "app/client/ClientActions.h"
 #include "app/client/WClient.h"
-#include "app/launchers/ImportDialog.h"
-#include "app/mainwindow/MainAction.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ImportDialog.h"
+#include "app/base/MainAction.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/panes/NavigatorPane.h"
 #include "model/BaseTable.h"

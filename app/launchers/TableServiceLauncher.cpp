@@ -1,7 +1,7 @@
 #include "app/launchers/TableServiceLauncher.h"
 
 #include "app/launchers/LauncherSelection.h"
-#include "app/launchers/TableServiceDialog.h"
+#include "app/base/TableServiceDialog.h"
 #include "app/client/WClient.h"
 
 namespace vx {

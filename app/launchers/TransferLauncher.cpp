@@ -1,8 +1,8 @@
 #include "app/launchers/TransferLauncher.h"
 
 #include "app/client/WClient.h"
-#include "app/launchers/TransferDialog.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/TransferDialog.h"
+#include "app/base/ObjectKinds.h"
 #include "app/panes/NavigatorPane.h"
 
 namespace vx {

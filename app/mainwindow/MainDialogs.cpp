@@ -1,6 +1,6 @@
 #include "app/mainwindow/MainDialogs.h"
 
-#include "app/dialogs/DInstallUpdate.h"
+#include "app/mainwindow/DInstallUpdate.h"
 #include "app/dialogs/DOptions.h"
 #include "app/dialogs/DSplash.h"
 

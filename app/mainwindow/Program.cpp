@@ -1,6 +1,6 @@
 #include "app/mainwindow/Program.h"
 
-#include "app/mainwindow/Application.h"
+#include "app/base/Application.h"
 #include "app/client/FirstPaintProbe.h"
 #include "app/mainwindow/MainDialogs.h"
 #include "app/mainwindow/SingleInstance.h"

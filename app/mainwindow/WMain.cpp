@@ -2,27 +2,27 @@
 
 #include "access/Abort.h"
 #include "access/Errors.h"
-#include "app/mainwindow/Application.h"
-#include "app/mainwindow/CommandLine.h"
-#include "app/mainwindow/DialogRegistry.h"
+#include "app/base/Application.h"
+#include "app/base/CommandLine.h"
+#include "app/base/DialogRegistry.h"
 #include "app/mainwindow/CheckUpdateThread.h"
 #include "app/mainwindow/ClearTextTunnelQuestion.h"
 #include "app/mainwindow/ErrorTexts.h"
-#include "app/mainwindow/MainAction.h"
+#include "app/base/MainAction.h"
 #include "app/mainwindow/MainActions.h"
 #include "app/editor/MainHighlighter.h"
 #include "app/navigator/ObjectDialogs.h"
 #include "app/mainwindow/ShortcutNames.h"
-#include "app/launchers/SearchDialog.h"
+#include "app/base/SearchDialog.h"
 #include "app/launchers/SearchLauncher.h"
-#include "app/launchers/TableServiceDialog.h"
+#include "app/base/TableServiceDialog.h"
 #include "app/launchers/TableServiceLauncher.h"
-#include "app/launchers/TransferDialog.h"
+#include "app/base/TransferDialog.h"
 #include "app/launchers/TransferLauncher.h"
 #include "app/mainwindow/UpdateInfo.h"
 #include "app/client/WClient.h"
 #include "app/dialogs/DDBLogin.h"
-#include "app/dialogs/FindDialog.h"
+#include "app/base/FindDialog.h"
 #include "app/dialogs/DOpenConnection.h"
 #include "app/dialogs/DSessions.h"
 #include "model/Connections.h"
@@ -117,6 +117,7 @@ TWMain::TWMain(const TPPreferencesSetup &setup, const QStringList &parameters)
     setMinimumSize(520, 400);
     resize(780, 560);
     mainWindow = this;
+    SetProgramServices(this);
     InstallClearTextTunnelQuestion();
     RegisterClientDialogs();
 
@@ -195,6 +196,7 @@ TWMain::~TWMain()
     if (mainWindow == this) {
         RemoveClearTextTunnelQuestion();
         mainWindow = nullptr;
+        SetProgramServices(nullptr);
     }
 }
 

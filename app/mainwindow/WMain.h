@@ -5,6 +5,7 @@
 // show them, and of the callbacks the model and the dialogs are given.
 
 #include "access/MySQLWaitLoop.h"
+#include "app/base/ProgramServices.h"
 #include "model/Connection.h"
 #include "settings/forms/Forms_Ext.h"
 #include "settings/forms/UIFunctions.h"
@@ -35,43 +36,45 @@ class TSSessions;
 class TShortcutNames;
 struct TPPreferencesSetup;
 
-class TWMain : public TMainForm_Ext {
+class TWMain : public TMainForm_Ext, public TProgramServices {
     Q_OBJECT
 public:
     // parameters: the program's command line without the program itself.
     explicit TWMain(const TPPreferencesSetup &setup, const QStringList &parameters = {});
     ~TWMain() override;
 
-    TPPreferences &Preferences() const { return *preferences_; }
-    TSSessions &Sessions() const { return *sessions_; }
-    TCConnections &Connections() const { return *connections_; }
+    TPPreferences &Preferences() const override { return *preferences_; }
+    TSSessions &Sessions() const override { return *sessions_; }
+    TCConnections &Connections() const override { return *connections_; }
     TActionList &ActionList() const { return *actionList_; }
     QToolBar *ToolBar() const { return toolBar_; }
-    QToolBar *WindowBar() const { return windowBar_; }
-    TMainHighlighter *Highlighter() const { return highlighter_; }
-    QMdiArea *MdiArea() const { return mdiArea_; }
+    QToolBar *WindowBar() const override { return windowBar_; }
+    TMainHighlighter *Highlighter() const override { return highlighter_; }
+    QMdiArea *MdiArea() const override { return mdiArea_; }
+    QMainWindow *Frame() override { return this; }
     // The client windows one above the other (Qt::Horizontal) or side by side (Qt::Vertical).
     void TileSubWindows(Qt::Orientation orientation);
     // The action of that name; EAccessViolation when there is none.
-    TMainAction *Action(const QString &name) const;
-    QMenu *Menu(const QString &name) const;
+    TMainAction *Action(const QString &name) const override;
+    QMenu *Menu(const QString &name) const override;
     // True while the error box is shown.
     bool ErrorBoxVisible = false;
+    void SetErrorBoxVisible(bool visible) override { ErrorBoxVisible = visible; }
     bool ExecuteSwitch() const { return executeSwitch_; }
 
     // The callbacks. The error box: an exception it showed once (the same object, rethrown
     // with "throw;") and EAbort show nothing.
-    virtual void ApplicationException(QObject *sender, const std::exception &error);
+    void ApplicationException(QObject *sender, const std::exception &error) override;
     virtual bool OpenSessionWindow(TSSession *session, const QString &param);
     // A new window of the session an address names (by host and user), on that address.
     void CMOpenAddress(const QString &address);
-    virtual bool ConnectionExecute(TMySQLConnection &connection, const std::shared_ptr<TMySQLThread> &thread);
+    bool ConnectionExecute(TMySQLConnection &connection, const std::shared_ptr<TMySQLThread> &thread) override;
     virtual TSSession *SelectSession(const QString &caption, bool openMode, QString &database);
     virtual bool OpenConnection(TCConnection &connection, const QString &databaseName, bool &cancelled);
-    virtual bool DBLogin(TSSession &session, bool firstAttempt);
+    bool DBLogin(TSSession &session, bool firstAttempt) override;
 
     // A web page or another URL in the system's program for it; a box when none takes it.
-    void OpenPage(const QUrl &url);
+    void OpenPage(const QUrl &url) override;
 
     // Opens what one parameter names; true when a client window opened.
     bool HandleParam(const QString &param);
@@ -83,7 +86,7 @@ public:
     // The grid takes Ctrl+Del from the edit action while it has the focus.
     void SetGridFocused(bool focused);
     // The edit and search actions' enabled states, as the focused control that serves them says.
-    void UpdateFocusedActions();
+    void UpdateFocusedActions() override;
 
     // The settings export and import with a given file (the actions ask for it first).
     void ExportSettings(const QString &fileName);

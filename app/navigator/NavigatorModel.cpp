@@ -1,7 +1,7 @@
 #include "app/navigator/NavigatorModel.h"
 
 #include "app/navigator/ObjectDrag.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"

@@ -2,7 +2,7 @@
 
 #include "access/MySQLDataSet.h"
 #include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 
 #include <QModelIndex>
 #include <QTreeView>

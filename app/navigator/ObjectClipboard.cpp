@@ -1,7 +1,7 @@
 #include "app/navigator/ObjectClipboard.h"
 
-#include "app/client/ActionEnabling.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ActionEnabling.h"
+#include "app/base/ObjectKinds.h"
 
 namespace vx::objclip {
 

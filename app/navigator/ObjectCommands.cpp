@@ -3,8 +3,9 @@
 #include "app/navigator/ObjectDialogs.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/navigator/ObjectSite.h"
-#include "app/client/ProcessStatement.h"
-#include "app/mainwindow/WMain.h"
+#include "app/navigator/ProcessStatement.h"
+#include "app/base/ProgramServices.h"
+#include "settings/forms/UIFunctions.h"
 #include "model/BaseTable.h"
 #include "model/BaseTableField.h"
 #include "model/BaseTableFields.h"
@@ -48,7 +49,7 @@ namespace {
 
 QString Text(int number, const QString &p1 = {})
 {
-    return MainWindow() ? MainWindow()->Preferences().LoadStr(number, p1) : QString();
+    return ProgramServices() ? ProgramServices()->Preferences().LoadStr(number, p1) : QString();
 }
 
 // A yes-or-no question: only Yes goes on.

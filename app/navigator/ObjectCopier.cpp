@@ -1,9 +1,9 @@
 #include "app/navigator/ObjectCopier.h"
 
-#include "app/client/ActionBinder.h"
-#include "app/client/ActionEnabling.h"
+#include "app/base/ActionBinder.h"
+#include "app/base/ActionEnabling.h"
 #include "app/navigator/ObjectClipboard.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"

@@ -1,7 +1,6 @@
 #include "app/navigator/ObjectDialogs.h"
 
-#include "app/mainwindow/DialogRegistry.h"
-#include "app/mainwindow/MainDialogs.h"
+#include "app/base/DialogRegistry.h"
 #include "app/dialogs/DBookmark.h"
 #include "app/dialogs/DGoto.h"
 #include "app/dialogs/DQuickFilter.h"

@@ -3,14 +3,14 @@
 // The registered editor dialogs by form name; nullptr when no library registered one (the
 // action then does nothing).
 
-#include "app/navigator/ObjectDialog.h"
-#include "app/navigator/ObjectDialogBookmark.h"
-#include "app/navigator/ObjectDialogGoto.h"
-#include "app/navigator/ObjectDialogQuickFilter.h"
-#include "app/navigator/ObjectDialogServer.h"
-#include "app/navigator/ObjectDialogStatement.h"
-#include "app/navigator/ObjectDialogTable.h"
-#include "app/navigator/ObjectDialogVariable.h"
+#include "app/base/ObjectDialog.h"
+#include "app/base/ObjectDialogBookmark.h"
+#include "app/base/ObjectDialogGoto.h"
+#include "app/base/ObjectDialogQuickFilter.h"
+#include "app/base/ObjectDialogServer.h"
+#include "app/base/ObjectDialogStatement.h"
+#include "app/base/ObjectDialogTable.h"
+#include "app/base/ObjectDialogVariable.h"
 
 namespace vx {
 

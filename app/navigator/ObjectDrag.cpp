@@ -1,6 +1,6 @@
 #include "app/navigator/ObjectDrag.h"
 
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 
 #include <QDataStream>
 #include <QIODevice>

@@ -4,7 +4,7 @@
 #include "access/MySQLValues.h"
 #include "access/SQLUtils.h"
 #include "app/navigator/ObjectDrag.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"

@@ -3,7 +3,7 @@
 // Where an object command finds its object: a navigator node or an item of the object list,
 // by kind, the database and table it belongs to and its caption.
 
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 
 #include <QString>
 

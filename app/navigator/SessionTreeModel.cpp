@@ -1,6 +1,6 @@
 #include "app/navigator/SessionTreeModel.h"
 
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "model/BaseTable.h"
 #include "model/Connections.h"
 #include "model/Database.h"

@@ -1,8 +1,8 @@
 #include "app/panes/BookmarksPane.h"
 
-#include "app/client/ActionBinder.h"
-#include "app/client/EventHook.h"
-#include "app/mainwindow/MainAction.h"
+#include "app/base/ActionBinder.h"
+#include "app/base/EventHook.h"
+#include "app/base/MainAction.h"
 #include "app/navigator/ObjectDialogs.h"
 #include "settings/Bookmarks.h"
 #include "settings/Preferences.h"

@@ -4,7 +4,7 @@
 #include "app/panes/DataBrowserPane.h"
 
 #include "access/MySQLTable.h"
-#include "app/client/ActionBinder.h"
+#include "app/base/ActionBinder.h"
 #include "app/grid/DBMySQLGrid.h"
 #include "app/dialogs/DChart.h"
 #include "model/Connection.h"

@@ -4,10 +4,10 @@
 #include "app/panes/DataBrowserPane.h"
 
 #include "access/MySQLDataSet.h"
-#include "app/client/ActionBinder.h"
+#include "app/base/ActionBinder.h"
 #include "app/grid/BlobPane.h"
 #include "app/grid/DBMySQLGrid.h"
-#include "app/mainwindow/MainAction.h"
+#include "app/base/MainAction.h"
 
 #include <QTimer>
 #include <QWidget>

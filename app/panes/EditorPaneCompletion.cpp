@@ -3,7 +3,7 @@
 
 #include "app/panes/EditorPane.h"
 
-#include "app/client/ActionBinder.h"
+#include "app/base/ActionBinder.h"
 #include "app/editor/SQLCompletion.h"
 #include "app/editor/SQLMemo.h"
 #include "model/Connection.h"

@@ -4,15 +4,15 @@
 #include "app/panes/NavigatorPane.h"
 
 #include "access/MySQLDataSet.h"
-#include "app/client/ActionBinder.h"
-#include "app/client/ClientLayout.h"
-#include "app/client/EventHook.h"
+#include "app/base/ActionBinder.h"
+#include "app/base/ClientLayout.h"
+#include "app/base/EventHook.h"
 #include "app/navigator/NavigatorModel.h"
 #include "app/navigator/ObjectDrag.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
-#include "app/launchers/TransferDialog.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/TransferDialog.h"
+#include "app/base/ProgramServices.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -23,6 +23,7 @@
 #include "settings/Preferences.h"
 #include "settings/forms/UIFunctions.h"
 
+#include <QMainWindow>
 #include <QAbstractItemView>
 #include <QDropEvent>
 #include <QListView>
@@ -39,10 +40,10 @@ namespace {
 
 TNavigatorPane *PaneOfId(quint64 id)
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     if (!main)
         return nullptr;
-    for (TNavigatorPane *pane : main->findChildren<TNavigatorPane *>())
+    for (TNavigatorPane *pane : main->Frame()->findChildren<TNavigatorPane *>())
         if (pane->WindowId() == id)
             return pane;
     return nullptr;
@@ -261,7 +262,7 @@ void TNavigatorPane::CopyDroppedObject(int objectKind, const QString &databaseNa
 bool TNavigatorPane::RunTransferWizard(bool transfer, TCConnection *master, const QString &masterDatabase,
                                  const QString &masterTable, const QString &slaveDatabase, const QString &slaveTable)
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     TTransferDialog *dialog = TransferDialog();
     if (!main || !dialog) {
         Beep();

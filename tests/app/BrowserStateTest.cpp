@@ -6,7 +6,7 @@
 #include "app/client/ClientStatusBar.h"
 #include "app/dialogs/DGoto.h"
 #include "app/grid/DBMySQLGrid.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/panes/DataBrowserPane.h"
 #include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"

@@ -8,7 +8,7 @@
 #include "app/dialogs/DChart.h"
 #include "app/grid/DBMySQLGrid.h"
 #include "app/grid/DataGridModel.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/panes/DataBrowserPane.h"
 #include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"

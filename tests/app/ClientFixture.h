@@ -4,9 +4,9 @@
 // every message box answered as the test says.
 
 #include "access/MySQLLibrary.h"
-#include "app/mainwindow/MainAction.h"
+#include "app/base/MainAction.h"
 #include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/panes/DataBrowserPane.h"
 #include "app/client/WClient.h"

@@ -8,7 +8,7 @@
 #include "app/editor/LogMemo.h"
 #include "app/editor/SQLMemo.h"
 #include "app/grid/DBMySQLGrid.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/panes/DataBrowserPane.h"
 #include "app/panes/EditorPane.h"
 #include "app/panes/NavigatorPane.h"

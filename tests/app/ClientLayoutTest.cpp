@@ -1,8 +1,8 @@
 // The client window's rules that need no window: panes per view, rows of widths, the keys'
 // actions, the burst record of change events and the blob viewer's page tests.
 
-#include "app/client/ClientLayout.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ClientLayout.h"
+#include "app/base/ObjectKinds.h"
 #include "app/client/PendingUpdate.h"
 #include "model/Databases.h"
 #include "model/Processes.h"

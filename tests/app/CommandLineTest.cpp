@@ -1,6 +1,6 @@
 // The program's parameters: the first scan's switches and what each parameter opens.
 
-#include "app/mainwindow/CommandLine.h"
+#include "app/base/CommandLine.h"
 #include "settings/Sessions.h"
 #include "tests/support/HookGuards.h"
 #include "tests/support/PreferencesFixture.h"

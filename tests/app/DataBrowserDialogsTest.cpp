@@ -8,7 +8,7 @@
 #include "app/grid/DBMySQLGrid.h"
 #include "app/grid/DataGridModel.h"
 #include "app/navigator/ObjectCommands.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/panes/DataBrowserPane.h"
 #include "app/panes/NavigatorPane.h"

@@ -5,8 +5,8 @@
 #include "app/grid/DBMySQLGrid.h"
 #include "app/grid/DataGridModel.h"
 #include "app/grid/GridDelegate.h"
-#include "app/mainwindow/MainAction.h"
-#include "app/dialogs/FindDialog.h"
+#include "app/base/MainAction.h"
+#include "app/base/FindDialog.h"
 #include "tests/access/DataSetFixture.h"
 #include "tests/support/HookGuards.h"
 

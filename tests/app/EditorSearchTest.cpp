@@ -1,7 +1,7 @@
 // Find, replace and find next in the SQL editor and the SQL log, as a user drives them: the
 // search keys and the editor tool bar's buttons, the dialogs' fields, options and buttons.
 
-#include "app/dialogs/FindDialog.h"
+#include "app/base/FindDialog.h"
 #include "app/editor/LogMemo.h"
 #include "app/editor/SQLMemo.h"
 #include "app/panes/EditorPane.h"

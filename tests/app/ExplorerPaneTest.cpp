@@ -4,7 +4,7 @@
 
 #include "app/panes/ExplorerPane.h"
 #include "app/panes/EditorPane.h"
-#include "app/client/EventHook.h"
+#include "app/base/EventHook.h"
 #include "app/editor/SQLMemo.h"
 #include "settings/Session.h"
 #include "settings/URI.h"

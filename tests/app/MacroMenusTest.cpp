@@ -2,7 +2,7 @@
 // order and state of a folder's entries, paths that captions cannot tell, and a selection
 // saved as a macro into a folder made for it.
 
-#include "app/mainwindow/MacroMenus.h"
+#include "app/editor/MacroMenus.h"
 #include "app/editor/SQLMemo.h"
 #include "app/panes/EditorPane.h"
 #include "model/Connection.h"

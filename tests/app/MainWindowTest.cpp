@@ -1,9 +1,9 @@
 // The main window against real preferences and sessions in temporary folders.
 
-#include "app/mainwindow/Application.h"
-#include "app/mainwindow/DialogRegistry.h"
+#include "app/base/Application.h"
+#include "app/base/DialogRegistry.h"
 #include "app/mainwindow/MainDialogs.h"
-#include "app/mainwindow/MainAction.h"
+#include "app/base/MainAction.h"
 #include "app/mainwindow/WMain.h"
 #include "settings/IniFile.h"
 #include "settings/Preferences.h"

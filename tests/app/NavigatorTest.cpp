@@ -9,7 +9,7 @@
 #include "app/editor/LogMemo.h"
 #include "app/navigator/NavigatorModel.h"
 #include "app/navigator/NavigatorSelectionModel.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"
 #include "model/Database.h"

@@ -1,12 +1,12 @@
 // The object actions of a client window against the test server: what the navigator and the
 // object list enable and bind while they have the focus, and what leaving them takes away.
 
-#include "app/client/ActionEnabling.h"
+#include "app/base/ActionEnabling.h"
 #include "app/client/ClientActions.h"
-#include "app/mainwindow/DialogRegistry.h"
+#include "app/base/DialogRegistry.h"
 #include "app/navigator/NavigatorModel.h"
 #include "app/navigator/ObjectDialogs.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"

@@ -1,9 +1,9 @@
 // The text of copied objects, the free names of pasted copies and which drops are taken.
 
-#include "app/client/ActionEnabling.h"
+#include "app/base/ActionEnabling.h"
 #include "app/navigator/ObjectClipboard.h"
 #include "app/navigator/ObjectDrag.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 
 #include <gtest/gtest.h>
 

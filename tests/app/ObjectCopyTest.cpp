@@ -2,13 +2,13 @@
 // content, the clones seen on a side connection, the replace questions and the transfer wizard.
 
 #include "access/MySQLMonitor.h"
-#include "app/client/ActionEnabling.h"
+#include "app/base/ActionEnabling.h"
 #include "app/client/WClient.h"
 #include "app/editor/SQLMemo.h"
-#include "app/launchers/TransferDialog.h"
+#include "app/base/TransferDialog.h"
 #include "app/mainwindow/WMain.h"
 #include "app/navigator/NavigatorModel.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/panes/EditorPane.h"
 #include "app/panes/NavigatorPane.h"

@@ -1,6 +1,6 @@
 #include "app/navigator/ObjectListModel.h"
 #include "access/MySQLMonitor.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "model/Databases.h"
 #include "model/Hosts.h"
 #include "model/Users.h"

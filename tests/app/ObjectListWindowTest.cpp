@@ -4,10 +4,10 @@
 
 #include "app/client/ClientActions.h"
 #include "app/client/WClient.h"
-#include "app/mainwindow/DialogRegistry.h"
+#include "app/base/DialogRegistry.h"
 #include "app/editor/LogMemo.h"
 #include "app/navigator/NavigatorModel.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"

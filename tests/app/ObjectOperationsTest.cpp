@@ -8,7 +8,7 @@
 #include "app/navigator/NavigatorModel.h"
 #include "app/navigator/ObjectCommands.h"
 #include "app/navigator/ObjectDialogs.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/panes/NavigatorPane.h"
 #include "model/BaseTableField.h"

@@ -1,7 +1,7 @@
 // Opening a session from the main window against the test server: the chooser, the login and
 // connect dialogs, the bare client window; and the session list as chooser and manager.
 
-#include "app/mainwindow/MainAction.h"
+#include "app/base/MainAction.h"
 #include "app/client/WClient.h"
 #include "app/mainwindow/WMain.h"
 #include "app/dialogs/DDBLogin.h"

@@ -1,6 +1,6 @@
 // The preferences dialog, opened through the main window's action and filled as a user would.
 
-#include "app/mainwindow/DialogRegistry.h"
+#include "app/base/DialogRegistry.h"
 #include "app/mainwindow/MainDialogs.h"
 #include "app/dialogs/DOptions.h"
 #include "app/client/ClientActions.h"

@@ -1,7 +1,7 @@
 // The program information window, opened through the help menu's action.
 
-#include "app/mainwindow/DialogRegistry.h"
-#include "app/mainwindow/MainAction.h"
+#include "app/base/DialogRegistry.h"
+#include "app/base/MainAction.h"
 #include "app/mainwindow/MainDialogs.h"
 #include "app/mainwindow/WMain.h"
 #include "app/dialogs/DSplash.h"

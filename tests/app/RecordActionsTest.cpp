@@ -6,7 +6,7 @@
 #include "app/grid/BlobPane.h"
 #include "app/grid/DBMySQLGrid.h"
 #include "app/grid/DataGridModel.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/panes/DataBrowserPane.h"
 #include "app/panes/NavigatorPane.h"
 #include "tests/app/ClientFixture.h"

@@ -6,7 +6,7 @@
 #include "app/panes/EditorPane.h"
 #include "app/editor/MainHighlighter.h"
 #include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/editor/SQLCompletion.h"
 #include "app/editor/SQLMemo.h"
 #include "model/BaseTable.h"

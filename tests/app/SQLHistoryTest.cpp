@@ -7,7 +7,7 @@
 #include "app/dialogs/DStatement.h"
 #include "app/editor/HistoryModel.h"
 #include "app/editor/SQLMemo.h"
-#include "app/navigator/ObjectDialogStatement.h"
+#include "app/base/ObjectDialogStatement.h"
 #include "app/panes/EditorPane.h"
 #include "app/panes/NavigatorPane.h"
 #include "model/Connection.h"

@@ -4,7 +4,7 @@
 // the test says and answers OK (true) or Cancel (false). Registered under its form name for
 // the test's life.
 
-#include "app/mainwindow/DialogRegistry.h"
+#include "app/base/DialogRegistry.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 // The hand-over between two real processes: the probe program plays the second start, or an
 // instance of its own, against an instance in this test process.
 
-#include "app/mainwindow/CommandLine.h"
+#include "app/base/CommandLine.h"
 #include "app/mainwindow/SingleInstance.h"
 #include "tests/support/HookGuards.h"
 

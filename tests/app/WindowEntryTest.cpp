@@ -1,7 +1,7 @@
 // A client window's Window-menu entry and window-bar button in a bare MDI frame.
 
-#include "app/mainwindow/ClientWindowEntry.h"
-#include "app/mainwindow/WindowBarCaption.h"
+#include "app/client/ClientWindowEntry.h"
+#include "app/client/WindowBarCaption.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -6,7 +6,7 @@
 
 #include "app/navigator/NavigatorModel.h"
 #include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/client/WClient.h"
 #include "tests/app/ClientFixture.h"

@@ -5,7 +5,7 @@
 #include "access/MySQLMonitor.h"
 #include "app/navigator/NavigatorModel.h"
 #include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/editor/SQLMemo.h"
 #include "app/client/WClient.h"

@@ -4,7 +4,7 @@
 
 #include "app/navigator/NavigatorModel.h"
 #include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/navigator/ObjectDialogs.h"
 #include "app/client/WClient.h"

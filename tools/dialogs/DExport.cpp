@@ -86,42 +86,22 @@ void TDExport::BuildPages()
     stack_ = frame_->Stack;
 
     // SQL options.
-    auto *sql = Named<QWidget>(stack_, "TSSQLOptions");
-    auto *sqlLayout = new QVBoxLayout(sql);
-    auto *what = Named<QGroupBox>(sql, "GSQLWhat");
-    auto *whatLayout = new QVBoxLayout(what);
-    sqlObjects_ = Named<QCheckBox>(what, "FSQLObjects");
-    sqlData_ = Named<QCheckBox>(what, "FSQLData");
-    whatLayout->addWidget(sqlObjects_);
-    whatLayout->addWidget(sqlData_);
-    sqlLayout->addWidget(what);
-    auto *how = Named<QGroupBox>(sql, "GSQLOptions");
-    auto *howLayout = new QVBoxLayout(how);
-    createDatabase_ = Named<QCheckBox>(how, "FCreateDatabase");
-    useDatabase_ = Named<QCheckBox>(how, "FUseDatabase");
-    drop_ = Named<QCheckBox>(how, "FDrop");
-    updateData_ = Named<QCheckBox>(how, "FUpdateData");
-    fullInsert_ = Named<QCheckBox>(how, "FFullInsert");
-    includeComments_ = Named<QCheckBox>(how, "FIncludeComments");
-    disableKeys_ = Named<QCheckBox>(how, "FDisableKeys");
-    lockTables_ = Named<QCheckBox>(how, "FLockTables");
-    for (QCheckBox *box : {createDatabase_, useDatabase_, drop_, updateData_, fullInsert_, includeComments_,
-                           disableKeys_, lockTables_})
-        howLayout->addWidget(box);
-    sqlLayout->addWidget(how);
-    sqlLayout->addStretch();
+    TWizardPage sql(*stack_, "TSSQLOptions");
+    sql.Checks("GSQLWhat", {{&sqlObjects_, "FSQLObjects"}, {&sqlData_, "FSQLData"}});
+    sql.Checks("GSQLOptions", {{&createDatabase_, "FCreateDatabase"}, {&useDatabase_, "FUseDatabase"}, {&drop_, "FDrop"},
+                               {&updateData_, "FUpdateData"}, {&fullInsert_, "FFullInsert"},
+                               {&includeComments_, "FIncludeComments"}, {&disableKeys_, "FDisableKeys"},
+                               {&lockTables_, "FLockTables"}});
+    sql.End();
     for (QCheckBox *box : {sqlObjects_, sqlData_, createDatabase_, useDatabase_, drop_, updateData_, fullInsert_,
                            disableKeys_, lockTables_})
         connect(box, &QCheckBox::clicked, this, &TDExport::ApplySQLRule);
-    stack_->addWidget(sql);
     fullInsert_->setChecked(true);
 
     // CSV options.
-    auto *csv = Named<QWidget>(stack_, "TSCSVOptions");
-    auto *csvLayout = new QVBoxLayout(csv);
-    auto *csvHow = Named<QGroupBox>(csv, "GCSVOptions");
-    auto *csvForm = new QVBoxLayout(csvHow);
-    csvHeadline_ = Named<QCheckBox>(csvHow, "FCSVHeadline");
+    TWizardPage csv(*stack_, "TSCSVOptions");
+    QGroupBox *csvHow = csv.Group("GCSVOptions");
+    csvHeadline_ = csv.Add<QCheckBox>(csvHow, "FCSVHeadline");
     separatorTab_ = Named<QRadioButton>(csvHow, "FSeparatorTab");
     separatorChar_ = Named<QRadioButton>(csvHow, "FSeparatorChar");
     separator_ = Named<QLineEdit>(csvHow, "FSeparator");
@@ -142,51 +122,27 @@ void TDExport::BuildPages()
     quotesLayout->setContentsMargins(0, 0, 0, 0);
     for (QWidget *w : std::initializer_list<QWidget *>{noQuote_, stringQuote_, allQuote_, quoteChar_})
         quotesLayout->addWidget(w);
-    csvForm->addWidget(csvHeadline_);
-    csvForm->addWidget(separators);
-    csvForm->addWidget(quotes);
-    csvLayout->addWidget(csvHow);
-    csvLayout->addStretch();
+    csvHow->layout()->addWidget(separators);
+    csvHow->layout()->addWidget(quotes);
+    csv.End();
     for (QRadioButton *button : {separatorTab_, separatorChar_, fixedWidth_, noQuote_, stringQuote_, allQuote_})
         connect(button, &QRadioButton::clicked, this, &TDExport::ApplyCSVRule);
     connect(quoteChar_, &QLineEdit::editingFinished, this, &TDExport::ApplyCSVRule);
-    stack_->addWidget(csv);
 
     // HTML options.
-    auto *html = Named<QWidget>(stack_, "TSHTMLOptions");
-    auto *htmlLayout = new QVBoxLayout(html);
-    auto *htmlWhat = Named<QGroupBox>(html, "GHTMLWhat");
-    auto *htmlWhatLayout = new QVBoxLayout(htmlWhat);
-    htmlObjects_ = Named<QCheckBox>(htmlWhat, "FHTMLObjects");
-    htmlData_ = Named<QCheckBox>(htmlWhat, "FHTMLData");
-    htmlWhatLayout->addWidget(htmlObjects_);
-    htmlWhatLayout->addWidget(htmlData_);
-    htmlLayout->addWidget(htmlWhat);
-    auto *htmlHow = Named<QGroupBox>(html, "GHTMLOptions");
-    auto *htmlHowLayout = new QVBoxLayout(htmlHow);
-    htmlNullText_ = Named<QCheckBox>(htmlHow, "FHTMLNullText");
-    htmlMemo_ = Named<QCheckBox>(htmlHow, "FHTMLShowMemoContent");
-    htmlBlob_ = Named<QCheckBox>(htmlHow, "FHTMLShowBlobContent");
-    htmlRowBackground_ = Named<QCheckBox>(htmlHow, "FHTMLRowBGColorEnabled");
-    htmlIndexBackground_ = Named<QCheckBox>(htmlHow, "FHTMLIndexBGColorEnabled");
-    for (QCheckBox *box : {htmlNullText_, htmlMemo_, htmlBlob_, htmlRowBackground_, htmlIndexBackground_})
-        htmlHowLayout->addWidget(box);
-    htmlLayout->addWidget(htmlHow);
-    htmlLayout->addStretch();
+    TWizardPage html(*stack_, "TSHTMLOptions");
+    html.Checks("GHTMLWhat", {{&htmlObjects_, "FHTMLObjects"}, {&htmlData_, "FHTMLData"}});
+    html.Checks("GHTMLOptions", {{&htmlNullText_, "FHTMLNullText"}, {&htmlMemo_, "FHTMLShowMemoContent"},
+                                 {&htmlBlob_, "FHTMLShowBlobContent"}, {&htmlRowBackground_, "FHTMLRowBGColorEnabled"},
+                                 {&htmlIndexBackground_, "FHTMLIndexBGColorEnabled"}});
+    html.End();
     connect(htmlObjects_, &QCheckBox::clicked, this, &TDExport::ApplyHTMLRule);
     connect(htmlData_, &QCheckBox::clicked, this, &TDExport::ApplyHTMLRule);
-    stack_->addWidget(html);
 
     // Excel options.
-    auto *excel = Named<QWidget>(stack_, "TSExcelOptions");
-    auto *excelLayout = new QVBoxLayout(excel);
-    auto *excelHow = Named<QGroupBox>(excel, "GExcelOptions");
-    auto *excelHowLayout = new QVBoxLayout(excelHow);
-    excelHeadline_ = Named<QCheckBox>(excelHow, "FExcelHeadline");
-    excelHowLayout->addWidget(excelHeadline_);
-    excelLayout->addWidget(excelHow);
-    excelLayout->addStretch();
-    stack_->addWidget(excel);
+    TWizardPage excel(*stack_, "TSExcelOptions");
+    excel.Checks("GExcelOptions", {{&excelHeadline_, "FExcelHeadline"}});
+    excel.End();
 
     // Fields.
     mappingLayout_ = AddFieldsPage(*stack_, "FLFields", "FLDestFields");

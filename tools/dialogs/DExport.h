@@ -5,7 +5,7 @@
 // whose last page runs the export tool. The tool writes every file beside its target and
 // renames it over it once complete.
 
-#include "app/launchers/ExportDialog.h"
+#include "app/base/ExportDialog.h"
 #include "settings/forms/Forms_Ext.h"
 
 #include <functional>

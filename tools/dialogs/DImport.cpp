@@ -82,25 +82,18 @@ void TDImport::BuildPages()
     frame_ = new TWizardFrame(*this, preferences_);
     stack_ = frame_->Stack;
 
-    auto *tablesPage = Named<QWidget>(stack_, "TSTables");
-    auto *tablesPageLayout = new QVBoxLayout(tablesPage);
-    auto *tableGroup = Named<QGroupBox>(tablesPage, "GTable");
-    auto *tableGroupLayout = new QVBoxLayout(tableGroup);
-    tables_ = Named<QListWidget>(tableGroup, "FTables");
-    tableGroupLayout->addWidget(tables_);
-    tablesPageLayout->addWidget(tableGroup);
+    TWizardPage tablesPage(*stack_, "TSTables");
+    tables_ = tablesPage.Add<QListWidget>(tablesPage.Group("GTable"), "FTables");
     connect(tables_, &QListWidget::itemSelectionChanged, this, &TDImport::TablesSelected);
     connect(tables_, &QListWidget::itemDoubleClicked, this, [this] {
         TablesSelected();
         if (forward_->isEnabled())
             forward_->click();
     });
-    stack_->addWidget(tablesPage);
 
-    auto *csv = Named<QWidget>(stack_, "TSCSVOptions");
-    auto *csvLayout = new QVBoxLayout(csv);
-    auto *how = Named<QGroupBox>(csv, "GCSVHow");
-    auto *howLayout = new QVBoxLayout(how);
+    TWizardPage csv(*stack_, "TSCSVOptions");
+    QGroupBox *how = csv.Group("GCSVHow");
+    auto *howLayout = static_cast<QVBoxLayout *>(how->layout());
     csvHeadline_ = Named<QCheckBox>(how, "FCSVHeadline");
     separatorTab_ = Named<QRadioButton>(how, "FSeparatorTab");
     separatorChar_ = Named<QRadioButton>(how, "FSeparatorChar");
@@ -129,30 +122,17 @@ void TDImport::BuildPages()
     row({separatorTab_, separatorChar_, separator_});
     row({noQuote_, stringQuote_, quoteChar_});
     howLayout->addWidget(csvUpdateData_);
-    csvLayout->addWidget(how);
-    auto *previewGroup = Named<QGroupBox>(csv, "GCSVPreview");
-    auto *previewLayout = new QVBoxLayout(previewGroup);
-    preview_ = Named<QTreeWidget>(previewGroup, "FCSVPreview");
+    preview_ = csv.Add<QTreeWidget>(csv.Group("GCSVPreview", 1), "FCSVPreview");
     preview_->setRootIsDecorated(false);
-    previewLayout->addWidget(preview_);
-    csvLayout->addWidget(previewGroup, 1);
     for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{separatorTab_, separatorChar_, noQuote_,
                                                                            stringQuote_, csvHeadline_})
         connect(button, &QAbstractButton::clicked, this, &TDImport::BuildPreview);
     connect(separator_, &QLineEdit::textEdited, this, &TDImport::BuildPreview);
     connect(quoteChar_, &QLineEdit::textEdited, this, &TDImport::BuildPreview);
-    stack_->addWidget(csv);
 
-    auto *odbcPage = Named<QWidget>(stack_, "TSODBCOptions");
-    auto *odbcLayout = new QVBoxLayout(odbcPage);
-    auto *what = Named<QGroupBox>(odbcPage, "GODBCWhat");
-    auto *whatLayout = new QVBoxLayout(what);
-    objects_ = Named<QCheckBox>(what, "FObjects");
-    data_ = Named<QCheckBox>(what, "FData");
-    whatLayout->addWidget(objects_);
-    whatLayout->addWidget(data_);
-    odbcLayout->addWidget(what);
-    odbcDatabaseHow_ = Named<QGroupBox>(odbcPage, "GODBCDatabaseHow");
+    TWizardPage odbcPage(*stack_, "TSODBCOptions");
+    odbcPage.Checks("GODBCWhat", {{&objects_, "FObjects"}, {&data_, "FData"}});
+    odbcDatabaseHow_ = Named<QGroupBox>(odbcPage.Widget, "GODBCDatabaseHow");
     auto *databaseHowLayout = new QGridLayout(odbcDatabaseHow_);
     engine_ = Named<QComboBox>(odbcDatabaseHow_, "FEngine");
     charset_ = Named<QComboBox>(odbcDatabaseHow_, "FDefaultCharset");
@@ -167,16 +147,11 @@ void TDImport::BuildPages()
         databaseHowLayout->addWidget(caption, howRow, 0);
         databaseHowLayout->addWidget(box, howRow++, 1);
     }
-    odbcLayout->addWidget(odbcDatabaseHow_);
-    odbcTableHow_ = Named<QGroupBox>(odbcPage, "GODBCTableHow");
-    auto *tableHowLayout = new QVBoxLayout(odbcTableHow_);
-    odbcUpdateData_ = Named<QCheckBox>(odbcTableHow_, "FODBCUpdateData");
-    odbcDisableKeys_ = Named<QCheckBox>(odbcTableHow_, "FODBCDisableKeys");
-    odbcLockTables_ = Named<QCheckBox>(odbcTableHow_, "FODBCLockTables");
-    for (QCheckBox *box : {odbcUpdateData_, odbcDisableKeys_, odbcLockTables_})
-        tableHowLayout->addWidget(box);
-    odbcLayout->addWidget(odbcTableHow_);
-    odbcLayout->addStretch();
+    odbcPage.Layout->addWidget(odbcDatabaseHow_);
+    odbcTableHow_ = odbcPage.Checks("GODBCTableHow", {{&odbcUpdateData_, "FODBCUpdateData"},
+                                                      {&odbcDisableKeys_, "FODBCDisableKeys"},
+                                                      {&odbcLockTables_, "FODBCLockTables"}});
+    odbcPage.End();
     connect(objects_, &QCheckBox::clicked, this, [this] {
         // Whole tables bring their structure with their data.
         if (!Table && !objects_->isChecked())
@@ -191,42 +166,21 @@ void TDImport::BuildPages()
         RemoveMapping();
     });
     connect(charset_, &QComboBox::currentTextChanged, this, &TDImport::CharsetChanged);
-    stack_->addWidget(odbcPage);
 
-    auto *excelPage = Named<QWidget>(stack_, "TSExcelOptions");
-    auto *excelLayout = new QVBoxLayout(excelPage);
-    auto *excelHow = Named<QGroupBox>(excelPage, "GExcelHow");
-    auto *excelHowLayout = new QVBoxLayout(excelHow);
-    excelHeadline_ = Named<QCheckBox>(excelHow, "FExcelHeadline");
-    excelUpdateData_ = Named<QCheckBox>(excelHow, "FExcelUpdateData");
-    excelHowLayout->addWidget(excelHeadline_);
-    excelHowLayout->addWidget(excelUpdateData_);
-    excelLayout->addWidget(excelHow);
-    auto *excelPreviewGroup = Named<QGroupBox>(excelPage, "GExcelPreview");
-    auto *excelPreviewLayout = new QVBoxLayout(excelPreviewGroup);
-    excelPreview_ = Named<QTreeWidget>(excelPreviewGroup, "FExcelPreview");
+    TWizardPage excelPage(*stack_, "TSExcelOptions");
+    excelPage.Checks("GExcelHow", {{&excelHeadline_, "FExcelHeadline"}, {&excelUpdateData_, "FExcelUpdateData"}});
+    excelPreview_ = excelPage.Add<QTreeWidget>(excelPage.Group("GExcelPreview", 1), "FExcelPreview");
     excelPreview_->setRootIsDecorated(false);
-    excelPreviewLayout->addWidget(excelPreview_);
-    excelLayout->addWidget(excelPreviewGroup, 1);
     connect(excelHeadline_, &QCheckBox::clicked, this, &TDImport::BuildExcelPreview);
-    stack_->addWidget(excelPage);
 
     mappingLayout_ = AddFieldsPage(*stack_, "FLSourceFields", "FLFields");
     mappingArea_ = mappingLayout_->parentWidget();
 
-    auto *errors = Named<QWidget>(stack_, "TSErrors");
-    auto *errorsLayout = new QVBoxLayout(errors);
-    auto *errorsGroup = Named<QGroupBox>(errors, "GErrors");
-    auto *errorsGroupLayout = new QVBoxLayout(errorsGroup);
-    loadDataFile_ = Named<QCheckBox>(errorsGroup, "FLoadDataFile");
-    showErrors_ = Named<QCheckBox>(errorsGroup, "FShowErrors");
-    stopOnError_ = Named<QCheckBox>(errorsGroup, "FStopOnError");
-    for (QCheckBox *box : {loadDataFile_, showErrors_, stopOnError_})
-        errorsGroupLayout->addWidget(box);
-    errorsLayout->addWidget(errorsGroup);
-    errorsLayout->addStretch();
+    TWizardPage errors(*stack_, "TSErrors");
+    errors.Checks("GErrors", {{&loadDataFile_, "FLoadDataFile"}, {&showErrors_, "FShowErrors"},
+                              {&stopOnError_, "FStopOnError"}});
+    errors.End();
     connect(loadDataFile_, &QCheckBox::clicked, this, &TDImport::LoadDataRule);
-    stack_->addWidget(errors);
 
     frame_->AddRunPage(TSExecute);
     panel_ = frame_->Panel;

@@ -6,7 +6,7 @@
 // of source columns to the table's fields, the error handling) whose last page runs the import
 // tool.
 
-#include "app/launchers/ImportDialog.h"
+#include "app/base/ImportDialog.h"
 #include "settings/forms/Forms_Ext.h"
 
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "app/navigator/SessionTree.h"
 #include "app/navigator/SessionTreeModel.h"
 #include "app/client/WClient.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/ProgramServices.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -494,7 +494,7 @@ void TDSearch::HitActivated(QListWidgetItem *row)
         address.SetTable(hit.TableName);
         // The last window of the session, in the order they were opened.
         TWClient *window = nullptr;
-        if (TWMain *main = MainWindow())
+        if (TProgramServices *main = ProgramServices())
             for (QMdiSubWindow *frame : main->MdiArea()->subWindowList(QMdiArea::CreationOrder))
                 if (auto *client = qobject_cast<TWClient *>(frame->widget()); client && client->Session() == hit.Session)
                     window = client;

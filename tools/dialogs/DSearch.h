@@ -5,7 +5,7 @@
 // A find lists every table with hits; a double-click on a hit shows that table's data in a
 // client window of its session, or opens the session for it.
 
-#include "app/launchers/SearchDialog.h"
+#include "app/base/SearchDialog.h"
 #include "settings/forms/Forms_Ext.h"
 #include "tools/ToolsTypes.h"
 

@@ -4,7 +4,7 @@
 // session tree, then the operations (check, analyze, repair, optimize, flush), and the last
 // page runs them database by database and writes the server's answers.
 
-#include "app/launchers/TableServiceDialog.h"
+#include "app/base/TableServiceDialog.h"
 #include "settings/forms/Forms_Ext.h"
 
 #include <QStringList>

@@ -4,7 +4,7 @@
 // tree of stored sessions on the left and the destination on the right, then the options, and
 // the last page moves or synchronises the tables with one synchronisation tool.
 
-#include "app/launchers/TransferDialog.h"
+#include "app/base/TransferDialog.h"
 #include "settings/forms/Forms_Ext.h"
 
 #include <QPersistentModelIndex>

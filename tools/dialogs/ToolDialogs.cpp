@@ -1,36 +1,38 @@
 #include "tools/dialogs/ToolDialogs.h"
 
-#include "app/mainwindow/DialogRegistry.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/DialogRegistry.h"
+#include "app/base/ProgramServices.h"
 #include "tools/dialogs/DExport.h"
 #include "tools/dialogs/DImport.h"
 #include "tools/dialogs/DSearch.h"
 #include "tools/dialogs/DTableService.h"
 #include "tools/dialogs/DTransfer.h"
 
+#include <QMainWindow>
+
 namespace vx {
 
 void RegisterToolDialogs()
 {
     RegisterDialog(QStringLiteral("DExport"), []() -> QDialog * {
-        TWMain *main = MainWindow();
-        return main ? new TDExport(main->Preferences(), main) : nullptr;
+        TProgramServices *main = ProgramServices();
+        return main ? new TDExport(main->Preferences(), main->Frame()) : nullptr;
     });
     RegisterDialog(QStringLiteral("DImport"), []() -> QDialog * {
-        TWMain *main = MainWindow();
-        return main ? new TDImport(main->Preferences(), main) : nullptr;
+        TProgramServices *main = ProgramServices();
+        return main ? new TDImport(main->Preferences(), main->Frame()) : nullptr;
     });
     RegisterDialog(QStringLiteral("DSearch"), []() -> QDialog * {
-        TWMain *main = MainWindow();
-        return main ? new TDSearch(main->Preferences(), main->Sessions(), main->Connections(), main) : nullptr;
+        TProgramServices *main = ProgramServices();
+        return main ? new TDSearch(main->Preferences(), main->Sessions(), main->Connections(), main->Frame()) : nullptr;
     });
     RegisterDialog(QStringLiteral("DTableService"), []() -> QDialog * {
-        TWMain *main = MainWindow();
-        return main ? new TDTableService(main->Preferences(), main->Sessions(), main->Connections(), main) : nullptr;
+        TProgramServices *main = ProgramServices();
+        return main ? new TDTableService(main->Preferences(), main->Sessions(), main->Connections(), main->Frame()) : nullptr;
     });
     RegisterDialog(QStringLiteral("DTransfer"), []() -> QDialog * {
-        TWMain *main = MainWindow();
-        return main ? new TDTransfer(main->Preferences(), main->Sessions(), main->Connections(), main) : nullptr;
+        TProgramServices *main = ProgramServices();
+        return main ? new TDTransfer(main->Preferences(), main->Sessions(), main->Connections(), main->Frame()) : nullptr;
     });
 }
 

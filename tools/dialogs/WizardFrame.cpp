@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,13 +20,37 @@
 
 namespace vx {
 
+TWizardPage::TWizardPage(QStackedWidget &stack, const char *name)
+    : Widget(Named<QWidget>(&stack, name)), Layout(new QVBoxLayout(Widget))
+{
+    stack.addWidget(Widget);
+}
+
+QGroupBox *TWizardPage::Group(const char *name, int stretch)
+{
+    auto *group = Named<QGroupBox>(Widget, name);
+    new QVBoxLayout(group);
+    Layout->addWidget(group, stretch);
+    return group;
+}
+
+QGroupBox *TWizardPage::Checks(const char *group, std::initializer_list<std::pair<QCheckBox **, const char *>> boxes)
+{
+    QGroupBox *box = Group(group);
+    for (auto [check, name] : boxes)
+        *check = Add<QCheckBox>(box, name);
+    return box;
+}
+
+void TWizardPage::End() { Layout->addStretch(); }
+
+void TWizardPage::AddToGroup(QGroupBox *group, QWidget *control) { group->layout()->addWidget(control); }
+
 QGridLayout *AddFieldsPage(QStackedWidget &stack, const char *leftCaption, const char *rightCaption)
 {
-    auto *fields = Named<QWidget>(&stack, "TSFields");
-    auto *fieldsLayout = new QVBoxLayout(fields);
-    auto *fieldsGroup = Named<QGroupBox>(fields, "GFields");
-    auto *fieldsGroupLayout = new QVBoxLayout(fieldsGroup);
-    auto *scroll = new QScrollArea(fieldsGroup);
+    TWizardPage page(stack, "TSFields");
+    QGroupBox *group = page.Group("GFields");
+    auto *scroll = new QScrollArea(group);
     scroll->setWidgetResizable(true);
     auto *area = new QWidget(scroll);
     auto *layout = new QGridLayout(area);
@@ -33,9 +58,7 @@ QGridLayout *AddFieldsPage(QStackedWidget &stack, const char *leftCaption, const
     layout->addWidget(Named<QLabel>(area, rightCaption), 0, 2);
     layout->setRowStretch(1000, 1);
     scroll->setWidget(area);
-    fieldsGroupLayout->addWidget(scroll);
-    fieldsLayout->addWidget(fieldsGroup);
-    stack.addWidget(fields);
+    group->layout()->addWidget(scroll);
     return layout;
 }
 

@@ -8,9 +8,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
+class QCheckBox;
 class QDialog;
 class QGridLayout;
+class QGroupBox;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -30,6 +34,32 @@ template <class T> T *Named(QWidget *parent, const char *name)
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
+
+// An options page of a wizard, added to the stack: named groups one under the other, each a
+// column of named controls, and the space left below them once End is called.
+class TWizardPage {
+public:
+    TWizardPage(QStackedWidget &stack, const char *name);
+
+    // A named group under the ones before; its controls stand in a column.
+    QGroupBox *Group(const char *name, int stretch = 0);
+    // A named control at the foot of the group's column.
+    template <class T> T *Add(QGroupBox *group, const char *name)
+    {
+        auto *control = Named<T>(group, name);
+        AddToGroup(group, control);
+        return control;
+    }
+    // A group of named check boxes, one under the other.
+    QGroupBox *Checks(const char *group, std::initializer_list<std::pair<QCheckBox **, const char *>> boxes);
+    void End();
+
+    QWidget *const Widget;
+    QVBoxLayout *const Layout;
+
+private:
+    static void AddToGroup(QGroupBox *group, QWidget *control);
+};
 
 // The fields page of a mapping ("TSFields", group "GFields"), added to the stack: a scroll box
 // whose grid holds the two captions (named left and right) in its first row above the rows.

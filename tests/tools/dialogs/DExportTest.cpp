@@ -1,7 +1,7 @@
 #include "tools/dialogs/DExport.h"
 
 #include "access/CodePage.h"
-#include "app/mainwindow/DialogRegistry.h"
+#include "app/base/DialogRegistry.h"
 #include "settings/forms/Dialogs_Ext.h"
 #include "tests/support/HookGuards.h"
 #include "tests/support/PreferencesFixture.h"

@@ -7,7 +7,7 @@
 
 #include "access/MySQLMonitor.h"
 #include "app/dialogs/DDBLogin.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/navigator/SessionTree.h"
 #include "app/navigator/SessionTreeModel.h"

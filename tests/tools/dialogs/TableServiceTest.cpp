@@ -5,7 +5,7 @@
 #include "tools/dialogs/ToolDialogs.h"
 
 #include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/SessionTree.h"
 #include "app/navigator/SessionTreeModel.h"
 #include "app/dialogs/DDBLogin.h"

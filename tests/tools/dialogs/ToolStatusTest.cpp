@@ -7,8 +7,8 @@
 #include "tools/dialogs/ToolsRunPanel.h"
 
 #include "app/client/ClientStatusBar.h"
-#include "app/launchers/ImportDialog.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ImportDialog.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/SessionTree.h"
 #include "app/navigator/SessionTreeModel.h"
 #include "settings/Preferences.h"

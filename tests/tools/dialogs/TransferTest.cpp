@@ -8,11 +8,11 @@
 
 #include "app/navigator/NavigatorModel.h"
 #include "app/panes/NavigatorPane.h"
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
 #include "app/navigator/SessionTree.h"
 #include "app/navigator/SessionTreeModel.h"
-#include "app/launchers/TransferDialog.h"
+#include "app/base/TransferDialog.h"
 #include "app/dialogs/DDBLogin.h"
 #include "model/Connections.h"
 #include "settings/PreferenceSections.h"

@@ -1,4 +1,4 @@
-#include "app/client/ProcessStatement.h"
+#include "app/navigator/ProcessStatement.h"
 
 #include "app/navigator/ObjectDialogs.h"
 #include "model/Connection.h"

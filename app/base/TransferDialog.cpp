@@ -1,6 +1,6 @@
-#include "app/launchers/TransferDialog.h"
+#include "app/base/TransferDialog.h"
 
-#include "app/mainwindow/DialogRegistry.h"
+#include "app/base/DialogRegistry.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "app/launchers/TableServiceDialog.h"
+#include "app/base/TableServiceDialog.h"
 
-#include "app/mainwindow/DialogRegistry.h"
+#include "app/base/DialogRegistry.h"
 
 #include <QDialog>
 

@@ -4,6 +4,9 @@
 // registers a factory under its form name (for example "DOptions"), and the main window asks
 // for it by that name. An action whose dialog is not registered stays disabled.
 
+#include "app/base/ProgramServices.h"
+
+#include <QMainWindow>
 #include <QString>
 
 #include <functional>
@@ -23,5 +26,14 @@ bool DialogRegistered(const QString &name);
 QDialog *Dialog(const QString &name);
 // Frees every dialog made so far (the main window's exit, before the globals go).
 void FreeDialogs();
+
+// A factory of dialog D, made with the running program's preferences and owned by its window.
+template <class D> TDialogFactory MainWindowDialog()
+{
+    return []() -> QDialog * {
+        TProgramServices *program = ProgramServices();
+        return program ? new D(program->Preferences(), program->Frame()) : nullptr;
+    };
+}
 
 } // namespace vx

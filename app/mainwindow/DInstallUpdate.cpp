@@ -1,14 +1,15 @@
-#include "app/dialogs/DInstallUpdate.h"
+#include "app/mainwindow/DInstallUpdate.h"
 
 #include "app/mainwindow/HTTPThread.h"
-#include "app/mainwindow/MainAction.h"
+#include "app/base/MainAction.h"
 #include "app/mainwindow/UpdateSignature.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/ProgramServices.h"
 #include "resources/Release.h"
 #include "settings/Preferences.h"
 #include "settings/UpdateFolder.h"
 #include "settings/forms/UIFunctions.h"
 
+#include <QMainWindow>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -366,8 +367,8 @@ void TDInstallUpdate::FBOkClick()
     }
     TDialogForm_Ext::accept();
     // Once the dialog's loop has ended.
-    if (TWMain *main = MainWindow())
-        QMetaObject::invokeMethod(main, [main] { main->Action(u"aFExit"_s)->trigger(); }, Qt::QueuedConnection);
+    if (TProgramServices *main = ProgramServices())
+        QMetaObject::invokeMethod(main->Frame(), [main] { main->Action(u"aFExit"_s)->trigger(); }, Qt::QueuedConnection);
 }
 
 } // namespace vx

@@ -1,6 +1,6 @@
-#include "app/mainwindow/ClientWindowEntry.h"
+#include "app/client/ClientWindowEntry.h"
 
-#include "app/mainwindow/WindowBarCaption.h"
+#include "app/client/WindowBarCaption.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,6 +1,6 @@
-#include "app/mainwindow/MainAction.h"
+#include "app/base/MainAction.h"
 
-#include "app/mainwindow/Application.h"
+#include "app/base/Application.h"
 #include "settings/forms/StdCtrls_Ext.h"
 
 namespace vx {

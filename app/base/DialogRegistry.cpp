@@ -1,4 +1,4 @@
-#include "app/mainwindow/DialogRegistry.h"
+#include "app/base/DialogRegistry.h"
 
 #include "settings/Messages.h"
 

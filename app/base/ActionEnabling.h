@@ -4,7 +4,7 @@
 // in its navigator or object list. Pure: the window gathers the facts, this decides, and the
 // window pushes the result into its actions and menus.
 
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 
 #include <QList>
 #include <QSet>

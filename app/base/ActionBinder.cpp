@@ -1,9 +1,10 @@
-#include "app/client/ActionBinder.h"
+#include "app/base/ActionBinder.h"
 
-#include "app/mainwindow/MainAction.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/MainAction.h"
+#include "app/base/ProgramServices.h"
 #include "settings/forms/UIFunctions.h"
 
+#include <QMainWindow>
 #include <QMenuBar>
 
 namespace vx {
@@ -16,7 +17,7 @@ TActionBinder::TActionBinder(QObject *sender, std::function<TMainAction *(const 
 
 TMainAction *TActionBinder::Main(const QString &name) const
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     return main ? main->Action(name) : nullptr;
 }
 
@@ -27,43 +28,43 @@ QAction *TActionBinder::Listed(const QString &name) const
 
 bool TActionBinder::HasMain() const
 {
-    return MainWindow() != nullptr;
+    return ProgramServices() != nullptr;
 }
 
 QAction *TActionBinder::MainMenuItem(const QString &name) const
 {
-    TWMain *main = MainWindow();
-    return main ? FindMenuItem(main->menuBar(), name) : nullptr;
+    TProgramServices *main = ProgramServices();
+    return main ? FindMenuItem(main->Frame()->menuBar(), name) : nullptr;
 }
 
 QMenu *TActionBinder::MainMenu(const QString &name) const
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     return main ? main->Menu(name) : nullptr;
 }
 
 void TActionBinder::UpdateFocusedActions() const
 {
-    if (TWMain *main = MainWindow())
+    if (TProgramServices *main = ProgramServices())
         main->UpdateFocusedActions();
 }
 
 TPPreferences *TActionBinder::Preferences() const
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     return main ? &main->Preferences() : nullptr;
 }
 
 void TActionBinder::ShowException(const std::exception &error) const
 {
-    if (TWMain *main = MainWindow())
+    if (TProgramServices *main = ProgramServices())
         main->ApplicationException(sender_, error);
 }
 
 void TActionBinder::SetErrorBoxVisible(bool visible) const
 {
-    if (TWMain *main = MainWindow())
-        main->ErrorBoxVisible = visible;
+    if (TProgramServices *main = ProgramServices())
+        main->SetErrorBoxVisible(visible);
 }
 
 } // namespace vx

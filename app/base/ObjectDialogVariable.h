@@ -2,7 +2,7 @@
 
 // The variable editor as the windows see it ("DVariable").
 
-#include "app/navigator/ObjectDialog.h"
+#include "app/base/ObjectDialog.h"
 #include "model/Variables.h"
 
 namespace vx {

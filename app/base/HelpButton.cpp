@@ -1,7 +1,7 @@
-#include "app/mainwindow/HelpButton.h"
+#include "app/base/HelpButton.h"
 
-#include "app/mainwindow/MainAction.h"
-#include "app/mainwindow/WMain.h"
+#include "app/base/MainAction.h"
+#include "app/base/ProgramServices.h"
 
 #include <QPushButton>
 
@@ -12,14 +12,14 @@ using namespace Qt::StringLiterals;
 void ConnectHelpButton(QPushButton *button)
 {
     QObject::connect(button, &QPushButton::clicked, button, [] {
-        if (TWMain *main = MainWindow())
+        if (TProgramServices *main = ProgramServices())
             main->Action(u"aHIndex"_s)->trigger();
     });
 }
 
 void UpdateHelpButton(QPushButton *button)
 {
-    TWMain *main = MainWindow();
+    TProgramServices *main = ProgramServices();
     button->setEnabled(main && main->Action(u"aHIndex"_s)->isEnabled());
 }
 

@@ -1,4 +1,4 @@
-#include "app/client/ActionEnabling.h"
+#include "app/base/ActionEnabling.h"
 
 #include "model/MySQLFieldType.h"
 

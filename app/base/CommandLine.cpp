@@ -1,4 +1,4 @@
-#include "app/mainwindow/CommandLine.h"
+#include "app/base/CommandLine.h"
 
 #include "settings/Sessions.h"
 #include "settings/URI.h"

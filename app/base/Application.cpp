@@ -1,4 +1,4 @@
-#include "app/mainwindow/Application.h"
+#include "app/base/Application.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "app/dialogs/FindDialog.h"
+#include "app/base/FindDialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

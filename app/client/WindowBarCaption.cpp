@@ -1,4 +1,4 @@
-#include "app/mainwindow/WindowBarCaption.h"
+#include "app/client/WindowBarCaption.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // The table editor as the windows see it ("DTable"): one table through the working copy, or
 // the common options of several tables named in TableNames.
 
-#include "app/navigator/ObjectDialog.h"
+#include "app/base/ObjectDialog.h"
 #include "model/TextHelpers.h"
 
 #include <QStringList>

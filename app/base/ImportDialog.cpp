@@ -1,6 +1,6 @@
-#include "app/launchers/ImportDialog.h"
+#include "app/base/ImportDialog.h"
 
-#include "app/mainwindow/DialogRegistry.h"
+#include "app/base/DialogRegistry.h"
 
 #include <QDialog>
 

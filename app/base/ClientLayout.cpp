@@ -1,6 +1,6 @@
-#include "app/client/ClientLayout.h"
+#include "app/base/ClientLayout.h"
 
-#include "app/navigator/ObjectKinds.h"
+#include "app/base/ObjectKinds.h"
 #include "model/Databases.h"
 #include "model/Processes.h"
 #include "model/Stati.h"

@@ -1,4 +1,4 @@
-#include "app/mainwindow/MacroMenus.h"
+#include "app/editor/MacroMenus.h"
 
 #include "settings/PrivateFolder.h"
 #include "settings/forms/UIFunctions.h"

@@ -1,6 +1,6 @@
-#include "app/launchers/ExportDialog.h"
+#include "app/base/ExportDialog.h"
 
-#include "app/mainwindow/DialogRegistry.h"
+#include "app/base/DialogRegistry.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "app/launchers/SearchDialog.h"
+#include "app/base/SearchDialog.h"
 
-#include "app/mainwindow/DialogRegistry.h"
+#include "app/base/DialogRegistry.h"
 
 #include <QDialog>
 

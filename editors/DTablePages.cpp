@@ -1,0 +1,338 @@
+#include "editors/DTable.h"
+
+// The table editor's pages as they show the working copy: the figures of the information and
+// extras pages and the lists of fields, indices, foreign keys, triggers and partitions.
+
+#include "editors/DPartition.h"
+#include "editors/ListPage.h"
+#include "editors/OptionalIntEdit.h"
+#include "editors/TableDialogRules.h"
+#include "model/Database.h"
+#include "model/Index.h"
+#include "model/IndexColumn.h"
+#include "model/IndexColumns.h"
+#include "model/Tables.h"
+#include "model/Trigger.h"
+#include "model/Triggers.h"
+#include "settings/forms/UIFunctions.h"
+#include "settings/Preferences.h"
+#include "settings/forms/ImageList.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLocale>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+namespace vx {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Image numbers of the shared small images, which also tell a row's kind.
+constexpr int FieldImage = 27, KeyImage = 26, ForeignKeyImage = 28, TriggerImage = 78, PartitionImage = 25;
+
+QTreeWidgetItem *Row(QTreeWidget *list, int image, const QStringList &texts)
+{
+    auto *item = new QTreeWidgetItem(list, texts);
+    item->setIcon(0, SmallImages().Icon(image));
+    item->setData(0, Qt::UserRole, image);
+    return item;
+}
+
+QString ForeignKeyActionText(TCForeignKeyAction action, bool onDelete)
+{
+    const QString on = onDelete ? u" on delete"_s : u" on update"_s;
+    switch (action) {
+    case faCascade: return u"cascade"_s + on;
+    case faSetNull: return u"set null"_s + on;
+    case faSetDefault: return u"set default"_s + on;
+    case faNoAction: return u"no action"_s + on;
+    case faRestrict: break;
+    }
+    return {};
+}
+
+QString ForeignKeyExtras(const TCForeignKey &key)
+{
+    QStringList texts;
+    for (const QString &text : {ForeignKeyActionText(key.OnDelete, true), ForeignKeyActionText(key.OnUpdate, false)})
+        if (!text.isEmpty())
+            texts.append(text);
+    return texts.join(u", "_s);
+}
+
+QString SizeText(qint64 kib) { return QLocale::system().toString(kib) + u" KB"_s; }
+QString TimeText(const QDateTime &time)
+{
+    return time.isValid() ? QLocale::system().toString(time, QLocale::ShortFormat) : u"???"_s;
+}
+
+} // namespace
+
+
+void TDTable::ShowInformations()
+{
+    const auto unknown = {FCreated, FUpdated, FIndexSize, FDataSize, FRecordCount};
+    for (QLabel *label : unknown)
+        label->setText(u"???"_s);
+    if (!Database)
+        return;
+    if (Several()) {
+        QDateTime created, updated;
+        bool createdKnown = true;
+        qint64 index = 0, data = 0;
+        const bool count = recordCount_ < 0;
+        if (count)
+            recordCount_ = 0;
+        for (const QString &name : TableNames) {
+            TCBaseTable *table = Database->BaseTableByName(name);
+            if (!table)
+                continue;
+            createdKnown = createdKnown && table->Created.isValid();
+            if (table->Created.isValid() && (!created.isValid() || table->Created < created))
+                created = table->Created;
+            if (table->Updated.isValid() && (!updated.isValid() || table->Updated > updated))
+                updated = table->Updated;
+            index += table->IndexSize;
+            data += table->DataSize;
+            if (count)
+                recordCount_ += qMax<qint64>(0, table->CountRecords());
+        }
+        FCreated->setText(createdKnown ? TimeText(created) : u"???"_s);
+        FUpdated->setText(TimeText(updated));
+        FIndexSize->setText(SizeText(index));
+        FDataSize->setText(SizeText(data));
+    } else if (NewObject) {
+        FCreated->setText(TimeText(NewObject->Created));
+        FUpdated->setText(TimeText(NewObject->Updated));
+        FIndexSize->setText(SizeText(NewObject->IndexSize));
+        FDataSize->setText(SizeText(NewObject->DataSize));
+        if (recordCount_ < 0)
+            if (TCBaseTable *stored = Database->BaseTableByName(NewObject->Name))
+                recordCount_ = stored->CountRecords();
+    }
+    if (recordCount_ >= 0)
+        FRecordCount->setText(QLocale::system().toString(recordCount_));
+}
+
+void TDTable::ShowExtras()
+{
+    FUnusedSize->setText(u"???"_s);
+    FChecked->setText(u"???"_s);
+    if (!Database)
+        return;
+    if (Several()) {
+        qint64 unused = 0;
+        QDateTime checked;
+        bool checkedKnown = true;
+        for (const QString &name : TableNames)
+            if (TCBaseTable *table = Database->BaseTableByName(name)) {
+                unused += table->DataFree;
+                checkedKnown = checkedKnown && table->Checked.isValid();
+                if (table->Checked.isValid() && (!checked.isValid() || table->Checked < checked))
+                    checked = table->Checked;
+            }
+        FUnusedSize->setText(SizeText(unused));
+        FChecked->setText(checkedKnown ? TimeText(checked) : u"???"_s);
+    } else if (NewObject) {
+        FUnusedSize->setText(SizeText(NewObject->DataFree));
+        FChecked->setText(TimeText(NewObject->Checked));
+    }
+}
+
+void TDTable::RefreshFields()
+{
+    const QString selected = TSFields->SelectedCaption();
+    FFields->clear();
+    FIndices->clear();
+    if (!NewObject)
+        return;
+    const QSignalBlocker blocker(FFields);
+    TPPreferences &p = Preferences();
+    const TCFields &fields = *NewObject->GetFields();
+    for (int i = 0; i < fields.GetCount(); ++i) {
+        const TCField *field = fields.GetField(i);
+        QString defaultText;
+        if (!field->AutoIncrement && !field->Default.isEmpty())
+            defaultText = field->Default.compare(u"NULL"_s, Qt::CaseInsensitive) != 0
+                              ? field->UnescapeValue(field->Default)
+                              : u'<' + p.LoadStr(71) + u'>';
+        Row(FFields, FieldImage,
+            {field->Name, field->DBTypeStr(), p.LoadStr(field->NullAllowed ? 74 : 75), defaultText,
+             field->AutoIncrement ? u"auto_increment"_s : QString()});
+    }
+    TSFields->SelectCaption(selected);
+    TSFields->UpdateActions();
+}
+
+void TDTable::RefreshIndices()
+{
+    const QString selected = TSIndices->SelectedCaption();
+    FIndices->clear();
+    if (!NewObject)
+        return;
+    const QSignalBlocker blocker(FIndices);
+    const TCIndices &indices = *NewObject->Indices;
+    for (int i = 0; i < indices.GetCount(); ++i) {
+        const TCIndex *key = indices.GetIndex(i);
+        QStringList columns;
+        for (int c = 0; c < key->Columns->GetCount(); ++c)
+            columns.append(key->Columns->GetColumn(c)->FieldName());
+        Row(FIndices, KeyImage,
+            {key->GetCaption(), columns.join(u','),
+             key->Unique ? u"unique"_s : key->Fulltext ? u"fulltext"_s : QString()});
+    }
+    TSIndices->SelectCaption(selected);
+    TSIndices->UpdateActions();
+}
+
+void TDTable::RefreshForeignKeys()
+{
+    const QString selected = TSForeignKeys->SelectedCaption();
+    FForeignKeys->clear();
+    if (!NewObject)
+        return;
+    const QSignalBlocker blocker(FForeignKeys);
+    TCForeignKeys &keys = *NewObject->GetForeignKeys();
+    for (int i = 0; i < keys.GetCount(); ++i) {
+        const TCForeignKey *key = keys.GetForeignKey(i);
+        Row(FForeignKeys, ForeignKeyImage, {key->Name, key->GetCaption(), ForeignKeyExtras(*key)});
+    }
+    TSForeignKeys->SelectCaption(selected);
+    TSForeignKeys->UpdateActions();
+}
+
+void TDTable::RefreshTriggers()
+{
+    FTriggers->clear();
+    if (!Database || !Database->Triggers || !NewObject)
+        return;
+    TCTriggers &triggers = *Database->Triggers;
+    for (int i = 0; i < triggers.Count(); ++i) {
+        const TCTrigger *trigger = triggers.GetTrigger(i);
+        if (trigger->TableName != NewObject->Name)
+            continue;
+        const QString event = trigger->Event == teInsert ? u"insert"_s : trigger->Event == teUpdate ? u"update"_s : u"delete"_s;
+        Row(FTriggers, TriggerImage, {trigger->Name, (trigger->Timing == tmBefore ? u"before "_s : u"after "_s) + event});
+    }
+}
+
+void TDTable::RefreshReferenced()
+{
+    FReferenced->clear();
+    if (!Database || !Database->Tables || !NewObject || IsNew)
+        return;
+    // The definitions of every table: when they cannot be read, the page stays empty.
+    if (!Database->Tables->ReadSources(nullptr))
+        return;
+    const QString own = NewObject->Name;
+    TCTables &tables = *Database->Tables;
+    for (int t = 0; t < tables.GetCount(); ++t) {
+        auto *other = dynamic_cast<TCBaseTable *>(tables.GetTable(t));
+        if (!other || other->Name == own)
+            continue;
+        TCForeignKeys &keys = *other->GetForeignKeys();
+        for (int k = 0; k < keys.GetCount(); ++k) {
+            const TCForeignKey *key = keys.GetForeignKey(k);
+            const bool here = key->ParentTableName == own
+                              && (key->ParentDatabaseName.isEmpty() || key->ParentDatabaseName == Database->Name);
+            if (!here)
+                continue;
+            const bool several = key->FieldNames.size() > 1;
+            const auto names = [several](const QStringList &list) {
+                const QString joined = list.join(u", "_s);
+                return several ? u'(' + joined + u')' : joined;
+            };
+            Row(FReferenced, ForeignKeyImage,
+                {other->Name + u'.' + key->Name,
+                 other->Name + u'.' + names(key->FieldNames) + u" -> "_s + names(key->ParentFieldNames),
+                 ForeignKeyExtras(*key)});
+        }
+    }
+}
+
+void TDTable::RefreshPartitions()
+{
+    FPartitions->clear();
+    TCPartitions *partitions = NewObject ? NewObject->Partitions.get() : nullptr;
+    if (!partitions)
+        return;
+    partitionsShown_ = true;
+    {
+        TQuiet quiet(*this);
+        FPartitionType->setCurrentIndex(FPartitionType->findData(int(partitions->PartitionType)));
+        PartitionTypeChosen();
+        FLinear->setChecked(partitions->Linear);
+        FPartitionExpr->setText(partitions->Expression);
+        FPartitionCount->setValue(qMax(1, partitions->GetCount()));
+        const QSignalBlocker blocker(FPartitions);
+        for (int i = 0; i < partitions->PartitionObjectCount(); ++i) {
+            const TCPartition *partition = partitions->GetPartition(i);
+            Row(FPartitions, PartitionImage,
+                {partition->Name, partition->ValuesExpr,
+                 partition->MinRows >= 0 ? QString::number(partition->MinRows) : QString(),
+                 partition->MaxRows >= 0 ? QString::number(partition->MaxRows) : QString(), partition->Comment});
+        }
+    }
+    PartitionListChanged();
+    PartitionsList->UpdateActions();
+}
+
+void TDTable::PartitionTypeChosen()
+{
+    const auto type = TCPartitionType(FPartitionType->currentData().toInt());
+    const bool hashOrKey = type == ptHash || type == ptKey;
+    FLinear->setEnabled(hashOrKey);
+    if (!Loading()) {
+        // A new kind of partitioning starts from nothing.
+        FPartitionExpr->clear();
+        FPartitions->clear();
+    }
+    // HASH and KEY partitions are counted, never defined one by one.
+    PartitionsList->setEnabled(!hashOrKey);
+    FLPartitions->setEnabled(!hashOrKey);
+    PartitionListChanged();
+}
+
+void TDTable::PartitionListChanged()
+{
+    const int rows = FPartitions->topLevelItemCount();
+    if (rows) {
+        TQuiet quiet(*this);
+        FPartitionCount->setValue(rows);
+    }
+    // Defined partitions fix the kind, the expression and the count; a partitioning kept as
+    // text is not edited at all.
+    const bool raw = NewObject && NewObject->Partitions && !NewObject->Partitions->Raw.isEmpty();
+    for (QWidget *control : std::initializer_list<QWidget *>{FLPartitionType, FPartitionType, FLPartitionExpr,
+                                                             FPartitionExpr, FLPartitionCount, FPartitionCount})
+        control->setEnabled(!rows && !raw);
+    if (raw) {
+        FLinear->setEnabled(false);
+        PartitionsList->setEnabled(false);
+    }
+}
+
+QString TDTable::SourceText()
+{
+    if (!Database)
+        return {};
+    if (Several()) {
+        QStringList texts;
+        for (const QString &name : TableNames)
+            if (TCBaseTable *table = Database->BaseTableByName(name))
+                texts.append(table->GetSourceText() + u'\n');
+        return texts.join(u'\n');
+    }
+    if (!NewObject)
+        return {};
+    TCBaseTable *stored = Database->BaseTableByName(NewObject->Name);
+    const QString text = stored ? stored->GetSourceText() : NewObject->GetSourceText();
+    return text.isEmpty() ? QString() : text + u'\n';
+}
+
+} // namespace vx
