@@ -105,6 +105,33 @@ protected:
         return side_.Value(u"SELECT HEX(%1) FROM `%2`.t WHERE id = %3"_s.arg(column, db_).arg(id));
     }
 
+    void TearDown() override
+    {
+        if (auto *save = dynamic_cast<TDExport *>(ExportDialog()))
+            save->OnSaveDialog = nullptr;
+        if (auto *load = dynamic_cast<TDImport *>(ImportDialog()))
+            load->OnOpenDialog = nullptr;
+        ClientFixture::TearDown();
+    }
+
+    // The file dialogs of copy to and paste from a file answer chosen_ (empty: cancelled).
+    bool AnswerFileDialogs()
+    {
+        auto *save = dynamic_cast<TDExport *>(ExportDialog());
+        auto *load = dynamic_cast<TDImport *>(ImportDialog());
+        if (!save || !load)
+            return false;
+        save->OnSaveDialog = [this](TSaveDialog_Ext &dialog) {
+            dialog.FileName = chosen_;
+            return !chosen_.isEmpty();
+        };
+        load->OnOpenDialog = [this](TOpenDialog_Ext &dialog) {
+            dialog.FileName = chosen_;
+            return !chosen_.isEmpty();
+        };
+        return true;
+    }
+
     TWClient *Browse()
     {
         TSSession *session = AddSession(u"Blobs"_s);
@@ -155,6 +182,7 @@ protected:
     test::TestDatabase database_;
     QString db_;
     TWClient *client_ = nullptr;
+    QString chosen_;
     TDBMySQLGrid *grid_ = nullptr;
     TBlobPane *pane_ = nullptr;
 };
@@ -293,24 +321,10 @@ TEST_F(BlobPaneTest, TheTextMenuTheRunKeyAndInsWorkInTheTextEditor)
 {
     Insert(1, QByteArray::fromHex("0011"), u"hello world"_s);
     ASSERT_NE(Browse(), nullptr);
-    auto *save = dynamic_cast<TDExport *>(ExportDialog());
-    auto *load = dynamic_cast<TDImport *>(ImportDialog());
-    ASSERT_TRUE(save && load);
     QTemporaryDir dir;
-    QString chosen;
-    save->OnSaveDialog = [&](TSaveDialog_Ext &dialog) {
-        dialog.FileName = chosen;
-        return !chosen.isEmpty();
-    };
-    load->OnOpenDialog = [&](TOpenDialog_Ext &dialog) {
-        dialog.FileName = chosen;
-        return !chosen.isEmpty();
-    };
-    QStringList boxes;
-    test::MsgBoxHookGuard hook([&](const QString &text, const QString &, int) {
-        boxes.append(text);
-        return int(IDOK);
-    });
+    QString &chosen = chosen_;
+    ASSERT_TRUE(AnswerFileDialogs());
+    test::Boxes boxes;
     QPlainTextEdit *text = pane_->TextEditor();
     const auto openText = [&] {
         Click(0, 2);
@@ -403,7 +417,7 @@ TEST_F(BlobPaneTest, TheTextMenuTheRunKeyAndInsWorkInTheTextEditor)
     QTest::keyClick(text, Qt::Key_F9);
     QTest::qWait(10);
     EXPECT_EQ(Stored(u"x"_s, 1), QString::fromLatin1(QByteArray("Jello there!").toHex().toUpper()));
-    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
 // The text menu's Cut, Copy, Paste and Delete work on the text's selection, and show only
@@ -547,24 +561,10 @@ TEST_F(BlobPaneTest, CellFilesGoThroughTheWizardsAndAnOversizedFileIsRefused)
     Insert(1, bytes, u"h\u00E9llo"_s);
     Insert(2, QByteArray());
     ASSERT_TRUE(Browse());
-    auto *save = dynamic_cast<TDExport *>(ExportDialog());
-    auto *load = dynamic_cast<TDImport *>(ImportDialog());
-    ASSERT_TRUE(save && load);
     QTemporaryDir dir;
-    QString chosen;
-    save->OnSaveDialog = [&](TSaveDialog_Ext &dialog) {
-        dialog.FileName = chosen;
-        return !chosen.isEmpty();
-    };
-    load->OnOpenDialog = [&](TOpenDialog_Ext &dialog) {
-        dialog.FileName = chosen;
-        return !chosen.isEmpty();
-    };
-    QStringList boxes;
-    test::MsgBoxHookGuard hook([&](const QString &text, const QString &, int) {
-        boxes.append(text);
-        return int(IDOK);
-    });
+    QString &chosen = chosen_;
+    ASSERT_TRUE(AnswerFileDialogs());
+    test::Boxes boxes;
     const auto read = [](const QString &path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -615,11 +615,9 @@ TEST_F(BlobPaneTest, CellFilesGoThroughTheWizardsAndAnOversizedFileIsRefused)
     Click(1, 1);
     paste->trigger();
     PostByMoving(0);
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes.first().contains(u"max_allowed_packet"_s)) << boxes.first().toStdString();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts.first().contains(u"max_allowed_packet"_s)) << boxes.texts.first().toStdString();
     EXPECT_EQ(Stored(u"b"_s, 2), u"010200"_s);
-    save->OnSaveDialog = nullptr;
-    load->OnOpenDialog = nullptr;
 }
 
 } // namespace

@@ -248,11 +248,7 @@ TEST_F(ServerDialogTest, TheVariablesPageShowsTheValuesTheServerHoldsAfterAChang
     } restore{side, before, sortLength};
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    QStringList boxes;
-    test::MsgBoxHookGuard hook{[&](const QString &text, const QString &, int) {
-        boxes.append(text);
-        return IDOK;
-    }};
+    test::Boxes boxes;
     const auto edit = [&](TDServer *d, const QString &name, const QString &value, QCheckBox *TDVariable::*scope) {
         Select(d->FVariables, name);
         EXPECT_EQ(test::PlayDialogs<TDVariable>([&] { QTest::keyClick(d->FVariables, Qt::Key_Return); },
@@ -298,7 +294,7 @@ TEST_F(ServerDialogTest, TheVariablesPageShowsTheValuesTheServerHoldsAfterAChang
                              return Press::Cancel;
                          }),
               1);
-    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 }
 
 TEST_F(ServerDialogTest, ATextVariableTakesItsValueAsTyped)

@@ -3,10 +3,13 @@
 // Drives modal dialogs from inside their own event loop, for the widget tests.
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -55,6 +58,26 @@ inline void ChooseAndAccept(QFileDialog *box, const QString &path)
         }
     });
     timer->start();
+}
+
+// Replaces the text of the editable combo box named box inside parent by typing.
+inline void TypeIntoBox(QWidget *parent, const char *box, const QString &text)
+{
+    QLineEdit *edit = parent->findChild<QComboBox *>(QString::fromLatin1(box))->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+// Checks or unchecks the check box named box inside parent with Space, as a user does.
+inline void CheckBySpace(QWidget *parent, const char *box, bool checked)
+{
+    auto *check = parent->findChild<QCheckBox *>(QString::fromLatin1(box));
+    if (check->isChecked() == checked)
+        return;
+    check->setFocus();
+    QTest::keyClick(check, Qt::Key_Space);
 }
 
 } // namespace vx::test

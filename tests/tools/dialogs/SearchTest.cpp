@@ -18,6 +18,7 @@
 #include "settings/Session.h"
 #include "settings/URI.h"
 #include "tests/app/ClientFixture.h"
+#include "tests/support/DialogDriver.h"
 #include "tests/tools/dialogs/LimitedAccount.h"
 
 #include <QCheckBox>
@@ -87,24 +88,8 @@ protected:
     {
         return wizard->findChild<QPushButton *>(QString::fromLatin1(name));
     }
-    // Replaces the combo box's text by typing.
-    static void Type(QWidget *wizard, const char *box, const QString &text)
-    {
-        QLineEdit *edit = wizard->findChild<QComboBox *>(QString::fromLatin1(box))->lineEdit();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, text);
-    }
-    // Checks or unchecks the box with Space, as a user does.
-    static void SetChecked(QWidget *wizard, const char *box, bool checked)
-    {
-        auto *check = wizard->findChild<QCheckBox *>(QString::fromLatin1(box));
-        if (check->isChecked() == checked)
-            return;
-        check->setFocus();
-        QTest::keyClick(check, Qt::Key_Space);
-    }
+    static void Type(QWidget *wizard, const char *box, const QString &text) { test::TypeIntoBox(wizard, box, text); }
+    static void SetChecked(QWidget *wizard, const char *box, bool checked) { test::CheckBySpace(wizard, box, checked); }
     static QStringList Rows(QWidget *wizard)
     {
         QStringList rows;

@@ -14,6 +14,7 @@
 #include "settings/Preferences.h"
 #include "settings/forms/Dialogs_Ext.h"
 #include "tests/app/ClientFixture.h"
+#include "tests/support/DialogDriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,22 +44,8 @@ protected:
         ASSERT_TRUE(button && button->isEnabled()) << name;
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    static void Type(QWidget *wizard, const char *box, const QString &text)
-    {
-        QLineEdit *edit = wizard->findChild<QComboBox *>(QString::fromLatin1(box))->lineEdit();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, text);
-    }
-    static void SetChecked(QWidget *wizard, const char *box, bool checked)
-    {
-        auto *check = wizard->findChild<QCheckBox *>(QString::fromLatin1(box));
-        if (check->isChecked() == checked)
-            return;
-        check->setFocus();
-        QTest::keyClick(check, Qt::Key_Space);
-    }
+    static void Type(QWidget *wizard, const char *box, const QString &text) { test::TypeIntoBox(wizard, box, text); }
+    static void SetChecked(QWidget *wizard, const char *box, bool checked) { test::CheckBySpace(wizard, box, checked); }
     static void ClickNode(TSessionTree &tree, const QModelIndex &node, Qt::KeyboardModifiers modifiers = {})
     {
         tree.scrollTo(node);
