@@ -47,14 +47,13 @@ protected:
         side_.Query(u"INSERT INTO `%1`.u VALUES (1, 'one'), (2, 'two'), (3, 'three')"_s.arg(db_));
     }
 
-    TWClient *OpenClient()
+    TWClient *OpenClient() { return OpenActive(AddSession(u"State"_s)); }
+    // The table in the data browser, reached by F7 as a user does; its grid.
+    TDBMySQLGrid *Browse(TWClient *client, const QString &table, int nodeKind = kind::Table)
     {
-        TWClient *client = Open(AddSession(u"State"_s));
-        if (client) {
-            QApplication::setActiveWindow(main_.get());
-            Activate(client);
-        }
-        return client;
+        ChooseTable(client, table, nodeKind);
+        Press(Qt::Key_F7);
+        return client->DataBrowser()->Grid();
     }
     QWidget *Focused() const
     {
@@ -136,9 +135,7 @@ TEST_F(BrowserStateTest, AnOffsetBelongsToTheTableItWasAppliedTo)
     test::Boxes boxes;
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    ChooseTable(client, u"t"_s);
-    Press(Qt::Key_F7);
-    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
+    TDBMySQLGrid *grid = Browse(client, u"t"_s);
     ASSERT_TRUE(grid->isVisible());
     auto *limited = Child<QCheckBox>(client, u"FLimitEnabled"_s);
     if (!limited->isChecked())
@@ -179,9 +176,7 @@ TEST_F(BrowserStateTest, ATitleClickSortsWithoutACellClickedBefore)
     test::Boxes boxes;
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    ChooseTable(client, u"t"_s);
-    Press(Qt::Key_F7);
-    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
+    TDBMySQLGrid *grid = Browse(client, u"t"_s);
     ASSERT_TRUE(grid->isVisible());
     auto *rows = qobject_cast<TMySQLTable *>(grid->DataSet());
     ASSERT_NE(rows, nullptr);
@@ -225,9 +220,7 @@ TEST_F(BrowserStateTest, APostedRowShowsWhatTheServerStored)
     test::Boxes boxes;
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    ChooseTable(client, u"filled"_s);
-    Press(Qt::Key_F7);
-    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
+    TDBMySQLGrid *grid = Browse(client, u"filled"_s);
     ASSERT_TRUE(grid->isVisible());
     TMySQLDataSet *dataSet = grid->DataSet();
     ASSERT_NE(dataSet, nullptr);
@@ -280,9 +273,7 @@ TEST_F(BrowserStateTest, TheCountFollowsInsertsDeletesAndFilters)
     test::Boxes boxes(IDYES);
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    ChooseTable(client, u"m"_s);
-    Press(Qt::Key_F7);
-    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
+    TDBMySQLGrid *grid = Browse(client, u"m"_s);
     ApplyLimit(client, u"50"_s);
     ClickCell(grid, 0, 0);
     ASSERT_TRUE(grid->hasFocus());
@@ -333,9 +324,7 @@ TEST_F(BrowserStateTest, F5OnAViewShowsItsRowsAgain)
     test::Boxes boxes;
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    ChooseTable(client, u"w"_s, kind::View);
-    Press(Qt::Key_F7);
-    TDBMySQLGrid *grid = client->DataBrowser()->Grid();
+    TDBMySQLGrid *grid = Browse(client, u"w"_s, kind::View);
     ApplyLimit(client, u"50"_s);
     ASSERT_TRUE(grid->isVisible());
     ClickCell(grid, 0, 0);

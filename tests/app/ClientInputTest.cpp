@@ -57,15 +57,7 @@ protected:
         side_.Query(u"INSERT INTO `%1`.t VALUES "_s.arg(db_) + rows.join(u','));
     }
 
-    TWClient *OpenClient(TSSession *session = nullptr)
-    {
-        TWClient *client = Open(session ? session : AddSession(u"Input"_s));
-        if (client) {
-            QApplication::setActiveWindow(main_.get());
-            Activate(client);
-        }
-        return client;
-    }
+    TWClient *OpenClient(TSSession *session = nullptr) { return OpenActive(session ? session : AddSession(u"Input"_s)); }
 
     // Where the keyboard is: the focused widget, else the main window.
     QWidget *Focused() const

@@ -128,12 +128,7 @@ protected:
     {
         test::SideConnection side;
         side.Query(u"CREATE TABLE IF NOT EXISTS `%1`.t (id INT)"_s.arg(database_.Name()));
-        TWClient *client = Open(AddSession(sessionName));
-        if (client) {
-            QApplication::setActiveWindow(main_.get());
-            Activate(client);
-        }
-        return client;
+        return OpenActive(AddSession(sessionName));
     }
 
     QString TableCount(test::SideConnection &side, const QString &table) const

@@ -91,11 +91,7 @@ TEST_F(ServerDialogTest, ASideSessionIsShownAndKilledFromTheListButNotTheDialogs
     }));
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    QStringList questions;
-    test::MsgBoxHookGuard hook{[&](const QString &text, const QString &, int) {
-        questions.append(text);
-        return IDYES;
-    }};
+    test::Boxes questions(IDYES);
     const QString own = QString::number(client->Connection()->ThreadId);
     EXPECT_EQ(OpenServer(client,
                          [&](TDServer *d) {
@@ -103,7 +99,7 @@ TEST_F(ServerDialogTest, ASideSessionIsShownAndKilledFromTheListButNotTheDialogs
                              Select(d->FProcesses, own);
                              EXPECT_FALSE(d->miDelete->isEnabled());
                              QTest::keyClick(d->FProcesses, Qt::Key_Delete);
-                             EXPECT_TRUE(questions.isEmpty());
+                             EXPECT_TRUE(questions.texts.isEmpty());
                              Select(d->FProcesses, id);
                              // Its properties: the statement it runs.
                              EXPECT_EQ(test::PlayDialogs<TDStatement>(
@@ -116,7 +112,7 @@ TEST_F(ServerDialogTest, ASideSessionIsShownAndKilledFromTheListButNotTheDialogs
                                        1);
                              EXPECT_TRUE(d->miDelete->isEnabled());
                              QTest::keyClick(d->FProcesses, Qt::Key_Delete);
-                             EXPECT_EQ(questions.size(), 1);
+                             EXPECT_EQ(questions.texts.size(), 1);
                              EXPECT_NE(Row(d->FProcesses, own), nullptr);
                              EXPECT_EQ(d->FBCancel->text(), main_->Preferences().LoadStr(231));
                              return Press::Cancel;
@@ -140,11 +136,7 @@ TEST_F(ServerDialogTest, AccountsAreEditedAndDroppedFromTheListButNeverTheSessio
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
     const QString own = test::TestServer().User;
-    QStringList questions;
-    test::MsgBoxHookGuard hook{[&](const QString &text, const QString &, int) {
-        questions.append(text);
-        return IDYES;
-    }};
+    test::Boxes questions(IDYES);
     EXPECT_EQ(OpenServer(client,
                          [&](TDServer *d) {
                              ShowPage(d->PageControl, d->TSUsers);
@@ -153,7 +145,7 @@ TEST_F(ServerDialogTest, AccountsAreEditedAndDroppedFromTheListButNeverTheSessio
                              Select(d->FUsers, own);
                              EXPECT_FALSE(d->miDelete->isEnabled());
                              QTest::keyClick(d->FUsers, Qt::Key_Delete);
-                             EXPECT_TRUE(questions.isEmpty());
+                             EXPECT_TRUE(questions.texts.isEmpty());
                              Select(d->FUsers, other);
                              EXPECT_TRUE(d->miProperties->isEnabled());
                              EXPECT_FALSE(d->miAdd->isEnabled());
@@ -166,7 +158,7 @@ TEST_F(ServerDialogTest, AccountsAreEditedAndDroppedFromTheListButNeverTheSessio
                              EXPECT_NE(d->FBCancel->text(), main_->Preferences().LoadStr(231));
                              Select(d->FUsers, other);
                              QTest::keyClick(d->FUsers, Qt::Key_Delete);
-                             EXPECT_EQ(questions, QStringList{main_->Preferences().LoadStr(428, other)});
+                             EXPECT_EQ(questions.texts, QStringList{main_->Preferences().LoadStr(428, other)});
                              EXPECT_EQ(Row(d->FUsers, other), nullptr);
                              EXPECT_NE(Row(d->FUsers, own), nullptr);
                              EXPECT_EQ(d->FBCancel->text(), main_->Preferences().LoadStr(231));
@@ -194,11 +186,7 @@ TEST_F(ServerDialogTest, VariablesChangeGloballyAndBackToTheirDefault)
     } restore{side, before};
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    QStringList boxes;
-    test::MsgBoxHookGuard hook{[&](const QString &text, const QString &, int) {
-        boxes.append(text);
-        return IDOK;
-    }};
+    test::Boxes boxes;
     const auto edit = [&](TDServer *d, const QString &name, const QString &value, bool global) {
         Select(d->FVariables, name);
         EXPECT_EQ(test::PlayDialogs<TDVariable>(
@@ -229,7 +217,7 @@ TEST_F(ServerDialogTest, VariablesChangeGloballyAndBackToTheirDefault)
                              return Press::Cancel;
                          }),
               1);
-    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
     EXPECT_EQ(side.Value(u"SELECT @@GLOBAL.long_query_time"_s).toDouble(), 2.5);
 }
 
@@ -306,11 +294,7 @@ TEST_F(ServerDialogTest, ATextVariableTakesItsValueAsTyped)
     } restore{side};
     TWClient *client = OpenClient();
     ASSERT_NE(client, nullptr);
-    QStringList boxes;
-    test::MsgBoxHookGuard hook{[&](const QString &text, const QString &, int) {
-        boxes.append(text);
-        return IDOK;
-    }};
+    test::Boxes boxes;
     for (const QString &value : {u" lead and trail "_s, u"007"_s}) {
         SCOPED_TRACE(value.toStdString());
         EXPECT_EQ(OpenServer(client,
@@ -329,8 +313,8 @@ TEST_F(ServerDialogTest, ATextVariableTakesItsValueAsTyped)
                                  return Press::Cancel;
                              }),
                   1);
-        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
-        boxes.clear();
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
+        boxes.texts.clear();
         EXPECT_EQ(side.Value(u"SELECT @@GLOBAL.init_slave"_s), value);
     }
 }

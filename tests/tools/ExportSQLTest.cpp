@@ -62,6 +62,20 @@ protected:
         return text.replace(u"\n"_s, u"\r\n"_s);
     }
 
+    // Loads the dump with our own import into database; the errors it met, the first stops it.
+    QString OwnImport(const QString &fileName, const QString &database)
+    {
+        connection->Databases->Clear();
+        TTImportSQL tool(fileName, *connection, connection->DatabaseByName(database));
+        QString errors;
+        tool.OnError = [&errors](TTools &, const TToolsError &error, const TToolsItem &, TDataAction &success) {
+            errors += error.ErrorMessage;
+            success = daAbort;
+        };
+        tool.Execute();
+        return errors;
+    }
+
     TCDatabase *Database(const QString &name)
     {
         connection->Databases->Clear();
@@ -469,18 +483,7 @@ TEST_F(ExportSQLTest, HostileObjectsReloadExactlyAndRunNothingElse)
         std::function<QString()> load;
     } loaders[] = {
         {"command line client", [&] { return RunClient(fileName); }},
-        {"own import",
-         [&] {
-             connection->Databases->Clear();
-             TTImportSQL tool(fileName, *connection, connection->DatabaseByName(a));
-             QString errors;
-             tool.OnError = [&errors](TTools &, const TToolsError &error, const TToolsItem &, TDataAction &success) {
-                 errors += error.ErrorMessage;
-                 success = daAbort;
-             };
-             tool.Execute();
-             return errors;
-         }},
+        {"own import", [&] { return OwnImport(fileName, a); }},
     };
     for (const auto &loader : loaders) {
         SCOPED_TRACE(loader.name);
@@ -554,18 +557,7 @@ TEST_F(ExportSQLTest, OrderedTriggersReloadInTheirOrder)
         std::function<QString()> load;
     } loaders[] = {
         {"command line client", [&] { return RunClient(fileName); }},
-        {"own import",
-         [&] {
-             connection->Databases->Clear();
-             TTImportSQL tool(fileName, *connection, connection->DatabaseByName(a));
-             QString errors;
-             tool.OnError = [&errors](TTools &, const TToolsError &error, const TToolsItem &, TDataAction &success) {
-                 errors += error.ErrorMessage;
-                 success = daAbort;
-             };
-             tool.Execute();
-             return errors;
-         }},
+        {"own import", [&] { return OwnImport(fileName, a); }},
     };
     for (const auto &loader : loaders) {
         SCOPED_TRACE(loader.name);
@@ -645,18 +637,7 @@ TEST_F(ExportSQLTest, ObjectsOfAnotherQuoteModeReloadExactly)
     } loaders[] = {
         // The client drops comments unless told to keep them.
         {"command line client", [&] { return RunClient(fileName, {u"--comments"_s}); }},
-        {"own import",
-         [&] {
-             connection->Databases->Clear();
-             TTImportSQL tool(fileName, *connection, connection->DatabaseByName(a));
-             QString errors;
-             tool.OnError = [&errors](TTools &, const TToolsError &error, const TToolsItem &, TDataAction &success) {
-                 errors += error.ErrorMessage;
-                 success = daAbort;
-             };
-             tool.Execute();
-             return errors;
-         }},
+        {"own import", [&] { return OwnImport(fileName, a); }},
     };
     for (const auto &loader : loaders) {
         SCOPED_TRACE(loader.name);
