@@ -265,6 +265,43 @@ void RunClient(const Server &server, const QString &program, const QStringList &
         throw std::runtime_error(program.toStdString() + ": " + process.readAllStandardError().toStdString());
 }
 
+ClientSession::ClientSession(const Server &server)
+{
+    Process.setProcessEnvironment(PeerEnvironment(server));
+    Process.setProcessChannelMode(QProcess::SeparateChannels);
+    // Batch output, flushed after each statement.
+    Process.start(QStringLiteral("mariadb"), PeerOptions(server) << QStringLiteral("--batch") << QStringLiteral("--unbuffered"));
+    if (!Process.waitForStarted(60000))
+        throw std::runtime_error("mariadb does not start");
+    Run(QStringLiteral("DO 0;")); // logged in
+}
+
+ClientSession::~ClientSession()
+{
+    Process.closeWriteChannel();
+    if (!Process.waitForFinished(60000))
+        Process.kill();
+}
+
+void ClientSession::Run(const QString &statements)
+{
+    // A marker row after the statements says that the client has printed everything before it.
+    const QByteArray marker = QStringLiteral("vx-done-%1").arg(++Round).toUtf8();
+    Process.write(statements.toUtf8() + "\nSELECT '" + marker + "' AS m;\n");
+    const QByteArray end = "\n" + marker + "\n";
+    QByteArray tail;
+    for (;;) {
+        if (Process.state() != QProcess::Running)
+            throw std::runtime_error("mariadb: " + Process.readAllStandardError().toStdString());
+        Process.waitForReadyRead(1000);
+        tail += Process.readAllStandardOutput();
+        if (tail.contains(end))
+            return;
+        if (tail.size() > end.size())
+            tail.remove(0, tail.size() - end.size());
+    }
+}
+
 void MakeMixedTable(::MYSQL *mysql, const char *database, int rows)
 {
     RunAll(mysql, std::string("CREATE DATABASE IF NOT EXISTS ") + database + " CHARACTER SET utf8mb4");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -57,6 +58,22 @@ QProcessEnvironment PeerEnvironment(const Server &server);
 // when it fails.
 void RunClient(const Server &server, const QString &program, const QStringList &arguments, const QString &input,
                const QString &output);
+
+// The command-line client started once and fed statements through a pipe, as a user types them
+// into a client already logged in: for peers of work that ours does in a session already open.
+class ClientSession {
+public:
+    explicit ClientSession(const Server &server);
+    ~ClientSession();
+    ClientSession(const ClientSession &) = delete;
+    ClientSession &operator=(const ClientSession &) = delete;
+    // Runs the statements and returns once the client has printed all their results.
+    void Run(const QString &statements);
+
+private:
+    QProcess Process;
+    int Round = 0;
+};
 
 // A dump of about targetBytes in UTF-8: comment lines, long INSERTs whose strings hold ";", escaped
 // quotes and comment marks, and now and then a routine whose body holds ";". Wide: with 2-, 3- and

@@ -1,7 +1,8 @@
 // The table designer on a table of 1,000 columns whose definition the window has not read yet:
 // its Properties action until the Fields page is painted, a row chosen and OK pressed with
-// nothing changed (so nothing is sent), against the command-line client running SHOW FULL
-// COLUMNS on the same table into /dev/null. The table is made once (not timed).
+// nothing changed (so nothing is sent), against the command-line client, started and logged in
+// once as our session is, printing SHOW FULL COLUMNS of the same table. The table is made once
+// (not timed).
 
 #include "access/MySQLLibrary.h"
 #include "app/client/WClient.h"
@@ -140,10 +141,10 @@ int main(int argc, char *argv[])
         properties->trigger();
     };
 
-    const QStringList arguments{QStringLiteral("-e"),
-                                QStringLiteral("SHOW FULL COLUMNS FROM `%1`.t").arg(QString::fromUtf8(DatabaseName))};
+    vx::bench::ClientSession peer(server);
+    const QString statement = QStringLiteral("SHOW FULL COLUMNS FROM `%1`.t;").arg(QString::fromUtf8(DatabaseName));
     vx::bench::Compare(
-        "designer", Rounds, ours, [&] { vx::bench::RunClient(server, QStringLiteral("mariadb"), arguments, {}, {}); },
+        "designer", Rounds, ours, [&] { peer.Run(statement); },
         [&] { std::printf("designer rows %d%s\n", rows, okOff ? " (OK was off)" : ""); });
     std::fflush(stdout);
     main.reset();

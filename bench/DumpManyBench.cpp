@@ -22,6 +22,7 @@
 #include <mysql.h>
 
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -132,6 +133,19 @@ int main(int argc, char *argv[])
         std::printf("dumpmany no table locks on either side; objects %d, rows %lld, ours %lld bytes, peer %lld bytes\n", objects,
                     (long long)records, (long long)QFileInfo(ourFile).size(), (long long)QFileInfo(peerFile).size());
     });
+    // What each side asks the server for the same file: one more run each, not timed.
+    MYSQL *counter = vx::bench::PlainConnect(server);
+    const auto statements = [&](const std::function<void()> &side) {
+        const auto questions = [&] { return vx::bench::QueryNumber(counter, "SELECT VARIABLE_VALUE FROM "
+                                                                            "information_schema.GLOBAL_STATUS WHERE "
+                                                                            "VARIABLE_NAME='QUESTIONS'"); };
+        const long long before = questions();
+        side();
+        return questions() - before - 1; // less the counting query itself
+    };
+    const long long oursStatements = statements(ours), peerStatements = statements(peer);
+    mysql_close(counter);
+    std::printf("dumpmany statements sent: ours %lld, peer %lld\n", oursStatements, peerStatements);
     const int expected = Tables + 2 * (Tables / PerView);
     if (objects != expected || records != qint64(Tables) * Rows) {
         std::fprintf(stderr, "dumpmany FAILED: %d objects of %d, %lld rows\n", objects, expected, (long long)records);

@@ -1,6 +1,6 @@
 // The server dialog's Processes page with 1,000 idle sessions on the server: from the click on
-// its tab until the list is painted, against the command-line client printing SHOW FULL
-// PROCESSLIST into /dev/null. The idle sessions are opened once (not timed).
+// its tab until the list is painted, against the command-line client, started and logged in once
+// as our session is, printing SHOW FULL PROCESSLIST. The idle sessions are opened once (not timed).
 
 #include "app/client/WClient.h"
 #include "app/base/MainAction.h"
@@ -83,7 +83,7 @@ int main(int argc, char *argv[])
         if (!dialog || !dialog->isVisible())
             return;
         poll.stop();
-        const QStringList arguments{QStringLiteral("-e"), QStringLiteral("SHOW FULL PROCESSLIST")};
+        vx::bench::ClientSession peer(server);
         vx::bench::Compare(
             "processes", Rounds,
             [&] {
@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
                 dialog->FProcesses->viewport()->repaint();
                 rows = dialog->FProcesses->topLevelItemCount();
             },
-            [&] { vx::bench::RunClient(server, QStringLiteral("mariadb"), arguments, {}, QStringLiteral("/dev/null")); },
+            [&] { peer.Run(QStringLiteral("SHOW FULL PROCESSLIST;")); },
             [&] { std::printf("processes rows %d\n", rows); });
         std::fflush(stdout);
         ran = true;

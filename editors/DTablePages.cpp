@@ -35,11 +35,19 @@ namespace {
 // Image numbers of the shared small images, which also tell a row's kind.
 constexpr int FieldImage = 27, KeyImage = 26, ForeignKeyImage = 28, TriggerImage = 78, PartitionImage = 25;
 
+// A row not yet in a list: filled first, so adding it tells the view once.
+QTreeWidgetItem *DetachedRow(const QIcon &icon, int image, const QStringList &texts)
+{
+    auto *item = new QTreeWidgetItem(texts);
+    item->setIcon(0, icon);
+    item->setData(0, Qt::UserRole, image);
+    return item;
+}
+
 QTreeWidgetItem *Row(QTreeWidget *list, int image, const QStringList &texts)
 {
-    auto *item = new QTreeWidgetItem(list, texts);
-    item->setIcon(0, SmallImages().Icon(image));
-    item->setData(0, Qt::UserRole, image);
+    QTreeWidgetItem *item = DetachedRow(SmallImages().Icon(image), image, texts);
+    list->addTopLevelItem(item);
     return item;
 }
 
@@ -154,17 +162,22 @@ void TDTable::RefreshFields()
     const QSignalBlocker blocker(FFields);
     TPPreferences &p = Preferences();
     const TCFields &fields = *NewObject->GetFields();
+    const QIcon icon = SmallImages().Icon(FieldImage);
+    const QString null = u'<' + p.LoadStr(71) + u'>', yes = p.LoadStr(74), no = p.LoadStr(75);
+    QList<QTreeWidgetItem *> rows;
+    rows.reserve(fields.GetCount());
     for (int i = 0; i < fields.GetCount(); ++i) {
         const TCField *field = fields.GetField(i);
         QString defaultText;
         if (!field->AutoIncrement && !field->Default.isEmpty())
             defaultText = field->Default.compare(u"NULL"_s, Qt::CaseInsensitive) != 0
                               ? field->UnescapeValue(field->Default)
-                              : u'<' + p.LoadStr(71) + u'>';
-        Row(FFields, FieldImage,
-            {field->Name, field->DBTypeStr(), p.LoadStr(field->NullAllowed ? 74 : 75), defaultText,
-             field->AutoIncrement ? u"auto_increment"_s : QString()});
+                              : null;
+        rows.append(DetachedRow(icon, FieldImage,
+                                {field->Name, field->DBTypeStr(), field->NullAllowed ? yes : no, defaultText,
+                                 field->AutoIncrement ? u"auto_increment"_s : QString()}));
     }
+    FFields->addTopLevelItems(rows);
     TSFields->SelectCaption(selected);
     TSFields->UpdateActions();
 }

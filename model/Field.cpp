@@ -105,8 +105,10 @@ void TCField::Assign(const TCField &source)
     if (source.Fields)
         Fields = source.Fields;
     FieldBefore = nullptr;
+    // The source's own link when it is of its list: no search by name.
     if (Fields && source.Fields && source.FieldBefore)
-        FieldBefore = Fields->FieldByName(source.FieldBefore->Name);
+        FieldBefore = source.FieldBefore->Fields == Fields ? source.FieldBefore
+                                                           : Fields->FieldByName(source.FieldBefore->Name);
     Name = source.Name;
     SetCharset(source.charset_);
     Collation = source.Collation;

@@ -38,9 +38,6 @@ int TCFields::IndexOf(const TCField *field) const
 
 TCField *TCFields::AddField(const TCField &field)
 {
-    const bool base = dynamic_cast<const TCBaseTableField *>(&field) != nullptr;
-    if (!base && !dynamic_cast<const TCViewField *>(&field))
-        throw EDatabaseError(QStringLiteral("Invalid class typecast"));
     int position = 0;
     if (field.FieldBefore) {
         if (field.Fields) {
@@ -55,6 +52,16 @@ TCField *TCFields::AddField(const TCField &field)
         }
         position = qBound(0, position, GetCount());
     }
+    TCField *result = Insert(field, position);
+    Relink();
+    return result;
+}
+
+TCField *TCFields::Insert(const TCField &field, int position)
+{
+    const bool base = dynamic_cast<const TCBaseTableField *>(&field) != nullptr;
+    if (!base && !dynamic_cast<const TCViewField *>(&field))
+        throw EDatabaseError(QStringLiteral("Invalid class typecast"));
     std::unique_ptr<TCField, TCFieldDelete> added;
     if (base)
         added.reset(new TCBaseTableField(this));
@@ -65,15 +72,18 @@ TCField *TCFields::AddField(const TCField &field)
     result->Assign(field);
     // A column of this list resolves names here, not in its source's list.
     result->Fields = this;
-    Relink();
     return result;
 }
 
 void TCFields::Assign(const TCFields &source)
 {
     Clear();
+    fields_.reserve(source.fields_.size());
+    // In order, each copy last: linked once at the end, not once per column (a designer copies
+    // a table of a thousand columns).
     for (const auto &field : source.fields_)
-        AddField(*field);
+        Insert(*field, GetCount());
+    Relink();
 }
 
 void TCFields::Clear()

@@ -26,14 +26,22 @@ QString FitWindowBarCaption(const QString &caption, const QFontMetrics &metrics,
         }
         return text + ellipsis;
     }
-    int width = metrics.horizontalAdvance(text);
-    for (;;) {
+    // As many blanks as fit: counted from one blank's width, then checked on the whole text (a
+    // blank beside a letter may take a little more or less), not measured one blank at a time.
+    const int width = metrics.horizontalAdvance(text);
+    const int blank = metrics.horizontalAdvance(u' ');
+    if (blank <= 0 || width >= availableWidth)
+        return text; // a font whose blank has no width would never fill
+    const qsizetype start = text.size();
+    text += QString((availableWidth - width) / blank, u' ');
+    while (text.size() > start && metrics.horizontalAdvance(text) > availableWidth)
+        text.chop(1);
+    for (int now = metrics.horizontalAdvance(text);;) {
         const int next = metrics.horizontalAdvance(text + u' ');
-        // A font whose blank has no width would never stop.
-        if (next > availableWidth || next <= width)
+        if (next > availableWidth || next <= now)
             break;
         text += u' ';
-        width = next;
+        now = next;
     }
     return text;
 }
