@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QUrl>
 
-#include <curl/curl.h>
+#include "access/CurlLibrary.h"
 
 #include <chrono>
 #include <memory>
@@ -18,8 +18,6 @@
 namespace vx {
 
 namespace {
-
-std::once_flag curlInit;
 
 // Whether the context still lives: its destruction or the dropped hold clears the pointer.
 struct ContextGuard {
@@ -82,24 +80,24 @@ std::size_t Write(char *data, std::size_t size, std::size_t count, void *target)
 
 std::optional<QByteArray> Fetch(QUrl url)
 {
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+    const std::unique_ptr<CURL, decltype(&curl::EasyCleanup)> handle(curl::EasyInit(), &curl::EasyCleanup);
     CURL *curl = handle.get();
     if (!curl)
         return std::nullopt;
     QByteArray body;
     // Room for the largest body accepted, so that the write callback never allocates.
     body.reserve(TCIconFetch::MaxIconBytes);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+    curl::EasySetopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    curl::EasySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http");
     // Redirects are followed below, one checked hop at a time.
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Vellomarix");
+    curl::EasySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl::EasySetopt(curl, CURLOPT_USERAGENT, "Vellomarix");
     // No proxy option: libcurl takes the system's proxy from the environment (http_proxy,
     // no_proxy), which is where a Linux desktop keeps it.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(TCIconFetch::MaxIconBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Write);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl::EasySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl::EasySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(TCIconFetch::MaxIconBytes));
+    curl::EasySetopt(curl, CURLOPT_WRITEFUNCTION, &Write);
+    curl::EasySetopt(curl, CURLOPT_WRITEDATA, &body);
 
     // One time limit for the whole fetch, redirects included.
     using Clock = std::chrono::steady_clock;
@@ -109,20 +107,20 @@ std::optional<QByteArray> Fetch(QUrl url)
         if (left <= 0)
             return std::nullopt;
         const QByteArray address = url.toEncoded();
-        curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, left);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, left);
+        curl::EasySetopt(curl, CURLOPT_URL, address.constData());
+        curl::EasySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, left);
+        curl::EasySetopt(curl, CURLOPT_TIMEOUT_MS, left);
         body.resize(0);
-        if (curl_easy_perform(curl) != CURLE_OK)
+        if (curl::EasyPerform(curl) != CURLE_OK)
             return std::nullopt;
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl::EasyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         if (status == 200) {
             body.squeeze();
             return body;
         }
         char *location = nullptr;
-        if (!IsRedirect(status) || curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+        if (!IsRedirect(status) || curl::EasyGetinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
             return std::nullopt;
         const std::optional<QUrl> next = RedirectTarget(url, location);
         if (!next)
@@ -167,7 +165,7 @@ std::shared_ptr<void> TCIconFetch::Start(const QString &host, QObject *context,
     std::optional<QUrl> url = IconUrl(host, port);
     if (!url)
         return {};
-    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    curl::Ready();
 
     Job job;
     job.guard = std::make_shared<ContextGuard>();

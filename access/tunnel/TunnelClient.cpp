@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <curl/curl.h>
+#include "access/CurlLibrary.h"
 
 #include <algorithm>
 #include <mutex>
@@ -20,8 +20,6 @@ constexpr qint64 DefaultMaxReplyBytes = qint64(256) * 1024 * 1024;
 std::atomic<qint64> replyLimit{DefaultMaxReplyBytes};
 
 constexpr long TransferTimeoutSeconds = 28800; // the server's interactive idle limit
-
-std::once_flag curlInit;
 
 std::mutex caFileLock;
 QString caFile;
@@ -57,13 +55,13 @@ QByteArray FormEncode(QByteArrayView value)
 
 TTunnelClient::TTunnelClient()
 {
-    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    curl::Ready();
 }
 
 TTunnelClient::~TTunnelClient()
 {
     if (curl_)
-        curl_easy_cleanup(static_cast<CURL *>(curl_));
+        curl::EasyCleanup(static_cast<CURL *>(curl_));
 }
 
 bool TTunnelClient::SetAddress(const QByteArray &address)
@@ -136,11 +134,12 @@ TResponse TTunnelClient::Post(const QByteArray &formBody)
         return response;
     }
     if (!curl_)
-        curl_ = curl_easy_init();
+        curl_ = curl::EasyInit();
     CURL *curl = static_cast<CURL *>(curl_);
     if (!curl) {
         response.ErrorCode = 2001;
-        response.ErrorText = QStringLiteral("The HTTP session could not be opened");
+        response.ErrorText = curl::LoadError().isEmpty() ? QStringLiteral("The HTTP session could not be opened")
+                                                         : curl::LoadError();
         return response;
     }
     received_.clear();
@@ -148,49 +147,49 @@ TResponse TTunnelClient::Post(const QByteArray &formBody)
     limit_ = MaxReplyBytes();
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_slist *headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
-    headers = curl_slist_append(headers, "Expect:"); // no 100-continue round trip for large bodies
-    curl_easy_setopt(curl, CURLOPT_URL, publicAddress_.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, formBody.constData());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(formBody.size()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Vellomarix");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_slist *headers = curl::SlistAppend(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    headers = curl::SlistAppend(headers, "Expect:"); // no 100-continue round trip for large bodies
+    curl::EasySetopt(curl, CURLOPT_URL, publicAddress_.constData());
+    curl::EasySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl::EasySetopt(curl, CURLOPT_POST, 1L);
+    curl::EasySetopt(curl, CURLOPT_POSTFIELDS, formBody.constData());
+    curl::EasySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(formBody.size()));
+    curl::EasySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl::EasySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl::EasySetopt(curl, CURLOPT_USERAGENT, "Vellomarix");
+    curl::EasySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl::EasySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     // Set every time, and back to the built-in default when cleared: the handle is reused.
     const QByteArray caPath = QFile::encodeName(CertificateAuthorityFile());
     const char *builtInCa = nullptr;
     if (caPath.isEmpty())
-        curl_easy_getinfo(curl, CURLINFO_CAINFO, &builtInCa);
-    curl_easy_setopt(curl, CURLOPT_CAINFO, caPath.isEmpty() ? builtInCa : caPath.constData());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(std::max(connectTimeout_, 0)));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, TransferTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &TTunnelClient::Write);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TTunnelClient::Progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl::EasyGetinfo(curl, CURLINFO_CAINFO, &builtInCa);
+    curl::EasySetopt(curl, CURLOPT_CAINFO, caPath.isEmpty() ? builtInCa : caPath.constData());
+    curl::EasySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl::EasySetopt(curl, CURLOPT_CONNECTTIMEOUT, long(std::max(connectTimeout_, 0)));
+    curl::EasySetopt(curl, CURLOPT_TIMEOUT, TransferTimeoutSeconds);
+    curl::EasySetopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl::EasySetopt(curl, CURLOPT_WRITEFUNCTION, &TTunnelClient::Write);
+    curl::EasySetopt(curl, CURLOPT_WRITEDATA, this);
+    curl::EasySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl::EasySetopt(curl, CURLOPT_XFERINFOFUNCTION, &TTunnelClient::Progress);
+    curl::EasySetopt(curl, CURLOPT_XFERINFODATA, this);
+    curl::EasySetopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     // Set every time: options stay on the handle, and the address may have changed.
     const bool authenticate = !user_.isEmpty() || !password_.isEmpty();
-    curl_easy_setopt(curl, CURLOPT_USERNAME, authenticate ? user_.constData() : nullptr);
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, authenticate ? password_.constData() : nullptr);
-    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+    curl::EasySetopt(curl, CURLOPT_USERNAME, authenticate ? user_.constData() : nullptr);
+    curl::EasySetopt(curl, CURLOPT_PASSWORD, authenticate ? password_.constData() : nullptr);
+    curl::EasySetopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = curl::EasyPerform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(headers);
+    curl::EasyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl::EasySetopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl::EasySetopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl::SlistFreeAll(headers);
     response.HttpStatus = status;
 
-    const QString detail = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+    const QString detail = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl::EasyStrerror(code));
     switch (code) {
     case CURLE_OK:
         break;

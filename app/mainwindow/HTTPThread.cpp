@@ -3,20 +3,13 @@
 #include "access/tunnel/TunnelClient.h"
 #include "settings/Version.h"
 
-#include <curl/curl.h>
+#include "access/CurlLibrary.h"
 
 #include <chrono>
-#include <mutex>
 
 namespace vx {
 
 namespace {
-
-void InitCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Transfer {
     THTTPThread *Thread;
@@ -63,7 +56,7 @@ QByteArray THTTPThread::UserAgent()
 
 void THTTPThread::Start()
 {
-    InitCurl();
+    curl::Ready();
     thread_ = std::thread([this] { Execute(); });
 }
 
@@ -111,7 +104,7 @@ void THTTPThread::Execute()
 
 int THTTPThread::Attempt()
 {
-    CURL *curl = curl_easy_init();
+    CURL *curl = curl::EasyInit();
     if (!curl) {
         failure_ = fiOther;
         return Failed;
@@ -120,31 +113,31 @@ int THTTPThread::Attempt()
     const QByteArray url = url_.toUtf8();
     const QByteArray agent = UserAgent();
     const QByteArray authority = tunnel::CertificateAuthorityFile().toLocal8Bit();
-    curl_slist *headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    curl_slist *headers = curl::SlistAppend(nullptr, "Cache-Control: no-cache");
     // The body ends where the server closes: more bytes than announced are seen, not cut off.
-    headers = curl_slist_append(headers, "Connection: close");
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    headers = curl::SlistAppend(headers, "Connection: close");
+    curl::EasySetopt(curl, CURLOPT_URL, url.constData());
     // https only, redirects too.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl::EasySetopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl::EasySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl::EasySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl::EasySetopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl::EasySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl::EasySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!authority.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, authority.constData());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 120L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 120L);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(cap_));
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 102400L);
+        curl::EasySetopt(curl, CURLOPT_CAINFO, authority.constData());
+    curl::EasySetopt(curl, CURLOPT_USERAGENT, agent.constData());
+    curl::EasySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl::EasySetopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    curl::EasySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl::EasySetopt(curl, CURLOPT_CONNECTTIMEOUT, 120L);
+    curl::EasySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl::EasySetopt(curl, CURLOPT_LOW_SPEED_TIME, 120L);
+    curl::EasySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(cap_));
+    curl::EasySetopt(curl, CURLOPT_BUFFERSIZE, 102400L);
     // The announced length is compared with what came once the server closed.
-    curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
-    curl_easy_setopt(
+    curl::EasySetopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    curl::EasySetopt(
         curl, CURLOPT_HEADERFUNCTION, +[](char *data, size_t size, size_t count, void *user) -> size_t {
             auto *t = static_cast<Transfer *>(user);
             const size_t bytes = size * count;
@@ -159,8 +152,8 @@ int THTTPThread::Attempt()
             }
             return bytes;
         });
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(
+    curl::EasySetopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl::EasySetopt(
         curl, CURLOPT_WRITEFUNCTION, +[](char *data, size_t size, size_t count, void *user) -> size_t {
             auto *t = static_cast<Transfer *>(user);
             const size_t bytes = size * count;
@@ -175,22 +168,22 @@ int THTTPThread::Attempt()
             *t->Received += qint64(bytes);
             return bytes;
         });
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(
+    curl::EasySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl::EasySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl::EasySetopt(
         curl, CURLOPT_XFERINFOFUNCTION, +[](void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
             auto *t = static_cast<Transfer *>(user);
             // Non-zero ends the transfer, a blocked read too.
             return t->Thread->Aborted() ? 1 : 0;
         });
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl::EasySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = curl::EasyPerform(curl);
     long status = 0;
     if (code == CURLE_OK)
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+        curl::EasyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl::SlistFreeAll(headers);
+    curl::EasyCleanup(curl);
     if (aborted_) {
         failure_ = fiOther;
         return Failed;
