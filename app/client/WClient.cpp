@@ -13,8 +13,6 @@
 #include "app/grid/BlobPane.h"
 #include "app/grid/DBMySQLGrid.h"
 #include "app/base/ExportDialog.h"
-#include "app/launchers/ExportLauncher.h"
-#include "app/launchers/ImportLauncher.h"
 #include "app/client/ClientWindowEntry.h"
 #include "app/base/MainAction.h"
 #include "app/base/ProgramServices.h"
@@ -101,8 +99,9 @@ void SetSplitterSize(QSplitter *splitter, int index, int size)
 
 } // namespace
 
-TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConnection *connection)
-    : TMainForm_Ext(parent), connection_(connection), param_(param), imageIndex_(imageIndex)
+TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConnection *connection,
+                   TClientTools tools)
+    : TMainForm_Ext(parent), connection_(connection), param_(param), tools_(std::move(tools)), imageIndex_(imageIndex)
 {
     setObjectName(u"WClient"_s);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -160,8 +159,15 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
             [this] { return focusWidget(); }, [this] { return GetView(); },
             [this](const QString &name) { return actions_->PopupMenu(name); }, [this] { UpdateStatusBar(); },
             [this](const QString &name) { editor_->InsertIntoEditor(name); },
-            [this] { dataBrowser_->aFExportChartExecute(); }, [this](int type) { LaunchImport(*this, type); },
-            [this](int type) { LaunchExport(*this, type); },
+            [this] { dataBrowser_->aFExportChartExecute(); },
+            [this](int type) {
+                if (tools_.Import)
+                    tools_.Import(*this, type);
+            },
+            [this](int type) {
+                if (tools_.Export)
+                    tools_.Export(*this, type);
+            },
             [this](const QString &database, const QString &table) { addresses_->OpenInNewWindow(database, table); }});
     connect(navigator_.get(), &TNavigatorPane::StatusChanged, this, [this] { UpdateStatusBar(); });
     connect(navigator_.get(), &TNavigatorPane::SelectionChanged, this,
@@ -853,7 +859,10 @@ void TWClient::FocusEnter(QWidget *control)
         objectActions_->FListEnter();
     else if (dataBrowser_->OwnsGridControl(control)) {
         // The grid's rows print through the export wizard.
-        ProgramServices()->Action(u"aFPrint"_s)->OnExecute = [this] { LaunchExport(*this, TExportDialog::etPrint); };
+        ProgramServices()->Action(u"aFPrint"_s)->OnExecute = [this] {
+            if (tools_.Export)
+                tools_.Export(*this, TExportDialog::etPrint);
+        };
         dataBrowser_->FGridEnter();
     }
     else if (dataBrowser_->OwnsBlobControl(control)) {

@@ -14,6 +14,8 @@
 #include "app/navigator/ObjectDialogs.h"
 #include "app/mainwindow/ShortcutNames.h"
 #include "app/base/SearchDialog.h"
+#include "app/launchers/ExportLauncher.h"
+#include "app/launchers/ImportLauncher.h"
 #include "app/launchers/SearchLauncher.h"
 #include "app/base/TableServiceDialog.h"
 #include "app/launchers/TableServiceLauncher.h"
@@ -886,7 +888,8 @@ bool TWMain::OpenSessionWindow(TSSession *session, const QString &param)
     if (!connection)
         return false;
 
-    auto *client = new TWClient(nullptr, chosen->ImageIndex, param, connection);
+    auto *client =
+        new TWClient(nullptr, chosen->ImageIndex, param, connection, TClientTools{LaunchImport, LaunchExport});
     client->SetParamOrigin(windowAddress_ ? TWClient::TAddressOrigin::Window : TWClient::TAddressOrigin::Outside);
     client->setWindowIcon(SmallImages().Icon(chosen->ImageIndex));
     const QSize size = client->size();
