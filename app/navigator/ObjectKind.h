@@ -69,7 +69,7 @@ struct TObjectKind {
 
     // Every kind, in the table's order: the first kind of a noun names its actions.
     static std::span<const TObjectKind> All();
-    // The kind of a navigator node's or list item's kind; nullptr for none.
+    // The table's row for a navigator node's or a list item's kind; nullptr for none.
     static const TObjectKind *Of(int itemKind);
 };
 
