@@ -7,6 +7,7 @@
 
 #include "app/client/AddressHistory.h"
 #include "app/base/ClientLayout.h"
+#include "app/client/ClientTools.h"
 #include "access/MySQLDataSet.h"
 #include "app/client/PendingUpdate.h"
 #include "settings/forms/Forms_Ext.h"
@@ -46,8 +47,9 @@ struct TCClientEvent;
 class TWClient : public TMainForm_Ext {
     Q_OBJECT
 public:
-    // param: an address or SQL file name to open once the window shows.
-    TWClient(QWidget *parent, int imageIndex, const QString &param, TCConnection *connection);
+    // param: an address or SQL file name to open once the window shows; tools: the import and
+    // export wizards the window's actions open.
+    TWClient(QWidget *parent, int imageIndex, const QString &param, TCConnection *connection, TClientTools tools);
     ~TWClient() override;
 
     TCConnection *Connection() const { return connection_; }
@@ -205,6 +207,7 @@ private:
 
     TCConnection *connection_;
     QString param_;
+    TClientTools tools_;
     TAddressOrigin paramOrigin_ = TAddressOrigin::Outside;
     int imageIndex_;
     bool opening_ = true;

@@ -9,51 +9,33 @@
 #include "app/mainwindow/ClearTextTunnelQuestion.h"
 #include "app/mainwindow/ErrorTexts.h"
 #include "app/base/MainAction.h"
-#include "app/mainwindow/MainActions.h"
 #include "app/editor/MainHighlighter.h"
 #include "app/navigator/ObjectDialogs.h"
 #include "app/mainwindow/ShortcutNames.h"
 #include "app/base/SearchDialog.h"
-#include "app/launchers/SearchLauncher.h"
 #include "app/base/TableServiceDialog.h"
-#include "app/launchers/TableServiceLauncher.h"
 #include "app/base/TransferDialog.h"
-#include "app/launchers/TransferLauncher.h"
 #include "app/mainwindow/UpdateInfo.h"
 #include "app/client/WClient.h"
-#include "app/dialogs/DDBLogin.h"
-#include "app/base/FindDialog.h"
-#include "app/dialogs/DOpenConnection.h"
-#include "app/dialogs/DSessions.h"
 #include "model/Connections.h"
 #include "resources/Release.h"
-#include "settings/IniFile.h"
 #include "settings/Preferences.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Sessions.h"
-#include "settings/forms/Dialogs_Ext.h"
-#include "settings/forms/StdCtrls_Ext.h"
 #include "settings/forms/UIFunctions.h"
 #include "settings/forms/ImageList.h"
 
-#include <QAbstractEventDispatcher>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QScopeGuard>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QToolButton>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -64,9 +46,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 TWMain *mainWindow = nullptr;
-
-// Addresses the help actions open.
-constexpr auto ManualUrl = "https://mariadb.com/kb/en/documentation/"_L1;
 
 const QKeySequence CtrlDel(u"Ctrl+Del"_s);
 
@@ -83,15 +62,6 @@ bool IsException(const std::exception_ptr &inFlight, const std::exception &error
         return false;
     }
 }
-
-// The hourglass for as long as it lives, whatever leaves the scope.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
 
 } // namespace
 
@@ -198,308 +168,6 @@ TWMain::~TWMain()
         mainWindow = nullptr;
         SetProgramServices(nullptr);
     }
-}
-
-TMainAction *TWMain::Action(const QString &name) const
-{
-    for (TMainAction *action : actions_)
-        if (action->objectName() == name)
-            return action;
-    throw EAccessViolation(u"There is no action \"%1\"."_s.arg(name));
-}
-
-QMenu *TWMain::Menu(const QString &name) const
-{
-    for (QMenu *menu : menus_)
-        if (menu->objectName() == name)
-            return menu;
-    return nullptr;
-}
-
-void TWMain::CreateActions()
-{
-    actionList_ = new TActionList(u"ActionList"_s, this);
-    QHash<QString, QActionGroup *> groups;
-    for (const TMainActionEntry &entry : MainActionEntries()) {
-        auto *action = new TMainAction(QString::fromLatin1(entry.Name), this);
-        action->CaptionText = entry.Caption;
-        action->Ellipsis = entry.Ellipsis;
-        action->ImageIndex = entry.ImageIndex;
-        QList<QKeySequence> keys;
-        if (entry.Shortcut)
-            keys.append(QKeySequence(QString::fromLatin1(entry.Shortcut)));
-        if (entry.Shortcut2)
-            keys.append(QKeySequence(QString::fromLatin1(entry.Shortcut2)));
-        action->setShortcuts(keys);
-        action->setCheckable(entry.Kind != TActionKind::Plain);
-        if (entry.Kind == TActionKind::Radio) {
-            const QString group = QString::fromLatin1(entry.Group);
-            if (!groups.contains(group))
-                groups.insert(group, new QActionGroup(this));
-            // No item is checked while no client window is active.
-            groups.value(group)->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-            groups.value(group)->addAction(action);
-        }
-        action->setEnabled(entry.InitiallyEnabled);
-        if (entry.ImageIndex >= 0)
-            action->setIcon(SmallImages().Icon(entry.ImageIndex));
-        // Keys work wherever the focus is inside the main window and its children.
-        addAction(action);
-        actionList_->Add(action);
-        actions_.append(action);
-    }
-    SetMainActionList(actionList_);
-}
-
-void TWMain::CreateMenus()
-{
-    for (const TMainMenuEntry &entry : MainMenuEntries()) {
-        auto *menu = new QMenu(this);
-        menu->setObjectName(QString::fromLatin1(entry.Name));
-        menu->setProperty("CaptionText", entry.Caption);
-        menus_.append(menu);
-        if (!entry.Parent)
-            menuBar()->addMenu(menu);
-    }
-    QSet<QMenu *> placed;
-    for (const TMainActionEntry &entry : MainActionEntries()) {
-        if (!entry.Menu)
-            continue;
-        QMenu *menu = Menu(QString::fromLatin1(entry.Menu));
-        // A sub-menu takes its place where its first action comes.
-        for (const TMainMenuEntry &sub : MainMenuEntries())
-            if (sub.Parent && menu->objectName() == QLatin1String(sub.Name) && !placed.contains(menu)) {
-                Menu(QString::fromLatin1(sub.Parent))->addMenu(menu);
-                placed.insert(menu);
-            }
-        if (entry.SeparatorBefore && !menu->isEmpty())
-            menu->addSeparator();
-        TMainAction *action = Action(QString::fromLatin1(entry.Name));
-        auto *item = new TMenuItem(u"mi"_s + action->objectName().mid(1), action, menu);
-        menu->addAction(item);
-    }
-    // The export to Excel is not offered.
-    FindMenuItem(Menu(u"miFile"_s), u"miFExportExcel"_s)->setVisible(false);
-    QAction *separator = Menu(u"miWindow"_s)->addSeparator();
-    separator->setObjectName(u"miWSeparator"_s);
-}
-
-void TWMain::CreateBars()
-{
-    toolBar_ = addToolBar(u"ToolBar"_s);
-    toolBar_->setObjectName(u"ToolBar"_s);
-    toolBar_->setMovable(false);
-    const struct {
-        const char *button;
-        const char *action;
-    } buttons[] = {
-        {"tbFConnect", "aFConnect"}, {"tbClose", "aFClose"},       {nullptr, nullptr},
-        {"tbECut", "aECut"},         {"tbECopy", "aECopy"},        {"tbEPaste", "aEPaste"},
-        {"tbEDelete", "aEDelete"},   {nullptr, nullptr},           {"tbCancel", "aVCancel"},
-        {nullptr, nullptr},          {"tbWCascade", "aWCascade"},  {"tbWTileHorizontal", "aWTileHorizontal"},
-        {"tbWTileVertical", "aWTileVertical"},
-    };
-    for (const auto &button : buttons) {
-        if (!button.button) {
-            toolBar_->addSeparator();
-            continue;
-        }
-        QAction *action = Action(QString::fromLatin1(button.action));
-        toolBar_->addAction(action);
-        if (QWidget *widget = toolBar_->widgetForAction(action))
-            widget->setObjectName(QString::fromLatin1(button.button));
-    }
-
-    windowBar_ = new QToolBar(u"WindowBar"_s, this);
-    windowBar_->setObjectName(u"WindowBar"_s);
-    windowBar_->setMovable(false);
-    windowBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    addToolBar(Qt::BottomToolBarArea, windowBar_);
-
-    statusBar()->setObjectName(u"StatusBar"_s);
-}
-
-void TWMain::BindOwnHandlers()
-{
-    const auto bind = [this](const char *name, std::function<void()> handler) {
-        Action(QString::fromLatin1(name))->OnExecute = std::move(handler);
-    };
-    bind("aFConnect", [this] { OpenSessionWindow(nullptr, {}); });
-    bind("aFClose", [this] { mdiArea_->closeActiveSubWindow(); });
-    bind("aFCloseAll", [this] { CloseAll(); });
-    bind("aFExit", [this] { close(); });
-    bind("aVWindowBar", [this] { ApplyBars(); });
-    bind("aVStatusBar", [this] { ApplyBars(); });
-    bind("aVCancel", [this] { waitLoop_->CancelCurrent(); });
-    bind("aOGlobals", [this] {
-        if (auto *dialog = Dialog(u"DOptions"_s); dialog && dialog->exec() == QDialog::Accepted) {
-            TWaitCursor wait;
-            QCoreApplication::processEvents();
-            BroadcastChangePreferences(this);
-        }
-    });
-    bind("aOSessions", [this] {
-        QString database;
-        sessions_->SelectSession(preferences_->LoadStr(2), false, database);
-    });
-    bind("aOSave", [this] { SaveSettings(); });
-    bind("aOLoad", [this] { LoadSettings(); });
-    for (const bool find : {true, false})
-        bind(find ? "aTFind" : "aTReplace", [this, find] {
-            // The active client window presets the wizard; without one it opens bare.
-            if (auto *client = qobject_cast<TWClient *>(activeClient_.data()))
-                LaunchSearch(*client, find);
-            else if (TSearchDialog *dialog = SearchDialog()) {
-                dialog->SearchOnly = find;
-                dialog->Connection = nullptr;
-                dialog->Database = nullptr;
-                dialog->Table = nullptr;
-                dialog->Field = nullptr;
-                dialog->Execute();
-            }
-        });
-    // The active client window presets the wizard; without one it opens bare.
-    const auto transfer = [this](bool isTransfer) {
-        if (auto *client = qobject_cast<TWClient *>(activeClient_.data()))
-            LaunchTransfer(*client, isTransfer);
-        else if (TTransferDialog *dialog = TransferDialog()) {
-            dialog->Transfer = isTransfer;
-            dialog->MasterConnection = dialog->SlaveConnection = nullptr;
-            dialog->MasterDatabaseName.clear();
-            dialog->MasterTableName.clear();
-            dialog->SlaveDatabaseName.clear();
-            dialog->SlaveTableName.clear();
-            dialog->Execute();
-        }
-    };
-    bind("aTTransfer", [transfer] { transfer(true); });
-    bind("aTSynchro", [transfer] { transfer(false); });
-    bind("aTTableService", [this] {
-        // The active client window presets the wizard; without one it opens bare.
-        if (auto *client = qobject_cast<TWClient *>(activeClient_.data()))
-            LaunchTableService(*client);
-        else if (TTableServiceDialog *dialog = TableServiceDialog()) {
-            dialog->PresetService = TTableServiceDialog::tsStored;
-            dialog->Connection = nullptr;
-            dialog->Database = nullptr;
-            dialog->Table = nullptr;
-            dialog->Execute();
-        }
-    });
-    bind("aHIndex", [this] { OpenHelp(); });
-    bind("aHHomepage", [this] { OpenPage(QUrl(QString::fromUtf8(HomepageUrl))); });
-    bind("aHForum", [this] { OpenPage(QUrl(QString::fromUtf8(ForumUrl))); });
-    bind("aHMySQLManual", [this] { OpenPage(QUrl(ManualUrl)); });
-    bind("aHUpdate", [this] {
-        if (!mdiArea_->subWindowList().isEmpty()) {
-            if (MsgBox(preferences_->LoadStr(667), preferences_->LoadStr(47), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
-                return;
-            CloseAll();
-        }
-        if (mdiArea_->subWindowList().isEmpty())
-            RunDialog(u"DInstallUpdate"_s);
-    });
-    bind("aHAbout", [this] { RunDialog(u"DSplash"_s); });
-
-    // Window actions work on the MDI children.
-    bind("aWCascade", [this] { mdiArea_->cascadeSubWindows(); });
-    bind("aWTileHorizontal", [this] { TileSubWindows(Qt::Horizontal); });
-    bind("aWTileVertical", [this] { TileSubWindows(Qt::Vertical); });
-    bind("aWMinimizeAll", [this] {
-        for (QMdiSubWindow *window : mdiArea_->subWindowList())
-            window->showMinimized();
-    });
-    bind("aWArrangeAll", [this] {
-        int x = 0;
-        for (QMdiSubWindow *window : mdiArea_->subWindowList())
-            if (window->isMinimized()) {
-                window->move(x, mdiArea_->viewport()->height() - window->height());
-                x += window->width();
-            }
-    });
-
-    // The edit actions work on the focused control: one that serves them itself first.
-    const auto onFocused = [this](const char *name, const char *slot) {
-        return [this, name, slot] {
-            if (ExecuteEditAction(Action(QString::fromLatin1(name))))
-                return;
-            if (QWidget *focused = QApplication::focusWidget())
-                QMetaObject::invokeMethod(focused, slot);
-        };
-    };
-    bind("aEUndo", onFocused("aEUndo", "undo"));
-    bind("aERedo", onFocused("aERedo", "redo"));
-    bind("aECut", onFocused("aECut", "cut"));
-    bind("aECopy", onFocused("aECopy", "copy"));
-    bind("aEPaste", onFocused("aEPaste", "paste"));
-    bind("aESelectAll", onFocused("aESelectAll", "selectAll"));
-
-    // The search actions' dialog, lent to the control that searches.
-    auto *find = new TFindDialog(this);
-    Action(u"aSSearchFind"_s)->Dialog = find;
-    Action(u"aSSearchReplace"_s)->Dialog = new TFindDialog(this, true);
-    Action(u"aSSearchNext"_s)->SearchFind = Action(u"aSSearchFind"_s);
-    // When the program waits for input, the focused control decides what it serves.
-    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            [this] { UpdateFocusedActions(); });
-}
-
-void TWMain::UpdateFocusedActions()
-{
-    for (const char *name : {"aECut", "aECopy", "aEPaste", "aEDelete", "aESelectAll", "aSSearchFind",
-                             "aSSearchReplace", "aSSearchNext"})
-        UpdateEditAction(Action(QString::fromLatin1(name)));
-}
-
-void TWMain::UpdateDialogActions()
-{
-    // What a dialog not (yet) built would open stays off.
-    const struct {
-        const char *action;
-        const char *dialog;
-    } needs[] = {
-        {"aOGlobals", "DOptions"},       {"aHAbout", "DSplash"},
-        {"aHUpdate", "DInstallUpdate"},  {"aTFind", "DSearch"},          {"aTReplace", "DSearch"},
-        {"aTTransfer", "DTransfer"},     {"aTSynchro", "DTransfer"},     {"aTTableService", "DTableService"},
-    };
-    for (const auto &need : needs)
-        if (!DialogRegistered(QString::fromLatin1(need.dialog)))
-            Action(QString::fromLatin1(need.action))->setEnabled(false);
-    if (HelpFile().isEmpty())
-        Action(u"aHIndex"_s)->setEnabled(false);
-    // A build without these addresses has no page to open.
-    if (!*HomepageUrl)
-        Action(u"aHHomepage"_s)->setEnabled(false);
-    if (!*ForumUrl)
-        Action(u"aHForum"_s)->setEnabled(false);
-}
-
-void TWMain::RunDialog(const QString &name)
-{
-    if (QDialog *dialog = Dialog(name))
-        dialog->exec();
-}
-
-QString TWMain::HelpFile() const
-{
-    const QFileInfo program(preferences_->ProgramFile());
-    const QString file = program.absolutePath() + u'/' + program.completeBaseName() + u".html"_s;
-    return QFileInfo::exists(file) ? file : QString();
-}
-
-void TWMain::OpenHelp()
-{
-    const QString file = HelpFile();
-    if (!file.isEmpty())
-        OpenPage(QUrl::fromLocalFile(file));
-}
-
-void TWMain::OpenPage(const QUrl &url)
-{
-    // Without a program for it the choice would seem to do nothing: say so.
-    if (!QDesktopServices::openUrl(url))
-        MsgBox(tr("No program could open %1.\nOpen it in a web browser.").arg(url.toDisplayString()),
-               preferences_->LoadStr(45), MB_OK | MB_ICONERROR);
 }
 
 bool TWMain::StoredPositionFits(const QRect &stored, const QRect &available)
@@ -861,205 +529,6 @@ void TWMain::ApplicationException(QObject *, const std::exception &error)
     }
     ErrorBoxVisible = wasVisible;
     QMetaObject::invokeMethod(this, [this] { TakeBackActivation(); }, Qt::QueuedConnection);
-}
-
-bool TWMain::OpenSessionWindow(TSSession *session, const QString &param)
-{
-    const TSessionLoginEvent login = [this](TSSession &which, bool firstAttempt) { return DBLogin(which, firstAttempt); };
-    const TMySQLExecuteThreadEvent execute = [this](TMySQLConnection &connection,
-                                                    const std::shared_ptr<TMySQLThread> &thread) {
-        return ConnectionExecute(connection, thread);
-    };
-    TSSession *chosen = session;
-    TCConnection *connection = nullptr;
-    bool cancelled = false;
-    do {
-        QString database;
-        if (session)
-            database = session->GetDatabase();
-        else
-            chosen = sessions_->SelectSession(preferences_->LoadStr(1), true, database);
-        if (!chosen)
-            break;
-        connection = connections_->Open(chosen, database, true, login, execute, cancelled);
-    } while (!connection && !cancelled && !session);
-    if (!connection)
-        return false;
-
-    auto *client = new TWClient(nullptr, chosen->ImageIndex, param, connection);
-    client->SetParamOrigin(windowAddress_ ? TWClient::TAddressOrigin::Window : TWClient::TAddressOrigin::Outside);
-    client->setWindowIcon(SmallImages().Icon(chosen->ImageIndex));
-    const QSize size = client->size();
-    QMdiSubWindow *window = mdiArea_->addSubWindow(client);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    // The frame around the window's own size, not around its (empty) size hint.
-    window->resize(window->sizeHint().expandedTo(size + (window->size() - window->contentsRect().size())));
-    client->show();
-    Action(u"aFCloseAll"_s)->setEnabled(true);
-    return true;
-}
-
-void TWMain::CMOpenAddress(const QString &address)
-{
-    TSSession *session = nullptr;
-    try {
-        session = sessions_->SessionByAddress(address);
-    } catch (const EConvertError &) {
-        session = nullptr;
-    }
-    if (!session) {
-        Beep();
-        return;
-    }
-    // A window's own address: the new window takes it as its own, not as one from outside.
-    windowAddress_ = true;
-    const auto reset = qScopeGuard([this] { windowAddress_ = false; });
-    OpenSessionWindow(session, address);
-}
-
-bool TWMain::ConnectionExecute(TMySQLConnection &connection, const std::shared_ptr<TMySQLThread> &thread)
-{
-    return waitLoop_->Execute(connection, thread);
-}
-
-TSSession *TWMain::SelectSession(const QString &caption, bool openMode, QString &)
-{
-    TDSessions *dialog = DSessions();
-    dialog->setWindowTitle(caption);
-    dialog->OpenMode = openMode;
-    return dialog->Execute() ? dialog->Session : nullptr;
-}
-
-bool TWMain::OpenConnection(TCConnection &connection, const QString &databaseName, bool &cancelled)
-{
-    cancelled = false;
-    // Statements wait through the main window's loop unless the opener chose otherwise.
-    if (!connection.OnExecute)
-        connection.OnExecute = [this](TMySQLConnection &sender, const std::shared_ptr<TMySQLThread> &thread) {
-            return ConnectionExecute(sender, thread);
-        };
-    TDOpenConnection *dialog = DOpenConnection();
-    dialog->Connection = &connection;
-    dialog->DatabaseName = databaseName;
-    const bool connected = dialog->Execute();
-    cancelled = dialog->Cancelled;
-    dialog->Connection = nullptr;
-    return connected;
-}
-
-bool TWMain::DBLogin(TSSession &session, bool)
-{
-    TDDBLogin *dialog = DDBLogin();
-    dialog->Session = &session;
-    return dialog->Execute();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Settings export and import
-
-QString TWMain::SettingsFileName() const
-{
-    return QFileInfo(preferences_->ProgramFile()).completeBaseName() + u".ini"_s;
-}
-
-void TWMain::SaveSettings()
-{
-    QString fileName;
-    if (ChooseSettingsFile) {
-        fileName = ChooseSettingsFile(true);
-    } else {
-        TSaveDialog_Ext dialog(this);
-        dialog.Title = preferences_->LoadStr(185);
-        dialog.InitialDir = QDir::currentPath();
-        dialog.Filter = GetFileTypeDescription(u"ini"_s, preferences_.get()) + u" (*.ini)|*.ini"_s;
-        dialog.DefaultExt = u"ini"_s;
-        dialog.FileName = SettingsFileName();
-        if (dialog.Execute())
-            fileName = dialog.FileName;
-    }
-    if (!fileName.isEmpty())
-        ExportSettings(fileName);
-}
-
-void TWMain::ExportSettings(const QString &fileName)
-{
-    TWaitCursor wait;
-    // The old file stays whole until the new one is complete (written beside it, then renamed).
-    IniFile file(fileName);
-    for (const QString &section : file.ReadSections())
-        file.EraseSection(section);
-    file.WriteString(u"Global"_s, u"Type"_s, u"Options"_s);
-    preferences_->ExportToIni(file);
-    sessions_->ExportToIni(file);
-    // Exports may hold passwords: owner only, also for a file that was there before.
-    if (file.FileExisted())
-        QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!file.Save())
-        throw EVxError(file.ErrorString());
-}
-
-void TWMain::LoadSettings()
-{
-    if (!mdiArea_->subWindowList().isEmpty())
-        return;
-    QString fileName;
-    if (ChooseSettingsFile) {
-        fileName = ChooseSettingsFile(false);
-    } else {
-        TOpenDialog_Ext dialog(this);
-        dialog.Title = preferences_->LoadStr(115).remove(u'&');
-        dialog.InitialDir = QDir::currentPath();
-        dialog.Filter = GetFileTypeDescription(u"ini"_s, preferences_.get()) + u" (*.ini)|*.ini|"_s +
-                        GetFileTypeDescription(u"reg"_s, preferences_.get()) + u" (*.reg)|*.reg"_s;
-        dialog.DefaultExt = u"ini"_s;
-        dialog.FileName = SettingsFileName();
-        if (dialog.Execute())
-            fileName = dialog.FileName;
-    }
-    if (!fileName.isEmpty())
-        ImportSettings(fileName);
-}
-
-void TWMain::ImportSettings(const QString &fileName)
-{
-    if (!mdiArea_->subWindowList().isEmpty())
-        return;
-    IniFile file(fileName);
-    if (file.ReadString(u"Global"_s, u"Type"_s, {}) != u"Options"_s &&
-        !file.SectionExists(TPPreferences::OldExportSection.toString())) {
-        MsgBox(preferences_->LoadStr(451, fileName), preferences_->LoadStr(45), MB_OK | MB_ICONERROR);
-        return;
-    }
-    TWaitCursor wait;
-    QCoreApplication::processEvents();
-    preferences_->ImportFromIni(file);
-    sessions_->ImportFromIni(file);
-    BroadcastChangePreferences(this);
-}
-
-void TWMain::TileSubWindows(Qt::Orientation orientation)
-{
-    // Horizontally: one above the other, each as wide as the frame; vertically: side by side.
-    QList<QMdiSubWindow *> windows;
-    for (QMdiSubWindow *window : mdiArea_->subWindowList())
-        if (window->isVisible() && !window->isMinimized())
-            windows.append(window);
-    if (windows.isEmpty())
-        return;
-    const QRect area = mdiArea_->viewport()->rect();
-    const int count = int(windows.size());
-    for (int i = 0; i < count; ++i) {
-        QMdiSubWindow *window = windows[i];
-        if (window->isMaximized())
-            window->showNormal();
-        if (orientation == Qt::Horizontal) {
-            const int top = area.height() * i / count, bottom = area.height() * (i + 1) / count;
-            window->setGeometry(0, top, area.width(), bottom - top);
-        } else {
-            const int left = area.width() * i / count, right = area.width() * (i + 1) / count;
-            window->setGeometry(left, 0, right - left, area.height());
-        }
-    }
 }
 
 } // namespace vx

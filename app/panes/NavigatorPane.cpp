@@ -11,10 +11,10 @@
 #include "app/navigator/NavigatorModel.h"
 #include "app/navigator/NavigatorSelectionModel.h"
 #include "app/navigator/NavigatorTree.h"
-#include "app/navigator/NavigatorObjectSite.h"
 #include "app/navigator/ObjectCommands.h"
 #include "app/base/ObjectKinds.h"
 #include "app/navigator/ObjectListModel.h"
+#include "app/navigator/ObjectSite.h"
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/Databases.h"
@@ -763,24 +763,6 @@ void TNavigatorPane::aVRefreshAllExecute()
 
 // ---------------------------------------------------------------------------------------------
 // Object operations
-
-void TNavigatorPane::ConnectOperations()
-{
-    objectSite_ = std::make_unique<TNavigatorObjectSite>(*this, *window_, sight_.Window, sight_.GridDataSet);
-    objectCommands_ = std::make_unique<TObjectCommands>(*objectSite_);
-    if (navigatorModel_) {
-        navigatorModel_->CanEdit = [this](const QModelIndex &node) {
-            return objectCommands_->CanRename(TNavigatorObjectSite::NodeKind(node), false);
-        };
-        navigatorModel_->OnEdited = [this](const QModelIndex &node, const QString &text) {
-            return objectCommands_->RenameNode(node, text);
-        };
-    }
-    if (listModel_) {
-        listModel_->CanEdit = [this](int row) { return objectCommands_->CanRename(listModel_->ItemKind(row), true); };
-        listModel_->OnEdited = [this](int row, const QString &text) { return objectCommands_->RenameListRow(row, text); };
-    }
-}
 
 void TNavigatorPane::RenameNode()
 {

@@ -11,8 +11,10 @@ printf '%s\n' "$out"
 expected='access/UsesSettings.h:2
 access/native/Widget.cpp:2
 app/base/ReachesTheWindow.h:2
+app/client/ClientReachesUp.h:2
 app/editor/MemoReachesUp.h:2
 app/editor/MemoReachesUp.h:3
+app/navigator/SiteReachesPane.h:2
 app/panes/FramePane.h:3
 app/panes/FramePane.h:4
 model/Window.h:3
