@@ -56,8 +56,9 @@ bool TMySQLConnection::RunThread(const std::shared_ptr<TMySQLThread> &thread, TM
         if (thread->State() == TMySQLThread::TState::Running)
             thread->WaitFor();
     } else {
-        thread->Resume();
-        thread->WaitFor();
+        // Without a handler nothing on this thread could give the request up while it waits,
+        // so it runs here: a hand-off to the worker would only add two thread wake-ups.
+        thread->RunHere();
     }
     if (currentThread_ == thread)
         currentThread_.reset();

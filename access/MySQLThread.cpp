@@ -236,7 +236,10 @@ void TMySQLThread::RunHere()
     if (!state_.compare_exchange_strong(expected, TState::Running, std::memory_order_acq_rel))
         return;
     Execute();
-    Finish();
+    // The only waiter is this thread: no condition to signal, no event loop to wake.
+    expected = TState::Running;
+    if (!state_.compare_exchange_strong(expected, TState::Done, std::memory_order_acq_rel))
+        ReleaseAbandoned();
 }
 
 void TMySQLThread::Finish()

@@ -87,7 +87,8 @@ public:
 
     // Hands the request to its handle's worker, which holds this object until it returns.
     void Resume();
-    // Runs the request on the calling thread (synchronous mode).
+    // Runs the request on the calling thread (synchronous mode, or a connection without a
+    // wait handler, where nothing could give it up meanwhile).
     void RunHere();
     // Waits up to Milliseconds for the worker to leave Running; true when it did.
     bool WaitForDone(int milliseconds);

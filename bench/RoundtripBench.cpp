@@ -1,6 +1,6 @@
-// Many small statements through the connection's worker-thread path against the same loop
-// on bare client library calls; then, compressed, the built-in client against the client
-// library, both through that path (the one the datasets use).
+// Many small statements through the connection's request path (no wait handler: the caller's
+// thread runs them) against the same loop on bare client library calls; then, compressed, the
+// built-in client against the client library, both through that path (the one the datasets use).
 
 #include "access/MySQLConnection.h"
 #include "bench/BenchSupport.h"

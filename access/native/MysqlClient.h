@@ -5,6 +5,7 @@
 
 #include "access/MySQLLibrary.h"
 #include "access/native/MysqlNet.h"
+#include "access/native/MysqlResult.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -60,53 +61,6 @@ enum : quint16 {
     STATUS_MORE_RESULTS = 0x8,
     STATUS_NO_BACKSLASH_ESCAPES = 0x200,
     STATUS_SESSION_STATE_CHANGED = 0x4000,
-};
-
-class TMysqlClient;
-
-// The rows of one result set: read completely (buffered) or one by one from the connection.
-// Values are kept with their wire lengths, each followed by a zero byte.
-class TMysqlResult {
-public:
-    ~TMysqlResult();
-    TMysqlResult(const TMysqlResult &) = delete;
-    TMysqlResult &operator=(const TMysqlResult &) = delete;
-
-    struct TRow {
-        QByteArray Data;
-        std::vector<char *> Values;          // into Data; nullptr for NULL
-        std::vector<unsigned long> Lengths;  // wire lengths; 0 for NULL
-    };
-
-    unsigned int FieldCount() const { return unsigned(Fields.size()); }
-    const MYSQL_FIELD *FieldByIndex(qint64 index) const;
-    bool Buffered() const { return buffered_; }
-    quint64 RowCount() const { return buffered_ ? rows_.size() : rowsRead_; }
-
-    // The next row, or nullptr after the last (or on a read error of an unbuffered result).
-    const TRow *Next();
-    // Buffered only: the next Next returns row index; out of range does nothing.
-    void Seek(quint64 index);
-    // Index of the row that Next returns next.
-    quint64 Position() const { return cursor_; }
-    const TRow *Current() const { return current_; }
-
-    std::vector<MYSQL_FIELD> Fields;
-
-private:
-    friend class TMysqlClient;
-    explicit TMysqlResult(bool buffered) : buffered_(buffered) {}
-    void Detach();
-
-    bool buffered_;
-    std::vector<QByteArray> fieldTexts_;
-    std::vector<std::unique_ptr<TRow>> rows_;
-    quint64 cursor_ = 0;
-    quint64 rowsRead_ = 0;
-    const TRow *current_ = nullptr;
-    TRow unbufferedRow_;
-    TMysqlClient *client_ = nullptr; // unbuffered while attached
-    bool end_ = false;
 };
 
 // Hooks that decide which local file a server may read (LOCAL INFILE).
