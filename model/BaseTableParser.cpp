@@ -10,6 +10,9 @@
 #include "model/TextHelpers.h"
 #include "model/TextPool.h"
 
+#include <utility>
+#include <vector>
+
 namespace vx {
 
 namespace {
@@ -77,7 +80,23 @@ private:
             if (!body.contains(u'\\') && !body.contains(literal.front()))
                 return pool_.Add(body);
         }
-        return StringLiteralValue(literal.toString());
+        scratch_.resize(0);
+        AppendStringLiteralValue(literal, scratch_);
+        return pool_.Add(scratch_);
+    }
+
+    // A character set named by a column; the columns of a table mostly name the same few, so
+    // each name is looked up once.
+    void SetColumnCharset(TCField &column, const QString &name)
+    {
+        if (!connection_ || name.isEmpty())
+            return column.SetCharset(name);
+        for (const auto &[known, codePage] : codePages_)
+            if (known == name)
+                return column.SetCharset(name, codePage);
+        const unsigned int codePage = connection_->CharsetToCodePage(name);
+        codePages_.emplace_back(name, codePage);
+        column.SetCharset(name, codePage);
     }
 
     // Steps over the rest of a definition; the text it covered.
@@ -154,13 +173,31 @@ private:
         ReadColumn();
     }
 
+    // The length of the run of name characters at the cursor: a keyword of another length
+    // cannot stand there, so only those of that length are tried.
+    qsizetype WordLength() const
+    {
+        const QString &text = text_.Text();
+        qsizetype end = text_.Pos;
+        while (end < text.size()) {
+            const char16_t c = text.at(end).unicode();
+            if ((c | 0x20) >= u'a' && (c | 0x20) <= u'z')
+                ++end;
+            else if (c == u'_' || c == u'$' || (c >= u'0' && c <= u'9') || (c > 127 && QChar(c).isLetterOrNumber()))
+                ++end;
+            else
+                break;
+        }
+        return end - text_.Pos;
+    }
+
     void ReadColumn()
     {
         auto read = table_.GetBaseFields()->MakeRead<TCBaseTableField>();
         TCBaseTableField &column = *read;
         column.Name = Identifier();
         column.OriginalName = column.Name;
-        ParseColumnType(text_, column);
+        ParseColumnType(text_, column, &pool_);
         column.Default.clear();
         // Texts are put together aside and then pooled: a pooled text that grows copies all of
         // its block before it.
@@ -179,19 +216,24 @@ private:
             if (AtDefinitionEnd())
                 break;
             const qsizetype at = text_.Pos;
-            // The clause's first letter picks the keywords worth a try.
+            // The clause's first letter and length pick the keyword worth a try.
             const char16_t letter = text_.Peek().unicode() & ~char16_t(0x20);
-            if (letter == u'C' && (text_.SkipKeyword(u"CHARACTER SET") || text_.SkipKeyword(u"CHARSET"))) {
-                column.SetCharset(Identifier());
-            } else if (letter == u'C' && text_.SkipKeyword(u"COLLATE")) {
+            const qsizetype length = WordLength();
+            if (letter == u'C' && length == 9 && text_.SkipKeyword(u"CHARACTER SET")) {
+                SetColumnCharset(column, Identifier());
+            } else if (letter == u'C' && length == 7 && text_.SkipKeyword(u"CHARSET")) {
+                SetColumnCharset(column, Identifier());
+            } else if (letter == u'C' && length == 7 && text_.SkipKeyword(u"COLLATE")) {
                 column.Collation = Identifier();
-            } else if (letter == u'N' && text_.SkipKeyword(u"NOT NULL")) {
+            } else if (letter == u'C' && length == 7 && text_.SkipKeyword(u"COMMENT")) {
+                column.Comment = LiteralContent(ReadRawValueView(text_));
+            } else if (letter == u'N' && length == 3 && text_.SkipKeyword(u"NOT NULL")) {
                 column.NullAllowed = false;
-            } else if (letter == u'N' && text_.SkipKeyword(u"NULL")) {
+            } else if (letter == u'N' && length == 4 && text_.SkipKeyword(u"NULL")) {
                 column.NullAllowed = true;
-            } else if (letter == u'A' && text_.SkipKeyword(u"AUTO_INCREMENT")) {
+            } else if (letter == u'A' && length == 14 && text_.SkipKeyword(u"AUTO_INCREMENT")) {
                 column.AutoIncrement = true;
-            } else if (letter == u'D' && text_.SkipKeyword(u"DEFAULT")) {
+            } else if (letter == u'D' && length == 7 && text_.SkipKeyword(u"DEFAULT")) {
                 const QStringView value = ReadRawValueView(text_);
                 text_.Trim();
                 if (text_.SkipKeyword(u"ON UPDATE")) {
@@ -203,8 +245,6 @@ private:
                 } else {
                     column.Default = pool_.Add(value);
                 }
-            } else if (letter == u'C' && text_.SkipKeyword(u"COMMENT")) {
-                column.Comment = LiteralContent(ReadRawValueView(text_));
             } else {
                 // Generated columns, INVISIBLE, COMPRESSED, CHECK, system versioning, ...
                 if (extraFrom < 0)
@@ -408,6 +448,8 @@ private:
     TCConnection *connection_;
     TCTextPool pool_;
     QString scratch_;
+    // The code pages of the character sets named so far.
+    std::vector<std::pair<QString, unsigned int>> codePages_;
     // The runs of a column's extra clauses; its room is kept from column to column.
     QString joined_;
 };

@@ -59,6 +59,12 @@ public:
     const QString &Charset() const { return charset_; }
     // Also sets the code page when the column knows its connection.
     void SetCharset(const QString &name);
+    // The same with the code page already known (a reader looks each name up once).
+    void SetCharset(const QString &name, unsigned int codePage)
+    {
+        charset_ = name;
+        codePage_ = codePage;
+    }
     // The column's code page, else its table's; 0 unknown.
     unsigned int GetCodePage() const;
     // The connection of the column's table; none for a stand-alone column.

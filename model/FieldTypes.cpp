@@ -4,7 +4,10 @@
 #include "model/Connection.h"
 #include "model/Variables.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 namespace vx {
 
@@ -38,15 +41,26 @@ QString TCFieldTypes::Caption(TCMySQLFieldType type)
 
 bool TCFieldTypes::TypeByName(QStringView name, TCMySQLFieldType &type)
 {
-    static const std::array<QLatin1String, Captions.size()> names = [] {
-        std::array<QLatin1String, Captions.size()> latin;
-        for (size_t i = 0; i < Captions.size(); ++i)
-            latin[i] = QLatin1String(Captions[i]);
-        return latin;
+    // Looked up for every column read: only the names of that length are compared.
+    constexpr size_t Longest = 18;
+    static_assert(std::ranges::all_of(Captions, [](const char *c) { return std::char_traits<char>::length(c) <= Longest; }));
+    struct Entry {
+        QLatin1String Name;
+        TCMySQLFieldType Type;
+    };
+    static const std::array<std::vector<Entry>, Longest + 1> byLength = [] {
+        std::array<std::vector<Entry>, Longest + 1> table;
+        for (size_t i = 0; i < Captions.size(); ++i) {
+            const QLatin1String caption(Captions[i]);
+            table[size_t(caption.size())].push_back({caption, TCMySQLFieldType(i)});
+        }
+        return table;
     }();
-    for (size_t i = 0; i < names.size(); ++i)
-        if (AsciiEqualsIgnoringCase(name, names[i])) {
-            type = TCMySQLFieldType(i);
+    if (name.isEmpty() || size_t(name.size()) > Longest)
+        return false;
+    for (const Entry &entry : byLength[size_t(name.size())])
+        if (AsciiEqualsIgnoringCase(name, entry.Name)) {
+            type = entry.Type;
             return true;
         }
     return false;

@@ -6,9 +6,6 @@ namespace vx {
 
 namespace {
 
-// Enough for the first letter of a keyword; anything beyond ASCII is left to the full compare.
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
 bool IsBlank(QChar c) { return c.unicode() <= 32; }
 
 bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
@@ -23,7 +20,7 @@ TSQLCursor::TSQLCursor(const QString &text) : text_(text)
     text_.truncate(end);
 }
 
-void TSQLCursor::Trim()
+void TSQLCursor::TrimFrom()
 {
     for (;;) {
         while (Pos < text_.size() && IsBlank(text_.at(Pos)))
@@ -67,17 +64,9 @@ void TSQLCursor::SkipComment()
     Pos = close < 0 ? text_.size() : close + 2;
 }
 
-bool TSQLCursor::SkipKeyword(QStringView keyword, Qt::CaseSensitivity cs)
+bool TSQLCursor::SkipKeywordHere(QStringView keyword, Qt::CaseSensitivity cs)
 {
     qsizetype p = Pos;
-    if (!keyword.isEmpty() && keyword.front() != u' ') {
-        // Most probes fail on the first character.
-        if (p >= text_.size())
-            return false;
-        const char16_t c = text_.at(p).unicode(), k0 = keyword.front().unicode();
-        if (c != k0 && (cs == Qt::CaseSensitive || AsciiLower(c) != AsciiLower(k0)))
-            return false;
-    }
     qsizetype k = 0;
     while (k < keyword.size()) {
         if (keyword.at(k) == u' ') {

@@ -24,7 +24,16 @@ public:
     }
     void Advance(qsizetype count = 1) { Pos = qMin(Pos + count, text_.size()); }
     // Skips the characters 32 and lower; with comments read, also comments between tokens.
-    void Trim();
+    // Blanks are stepped over here, without a call; only a possible comment goes further.
+    void Trim()
+    {
+        const qsizetype size = text_.size();
+        const QChar *chars = text_.constData();
+        while (Pos < size && chars[Pos].unicode() <= 32)
+            ++Pos;
+        if (commentVersion_ >= 0 && Pos + 1 < size && (chars[Pos] == u'/' || chars[Pos] == u'*'))
+            TrimFrom();
+    }
     // From now on Trim also steps over comments: a version comment this server runs counts as
     // its content, any other comment as blanks. serverVersion 0 runs every version comment.
     void ReadComments(int serverVersion, bool isMariaDB)
@@ -41,12 +50,26 @@ public:
     // A keyword at the position (words separated by single blanks in keyword match any run of
     // blanks): skips it and the blanks behind it. A keyword must not run on into a name, so
     // "SETTING" is no "SET".
-    bool SkipKeyword(QStringView keyword, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
+    bool SkipKeyword(QStringView keyword, Qt::CaseSensitivity cs = Qt::CaseInsensitive)
+    {
+        // Most probes fail on the first character.
+        if (!keyword.isEmpty() && keyword.front() != u' ') {
+            if (Pos >= text_.size())
+                return false;
+            const char16_t c = text_.at(Pos).unicode(), k0 = keyword.front().unicode();
+            if (c != k0 && (cs == Qt::CaseSensitive || (c | 0x20) != (k0 | 0x20) || !IsAsciiLetter(k0)))
+                return false;
+        }
+        return SkipKeywordHere(keyword, cs);
+    }
     // A single character at the position (blanks before it are skipped first): skips it and
     // the blanks behind it.
     bool SkipChar(QChar c);
 
 private:
+    static bool IsAsciiLetter(char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) <= u'z'; }
+    void TrimFrom();
+    bool SkipKeywordHere(QStringView keyword, Qt::CaseSensitivity cs);
     void SkipComment();
 
     QString text_;

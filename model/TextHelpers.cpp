@@ -4,6 +4,7 @@
 #include "model/Connection.h"
 #include "model/Field.h"
 #include "model/FieldTypes.h"
+#include "model/TextPool.h"
 
 #include <array>
 
@@ -164,9 +165,12 @@ QStringView ReadIdentifierView(TSQLCursor &sql, QString &unquoted)
     const QString &text = sql.Text();
     if (quote == u'`' || quote == u'"') {
         qsizetype i = sql.Pos + 1;
-        // Most names hold no doubled quote: taken as they stand in the text.
-        const qsizetype close = text.indexOf(quote, i);
-        if (close >= 0 && (close + 1 >= text.size() || text.at(close + 1) != quote)) {
+        // Most names hold no doubled quote: taken as they stand in the text. Names are short:
+        // a plain loop finds their end sooner than a search set up for long texts.
+        qsizetype close = i;
+        while (close < text.size() && text.at(close) != quote)
+            ++close;
+        if (close < text.size() && (close + 1 >= text.size() || text.at(close + 1) != quote)) {
             sql.Pos = close + 1;
             sql.Trim();
             return QStringView(text).mid(i, close - i);
@@ -263,28 +267,52 @@ QString UnescapeBackslashes(const QString &text)
     return out;
 }
 
+void AppendStringLiteralValue(QStringView literal, QString &out)
+{
+    if (literal.size() < 2 || !IsQuote(literal.front()) || literal.back() != literal.front()) {
+        out += literal;
+        return;
+    }
+    const QChar quote = literal.front();
+    const QStringView body = literal.mid(1, literal.size() - 2);
+    out.reserve(out.size() + body.size());
+    // One pass: an escaped character is taken with its backslash, so "\\''" stays a backslash
+    // and a quote; a backquoted name knows no escapes.
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        if (c == u'\\' && quote != u'`' && i + 1 < body.size()) {
+            const QChar next = body.at(++i);
+            switch (next.unicode()) {
+            case u'0': out += QChar(0); break;
+            case u'b': out += QChar(8); break;
+            case u't': out += u'\t'; break;
+            case u'n': out += u'\n'; break;
+            case u'r': out += u'\r'; break;
+            case u'Z': out += QChar(26); break;
+            // The server keeps the backslash of \% and \_ (they escape LIKE patterns).
+            case u'%':
+            case u'_':
+                out += u'\\';
+                out += next;
+                break;
+            default: out += next;
+            }
+        } else if (c == quote && i + 1 < body.size() && body.at(i + 1) == quote) {
+            out += c;
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+}
+
 QString StringLiteralValue(const QString &literal)
 {
     if (literal.size() < 2 || !IsQuote(literal.front()) || literal.back() != literal.front())
         return literal;
-    const QChar quote = literal.front();
-    const QString body = literal.mid(1, literal.size() - 2);
-    QString undoubled;
-    undoubled.reserve(body.size());
-    // Doubled quotes first, skipping escaped characters, so "\\''" stays a backslash and a quote.
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const QChar c = body.at(i);
-        if (c == u'\\' && quote != u'`' && i + 1 < body.size()) {
-            undoubled += c;
-            undoubled += body.at(++i);
-        } else if (c == quote && i + 1 < body.size() && body.at(i + 1) == quote) {
-            undoubled += c;
-            ++i;
-        } else {
-            undoubled += c;
-        }
-    }
-    return quote == u'`' ? undoubled : UnescapeBackslashes(undoubled);
+    QString value;
+    AppendStringLiteralValue(literal, value);
+    return value;
 }
 
 namespace {
@@ -313,7 +341,7 @@ int ViewToInt(QStringView text)
 
 } // namespace
 
-void ParseColumnType(TSQLCursor &text, TCField &column)
+void ParseColumnType(TSQLCursor &text, TCField &column, TCTextPool *pool)
 {
     text.Trim();
     column.National = text.SkipKeyword(u"NATIONAL");
@@ -335,6 +363,25 @@ void ParseColumnType(TSQLCursor &text, TCField &column)
         if (column.FieldType == mfEnum || column.FieldType == mfSet) {
             text.Advance();
             column.Items.clear();
+            // As many items as commas before the closing parenthesis, quotes aside.
+            qsizetype items = 1;
+            QChar open;
+            for (qsizetype i = text.Pos; i < text.Text().size(); ++i) {
+                const QChar c = text.Text().at(i);
+                if (!open.isNull()) {
+                    if (c == u'\\')
+                        ++i;
+                    else if (c == open)
+                        open = QChar();
+                } else if (c == u'\'' || c == u'"') {
+                    open = c;
+                } else if (c == u',') {
+                    ++items;
+                } else if (c == u')') {
+                    break;
+                }
+            }
+            column.Items.reserve(items);
             for (;;) {
                 text.Trim();
                 if (text.AtEnd() || text.Peek() == u')')
@@ -346,13 +393,18 @@ void ParseColumnType(TSQLCursor &text, TCField &column)
                 if ((quote == u'\'' || quote == u'"') && raw.size() >= 2 && raw.back() == quote) {
                     const QStringView body = raw.mid(1, raw.size() - 2);
                     if (!body.contains(quote) && !body.contains(u'\\')) {
-                        column.Items.append(body.toString());
-                        text = probe;
-                        text.Trim();
-                        if (text.Peek() == u',')
-                            text.Advance();
-                        continue;
+                        column.Items.append(pool ? pool->Add(body) : body.toString());
+                    } else {
+                        // One pass over the literal: doubled quotes and escapes at once.
+                        QString item;
+                        AppendStringLiteralValue(raw, item);
+                        column.Items.append(pool ? pool->Add(item) : item);
                     }
+                    text = probe;
+                    text.Trim();
+                    if (text.Peek() == u',')
+                        text.Advance();
+                    continue;
                 }
                 const QString item = ReadValue(text);
                 column.Items.append(quote == u'\'' || quote == u'"' ? UnescapeBackslashes(item) : item);
@@ -379,8 +431,10 @@ void ParseColumnType(TSQLCursor &text, TCField &column)
             }
         }
     }
-    if (column.FieldType == mfOther)
-        column.OtherType = text.Text().mid(typeStart, text.Pos - typeStart).trimmed();
+    if (column.FieldType == mfOther) {
+        const QStringView type = QStringView(text.Text()).mid(typeStart, text.Pos - typeStart).trimmed();
+        column.OtherType = pool ? pool->Add(type) : type.toString();
+    }
     text.Trim();
     // Most types have none of these words behind them: one look at the letter tells.
     const char16_t letter = text.Peek().unicode() & ~char16_t(0x20);

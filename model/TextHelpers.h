@@ -11,6 +11,7 @@
 namespace vx {
 
 class TCField;
+class TCTextPool;
 
 enum TCRowType : quint8 { rfUnknown, rfFixed, rfDynamic, rfCompressed, rfRedundant, rfCompact };
 enum TCPartitionType : quint8 { ptUnknown, ptHash, ptKey, ptRange, ptList };
@@ -51,11 +52,14 @@ QString UnescapeBackslashes(const QString &text);
 // The content of a quoted string literal: quotes doubled or escaped with a backslash become
 // one, the other backslash escapes are resolved.
 QString StringLiteralValue(const QString &literal);
+// The same appended to out; a text that is no quoted literal is appended as it is.
+void AppendStringLiteralValue(QStringView literal, QString &out);
 
 // Reads a column type from the cursor into the column (type, size, decimals, items and the
 // type flags) and leaves what follows the type. A type name the model does not know gives
 // mfOther with the raw type text. Raises EConvertError on a size that is no number.
-void ParseColumnType(TSQLCursor &text, TCField &column);
+// With a pool, the texts read (items, an unknown type) are written into it.
+void ParseColumnType(TSQLCursor &text, TCField &column, TCTextPool *pool = nullptr);
 // The same on a whole type text (version comments resolved first by the column's connection);
 // returns the rest behind the type, trimmed.
 QString ParseColumnType(const QString &text, TCField &column);

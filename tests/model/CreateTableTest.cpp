@@ -114,9 +114,38 @@ TEST_F(CreateTableTest, ColumnsKeepWhatTheServerPrinted)
         EXPECT_EQ(column.Extra, c.extra);
         EXPECT_EQ(table->FieldList()->GetField(2)->FieldBefore, &column);
     }
-    TCBaseTable *charsets = Parsed(u"CREATE TABLE `x` (`c` char(3) CHARACTER SET latin1 COLLATE latin1_bin)"_s);
-    EXPECT_EQ(charsets->FieldList()->GetField(0)->Charset(), u"latin1"_s);
-    EXPECT_EQ(charsets->FieldList()->GetField(0)->Collation, u"latin1_bin"_s);
+    // Each column keeps its own character set and code page, also where a name comes again.
+    TCBaseTable *charsets = Parsed(u"CREATE TABLE `x` (`c` char(3) CHARACTER SET latin1 COLLATE latin1_bin, "
+                                   "`d` char(3) CHARSET utf8mb4, `e` char(3) CHARACTER SET latin1, `f` char(3))"_s);
+    const TCFields &columns = *charsets->FieldList();
+    EXPECT_EQ(columns.GetField(0)->Charset(), u"latin1"_s);
+    EXPECT_EQ(columns.GetField(0)->Collation, u"latin1_bin"_s);
+    EXPECT_EQ(columns.GetField(1)->Charset(), u"utf8mb4"_s);
+    EXPECT_EQ(columns.GetField(2)->Charset(), u"latin1"_s);
+    EXPECT_TRUE(columns.GetField(3)->Charset().isEmpty());
+    EXPECT_EQ(columns.GetField(0)->GetCodePage(), connection->CharsetToCodePage(u"latin1"_s));
+    EXPECT_EQ(columns.GetField(1)->GetCodePage(), connection->CharsetToCodePage(u"utf8mb4"_s));
+    EXPECT_NE(columns.GetField(0)->GetCodePage(), columns.GetField(1)->GetCodePage());
+    EXPECT_EQ(columns.GetField(2)->GetCodePage(), columns.GetField(0)->GetCodePage());
+}
+
+TEST_F(CreateTableTest, EnumAndSetItemsLoseTheirQuotingOnly)
+{
+    const struct {
+        QString type;
+        QStringList items;
+    } cases[] = {
+        {u"enum('a','b')"_s, {u"a"_s, u"b"_s}},
+        {u"enum('it''s','a\\\\b','x\\'y','','(,)')"_s, {u"it's"_s, u"a\\b"_s, u"x'y"_s, QString(), u"(,)"_s}},
+        {u"set('l1\\nl2','100\\%','q''''')"_s, {u"l1\nl2"_s, u"100\\%"_s, u"q''"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type.toStdString());
+        TCBaseTable *table = Parsed(u"CREATE TABLE `x` (`e` "_s + c.type + u" DEFAULT NULL, `z` int(11))"_s);
+        ASSERT_EQ(Names(*table).size(), 2);
+        EXPECT_EQ(table->FieldList()->GetField(0)->Items, c.items);
+        EXPECT_EQ(table->FieldList()->GetField(0)->Default, u"NULL"_s);
+    }
 }
 
 TEST_F(CreateTableTest, KeysReadTheirColumnsFlagsAndTrailingClauses)
