@@ -5,6 +5,7 @@
 
 #include "access/MySQLDataSet.h"
 #include "access/MySQLQuery.h"
+#include "access/MySQLReadAheadQuery.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -284,10 +285,12 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
         }
     }
 
-    // The origin, read once: streamed from another connection, stored when the same one must
-    // take the row statements meanwhile.
+    // The origin, read once: streamed from another connection (read ahead on a thread of its
+    // own, so the server keeps sending while the target is read and written), stored when the
+    // same one must take the row statements meanwhile.
     if (Success == daRetry) {
-        rows = sameConnection ? std::make_unique<TMySQLDataSet>() : std::make_unique<TMySQLQuery>();
+        rows = sameConnection ? std::unique_ptr<TMySQLQuery>(std::make_unique<TMySQLDataSet>())
+                              : std::make_unique<TMySQLReadAheadQuery>();
         QString sql = QStringLiteral("SELECT ") + originList + QStringLiteral(" FROM ") + originName;
         if (merge) {
             sql += QStringLiteral(" ORDER BY ");

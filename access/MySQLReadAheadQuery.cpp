@@ -1,0 +1,169 @@
+#include "access/MySQLReadAheadQuery.h"
+
+#include "access/CodePage.h"
+#include "access/Errors.h"
+#include "access/MySQLLibrary.h"
+
+#include <cstring>
+
+namespace vx {
+
+TMySQLReadAheadQuery::TMySQLReadAheadQuery(QObject *owner) : TMySQLQuery(owner) {}
+
+TMySQLReadAheadQuery::~TMySQLReadAheadQuery()
+{
+    // The reader must be gone before the base frees the result it reads.
+    try {
+        CloseSilently();
+    } catch (...) {
+        // Closing only frees; nothing to report from a destructor.
+    }
+    StopReader();
+}
+
+void TMySQLReadAheadQuery::Read(const TMySQLLibrary &lib, MYSQL *handle, MYSQL_RES *result)
+{
+    const unsigned columns = columns_;
+    for (;;) {
+        auto block = std::make_unique<TBlock>();
+        block->Data.reserve(size_t(BlockBytes) + 4096);
+        block->Offsets.reserve(size_t(BlockRows) * columns);
+        block->Lengths.reserve(size_t(BlockRows) * columns);
+        bool end = false;
+        unsigned code = 0;
+        QByteArray text;
+        while (block->Rows < BlockRows && qsizetype(block->Data.size()) < BlockBytes) {
+            MYSQL_ROW row = lib.mysql_fetch_row(result);
+            if (handle && (code = lib.mysql_errno(handle)) != 0) {
+                text = QByteArray(lib.mysql_error(handle));
+                end = true;
+                break;
+            }
+            if (!row) {
+                end = true;
+                break;
+            }
+            const unsigned long *lengths = lib.mysql_fetch_lengths(result);
+            for (unsigned c = 0; c < columns; ++c) {
+                block->Lengths.push_back(lengths[c]);
+                if (!row[c]) {
+                    block->Offsets.push_back(-1);
+                    continue;
+                }
+                // Kept with its terminating zero, as the client library gives a value.
+                block->Offsets.push_back(qint64(block->Data.size()));
+                block->Data.insert(block->Data.end(), row[c], row[c] + lengths[c]);
+                block->Data.push_back('\0');
+            }
+            ++block->Rows;
+        }
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || ready_.size() < MaxBlocks; });
+        if (stop_)
+            return;
+        if (block->Rows)
+            ready_.push_back(std::move(block));
+        if (end) {
+            errorCode_ = code;
+            errorText_ = text;
+            done_ = true;
+        }
+        changed_.notify_all();
+        if (end)
+            return;
+    }
+}
+
+bool TMySQLReadAheadQuery::Take()
+{
+    if (current_ && ++currentRow_ < current_->Rows) {
+        row_ = current_->Values.data() + size_t(currentRow_) * columns_;
+        lengths_ = current_->Lengths.data() + size_t(currentRow_) * columns_;
+        ++recNo_;
+        return true;
+    }
+    current_.reset();
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return done_ || !ready_.empty(); });
+        if (!ready_.empty()) {
+            current_ = std::move(ready_.front());
+            ready_.pop_front();
+            changed_.notify_all();
+        }
+    }
+    if (!current_) {
+        row_ = nullptr;
+        lengths_ = nullptr;
+        if (errorCode_ != 0) {
+            const unsigned code = errorCode_;
+            errorCode_ = 0;
+            // The rows of a cancelled statement end with the server's stop: a cancel, not an error.
+            if (Connection() && Connection()->StoppedByCancel(code))
+                throw EMySQLCancel();
+            throw EMySQLError(CodePage::DecodeProviderText(errorText_.constData()), int(code), Connection());
+        }
+        return false;
+    }
+    TBlock &block = *current_;
+    block.Values.resize(block.Offsets.size());
+    for (size_t v = 0; v < block.Offsets.size(); ++v)
+        block.Values[v] = block.Offsets[v] < 0 ? nullptr : block.Data.data() + block.Offsets[v];
+    currentRow_ = 0;
+    row_ = block.Values.data();
+    lengths_ = block.Lengths.data();
+    ++recNo_;
+    return true;
+}
+
+bool TMySQLReadAheadQuery::InternalFirst()
+{
+    // A stored result is in memory already: nothing to read ahead.
+    if (!result_ || buffered_ || !Connection() || !Connection()->Lib())
+        return TMySQLQuery::InternalFirst();
+    StopReader();
+    std::shared_ptr<TMySQLLibrary> lib = Connection()->Lib();
+    columns_ = lib->mysql_num_fields(result_);
+    stop_ = done_ = false;
+    errorCode_ = 0;
+    errorText_.clear();
+    reader_ = std::thread([this, lib = std::move(lib), handle = Connection()->GetHandle(), result = result_] {
+        Read(*lib, handle, result);
+    });
+    return Take();
+}
+
+bool TMySQLReadAheadQuery::InternalNext()
+{
+    if (!reader_.joinable())
+        return TMySQLQuery::InternalNext();
+    if (!Take()) {
+        row_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void TMySQLReadAheadQuery::StopReader()
+{
+    if (reader_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        reader_.join();
+    }
+    ready_.clear();
+    current_.reset();
+    currentRow_ = 0;
+}
+
+void TMySQLReadAheadQuery::InternalClose()
+{
+    // The rest of the stream is read off by the base's close, on this thread.
+    StopReader();
+    TMySQLQuery::InternalClose();
+}
+
+} // namespace vx
