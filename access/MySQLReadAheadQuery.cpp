@@ -25,10 +25,20 @@ void TMySQLReadAheadQuery::Read(const TMySQLLibrary &lib, MYSQL *handle, MYSQL_R
 {
     const unsigned columns = columns_;
     for (;;) {
-        auto block = std::make_unique<TBlock>();
-        block->Data.reserve(size_t(BlockBytes) + 4096);
-        block->Offsets.reserve(size_t(BlockRows) * columns);
-        block->Lengths.reserve(size_t(BlockRows) * columns);
+        std::unique_ptr<TBlock> block;
+        {
+            std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                block = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        if (!block) {
+            block = std::make_unique<TBlock>();
+            block->Data.reserve(size_t(BlockBytes) + 4096);
+            block->Offsets.reserve(size_t(BlockRows) * columns);
+            block->Lengths.reserve(size_t(BlockRows) * columns);
+        }
         bool end = false;
         unsigned code = 0;
         QByteArray text;
@@ -44,6 +54,12 @@ void TMySQLReadAheadQuery::Read(const TMySQLLibrary &lib, MYSQL *handle, MYSQL_R
                 break;
             }
             const unsigned long *lengths = lib.mysql_fetch_lengths(result);
+            size_t bytes = 0;
+            for (unsigned c = 0; c < columns; ++c)
+                bytes += row[c] ? lengths[c] + 1 : 0;
+            size_t at = block->Data.size();
+            block->Data.resize(at + bytes);
+            char *data = block->Data.data();
             for (unsigned c = 0; c < columns; ++c) {
                 block->Lengths.push_back(lengths[c]);
                 if (!row[c]) {
@@ -51,9 +67,10 @@ void TMySQLReadAheadQuery::Read(const TMySQLLibrary &lib, MYSQL *handle, MYSQL_R
                     continue;
                 }
                 // Kept with its terminating zero, as the client library gives a value.
-                block->Offsets.push_back(qint64(block->Data.size()));
-                block->Data.insert(block->Data.end(), row[c], row[c] + lengths[c]);
-                block->Data.push_back('\0');
+                block->Offsets.push_back(qint64(at));
+                std::memcpy(data + at, row[c], lengths[c]);
+                at += lengths[c];
+                data[at++] = '\0';
             }
             ++block->Rows;
         }
@@ -82,9 +99,18 @@ bool TMySQLReadAheadQuery::Take()
         ++recNo_;
         return true;
     }
-    current_.reset();
     {
         std::unique_lock lock(mutex_);
+        if (current_) {
+            // Its room serves a later block.
+            current_->Data.clear();
+            current_->Offsets.clear();
+            current_->Lengths.clear();
+            current_->Rows = 0;
+            if (spare_.size() < 4)
+                spare_.push_back(std::move(current_));
+            current_.reset();
+        }
         changed_.wait(lock, [&] { return done_ || !ready_.empty(); });
         if (!ready_.empty()) {
             current_ = std::move(ready_.front());
@@ -155,6 +181,7 @@ void TMySQLReadAheadQuery::StopReader()
         reader_.join();
     }
     ready_.clear();
+    spare_.clear();
     current_.reset();
     currentRow_ = 0;
 }

@@ -25,7 +25,7 @@ public:
     // Limits of one block and of the blocks read ahead.
     static constexpr int BlockRows = 2048;
     static constexpr qsizetype BlockBytes = 256 * 1024;
-    static constexpr size_t MaxBlocks = 16;
+    static constexpr size_t MaxBlocks = 64;
 
 protected:
     bool InternalFirst() override;
@@ -51,6 +51,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::unique_ptr<TBlock>> ready_;
+    // Blocks read out, kept for their room.
+    std::vector<std::unique_ptr<TBlock>> spare_;
     bool stop_ = false;
     bool done_ = false;
     unsigned errorCode_ = 0;

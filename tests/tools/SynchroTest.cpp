@@ -4,6 +4,7 @@
 #include "tools/Synchro.h"
 #include "tools/SynchroMerge.h"
 
+#include "access/Errors.h"
 #include "access/MySQLQuery.h"
 #include "model/Databases.h"
 #include "tests/tools/ImportFixture.h"
@@ -426,6 +427,42 @@ TEST_F(SynchroTest, AnAbortMidDirectionLeavesNothingBehind)
     In(target.Name(), QStringLiteral("INSERT INTO t VALUES (1, 'later')"));
     In(db.Name(), QStringLiteral("UPDATE t SET v='changed' WHERE id=1"));
     EXPECT_EQ(Rows(target.Name(), QStringLiteral("t")), QStringLiteral("0|kept/1|later"));
+}
+
+// The origin's rows stop with an error while the target is being written: the error comes out
+// whole, the target's writes are rolled back, and both sessions go on (a second run completes).
+TEST_F(SynchroTest, AnOriginFailingMidStreamLeavesTheTargetAsItWas)
+{
+    In(db.Name(), QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v TEXT) ENGINE=InnoDB;"
+                                 "INSERT INTO t SELECT seq, REPEAT(CHAR(65 + seq % 26), 600) FROM seq_1_to_40000"));
+    TestDatabase target;
+    In(target.Name(), QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v TEXT) ENGINE=InnoDB;"
+                                     "INSERT INTO t SELECT seq, IF(seq % 200 = 0, 'old', REPEAT(CHAR(65 + seq % 26), 600))"
+                                     " FROM seq_1_to_40000 WHERE seq % 1000 <> 0"));
+    const QString before = Checksum(target.Name(), QStringLiteral("t"));
+    Refresh();
+    const auto run = [&] {
+        TTSynchro tool;
+        tool.Data = tool.OneWay = tool.UpdateData = true;
+        Answer(tool);
+        tool.Add(*connection, db.Name(), QStringLiteral("t"), *second, target.Name(), QStringLiteral("t"));
+        tool.Execute();
+        return tool.ErrorCount;
+    };
+    // The server ends the origin's statement once it ran that long: many rows after the first.
+    ASSERT_TRUE(connection->ExecuteSQL(QStringLiteral("SET SESSION max_statement_time=0.2")));
+    try {
+        run();
+        ADD_FAILURE() << "no error";
+    } catch (const EMySQLError &error) {
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("max_statement_time"))) << error.Message().toStdString();
+    }
+    EXPECT_TRUE(reports.empty()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(Checksum(target.Name(), QStringLiteral("t")), before);
+
+    ASSERT_TRUE(connection->ExecuteSQL(QStringLiteral("SET SESSION max_statement_time=0")));
+    EXPECT_EQ(run(), 0) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(Checksum(target.Name(), QStringLiteral("t")), Checksum(db.Name(), QStringLiteral("t")));
 }
 
 // The children come first and every check is on: the tables are all made, then the foreign keys
