@@ -4,6 +4,7 @@
 #include "access/Errors.h"
 #include "access/MySQLLibrary.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vx {
@@ -21,6 +22,21 @@ TMySQLReadAheadQuery::~TMySQLReadAheadQuery()
     StopReader();
 }
 
+char *TMySQLReadAheadQuery::TBlock::Room(size_t bytes)
+{
+    if (Size + bytes > Capacity) {
+        const size_t capacity = std::max(Size + bytes, std::max<size_t>(Capacity * 2, size_t(BlockBytes) + 4096));
+        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        if (Size)
+            std::memcpy(data.get(), Data.get(), Size);
+        Data = std::move(data);
+        Capacity = capacity;
+    }
+    char *at = Data.get() + Size;
+    Size += bytes;
+    return at;
+}
+
 void TMySQLReadAheadQuery::Read(const TMySQLLibrary &lib, MYSQL *handle, MYSQL_RES *result)
 {
     const unsigned columns = columns_;
@@ -35,14 +51,13 @@ void TMySQLReadAheadQuery::Read(const TMySQLLibrary &lib, MYSQL *handle, MYSQL_R
         }
         if (!block) {
             block = std::make_unique<TBlock>();
-            block->Data.reserve(size_t(BlockBytes) + 4096);
             block->Offsets.reserve(size_t(BlockRows) * columns);
             block->Lengths.reserve(size_t(BlockRows) * columns);
         }
         bool end = false;
         unsigned code = 0;
         QByteArray text;
-        while (block->Rows < BlockRows && qsizetype(block->Data.size()) < BlockBytes) {
+        while (block->Rows < BlockRows && block->Size < size_t(BlockBytes)) {
             MYSQL_ROW row = lib.mysql_fetch_row(result);
             if (handle && (code = lib.mysql_errno(handle)) != 0) {
                 text = QByteArray(lib.mysql_error(handle));
@@ -57,9 +72,9 @@ void TMySQLReadAheadQuery::Read(const TMySQLLibrary &lib, MYSQL *handle, MYSQL_R
             size_t bytes = 0;
             for (unsigned c = 0; c < columns; ++c)
                 bytes += row[c] ? lengths[c] + 1 : 0;
-            size_t at = block->Data.size();
-            block->Data.resize(at + bytes);
-            char *data = block->Data.data();
+            char *data = block->Room(bytes);
+            const char *const start = block->Data.get();
+            size_t at = 0;
             for (unsigned c = 0; c < columns; ++c) {
                 block->Lengths.push_back(lengths[c]);
                 if (!row[c]) {
@@ -67,7 +82,7 @@ void TMySQLReadAheadQuery::Read(const TMySQLLibrary &lib, MYSQL *handle, MYSQL_R
                     continue;
                 }
                 // Kept with its terminating zero, as the client library gives a value.
-                block->Offsets.push_back(qint64(at));
+                block->Offsets.push_back(qint64(data - start) + qint64(at));
                 std::memcpy(data + at, row[c], lengths[c]);
                 at += lengths[c];
                 data[at++] = '\0';
@@ -103,11 +118,11 @@ bool TMySQLReadAheadQuery::Take()
         std::unique_lock lock(mutex_);
         if (current_) {
             // Its room serves a later block.
-            current_->Data.clear();
+            current_->Size = 0;
             current_->Offsets.clear();
             current_->Lengths.clear();
             current_->Rows = 0;
-            if (spare_.size() < 4)
+            if (spare_.size() < MaxBlocks / 4)
                 spare_.push_back(std::move(current_));
             current_.reset();
         }
@@ -134,7 +149,7 @@ bool TMySQLReadAheadQuery::Take()
     TBlock &block = *current_;
     block.Values.resize(block.Offsets.size());
     for (size_t v = 0; v < block.Offsets.size(); ++v)
-        block.Values[v] = block.Offsets[v] < 0 ? nullptr : block.Data.data() + block.Offsets[v];
+        block.Values[v] = block.Offsets[v] < 0 ? nullptr : block.Data.get() + block.Offsets[v];
     currentRow_ = 0;
     row_ = block.Values.data();
     lengths_ = block.Lengths.data();

@@ -34,12 +34,15 @@ protected:
 
 private:
     struct TBlock {
-        std::vector<char> Data;
+        // The values' bytes; grown without clearing, as every byte is written before use.
+        std::unique_ptr<char[]> Data;
+        size_t Size = 0, Capacity = 0;
         // Per value: its offset in Data, -1 for NULL; then turned into the row pointers.
         std::vector<qint64> Offsets;
         std::vector<unsigned long> Lengths;
         std::vector<char *> Values;
         int Rows = 0;
+        char *Room(size_t bytes);
     };
 
     void Read(const TMySQLLibrary &lib, MYSQL *handle, MYSQL_RES *result);
