@@ -90,11 +90,15 @@ void TMySQLReadAheadQuery::Read(const TMySQLLibrary &lib, MYSQL *handle, MYSQL_R
             ++block->Rows;
         }
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || ready_.size() < MaxBlocks; });
+        changed_.wait(lock, [&] {
+            return stop_ || ready_.empty() || (ready_.size() < MaxBlocks && readyBytes_ + block->Size <= MaxBytes);
+        });
         if (stop_)
             return;
-        if (block->Rows)
+        if (block->Rows) {
+            readyBytes_ += block->Size;
             ready_.push_back(std::move(block));
+        }
         if (end) {
             errorCode_ = code;
             errorText_ = text;
@@ -122,7 +126,8 @@ bool TMySQLReadAheadQuery::Take()
             current_->Offsets.clear();
             current_->Lengths.clear();
             current_->Rows = 0;
-            if (spare_.size() < MaxBlocks / 4)
+            // One grown for a large value is let go.
+            if (spare_.size() < MaxBlocks / 4 && current_->Capacity <= 2 * size_t(BlockBytes))
                 spare_.push_back(std::move(current_));
             current_.reset();
         }
@@ -130,6 +135,7 @@ bool TMySQLReadAheadQuery::Take()
         if (!ready_.empty()) {
             current_ = std::move(ready_.front());
             ready_.pop_front();
+            readyBytes_ -= current_->Size;
             changed_.notify_all();
         }
     }
@@ -196,6 +202,7 @@ void TMySQLReadAheadQuery::StopReader()
         reader_.join();
     }
     ready_.clear();
+    readyBytes_ = 0;
     spare_.clear();
     current_.reset();
     currentRow_ = 0;

@@ -22,10 +22,12 @@ public:
     explicit TMySQLReadAheadQuery(QObject *owner = nullptr);
     ~TMySQLReadAheadQuery() override;
 
-    // Limits of one block and of the blocks read ahead.
+    // Limits of one block and of the blocks read ahead (a block holds one row at least, so
+    // rows of large values are held back by their bytes).
     static constexpr int BlockRows = 2048;
     static constexpr qsizetype BlockBytes = 256 * 1024;
     static constexpr size_t MaxBlocks = 64;
+    static constexpr size_t MaxBytes = 64 * 1024 * 1024;
 
 protected:
     bool InternalFirst() override;
@@ -54,6 +56,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::unique_ptr<TBlock>> ready_;
+    size_t readyBytes_ = 0;
     // Blocks read out, kept for their room.
     std::vector<std::unique_ptr<TBlock>> spare_;
     bool stop_ = false;

@@ -2,8 +2,8 @@
 // error of the stream arrives after the rows before it, and a query closed or dropped early
 // leaves its connection usable.
 
-#include "access/Errors.h"
 #include "access/MySQLReadAheadQuery.h"
+#include "access/Errors.h"
 #include "tests/access/ConnectionFixture.h"
 
 #include <gtest/gtest.h>
@@ -32,12 +32,14 @@ protected:
 
 } // namespace
 
-// More rows and bytes than the queue holds; NULLs, empty values and zero bytes among them.
+// More rows and bytes than the queue holds; NULLs, empty values, zero bytes and values larger
+// than a block among them.
 TEST_F(ReadAheadQueryTest, RowsArriveWholeAndInOrder)
 {
     constexpr int Rows = 30000;
     auto query = Query(QStringLiteral("SELECT seq, IF(seq % 7 = 0, NULL, IF(seq % 5 = 0, '', "
-                                      "CONCAT(seq, 0x00, REPEAT('v', seq % 1500)))) FROM seq_1_to_%1")
+                                      "CONCAT(seq, 0x00, REPEAT('v', IF(seq % 10000 = 1, 400000, seq % 1500))))) "
+                                      "FROM seq_1_to_%1")
                            .arg(Rows));
     query->Open();
     Pause();
@@ -53,7 +55,8 @@ TEST_F(ReadAheadQueryTest, RowsArriveWholeAndInOrder)
         if (!notNull)
             continue;
         const QByteArray expected =
-            seen % 5 == 0 ? QByteArray() : QByteArray::number(seen) + '\0' + QByteArray(seen % 1500, 'v');
+            seen % 5 == 0 ? QByteArray()
+                          : QByteArray::number(seen) + '\0' + QByteArray(seen % 10000 == 1 ? 400000 : seen % 1500, 'v');
         ASSERT_EQ(value, expected) << seen;
         // Kept as the client library keeps a value: with a terminating zero.
         ASSERT_EQ(value.data()[value.size()], '\0');
@@ -67,8 +70,8 @@ TEST_F(ReadAheadQueryTest, RowsArriveWholeAndInOrder)
 // The rows before a failing row all arrive; then the server's error, as a plain query raises it.
 TEST_F(ReadAheadQueryTest, AnErrorMidStreamFollowsTheRowsBeforeIt)
 {
-    const QString sql = QStringLiteral(
-        "SELECT seq, IF(seq < 15000, seq, (SELECT s.seq UNION ALL SELECT s.seq)) FROM seq_1_to_20000 s");
+    const QString sql =
+        QStringLiteral("SELECT seq, IF(seq < 15000, seq, (SELECT s.seq UNION ALL SELECT s.seq)) FROM seq_1_to_20000 s");
     const auto read = [&](TMySQLQuery &query, int &rows) -> std::optional<EMySQLError> {
         query.SetConnection(connection.get());
         query.SetCommandText(sql);

@@ -436,9 +436,10 @@ TEST_F(SynchroTest, AnOriginFailingMidStreamLeavesTheTargetAsItWas)
     In(db.Name(), QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v TEXT) ENGINE=InnoDB;"
                                  "INSERT INTO t SELECT seq, REPEAT(CHAR(65 + seq % 26), 600) FROM seq_1_to_40000"));
     TestDatabase target;
-    In(target.Name(), QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v TEXT) ENGINE=InnoDB;"
-                                     "INSERT INTO t SELECT seq, IF(seq % 200 = 0, 'old', REPEAT(CHAR(65 + seq % 26), 600))"
-                                     " FROM seq_1_to_40000 WHERE seq % 1000 <> 0"));
+    In(target.Name(),
+       QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v TEXT) ENGINE=InnoDB;"
+                      "INSERT INTO t SELECT seq, IF(seq % 200 = 0, 'old', REPEAT(CHAR(65 + seq % 26), 600))"
+                      " FROM seq_1_to_40000 WHERE seq % 1000 <> 0"));
     const QString before = Checksum(target.Name(), QStringLiteral("t"));
     Refresh();
     const auto run = [&] {
