@@ -5,6 +5,8 @@
 
 #include "access/MySQLDataSet.h"
 #include "access/MySQLQuery.h"
+#include "access/MySQLReadAheadQuery.h"
+#include "access/ScopeExit.h"
 #include "model/BaseTable.h"
 #include "model/Connection.h"
 #include "model/Database.h"
@@ -19,6 +21,7 @@
 #include "tools/ToolsTransaction.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 namespace vx {
@@ -170,6 +173,34 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
 
     TToolsTransaction transaction(targetConnection);
     bool locked = false, keysOff = false;
+    // Left by an exception (a stream that failed, a cancel), after the origin's rows closed: the
+    // writes are rolled back before keys and locks go back, as at the end below. The exception
+    // already says what went wrong; nothing may leave this scope beside it.
+    const int exceptions = std::uncaught_exceptions();
+    ScopeExit restore([&] {
+        if (std::uncaught_exceptions() == exceptions)
+            return;
+        const auto attempt = [](const auto &step) {
+            try {
+                step();
+            } catch (...) {
+                // A second failure while the first is on its way out: the first is reported.
+            }
+        };
+        attempt([&] {
+            if (transaction.Open())
+                transaction.Rollback();
+        });
+        if (keysOff)
+            attempt([&] {
+                database->ExecuteSQL(QStringLiteral("ALTER TABLE ") + targetName + QStringLiteral(" ENABLE KEYS;"));
+            });
+        if (locked) {
+            attempt([&] { originDatabase->ExecuteSQL(QStringLiteral("UNLOCK TABLES;")); });
+            if (!sameConnection)
+                attempt([&] { database->ExecuteSQL(QStringLiteral("UNLOCK TABLES;")); });
+        }
+    });
     std::unique_ptr<TMySQLQuery> rows;
     std::unique_ptr<TLoadDataFile> file;
     qint64 rowsRead = 0;
@@ -284,10 +315,12 @@ void TTSynchro::ExecuteData(TTSynchroElement &origin, TTSynchroElement &target)
         }
     }
 
-    // The origin, read once: streamed from another connection, stored when the same one must
-    // take the row statements meanwhile.
+    // The origin, read once: streamed from another connection (read ahead on a thread of its
+    // own, so the server keeps sending while the target is read and written), stored when the
+    // same one must take the row statements meanwhile.
     if (Success == daRetry) {
-        rows = sameConnection ? std::make_unique<TMySQLDataSet>() : std::make_unique<TMySQLQuery>();
+        rows = sameConnection ? std::unique_ptr<TMySQLQuery>(std::make_unique<TMySQLDataSet>())
+                              : std::make_unique<TMySQLReadAheadQuery>();
         QString sql = QStringLiteral("SELECT ") + originList + QStringLiteral(" FROM ") + originName;
         if (merge) {
             sql += QStringLiteral(" ORDER BY ");

@@ -4,6 +4,7 @@
 #include "tools/Synchro.h"
 #include "tools/SynchroMerge.h"
 
+#include "access/Errors.h"
 #include "access/MySQLQuery.h"
 #include "model/Databases.h"
 #include "tests/tools/ImportFixture.h"
@@ -426,6 +427,55 @@ TEST_F(SynchroTest, AnAbortMidDirectionLeavesNothingBehind)
     In(target.Name(), QStringLiteral("INSERT INTO t VALUES (1, 'later')"));
     In(db.Name(), QStringLiteral("UPDATE t SET v='changed' WHERE id=1"));
     EXPECT_EQ(Rows(target.Name(), QStringLiteral("t")), QStringLiteral("0|kept/1|later"));
+}
+
+// The origin's rows stop with an error while the target is being written: the error comes out
+// whole, the target's writes are rolled back, keys and locks go back, and both sessions go on
+// (a second run completes).
+TEST_F(SynchroTest, AnOriginFailingMidStreamLeavesTheTargetAsItWas)
+{
+    In(db.Name(), QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v TEXT) ENGINE=InnoDB;"
+                                 "INSERT INTO t SELECT seq, REPEAT(CHAR(65 + seq % 26), 600) FROM seq_1_to_40000"));
+    TestDatabase target;
+    In(target.Name(),
+       QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v TEXT) ENGINE=InnoDB;"
+                      "INSERT INTO t SELECT seq, IF(seq % 200 = 0, 'old', REPEAT(CHAR(65 + seq % 26), 600))"
+                      " FROM seq_1_to_40000 WHERE seq % 1000 <> 0"));
+    const QString before = Checksum(target.Name(), QStringLiteral("t"));
+    Refresh();
+    const auto run = [&](bool locks) {
+        TTSynchro tool;
+        tool.Data = tool.OneWay = tool.UpdateData = true;
+        tool.LockTables = tool.DisableKeys = locks;
+        Answer(tool);
+        tool.Add(*connection, db.Name(), QStringLiteral("t"), *second, target.Name(), QStringLiteral("t"));
+        tool.Execute();
+        return tool.ErrorCount;
+    };
+    // A lock left behind fails the checks below instead of stalling them.
+    side.Query(QStringLiteral("SET SESSION lock_wait_timeout=5, innodb_lock_wait_timeout=5"));
+    for (const bool locks : {false, true}) {
+        SCOPED_TRACE(locks ? "locks and keys off" : "plain");
+        const qint64 alters = Count(*second, QStringLiteral("Com_alter_table"));
+        // The server ends the origin's statement once it ran that long: many rows after the first.
+        ASSERT_TRUE(connection->ExecuteSQL(QStringLiteral("SET SESSION max_statement_time=0.2")));
+        try {
+            run(locks);
+            ADD_FAILURE() << "no error";
+        } catch (const EMySQLError &error) {
+            EXPECT_TRUE(error.Message().contains(QStringLiteral("max_statement_time")))
+                << error.Message().toStdString();
+        }
+        ASSERT_TRUE(connection->ExecuteSQL(QStringLiteral("SET SESSION max_statement_time=0")));
+        EXPECT_TRUE(reports.empty()) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(Checksum(target.Name(), QStringLiteral("t")), before);
+        EXPECT_EQ(Count(*second, QStringLiteral("Com_alter_table")) - alters, locks ? 2 : 0) << "keys on again";
+        // No lock stays on the origin either.
+        In(db.Name(), QStringLiteral("UPDATE t SET v = v WHERE id = 1"));
+    }
+
+    EXPECT_EQ(run(false), 0) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(Checksum(target.Name(), QStringLiteral("t")), Checksum(db.Name(), QStringLiteral("t")));
 }
 
 // The children come first and every check is on: the tables are all made, then the foreign keys

@@ -1,0 +1,218 @@
+#include "access/MySQLReadAheadQuery.h"
+
+#include "access/CodePage.h"
+#include "access/Errors.h"
+#include "access/MySQLLibrary.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vx {
+
+TMySQLReadAheadQuery::TMySQLReadAheadQuery(QObject *owner) : TMySQLQuery(owner) {}
+
+TMySQLReadAheadQuery::~TMySQLReadAheadQuery()
+{
+    // The reader must be gone before the base frees the result it reads.
+    try {
+        CloseSilently();
+    } catch (...) {
+        // Closing only frees; nothing to report from a destructor.
+    }
+    StopReader();
+}
+
+char *TMySQLReadAheadQuery::TBlock::Room(size_t bytes)
+{
+    if (Size + bytes > Capacity) {
+        const size_t capacity = std::max(Size + bytes, std::max<size_t>(Capacity * 2, size_t(BlockBytes) + 4096));
+        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        if (Size)
+            std::memcpy(data.get(), Data.get(), Size);
+        Data = std::move(data);
+        Capacity = capacity;
+    }
+    char *at = Data.get() + Size;
+    Size += bytes;
+    return at;
+}
+
+void TMySQLReadAheadQuery::Read(const TMySQLLibrary &lib, MYSQL *handle, MYSQL_RES *result)
+{
+    const unsigned columns = columns_;
+    for (;;) {
+        std::unique_ptr<TBlock> block;
+        {
+            std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                block = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        if (!block) {
+            block = std::make_unique<TBlock>();
+            block->Offsets.reserve(size_t(BlockRows) * columns);
+            block->Lengths.reserve(size_t(BlockRows) * columns);
+        }
+        bool end = false;
+        unsigned code = 0;
+        QByteArray text;
+        while (block->Rows < BlockRows && block->Size < size_t(BlockBytes)) {
+            MYSQL_ROW row = lib.mysql_fetch_row(result);
+            if (handle && (code = lib.mysql_errno(handle)) != 0) {
+                text = QByteArray(lib.mysql_error(handle));
+                end = true;
+                break;
+            }
+            if (!row) {
+                end = true;
+                break;
+            }
+            const unsigned long *lengths = lib.mysql_fetch_lengths(result);
+            size_t bytes = 0;
+            for (unsigned c = 0; c < columns; ++c)
+                bytes += row[c] ? lengths[c] + 1 : 0;
+            char *data = block->Room(bytes);
+            const char *const start = block->Data.get();
+            size_t at = 0;
+            for (unsigned c = 0; c < columns; ++c) {
+                block->Lengths.push_back(lengths[c]);
+                if (!row[c]) {
+                    block->Offsets.push_back(-1);
+                    continue;
+                }
+                // Kept with its terminating zero, as the client library gives a value.
+                block->Offsets.push_back(qint64(data - start) + qint64(at));
+                std::memcpy(data + at, row[c], lengths[c]);
+                at += lengths[c];
+                data[at++] = '\0';
+            }
+            ++block->Rows;
+        }
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] {
+            return stop_ || ready_.empty() || (ready_.size() < MaxBlocks && readyBytes_ + block->Size <= MaxBytes);
+        });
+        if (stop_)
+            return;
+        if (block->Rows) {
+            readyBytes_ += block->Size;
+            ready_.push_back(std::move(block));
+        }
+        if (end) {
+            errorCode_ = code;
+            errorText_ = text;
+            done_ = true;
+        }
+        changed_.notify_all();
+        if (end)
+            return;
+    }
+}
+
+bool TMySQLReadAheadQuery::Take()
+{
+    if (current_ && ++currentRow_ < current_->Rows) {
+        row_ = current_->Values.data() + size_t(currentRow_) * columns_;
+        lengths_ = current_->Lengths.data() + size_t(currentRow_) * columns_;
+        ++recNo_;
+        return true;
+    }
+    {
+        std::unique_lock lock(mutex_);
+        if (current_) {
+            // Its room serves a later block.
+            current_->Size = 0;
+            current_->Offsets.clear();
+            current_->Lengths.clear();
+            current_->Rows = 0;
+            // One grown for a large value is let go.
+            if (spare_.size() < MaxBlocks / 4 && current_->Capacity <= 2 * size_t(BlockBytes))
+                spare_.push_back(std::move(current_));
+            current_.reset();
+        }
+        changed_.wait(lock, [&] { return done_ || !ready_.empty(); });
+        if (!ready_.empty()) {
+            current_ = std::move(ready_.front());
+            ready_.pop_front();
+            readyBytes_ -= current_->Size;
+            changed_.notify_all();
+        }
+    }
+    if (!current_) {
+        row_ = nullptr;
+        lengths_ = nullptr;
+        if (errorCode_ != 0) {
+            const unsigned code = errorCode_;
+            errorCode_ = 0;
+            // The rows of a cancelled statement end with the server's stop: a cancel, not an error.
+            if (Connection() && Connection()->StoppedByCancel(code))
+                throw EMySQLCancel();
+            throw EMySQLError(CodePage::DecodeProviderText(errorText_.constData()), int(code), Connection());
+        }
+        return false;
+    }
+    TBlock &block = *current_;
+    block.Values.resize(block.Offsets.size());
+    for (size_t v = 0; v < block.Offsets.size(); ++v)
+        block.Values[v] = block.Offsets[v] < 0 ? nullptr : block.Data.get() + block.Offsets[v];
+    currentRow_ = 0;
+    row_ = block.Values.data();
+    lengths_ = block.Lengths.data();
+    ++recNo_;
+    return true;
+}
+
+bool TMySQLReadAheadQuery::InternalFirst()
+{
+    // A stored result is in memory already: nothing to read ahead.
+    if (!result_ || buffered_ || !Connection() || !Connection()->Lib())
+        return TMySQLQuery::InternalFirst();
+    StopReader();
+    std::shared_ptr<TMySQLLibrary> lib = Connection()->Lib();
+    columns_ = lib->mysql_num_fields(result_);
+    stop_ = done_ = false;
+    errorCode_ = 0;
+    errorText_.clear();
+    reader_ = std::thread([this, lib = std::move(lib), handle = Connection()->GetHandle(), result = result_] {
+        Read(*lib, handle, result);
+    });
+    return Take();
+}
+
+bool TMySQLReadAheadQuery::InternalNext()
+{
+    if (!reader_.joinable())
+        return TMySQLQuery::InternalNext();
+    if (!Take()) {
+        row_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void TMySQLReadAheadQuery::StopReader()
+{
+    if (reader_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        reader_.join();
+    }
+    ready_.clear();
+    readyBytes_ = 0;
+    spare_.clear();
+    current_.reset();
+    currentRow_ = 0;
+}
+
+void TMySQLReadAheadQuery::InternalClose()
+{
+    // The rest of the stream is read off by the base's close, on this thread.
+    StopReader();
+    TMySQLQuery::InternalClose();
+}
+
+} // namespace vx

@@ -1,0 +1,70 @@
+#pragma once
+
+// A forward-only query whose streamed rows are fetched ahead on a thread of its own, into a
+// bounded queue of copied blocks: the server keeps sending while the caller works on earlier
+// rows. Its connection takes no other request until the query is closed (as with any streamed
+// result). An error of the stream reaches the caller at the row where it came, as the plain
+// query raises it.
+
+#include "access/MySQLQuery.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vx {
+
+class TMySQLReadAheadQuery : public TMySQLQuery {
+public:
+    explicit TMySQLReadAheadQuery(QObject *owner = nullptr);
+    ~TMySQLReadAheadQuery() override;
+
+    // Limits of one block and of the blocks read ahead (a block holds one row at least, so
+    // rows of large values are held back by their bytes).
+    static constexpr int BlockRows = 2048;
+    static constexpr qsizetype BlockBytes = 256 * 1024;
+    static constexpr size_t MaxBlocks = 64;
+    static constexpr size_t MaxBytes = 64 * 1024 * 1024;
+
+protected:
+    bool InternalFirst() override;
+    bool InternalNext() override;
+    void InternalClose() override;
+
+private:
+    struct TBlock {
+        // The values' bytes; grown without clearing, as every byte is written before use.
+        std::unique_ptr<char[]> Data;
+        size_t Size = 0, Capacity = 0;
+        // Per value: its offset in Data, -1 for NULL; then turned into the row pointers.
+        std::vector<qint64> Offsets;
+        std::vector<unsigned long> Lengths;
+        std::vector<char *> Values;
+        int Rows = 0;
+        char *Room(size_t bytes);
+    };
+
+    void Read(const TMySQLLibrary &lib, MYSQL *handle, MYSQL_RES *result);
+    bool Take();
+    void StopReader();
+
+    unsigned columns_ = 0;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<TBlock>> ready_;
+    size_t readyBytes_ = 0;
+    // Blocks read out, kept for their room.
+    std::vector<std::unique_ptr<TBlock>> spare_;
+    bool stop_ = false;
+    bool done_ = false;
+    unsigned errorCode_ = 0;
+    QByteArray errorText_;
+    std::unique_ptr<TBlock> current_;
+    int currentRow_ = 0;
+};
+
+} // namespace vx
