@@ -238,6 +238,30 @@ QStringView ReadRawValueView(TSQLCursor &sql)
     return QStringView(text).mid(from, sql.Pos - from);
 }
 
+namespace {
+
+// The character a backslash escapes.
+void AppendEscaped(QChar next, QString &out)
+{
+    switch (next.unicode()) {
+    case u'0': out += QChar(0); break;
+    case u'b': out += QChar(8); break;
+    case u't': out += u'\t'; break;
+    case u'n': out += u'\n'; break;
+    case u'r': out += u'\r'; break;
+    case u'Z': out += QChar(26); break;
+    // The server keeps the backslash of \% and \_ (they escape LIKE patterns).
+    case u'%':
+    case u'_':
+        out += u'\\';
+        out += next;
+        break;
+    default: out += next;
+    }
+}
+
+} // namespace
+
 QString UnescapeBackslashes(const QString &text)
 {
     QString out;
@@ -247,22 +271,7 @@ QString UnescapeBackslashes(const QString &text)
             out += text.at(i);
             continue;
         }
-        const QChar next = text.at(++i);
-        switch (next.unicode()) {
-        case u'0': out += QChar(0); break;
-        case u'b': out += QChar(8); break;
-        case u't': out += u'\t'; break;
-        case u'n': out += u'\n'; break;
-        case u'r': out += u'\r'; break;
-        case u'Z': out += QChar(26); break;
-        // The server keeps the backslash of \% and \_ (they escape LIKE patterns).
-        case u'%':
-        case u'_':
-            out += u'\\';
-            out += next;
-            break;
-        default: out += next;
-        }
+        AppendEscaped(text.at(++i), out);
     }
     return out;
 }
@@ -281,22 +290,7 @@ void AppendStringLiteralValue(QStringView literal, QString &out)
     for (qsizetype i = 0; i < body.size(); ++i) {
         const QChar c = body.at(i);
         if (c == u'\\' && quote != u'`' && i + 1 < body.size()) {
-            const QChar next = body.at(++i);
-            switch (next.unicode()) {
-            case u'0': out += QChar(0); break;
-            case u'b': out += QChar(8); break;
-            case u't': out += u'\t'; break;
-            case u'n': out += u'\n'; break;
-            case u'r': out += u'\r'; break;
-            case u'Z': out += QChar(26); break;
-            // The server keeps the backslash of \% and \_ (they escape LIKE patterns).
-            case u'%':
-            case u'_':
-                out += u'\\';
-                out += next;
-                break;
-            default: out += next;
-            }
+            AppendEscaped(body.at(++i), out);
         } else if (c == quote && i + 1 < body.size() && body.at(i + 1) == quote) {
             out += c;
             ++i;

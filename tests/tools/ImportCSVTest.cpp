@@ -649,6 +649,10 @@ TEST_F(StreamedLoadTest, TheServersErrorHalfWayIsToldOnce)
 // and the connection serves the next statement.
 TEST_F(StreamedLoadTest, CancelHalfWayStopsBothSides)
 {
+    // The connection's worker starts with its first fed statement and stays with it: a first
+    // load starts it, so the count sees only what the cancelled load may leave.
+    Tool(BigFile(10).Bytes)->Execute();
+    Run(QStringLiteral("TRUNCATE big"));
     const TBigFile file = BigFile(30000);
     auto tool = Tool(file.Bytes);
     const int threads = Threads();
