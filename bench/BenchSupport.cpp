@@ -283,11 +283,14 @@ ClientSession::~ClientSession()
         Process.kill();
 }
 
-void ClientSession::Run(const QString &statements)
+void ClientSession::Run(const QString &statements) { Run(statements.toUtf8()); }
+
+void ClientSession::Run(const QByteArray &statements)
 {
     // A marker row after the statements says that the client has printed everything before it.
     const QByteArray marker = QStringLiteral("vx-done-%1").arg(++Round).toUtf8();
-    Process.write(statements.toUtf8() + "\nSELECT '" + marker + "' AS m;\n");
+    Process.write(statements);
+    Process.write("\nSELECT '" + marker + "' AS m;\n");
     const QByteArray end = "\n" + marker + "\n";
     QByteArray tail;
     for (;;) {

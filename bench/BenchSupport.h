@@ -69,6 +69,7 @@ public:
     ClientSession &operator=(const ClientSession &) = delete;
     // Runs the statements and returns once the client has printed all their results.
     void Run(const QString &statements);
+    void Run(const QByteArray &statements); // UTF-8
 
 private:
     QProcess Process;

@@ -1,5 +1,6 @@
 // 10,000 rows of four columns pasted through the data grid into an empty InnoDB table,
-// against the same rows as one multi-row INSERT fed to the command-line client.
+// against the same rows as one multi-row INSERT fed to the command-line client, started and
+// logged in once as our connection is.
 
 #include "access/MySQLConnection.h"
 #include "access/MySQLDataSet.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
-#include <QProcess>
 
 #include <mysql.h>
 
@@ -73,6 +73,9 @@ int main(int argc, char *argv[])
     mime->setData(vx::TDBMySQLGrid::RecordsMimeType, Records().toUtf8());
     QGuiApplication::clipboard()->setMimeData(mime);
     const QByteArray insert = Insert();
+    // Logged in once, as our connection is.
+    vx::bench::ClientSession peer(server);
+    peer.Run(QStringLiteral("USE `%1`;").arg(QString::fromStdString(db)));
 
     vx::bench::Compare(
         "paste", 3,
@@ -92,14 +95,7 @@ int main(int argc, char *argv[])
         },
         [&] {
             vx::bench::RunAll(mysql, empty);
-            QProcess client;
-            client.setProcessEnvironment(vx::bench::PeerEnvironment(server));
-            client.start(QStringLiteral("mariadb"),
-                         vx::bench::PeerOptions(server) + QStringList{QString::fromStdString(db)});
-            client.write(insert);
-            client.closeWriteChannel();
-            if (!client.waitForFinished(600000) || client.exitCode() != 0)
-                throw std::runtime_error(client.readAllStandardError().toStdString());
+            peer.Run(insert);
         });
     vx::SetMsgBoxHook({});
     mysql_close(mysql);
