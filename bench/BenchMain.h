@@ -59,9 +59,9 @@ inline std::unique_ptr<BenchMain> MakeMain(const QTemporaryDir &dir)
     return main;
 }
 
-// A stored session on the bench's server through the client library (compressed as a new
-// session is, unless told otherwise).
-inline TSSession *AddSession(TWMain &main, const Server &server, bool compression = true)
+// A stored session on the bench's server through the client library, uncompressed as the
+// command-line peers are (a new session is compressed: say so where both sides compress).
+inline TSSession *AddSession(TWMain &main, const Server &server, bool compression = false)
 {
     TSSession draft(&main.Sessions(), nullptr, QStringLiteral("bench"));
     SetServer(draft, server);

@@ -1,8 +1,9 @@
 // The table designer on a table of 1,000 columns whose definition the window has not read yet:
-// its Properties action until the Fields page is painted, a row chosen and OK pressed with
-// nothing changed (so nothing is sent), against the command-line client, started and logged in
-// once as our session is, printing SHOW FULL COLUMNS of the same table. The table is made once
-// (not timed).
+// a click on the table (its columns listed), then its Properties action until the Fields page's
+// list is painted, a row chosen and OK pressed with nothing changed (so nothing is sent), against the
+// command-line client, started and logged in once as our session is, printing SHOW FULL COLUMNS
+// of the same table. The table is made once; forgetting its definition and the window's rebuild
+// after that, with the database chosen, are not timed.
 
 #include "access/MySQLLibrary.h"
 #include "app/client/WClient.h"
@@ -70,6 +71,20 @@ void MakeTable(MYSQL *mysql)
     vx::bench::RunAll(mysql, sql);
 }
 
+// Tells when a widget has been painted.
+class PaintWatch : public QObject {
+public:
+    bool Painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            Painted = true;
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -93,11 +108,13 @@ int main(int argc, char *argv[])
     if (!database)
         throw std::runtime_error("ours: no database");
     vx::TNavigatorModel *model = client->Navigator()->Model();
-    // The table's node, as a click on it chooses it; the rebuild after each round makes it anew.
-    const auto chooseTable = [&] {
+    // A node as a click on it chooses it; the rebuild after each round makes the nodes anew.
+    const auto choose = [&](bool table) {
         QModelIndex node = model->LastChild(model->Root(), database->Name, {vx::kind::Database});
-        model->Expand(node);
-        node = model->LastChild(node, QStringLiteral("t"));
+        if (table) {
+            model->Expand(node);
+            node = model->LastChild(node, QStringLiteral("t"));
+        }
         // Back from the dialog, the window is active again and the tree takes the focus anew.
         QApplication::setActiveWindow(main.get());
         client->Navigator()->Tree()->clearFocus();
@@ -105,32 +122,44 @@ int main(int argc, char *argv[])
         client->Navigator()->Tree()->setCurrentIndex(node);
         QCoreApplication::processEvents();
     };
-    chooseTable();
     vx::TMainAction *properties = main->Action(QStringLiteral("aDEditTable"));
 
     int rows = 0;
     bool okOff = false;
     const auto ours = [&] {
-        // The definition is read again in every round, as on a first Properties.
+        // The definition is read again in every round, as on a first visit: forgotten while the
+        // database is chosen, so that the window's list does not read it back at once.
+        choose(false);
         vx::TCBaseTable *table = database->BaseTableByName(QStringLiteral("t"));
         if (!table)
             throw std::runtime_error("ours: no table");
         table->Clear(database);
-        // The window rebuilds its tree and list after the change; the table is chosen again.
         QCoreApplication::processEvents();
-        chooseTable();
+        if (table->Parsed)
+            throw std::runtime_error("ours: the definition was read before the table was chosen");
+
+        QElapsedTimer timer;
+        timer.start();
+        choose(true);
         vx::bench::WaitFor(5000, [properties] { return properties->isEnabled(); });
         if (!properties->isEnabled())
             throw std::runtime_error("ours: Properties is disabled");
         QTimer poll;
         poll.setInterval(0);
+        PaintWatch watch;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto *dialog = dynamic_cast<vx::TDTable *>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible())
                 return;
+            if (dialog->PageControl->currentWidget() != dialog->TSFields) {
+                dialog->FFields->viewport()->installEventFilter(&watch);
+                dialog->PageControl->setCurrentWidget(dialog->TSFields);
+            }
+            // The dialog's window is shown and exposed in turns of the event loop: the list is
+            // painted in one of them.
+            if (!watch.Painted)
+                return;
             poll.stop();
-            dialog->PageControl->setCurrentWidget(dialog->TSFields);
-            dialog->FFields->viewport()->repaint();
             rows = dialog->FFields->topLevelItemCount();
             dialog->FFields->setCurrentItem(dialog->FFields->topLevelItem(0));
             // An untouched designer may keep OK off; Cancel then closes it the same way, unsent.
@@ -139,13 +168,20 @@ int main(int argc, char *argv[])
         });
         poll.start();
         properties->trigger();
+        return timer.nsecsElapsed() / 1e9;
     };
 
     vx::bench::ClientSession peer(server);
     const QString statement = QStringLiteral("SHOW FULL COLUMNS FROM `%1`.t;").arg(QString::fromUtf8(DatabaseName));
-    vx::bench::Compare(
-        "designer", Rounds, ours, [&] { peer.Run(statement); },
-        [&] { std::printf("designer rows %d%s\n", rows, okOff ? " (OK was off)" : ""); });
+    const auto [o, p] = vx::bench::MedianSeconds(Rounds, ours, [&] {
+        QElapsedTimer timer;
+        timer.start();
+        peer.Run(statement);
+        return timer.nsecsElapsed() / 1e9;
+    });
+    std::printf("designer ours %.6f s\ndesigner peer %.6f s\n", o, p);
+    std::printf("designer rows %d%s\n", rows, okOff ? " (OK was off)" : "");
+    std::printf("designer ratio %.3f\n", o / p);
     std::fflush(stdout);
     main.reset();
     return rows == Columns ? 0 : 1;

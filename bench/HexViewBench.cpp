@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
         if (!dir.isValid())
             throw std::runtime_error("no temporary folder");
         auto main = vx::bench::MakeMain(dir);
-        vx::TSSession *session = vx::bench::AddSession(*main, server, false);
+        vx::TSSession *session = vx::bench::AddSession(*main, server);
         const QString database = QString::fromUtf8(DatabaseName);
 
         std::string select; // the data browser's own, for the peer

@@ -59,6 +59,7 @@ int main(int argc, char *argv[])
 
     vx::TMySQLConnection connection;
     vx::bench::Configure(connection, server);
+    connection.Compression = false; // as the peer's
     connection.SetDatabaseName(QString::fromStdString(db));
     connection.Open();
     vx::TDBMySQLGrid grid;

@@ -83,7 +83,7 @@ int main(int argc, char *argv[])
         auto main = vx::bench::MakeMain(dir);
         const QString database = QString::fromUtf8(DatabaseName);
         vx::TWClient *client =
-            vx::bench::OpenClient(*main, vx::bench::AddSession(*main, server, false), vx::bench::DatabaseAddress(server, database));
+            vx::bench::OpenClient(*main, vx::bench::AddSession(*main, server), vx::bench::DatabaseAddress(server, database));
         main->MdiArea()->setActiveSubWindow(client->SubWindow());
         QApplication::setActiveWindow(main.get());
         vx::bench::BrowseTable(*client, database, 1);

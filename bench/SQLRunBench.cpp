@@ -76,8 +76,6 @@ int main(int argc, char *argv[])
 
     auto main = vx::bench::MakeMain(dir);
     vx::TSSession *session = vx::bench::AddSession(*main, server);
-    // The statements cross the wire as they are.
-    session->Connection->Compression = false;
     vx::TWClient *client = vx::bench::OpenClient(*main, session);
     main->MdiArea()->setActiveSubWindow(client->SubWindow());
     client->SetView(vx::vwSQLEditor);
