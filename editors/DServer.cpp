@@ -23,6 +23,7 @@
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
 #include "settings/forms/ImageList.h"
+#include "settings/forms/ListDelegate.h"
 #include "settings/forms/UIFunctions.h"
 
 #include <QAction>
@@ -74,6 +75,7 @@ QTreeWidget *ReportList(QTabWidget *pages, QWidget *&page, const QString &pageNa
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setUniformRowHeights(true);
+    TListDelegate::Install(list);
     (new QVBoxLayout(page))->addWidget(list);
     return list;
 }

@@ -1,6 +1,7 @@
 #include "editors/ListPage.h"
 
 #include "settings/Preferences.h"
+#include "settings/forms/ListDelegate.h"
 #include "settings/forms/UIFunctions.h"
 
 #include <QAction>
@@ -33,6 +34,8 @@ TListPage::TListPage(TPPreferences &preferences, int oneQuestion, bool movable, 
     List->setRootIsDecorated(false);
     List->setSelectionMode(QAbstractItemView::ExtendedSelection);
     List->setAllColumnsShowFocus(true);
+    List->setUniformRowHeights(true);
+    TListDelegate::Install(List);
     List->setContextMenuPolicy(Qt::CustomContextMenu);
     ToolBar = new QToolBar(this);
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -29,6 +29,7 @@
 #include "model/View.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
+#include "settings/forms/ListDelegate.h"
 #include "settings/forms/UIFunctions.h"
 
 #include <QCheckBox>
@@ -176,6 +177,7 @@ void TNavigatorPane::CreateNavigator()
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     tree->setUniformRowHeights(true);
+    TListDelegate::Install(tree);
 
     navigatorTimer_ = new QTimer(this);
     navigatorTimer_->setObjectName(u"TNavigator"_s);

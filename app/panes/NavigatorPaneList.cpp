@@ -14,6 +14,7 @@
 #include "settings/Preferences.h"
 #include "settings/Sessions.h"
 #include "settings/Window.h"
+#include "settings/forms/ListDelegate.h"
 #include "settings/forms/UIFunctions.h"
 
 #include <QApplication>
@@ -69,6 +70,7 @@ void TNavigatorPane::CreateList()
     // The report: every cell made on demand; the rows all have the height of one line.
     fList_->setModel(listModel_);
     fList_->setUniformRowHeights(true);
+    TListDelegate::Install(fList_);
     fList_->setAllColumnsShowFocus(true);
     fList_->setSelectionBehavior(QAbstractItemView::SelectRows);
     fList_->setEditTriggers(QAbstractItemView::EditKeyPressed);

@@ -1,0 +1,153 @@
+#include "settings/forms/ListDelegate.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vx {
+
+namespace {
+
+// Enough for the rows of several screens of a wide list; past it the texts are shaped anew.
+constexpr qsizetype MaxShaped = 8192;
+constexpr std::size_t MaxFonts = 4;
+
+const QStyle *StyleOf(const QStyleOptionViewItem &option)
+{
+    return option.widget ? option.widget->style() : QApplication::style();
+}
+
+} // namespace
+
+TListDelegate::TListDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+void TListDelegate::Install(QAbstractItemView *view)
+{
+    view->setItemDelegate(new TListDelegate(view));
+}
+
+bool TListDelegate::Plain(const QStyleOptionViewItem &option)
+{
+    using F = QStyleOptionViewItem;
+    if (option.features & (F::HasCheckIndicator | F::WrapText) || option.decorationPosition != F::Left
+        || option.direction != Qt::LeftToRight || option.state & (QStyle::State_HasFocus | QStyle::State_Editing))
+        return false;
+    // Only the whole cell's highlight is drawn here; the text's own one needs its measure.
+    if (option.state & QStyle::State_Selected && !option.showDecorationSelected)
+        return false;
+    for (const QChar c : option.text)
+        if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false; // several lines, or a tab the style shows its own way
+    return true;
+}
+
+const TListDelegate::TShaped &TListDelegate::Shaped(const QString &text, const QFont &font) const
+{
+    auto fonts = std::find_if(shaped_.begin(), shaped_.end(), [&font](const TFontTexts &f) { return f.Font == font; });
+    if (fonts == shaped_.end()) {
+        if (shaped_.size() >= MaxFonts)
+            shaped_.clear();
+        shaped_.push_back({font, {}});
+        fonts = shaped_.end() - 1;
+    }
+    QHash<QString, TShaped> &texts = fonts->Texts;
+    if (texts.size() >= MaxShaped)
+        texts.clear();
+    auto found = texts.find(text);
+    if (found == texts.end()) {
+        TShaped shaped;
+        shaped.Text.setText(text);
+        shaped.Text.setTextFormat(Qt::PlainText);
+        shaped.Text.setPerformanceHint(QStaticText::AggressiveCaching);
+        shaped.Text.prepare(QTransform(), font);
+        shaped.Width = QFontMetricsF(font).horizontalAdvance(text);
+        shaped.Extent = int(std::ceil(shaped.Width));
+        found = texts.insert(text, shaped);
+    }
+    return *found;
+}
+
+void TListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    if (!Plain(opt)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QWidget *widget = opt.widget;
+    const QStyle *style = StyleOf(opt);
+    painter->save();
+    painter->setClipRect(opt.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    QRect display = opt.rect;
+    if (opt.features & QStyleOptionViewItem::HasDecoration) {
+        const QRect decoration(display.left(), display.top(), opt.decorationSize.width() + 2 * margin, display.height());
+        const QRect iconRect = QStyle::alignedRect(opt.direction, opt.decorationAlignment, opt.decorationSize, decoration);
+        const QIcon::Mode mode = !(opt.state & QStyle::State_Enabled) ? QIcon::Disabled
+                                 : opt.state & QStyle::State_Selected ? QIcon::Selected
+                                                                      : QIcon::Normal;
+        opt.icon.paint(painter, iconRect, opt.decorationAlignment, mode,
+                       opt.state & QStyle::State_Open ? QIcon::On : QIcon::Off);
+        display.setLeft(decoration.right() + 1);
+    }
+
+    if (!opt.text.isEmpty()) {
+        QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                     : QPalette::Text));
+        painter->setFont(opt.font);
+        const QRect textRect = display.adjusted(margin, 0, -margin, 0);
+        const QFontMetrics metrics(opt.font);
+        const TShaped &shaped = Shaped(opt.text, opt.font);
+        if (shaped.Extent <= textRect.width()) {
+            // Where the style's line puts it: a whole line's width aligned in the cell, the text
+            // aligned in the line to the fraction of a pixel.
+            const QRect line = QStyle::alignedRect(opt.direction, opt.displayAlignment,
+                                                   QSize(textRect.width(), metrics.height()), textRect);
+            const Qt::Alignment horizontal = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+            qreal x = line.left();
+            if (horizontal & Qt::AlignRight)
+                x += textRect.width() - shaped.Width;
+            else if (horizontal & Qt::AlignHCenter)
+                x += (textRect.width() - shaped.Width) / 2;
+            painter->drawStaticText(QPointF(x, line.top()), shaped.Text);
+        } else {
+            // Cut short as the style does; the cut text is not kept.
+            const QString elided = metrics.elidedText(opt.text, opt.textElideMode, textRect.width());
+            const QRect at = QStyle::alignedRect(opt.direction, opt.displayAlignment & ~Qt::AlignHorizontal_Mask,
+                                                 QSize(textRect.width(), metrics.height()), textRect);
+            painter->drawText(QPoint(at.left(), at.top() + metrics.ascent()), elided);
+        }
+    }
+    painter->restore();
+}
+
+QSize TListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (const QVariant size = index.data(Qt::SizeHintRole); size.isValid())
+        return size.toSize();
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    if (!Plain(opt) || opt.text.isEmpty())
+        return QStyledItemDelegate::sizeHint(option, index);
+    // The style's size of a one-letter text, widened by the text's own measure.
+    QStyleOptionViewItem letter = opt;
+    letter.text = QStringLiteral("x");
+    const QStyle *style = StyleOf(opt);
+    QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &letter, QSize(), opt.widget);
+    size.rwidth() += Shaped(opt.text, opt.font).Extent - Shaped(letter.text, opt.font).Extent;
+    return size;
+}
+
+} // namespace vx

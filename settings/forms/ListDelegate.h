@@ -1,0 +1,45 @@
+#pragma once
+
+// The cells of a list or tree of one-line texts, drawn as the style draws them, with each text
+// shaped once: a view repainted on every activation, focus change or scroll of a long list
+// would otherwise lay out every visible text anew each time. Cells the shortcut does not cover
+// (check boxes, the focused cell, several lines, right-to-left) keep the style's own drawing.
+
+#include <QHash>
+#include <QStaticText>
+#include <QStyledItemDelegate>
+
+#include <vector>
+
+namespace vx {
+
+class TListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TListDelegate(QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // Puts a delegate on the view, owned by it.
+    static void Install(class QAbstractItemView *view);
+
+private:
+    struct TShaped {
+        QStaticText Text;
+        qreal Width = 0; // as laid out
+        int Extent = 0;  // whole pixels
+    };
+    // The text laid out in that font, from the cache.
+    const TShaped &Shaped(const QString &text, const QFont &font) const;
+    static bool Plain(const QStyleOptionViewItem &option);
+
+    // By font (a list may show some rows in bold), then by text.
+    struct TFontTexts {
+        QFont Font;
+        QHash<QString, TShaped> Texts;
+    };
+    mutable std::vector<TFontTexts> shaped_;
+};
+
+} // namespace vx

@@ -1,0 +1,119 @@
+#include "settings/forms/ListDelegate.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace vx;
+using namespace Qt::StringLiterals;
+
+QIcon Square(QColor colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(colour);
+    return QIcon(pixmap);
+}
+
+// The same rows in two lists: one drawn by the style's delegate, one by ours.
+std::unique_ptr<QTreeWidget> MakeList(bool ours)
+{
+    auto list = std::make_unique<QTreeWidget>();
+    list->setColumnCount(3);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setAllColumnsShowFocus(true);
+    if (ours)
+        TListDelegate::Install(list.get());
+    list->resize(420, 300);
+    list->header()->resizeSection(0, 150);
+    list->header()->resizeSection(1, 90);
+
+    const auto add = [&](const QStringList &texts) { return new QTreeWidgetItem(list.get(), texts); };
+    add({u"plain"_s, u"int(11)"_s, u"column 1"_s});
+    QTreeWidgetItem *icon = add({u"with icon"_s, u"12345"_s, u"ä ö ü – €"_s});
+    icon->setIcon(0, Square(Qt::darkGreen));
+    icon->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    QTreeWidgetItem *bold = add({u"bold"_s, u"centred"_s, QString()});
+    QFont font = list->font();
+    font.setBold(true);
+    bold->setFont(0, font);
+    bold->setTextAlignment(1, Qt::AlignCenter);
+    bold->setForeground(2, Qt::red);
+    bold->setText(2, u"red"_s);
+    add({u"a name far too long for its column, cut short"_s, u"a long type text"_s, u"x"_s});
+    QTreeWidgetItem *disabled = add({u"disabled"_s, u"no"_s, u"-"_s});
+    disabled->setFlags(disabled->flags() & ~Qt::ItemIsEnabled);
+    add({u"two\nlines"_s, u"tab\there"_s, u"end"_s});
+    QTreeWidgetItem *check = add({u"checked"_s, u"yes"_s, QString()});
+    check->setCheckState(0, Qt::Checked);
+    QTreeWidgetItem *selected = add({u"selected"_s, u"row"_s, u"shown"_s});
+    selected->setIcon(0, Square(Qt::blue));
+    selected->setSelected(true);
+    add({QString(), QString(), u"only last"_s});
+    list->show();
+    QApplication::processEvents();
+    return list;
+}
+
+QImage Picture(QTreeWidget &list)
+{
+    QImage image(list.viewport()->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    list.viewport()->render(&image);
+    return image;
+}
+
+TEST(ListDelegateTest, DrawsAndMeasuresEachKindOfCellAsTheStyleDoes)
+{
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active ? "active window" : "inactive window");
+        auto theirs = MakeList(false);
+        auto ours = MakeList(true);
+        // The current (focused) cell is the style's either way; a plain one is compared too.
+        theirs->setCurrentItem(theirs->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+        ours->setCurrentItem(ours->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+        const auto picture = [active](QTreeWidget &list) {
+            QApplication::setActiveWindow(active ? &list : nullptr);
+            if (active)
+                list.setFocus();
+            QApplication::processEvents();
+            return Picture(list);
+        };
+
+        const QImage expected = picture(*theirs);
+        for (int round = 0; round < 2; ++round) { // the second round draws from the kept texts
+            const QImage drawn = picture(*ours);
+            ASSERT_EQ(drawn.size(), expected.size());
+            int differing = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    differing += drawn.pixel(x, y) != expected.pixel(x, y);
+            EXPECT_EQ(differing, 0) << "round " << round;
+        }
+
+        for (int row = 0; row < theirs->topLevelItemCount(); ++row)
+            for (int column = 0; column < 3; ++column) {
+                const QModelIndex a = theirs->model()->index(row, column), b = ours->model()->index(row, column);
+                QStyleOptionViewItem option;
+                option.initFrom(theirs.get());
+                option.features = {};
+                EXPECT_EQ(ours->itemDelegate()->sizeHint(option, b), theirs->itemDelegate()->sizeHint(option, a))
+                    << "row " << row << " column " << column;
+            }
+    }
+}
+
+} // namespace
