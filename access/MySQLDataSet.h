@@ -99,8 +99,6 @@ public:
     QString SQLAssignments();
     // The INSERT of a new record's values, against the defaults.
     QString SQLInsertOf(const TRecordValues &values, const TRecordValues &defaults);
-    QString SQLInsertOf(const std::vector<TRecordValues> &rows, std::size_t first, std::size_t end,
-                        const TRecordValues &defaults);
 
     // Local sort, filter and search. Sorting by no ranks restores the fetch order; records
     // inserted here follow the fetched ones.
@@ -166,6 +164,21 @@ private:
     std::optional<QByteArray> NewValue(TRecordId record, int column) const;
     QString Literal(const TField &field, const std::optional<QByteArray> &value) const;
     QString QualifiedColumn(const TField &field) const;
+    // A new record's texts for the INSERTs: each written value's literal by column, made once
+    // for the statements of one record and of many.
+    struct TInsertRow {
+        std::vector<QString> Values;
+        std::vector<char> Written; // false where the column keeps its default or cannot be written
+        qsizetype Chars = 0;       // the record's own statement
+    };
+    struct TInsertTexts {
+        QString Table;
+        std::vector<QString> Names; // by column; empty for a column that cannot be written
+        std::vector<TInsertRow> Rows;
+    };
+    TInsertTexts InsertTexts(const std::vector<TRecordValues> &rows, const TRecordValues &defaults) const;
+    static QString SQLInsertOf(const TInsertTexts &texts, std::size_t row);
+    static QString SQLInsertOf(const TInsertTexts &texts, std::size_t first, std::size_t end);
     QString RecordCondition(TRecordId record);
     // readBack: the row a further SELECT of the request found, column by column (left as it
     // is without exactly one row); the write-back counts as done once its own statement ran,

@@ -384,37 +384,6 @@ bool TMySQLDataSet::TableTransactional()
     return !query.Eof() && query.Fields().front()->AsString().compare(u"YES", Qt::CaseInsensitive) == 0;
 }
 
-// One INSERT of several records; columns a record leaves at its default get DEFAULT.
-QString TMySQLDataSet::SQLInsertOf(const std::vector<TRecordValues> &rows, std::size_t first, std::size_t end,
-                                   const TRecordValues &defaults)
-{
-    std::vector<const TField *> columns;
-    for (const auto &field : Fields()) {
-        const std::size_t column = std::size_t(field->FieldNo - 1);
-        if (!field->ReadOnly)
-            for (std::size_t i = first; i < end; ++i)
-                if (rows[i][column] != defaults[column]) {
-                    columns.push_back(field.get());
-                    break;
-                }
-    }
-    QString sql = QStringLiteral("INSERT INTO ") + SQLTableClause() + QStringLiteral(" (");
-    for (std::size_t c = 0; c < columns.size(); ++c)
-        sql += (c ? QStringLiteral(",") : QString()) + QualifiedColumn(*columns[c]);
-    sql += QStringLiteral(") VALUES ");
-    for (std::size_t i = first; i < end; ++i) {
-        sql += i > first ? QStringLiteral(",(") : QStringLiteral("(");
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            const std::size_t column = std::size_t(columns[c]->FieldNo - 1);
-            if (c)
-                sql += QLatin1Char(',');
-            sql += rows[i][column] == defaults[column] ? QStringLiteral("DEFAULT") : Literal(*columns[c], rows[i][column]);
-        }
-        sql += QLatin1Char(')');
-    }
-    return sql + QLatin1Char(';');
-}
-
 TMySQLDataSet::TInsertOutcome TMySQLDataSet::InsertRecords(std::vector<TRecordValues> rows, qint64 at)
 {
     CheckActive();
@@ -428,11 +397,7 @@ TMySQLDataSet::TInsertOutcome TMySQLDataSet::InsertRecords(std::vector<TRecordVa
     Connection()->Open(); // values are quoted by the server's own rules
     if (!Charset.isEmpty())
         Connection()->SetCharset(Charset);
-    const TRecordValues defaults = DefaultValues();
-    std::vector<QString> statements;
-    statements.reserve(rows.size());
-    for (const TRecordValues &row : rows)
-        statements.push_back(SQLInsertOf(row, defaults));
+    const TInsertTexts texts = InsertTexts(rows, DefaultValues());
     // A record whose key the server generates learns it only from an INSERT of its own.
     std::vector<bool> learnsKey(rows.size());
     for (const auto &field : Fields())
@@ -471,9 +436,9 @@ TMySQLDataSet::TInsertOutcome TMySQLDataSet::InsertRecords(std::vector<TRecordVa
         std::size_t end = next;
         qsizetype chars = 0;
         bool keys = false;
-        while (end < rows.size() && (end == next || chars + statements[end].size() <= BatchChars)) {
+        while (end < rows.size() && (end == next || chars + texts.Rows[end].Chars <= BatchChars)) {
             keys = keys || learnsKey[end];
-            chars += statements[end++].size();
+            chars += texts.Rows[end++].Chars;
         }
 
         if (together && !keys && end - next > 1) {
@@ -481,7 +446,7 @@ TMySQLDataSet::TInsertOutcome TMySQLDataSet::InsertRecords(std::vector<TRecordVa
             const bool inTransaction = Connection()->InTransaction();
             bool done = false;
             try {
-                done = Connection()->ExecuteSQL(SQLInsertOf(rows, next, end, defaults));
+                done = Connection()->ExecuteSQL(SQLInsertOf(texts, next, end));
             } catch (const EMySQLError &error) {
                 refused(error, inTransaction);
             }
@@ -497,7 +462,7 @@ TMySQLDataSet::TInsertOutcome TMySQLDataSet::InsertRecords(std::vector<TRecordVa
         QString sql;
         sql.reserve(chars);
         for (std::size_t i = next; i < end; ++i)
-            sql += statements[i];
+            sql += SQLInsertOf(texts, i);
         std::vector<InsertOutcome> outcomes(end - next);
         TMySQLQueries queries;
         for (InsertOutcome &o : outcomes)

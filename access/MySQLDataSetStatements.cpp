@@ -143,17 +143,100 @@ QString TMySQLDataSet::SQLInsert()
 
 QString TMySQLDataSet::SQLInsertOf(const TRecordValues &values, const TRecordValues &defaults)
 {
-    QStringList assignments;
+    return SQLInsertOf(InsertTexts({values}, defaults), 0);
+}
+
+TMySQLDataSet::TInsertTexts TMySQLDataSet::InsertTexts(const std::vector<TRecordValues> &rows,
+                                                       const TRecordValues &defaults) const
+{
+    TInsertTexts texts;
+    texts.Table = SQLTableClause();
+    std::vector<const TField *> written;
     for (const auto &field : Fields()) {
         const std::size_t column = std::size_t(field->FieldNo - 1);
-        if (field->ReadOnly || values[column] == defaults[column])
+        if (texts.Names.size() <= column)
+            texts.Names.resize(column + 1);
+        if (!field->ReadOnly) {
+            texts.Names[column] = QualifiedColumn(*field);
+            written.push_back(field.get());
+        }
+    }
+    // "INSERT INTO " table " SET" ... ";", or " () VALUES ()" for a record of defaults only.
+    const qsizetype frame = 12 + texts.Table.size() + 1;
+    texts.Rows.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        TInsertRow &row = texts.Rows[i];
+        row.Values.resize(texts.Names.size());
+        row.Written.resize(texts.Names.size());
+        qsizetype chars = 0;
+        for (const TField *field : written) {
+            const std::size_t column = std::size_t(field->FieldNo - 1);
+            if (rows[i][column] == defaults[column])
+                continue;
+            row.Values[column] = Literal(*field, rows[i][column]);
+            row.Written[column] = true;
+            chars += 3 + texts.Names[column].size() + row.Values[column].size(); // " name=value,"
+        }
+        row.Chars = frame + (chars ? 4 + chars - 1 : 13);
+    }
+    return texts;
+}
+
+QString TMySQLDataSet::SQLInsertOf(const TInsertTexts &texts, std::size_t row)
+{
+    const TInsertRow &values = texts.Rows[row];
+    QString sql;
+    sql.reserve(values.Chars);
+    sql += QStringLiteral("INSERT INTO ") + texts.Table;
+    bool any = false;
+    for (std::size_t column = 0; column < values.Values.size(); ++column) {
+        if (!values.Written[column])
             continue;
-        assignments << QLatin1Char(' ') + QualifiedColumn(*field) + QLatin1Char('=') + Literal(*field, values[column]);
+        sql += any ? QStringLiteral(", ") : QStringLiteral(" SET ");
+        sql += texts.Names[column];
+        sql += QLatin1Char('=');
+        sql += values.Values[column];
+        any = true;
     }
     // A record of defaults only is a row all the same.
-    return QStringLiteral("INSERT INTO ") + SQLTableClause()
-        + (assignments.isEmpty() ? QStringLiteral(" () VALUES ()") : QStringLiteral(" SET") + assignments.join(QLatin1Char(',')))
-        + QLatin1Char(';');
+    if (!any)
+        sql += QStringLiteral(" () VALUES ()");
+    return sql + QLatin1Char(';');
+}
+
+QString TMySQLDataSet::SQLInsertOf(const TInsertTexts &texts, std::size_t first, std::size_t end)
+{
+    // The columns any of the records writes; the others keep their defaults.
+    std::vector<std::size_t> columns;
+    for (std::size_t column = 0; column < texts.Names.size(); ++column)
+        for (std::size_t i = first; i < end; ++i)
+            if (texts.Rows[i].Written[column]) {
+                columns.push_back(column);
+                break;
+            }
+    qsizetype chars = 0;
+    for (std::size_t i = first; i < end; ++i)
+        chars += texts.Rows[i].Chars;
+    QString sql;
+    sql.reserve(chars);
+    sql += QStringLiteral("INSERT INTO ") + texts.Table + QStringLiteral(" (");
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (c)
+            sql += QLatin1Char(',');
+        sql += texts.Names[columns[c]];
+    }
+    sql += QStringLiteral(") VALUES ");
+    for (std::size_t i = first; i < end; ++i) {
+        sql += i > first ? QStringLiteral(",(") : QStringLiteral("(");
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c)
+                sql += QLatin1Char(',');
+            const TInsertRow &row = texts.Rows[i];
+            sql += row.Written[columns[c]] ? row.Values[columns[c]] : QStringLiteral("DEFAULT");
+        }
+        sql += QLatin1Char(')');
+    }
+    return sql + QLatin1Char(';');
 }
 
 QString TMySQLDataSet::SQLUpdate()

@@ -34,7 +34,6 @@ TListPage::TListPage(TPPreferences &preferences, int oneQuestion, bool movable, 
     List->setRootIsDecorated(false);
     List->setSelectionMode(QAbstractItemView::ExtendedSelection);
     List->setAllColumnsShowFocus(true);
-    List->setUniformRowHeights(true);
     TListDelegate::Install(List);
     List->setContextMenuPolicy(Qt::CustomContextMenu);
     ToolBar = new QToolBar(this);

@@ -102,11 +102,18 @@ void TClientWindowEntry::SetCaption(const QString &caption)
             buttons += item->isVisible() ? 1 : 0;
         width = WindowBarButtonWidth(windowBar_->width(), int(buttons));
     }
+    if (caption == fittedCaption_ && width == fittedWidth_ && button_->font() == fittedFont_
+        && button_->icon().cacheKey() == fittedIcon_)
+        return;
     // The caption gets what the button's icon and margins leave of its share.
     const QFontMetrics metrics = button_->fontMetrics();
     const int chrome = button_->sizeHint().width() - metrics.size(Qt::TextShowMnemonic, button_->text()).width();
     button_->setText(FitWindowBarCaption(caption, metrics, width - chrome));
     button_->setToolTip(caption);
+    fittedCaption_ = caption;
+    fittedWidth_ = width;
+    fittedFont_ = button_->font();
+    fittedIcon_ = button_->icon().cacheKey();
 }
 
 void TClientWindowEntry::SetActive(bool active)

@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -85,6 +86,12 @@ private:
     QPointer<QToolButton> button_;
     QPointer<QMenu> popup_;
     QString caption_;
+    // What the button's text was last fitted to: the caption is set again on every change of
+    // the chosen object, mostly unchanged.
+    QString fittedCaption_;
+    int fittedWidth_ = -1;
+    QFont fittedFont_;
+    qint64 fittedIcon_ = 0;
     Qt::WindowStates rememberedState_ = Qt::WindowNoState;
 };
 

@@ -10,6 +10,7 @@
 #include "settings/forms/Forms_Ext.h"
 #include "settings/forms/UIFunctions.h"
 
+#include <QHash>
 #include <QKeySequence>
 #include <QPointer>
 #include <QStringList>
@@ -145,6 +146,8 @@ private:
     TShortcutNames *shortcutNames_ = nullptr;
     TMySQLWaitLoop *waitLoop_ = nullptr;
     QList<TMainAction *> actions_;
+    // By name: the client windows look actions up on every change of the chosen object.
+    QHash<QString, TMainAction *> actionsByName_;
     QList<QMenu *> menus_;
     QStringList parameters_;
     bool executeSwitch_ = false;

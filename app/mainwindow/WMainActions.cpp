@@ -49,9 +49,8 @@ constexpr auto ManualUrl = "https://mariadb.com/kb/en/documentation/"_L1;
 
 TMainAction *TWMain::Action(const QString &name) const
 {
-    for (TMainAction *action : actions_)
-        if (action->objectName() == name)
-            return action;
+    if (TMainAction *action = actionsByName_.value(name))
+        return action;
     throw EAccessViolation(u"There is no action \"%1\"."_s.arg(name));
 }
 
@@ -94,6 +93,8 @@ void TWMain::CreateActions()
         addAction(action);
         actionList_->Add(action);
         actions_.append(action);
+        if (!actionsByName_.contains(action->objectName())) // the first of a name, as before
+            actionsByName_.insert(action->objectName(), action);
     }
     SetMainActionList(actionList_);
 }

@@ -245,6 +245,7 @@ void TMenuItem::SetAction(QAction *action)
 {
     disconnect(changed_);
     action_ = action;
+    made_ = false;
     if (!action)
         return;
     changed_ = connect(action, &QAction::changed, this, [this] { TakeFromAction(); });
@@ -262,6 +263,7 @@ void TMenuItem::Click()
 void TMenuItem::SetTextFormat(const QString &format)
 {
     textFormat_ = format;
+    made_ = false;
     TakeFromAction();
 }
 
@@ -275,20 +277,28 @@ void TMenuItem::TakeFromAction()
 {
     if (!action_)
         return;
-    // A format without "%1" is the entry's own caption whatever the action.
-    QString text = textFormat_.isEmpty() ? action_->text()
-                   : textFormat_.contains(u"%1") ? textFormat_.arg(action_->text())
-                                                 : textFormat_;
-    // A button shows the caption alone.
-    QString caption = text;
-    caption.remove(u"..."_s).replace(u"&&"_s, u"\x01"_s).remove(u'&').replace(u'\x01', u'&');
-    setIconText(caption);
-    setToolTip(caption);
-    // The key is only printed: an entry holding it as a shortcut too would make the key
-    // ambiguous while the menu bar has the focus.
-    if (const QKeySequence key = action_->shortcut(); printKey_ && !key.isEmpty())
-        text += u'\t' + key.toString(QKeySequence::NativeText);
-    setText(text);
+    const QString source = action_->text();
+    const QKeySequence key = action_->shortcut();
+    if (!made_ || source != madeFromText_ || key != madeFromKey_ || printKey_ != madeFromPrintKey_) {
+        // A format without "%1" is the entry's own caption whatever the action.
+        QString text = textFormat_.isEmpty()           ? source
+                       : textFormat_.contains(u"%1") ? textFormat_.arg(source)
+                                                     : textFormat_;
+        // A button shows the caption alone.
+        QString caption = text;
+        caption.remove(u"..."_s).replace(u"&&"_s, u"\x01"_s).remove(u'&').replace(u'\x01', u'&');
+        setIconText(caption);
+        setToolTip(caption);
+        // The key is only printed: an entry holding it as a shortcut too would make the key
+        // ambiguous while the menu bar has the focus.
+        if (printKey_ && !key.isEmpty())
+            text += u'\t' + key.toString(QKeySequence::NativeText);
+        setText(text);
+        made_ = true;
+        madeFromText_ = source;
+        madeFromKey_ = key;
+        madeFromPrintKey_ = printKey_;
+    }
     setIcon(action_->icon());
     setStatusTip(action_->statusTip());
     setCheckable(action_->isCheckable());

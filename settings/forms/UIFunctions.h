@@ -125,6 +125,12 @@ private:
     QMetaObject::Connection changed_;
     QString textFormat_;
     bool printKey_ = true;
+    // What the texts were last made from: an action changes its state far more often than its
+    // text or key.
+    QString madeFromText_;
+    QKeySequence madeFromKey_;
+    bool madeFromPrintKey_ = true;
+    bool made_ = false;
 };
 
 // The program action an entry is bound to; null for other actions.
