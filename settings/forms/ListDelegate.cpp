@@ -47,7 +47,7 @@ bool TListDelegate::Plain(const QStyleOptionViewItem &option)
     return true;
 }
 
-const TListDelegate::TShaped &TListDelegate::Shaped(const QString &text, const QFont &font) const
+TListDelegate::TShaped &TListDelegate::Shaped(const QString &text, const QFont &font, bool prepare) const
 {
     auto fonts = std::find_if(shaped_.begin(), shaped_.end(), [&font](const TFontTexts &f) { return f.Font == font; });
     if (fonts == shaped_.end()) {
@@ -62,13 +62,16 @@ const TListDelegate::TShaped &TListDelegate::Shaped(const QString &text, const Q
     auto found = texts.find(text);
     if (found == texts.end()) {
         TShaped shaped;
-        shaped.Text.setText(text);
-        shaped.Text.setTextFormat(Qt::PlainText);
-        shaped.Text.setPerformanceHint(QStaticText::AggressiveCaching);
-        shaped.Text.prepare(QTransform(), font);
         shaped.Width = QFontMetricsF(font).horizontalAdvance(text);
         shaped.Extent = int(std::ceil(shaped.Width));
         found = texts.insert(text, shaped);
+    }
+    if (prepare && !found->Prepared) {
+        found->Text.setText(text);
+        found->Text.setTextFormat(Qt::PlainText);
+        found->Text.setPerformanceHint(QStaticText::AggressiveCaching);
+        found->Text.prepare(QTransform(), font);
+        found->Prepared = true;
     }
     return *found;
 }
@@ -109,8 +112,9 @@ void TListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         painter->setFont(opt.font);
         const QRect textRect = display.adjusted(margin, 0, -margin, 0);
         const QFontMetrics metrics(opt.font);
-        const TShaped &shaped = Shaped(opt.text, opt.font);
-        if (shaped.Extent <= textRect.width()) {
+        // Copied: a further look-up may empty the cache.
+        const TShaped measured = Shaped(opt.text, opt.font, false);
+        if (measured.Extent <= textRect.width()) {
             // Where the style's line puts it: a whole line's width aligned in the cell, the text
             // aligned in the line to the fraction of a pixel.
             const QRect line = QStyle::alignedRect(opt.direction, opt.displayAlignment,
@@ -118,10 +122,10 @@ void TListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
             const Qt::Alignment horizontal = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
             qreal x = line.left();
             if (horizontal & Qt::AlignRight)
-                x += textRect.width() - shaped.Width;
+                x += textRect.width() - measured.Width;
             else if (horizontal & Qt::AlignHCenter)
-                x += (textRect.width() - shaped.Width) / 2;
-            painter->drawStaticText(QPointF(x, line.top()), shaped.Text);
+                x += (textRect.width() - measured.Width) / 2;
+            painter->drawStaticText(QPointF(x, line.top()), Shaped(opt.text, opt.font, true).Text);
         } else {
             // Cut short as the style does; the cut text is not kept.
             const QString elided = metrics.elidedText(opt.text, opt.textElideMode, textRect.width());
@@ -146,7 +150,8 @@ QSize TListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIn
     letter.text = QStringLiteral("x");
     const QStyle *style = StyleOf(opt);
     QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &letter, QSize(), opt.widget);
-    size.rwidth() += Shaped(opt.text, opt.font).Extent - Shaped(letter.text, opt.font).Extent;
+    const int extent = Shaped(opt.text, opt.font, false).Extent;
+    size.rwidth() += extent - Shaped(letter.text, opt.font, false).Extent;
     return size;
 }
 

@@ -26,12 +26,13 @@ public:
 
 private:
     struct TShaped {
-        QStaticText Text;
+        QStaticText Text; // laid out when first drawn: a measured text may never be shown
+        bool Prepared = false;
         qreal Width = 0; // as laid out
         int Extent = 0;  // whole pixels
     };
-    // The text laid out in that font, from the cache.
-    const TShaped &Shaped(const QString &text, const QFont &font) const;
+    // The text measured in that font, from the cache; laid out too with prepare.
+    TShaped &Shaped(const QString &text, const QFont &font, bool prepare) const;
     static bool Plain(const QStyleOptionViewItem &option);
 
     // By font (a list may show some rows in bold), then by text.
