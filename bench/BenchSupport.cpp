@@ -207,6 +207,26 @@ void Compare(const char *name, int rounds, const std::function<void()> &ours, co
     std::fflush(stdout);
 }
 
+void Compare(const char *name, int rounds, const Side &ours, const Side &peer, const std::function<void()> &report)
+{
+    const auto timed = [](const Side &side) {
+        return [&side] {
+            if (side.Before)
+                side.Before();
+            const double seconds = Seconds(side.Work);
+            if (side.After)
+                side.After();
+            return seconds;
+        };
+    };
+    const auto [o, p] = MedianSeconds(rounds, timed(ours), timed(peer));
+    std::printf("%s ours %.6f s\n%s peer %.6f s\n", name, o, name, p);
+    if (report)
+        report();
+    std::printf("%s ratio %.3f\n", name, o / p);
+    std::fflush(stdout);
+}
+
 ::MYSQL *PlainConnect(const Server &server)
 {
     ::MYSQL *mysql = mysql_init(nullptr);

@@ -102,4 +102,14 @@ std::pair<double, double> MedianSeconds(int rounds, const std::function<double()
 void Compare(const char *name, int rounds, const std::function<void()> &ours,
              const std::function<void()> &peer, const std::function<void()> &report = {});
 
+// One side of a comparison whose rounds need an untimed step before (an empty target) or after
+// (a check of the result); only Work is timed.
+struct Side {
+    std::function<void()> Before;
+    std::function<void()> Work;
+    std::function<void()> After;
+};
+void Compare(const char *name, int rounds, const Side &ours, const Side &peer,
+             const std::function<void()> &report = {});
+
 } // namespace vx::bench

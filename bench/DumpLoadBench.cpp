@@ -49,16 +49,21 @@ int main(int argc, char *argv[])
                 (long long)QFileInfo(peerFile).size());
 
     const std::string target = TargetName;
-    const auto load = [&](const char *who, const QString &file) {
+    const auto fresh = [&] {
         vx::bench::RunAll(mysql, "DROP DATABASE IF EXISTS " + target + "; CREATE DATABASE " + target +
                                      " DEFAULT CHARSET utf8mb4");
+    };
+    const auto load = [&](const QString &file) {
         vx::bench::RunClient(server, QStringLiteral("mariadb"), {QString::fromUtf8(TargetName)}, file, QString());
+    };
+    const auto check = [&](const char *who) {
         const long long count = vx::bench::QueryNumber(mysql, "SELECT COUNT(*) FROM " + target + ".t");
         if (count != Rows)
             throw std::runtime_error(std::string(who) + ": " + std::to_string(count) + " rows");
     };
-    vx::bench::Compare(
-        "dumpload", Rounds, [&] { load("ours", ourFile); }, [&] { load("peer", peerFile); });
+    // The empty database before and the count after a load are not timed.
+    vx::bench::Compare("dumpload", Rounds, {fresh, [&] { load(ourFile); }, [&] { check("ours"); }},
+                       {fresh, [&] { load(peerFile); }, [&] { check("peer"); }});
     vx::bench::RunAll(mysql, "DROP DATABASE IF EXISTS " + target);
     mysql_close(mysql);
     return 0;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QMimeData>
 
 #include <mysql.h>
@@ -78,8 +79,9 @@ int main(int argc, char *argv[])
     vx::bench::ClientSession peer(server);
     peer.Run(QStringLiteral("USE `%1`;").arg(QString::fromStdString(db)));
 
-    vx::bench::Compare(
-        "paste", 3,
+    // Only the paste is timed: the empty table, open in the grid, is made before it.
+    const auto [o, p] = vx::bench::MedianSeconds(
+        3,
         [&] {
             vx::bench::RunAll(mysql, empty);
             vx::TMySQLDataSet dataSet;
@@ -87,17 +89,26 @@ int main(int argc, char *argv[])
             dataSet.SetCommandText(QStringLiteral("SELECT * FROM t"));
             dataSet.Open();
             grid.SetDataSet(&dataSet);
+            QElapsedTimer timer;
+            timer.start();
             grid.PasteFromClipboard();
+            const double seconds = timer.nsecsElapsed() / 1e9;
             grid.SetDataSet(nullptr);
             if (!failure.isEmpty())
                 throw std::runtime_error(failure.toStdString());
             if (dataSet.RecordCount() != Rows)
                 throw std::runtime_error("rows missing");
+            return seconds;
         },
         [&] {
             vx::bench::RunAll(mysql, empty);
+            QElapsedTimer timer;
+            timer.start();
             peer.Run(insert);
+            return timer.nsecsElapsed() / 1e9;
         });
+    std::printf("paste ours %.6f s\npaste peer %.6f s\npaste ratio %.3f\n", o, p, o / p);
+    std::fflush(stdout);
     vx::SetMsgBoxHook({});
     mysql_close(mysql);
     return 0;

@@ -15,6 +15,7 @@
 #include "tools/ImportSQL.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -96,17 +97,22 @@ int main(int argc, char *argv[])
             throw std::runtime_error(std::string(who) + ": " + std::to_string(count) + " rows");
     };
 
-    vx::bench::Compare(
-        BenchName, Rounds,
+    // Only the import is timed: the empty database before it and the count after it are not.
+    const auto [o, p] = vx::bench::MedianSeconds(
+        Rounds,
         [&] {
             fresh();
             connection.Databases->Clear();
+            QElapsedTimer timer;
+            timer.start();
             vx::TTImportSQL tool(dumpFile, connection, connection.DatabaseByName(QString::fromUtf8(TargetName)));
             tool.OnError = [](vx::TTools &, const vx::TToolsError &error, const vx::TToolsItem &, vx::TDataAction &) {
                 throw std::runtime_error("ours: " + error.ErrorMessage.toStdString());
             };
             tool.Execute();
+            const double seconds = timer.nsecsElapsed() / 1e9;
             check("ours");
+            return seconds;
         },
         [&] {
             fresh();
@@ -115,9 +121,15 @@ int main(int argc, char *argv[])
             arguments << QStringLiteral("--init-command=SET autocommit=0");
 #endif
             arguments << QString::fromUtf8(TargetName);
+            QElapsedTimer timer;
+            timer.start();
             vx::bench::RunClient(server, QStringLiteral("mariadb"), arguments, peerFile, QString());
+            const double seconds = timer.nsecsElapsed() / 1e9;
             check("peer");
+            return seconds;
         });
+    std::printf("%s ours %.6f s\n%s peer %.6f s\n%s ratio %.3f\n", BenchName, o, BenchName, p, BenchName, o / p);
+    std::fflush(stdout);
     vx::bench::RunAll(mysql, "DROP DATABASE IF EXISTS " + target + "; DROP DATABASE IF EXISTS " + source);
     mysql_close(mysql);
     return 0;

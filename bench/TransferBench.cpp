@@ -60,7 +60,6 @@ int main(int argc, char *argv[])
             throw std::runtime_error("ours: no connection");
 
     const auto ours = [&](bool loadDataFile) {
-        fresh();
         from.Databases->Clear();
         to.Databases->Clear();
         to.VariableByName(QStringLiteral("local_infile")); // loads the variables the check reads
@@ -75,7 +74,6 @@ int main(int argc, char *argv[])
         tool.Add(from, QString::fromUtf8(SourceName), QStringLiteral("t"), to, QString::fromUtf8(TargetName),
                  QStringLiteral("t"));
         tool.Execute();
-        check("ours");
     };
 
     const QProcessEnvironment environment = vx::bench::PeerEnvironment(server);
@@ -85,7 +83,6 @@ int main(int argc, char *argv[])
     const QString pipeline = QStringLiteral("mariadb-dump %1 %2 t | mariadb %1 %3")
                                  .arg(options, QString::fromUtf8(SourceName), QString::fromUtf8(TargetName));
     const auto peer = [&] {
-        fresh();
         vx::bench::RunAll(mysql, "CREATE DATABASE " + target + " CHARACTER SET utf8mb4");
         QProcess process;
         process.setProcessEnvironment(environment);
@@ -93,16 +90,18 @@ int main(int argc, char *argv[])
         if (!process.waitForFinished(3600000) || process.exitStatus() != QProcess::NormalExit ||
             process.exitCode() != 0)
             throw std::runtime_error("peer: " + process.readAllStandardError().toStdString());
-        check("peer");
     };
 
+    // The target dropped before and the rows counted after a round are not timed.
     vx::bench::Compare(
-        "transfer", Rounds, [&] { ours(true); }, peer,
+        "transfer", Rounds, {fresh, [&] { ours(true); }, [&] { check("ours"); }}, {fresh, peer, [&] { check("peer"); }},
         [&] {
+            fresh();
             QElapsedTimer timer;
             timer.start();
             ours(false);
             std::printf("transfer statement path %.2f s\n", double(timer.elapsed()) / 1000.0);
+            check("ours");
         });
     fresh();
     mysql_close(mysql);

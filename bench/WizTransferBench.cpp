@@ -83,7 +83,6 @@ int main(int argc, char *argv[])
 
     std::optional<TOptions> given;
     const auto ours = [&] {
-        fresh();
         connection->Databases->Clear();
         targetConnection->Databases->Clear();
         vx::TDTransfer dialog(*stored.Preferences, *stored.Sessions, connections);
@@ -101,12 +100,10 @@ int main(int argc, char *argv[])
         };
         if (!vx::bench::DriveWizard<vx::TDTransfer>([&] { return dialog.Execute(); }))
             throw std::runtime_error("ours: the wizard did not run");
-        check("ours");
     };
     const auto peer = [&] {
         if (!given)
             throw std::runtime_error("peer: the wizard gave no options");
-        fresh();
         connection->Databases->Clear();
         targetConnection->Databases->Clear();
         vx::TTSynchro tool;
@@ -126,9 +123,9 @@ int main(int argc, char *argv[])
         tool.Add(*connection, QString::fromUtf8(SourceName), QStringLiteral("t"), *targetConnection,
                  QString::fromUtf8(TargetName), QStringLiteral("t"));
         tool.Execute();
-        check("peer");
     };
-    vx::bench::Compare("wiztransfer", Rounds, ours, peer, [&] {
+    // The emptied target before and the rows counted after a round are not timed.
+    vx::bench::Compare("wiztransfer", Rounds, {fresh, ours, [&] { check("ours"); }}, {fresh, peer, [&] { check("peer"); }}, [&] {
         std::printf("wiztransfer two sessions; options: structure %d, data %d, local file %d\n", int(given->Structure),
                     int(given->Data), int(given->LoadDataFile));
     });

@@ -129,10 +129,18 @@ int main(int argc, char *argv[])
             throw std::runtime_error("no target database");
         return database;
     };
+    // The emptied target before and the rows counted after a round are not timed.
+    vx::TCDatabase *database = nullptr;
+    const auto empty = [&] { database = fresh(); };
+    const auto counted = [&](const char *who) {
+        return [&count, who] {
+            if (count(TargetName) != Rows)
+                throw std::runtime_error(std::string(who) + ": rows missing");
+        };
+    };
     vx::bench::Compare(
         BenchName, Rounds,
-        [&] {
-            vx::TCDatabase *database = fresh();
+        vx::bench::Side{empty, [&] {
             vx::TDImport dialog(preferences);
             dialog.ImportType = vx::TImportDialog::itSQL;
             dialog.Connection = &connection;
@@ -140,16 +148,11 @@ int main(int argc, char *argv[])
             dialog.CodePage = 65001;
             if (!vx::bench::DriveWizard<vx::TDImport>([&] { return dialog.ExecuteFile(dump); }))
                 throw std::runtime_error("ours: the wizard failed");
-            if (count(TargetName) != Rows)
-                throw std::runtime_error("ours: rows missing");
-        },
-        [&] {
-            vx::TCDatabase *database = fresh();
+        }, counted("ours")},
+        vx::bench::Side{empty, [&] {
             vx::TTImportSQL tool(dump, connection, database);
             tool.Execute();
-            if (count(TargetName) != Rows)
-                throw std::runtime_error("peer: rows missing");
-        });
+        }, counted("peer")});
     vx::bench::RunAll(mysql, "DROP DATABASE IF EXISTS " + target);
 #endif
     mysql_close(mysql);
