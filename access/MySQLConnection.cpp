@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -218,11 +219,32 @@ void TMySQLConnection::NoteSessionContent(QStringView statement)
                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression lock(QStringLiteral(R"(\bLOCK\s+TABLES?\b|\bGET_LOCK\s*\()"),
                                          QRegularExpression::CaseInsensitiveOption);
-    // The plain searches first: most statements hold none of the words, and this runs for each.
-    heldVariables_ = heldVariables_ || (statement.contains(u'@') && variable.match(statement).hasMatch());
-    heldTemporaryTables_ = heldTemporaryTables_
-        || (statement.contains(u"temporary", Qt::CaseInsensitive) && temporary.match(statement).hasMatch());
-    heldLocks_ = heldLocks_ || (statement.contains(u"lock", Qt::CaseInsensitive) && lock.match(statement).hasMatch());
+    // One plain pass first, for all three marks: most statements hold none of them, this runs
+    // for each, and an INSERT of an import may be megabytes long.
+    bool at = heldVariables_, temporaryWord = heldTemporaryTables_, lockWord = heldLocks_;
+    const char16_t *text = statement.utf16();
+    const qsizetype size = statement.size();
+    // The ASCII word at i in any case; the word is in lower case.
+    const auto wordAt = [text, size](qsizetype i, std::u16string_view word) {
+        if (size - i < qsizetype(word.size()))
+            return false;
+        for (std::size_t k = 0; k < word.size(); ++k)
+            if ((text[i + qsizetype(k)] | 0x20) != word[k])
+                return false;
+        return true;
+    };
+    for (qsizetype i = 0; i < size && !(at && temporaryWord && lockWord); ++i) {
+        const char16_t c = text[i];
+        if (c == u'@')
+            at = true;
+        else if ((c | 0x20) == u't')
+            temporaryWord = temporaryWord || wordAt(i, u"temporary");
+        else if ((c | 0x20) == u'l')
+            lockWord = lockWord || wordAt(i, u"lock");
+    }
+    heldVariables_ = heldVariables_ || (at && variable.match(statement).hasMatch());
+    heldTemporaryTables_ = heldTemporaryTables_ || (temporaryWord && temporary.match(statement).hasMatch());
+    heldLocks_ = heldLocks_ || (lockWord && lock.match(statement).hasMatch());
 }
 
 void TMySQLConnection::ReportLostTransaction()

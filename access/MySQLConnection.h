@@ -309,7 +309,7 @@ private:
     bool RunPiece(QStringView body, TPieceRun &run);
     // Send step: connects when needed and sends, the first result stored at once unless it streams.
     bool SendPiece(const QByteArray &bytes, const QList<QByteArray> &localFiles, const TLocalFileFeed *feed,
-                   QStringView body, TPieceRun &run);
+                   TPieceRun &run);
     // Collect step: the current statement's result to its receiver, and its counts.
     bool CollectResult(bool success, TPieceRun &run, unsigned int &errorCode, QString &info);
     // Log step: the statement into the outcome and the monitor, and what it changed.

@@ -163,11 +163,18 @@ bool TMySQLConnection::RunPiece(QStringView body, TPieceRun &run)
     QList<QByteArray> localFiles;
     // A fed statement reads the pipe and nothing else, whatever the text names.
     const std::optional<TLocalFileFeed> feed = std::exchange(feed_, std::nullopt);
+    // The body's statements, found once (a piece of an import may be megabytes long): for the
+    // files they name, whether the body is one statement, and the log after each result.
+    const TSQLQuoting quoting = SessionQuoting();
+    std::vector<qsizetype> lengths;
+    for (qsizetype at = 0; at < body.size();) {
+        lengths.push_back(std::max<qsizetype>(1, SQLFirstStmtLength(body.mid(at), quoting)));
+        at += lengths.back();
+    }
     if (feed)
         localFiles.append(feed->FileName);
     else if (DataFileAllowed())
-        for (qsizetype at = 0; at < body.size();) {
-            const qsizetype length = std::max<qsizetype>(1, SQLFirstStmtLength(body.mid(at), SessionQuoting()));
+        for (qsizetype at = 0; const qsizetype length : lengths) {
             const QStringView statement = body.mid(at, length);
             const TSQLSplit split = SQLSplitStmtLengths(statement);
             const QStringView trimmed = statement.mid(split.Leading, split.Body);
@@ -185,9 +192,11 @@ bool TMySQLConnection::RunPiece(QStringView body, TPieceRun &run)
         if (run.Prestored.Result)
             lib_->mysql_free_result(run.Prestored.Result);
     });
-    bool success = SendPiece(bytes, localFiles, feed ? &*feed : nullptr, body, run);
+    run.SingleStatement = lengths.size() <= 1;
+    bool success = SendPiece(bytes, localFiles, feed ? &*feed : nullptr, run);
 
     qsizetype statementStart = 0;
+    std::size_t statementIndex = 0;
     bool more = false;
     do {
         unsigned int errorCode = 0;
@@ -196,7 +205,15 @@ bool TMySQLConnection::RunPiece(QStringView body, TPieceRun &run)
 
         QStringView statement = body;
         if (run.Batch) {
-            const qsizetype length = SQLFirstStmtLength(body.mid(statementStart), SessionQuoting());
+            // A statement of the batch may have changed how the session quotes: the rest is
+            // then split by the new rules.
+            const TSQLQuoting now = SessionQuoting();
+            const qsizetype length =
+                statementIndex < lengths.size() && now.NoBackslashEscapes == quoting.NoBackslashEscapes
+                        && now.AnsiQuotes == quoting.AnsiQuotes
+                    ? lengths[statementIndex]
+                    : SQLFirstStmtLength(body.mid(statementStart), now);
+            ++statementIndex;
             statement = body.mid(statementStart, length);
             statementStart += length;
         }
@@ -220,7 +237,7 @@ bool TMySQLConnection::RunPiece(QStringView body, TPieceRun &run)
 }
 
 bool TMySQLConnection::SendPiece(const QByteArray &bytes, const QList<QByteArray> &localFiles,
-                                 const TLocalFileFeed *feed, QStringView body, TPieceRun &run)
+                                 const TLocalFileFeed *feed, TPieceRun &run)
 {
     // Connected before anything asks the provider what it can do.
     if (!Connected()) {
@@ -229,7 +246,6 @@ bool TMySQLConnection::SendPiece(const QByteArray &bytes, const QList<QByteArray
         if (!Connected())
             throw EMySQLCancel();
     }
-    run.SingleStatement = SQLFirstStmtLength(body, SessionQuoting()) == body.size();
     run.Prestored.Wanted = !Streams(run, ReceiverFor(run));
     return SendSQL(bytes, localFiles, feed, run.Time, run.Prestored);
 }

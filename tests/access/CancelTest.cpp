@@ -121,6 +121,9 @@ TEST_F(CancelTest, AStatementThatDoesNotStopCostsItsSessionAndSaysWhatItHeld)
     connection->SetDatabaseName(db.Name());
     connection->Open();
     connection->ExecuteSQL(QStringLiteral("SET @lost = 1"));
+    // Words in any case, after other text: each is found.
+    connection->ExecuteSQL(QStringLiteral("/* held */ Create Temporary Table kept (i INT)"));
+    connection->ExecuteSQL(QStringLiteral("DO 1, Get_Lock('cancel-test', 0)"));
     connection->ExecuteSQL(QStringLiteral("START TRANSACTION"));
     connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (1)"));
     // The server's answers, and the stop the cancel sends, never arrive.
@@ -137,7 +140,8 @@ TEST_F(CancelTest, AStatementThatDoesNotStopCostsItsSessionAndSaysWhatItHeld)
         EXPECT_TRUE(e.Message().contains(QLatin1String("session"))) << e.what();
         EXPECT_TRUE(e.Message().contains(QLatin1String("open transaction"))) << e.what();
         EXPECT_TRUE(e.Message().contains(QLatin1String("user variables"))) << e.what();
-        EXPECT_FALSE(e.Message().contains(QLatin1String("temporary tables"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QLatin1String("temporary tables"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QLatin1String("locks"))) << e.what();
     }
     EXPECT_GE(timer.elapsed(), TMySQLConnection::StopWaitMs);
     EXPECT_LT(timer.elapsed(), TMySQLConnection::StopWaitMs + 1500);
