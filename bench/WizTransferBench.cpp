@@ -10,6 +10,8 @@
 #include "model/Connection.h"
 #include "model/Connections.h"
 #include "model/Databases.h"
+#include "settings/Session.h"
+#include "settings/Sessions.h"
 #include "settings/forms/UIFunctions.h"
 #include "tools/Synchro.h"
 #include "tools/dialogs/DTransfer.h"
@@ -72,8 +74,17 @@ int main(int argc, char *argv[])
     const vx::TSessionLoginEvent login = [](vx::TSSession &, bool) { return true; };
     bool cancelled = false;
     vx::TCConnection *connection = connections.Open(stored.Session, QString(), true, login, {}, cancelled);
-    // A second session of its own: the target.
-    vx::TCConnection *targetConnection = connections.Open(stored.Session, QString(), false, login, {}, cancelled);
+    // The target is another stored session on the same server: the wizard's trees give each
+    // session's connection, so two connections of one session would be one in the wizard and
+    // the rows would never leave the server.
+    vx::TSSession targetDraft(stored.Sessions.get(), nullptr, QStringLiteral("bench target"));
+    vx::bench::SetServer(targetDraft, server);
+    targetDraft.Connection->Charset = QStringLiteral("utf8mb4");
+    targetDraft.Connection->Compression = false;
+    vx::TSSession *targetSession = stored.Sessions->AddSession(targetDraft);
+    if (!targetSession)
+        throw std::runtime_error("no target session");
+    vx::TCConnection *targetConnection = connections.Open(targetSession, QString(), true, login, {}, cancelled);
     if (!connection || !targetConnection || connection == targetConnection)
         throw std::runtime_error("ours: no two connections");
     // Held as client windows hold them: the wizard's trees give back only their own uses.
@@ -82,6 +93,7 @@ int main(int argc, char *argv[])
     targetConnection->RegisterEventClient(&targetHolder, [](const vx::TCClientEvent &) {}, {});
 
     std::optional<TOptions> given;
+    bool crossed = true; // each of the wizard's items goes from the one session to the other
     const auto ours = [&] {
         connection->Databases->Clear();
         targetConnection->Databases->Clear();
@@ -95,11 +107,15 @@ int main(int argc, char *argv[])
         dialog.SlaveTableName.clear();
         dialog.OnDBLogin = login;
         dialog.OnToolCreated = [&](vx::TTSynchro &tool) {
+            for (const vx::TTSynchroItem &item : tool.Items)
+                crossed = crossed && item.Source.Connection == connection && item.Destination.Connection == targetConnection;
             given = TOptions{tool.Structure,  tool.Data,          tool.LoadDataFile, tool.DisableKeys, tool.LockTables,
                              tool.UpdateData, tool.UpdateObjects, tool.OneWay,       tool.Backup};
         };
         if (!vx::bench::DriveWizard<vx::TDTransfer>([&] { return dialog.Execute(); }))
             throw std::runtime_error("ours: the wizard did not run");
+        if (!crossed)
+            throw std::runtime_error("ours: the wizard did not move the rows between the two sessions");
     };
     const auto peer = [&] {
         if (!given)
