@@ -197,6 +197,8 @@ bool TMySQLConnection::RunPiece(QStringView body, TPieceRun &run)
 
     qsizetype statementStart = 0;
     std::size_t statementIndex = 0;
+    // The boundaries found before sending hold while the session quotes as it did then.
+    bool sameRules = true;
     bool more = false;
     do {
         unsigned int errorCode = 0;
@@ -207,13 +209,9 @@ bool TMySQLConnection::RunPiece(QStringView body, TPieceRun &run)
         if (run.Batch) {
             // A statement of the batch may have changed how the session quotes: the rest is
             // then split by the new rules.
-            const TSQLQuoting now = SessionQuoting();
-            const qsizetype length =
-                statementIndex < lengths.size() && now.NoBackslashEscapes == quoting.NoBackslashEscapes
-                        && now.AnsiQuotes == quoting.AnsiQuotes
-                    ? lengths[statementIndex]
-                    : SQLFirstStmtLength(body.mid(statementStart), now);
-            ++statementIndex;
+            sameRules = sameRules && statementIndex < lengths.size() && SessionQuoting() == quoting;
+            const qsizetype length = sameRules ? lengths[statementIndex++]
+                                               : SQLFirstStmtLength(body.mid(statementStart), SessionQuoting());
             statement = body.mid(statementStart, length);
             statementStart += length;
         }

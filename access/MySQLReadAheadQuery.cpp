@@ -184,11 +184,7 @@ bool TMySQLReadAheadQuery::InternalNext()
 {
     if (!reader_.joinable())
         return TMySQLQuery::InternalNext();
-    if (!Take()) {
-        row_ = nullptr;
-        return false;
-    }
-    return true;
+    return Take();
 }
 
 void TMySQLReadAheadQuery::StopReader()

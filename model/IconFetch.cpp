@@ -1,11 +1,10 @@
 #include "model/IconFetch.h"
 
+#include "access/CurlLibrary.h"
 #include "access/GuiCalls.h"
 
 #include <QObject>
 #include <QUrl>
-
-#include "access/CurlLibrary.h"
 
 #include <chrono>
 #include <memory>

@@ -357,25 +357,6 @@ void ParseColumnType(TSQLCursor &text, TCField &column, TCTextPool *pool)
         if (column.FieldType == mfEnum || column.FieldType == mfSet) {
             text.Advance();
             column.Items.clear();
-            // As many items as commas before the closing parenthesis, quotes aside.
-            qsizetype items = 1;
-            QChar open;
-            for (qsizetype i = text.Pos; i < text.Text().size(); ++i) {
-                const QChar c = text.Text().at(i);
-                if (!open.isNull()) {
-                    if (c == u'\\')
-                        ++i;
-                    else if (c == open)
-                        open = QChar();
-                } else if (c == u'\'' || c == u'"') {
-                    open = c;
-                } else if (c == u',') {
-                    ++items;
-                } else if (c == u')') {
-                    break;
-                }
-            }
-            column.Items.reserve(items);
             for (;;) {
                 text.Trim();
                 if (text.AtEnd() || text.Peek() == u')')

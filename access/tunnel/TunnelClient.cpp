@@ -1,13 +1,12 @@
 #include "access/tunnel/TunnelClient.h"
 
+#include "access/CurlLibrary.h"
 #include "access/Errors.h"
 #include "access/MySQLLibrary.h"
 
 #include <QFile>
 #include <QStringList>
 #include <QUrl>
-
-#include "access/CurlLibrary.h"
 
 #include <algorithm>
 #include <mutex>

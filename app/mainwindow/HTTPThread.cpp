@@ -1,9 +1,8 @@
 #include "app/mainwindow/HTTPThread.h"
 
+#include "access/CurlLibrary.h"
 #include "access/tunnel/TunnelClient.h"
 #include "settings/Version.h"
-
-#include "access/CurlLibrary.h"
 
 #include <chrono>
 

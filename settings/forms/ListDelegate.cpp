@@ -57,10 +57,10 @@ TListDelegate::TShaped &TListDelegate::Shaped(const QString &text, const QFont &
         fonts = shaped_.end() - 1;
     }
     QHash<QString, TShaped> &texts = fonts->Texts;
-    if (texts.size() >= MaxShaped)
-        texts.clear();
     auto found = texts.find(text);
     if (found == texts.end()) {
+        if (texts.size() >= MaxShaped)
+            texts.clear();
         TShaped shaped;
         shaped.Width = QFontMetricsF(font).horizontalAdvance(text);
         shaped.Extent = int(std::ceil(shaped.Width));
@@ -112,7 +112,7 @@ void TListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         painter->setFont(opt.font);
         const QRect textRect = display.adjusted(margin, 0, -margin, 0);
         const QFontMetrics metrics(opt.font);
-        // Copied: a further look-up may empty the cache.
+        // Copied: a look-up of another text may empty the cache.
         const TShaped measured = Shaped(opt.text, opt.font, false);
         if (measured.Extent <= textRect.width()) {
             // Where the style's line puts it: a whole line's width aligned in the cell, the text
