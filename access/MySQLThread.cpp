@@ -259,6 +259,8 @@ void TMySQLThread::Finish()
 
 bool TMySQLThread::WaitForDone(int milliseconds)
 {
+    if (SpinBriefly([this] { return State() != TState::Running; }))
+        return true;
     std::unique_lock lock(mutex_);
     return doneCondition_.wait_for(lock, std::chrono::milliseconds(milliseconds),
                                    [this] { return State() != TState::Running; });

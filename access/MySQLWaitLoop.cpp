@@ -1,5 +1,6 @@
 #include "access/MySQLWaitLoop.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -37,6 +38,13 @@ TMySQLWaitLoop::TMySQLWaitLoop(QObject *parent) : QObject(parent)
         });
         TMySQLThread::SetWakeUp(&WakeUp);
     }
+    // Every turn of the event loop, wherever it runs, says that the window was just served.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
+        const auto served = [this] { served_.start(); };
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, served);
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, served);
+        served_.start();
+    }
 }
 
 TMySQLWaitLoop::~TMySQLWaitLoop() = default;
@@ -56,6 +64,12 @@ TMySQLExecuteThreadEvent TMySQLWaitLoop::Handler()
 bool TMySQLWaitLoop::Execute(TMySQLConnection &connection, const std::shared_ptr<TMySQLThread> &thread)
 {
     thread->Resume();
+    // A request that ends within a moment is waited for without turning the event loop: that
+    // would paint what is about to change and offer a Cancel no one could reach. Only while
+    // the loop turned recently, so a long run of such requests still keeps the window served.
+    if (served_.isValid() && !served_.hasExpired(ServedWithinMilliseconds) &&
+        thread->WaitForDone(GraceMilliseconds))
+        return !thread->Abandoned();
     ++depth_;
     if (depth_ > MaxNestedWaits) {
         thread->WaitFor();

@@ -5,6 +5,7 @@
 
 #include "access/MySQLConnection.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -21,6 +22,10 @@ class TMySQLWaitLoop : public QObject {
 public:
     // Beyond this many nested waits a further one blocks without processing events.
     static constexpr int MaxNestedWaits = 5;
+    // A request is first waited for this long without processing events, when events were
+    // processed within the second span.
+    static constexpr int GraceMilliseconds = 8;
+    static constexpr int ServedWithinMilliseconds = 50;
 
     explicit TMySQLWaitLoop(QObject *parent = nullptr);
     ~TMySQLWaitLoop() override;
@@ -46,6 +51,7 @@ private:
     void Notify();
 
     int depth_ = 0;
+    QElapsedTimer served_;
     std::vector<Waiting> stack_;
     QSocketNotifier *wakeNotifier_ = nullptr;
 };

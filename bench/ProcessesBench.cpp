@@ -22,7 +22,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include <mysql.h>
 #include <sys/resource.h>
@@ -90,7 +89,7 @@ int main(int argc, char *argv[])
                 dialog->PageControl->setCurrentWidget(dialog->TSBasics);
                 dialog->PageControl->setCurrentWidget(dialog->TSProcesses);
                 dialog->FProcesses->viewport()->repaint();
-                rows = dialog->FProcesses->topLevelItemCount();
+                rows = dialog->FProcesses->model()->rowCount();
             },
             [&] { peer.Run(QStringLiteral("SHOW FULL PROCESSLIST;")); },
             [&] { std::printf("processes rows %d\n", rows); });

@@ -24,6 +24,7 @@
 #include "settings/Preferences.h"
 #include "settings/forms/ImageList.h"
 #include "settings/forms/ListDelegate.h"
+#include "settings/forms/TextTableModel.h"
 #include "settings/forms/UIFunctions.h"
 
 #include <QAction>
@@ -39,7 +40,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace vx {
@@ -65,12 +66,12 @@ QString FileTail(const QString &path, qint64 limit)
 
 namespace {
 
-QTreeWidget *ReportList(QTabWidget *pages, QWidget *&page, const QString &pageName, const QString &name, int columns)
+QTreeView *ReportList(QTabWidget *pages, QWidget *&page, const QString &pageName, const QString &name)
 {
     page = AddPage(pages, pageName);
-    auto *list = new QTreeWidget(page);
+    auto *list = new QTreeView(page);
     list->setObjectName(name);
-    list->setColumnCount(columns);
+    list->setModel(new TTextTableModel(list));
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -80,18 +81,18 @@ QTreeWidget *ReportList(QTabWidget *pages, QWidget *&page, const QString &pageNa
     return list;
 }
 
-void Headers(TPPreferences &p, QTreeWidget *list, std::initializer_list<int> texts)
+void Headers(TPPreferences &p, QTreeView *list, std::initializer_list<int> texts)
 {
     QStringList labels;
     for (int text : texts)
         labels.append(p.LoadStr(text).remove(u'&'));
-    list->setHeaderLabels(labels);
+    TDServer::Rows(list)->SetHeaders(labels);
 }
 
-void SelectFirst(QTreeWidget *list)
+void SelectFirst(QTreeView *list)
 {
-    if (list->topLevelItemCount())
-        list->setCurrentItem(list->topLevelItem(0));
+    if (list->model()->rowCount())
+        list->setCurrentIndex(list->model()->index(0, 0));
 }
 
 QString Plural(QString text) { return text.remove(u'&'); }
@@ -132,17 +133,17 @@ TDServer::TDServer(TPPreferences &preferences, QWidget *parent)
     basics->addWidget(GBasics);
     basics->addStretch();
 
-    FProcesses = ReportList(PageControl, TSProcesses, u"TSProcesses"_s, u"FProcesses"_s, 8);
-    FStati = ReportList(PageControl, TSStati, u"TSStati"_s, u"FStati"_s, 2);
-    FVariables = ReportList(PageControl, TSVariables, u"TSVariables"_s, u"FVariables"_s, 2);
+    FProcesses = ReportList(PageControl, TSProcesses, u"TSProcesses"_s, u"FProcesses"_s);
+    FStati = ReportList(PageControl, TSStati, u"TSStati"_s, u"FStati"_s);
+    FVariables = ReportList(PageControl, TSVariables, u"TSVariables"_s, u"FVariables"_s);
     FVariables->setSelectionMode(QAbstractItemView::SingleSelection);
-    FUsers = ReportList(PageControl, TSUsers, u"TSUsers"_s, u"FUsers"_s, 1);
-    FHosts = ReportList(PageControl, TSHosts, u"TSHosts"_s, u"FHosts"_s, 1);
+    FUsers = ReportList(PageControl, TSUsers, u"TSUsers"_s, u"FUsers"_s);
+    FHosts = ReportList(PageControl, TSHosts, u"TSHosts"_s, u"FHosts"_s);
     TSAutostart = AddPage(PageControl, u"TSAutostart"_s);
     FAutostart = new QPlainTextEdit(TSAutostart);
     FAutostart->setObjectName(u"FAutostart"_s);
     (new QVBoxLayout(TSAutostart))->addWidget(FAutostart);
-    FPlugins = ReportList(PageControl, TSPlugins, u"TSPlugins"_s, u"FPlugins"_s, 2);
+    FPlugins = ReportList(PageControl, TSPlugins, u"TSPlugins"_s, u"FPlugins"_s);
     TSExtras = AddPage(PageControl, u"TSExtras"_s);
     QFormLayout *service = AddGroupForm(TSExtras, GService);
     FUptime = value(GService);
@@ -174,7 +175,7 @@ TDServer::TDServer(TPPreferences &preferences, QWidget *parent)
     miDelete->setShortcut(QKeySequence::Delete);
     miProperties = new QAction(this);
     miProperties->setObjectName(u"miProperties"_s);
-    for (QTreeWidget *list : {FProcesses, FVariables, FUsers, FHosts}) {
+    for (QTreeView *list : {FProcesses, FVariables, FUsers, FHosts}) {
         for (QAction *action : {miAdd, miDelete, miProperties}) {
             action->setShortcutContext(Qt::WidgetShortcut);
             list->addAction(action);
@@ -182,9 +183,9 @@ TDServer::TDServer(TPPreferences &preferences, QWidget *parent)
         list->setContextMenuPolicy(Qt::ActionsContextMenu);
         // Del reaches the list also while its window waits for the activation a shortcut needs.
         list->installEventFilter(this);
-        connect(list, &QTreeWidget::itemSelectionChanged, this, &TDServer::UpdateMenu);
+        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TDServer::UpdateMenu);
         // Enter (with or without Ctrl) and a double click open the selected entry.
-        connect(list, &QTreeWidget::activated, this, [this] {
+        connect(list, &QTreeView::activated, this, [this] {
             if (miProperties->isEnabled())
                 miProperties->trigger();
         });
@@ -287,8 +288,7 @@ void TDServer::Load()
     const QDateTime started = QDateTime::currentDateTime().addSecs(uptime ? -uptime->Value.toLongLong() : 0);
     FUptime->setText(uptime ? QLocale().toString(started, QLocale::ShortFormat) : u"???"_s);
     FBShutdown->setEnabled(Connection->CanShutdown());
-    for (QTreeWidget *list : {FProcesses, FStati, FVariables, FUsers, FHosts, FPlugins})
-        list->clear();
+    ForgetLists();
     FErrors->clear();
     TPPreferences &texts = Preferences();
     if (Connection->Users->HasUserInfo())
@@ -327,8 +327,7 @@ void TDServer::Store()
 
 void TDServer::Finish(bool)
 {
-    for (QTreeWidget *list : {FProcesses, FStati, FVariables, FUsers, FHosts, FPlugins})
-        list->clear();
+    ForgetLists();
     FErrors->clear();
 }
 
@@ -354,15 +353,15 @@ void TDServer::PageShown()
     QWidget *page = PageControl->currentWidget();
     if (page == TSProcesses)
         ListProcesses();
-    else if (page == TSStati && !FStati->topLevelItemCount())
+    else if (page == TSStati && !Rows(FStati)->rowCount())
         ListStati();
-    else if (page == TSVariables && !FVariables->topLevelItemCount())
+    else if (page == TSVariables && !Rows(FVariables)->rowCount())
         ListVariables();
-    else if (page == TSUsers && !FUsers->topLevelItemCount())
+    else if (page == TSUsers && !Rows(FUsers)->rowCount())
         ListUsers();
-    else if (page == TSHosts && !FHosts->topLevelItemCount())
+    else if (page == TSHosts && !Rows(FHosts)->rowCount())
         ListHosts();
-    else if (page == TSPlugins && !FPlugins->topLevelItemCount())
+    else if (page == TSPlugins && !Rows(FPlugins)->rowCount())
         ListPlugins();
     else if (page == TSErrors && FErrors->document()->isEmpty()) {
         FErrors->setPlainText(FileTail(Connection->GetErrorLogFile(), ErrorLogLimit));
@@ -371,28 +370,64 @@ void TDServer::PageShown()
     UpdateMenu();
 }
 
+TTextTableModel *TDServer::Rows(QTreeView *list) { return static_cast<TTextTableModel *>(list->model()); }
+
+QStringList TDServer::SelectedCaptions(QTreeView *list)
+{
+    QStringList captions;
+    for (const QModelIndex &index : list->selectionModel()->selectedRows())
+        captions.append(Rows(list)->Text(index.row(), 0));
+    return captions;
+}
+
+void TDServer::ForgetLists()
+{
+    for (QTreeView *list : {FProcesses, FStati, FVariables, FUsers, FHosts, FPlugins})
+        Rows(list)->Clear();
+    processes_.clear();
+    stati_.clear();
+    variables_.clear();
+    users_.clear();
+    hosts_.clear();
+    plugins_.clear();
+}
+
 void TDServer::ListProcesses()
 {
-    FProcesses->setUpdatesEnabled(false);
-    FProcesses->clear();
     TCProcesses &processes = *Connection->Processes;
     processes.Clear();
     const int count = processes.Count();
-    QList<QTreeWidgetItem *> items;
-    items.reserve(count);
-    const QIcon icon = SmallImages().Icon(43);
-    for (int i = 0; i < count; ++i) {
-        const TCProcess &process = *processes.GetProcess(i);
-        QString statement;
-        SQLShorten(process.SQL, 30, statement);
-        auto *item = new QTreeWidgetItem(QStringList{QString::number(process.Id), process.UserName, process.Host, process.DatabaseName,
-                                                     process.Command, statement, ExecutionTimeToStr(0, double(process.Time)),
-                                                     process.State});
-        item->setIcon(0, icon);
-        items.append(item);
-    }
-    FProcesses->addTopLevelItems(items);
-    FProcesses->setUpdatesEnabled(true);
+    // A copy: the connection's list may be read again while the dialog shows this one.
+    processes_.clear();
+    processes_.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        processes_.push_back(*processes.GetProcess(i));
+    TTextTableModel *rows = Rows(FProcesses);
+    rows->SetIcon(SmallImages().Icon(43));
+    rows->Reset(count, [this](int row, int column) {
+        const TCProcess &process = processes_[size_t(row)];
+        switch (column) {
+        case 0:
+            return QString::number(process.Id);
+        case 1:
+            return process.UserName;
+        case 2:
+            return process.Host;
+        case 3:
+            return process.DatabaseName;
+        case 4:
+            return process.Command;
+        case 5: {
+            QString statement;
+            SQLShorten(process.SQL, 30, statement);
+            return statement;
+        }
+        case 6:
+            return ExecutionTimeToStr(0, double(process.Time));
+        default:
+            return process.State;
+        }
+    });
     SelectFirst(FProcesses);
 }
 
@@ -400,69 +435,68 @@ void TDServer::ListStati()
 {
     TCStati &stati = *Connection->Stati;
     stati.Clear();
-    QList<QTreeWidgetItem *> items;
+    stati_.clear();
     for (int i = 0; i < stati.Count(); ++i)
-        items.append(new QTreeWidgetItem(QStringList{stati.GetStatus(i)->Name, stati.GetStatus(i)->Value}));
-    FStati->addTopLevelItems(items);
+        stati_.push_back({stati.GetStatus(i)->Name, stati.GetStatus(i)->Value});
+    ListPairs(FStati, stati_);
     FStati->resizeColumnToContents(0);
     SelectFirst(FStati);
 }
 
 void TDServer::ListVariables()
 {
-    FVariables->clear();
     TCVariables &variables = *Connection->Variables;
-    QList<QTreeWidgetItem *> items;
+    variables_.clear();
     for (int i = 0; i < variables.Count(); ++i)
-        items.append(new QTreeWidgetItem(QStringList{variables.GetVariable(i)->Name, variables.GetVariable(i)->Value}));
-    FVariables->addTopLevelItems(items);
+        variables_.push_back({variables.GetVariable(i)->Name, variables.GetVariable(i)->Value});
+    ListPairs(FVariables, variables_);
     // The names whole; the values take the rest.
     FVariables->resizeColumnToContents(0);
     SelectFirst(FVariables);
 }
 
+void TDServer::ListPairs(QTreeView *list, const std::vector<std::pair<QString, QString>> &pairs)
+{
+    Rows(list)->Reset(int(pairs.size()), [&pairs](int row, int column) {
+        return column == 0 ? pairs[size_t(row)].first : pairs[size_t(row)].second;
+    });
+}
+
 void TDServer::ListUsers()
 {
-    FUsers->clear();
     TCUsers &users = *Connection->Users;
-    const bool info = users.HasUserInfo();
-    const QIcon icon = SmallImages().Icon(41);
-    QList<QTreeWidgetItem *> items;
+    users_.clear();
     for (int i = 0; i < users.GetCount(); ++i) {
         const TCUser &user = *users.GetUser(i);
-        auto *item = new QTreeWidgetItem(info ? QStringList{user.GetCaption(), user.FullName, user.Description}
-                                              : QStringList{user.GetCaption()});
-        item->setIcon(0, icon);
-        items.append(item);
+        users_.push_back({user.GetCaption(), user.FullName, user.Description});
     }
-    FUsers->addTopLevelItems(items);
-    for (int column = 0; column < FUsers->columnCount(); ++column)
+    TTextTableModel *rows = Rows(FUsers);
+    rows->SetIcon(SmallImages().Icon(41));
+    rows->Reset(int(users_.size()), [this](int row, int column) { return users_[size_t(row)][size_t(column)]; });
+    for (int column = 0; column < rows->columnCount(); ++column)
         FUsers->resizeColumnToContents(column);
     SelectFirst(FUsers);
 }
 
 void TDServer::ListHosts()
 {
-    FHosts->clear();
     TCHosts &hosts = *Connection->Hosts;
-    const QIcon icon = SmallImages().Icon(71);
-    QList<QTreeWidgetItem *> items;
-    for (int i = 0; i < hosts.GetCount(); ++i) {
-        auto *item = new QTreeWidgetItem(QStringList{hosts.GetHost(i)->GetCaption()});
-        item->setIcon(0, icon);
-        items.append(item);
-    }
-    FHosts->addTopLevelItems(items);
+    hosts_.clear();
+    for (int i = 0; i < hosts.GetCount(); ++i)
+        hosts_.append(hosts.GetHost(i)->GetCaption());
+    TTextTableModel *rows = Rows(FHosts);
+    rows->SetIcon(SmallImages().Icon(71));
+    rows->Reset(int(hosts_.size()), [this](int row, int) { return hosts_.at(row); });
     SelectFirst(FHosts);
 }
 
 void TDServer::ListPlugins()
 {
     TCPlugins &plugins = *Connection->Plugins;
-    QList<QTreeWidgetItem *> items;
+    plugins_.clear();
     for (int i = 0; i < plugins.Count(); ++i)
-        items.append(new QTreeWidgetItem(QStringList{plugins.GetPlugin(i)->Name, plugins.GetPlugin(i)->Description}));
-    FPlugins->addTopLevelItems(items);
+        plugins_.push_back({plugins.GetPlugin(i)->Name, plugins.GetPlugin(i)->Description});
+    ListPairs(FPlugins, plugins_);
 }
 
 void TDServer::UpdateMenu()
@@ -470,27 +504,24 @@ void TDServer::UpdateMenu()
     QWidget *page = PageControl->currentWidget();
     bool add = false, remove = false, edit = false;
     if (page == TSProcesses) {
-        const QList<QTreeWidgetItem *> selected = FProcesses->selectedItems();
+        const QStringList selected = SelectedCaptions(FProcesses);
         // The dialog's own connection is never killed from here.
-        remove = !selected.isEmpty();
-        for (const QTreeWidgetItem *item : selected)
-            if (item->text(0) == QString::number(Connection ? Connection->ThreadId : 0))
-                remove = false;
+        remove = !selected.isEmpty() && !selected.contains(QString::number(Connection ? Connection->ThreadId : 0));
         edit = selected.size() == 1;
     } else if (page == TSVariables) {
-        edit = !FVariables->selectedItems().isEmpty();
+        edit = FVariables->selectionModel()->hasSelection();
     } else if (page == TSUsers) {
-        const QList<QTreeWidgetItem *> selected = FUsers->selectedItems();
+        const QStringList selected = SelectedCaptions(FUsers);
         add = selected.isEmpty();
         edit = !selected.isEmpty();
         // The session's own account is never dropped from here.
         remove = !selected.isEmpty();
         const QString own = Connection && Connection->Session() ? Connection->Session()->Connection->User : QString();
-        for (const QTreeWidgetItem *item : selected)
-            if (TCUser *user = Connection->UserByCaption(item->text(0)); !user || user->Name == own)
+        for (const QString &caption : selected)
+            if (TCUser *user = Connection->UserByCaption(caption); !user || user->Name == own)
                 remove = false;
     } else if (page == TSHosts) {
-        add = FHosts->selectedItems().isEmpty();
+        add = !FHosts->selectionModel()->hasSelection();
         remove = edit = !add;
     }
     miAdd->setEnabled(add);
@@ -501,7 +532,7 @@ void TDServer::UpdateMenu()
     miProperties->setVisible(edit);
 }
 
-void TDServer::ListChanged(QTreeWidget *list)
+void TDServer::ListChanged(QTreeView *list)
 {
     if (list == FProcesses)
         ListProcesses();
@@ -518,15 +549,13 @@ void TDServer::DeleteSelected()
 {
     UpdateMenu();
     QWidget *page = PageControl->currentWidget();
-    QTreeWidget *list = page == TSProcesses ? FProcesses
-                        : page == TSUsers   ? FUsers
-                        : page == TSHosts   ? FHosts
-                                            : nullptr;
+    QTreeView *list = page == TSProcesses ? FProcesses
+                      : page == TSUsers   ? FUsers
+                      : page == TSHosts   ? FHosts
+                                          : nullptr;
     if (!miDelete->isEnabled() || !list)
         return;
-    QStringList captions;
-    for (const QTreeWidgetItem *item : list->selectedItems())
-        captions.append(item->text(0));
+    const QStringList captions = SelectedCaptions(list);
     TPPreferences &p = Preferences();
     QString question = p.LoadStr(413);
     if (captions.size() == 1)
@@ -568,8 +597,8 @@ void TDServer::EditSelected()
         EditHost();
     if (page != TSVariables)
         return;
-    const QList<QTreeWidgetItem *> selected = FVariables->selectedItems();
-    TCVariable *variable = selected.isEmpty() ? nullptr : Connection->VariableByName(selected.first()->text(0));
+    const QStringList selected = SelectedCaptions(FVariables);
+    TCVariable *variable = selected.isEmpty() ? nullptr : Connection->VariableByName(selected.first());
     TVariableDialog *dialog = variable ? DVariable() : nullptr;
     if (!dialog)
         return;
@@ -580,25 +609,24 @@ void TDServer::EditSelected()
     dialog->NewObject->Assign(*variable);
     if (dialog->Execute() && Connection->UpdateVariable(*variable, *dialog->NewObject, dialog->Flags)) {
         ListChanged(FVariables);
-        for (int i = 0; i < FVariables->topLevelItemCount(); ++i)
-            if (FVariables->topLevelItem(i)->text(0) == name)
-                FVariables->setCurrentItem(FVariables->topLevelItem(i));
+        if (const int row = Rows(FVariables)->Find(name); row >= 0)
+            FVariables->setCurrentIndex(Rows(FVariables)->index(row, 0));
     }
     FVariables->setFocus();
 }
 
 void TDServer::EditProcess()
 {
-    const QList<QTreeWidgetItem *> selected = FProcesses->selectedItems();
+    const QStringList selected = SelectedCaptions(FProcesses);
     if (!selected.isEmpty())
-        ShowProcessStatement(*Connection, selected.first()->text(0).toULongLong());
+        ShowProcessStatement(*Connection, selected.first().toULongLong());
     FProcesses->setFocus();
 }
 
 void TDServer::EditUser()
 {
-    const QList<QTreeWidgetItem *> selected = FUsers->selectedItems();
-    TCUser *user = selected.isEmpty() ? nullptr : Connection->UserByCaption(selected.first()->text(0));
+    const QStringList selected = SelectedCaptions(FUsers);
+    TCUser *user = selected.isEmpty() ? nullptr : Connection->UserByCaption(selected.first());
     TObjectDialog<TCUser> *dialog = user && user->GetUserData() ? DUser() : nullptr;
     if (!dialog)
         return;
@@ -616,8 +644,8 @@ void TDServer::EditUser()
 
 void TDServer::EditHost()
 {
-    const QList<QTreeWidgetItem *> selected = FHosts->selectedItems();
-    TCHost *host = selected.isEmpty() ? nullptr : Connection->HostByCaption(selected.first()->text(0));
+    const QStringList selected = SelectedCaptions(FHosts);
+    TCHost *host = selected.isEmpty() ? nullptr : Connection->HostByCaption(selected.first());
     TObjectDialog<TCHost> *dialog = host ? DHost() : nullptr;
     if (!dialog)
         return;

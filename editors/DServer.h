@@ -9,19 +9,25 @@
 #include "editors/EditorDialog.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QTabWidget;
-class QTreeWidget;
+class QTreeView;
 
 namespace vx {
 
 class TCharsetCollationPair;
+class TTextTableModel;
+struct TCProcess;
 class TDropDownComboBox;
 
 // The last bytes of a file, at most limit, from the start of a line; empty when it cannot be
@@ -48,7 +54,7 @@ public:
     QLabel *FLDefaultCharset, *FLCollation, *FLUptime, *FUptime;
     QComboBox *FDefaultCharset;
     TDropDownComboBox *FCollation;
-    QTreeWidget *FProcesses, *FStati, *FVariables, *FUsers, *FHosts, *FPlugins;
+    QTreeView *FProcesses, *FStati, *FVariables, *FUsers, *FHosts, *FPlugins;
     QPlainTextEdit *FAutostart, *FErrors;
     QPushButton *FBShutdown;
     QAction *miAdd, *miDelete, *miProperties;
@@ -61,6 +67,10 @@ protected:
     void Finish(bool accepted) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+public:
+    // The rows a list of this dialog shows.
+    static TTextTableModel *Rows(QTreeView *list);
+
 private:
     void PageShown();
     void ListProcesses();
@@ -69,6 +79,10 @@ private:
     void ListUsers();
     void ListHosts();
     void ListPlugins();
+    void ListPairs(QTreeView *list, const std::vector<std::pair<QString, QString>> &pairs);
+    void ForgetLists();
+    // The first column of each selected row.
+    static QStringList SelectedCaptions(QTreeView *list);
     void UpdateMenu();
     void DeleteSelected();
     void EditSelected();
@@ -77,13 +91,18 @@ private:
     void EditUser();
     void EditHost();
     // A list operation that changed the server: the list is read again, Cancel reads Close.
-    void ListChanged(QTreeWidget *list);
+    void ListChanged(QTreeView *list);
     void Shutdown();
     void Changed();
     bool HasSuper();
 
     std::unique_ptr<TCharsetCollationPair> charsets_;
     QString hostText_;
+    // What the lists show, as read: the connection's own lists may be read again meanwhile.
+    std::vector<TCProcess> processes_;
+    std::vector<std::pair<QString, QString>> stati_, variables_, plugins_;
+    std::vector<std::array<QString, 3>> users_;
+    QStringList hosts_;
 };
 
 } // namespace vx

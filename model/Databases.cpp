@@ -70,7 +70,7 @@ TCDatabase *TCDatabases::DatabaseByName(const QString &name)
     Count();
     if (connection_->LowerCaseTableNames)
         return lowerIndex_.value(name.toLower(), nullptr);
-    return index_.value(name, nullptr);
+    return Index().value(name, nullptr);
 }
 
 void TCDatabases::Adopt(std::unique_ptr<TCDatabase> database)

@@ -41,8 +41,8 @@ void TCRoutines::Add(const TCRoutine &routine)
         copy = std::make_unique<TCFunction>(Database);
     copy->Assign(routine);
     copy->Database = Database;
-    index_.insert(Key(copy->Name), copy.get());
     items_.push_back(std::move(copy));
+    IndexStale();
 }
 
 void TCRoutines::Assign(const TCRoutines &source)

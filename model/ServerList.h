@@ -72,7 +72,7 @@ public:
     }
 
     // Without reading: the entry of that name among what is there.
-    T *Find(const QString &name) const { return index_.value(Key(name), nullptr); }
+    T *Find(const QString &name) const { return Index().value(Key(name), nullptr); }
     // Reading first when needed.
     T *ByName(const QString &name)
     {
@@ -99,16 +99,30 @@ protected:
     {
         items_.clear();
         index_.clear();
+        indexed_ = true;
         loaded_ = false;
         Reindexed();
     }
+    // The index by name is made when it is first looked in: many lists are read only to be shown.
     void Reindex()
     {
-        index_.clear();
-        index_.reserve(qsizetype(items_.size()));
-        for (const auto &item : items_)
-            index_.insert(Key(NameOf(*item)), item.get()); // a later entry replaces an earlier one
+        IndexStale();
         Reindexed();
+    }
+    void IndexStale()
+    {
+        index_.clear();
+        indexed_ = false;
+    }
+    const QHash<QString, T *> &Index() const
+    {
+        if (!indexed_) {
+            index_.reserve(qsizetype(items_.size()));
+            for (const auto &item : items_)
+                index_.insert(Key(NameOf(*item)), item.get()); // a later entry replaces an earlier one
+            indexed_ = true;
+        }
+        return index_;
     }
     // For lists that keep further indexes.
     virtual void Reindexed() {}
@@ -133,9 +147,12 @@ protected:
     TClearNews news_;
     bool silent_ = false;
     std::vector<std::unique_ptr<T>> items_;
-    QHash<QString, T *> index_;
     bool loaded_ = false;
     bool loading_ = false;
+
+private:
+    mutable QHash<QString, T *> index_;
+    mutable bool indexed_ = true;
 };
 
 } // namespace vx

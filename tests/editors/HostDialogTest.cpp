@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -125,12 +125,12 @@ TEST_F(HostDialogTest, TheServerDialogsHostsPageEditsAddsAndDeletesRows)
     Choose(client, QString());
     EXPECT_EQ(Run<TDServer>("aDEditServer", {[&](TDServer *d) {
                                 ShowPage(d->PageControl, d->TSHosts);
-                                QTreeWidget *list = d->FHosts;
-                                if (list->topLevelItemCount() != 1 || !list->currentItem()) {
+                                QTreeView *list = d->FHosts;
+                                if (list->model()->rowCount() != 1 || !list->currentIndex().isValid()) {
                                     ADD_FAILURE() << "the host rows are not listed";
                                     return Press::Cancel;
                                 }
-                                EXPECT_EQ(list->currentItem()->text(0), u"NewHost"_s);
+                                EXPECT_EQ(list->currentIndex().data().toString(), u"NewHost"_s);
                                 list->setFocus();
                                 EXPECT_EQ(test::PlayDialogs<TDHost>([&] { QTest::keyClick(list, Qt::Key_Return); },
                                                                     {[&](TDHost *h) {
@@ -140,7 +140,7 @@ TEST_F(HostDialogTest, TheServerDialogsHostsPageEditsAddsAndDeletesRows)
                                           1);
                                 QTest::keyClick(list, Qt::Key_Delete);
                                 EXPECT_EQ(questions, QStringList{main_->Preferences().LoadStr(429, u"NewHost"_s)});
-                                EXPECT_EQ(list->topLevelItemCount(), 0);
+                                EXPECT_EQ(list->model()->rowCount(), 0);
                                 EXPECT_TRUE(d->miAdd->isEnabled());
                                 EXPECT_EQ(test::PlayDialogs<TDHost>([&] { QTest::keyClick(list, Qt::Key_Insert); },
                                                                     {[&](TDHost *h) {
@@ -148,9 +148,9 @@ TEST_F(HostDialogTest, TheServerDialogsHostsPageEditsAddsAndDeletesRows)
                                                                         return Press::Ok;
                                                                     }}),
                                           1);
-                                EXPECT_EQ(list->topLevelItemCount(), 1);
-                                if (list->topLevelItemCount() == 1) {
-                                    EXPECT_EQ(list->topLevelItem(0)->text(0), u"h2"_s);
+                                EXPECT_EQ(list->model()->rowCount(), 1);
+                                if (list->model()->rowCount() == 1) {
+                                    EXPECT_EQ(list->model()->index(0, 0).data().toString(), u"h2"_s);
                                 }
                                 EXPECT_EQ(d->FBCancel->text(), main_->Preferences().LoadStr(231));
                                 return Press::Cancel;

@@ -8,6 +8,7 @@
 #include "editors/DUser.h"
 #include "editors/DVariable.h"
 #include "model/Connection.h"
+#include "settings/forms/TextTableModel.h"
 #include "tests/editors/EditorWindowFixture.h"
 #include "tests/support/HookGuards.h"
 
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -58,20 +60,25 @@ protected:
         Choose(client, QString());
         return Run<TDServer>("aDEditServer", {turn});
     }
-    static QTreeWidgetItem *Row(QTreeWidget *list, const QString &caption)
+    // The row's index in the list's first column; invalid when no row reads caption.
+    static QModelIndex Row(QTreeView *list, const QString &caption)
     {
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            if (list->topLevelItem(i)->text(0) == caption)
-                return list->topLevelItem(i);
-        return nullptr;
+        const int row = TDServer::Rows(list)->Find(caption);
+        return row < 0 ? QModelIndex() : list->model()->index(row, 0);
     }
-    static void Select(QTreeWidget *list, const QString &caption)
+    // The text the row shows in that column.
+    static QString Shown(QTreeView *list, const QString &caption, int column)
     {
-        QTreeWidgetItem *item = Row(list, caption);
-        ASSERT_NE(item, nullptr) << caption.toStdString();
-        list->scrollToItem(item);
+        const QModelIndex row = Row(list, caption);
+        return row.isValid() ? row.siblingAtColumn(column).data().toString() : QString();
+    }
+    static void Select(QTreeView *list, const QString &caption)
+    {
+        const QModelIndex row = Row(list, caption);
+        ASSERT_TRUE(row.isValid()) << caption.toStdString();
+        list->scrollTo(row);
         list->setFocus();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
     }
 };
 
@@ -113,7 +120,7 @@ TEST_F(ServerDialogTest, ASideSessionIsShownAndKilledFromTheListButNotTheDialogs
                              EXPECT_TRUE(d->miDelete->isEnabled());
                              QTest::keyClick(d->FProcesses, Qt::Key_Delete);
                              EXPECT_EQ(questions.texts.size(), 1);
-                             EXPECT_NE(Row(d->FProcesses, own), nullptr);
+                             EXPECT_TRUE(Row(d->FProcesses, own).isValid());
                              EXPECT_EQ(d->FBCancel->text(), main_->Preferences().LoadStr(231));
                              return Press::Cancel;
                          }),
@@ -159,8 +166,8 @@ TEST_F(ServerDialogTest, AccountsAreEditedAndDroppedFromTheListButNeverTheSessio
                              Select(d->FUsers, other);
                              QTest::keyClick(d->FUsers, Qt::Key_Delete);
                              EXPECT_EQ(questions.texts, QStringList{main_->Preferences().LoadStr(428, other)});
-                             EXPECT_EQ(Row(d->FUsers, other), nullptr);
-                             EXPECT_NE(Row(d->FUsers, own), nullptr);
+                             EXPECT_FALSE(Row(d->FUsers, other).isValid());
+                             EXPECT_TRUE(Row(d->FUsers, own).isValid());
                              EXPECT_EQ(d->FBCancel->text(), main_->Preferences().LoadStr(231));
                              // Nothing selected: Ins creates an account.
                              d->FUsers->clearSelection();
@@ -206,10 +213,7 @@ TEST_F(ServerDialogTest, VariablesChangeGloballyAndBackToTheirDefault)
                              ShowPage(d->PageControl, d->TSVariables);
                              edit(d, u"long_query_time"_s, u"2.5"_s, true);
                              edit(d, u"div_precision_increment"_s, u"9"_s, false);
-                             const auto shown = [&] {
-                                 QTreeWidgetItem *row = Row(d->FVariables, u"div_precision_increment"_s);
-                                 return row ? row->text(1) : QString();
-                             };
+                             const auto shown = [&] { return Shown(d->FVariables, u"div_precision_increment"_s, 1); };
                              EXPECT_EQ(shown(), u"9"_s);
                              edit(d, u"div_precision_increment"_s, u"default"_s, false);
                              EXPECT_EQ(shown(), side.Value(u"SELECT @@GLOBAL.div_precision_increment"_s));
@@ -248,10 +252,7 @@ TEST_F(ServerDialogTest, TheVariablesPageShowsTheValuesTheServerHoldsAfterAChang
                                                 }}),
                   1);
     };
-    const auto shown = [](TDServer *d, const QString &name) {
-        QTreeWidgetItem *row = Row(d->FVariables, name);
-        return row ? row->text(1) : QString();
-    };
+    const auto shown = [](TDServer *d, const QString &name) { return Shown(d->FVariables, name, 1); };
     const QString changed = before == u"7"_s ? u"8"_s : u"7"_s;
     EXPECT_EQ(OpenServer(client,
                          [&](TDServer *d) {
