@@ -7,6 +7,8 @@
 
 #include <QHash>
 #include <QStaticText>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 
 #include <vector>
@@ -34,6 +36,8 @@ private:
     // The text measured in that font, from the cache; laid out too with prepare.
     TShaped &Shaped(const QString &text, const QFont &font, bool prepare) const;
     static bool Plain(const QStyleOptionViewItem &option);
+    // The style's size of the cell with a one-letter text, from the cache.
+    QSize LetterSize(const QStyleOptionViewItem &option) const;
 
     // By font (a list may show some rows in bold), then by text.
     struct TFontTexts {
@@ -41,6 +45,17 @@ private:
         QHash<QString, TShaped> Texts;
     };
     mutable std::vector<TFontTexts> shaped_;
+    struct TLetter {
+        const QStyle *Style;
+        QStyleOptionViewItem::ViewItemFeatures Features;
+        QStyle::State State;
+        QSize DecorationSize;
+        Qt::Alignment DecorationAlignment, DisplayAlignment;
+        Qt::TextElideMode Elide;
+        QFont Font;
+        QSize Size;
+    };
+    mutable std::vector<TLetter> letters_;
 };
 
 } // namespace vx
