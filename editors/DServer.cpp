@@ -392,8 +392,10 @@ void TDServer::ForgetLists()
     plugins_.clear();
 }
 
+// Each list is emptied before its rows are read: the read turns the event loop, which may paint it.
 void TDServer::ListProcesses()
 {
+    Rows(FProcesses)->Clear();
     TCProcesses &processes = *Connection->Processes;
     processes.Clear();
     const int count = processes.Count();
@@ -433,6 +435,7 @@ void TDServer::ListProcesses()
 
 void TDServer::ListStati()
 {
+    Rows(FStati)->Clear();
     TCStati &stati = *Connection->Stati;
     stati.Clear();
     stati_.clear();
@@ -445,6 +448,7 @@ void TDServer::ListStati()
 
 void TDServer::ListVariables()
 {
+    Rows(FVariables)->Clear();
     TCVariables &variables = *Connection->Variables;
     variables_.clear();
     for (int i = 0; i < variables.Count(); ++i)
@@ -464,6 +468,7 @@ void TDServer::ListPairs(QTreeView *list, const std::vector<std::pair<QString, Q
 
 void TDServer::ListUsers()
 {
+    Rows(FUsers)->Clear();
     TCUsers &users = *Connection->Users;
     users_.clear();
     for (int i = 0; i < users.GetCount(); ++i) {
@@ -480,6 +485,7 @@ void TDServer::ListUsers()
 
 void TDServer::ListHosts()
 {
+    Rows(FHosts)->Clear();
     TCHosts &hosts = *Connection->Hosts;
     hosts_.clear();
     for (int i = 0; i < hosts.GetCount(); ++i)
@@ -492,6 +498,7 @@ void TDServer::ListHosts()
 
 void TDServer::ListPlugins()
 {
+    Rows(FPlugins)->Clear();
     TCPlugins &plugins = *Connection->Plugins;
     plugins_.clear();
     for (int i = 0; i < plugins.Count(); ++i)
