@@ -260,6 +260,43 @@ TEST_F(CancelTest, SynchronousModeNeverWaitsInTheLoop)
     EXPECT_EQ(cursors.last(), crDefault);
 }
 
+TEST_F(CancelTest, OnlyARequestThatTakesLongerThanAMomentOrFollowsAStallTurnsTheEventLoop)
+{
+    auto connection = Connection();
+    connection->Open();
+    int ran = 0;
+    const auto post = [&] { QTimer::singleShot(0, &loop, [&] { ++ran; }); };
+    // Just served: a short statement is waited for without running what was posted meanwhile.
+    // Tried a few times, as a loaded machine may make one take longer than the moment.
+    bool waitedQuietly = false;
+    for (int i = 0; i < 20 && !waitedQuietly; ++i) {
+        QCoreApplication::processEvents();
+        ran = 0;
+        post();
+        connection->ExecuteSQL(QStringLiteral("SELECT 1"));
+        waitedQuietly = ran == 0;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ran, 1);
+    }
+    EXPECT_TRUE(waitedQuietly);
+    // A statement longer than the moment serves the window while it runs, with Cancel offered.
+    bool cancellable = false;
+    QCoreApplication::processEvents();
+    ran = 0;
+    post();
+    QTimer::singleShot(0, &loop, [&] { cancellable = loop.CanCancel(); });
+    connection->ExecuteSQL(QStringLiteral("SELECT SLEEP(0.2)"));
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(cancellable);
+    // After a stall without events even a short statement serves the window first.
+    QCoreApplication::processEvents();
+    ran = 0;
+    post();
+    std::this_thread::sleep_for(std::chrono::milliseconds(TMySQLWaitLoop::ServedWithinMilliseconds + 30));
+    connection->ExecuteSQL(QStringLiteral("SELECT 1"));
+    EXPECT_EQ(ran, 1);
+}
+
 // A connection through each of the two providers that keep a session, routed through a fault
 // proxy, with a table of its own that a second connection reads.
 class LostConnection : private Application, public ::testing::TestWithParam<TMySQLLibraryType> {
