@@ -588,9 +588,11 @@ TEST_F(ObjectCopyTest, AnotherProgramsObjectDropsRunNothingAndAskNothing)
     monitor->OnMonitor = shown;
     EXPECT_TRUE(answers.questions.isEmpty()) << answers.questions.join(u'\n').toStdString();
     EXPECT_EQ(wizard.Calls(), 0);
+    // Reads are no harm: the lists may show the definitions of objects that other programs made.
     for (const QString &statement : std::as_const(statements))
-        EXPECT_FALSE(statement.contains(u"CREATE"_s) || statement.contains(u"DROP"_s) ||
-                     statement.contains(u"INSERT"_s))
+        EXPECT_FALSE(!statement.trimmed().startsWith(u"SHOW "_s, Qt::CaseInsensitive) &&
+                     (statement.contains(u"CREATE"_s) || statement.contains(u"DROP"_s) ||
+                      statement.contains(u"INSERT"_s)))
             << statement.toStdString();
     EXPECT_TRUE(Tables(empty.Name()).isEmpty());
     EXPECT_EQ(Count(existing.Name(), u"orders"_s), u"2"_s);
