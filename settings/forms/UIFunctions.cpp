@@ -299,7 +299,9 @@ void TMenuItem::TakeFromAction()
         madeFromKey_ = key;
         madeFromPrintKey_ = printKey_;
     }
-    setIcon(action_->icon());
+    // The same picture is not set again: every change tells the menus and buttons showing the entry.
+    if (const QIcon icon = action_->icon(); icon.cacheKey() != this->icon().cacheKey())
+        setIcon(icon);
     setStatusTip(action_->statusTip());
     setCheckable(action_->isCheckable());
     setChecked(action_->isChecked());
