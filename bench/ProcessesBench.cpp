@@ -73,8 +73,8 @@ int main(int argc, char *argv[])
 
     int rows = 0;
     bool ran = false;
-    // The rounds run inside the open dialog: each goes back to the first page and clicks the
-    // Processes tab, which reads the list anew and paints it.
+    // The rounds run inside the open dialog: each goes back to the first page and lets it be
+    // painted (not timed), then clicks the Processes tab, which reads the list anew and paints it.
     QTimer poll;
     poll.setInterval(0);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -85,13 +85,17 @@ int main(int argc, char *argv[])
         vx::bench::ClientSession peer(server);
         vx::bench::Compare(
             "processes", Rounds,
-            [&] {
-                dialog->PageControl->setCurrentWidget(dialog->TSBasics);
-                dialog->PageControl->setCurrentWidget(dialog->TSProcesses);
-                dialog->FProcesses->viewport()->repaint();
-                rows = dialog->FProcesses->model()->rowCount();
-            },
-            [&] { peer.Run(QStringLiteral("SHOW FULL PROCESSLIST;")); },
+            vx::bench::Side{[&] {
+                                dialog->PageControl->setCurrentWidget(dialog->TSBasics);
+                                QCoreApplication::processEvents();
+                            },
+                            [&] {
+                                dialog->PageControl->setCurrentWidget(dialog->TSProcesses);
+                                dialog->FProcesses->viewport()->repaint();
+                                rows = dialog->FProcesses->model()->rowCount();
+                            },
+                            {}},
+            vx::bench::Side{{}, [&] { peer.Run(QStringLiteral("SHOW FULL PROCESSLIST;")); }, {}},
             [&] { std::printf("processes rows %d\n", rows); });
         std::fflush(stdout);
         ran = true;
