@@ -192,19 +192,7 @@ std::pair<double, double> MedianSeconds(int rounds, const std::function<double()
 void Compare(const char *name, int rounds, const std::function<void()> &ours, const std::function<void()> &peer,
              const std::function<void()> &report)
 {
-    ours(); // warm up both sides once
-    peer();
-    std::vector<double> oursTimes, peerTimes;
-    for (int i = 0; i < rounds; ++i) {
-        oursTimes.push_back(Seconds(ours));
-        peerTimes.push_back(Seconds(peer));
-    }
-    const double o = Median(oursTimes), p = Median(peerTimes);
-    std::printf("%s ours %.6f s\n%s peer %.6f s\n", name, o, name, p);
-    if (report)
-        report();
-    std::printf("%s ratio %.3f\n", name, o / p);
-    std::fflush(stdout);
+    Compare(name, rounds, Side{{}, ours, {}}, Side{{}, peer, {}}, report);
 }
 
 void Compare(const char *name, int rounds, const Side &ours, const Side &peer, const std::function<void()> &report)

@@ -17,7 +17,7 @@ namespace {
 // Enough for the rows of several screens of a wide list; past it the texts are shaped anew.
 constexpr qsizetype MaxShaped = 8192;
 constexpr std::size_t MaxFonts = 4;
-constexpr std::size_t MaxLetters = 16;
+constexpr std::size_t MaxFrames = 16;
 
 const QStyle *StyleOf(const QStyleOptionViewItem &option)
 {
@@ -77,24 +77,26 @@ TListDelegate::TShaped &TListDelegate::Shaped(const QString &text, const QFont &
     return *found;
 }
 
-QSize TListDelegate::LetterSize(const QStyleOptionViewItem &option) const
+QSize TListDelegate::FrameSize(const QStyleOptionViewItem &option) const
 {
     // What the style's size of a cell depends on: a list sizing its columns asks for every
-    // row, and the style lays the text out each time.
+    // row, and the style lays the text out each time. Measured with a one-letter text, whose
+    // own width is then taken off.
     const QStyle *style = StyleOf(option);
-    const auto same = [&](const TLetter &l) {
+    const auto same = [&](const TFrame &l) {
         return l.Style == style && l.Features == option.features && l.State == option.state &&
                l.DecorationSize == option.decorationSize && l.DecorationAlignment == option.decorationAlignment &&
                l.DisplayAlignment == option.displayAlignment && l.Elide == option.textElideMode && l.Font == option.font;
     };
-    if (const auto found = std::find_if(letters_.begin(), letters_.end(), same); found != letters_.end())
+    if (const auto found = std::find_if(frames_.begin(), frames_.end(), same); found != frames_.end())
         return found->Size;
     QStyleOptionViewItem letter = option;
     letter.text = QStringLiteral("x");
-    const QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &letter, QSize(), option.widget);
-    if (letters_.size() >= MaxLetters)
-        letters_.clear();
-    letters_.push_back({style, option.features, option.state, option.decorationSize, option.decorationAlignment,
+    QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &letter, QSize(), option.widget);
+    size.rwidth() -= Shaped(letter.text, option.font, false).Extent;
+    if (frames_.size() >= MaxFrames)
+        frames_.clear();
+    frames_.push_back({style, option.features, option.state, option.decorationSize, option.decorationAlignment,
                         option.displayAlignment, option.textElideMode, option.font, size});
     return size;
 }
@@ -168,10 +170,8 @@ QSize TListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIn
     initStyleOption(&opt, index);
     if (!Plain(opt) || opt.text.isEmpty())
         return QStyledItemDelegate::sizeHint(option, index);
-    // The style's size of a one-letter text, widened by the text's own measure.
-    QSize size = LetterSize(opt);
-    const int extent = Shaped(opt.text, opt.font, false).Extent;
-    size.rwidth() += extent - Shaped(QStringLiteral("x"), opt.font, false).Extent;
+    QSize size = FrameSize(opt);
+    size.rwidth() += Shaped(opt.text, opt.font, false).Extent;
     return size;
 }
 

@@ -36,8 +36,8 @@ private:
     // The text measured in that font, from the cache; laid out too with prepare.
     TShaped &Shaped(const QString &text, const QFont &font, bool prepare) const;
     static bool Plain(const QStyleOptionViewItem &option);
-    // The style's size of the cell with a one-letter text, from the cache.
-    QSize LetterSize(const QStyleOptionViewItem &option) const;
+    // The style's size of the cell without its text's width, from the cache.
+    QSize FrameSize(const QStyleOptionViewItem &option) const;
 
     // By font (a list may show some rows in bold), then by text.
     struct TFontTexts {
@@ -45,7 +45,7 @@ private:
         QHash<QString, TShaped> Texts;
     };
     mutable std::vector<TFontTexts> shaped_;
-    struct TLetter {
+    struct TFrame {
         const QStyle *Style;
         QStyleOptionViewItem::ViewItemFeatures Features;
         QStyle::State State;
@@ -55,7 +55,7 @@ private:
         QFont Font;
         QSize Size;
     };
-    mutable std::vector<TLetter> letters_;
+    mutable std::vector<TFrame> frames_;
 };
 
 } // namespace vx
