@@ -35,7 +35,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include <mysql.h>
 
@@ -160,8 +159,8 @@ int main(int argc, char *argv[])
             if (!watch.Painted)
                 return;
             poll.stop();
-            rows = dialog->FFields->topLevelItemCount();
-            dialog->FFields->setCurrentItem(dialog->FFields->topLevelItem(0));
+            rows = dialog->FFields->model()->rowCount();
+            dialog->FFields->setCurrentIndex(dialog->FFields->model()->index(0, 0));
             // An untouched designer may keep OK off; Cancel then closes it the same way, unsent.
             okOff = !dialog->FBOk->isEnabled();
             (okOff ? dialog->FBCancel : dialog->FBOk)->click();

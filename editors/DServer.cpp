@@ -370,7 +370,7 @@ void TDServer::PageShown()
     UpdateMenu();
 }
 
-TTextTableModel *TDServer::Rows(QTreeView *list) { return static_cast<TTextTableModel *>(list->model()); }
+TTextTableModel *TDServer::Rows(QTreeView *list) { return TTextTableModel::Of(list); }
 
 QStringList TDServer::SelectedCaptions(QTreeView *list)
 {

@@ -9,6 +9,7 @@
 #include "editors/DTableServiceSmall.h"
 #include "editors/DropDownComboBox.h"
 #include "editors/ListPage.h"
+#include "settings/forms/TextTableModel.h"
 #include "editors/NewName.h"
 #include "editors/OptionalIntEdit.h"
 #include "editors/SourcePage.h"
@@ -40,7 +41,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace vx {
@@ -56,13 +57,15 @@ constexpr int CommentLimit = 2048;
 
 QString Label(TPPreferences &preferences, int number) { return preferences.LoadStr(number) + u':'; }
 
-void SetHeaders(QTreeWidget *list, TPPreferences &preferences, std::initializer_list<int> numbers)
+void SetHeaders(QTreeView *list, TPPreferences &preferences, std::initializer_list<int> numbers)
 {
     QStringList headers;
     for (int number : numbers)
         headers.append(preferences.LoadStr(number).remove(u'&'));
-    list->setHeaderLabels(headers);
+    TTextTableModel::Of(list)->SetHeaders(headers);
 }
+
+int RowCount(const QTreeView *list) { return list->model()->rowCount(); }
 
 // A sub-editor on a copy of a part of the working copy; true on OK.
 template <class Part, class Copy>
@@ -118,15 +121,15 @@ TDTable::TDTable(TPPreferences &preferences, QWidget *parent)
             ShowInformations();
         else if (page == TSExtras)
             ShowExtras();
-        else if (page == TSFields && !FFields->topLevelItemCount())
+        else if (page == TSFields && !RowCount(FFields))
             RefreshFields();
-        else if (page == TSIndices && !FIndices->topLevelItemCount())
+        else if (page == TSIndices && !RowCount(FIndices))
             RefreshIndices();
-        else if (page == TSForeignKeys && !FForeignKeys->topLevelItemCount())
+        else if (page == TSForeignKeys && !RowCount(FForeignKeys))
             RefreshForeignKeys();
-        else if (page == TSTriggers && !FTriggers->topLevelItemCount())
+        else if (page == TSTriggers && !RowCount(FTriggers))
             RefreshTriggers();
-        else if (page == TSReferenced && !FReferenced->topLevelItemCount())
+        else if (page == TSReferenced && !RowCount(FReferenced))
             RefreshReferenced();
         else if (page == TSPartitions && !partitionsShown_)
             RefreshPartitions();
@@ -251,7 +254,7 @@ void TDTable::BuildInformations()
 void TDTable::BuildLists()
 {
     TPPreferences &preferences = Preferences();
-    const auto page = [&](TListPage *&listPage, QTreeWidget *&list, const QString &name, const QString &listName,
+    const auto page = [&](TListPage *&listPage, QTreeView *&list, const QString &name, const QString &listName,
                           int question, bool movable) {
         listPage = new TListPage(preferences, question, movable);
         listPage->setObjectName(name);
@@ -354,10 +357,11 @@ void TDTable::BuildLists()
         ListEdited(FForeignKeys);
     };
 
-    const auto readOnly = [&](QWidget *&listPage, QTreeWidget *&list, const QString &name, const QString &listName) {
+    const auto readOnly = [&](QWidget *&listPage, QTreeView *&list, const QString &name, const QString &listName) {
         listPage = new QWidget;
         listPage->setObjectName(name);
-        list = new QTreeWidget(listPage);
+        list = new QTreeView(listPage);
+        list->setModel(new TTextTableModel(list));
         list->setObjectName(listName);
         list->setRootIsDecorated(false);
         list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -541,8 +545,8 @@ void TDTable::Load()
     edited_ = false;
     recordCount_ = -1;
     partitionsShown_ = false;
-    for (QTreeWidget *list : {FFields, FIndices, FForeignKeys, FTriggers, FReferenced, FPartitions})
-        list->clear();
+    for (QTreeView *list : {FFields, FIndices, FForeignKeys, FTriggers, FReferenced, FPartitions})
+        TTextTableModel::Of(list)->Clear();
     TSSource->Reset();
     for (QPushButton *button : {FBOptimize, FBCheck, FBFlush})
         button->setEnabled(true);
@@ -801,7 +805,7 @@ void TDTable::Store()
         partitions->Linear = FLinear->isEnabled() && FLinear->isChecked();
         partitions->Expression = FPartitionExpr->text().trimmed();
         // The list shows what stays of the partitions defined one by one.
-        if (!FPartitions->topLevelItemCount())
+        if (!RowCount(FPartitions))
             while (partitions->PartitionObjectCount())
                 partitions->DeletePartition(partitions->GetPartition(partitions->PartitionObjectCount() - 1));
         if (!partitions->PartitionObjectCount())
@@ -813,8 +817,8 @@ void TDTable::Finish(bool accepted)
 {
     if (accepted && !Several())
         sentCopy_ = NewObject.get();
-    for (QTreeWidget *list : {FFields, FIndices, FForeignKeys})
-        list->clear();
+    for (QTreeView *list : {FFields, FIndices, FForeignKeys})
+        TTextTableModel::Of(list)->Clear();
     PageControl->setCurrentWidget(Several() ? TSTables : TSTable);
 }
 

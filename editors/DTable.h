@@ -14,7 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
-class QTreeWidget;
+class QTreeView;
 
 namespace vx {
 
@@ -69,9 +69,9 @@ public:
     QLabel *FLRecordCount, *FRecordCount;
     // The lists.
     TListPage *TSFields, *TSIndices, *TSForeignKeys;
-    QTreeWidget *FFields, *FIndices, *FForeignKeys;
+    QTreeView *FFields, *FIndices, *FForeignKeys;
     QWidget *TSTriggers, *TSReferenced;
-    QTreeWidget *FTriggers, *FReferenced;
+    QTreeView *FTriggers, *FReferenced;
     QWidget *TSPartitions;
     QGroupBox *GPartitions;
     QLabel *FLPartitionType, *FLPartitionExpr, *FLPartitionCount, *FLPartitions;
@@ -80,7 +80,7 @@ public:
     QLineEdit *FPartitionExpr;
     QSpinBox *FPartitionCount;
     TListPage *PartitionsList;
-    QTreeWidget *FPartitions;
+    QTreeView *FPartitions;
     // Extras.
     QWidget *TSExtras;
     QGroupBox *GOptimize, *GCheck, *GFlush;

@@ -17,14 +17,14 @@
 #include "settings/forms/UIFunctions.h"
 #include "settings/Preferences.h"
 #include "settings/forms/ImageList.h"
+#include "settings/forms/TextTableModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLocale>
-#include <QSignalBlocker>
 #include <QSpinBox>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace vx {
 
@@ -35,20 +35,13 @@ namespace {
 // Image numbers of the shared small images, which also tell a row's kind.
 constexpr int FieldImage = 27, KeyImage = 26, ForeignKeyImage = 28, TriggerImage = 78, PartitionImage = 25;
 
-// A row not yet in a list: filled first, so adding it tells the view once.
-QTreeWidgetItem *DetachedRow(const QIcon &icon, int image, const QStringList &texts)
+// Shows rows whose texts are made in advance: the short lists.
+void ShowRows(QTreeView *list, int image, QList<QStringList> rows)
 {
-    auto *item = new QTreeWidgetItem(texts);
-    item->setIcon(0, icon);
-    item->setData(0, Qt::UserRole, image);
-    return item;
-}
-
-QTreeWidgetItem *Row(QTreeWidget *list, int image, const QStringList &texts)
-{
-    QTreeWidgetItem *item = DetachedRow(SmallImages().Icon(image), image, texts);
-    list->addTopLevelItem(item);
-    return item;
+    TTextTableModel *model = TTextTableModel::Of(list);
+    model->SetIcon(SmallImages().Icon(image));
+    const int count = int(rows.size());
+    model->Reset(count, [rows = std::move(rows)](int row, int column) { return rows.at(row).value(column); });
 }
 
 QString ForeignKeyActionText(TCForeignKeyAction action, bool onDelete)
@@ -155,29 +148,34 @@ void TDTable::ShowExtras()
 void TDTable::RefreshFields()
 {
     const QString selected = TSFields->SelectedCaption();
-    FFields->clear();
-    FIndices->clear();
-    if (!NewObject)
+    TTextTableModel::Of(FIndices)->Clear();
+    if (!NewObject) {
+        TSFields->Rows->Clear();
         return;
-    const QSignalBlocker blocker(FFields);
-    TPPreferences &p = Preferences();
-    const TCFields &fields = *NewObject->GetFields();
-    const QIcon icon = SmallImages().Icon(FieldImage);
-    const QString null = u'<' + p.LoadStr(71) + u'>', yes = p.LoadStr(74), no = p.LoadStr(75);
-    QList<QTreeWidgetItem *> rows;
-    rows.reserve(fields.GetCount());
-    for (int i = 0; i < fields.GetCount(); ++i) {
-        const TCField *field = fields.GetField(i);
-        QString defaultText;
-        if (!field->AutoIncrement && !field->Default.isEmpty())
-            defaultText = field->Default.compare(u"NULL"_s, Qt::CaseInsensitive) != 0
-                              ? field->UnescapeValue(field->Default)
-                              : null;
-        rows.append(DetachedRow(icon, FieldImage,
-                                {field->Name, field->DBTypeStr(), field->NullAllowed ? yes : no, defaultText,
-                                 field->AutoIncrement ? u"auto_increment"_s : QString()}));
     }
-    FFields->addTopLevelItems(rows);
+    TPPreferences &p = Preferences();
+    const QString null = u'<' + p.LoadStr(71) + u'>', yes = p.LoadStr(74), no = p.LoadStr(75);
+    TSFields->Rows->SetIcon(SmallImages().Icon(FieldImage));
+    // A table may have thousands of columns: the texts are read from the working copy when
+    // they are shown. Every change of its fields lists them anew.
+    TSFields->Rows->Reset(NewObject->GetFields()->GetCount(), [this, null, yes, no](int row, int column) {
+        const TCFields *fields = NewObject ? NewObject->GetFields() : nullptr;
+        if (!fields || row >= fields->GetCount())
+            return QString();
+        const TCField *field = fields->GetField(row);
+        switch (column) {
+        case 0: return field->Name;
+        case 1: return field->DBTypeStr();
+        case 2: return field->NullAllowed ? yes : no;
+        case 3:
+            if (field->AutoIncrement || field->Default.isEmpty())
+                return QString();
+            return field->Default.compare(u"NULL"_s, Qt::CaseInsensitive) != 0 ? field->UnescapeValue(field->Default)
+                                                                                 : null;
+        case 4: return field->AutoIncrement ? u"auto_increment"_s : QString();
+        }
+        return QString();
+    });
     TSFields->SelectCaption(selected);
     TSFields->UpdateActions();
 }
@@ -185,20 +183,17 @@ void TDTable::RefreshFields()
 void TDTable::RefreshIndices()
 {
     const QString selected = TSIndices->SelectedCaption();
-    FIndices->clear();
-    if (!NewObject)
-        return;
-    const QSignalBlocker blocker(FIndices);
-    const TCIndices &indices = *NewObject->Indices;
-    for (int i = 0; i < indices.GetCount(); ++i) {
-        const TCIndex *key = indices.GetIndex(i);
+    QList<QStringList> rows;
+    const TCIndices *indices = NewObject ? NewObject->Indices.get() : nullptr;
+    for (int i = 0; indices && i < indices->GetCount(); ++i) {
+        const TCIndex *key = indices->GetIndex(i);
         QStringList columns;
         for (int c = 0; c < key->Columns->GetCount(); ++c)
             columns.append(key->Columns->GetColumn(c)->FieldName());
-        Row(FIndices, KeyImage,
-            {key->GetCaption(), columns.join(u','),
-             key->Unique ? u"unique"_s : key->Fulltext ? u"fulltext"_s : QString()});
+        rows.append({key->GetCaption(), columns.join(u','),
+                     key->Unique ? u"unique"_s : key->Fulltext ? u"fulltext"_s : QString()});
     }
+    ShowRows(FIndices, KeyImage, std::move(rows));
     TSIndices->SelectCaption(selected);
     TSIndices->UpdateActions();
 }
@@ -206,42 +201,44 @@ void TDTable::RefreshIndices()
 void TDTable::RefreshForeignKeys()
 {
     const QString selected = TSForeignKeys->SelectedCaption();
-    FForeignKeys->clear();
-    if (!NewObject)
-        return;
-    const QSignalBlocker blocker(FForeignKeys);
-    TCForeignKeys &keys = *NewObject->GetForeignKeys();
-    for (int i = 0; i < keys.GetCount(); ++i) {
-        const TCForeignKey *key = keys.GetForeignKey(i);
-        Row(FForeignKeys, ForeignKeyImage, {key->Name, key->GetCaption(), ForeignKeyExtras(*key)});
+    QList<QStringList> rows;
+    TCForeignKeys *keys = NewObject ? NewObject->GetForeignKeys() : nullptr;
+    for (int i = 0; keys && i < keys->GetCount(); ++i) {
+        const TCForeignKey *key = keys->GetForeignKey(i);
+        rows.append({key->Name, key->GetCaption(), ForeignKeyExtras(*key)});
     }
+    ShowRows(FForeignKeys, ForeignKeyImage, std::move(rows));
     TSForeignKeys->SelectCaption(selected);
     TSForeignKeys->UpdateActions();
 }
 
 void TDTable::RefreshTriggers()
 {
-    FTriggers->clear();
-    if (!Database || !Database->Triggers || !NewObject)
-        return;
-    TCTriggers &triggers = *Database->Triggers;
-    for (int i = 0; i < triggers.Count(); ++i) {
-        const TCTrigger *trigger = triggers.GetTrigger(i);
-        if (trigger->TableName != NewObject->Name)
-            continue;
-        const QString event = trigger->Event == teInsert ? u"insert"_s : trigger->Event == teUpdate ? u"update"_s : u"delete"_s;
-        Row(FTriggers, TriggerImage, {trigger->Name, (trigger->Timing == tmBefore ? u"before "_s : u"after "_s) + event});
+    QList<QStringList> rows;
+    if (Database && Database->Triggers && NewObject) {
+        TCTriggers &triggers = *Database->Triggers;
+        for (int i = 0; i < triggers.Count(); ++i) {
+            const TCTrigger *trigger = triggers.GetTrigger(i);
+            if (trigger->TableName != NewObject->Name)
+                continue;
+            const QString event = trigger->Event == teInsert   ? u"insert"_s
+                                  : trigger->Event == teUpdate ? u"update"_s
+                                                               : u"delete"_s;
+            rows.append({trigger->Name, (trigger->Timing == tmBefore ? u"before "_s : u"after "_s) + event});
+        }
     }
+    ShowRows(FTriggers, TriggerImage, std::move(rows));
 }
 
 void TDTable::RefreshReferenced()
 {
-    FReferenced->clear();
+    TTextTableModel::Of(FReferenced)->Clear();
     if (!Database || !Database->Tables || !NewObject || IsNew)
         return;
     // The definitions of every table: when they cannot be read, the page stays empty.
     if (!Database->Tables->ReadSources(nullptr))
         return;
+    QList<QStringList> rows;
     const QString own = NewObject->Name;
     TCTables &tables = *Database->Tables;
     for (int t = 0; t < tables.GetCount(); ++t) {
@@ -260,17 +257,17 @@ void TDTable::RefreshReferenced()
                 const QString joined = list.join(u", "_s);
                 return several ? u'(' + joined + u')' : joined;
             };
-            Row(FReferenced, ForeignKeyImage,
-                {other->Name + u'.' + key->Name,
-                 other->Name + u'.' + names(key->FieldNames) + u" -> "_s + names(key->ParentFieldNames),
-                 ForeignKeyExtras(*key)});
+            rows.append({other->Name + u'.' + key->Name,
+                         other->Name + u'.' + names(key->FieldNames) + u" -> "_s + names(key->ParentFieldNames),
+                         ForeignKeyExtras(*key)});
         }
     }
+    ShowRows(FReferenced, ForeignKeyImage, std::move(rows));
 }
 
 void TDTable::RefreshPartitions()
 {
-    FPartitions->clear();
+    TTextTableModel::Of(FPartitions)->Clear();
     TCPartitions *partitions = NewObject ? NewObject->Partitions.get() : nullptr;
     if (!partitions)
         return;
@@ -282,14 +279,14 @@ void TDTable::RefreshPartitions()
         FLinear->setChecked(partitions->Linear);
         FPartitionExpr->setText(partitions->Expression);
         FPartitionCount->setValue(qMax(1, partitions->GetCount()));
-        const QSignalBlocker blocker(FPartitions);
+        QList<QStringList> rows;
         for (int i = 0; i < partitions->PartitionObjectCount(); ++i) {
             const TCPartition *partition = partitions->GetPartition(i);
-            Row(FPartitions, PartitionImage,
-                {partition->Name, partition->ValuesExpr,
-                 partition->MinRows >= 0 ? QString::number(partition->MinRows) : QString(),
-                 partition->MaxRows >= 0 ? QString::number(partition->MaxRows) : QString(), partition->Comment});
+            rows.append({partition->Name, partition->ValuesExpr,
+                         partition->MinRows >= 0 ? QString::number(partition->MinRows) : QString(),
+                         partition->MaxRows >= 0 ? QString::number(partition->MaxRows) : QString(), partition->Comment});
         }
+        ShowRows(FPartitions, PartitionImage, std::move(rows));
     }
     PartitionListChanged();
     PartitionsList->UpdateActions();
@@ -303,7 +300,7 @@ void TDTable::PartitionTypeChosen()
     if (!Loading()) {
         // A new kind of partitioning starts from nothing.
         FPartitionExpr->clear();
-        FPartitions->clear();
+        TTextTableModel::Of(FPartitions)->Clear();
     }
     // HASH and KEY partitions are counted, never defined one by one.
     PartitionsList->setEnabled(!hashOrKey);
@@ -313,7 +310,7 @@ void TDTable::PartitionTypeChosen()
 
 void TDTable::PartitionListChanged()
 {
-    const int rows = FPartitions->topLevelItemCount();
+    const int rows = FPartitions->model()->rowCount();
     if (rows) {
         TQuiet quiet(*this);
         FPartitionCount->setValue(rows);

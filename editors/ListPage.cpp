@@ -2,14 +2,17 @@
 
 #include "settings/Preferences.h"
 #include "settings/forms/ListDelegate.h"
+#include "settings/forms/TextTableModel.h"
 #include "settings/forms/UIFunctions.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vx {
 
@@ -30,8 +33,13 @@ TListActions ListActionsEnabled(const TListState &state)
 TListPage::TListPage(TPPreferences &preferences, int oneQuestion, bool movable, QWidget *parent)
     : QWidget(parent), preferences_(preferences), oneQuestion_(oneQuestion), movable_(movable)
 {
-    List = new QTreeWidget(this);
+    List = new QTreeView(this);
+    Rows = new TTextTableModel(List);
+    List->setModel(Rows);
     List->setRootIsDecorated(false);
+    // Every row is one line with a small image: a list of thousands is laid out without
+    // measuring them.
+    List->setUniformRowHeights(true);
     List->setSelectionMode(QAbstractItemView::ExtendedSelection);
     List->setAllColumnsShowFocus(true);
     TListDelegate::Install(List);
@@ -79,12 +87,15 @@ TListPage::TListPage(TPPreferences &preferences, int oneQuestion, bool movable, 
         if (OnDown && SelectedRows().size() == 1)
             OnDown(SelectedRows().first());
     });
-    connect(List, &QTreeWidget::itemSelectionChanged, this, [this] {
+    connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QList<int> rows = SelectedRows();
+        selectedCaption_ = rows.size() == 1 ? Rows->Text(rows.first(), 0) : QString();
         UpdateActions();
         if (OnSelect)
             OnSelect();
     });
-    connect(List, &QTreeWidget::itemDoubleClicked, this, [this] {
+    connect(Rows, &QAbstractItemModel::modelReset, this, [this] { selectedCaption_.clear(); });
+    connect(List, &QAbstractItemView::doubleClicked, this, [this] {
         if (AEdit->isEnabled())
             AEdit->trigger();
     });
@@ -117,28 +128,20 @@ void TListPage::Retranslate()
 QList<int> TListPage::SelectedRows() const
 {
     QList<int> rows;
-    for (int row = 0; row < List->topLevelItemCount(); ++row)
-        if (List->topLevelItem(row)->isSelected())
-            rows.append(row);
+    for (const QModelIndex &index : List->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
     return rows;
 }
 
-QString TListPage::SelectedCaption() const
-{
-    const QList<int> rows = SelectedRows();
-    return rows.size() == 1 ? List->topLevelItem(rows.first())->text(0) : QString();
-}
+QString TListPage::SelectedCaption() const { return selectedCaption_; }
 
 void TListPage::SelectCaption(const QString &caption)
 {
     if (caption.isEmpty())
         return;
-    for (int row = 0; row < List->topLevelItemCount(); ++row)
-        if (List->topLevelItem(row)->text(0) == caption) {
-            List->setCurrentItem(List->topLevelItem(row));
-            List->topLevelItem(row)->setSelected(true);
-            return;
-        }
+    if (const int row = Rows->Find(caption); row >= 0)
+        List->setCurrentIndex(Rows->index(row, 0));
 }
 
 void TListPage::UpdateActions()
@@ -147,7 +150,7 @@ void TListPage::UpdateActions()
     TListState state;
     state.selectedCount = int(rows.size());
     state.selectedRow = rows.size() == 1 ? rows.first() : -1;
-    state.rowCount = List->topLevelItemCount();
+    state.rowCount = Rows->rowCount();
     state.movable = movable_;
     state.keepOne = KeepOne;
     state.editorAvailable = EditorAvailable;
@@ -165,7 +168,7 @@ void TListPage::Remove()
     const QList<int> rows = SelectedRows();
     if (rows.isEmpty() || !ARemove->isEnabled() || !OnRemove)
         return;
-    const QString text = rows.size() == 1 ? preferences_.LoadStr(oneQuestion_, List->topLevelItem(rows.first())->text(0))
+    const QString text = rows.size() == 1 ? preferences_.LoadStr(oneQuestion_, Rows->Text(rows.first(), 0))
                                           : preferences_.LoadStr(413);
     if (MsgBox(text, preferences_.LoadStr(101), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return;

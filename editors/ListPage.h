@@ -12,11 +12,12 @@
 class QAction;
 class QMenu;
 class QToolBar;
-class QTreeWidget;
+class QTreeView;
 
 namespace vx {
 
 class TPPreferences;
+class TTextTableModel;
 
 // What the actions of a list depend on.
 struct TListState {
@@ -45,7 +46,9 @@ public:
     // oneQuestion: the text asking to remove one row, "%1" its caption.
     TListPage(TPPreferences &preferences, int oneQuestion, bool movable, QWidget *parent = nullptr);
 
-    QTreeWidget *List;
+    QTreeView *List;
+    // The list's rows: the owner resets them from its object whenever that changes.
+    TTextTableModel *Rows;
     QToolBar *ToolBar;
     QAction *ACreate, *ARemove, *AEdit, *AUp, *ADown;
     QMenu *Menu;
@@ -65,6 +68,8 @@ public:
     QList<int> SelectedRows() const;
     // Selects the row of that caption (first column), if any.
     void SelectCaption(const QString &caption);
+    // The one selected row's caption as it read when it was selected: the owner may have
+    // changed the row's object before it lists the rows anew.
     QString SelectedCaption() const;
     void UpdateActions();
     void Retranslate();
@@ -75,6 +80,7 @@ private:
     TPPreferences &preferences_;
     int oneQuestion_;
     bool movable_;
+    QString selectedCaption_;
 };
 
 } // namespace vx

@@ -24,6 +24,7 @@
 #include <QLayout>
 #include <QListView>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QStyle>
 #include <QTreeView>
@@ -217,14 +218,22 @@ void TNavigatorPane::ListViewRefresh(QObject *)
         listModel_->Fill(k, SelectedDatabase(), SelectedTable());
     }
 
-    if (sameKind && !widths.empty()) {
-        for (int column = 0; column < int(widths.size()) && column < listModel_->columnCount(); ++column)
-            fList_->header()->resizeSection(column, widths[size_t(column)]);
-    } else {
-        listWidthsPending_ = true;
-        if (listReport_)
-            ApplyListWidths();
+    {
+        // The refilled list is painted whole anyway: told of each column's new width, the view
+        // would paint it a second time a moment after the first.
+        QHeaderView *header = fList_->header();
+        const QSignalBlocker quiet(header);
+        if (sameKind && !widths.empty()) {
+            for (int column = 0; column < int(widths.size()) && column < listModel_->columnCount(); ++column)
+                header->resizeSection(column, widths[size_t(column)]);
+        } else {
+            listWidthsPending_ = true;
+            if (listReport_)
+                ApplyListWidths();
+        }
     }
+    // Its scroll range for the new widths.
+    emit fList_->header()->geometriesChanged();
 
     // The first item is the current one, but not selected.
     QItemSelectionModel *selection = fList_->selectionModel();

@@ -1,8 +1,15 @@
 #include "settings/forms/TextTableModel.h"
 
+#include <QAbstractItemView>
+
 namespace vx {
 
 TTextTableModel::TTextTableModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+TTextTableModel *TTextTableModel::Of(const QAbstractItemView *view)
+{
+    return qobject_cast<TTextTableModel *>(view->model());
+}
 
 void TTextTableModel::SetHeaders(const QStringList &headers)
 {

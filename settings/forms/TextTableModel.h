@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QAbstractItemView;
+
 namespace vx {
 
 class TTextTableModel : public QAbstractTableModel {
@@ -18,6 +20,9 @@ public:
     using TCellText = std::function<QString(int row, int column)>;
 
     explicit TTextTableModel(QObject *parent = nullptr);
+
+    // The rows a view shows; null when its model is another kind.
+    static TTextTableModel *Of(const QAbstractItemView *view);
 
     // The column captions; their number is the model's column count.
     void SetHeaders(const QStringList &headers);

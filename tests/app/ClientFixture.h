@@ -179,6 +179,25 @@ protected:
         return Eventually(3000, [&guard] { return guard.isNull(); });
     }
 
+    // The first column's texts of a flat list, top to bottom.
+    static QStringList Captions(const QAbstractItemView *list)
+    {
+        QStringList captions;
+        const QAbstractItemModel *model = list->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            captions.append(model->index(row, 0).data().toString());
+        return captions;
+    }
+
+    static void ClickRow(QAbstractItemView *list, const QString &caption, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QAbstractItemModel *model = list->model();
+        const QModelIndexList rows = model->match(model->index(0, 0), Qt::DisplayRole, caption, -1, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1) << caption.toStdString();
+        list->scrollTo(rows.first());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualRect(rows.first()).center());
+    }
+
     template <class T> static T *Child(TWClient *client, const QString &name)
     {
         return client->findChild<T *>(name);

@@ -1170,14 +1170,14 @@ bool GrabClientWindows(TWMain &main, const QHash<QString, QString> &server, cons
         Wait(500);
         QTimer::singleShot(800, [&] {
             QWidget *page = designerPage("TSPartitions");
-            auto *rows = page ? page->findChild<QTreeWidget *>(QStringLiteral("FPartitions")) : nullptr;
+            auto *rows = page ? page->findChild<QTreeView *>(QStringLiteral("FPartitions")) : nullptr;
             QAction *edit = page ? page->findChild<QAction *>(QStringLiteral("aPEdit")) : nullptr;
             if (!rows || !edit) {
                 if (page)
                     page->window()->close();
                 return;
             }
-            rows->setCurrentItem(rows->topLevelItem(1));
+            rows->setCurrentIndex(rows->model()->index(1, 0));
             QTimer::singleShot(800, [&] {
                 auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
                 if (!editor || editor->objectName() != QStringLiteral("DPartition")) {

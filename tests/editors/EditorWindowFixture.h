@@ -19,7 +19,6 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include <functional>
 #include <vector>
@@ -99,13 +98,6 @@ protected:
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, text);
-    }
-
-    static void ClickRow(QTreeWidget *list, const QString &caption)
-    {
-        const QList<QTreeWidgetItem *> items = list->findItems(caption, Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1) << caption.toStdString();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
     }
 
     static void ClickTool(QToolBar *bar, QAction *action)

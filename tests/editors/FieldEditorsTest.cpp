@@ -36,7 +36,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -217,11 +216,7 @@ TEST_F(FieldEditorsTest, UntickingNullAllowedChangesOnlyTheNullFlag)
                 Run<TDTable>("aDEditTable", {[&](TDTable *d) {
                                  for (int i = 0; i < d->PageControl->count() && d->PageControl->currentWidget() != d->TSFields; ++i)
                                      QTest::keyClick(d->PageControl, Qt::Key_Tab, Qt::ControlModifier);
-                                 const QList<QTreeWidgetItem *> rows = d->FFields->findItems(column, Qt::MatchExactly);
-                                 EXPECT_EQ(rows.size(), 1);
-                                 if (rows.size() == 1)
-                                     QTest::mouseClick(d->FFields->viewport(), Qt::LeftButton, {},
-                                                       d->FFields->visualItemRect(rows.first()).center());
+                                 ClickRow(d->FFields, column);
                                  test::PlayDialogs<TDField>(
                                      [&] {
                                          QTest::mouseClick(d->TSFields->ToolBar->widgetForAction(d->TSFields->AEdit), Qt::LeftButton);
@@ -580,7 +575,7 @@ TEST_F(FieldEditorsTest, TheDesignersListPagesOpenTheEditors)
                                     }});
                      page(d, d->TSIndices);
                      QTest::mouseClick(d->FIndices->viewport(), Qt::LeftButton, {},
-                                       d->FIndices->visualItemRect(d->FIndices->topLevelItem(0)).center());
+                                       d->FIndices->visualRect(d->FIndices->model()->index(0, 0)).center());
                      test::PlayDialogs<TDIndex>([&] { tool(d->TSIndices, d->TSIndices->AEdit); }, {[&](TDIndex *i) {
                                         Type(i->FName, u"k2"_s);
                                         return Press::Ok;

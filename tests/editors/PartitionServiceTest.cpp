@@ -101,10 +101,7 @@ TEST_F(PartitionServiceTest, RangePartitionsAreAddedAndChangedThroughTheEditor)
                          Type(p->FMinRows, u"10"_s);
                          Type(p->FMaxRows, u"100"_s);
                      });
-                     QStringList captions;
-                     for (int row = 0; row < d->FPartitions->topLevelItemCount(); ++row)
-                         captions << d->FPartitions->topLevelItem(row)->text(0);
-                     EXPECT_EQ(captions, (QStringList{u"p0"_s, u"p1"_s, u"p2"_s, u"p3"_s}));
+                     EXPECT_EQ(Captions(d->FPartitions), (QStringList{u"p0"_s, u"p1"_s, u"p2"_s, u"p3"_s}));
                      return Press::Ok;
                  }});
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();

@@ -36,7 +36,6 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -94,21 +93,6 @@ protected:
         for (int i = 0; i < d->PageControl->count() && d->PageControl->currentWidget() != page; ++i)
             QTest::keyClick(d->PageControl, Qt::Key_Tab, Qt::ControlModifier);
         ASSERT_EQ(d->PageControl->currentWidget(), page);
-    }
-
-    static QStringList Captions(QTreeWidget *list)
-    {
-        QStringList captions;
-        for (int row = 0; row < list->topLevelItemCount(); ++row)
-            captions.append(list->topLevelItem(row)->text(0));
-        return captions;
-    }
-
-    static void ClickRow(QTreeWidget *list, const QString &caption, Qt::KeyboardModifiers modifiers = {})
-    {
-        const QList<QTreeWidgetItem *> items = list->findItems(caption, Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1) << caption.toStdString();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(items.first()).center());
     }
 
     static void ClickTool(TListPage *page, QAction *action)
@@ -178,7 +162,7 @@ TEST_F(TableDesignerTest, NewTableProposesAFreeNameWithTheIdKey)
                   ShowPage(d, d->TSFields);
                   EXPECT_EQ(Captions(d->FFields), QStringList{u"Id"_s});
                   ShowPage(d, d->TSIndices);
-                  EXPECT_EQ(d->FIndices->topLevelItem(0)->text(1), u"Id"_s);
+                  EXPECT_EQ(d->FIndices->model()->index(0, 1).data().toString(), u"Id"_s);
                   // Another table's name cannot be taken; the proposal comes back.
                   Type(d->FName, u"NewTable2"_s);
                   EXPECT_FALSE(d->FBOk->isEnabled());
@@ -239,7 +223,7 @@ TEST_F(TableDesignerTest, NewAndPropertiesOfTheListsUseTheRegisteredEditors)
             EXPECT_EQ(Captions(d->FFields), (QStringList{u"a"_s, u"added"_s, u"b"_s}));
             ClickRow(d->FFields, u"b"_s);
             QTest::mouseDClick(d->FFields->viewport(), Qt::LeftButton, {},
-                               d->FFields->visualItemRect(d->FFields->topLevelItem(2)).center());
+                               d->FFields->visualRect(d->FFields->model()->index(2, 0)).center());
             EXPECT_EQ(Captions(d->FFields), (QStringList{u"a"_s, u"added"_s, u"renamed_b"_s}));
             return Press::Ok;
         }});
@@ -482,11 +466,11 @@ TEST_F(TableDesignerTest, TheListPagesShowTriggersAndReferringKeys)
     Run("aDEditTable", {[&](TDTable *d) {
             ShowPage(d, d->TSReferenced);
             EXPECT_EQ(Captions(d->FReferenced), QStringList{u"b.fk"_s});
-            EXPECT_EQ(d->FReferenced->topLevelItem(0)->text(1), u"b.a_id -> id"_s);
-            EXPECT_EQ(d->FReferenced->topLevelItem(0)->text(2), u"cascade on delete, set null on update"_s);
+            EXPECT_EQ(d->FReferenced->model()->index(0, 1).data().toString(), u"b.a_id -> id"_s);
+            EXPECT_EQ(d->FReferenced->model()->index(0, 2).data().toString(), u"cascade on delete, set null on update"_s);
             ShowPage(d, d->TSTriggers);
             EXPECT_EQ(Captions(d->FTriggers), QStringList{u"a_bi"_s});
-            EXPECT_EQ(d->FTriggers->topLevelItem(0)->text(1), u"before insert"_s);
+            EXPECT_EQ(d->FTriggers->model()->index(0, 1).data().toString(), u"before insert"_s);
             return Press::Cancel;
         }});
 }
