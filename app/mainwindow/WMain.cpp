@@ -22,6 +22,7 @@
 #include "settings/Preferences.h"
 #include "settings/PreferenceSections.h"
 #include "settings/Sessions.h"
+#include "settings/forms/CachedStyle.h"
 #include "settings/forms/UIFunctions.h"
 #include "settings/forms/ImageList.h"
 
@@ -91,6 +92,8 @@ TWMain::TWMain(const TPPreferencesSetup &setup, const QStringList &parameters)
     InstallClearTextTunnelQuestion();
     RegisterClientDialogs();
 
+    // The desktop's style, its dearest frames and scroll bars drawn from pictures.
+    TCachedStyle::Install();
     TApplication::SetExceptionHandler(
         [this](QObject *sender, const std::exception &error) { ApplicationException(sender, error); });
     // Server errors of the model's own statements are shown, not raised.

@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -329,8 +330,20 @@ TEST_F(ClientWindowTest, ABurstOfChangesRebuildsEachWindowOnce)
     TWClient *first = Open(session);
     TWClient *second = Open(session);
     ASSERT_TRUE(first && second);
-    QCoreApplication::processEvents();
-    const int firstBefore = first->UpdateObjectsCount(), secondBefore = second->UpdateObjectsCount();
+    // What the opening still has queued (a refill put off while a request ran) lands first: on a
+    // loaded machine it may come later than one turn of the event loop.
+    int firstBefore = -1, secondBefore = -1;
+    QElapsedTimer quiet;
+    quiet.start();
+    ASSERT_TRUE(test::Eventually(10000, [&] {
+        QCoreApplication::processEvents();
+        if (first->UpdateObjectsCount() != firstBefore || second->UpdateObjectsCount() != secondBefore) {
+            firstBefore = first->UpdateObjectsCount();
+            secondBefore = second->UpdateObjectsCount();
+            quiet.restart();
+        }
+        return quiet.elapsed() >= 300;
+    }));
 
     // One model operation of the second window clears several lists.
     Activate(second);

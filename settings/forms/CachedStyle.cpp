@@ -1,0 +1,260 @@
+#include "settings/forms/CachedStyle.h"
+
+#include <QApplication>
+#include <QCache>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vx {
+
+namespace {
+
+// The width of a frame's border kept in pieces; its inside is one colour.
+constexpr int Margin = 8;
+// A scroll bar larger than this is drawn each time.
+constexpr qint64 MaxScrollBarPixels = 1 << 17;
+
+// The pieces of a frame at one size: its corners as pictures, and its borders and inside as
+// colours, a border by lines of one colour each, from the outside in. Tall narrow pictures cost
+// more to lay down than lines.
+struct TFramePieces {
+    // Top left, top right, bottom left, bottom right.
+    QPixmap Corners[4];
+    QRgb Top[Margin], Bottom[Margin], Left[Margin], Right[Margin];
+    QRgb Inside = 0;
+    // Some part is not of one colour: the frame is drawn each time.
+    bool Direct = false;
+};
+
+QCache<QString, TFramePieces> &Frames()
+{
+    // About 60 KB for a frame of a large dialog's size.
+    static QCache<QString, TFramePieces> frames(4 << 20);
+    return frames;
+}
+
+// Only where a picture lands on whole pixels as the style's own drawing would.
+bool Plain(const QPainter &painter)
+{
+    const QPaintDevice *device = painter.device();
+    if (!device || device->devicePixelRatio() != 1.0)
+        return false;
+    const QTransform transform = painter.deviceTransform();
+    return transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx())
+           && transform.dy() == std::floor(transform.dy()) && painter.opacity() == 1.0
+           && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+QString CommonKey(const char *kind, int element, const QStyleOption &option, const QPainter &painter,
+                  const QStyle *style)
+{
+    return QStringLiteral("vx%1/%2/%3/%4x%5/%6/%7/%8/%9")
+        .arg(QLatin1StringView(kind))
+        .arg(element)
+        .arg(quintptr(style))
+        .arg(option.rect.width())
+        .arg(option.rect.height())
+        .arg(uint(option.state))
+        .arg(int(option.direction))
+        .arg(option.palette.cacheKey())
+        .arg(int(painter.renderHints()));
+}
+
+QString RectText(const QRect &rect)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+// The option as it is, at the origin.
+template <class Option> Option AtOrigin(const QStyleOption &option)
+{
+    Option copy = *static_cast<const Option *>(&option);
+    copy.rect.moveTo(0, 0);
+    return copy;
+}
+
+template <class Draw> QImage Render(QSize size, QPainter::RenderHints hints, Draw draw)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(hints);
+    draw(painter);
+    return image;
+}
+
+// The colour of the pixels from (x, y) on, count of them, step by step; none when they differ.
+std::optional<QRgb> Uniform(const QImage &image, int x, int y, int count, int dx, int dy)
+{
+    const QRgb first = image.pixel(x, y);
+    for (int i = 1; i < count; ++i)
+        if (reinterpret_cast<const QRgb *>(image.constScanLine(y + i * dy))[x + i * dx] != first)
+            return std::nullopt;
+    return first;
+}
+
+// The frame's pieces from a drawing at its full size, or Direct when a part varies.
+std::unique_ptr<TFramePieces> Pieces(const QImage &image)
+{
+    auto pieces = std::make_unique<TFramePieces>();
+    const int width = image.width(), height = image.height();
+    const int across = width - 2 * Margin, down = height - 2 * Margin;
+    const auto take = [&](QRgb &into, std::optional<QRgb> colour) {
+        if (colour)
+            into = *colour;
+        else
+            pieces->Direct = true;
+    };
+    for (int i = 0; i < Margin; ++i) {
+        take(pieces->Top[i], Uniform(image, Margin, i, across, 1, 0));
+        take(pieces->Bottom[i], Uniform(image, Margin, height - Margin + i, across, 1, 0));
+        take(pieces->Left[i], Uniform(image, i, Margin, down, 0, 1));
+        take(pieces->Right[i], Uniform(image, width - Margin + i, Margin, down, 0, 1));
+    }
+    for (int y = Margin; y < height - Margin && !pieces->Direct; ++y)
+        take(pieces->Inside, Uniform(image, Margin, y, across, 1, 0));
+    if (!pieces->Direct && Uniform(image, Margin, Margin, down, 0, 1) != pieces->Inside)
+        pieces->Direct = true;
+    if (pieces->Direct)
+        return pieces;
+    const QPoint corners[4] = {{0, 0}, {width - Margin, 0}, {0, height - Margin}, {width - Margin, height - Margin}};
+    for (int i = 0; i < 4; ++i)
+        pieces->Corners[i] = QPixmap::fromImage(image.copy(QRect(corners[i], QSize(Margin, Margin))));
+    return pieces;
+}
+
+void FillLine(QPainter &painter, const QRect &line, QRgb colour)
+{
+    if (qAlpha(colour))
+        painter.fillRect(line, QColor::fromRgba(qUnpremultiply(colour)));
+}
+
+} // namespace
+
+TCachedStyle::TCachedStyle(QStyle *base) : QProxyStyle(base) {}
+
+void TCachedStyle::Install()
+{
+    if (qobject_cast<TCachedStyle *>(QApplication::style()))
+        return;
+    if (QStyle *base = QStyleFactory::create(QApplication::style()->name()))
+        QApplication::setStyle(new TCachedStyle(base));
+}
+
+void TCachedStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                                 const QWidget *widget) const
+{
+    const bool frame = element == PE_Frame || element == PE_FrameGroupBox || element == PE_FrameTabWidget;
+    if (!frame || !option || !painter || !DrawFrame(element, *option, *painter, widget))
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void TCachedStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                                      const QWidget *widget) const
+{
+    if (control != CC_ScrollBar || !option || !painter || !DrawScrollBar(*option, *painter, widget))
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
+bool TCachedStyle::DrawFrame(PrimitiveElement element, const QStyleOption &option, QPainter &painter,
+                             const QWidget *widget) const
+{
+    const QRect rect = option.rect;
+    // A small frame costs little to draw.
+    if (rect.width() < 4 * Margin || rect.height() < 4 * Margin || !Plain(painter))
+        return false;
+    QString key = CommonKey("frame", element, option, painter, this);
+    std::function<void(QPainter &)> draw;
+    if (const auto *tabs = qstyleoption_cast<const QStyleOptionTabWidgetFrame *>(&option)) {
+        key += QStringLiteral("/%1/%2/%3/%4/%5/%6/%7/%8")
+                   .arg(tabs->lineWidth)
+                   .arg(tabs->midLineWidth)
+                   .arg(int(tabs->shape))
+                   .arg(tabs->tabBarSize.width() * 65536 + tabs->tabBarSize.height())
+                   .arg(tabs->leftCornerWidgetSize.width() * 65536 + tabs->leftCornerWidgetSize.height())
+                   .arg(tabs->rightCornerWidgetSize.width() * 65536 + tabs->rightCornerWidgetSize.height())
+                   .arg(RectText(tabs->tabBarRect.translated(-rect.topLeft())))
+                   .arg(RectText(tabs->selectedTabRect.translated(-rect.topLeft())));
+        draw = [&, copy = AtOrigin<QStyleOptionTabWidgetFrame>(option)](QPainter &on) {
+            baseStyle()->drawPrimitive(element, &copy, &on, widget);
+        };
+    } else if (const auto *plain = qstyleoption_cast<const QStyleOptionFrame *>(&option)) {
+        key += QStringLiteral("/%1/%2/%3/%4")
+                   .arg(plain->lineWidth)
+                   .arg(plain->midLineWidth)
+                   .arg(int(plain->features))
+                   .arg(int(plain->frameShape));
+        draw = [&, copy = AtOrigin<QStyleOptionFrame>(option)](QPainter &on) {
+            baseStyle()->drawPrimitive(element, &copy, &on, widget);
+        };
+    } else {
+        return false;
+    }
+    TFramePieces *pieces = Frames().object(key);
+    if (!pieces) {
+        std::unique_ptr<TFramePieces> made = Pieces(Render(rect.size(), painter.renderHints(), draw));
+        const qsizetype cost = made->Direct ? 64 : 4 * 4 * Margin * Margin + 4 * 4 * Margin;
+        pieces = made.get();
+        if (!Frames().insert(key, made.release(), cost))
+            return false;
+    }
+    if (pieces->Direct)
+        return false;
+    const int left = rect.left(), top = rect.top(), right = rect.right() + 1, bottom = rect.bottom() + 1;
+    const int across = rect.width() - 2 * Margin, down = rect.height() - 2 * Margin;
+    painter.drawPixmap(QPoint(left, top), pieces->Corners[0]);
+    painter.drawPixmap(QPoint(right - Margin, top), pieces->Corners[1]);
+    painter.drawPixmap(QPoint(left, bottom - Margin), pieces->Corners[2]);
+    painter.drawPixmap(QPoint(right - Margin, bottom - Margin), pieces->Corners[3]);
+    for (int i = 0; i < Margin; ++i) {
+        FillLine(painter, QRect(left + Margin, top + i, across, 1), pieces->Top[i]);
+        FillLine(painter, QRect(left + Margin, bottom - Margin + i, across, 1), pieces->Bottom[i]);
+        FillLine(painter, QRect(left + i, top + Margin, 1, down), pieces->Left[i]);
+        FillLine(painter, QRect(right - Margin + i, top + Margin, 1, down), pieces->Right[i]);
+    }
+    FillLine(painter, QRect(left + Margin, top + Margin, across, down), pieces->Inside);
+    return true;
+}
+
+bool TCachedStyle::DrawScrollBar(const QStyleOptionComplex &option, QPainter &painter, const QWidget *widget) const
+{
+    const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(&option);
+    const QRect rect = option.rect;
+    if (!bar || rect.isEmpty() || qint64(rect.width()) * rect.height() > MaxScrollBarPixels || !Plain(painter))
+        return false;
+    // A bar that fades in and out is drawn by its animation.
+    if (styleHint(SH_ScrollBar_Transient, &option, widget))
+        return false;
+    const QString key = CommonKey("bar", CC_ScrollBar, option, painter, this)
+                        + QStringLiteral("/%1/%2/%3/%4/%5/%6/%7/%8/%9")
+                              .arg(uint(bar->subControls))
+                              .arg(uint(bar->activeSubControls))
+                              .arg(int(bar->orientation))
+                              .arg(bar->minimum)
+                              .arg(bar->maximum)
+                              .arg(bar->sliderPosition)
+                              .arg(bar->singleStep)
+                              .arg(bar->pageStep)
+                              .arg(int(bar->upsideDown));
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        const QStyleOptionSlider copy = AtOrigin<QStyleOptionSlider>(option);
+        picture = QPixmap::fromImage(Render(rect.size(), painter.renderHints(), [&](QPainter &on) {
+            baseStyle()->drawComplexControl(CC_ScrollBar, &copy, &on, widget);
+        }));
+        QPixmapCache::insert(key, picture);
+    }
+    painter.drawPixmap(rect.topLeft(), picture);
+    return true;
+}
+
+} // namespace vx

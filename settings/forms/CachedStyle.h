@@ -1,0 +1,31 @@
+#pragma once
+
+// The program's style: the desktop's own, with the few of its elements that cost most to draw
+// kept as pictures. A frame with a translucent outline is rasterised over its whole area, and a
+// tab page, group box or list frame is drawn at every repaint of a window: drawn once small,
+// its corners, edges and inside are then laid out at any size. A scroll bar is kept whole, for
+// each position and state. What is shown is what the style draws.
+
+#include <QProxyStyle>
+
+namespace vx {
+
+class TCachedStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    explicit TCachedStyle(QStyle *base);
+
+    // Puts it over the application's style, once.
+    static void Install();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget = nullptr) const override;
+
+private:
+    bool DrawFrame(PrimitiveElement element, const QStyleOption &option, QPainter &painter, const QWidget *widget) const;
+    bool DrawScrollBar(const QStyleOptionComplex &option, QPainter &painter, const QWidget *widget) const;
+};
+
+} // namespace vx

@@ -1,0 +1,122 @@
+#include "settings/forms/CachedStyle.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace vx;
+using namespace Qt::StringLiterals;
+
+// A window with each kind of element kept as a picture: tab pages, a group box, list frames and
+// scroll bars in both directions.
+struct Window {
+    QWidget top;
+    QTabWidget *tabs;
+    QTreeView *list;
+    QStandardItemModel rows{200, 6};
+
+    Window()
+    {
+        auto *layout = new QVBoxLayout(&top);
+        tabs = new QTabWidget(&top);
+        auto *page = new QWidget;
+        auto *inner = new QVBoxLayout(page);
+        auto *group = new QGroupBox(u"Records"_s, page);
+        auto *groupLayout = new QVBoxLayout(group);
+        groupLayout->addWidget(new QLineEdit(u"text"_s, group));
+        inner->addWidget(group);
+        list = new QTreeView(page);
+        for (int row = 0; row < rows.rowCount(); ++row)
+            for (int column = 0; column < rows.columnCount(); ++column)
+                rows.setItem(row, column, new QStandardItem(u"cell %1.%2"_s.arg(row).arg(column)));
+        list->setModel(&rows);
+        inner->addWidget(list);
+        tabs->addTab(page, u"Fields"_s);
+        tabs->addTab(new QLabel(u"other"_s), u"Indices"_s);
+        layout->addWidget(tabs);
+        top.resize(520, 440);
+        top.show();
+        QApplication::processEvents();
+    }
+
+    QImage Shot()
+    {
+        QApplication::processEvents();
+        return top.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+};
+
+// The largest difference of a colour channel over the two pictures.
+int Difference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
+}
+
+TEST(CachedStyleTest, AWindowLooksAsTheStyleDrawsItInEveryStateAndSize)
+{
+    // Each case changes the window, then it is shot under the plain style and under ours, twice:
+    // once drawing the pictures, once from them.
+    const std::pair<const char *, std::function<void(Window &)>> cases[] = {
+        {"as shown", [](Window &) {}},
+        {"scrolled", [](Window &w) {
+             w.list->verticalScrollBar()->setValue(120);
+             w.list->horizontalScrollBar()->setValue(40);
+         }},
+        {"resized", [](Window &w) { w.top.resize(610, 380); }},
+        {"focused list", [](Window &w) { w.list->setFocus(); }},
+        {"disabled", [](Window &w) { w.top.setEnabled(false); }},
+        {"other page", [](Window &w) { w.tabs->setCurrentIndex(1); }},
+    };
+    QStyle *plain = QApplication::style();
+    ASSERT_EQ(qobject_cast<TCachedStyle *>(plain), nullptr);
+    std::vector<QImage> expected;
+    {
+        Window w;
+        for (const auto &[name, change] : cases) {
+            change(w);
+            expected.push_back(w.Shot());
+        }
+    }
+    TCachedStyle::Install();
+    ASSERT_NE(qobject_cast<TCachedStyle *>(QApplication::style()), nullptr);
+    const QStyle *ours = QApplication::style();
+    TCachedStyle::Install();
+    EXPECT_EQ(QApplication::style(), ours) << "installed once";
+    for (int pass = 0; pass < 2; ++pass) {
+        Window w;
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(std::string(cases[i].first) + (pass ? " from the pictures" : ""));
+            cases[i].second(w);
+            const QImage shot = w.Shot();
+            // Blending a picture rounds a channel by one at most.
+            EXPECT_LE(Difference(shot, expected[i]), 1);
+        }
+    }
+}
+
+} // namespace
