@@ -22,6 +22,8 @@ namespace {
 constexpr int Margin = 8;
 // A scroll bar larger than this is drawn each time.
 constexpr qint64 MaxScrollBarPixels = 1 << 17;
+// A tab's shape may reach past its rectangle, over the page's frame.
+constexpr int TabBleed = 4;
 
 // The pieces of a frame at one size: its corners as pictures, and its borders and inside as
 // colours, a border by lines of one colour each, from the outside in. Tall narrow pictures cost
@@ -158,6 +160,13 @@ void TCachedStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *o
         QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
+void TCachedStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                               const QWidget *widget) const
+{
+    if (element != CE_TabBarTabShape || !option || !painter || !DrawTab(*option, *painter, widget))
+        QProxyStyle::drawControl(element, option, painter, widget);
+}
+
 void TCachedStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                                       const QWidget *widget) const
 {
@@ -254,6 +263,35 @@ bool TCachedStyle::DrawScrollBar(const QStyleOptionComplex &option, QPainter &pa
         QPixmapCache::insert(key, picture);
     }
     painter.drawPixmap(rect.topLeft(), picture);
+    return true;
+}
+
+bool TCachedStyle::DrawTab(const QStyleOption &option, QPainter &painter, const QWidget *widget) const
+{
+    const auto *tab = qstyleoption_cast<const QStyleOptionTab *>(&option);
+    const QRect rect = option.rect;
+    if (!tab || rect.isEmpty() || qint64(rect.width()) * rect.height() > MaxScrollBarPixels || !Plain(painter))
+        return false;
+    const QString key = CommonKey("tab", CE_TabBarTabShape, option, painter, this)
+                        + QStringLiteral("/%1/%2/%3/%4/%5/%6/%7")
+                              .arg(int(tab->shape))
+                              .arg(int(tab->position))
+                              .arg(int(tab->selectedPosition))
+                              .arg(uint(tab->cornerWidgets))
+                              .arg(int(tab->documentMode))
+                              .arg(uint(tab->features))
+                              .arg(tab->row);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        QStyleOptionTab copy = *tab;
+        copy.rect.moveTo(TabBleed, TabBleed);
+        const QSize size = rect.size() + QSize(2 * TabBleed, 2 * TabBleed);
+        picture = QPixmap::fromImage(Render(size, painter.renderHints(), [&](QPainter &on) {
+            baseStyle()->drawControl(CE_TabBarTabShape, &copy, &on, widget);
+        }));
+        QPixmapCache::insert(key, picture);
+    }
+    painter.drawPixmap(rect.topLeft() - QPoint(TabBleed, TabBleed), picture);
     return true;
 }
 

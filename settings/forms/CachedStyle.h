@@ -3,8 +3,8 @@
 // The program's style: the desktop's own, with the few of its elements that cost most to draw
 // kept as pictures. A frame with a translucent outline is rasterised over its whole area, and a
 // tab page, group box or list frame is drawn at every repaint of a window: drawn once small,
-// its corners, edges and inside are then laid out at any size. A scroll bar is kept whole, for
-// each position and state. What is shown is what the style draws.
+// its corners, edges and inside are then laid out at any size. A scroll bar and a tab's shape
+// are kept whole, for each position and state. What is shown is what the style draws.
 
 #include <QProxyStyle>
 
@@ -20,12 +20,15 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget = nullptr) const override;
 
 private:
     bool DrawFrame(PrimitiveElement element, const QStyleOption &option, QPainter &painter, const QWidget *widget) const;
     bool DrawScrollBar(const QStyleOptionComplex &option, QPainter &painter, const QWidget *widget) const;
+    bool DrawTab(const QStyleOption &option, QPainter &painter, const QWidget *widget) const;
 };
 
 } // namespace vx
