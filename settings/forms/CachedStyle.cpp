@@ -20,8 +20,8 @@ namespace {
 
 // The width of a frame's border kept in pieces; its inside is one colour.
 constexpr int Margin = 8;
-// A scroll bar larger than this is drawn each time.
-constexpr qint64 MaxScrollBarPixels = 1 << 17;
+// A scroll bar or tab larger than this is drawn each time.
+constexpr qint64 MaxPicturePixels = 1 << 17;
 // A tab's shape may reach past its rectangle, over the page's frame.
 constexpr int TabBleed = 4;
 
@@ -134,6 +134,19 @@ std::unique_ptr<TFramePieces> Pieces(const QImage &image)
     return pieces;
 }
 
+bool Small(const QRect &rect) { return !rect.isEmpty() && qint64(rect.width()) * rect.height() <= MaxPicturePixels; }
+
+// Lays down the picture kept under key over area, made by draw first when there is none.
+void DrawPicture(QPainter &painter, const QString &key, const QRect &area, const std::function<void(QPainter &)> &draw)
+{
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = QPixmap::fromImage(Render(area.size(), painter.renderHints(), draw));
+        QPixmapCache::insert(key, picture);
+    }
+    painter.drawPixmap(area.topLeft(), picture);
+}
+
 void FillLine(QPainter &painter, const QRect &line, QRgb colour)
 {
     if (qAlpha(colour))
@@ -238,7 +251,7 @@ bool TCachedStyle::DrawScrollBar(const QStyleOptionComplex &option, QPainter &pa
 {
     const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(&option);
     const QRect rect = option.rect;
-    if (!bar || rect.isEmpty() || qint64(rect.width()) * rect.height() > MaxScrollBarPixels || !Plain(painter))
+    if (!bar || !Small(rect) || !Plain(painter))
         return false;
     // A bar that fades in and out is drawn by its animation.
     if (styleHint(SH_ScrollBar_Transient, &option, widget))
@@ -254,15 +267,10 @@ bool TCachedStyle::DrawScrollBar(const QStyleOptionComplex &option, QPainter &pa
                               .arg(bar->singleStep)
                               .arg(bar->pageStep)
                               .arg(int(bar->upsideDown));
-    QPixmap picture;
-    if (!QPixmapCache::find(key, &picture)) {
+    DrawPicture(painter, key, rect, [&](QPainter &on) {
         const QStyleOptionSlider copy = AtOrigin<QStyleOptionSlider>(option);
-        picture = QPixmap::fromImage(Render(rect.size(), painter.renderHints(), [&](QPainter &on) {
-            baseStyle()->drawComplexControl(CC_ScrollBar, &copy, &on, widget);
-        }));
-        QPixmapCache::insert(key, picture);
-    }
-    painter.drawPixmap(rect.topLeft(), picture);
+        baseStyle()->drawComplexControl(CC_ScrollBar, &copy, &on, widget);
+    });
     return true;
 }
 
@@ -270,7 +278,7 @@ bool TCachedStyle::DrawTab(const QStyleOption &option, QPainter &painter, const 
 {
     const auto *tab = qstyleoption_cast<const QStyleOptionTab *>(&option);
     const QRect rect = option.rect;
-    if (!tab || rect.isEmpty() || qint64(rect.width()) * rect.height() > MaxScrollBarPixels || !Plain(painter))
+    if (!tab || !Small(rect) || !Plain(painter))
         return false;
     const QString key = CommonKey("tab", CE_TabBarTabShape, option, painter, this)
                         + QStringLiteral("/%1/%2/%3/%4/%5/%6/%7")
@@ -281,17 +289,11 @@ bool TCachedStyle::DrawTab(const QStyleOption &option, QPainter &painter, const 
                               .arg(int(tab->documentMode))
                               .arg(uint(tab->features))
                               .arg(tab->row);
-    QPixmap picture;
-    if (!QPixmapCache::find(key, &picture)) {
+    DrawPicture(painter, key, rect.adjusted(-TabBleed, -TabBleed, TabBleed, TabBleed), [&](QPainter &on) {
         QStyleOptionTab copy = *tab;
         copy.rect.moveTo(TabBleed, TabBleed);
-        const QSize size = rect.size() + QSize(2 * TabBleed, 2 * TabBleed);
-        picture = QPixmap::fromImage(Render(size, painter.renderHints(), [&](QPainter &on) {
-            baseStyle()->drawControl(CE_TabBarTabShape, &copy, &on, widget);
-        }));
-        QPixmapCache::insert(key, picture);
-    }
-    painter.drawPixmap(rect.topLeft() - QPoint(TabBleed, TabBleed), picture);
+        baseStyle()->drawControl(CE_TabBarTabShape, &copy, &on, widget);
+    });
     return true;
 }
 

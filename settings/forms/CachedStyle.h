@@ -2,8 +2,8 @@
 
 // The program's style: the desktop's own, with the few of its elements that cost most to draw
 // kept as pictures. A frame with a translucent outline is rasterised over its whole area, and a
-// tab page, group box or list frame is drawn at every repaint of a window: drawn once small,
-// its corners, edges and inside are then laid out at any size. A scroll bar and a tab's shape
+// tab page, group box or list frame is drawn at every repaint of a window: drawn once at its
+// size, it is kept as its corners and lines of one colour each. A scroll bar and a tab's shape
 // are kept whole, for each position and state. What is shown is what the style draws.
 
 #include <QProxyStyle>
