@@ -9,7 +9,6 @@
 #include "editors/DTableServiceSmall.h"
 #include "editors/DropDownComboBox.h"
 #include "editors/ListPage.h"
-#include "settings/forms/TextTableModel.h"
 #include "editors/NewName.h"
 #include "editors/OptionalIntEdit.h"
 #include "editors/SourcePage.h"
@@ -27,6 +26,7 @@
 #include "settings/PreferenceSections.h"
 #include "settings/Preferences.h"
 #include "settings/forms/ImageList.h"
+#include "settings/forms/TextTableModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
