@@ -78,6 +78,9 @@ bool TMySQLWaitLoop::Execute(TMySQLConnection &connection, const std::shared_ptr
     }
     stack_.push_back({QPointer<TMySQLConnection>(&connection), thread});
     Notify();
+    // What waits is served once in any case: after a stall, also when the request has ended
+    // by now.
+    QCoreApplication::processEvents();
     // The worker's wake-up (or any event, such as a cancel) ends each round; the state is
     // checked again after it, also when a nested wait consumed the wake-up.
     while (thread->State() == TMySQLThread::TState::Running)
