@@ -16,6 +16,8 @@
 
 namespace vx {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The width of a frame's border kept in pieces; its inside is one colour.
@@ -56,24 +58,19 @@ bool Plain(const QPainter &painter)
            && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
-QString CommonKey(const char *kind, int element, const QStyleOption &option, const QPainter &painter,
-                  const QStyle *style)
+// A picture's key: what its drawing depends on, that of every option and the element's own fields.
+QString Key(const char *kind, int element, const QStyleOption &option, const QPainter &painter, const QStyle *style,
+            std::initializer_list<qint64> fields)
 {
-    return QStringLiteral("vx%1/%2/%3/%4x%5/%6/%7/%8/%9")
-        .arg(QLatin1StringView(kind))
-        .arg(element)
-        .arg(quintptr(style))
-        .arg(option.rect.width())
-        .arg(option.rect.height())
-        .arg(uint(option.state))
-        .arg(int(option.direction))
-        .arg(option.palette.cacheKey())
-        .arg(int(painter.renderHints()));
-}
-
-QString RectText(const QRect &rect)
-{
-    return QStringLiteral("%1,%2,%3,%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    QString key = u"vx"_s + QLatin1StringView(kind);
+    const auto add = [&key](qint64 field) { key += u'/' + QString::number(field); };
+    for (const qint64 field : {qint64(element), qint64(quintptr(style)), qint64(option.rect.width()),
+                               qint64(option.rect.height()), qint64(option.state.toInt()), qint64(option.direction),
+                               option.palette.cacheKey(), qint64(painter.renderHints().toInt())})
+        add(field);
+    for (const qint64 field : fields)
+        add(field);
+    return key;
 }
 
 // The option as it is, at the origin.
@@ -194,27 +191,22 @@ bool TCachedStyle::DrawFrame(PrimitiveElement element, const QStyleOption &optio
     // A small frame costs little to draw.
     if (rect.width() < 4 * Margin || rect.height() < 4 * Margin || !Plain(painter))
         return false;
-    QString key = CommonKey("frame", element, option, painter, this);
+    QString key;
     std::function<void(QPainter &)> draw;
     if (const auto *tabs = qstyleoption_cast<const QStyleOptionTabWidgetFrame *>(&option)) {
-        key += QStringLiteral("/%1/%2/%3/%4/%5/%6/%7/%8")
-                   .arg(tabs->lineWidth)
-                   .arg(tabs->midLineWidth)
-                   .arg(int(tabs->shape))
-                   .arg(tabs->tabBarSize.width() * 65536 + tabs->tabBarSize.height())
-                   .arg(tabs->leftCornerWidgetSize.width() * 65536 + tabs->leftCornerWidgetSize.height())
-                   .arg(tabs->rightCornerWidgetSize.width() * 65536 + tabs->rightCornerWidgetSize.height())
-                   .arg(RectText(tabs->tabBarRect.translated(-rect.topLeft())))
-                   .arg(RectText(tabs->selectedTabRect.translated(-rect.topLeft())));
+        const QRect bar = tabs->tabBarRect.translated(-rect.topLeft());
+        const QRect selected = tabs->selectedTabRect.translated(-rect.topLeft());
+        key = Key("frame", element, option, painter, this,
+                  {tabs->lineWidth, tabs->midLineWidth, tabs->shape, tabs->tabBarSize.width(),
+                   tabs->tabBarSize.height(), tabs->leftCornerWidgetSize.width(), tabs->leftCornerWidgetSize.height(),
+                   tabs->rightCornerWidgetSize.width(), tabs->rightCornerWidgetSize.height(), bar.x(), bar.y(),
+                   bar.width(), bar.height(), selected.x(), selected.y(), selected.width(), selected.height()});
         draw = [&, copy = AtOrigin<QStyleOptionTabWidgetFrame>(option)](QPainter &on) {
             baseStyle()->drawPrimitive(element, &copy, &on, widget);
         };
     } else if (const auto *plain = qstyleoption_cast<const QStyleOptionFrame *>(&option)) {
-        key += QStringLiteral("/%1/%2/%3/%4")
-                   .arg(plain->lineWidth)
-                   .arg(plain->midLineWidth)
-                   .arg(int(plain->features))
-                   .arg(int(plain->frameShape));
+        key = Key("frame", element, option, painter, this,
+                  {plain->lineWidth, plain->midLineWidth, plain->features.toInt(), plain->frameShape});
         draw = [&, copy = AtOrigin<QStyleOptionFrame>(option)](QPainter &on) {
             baseStyle()->drawPrimitive(element, &copy, &on, widget);
         };
@@ -256,17 +248,10 @@ bool TCachedStyle::DrawScrollBar(const QStyleOptionComplex &option, QPainter &pa
     // A bar that fades in and out is drawn by its animation.
     if (styleHint(SH_ScrollBar_Transient, &option, widget))
         return false;
-    const QString key = CommonKey("bar", CC_ScrollBar, option, painter, this)
-                        + QStringLiteral("/%1/%2/%3/%4/%5/%6/%7/%8/%9")
-                              .arg(uint(bar->subControls))
-                              .arg(uint(bar->activeSubControls))
-                              .arg(int(bar->orientation))
-                              .arg(bar->minimum)
-                              .arg(bar->maximum)
-                              .arg(bar->sliderPosition)
-                              .arg(bar->singleStep)
-                              .arg(bar->pageStep)
-                              .arg(int(bar->upsideDown));
+    const QString key = Key("bar", CC_ScrollBar, option, painter, this,
+                            {bar->subControls.toInt(), bar->activeSubControls.toInt(), bar->orientation,
+                             bar->minimum, bar->maximum, bar->sliderPosition, bar->singleStep, bar->pageStep,
+                             bar->upsideDown});
     DrawPicture(painter, key, rect, [&](QPainter &on) {
         const QStyleOptionSlider copy = AtOrigin<QStyleOptionSlider>(option);
         baseStyle()->drawComplexControl(CC_ScrollBar, &copy, &on, widget);
@@ -280,15 +265,9 @@ bool TCachedStyle::DrawTab(const QStyleOption &option, QPainter &painter, const 
     const QRect rect = option.rect;
     if (!tab || !Small(rect) || !Plain(painter))
         return false;
-    const QString key = CommonKey("tab", CE_TabBarTabShape, option, painter, this)
-                        + QStringLiteral("/%1/%2/%3/%4/%5/%6/%7")
-                              .arg(int(tab->shape))
-                              .arg(int(tab->position))
-                              .arg(int(tab->selectedPosition))
-                              .arg(uint(tab->cornerWidgets))
-                              .arg(int(tab->documentMode))
-                              .arg(uint(tab->features))
-                              .arg(tab->row);
+    const QString key = Key("tab", CE_TabBarTabShape, option, painter, this,
+                            {tab->shape, tab->position, tab->selectedPosition, tab->cornerWidgets.toInt(),
+                             tab->documentMode, tab->features.toInt(), tab->row});
     DrawPicture(painter, key, rect.adjusted(-TabBleed, -TabBleed, TabBleed, TabBleed), [&](QPainter &on) {
         QStyleOptionTab copy = *tab;
         copy.rect.moveTo(TabBleed, TabBleed);
