@@ -30,7 +30,24 @@ TListDelegate::TListDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 void TListDelegate::Install(QAbstractItemView *view)
 {
-    view->setItemDelegate(new TListDelegate(view));
+    auto *delegate = new TListDelegate(view);
+    view->setItemDelegate(delegate);
+    view->viewport()->installEventFilter(delegate);
+}
+
+bool TListDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+        const auto *view = qobject_cast<QAbstractItemView *>(parent());
+        if (view && object == view->viewport() && view->itemDelegate() == this
+            && view->palette().isEqual(QPalette::Active, QPalette::Inactive)) {
+            // Kept from the view, not from the viewport: its own handling passes the news on to
+            // the widgets inside it (an editor, say).
+            static_cast<QObject *>(view->viewport())->event(event);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 bool TListDelegate::Plain(const QStyleOptionViewItem &option)

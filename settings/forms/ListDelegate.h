@@ -26,6 +26,12 @@ public:
     // Puts a delegate on the view, owned by it.
     static void Install(class QAbstractItemView *view);
 
+protected:
+    // The view repaints every row when its window is activated or deactivated. The cells take
+    // their colours from the palette's group for that state; where both groups are the same
+    // nothing on the list changes, and the whole repaint is left out.
+    bool eventFilter(QObject *object, QEvent *event) override;
+
 private:
     struct TShaped {
         QStaticText Text; // laid out when first drawn: a measured text may never be shown

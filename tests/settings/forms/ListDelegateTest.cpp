@@ -4,10 +4,14 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +117,77 @@ TEST(ListDelegateTest, DrawsAndMeasuresEachKindOfCellAsTheStyleDoes)
                 EXPECT_EQ(ours->itemDelegate()->sizeHint(option, b), theirs->itemDelegate()->sizeHint(option, a))
                     << "row " << row << " column " << column;
             }
+    }
+}
+
+// Counts the events of one type a widget gets.
+class EventCount : public QObject {
+public:
+    EventCount(QWidget *widget, QEvent::Type type) : type_(type) { widget->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        Count += event->type() == type_;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+};
+
+TEST(ListDelegateTest, AListIsRepaintedOnActivationOnlyWhereItsColoursChange)
+{
+    // The list in a window whose focus is elsewhere: a focus change repaints for its own reason.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new QLineEdit(&window);
+    layout->addWidget(edit);
+    QTreeWidget *list = MakeList(true).release();
+    layout->addWidget(list);
+    list->show(); // shown on its own before
+    auto *inside = new QLabel(u"inside"_s);
+    list->setIndexWidget(list->model()->index(0, 2), inside);
+    window.show();
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&window);
+    edit->setFocus();
+    QApplication::processEvents();
+
+    // What the window shows, not the list drawn anew.
+    const auto onScreen = [&] {
+        const QPoint at = list->viewport()->mapTo(&window, QPoint(0, 0));
+        return window.screen()
+            ->grabWindow(window.winId(), at.x(), at.y(), list->viewport()->width(), list->viewport()->height())
+            .toImage();
+    };
+    QPalette one = list->palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role)
+        one.setBrush(QPalette::Inactive, QPalette::ColorRole(role), one.brush(QPalette::Active, QPalette::ColorRole(role)));
+    QPalette differing = one;
+    differing.setColor(QPalette::Inactive, QPalette::Highlight, Qt::darkGray);
+    for (const bool same : {true, false}) {
+        SCOPED_TRACE(same ? "one palette for both states" : "an inactive palette of its own");
+        list->setPalette(same ? one : differing);
+        QApplication::processEvents();
+        ASSERT_TRUE(list->isActiveWindow());
+        EventCount paints(list->viewport(), QEvent::Paint), deactivated(inside, QEvent::WindowDeactivate),
+            activated(inside, QEvent::WindowActivate);
+        QApplication::setActiveWindow(&other);
+        QApplication::processEvents();
+        ASSERT_FALSE(list->isActiveWindow());
+        EXPECT_EQ(paints.Count > 0, !same);
+        // The widgets on the list hear of it either way.
+        EXPECT_EQ(deactivated.Count, 1);
+        // What was left on screen is what a repaint draws.
+        const QImage kept = onScreen();
+        list->viewport()->repaint();
+        EXPECT_EQ(onScreen(), kept);
+        QApplication::setActiveWindow(&window);
+        QApplication::processEvents();
+        EXPECT_EQ(activated.Count, 1);
     }
 }
 
