@@ -1,6 +1,7 @@
 #include "app/client/WindowBarCaption.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vx {
 
@@ -18,13 +19,20 @@ QString FitWindowBarCaption(const QString &caption, const QFontMetrics &metrics,
     static const QString ellipsis = u"..."_s;
     QString text = caption;
     if (metrics.horizontalAdvance(text) > availableWidth) {
-        while (!text.isEmpty() && metrics.horizontalAdvance(text + ellipsis) > availableWidth) {
-            // A surrogate pair goes as a whole, so no half character is left behind.
-            const bool pair = text.size() >= 2 && text.back().isLowSurrogate()
-                && text[text.size() - 2].isHighSurrogate();
-            text.chop(pair ? 2 : 1);
+        // The longest start that fits with the ellipsis, found by halving: each measure lays out
+        // the whole start, so taking one character off at a time costs a long caption dearly.
+        // A start never ends inside a surrogate pair, so no half character is left behind.
+        std::vector<qsizetype> ends;
+        for (qsizetype i = 1; i < text.size(); ++i)
+            if (!(text[i].isLowSurrogate() && text[i - 1].isHighSurrogate()))
+                ends.push_back(i);
+        // ends[low] fits (none: the empty start), ends[high] does not (past the end: the whole text).
+        qsizetype low = -1, high = qsizetype(ends.size());
+        while (high - low > 1) {
+            const qsizetype middle = (low + high) / 2;
+            (metrics.horizontalAdvance(text.left(ends[middle]) + ellipsis) <= availableWidth ? low : high) = middle;
         }
-        return text + ellipsis;
+        return text.left(low < 0 ? 0 : ends[low]) + ellipsis;
     }
     // As many blanks as fit: counted from one blank's width, then checked on the whole text (a
     // blank beside a letter may take a little more or less), not measured one blank at a time.
