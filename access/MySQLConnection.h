@@ -58,6 +58,9 @@ public:
     virtual void ConnectionChanged(TMySQLConnection &connection, bool connecting) = 0;
     // An open forward-only query reads from the wire: no keep-alive ping may cut in.
     virtual bool IsOpenQuery() const { return false; }
+    // Another request is about to use the wire: the rows of a streamed result still unread are
+    // taken in first, or the request would cut them off (or fail as out of sync).
+    virtual void TakeInStream() {}
     // The connection is going away: let go of it.
     virtual void ConnectionDestroyed(TMySQLConnection &connection) = 0;
 };

@@ -28,6 +28,10 @@ namespace vx {
 
 void TMySQLConnection::StartRequest(const std::shared_ptr<TMySQLThread> &thread)
 {
+    // A handler run while a list is read row by row may send a statement of its own.
+    if (!currentThread_)
+        for (TMySQLConnectionClient *client : std::vector(dataSets_))
+            client->TakeInStream();
     // A newer request gives the outer one up; it then ends with EMySQLCancel.
     if (currentThread_)
         AbandonRequest(false);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace vx {
 
@@ -314,6 +315,7 @@ void TMySQLQuery::InternalClose()
     if (result_ && connection_ && connection_->Lib())
         connection_->Lib()->mysql_free_result(result_);
     result_ = nullptr;
+    rest_.reset();
     row_ = nullptr;
     lengths_ = nullptr;
     recNo_ = -1;
@@ -328,10 +330,68 @@ void TMySQLQuery::InternalClose()
     }
 }
 
+void TMySQLQuery::TakeInStream()
+{
+    if (!result_ || buffered_ || !connection_ || !connection_->Lib())
+        return;
+    const auto &lib = *connection_->Lib();
+    auto rest = std::make_unique<TRest>();
+    rest->Columns = lib.mysql_num_fields(result_);
+    const auto add = [&rest](const MYSQL_ROW row, const unsigned long *lengths) {
+        for (std::size_t c = 0; c < rest->Columns; ++c) {
+            rest->Lengths.push_back(row[c] ? lengths[c] : 0);
+            if (!row[c]) {
+                rest->Offsets.push_back(-1);
+                continue;
+            }
+            rest->Offsets.push_back(rest->Data.size());
+            rest->Data.append(row[c], qsizetype(lengths[c]));
+            rest->Data.append('\0');
+        }
+        ++rest->Rows;
+    };
+    // The current row lives in the stream's buffer, which the next fetch overwrites.
+    const bool current = row_ != nullptr;
+    if (current)
+        add(row_, lengths_);
+    while (const MYSQL_ROW row = lib.mysql_fetch_row(result_))
+        add(row, lib.mysql_fetch_lengths(result_));
+    if (MYSQL *handle = connection_->GetHandle(); handle && lib.mysql_errno(handle) != 0) {
+        rest->ErrorCode = lib.mysql_errno(handle);
+        rest->ErrorText = lib.mysql_error(handle);
+    }
+    rest->Values.resize(rest->Offsets.size());
+    char *data = rest->Data.data();
+    for (std::size_t v = 0; v < rest->Offsets.size(); ++v)
+        rest->Values[v] = rest->Offsets[v] < 0 ? nullptr : data + rest->Offsets[v];
+    rest_ = std::move(rest);
+    buffered_ = true; // read from memory from now on
+    if (current) {
+        row_ = rest_->Values.data();
+        lengths_ = rest_->Lengths.data();
+        rest_->Next = 1;
+    }
+}
+
 bool TMySQLQuery::FetchRow()
 {
     if (!result_)
         return false;
+    if (rest_) {
+        if (rest_->Next < rest_->Rows) {
+            const std::size_t at = rest_->Next++ * rest_->Columns;
+            row_ = rest_->Values.data() + at;
+            lengths_ = rest_->Lengths.data() + at;
+            ++recNo_;
+            return true;
+        }
+        if (const unsigned code = std::exchange(rest_->ErrorCode, 0); code != 0) {
+            if (connection_ && connection_->StoppedByCancel(code))
+                throw EMySQLCancel();
+            throw EMySQLError(CodePage::DecodeProviderText(rest_->ErrorText.constData()), int(code), connection_);
+        }
+        return false;
+    }
     const auto &lib = Lib();
     MYSQL_ROW row = lib.mysql_fetch_row(result_);
     // Only a streamed result can fail while it is read; on a stored one the number may be

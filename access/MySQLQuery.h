@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace vx {
 
 enum TMySQLCommandType { ctQuery, ctTable };
@@ -103,6 +105,7 @@ public:
     void ConnectionChanged(TMySQLConnection &connection, bool connecting) override;
     void ConnectionDestroyed(TMySQLConnection &connection) override;
     bool IsOpenQuery() const override { return Active() && result_ != nullptr; }
+    void TakeInStream() override;
 
 protected:
     virtual QString GetCommandText() const { return commandText_; }
@@ -133,6 +136,19 @@ private:
     bool pendingBuffered_ = true;
     bool hasPending_ = false;
     std::optional<std::vector<TField *>> primaryKeyFields_, uniqueKeyFields_, keyFields_;
+    // The rest of a streamed result, taken in for another request, with the row current then
+    // first: the values with their zeros, per value its offset (-1: NULL) and length.
+    struct TRest {
+        QByteArray Data;
+        std::vector<qint64> Offsets;
+        std::vector<unsigned long> Lengths;
+        std::vector<char *> Values;
+        std::size_t Columns = 0, Rows = 0, Next = 0;
+        // The stream's error where it broke off, raised after the rows read before it.
+        unsigned ErrorCode = 0;
+        QByteArray ErrorText;
+    };
+    std::unique_ptr<TRest> rest_;
 };
 
 } // namespace vx

@@ -91,7 +91,8 @@ void TMySQLReadAheadQuery::Read(const TMySQLLibrary &lib, MYSQL *handle, MYSQL_R
         }
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] {
-            return stop_ || ready_.empty() || (ready_.size() < MaxBlocks && readyBytes_ + block->Size <= MaxBytes);
+            return stop_ || whole_ || ready_.empty()
+                || (ready_.size() < MaxBlocks && readyBytes_ + block->Size <= MaxBytes);
         });
         if (stop_)
             return;
@@ -171,13 +172,26 @@ bool TMySQLReadAheadQuery::InternalFirst()
     StopReader();
     std::shared_ptr<TMySQLLibrary> lib = Connection()->Lib();
     columns_ = lib->mysql_num_fields(result_);
-    stop_ = done_ = false;
+    stop_ = done_ = whole_ = false;
     errorCode_ = 0;
     errorText_.clear();
     reader_ = std::thread([this, lib = std::move(lib), handle = Connection()->GetHandle(), result = result_] {
         Read(*lib, handle, result);
     });
     return Take();
+}
+
+void TMySQLReadAheadQuery::TakeInStream()
+{
+    if (!reader_.joinable()) {
+        TMySQLQuery::TakeInStream();
+        return;
+    }
+    // The reader reads the rest into its queue and then leaves the wire.
+    std::unique_lock lock(mutex_);
+    whole_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return done_ || stop_; });
 }
 
 bool TMySQLReadAheadQuery::InternalNext()

@@ -2,9 +2,9 @@
 
 // A forward-only query whose streamed rows are fetched ahead on a thread of its own, into a
 // bounded queue of copied blocks: the server keeps sending while the caller works on earlier
-// rows. Its connection takes no other request until the query is closed (as with any streamed
-// result). An error of the stream reaches the caller at the row where it came, as the plain
-// query raises it.
+// rows. Another request on its connection first has the rest read into the queue, past its
+// bounds (as any streamed result is taken in whole then). An error of the stream reaches the
+// caller at the row where it came, as the plain query raises it.
 
 #include "access/MySQLQuery.h"
 
@@ -28,6 +28,8 @@ public:
     static constexpr qsizetype BlockBytes = 256 * 1024;
     static constexpr size_t MaxBlocks = 64;
     static constexpr size_t MaxBytes = 64 * 1024 * 1024;
+
+    void TakeInStream() override;
 
 protected:
     bool InternalFirst() override;
@@ -61,6 +63,7 @@ private:
     std::vector<std::unique_ptr<TBlock>> spare_;
     bool stop_ = false;
     bool done_ = false;
+    bool whole_ = false; // read on past the bounds: the connection is wanted for another request
     unsigned errorCode_ = 0;
     QByteArray errorText_;
     std::unique_ptr<TBlock> current_;

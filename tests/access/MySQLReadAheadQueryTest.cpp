@@ -5,6 +5,7 @@
 #include "access/MySQLReadAheadQuery.h"
 #include "access/Errors.h"
 #include "tests/access/ConnectionFixture.h"
+#include "tests/access/ProviderConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -140,4 +141,72 @@ TEST_F(ReadAheadQueryTest, AQueryLeftEarlyFreesItsConnection)
         EXPECT_EQ(rows, 5000);
         query->Close();
     }
+}
+
+// A statement sent while a streamed result is still being read, as a handler run for a row may:
+// the rest of the rows is taken in first, so both get all they asked for, and an error of the
+// stream still comes after the rows before it.
+class StreamBetweenTest : public ProviderTest {};
+VX_INSTANTIATE_FOR_EVERY_PROVIDER(StreamBetweenTest);
+
+TEST_P(StreamBetweenTest, AStatementBetweenTheRowsLeavesTheStreamWhole)
+{
+    constexpr int Rows = 3000, Failing = 2000;
+    const QString fine = QStringLiteral("SELECT seq, REPEAT('x', seq % 7), IF(seq % 5 = 0, NULL, seq) FROM seq_1_to_%1");
+    const QString failing = QStringLiteral("SELECT seq, IF(seq < %2, seq, (SELECT s.seq UNION ALL SELECT s.seq)), NULL "
+                                           "FROM seq_1_to_%1 s");
+    // The relay answers with the whole result, so an error comes before any row.
+    const int beforeError = GetParam() == ltPHP ? 0 : Failing - 1;
+    for (const bool ahead : {false, true})
+        for (const bool fails : {false, true})
+            for (const int at : {0, 1500}) {
+                SCOPED_TRACE(testing::Message() << (ahead ? "read ahead" : "plain") << (fails ? ", failing" : "")
+                                                << ", after row " << at);
+                std::unique_ptr<TMySQLQuery> query =
+                    ahead ? std::make_unique<TMySQLReadAheadQuery>() : std::make_unique<TMySQLQuery>();
+                query->SetConnection(connection.get());
+                query->SetCommandText((fails ? failing : fine).arg(Rows).arg(Failing));
+                int rows = 0;
+                std::optional<unsigned> error;
+                try {
+                    for (query->Open(); !query->Eof(); query->Next()) {
+                        const int seq = query->Fields()[0]->AsString().toInt();
+                        ASSERT_EQ(seq, ++rows);
+                        if (!fails) {
+                            ASSERT_EQ(query->Fields()[1]->AsString(), QString(seq % 7, u'x'));
+                            ASSERT_EQ(query->Fields()[2]->IsNull(), seq % 5 == 0);
+                        }
+                        if (rows == at + 1) {
+                            Receiver between;
+                            connection->ExecuteSQL(QStringLiteral("SELECT COUNT(*) FROM seq_1_to_7"), &between);
+                            EXPECT_EQ(between.firstValues, QStringList({QStringLiteral("7")}));
+                            // The row read before stays as it was.
+                            ASSERT_EQ(query->Fields()[0]->AsString().toInt(), seq);
+                        }
+                    }
+                } catch (const EMySQLError &e) {
+                    error = unsigned(e.ErrorCode);
+                }
+                EXPECT_EQ(rows, fails ? beforeError : Rows);
+                EXPECT_EQ(error, fails ? std::optional<unsigned>(1242) : std::nullopt);
+                query.reset();
+                EXPECT_EQ(QueryValue(*connection, QStringLiteral("SELECT COUNT(*) FROM seq_1_to_7")),
+                          QStringLiteral("7"));
+            }
+}
+
+// The reader held back by its full queue reads on past its bounds for the statement.
+TEST_F(ReadAheadQueryTest, AStatementWhileTheQueueIsFullLeavesTheStreamWhole)
+{
+    constexpr int Rows = 300000;
+    auto query = Query(QStringLiteral("SELECT seq, REPEAT('w', 200) FROM seq_1_to_%1").arg(Rows));
+    query->Open();
+    Pause();
+    Receiver between;
+    connection->ExecuteSQL(QStringLiteral("SELECT COUNT(*) FROM seq_1_to_7"), &between);
+    EXPECT_EQ(between.firstValues, QStringList({QStringLiteral("7")}));
+    int rows = 1;
+    for (query->Next(); !query->Eof(); query->Next())
+        ASSERT_EQ(query->Fields()[0]->AsString().toInt(), ++rows);
+    EXPECT_EQ(rows, Rows);
 }
