@@ -1,11 +1,14 @@
 #include "settings/forms/CachedStyle.h"
 
+#include "settings/forms/LazyIconEngine.h"
+
 #include <QApplication>
 #include <QCache>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -160,6 +163,16 @@ void TCachedStyle::Install()
         return;
     if (QStyle *base = QStyleFactory::create(QApplication::style()->name()))
         QApplication::setStyle(new TCachedStyle(base));
+}
+
+QIcon TCachedStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const
+{
+    // Only those the style always has a picture of: an icon never null stands in for them.
+    if (icon < SP_DialogOkButton || icon > SP_DialogNoButton || option)
+        return QProxyStyle::standardIcon(icon, option, widget);
+    return TLazyIconEngine::Icon([self = QPointer<const TCachedStyle>(this), icon, widget = QPointer<const QWidget>(widget)] {
+        return self ? self->QProxyStyle::standardIcon(icon, nullptr, widget) : QIcon();
+    });
 }
 
 void TCachedStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,

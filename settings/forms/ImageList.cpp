@@ -1,6 +1,7 @@
 #include "settings/forms/ImageList.h"
 
 #include "settings/Preferences.h"
+#include "settings/forms/LazyIconEngine.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -49,6 +50,17 @@ int TImageList::AddFile(const QString &fileName)
 {
     const QIcon icon = LoadIconFile(fileName);
     return icon.isNull() ? -1 : Add(icon);
+}
+
+int TImageList::AddFileWhenShown(const QString &fileName)
+{
+    // Already fitted when made, so nothing here needs the image.
+    icons_.append(TLazyIconEngine::Icon([fileName] {
+        const QIcon icon = LoadIconFile(fileName);
+        return icon.isNull() ? BlankIcon() : icon;
+    }));
+    Notify();
+    return Count() - 1;
 }
 
 void TImageList::Clear()
@@ -128,8 +140,11 @@ void ReloadSkinIcons(TImageList &list, int count, const std::function<QString(in
     const QIcon blank = BlankIcon();
     list.Add(blank);
     for (int i = 1; i <= count; ++i) {
-        const QIcon icon = LoadIconFile(fileOf(i));
-        list.Add(icon.isNull() ? blank : icon);
+        const QString file = fileOf(i);
+        if (file.isEmpty())
+            list.Add(blank);
+        else
+            list.AddFileWhenShown(file);
     }
     if (&list == &SmallImages()) {
         // A handler may add or remove handlers.

@@ -29,6 +29,9 @@ public:
     int Add(const QIcon &icon);
     // Adds the icon of a file; -1 when the file cannot be read as an image.
     int AddFile(const QString &fileName);
+    // Adds the icon of a file read when it is first shown, blank if it cannot be read then; a
+    // skin names far more images than a window shows at start.
+    int AddFileWhenShown(const QString &fileName);
     void Clear();
 
     // Changes between the two are announced once, at the end.

@@ -1,6 +1,7 @@
 #include "settings/forms/CachedStyle.h"
 
 #include <QApplication>
+#include <QStyleFactory>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -116,6 +117,26 @@ TEST(CachedStyleTest, AWindowLooksAsTheStyleDrawsItInEveryStateAndSize)
             // Blending a picture rounds a channel by one at most.
             EXPECT_LE(Difference(shot, expected[i]), 1);
         }
+    }
+}
+
+TEST(CachedStyleTest, DialogButtonIconsAreTheStylesOwn)
+{
+    TCachedStyle::Install();
+    const auto *ours = qobject_cast<const TCachedStyle *>(QApplication::style());
+    ASSERT_NE(ours, nullptr);
+    const std::unique_ptr<QStyle> plain(QStyleFactory::create(ours->baseStyle()->name()));
+    ASSERT_NE(plain, nullptr);
+    for (const QStyle::StandardPixmap icon :
+         {QStyle::SP_DialogOkButton, QStyle::SP_DialogCancelButton, QStyle::SP_DialogHelpButton,
+          QStyle::SP_DialogNoButton, QStyle::SP_DialogYesToAllButton, QStyle::SP_DialogIgnoreButton,
+          QStyle::SP_MessageBoxWarning}) {
+        SCOPED_TRACE(int(icon));
+        const QIcon expected = plain->standardIcon(icon);
+        const QIcon got = ours->standardIcon(icon);
+        EXPECT_EQ(got.isNull(), expected.isNull());
+        for (const int size : {16, 32})
+            EXPECT_EQ(got.pixmap(size).toImage(), expected.pixmap(size).toImage()) << size;
     }
 }
 
