@@ -170,8 +170,10 @@ QIcon TCachedStyle::standardIcon(StandardPixmap icon, const QStyleOption *option
     // Only those the style always has a picture of: an icon never null stands in for them.
     if (icon < SP_DialogOkButton || icon > SP_DialogNoButton || option)
         return QProxyStyle::standardIcon(icon, option, widget);
-    return TLazyIconEngine::Icon([self = QPointer<const TCachedStyle>(this), icon, widget = QPointer<const QWidget>(widget)] {
-        return self ? self->QProxyStyle::standardIcon(icon, nullptr, widget) : QIcon();
+    const QPointer<const TCachedStyle> self(this);
+    const QPointer<const QWidget> owner(widget);
+    return TLazyIconEngine::Icon([self, icon, owner] {
+        return self ? self->QProxyStyle::standardIcon(icon, nullptr, owner) : QIcon();
     });
 }
 
