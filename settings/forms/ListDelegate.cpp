@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QHeaderView>
 #include <QPainter>
 #include <QStyle>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cmath>
@@ -33,17 +35,22 @@ void TListDelegate::Install(QAbstractItemView *view)
     auto *delegate = new TListDelegate(view);
     view->setItemDelegate(delegate);
     view->viewport()->installEventFilter(delegate);
+    if (const auto *tree = qobject_cast<QTreeView *>(view))
+        tree->header()->viewport()->installEventFilter(delegate);
 }
 
 bool TListDelegate::eventFilter(QObject *object, QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
         const auto *view = qobject_cast<QAbstractItemView *>(parent());
-        if (view && object == view->viewport() && view->itemDelegate() == this
-            && view->palette().isEqual(QPalette::Active, QPalette::Inactive)) {
+        const auto *tree = qobject_cast<const QTreeView *>(view);
+        // The list's header is an item view of its own, drawn from the palette the same way.
+        const QAbstractItemView *shown = tree && object == tree->header()->viewport() ? tree->header() : view;
+        if (view && view->itemDelegate() == this && object == shown->viewport()
+            && shown->palette().isEqual(QPalette::Active, QPalette::Inactive)) {
             // Kept from the view, not from the viewport: its own handling passes the news on to
             // the widgets inside it (an editor, say).
-            static_cast<QObject *>(view->viewport())->event(event);
+            static_cast<QObject *>(shown->viewport())->event(event);
             return true;
         }
     }

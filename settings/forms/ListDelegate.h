@@ -27,9 +27,9 @@ public:
     static void Install(class QAbstractItemView *view);
 
 protected:
-    // The view repaints every row when its window is activated or deactivated. The cells take
-    // their colours from the palette's group for that state; where both groups are the same
-    // nothing on the list changes, and the whole repaint is left out.
+    // The view (and a tree's header) repaints every row when its window is activated or
+    // deactivated. The cells take their colours from the palette's group for that state; where
+    // both groups are the same nothing on the list changes, and the whole repaint is left out.
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:

@@ -157,11 +157,9 @@ TEST(ListDelegateTest, AListIsRepaintedOnActivationOnlyWhereItsColoursChange)
     QApplication::processEvents();
 
     // What the window shows, not the list drawn anew.
-    const auto onScreen = [&] {
-        const QPoint at = list->viewport()->mapTo(&window, QPoint(0, 0));
-        return window.screen()
-            ->grabWindow(window.winId(), at.x(), at.y(), list->viewport()->width(), list->viewport()->height())
-            .toImage();
+    const auto onScreen = [&](QWidget *part) {
+        const QPoint at = part->mapTo(&window, QPoint(0, 0));
+        return window.screen()->grabWindow(window.winId(), at.x(), at.y(), part->width(), part->height()).toImage();
     };
     QPalette one = list->palette();
     for (int role = 0; role < QPalette::NColorRoles; ++role)
@@ -173,18 +171,21 @@ TEST(ListDelegateTest, AListIsRepaintedOnActivationOnlyWhereItsColoursChange)
         list->setPalette(same ? one : differing);
         QApplication::processEvents();
         ASSERT_TRUE(list->isActiveWindow());
-        EventCount paints(list->viewport(), QEvent::Paint), deactivated(inside, QEvent::WindowDeactivate),
-            activated(inside, QEvent::WindowActivate);
+        EventCount paints(list->viewport(), QEvent::Paint), headerPaints(list->header()->viewport(), QEvent::Paint),
+            deactivated(inside, QEvent::WindowDeactivate), activated(inside, QEvent::WindowActivate);
         QApplication::setActiveWindow(&other);
         QApplication::processEvents();
         ASSERT_FALSE(list->isActiveWindow());
         EXPECT_EQ(paints.Count > 0, !same);
+        EXPECT_EQ(headerPaints.Count > 0, !same);
         // The widgets on the list hear of it either way.
         EXPECT_EQ(deactivated.Count, 1);
         // What was left on screen is what a repaint draws.
-        const QImage kept = onScreen();
+        const QImage kept = onScreen(list->viewport()), keptHeader = onScreen(list->header()->viewport());
         list->viewport()->repaint();
-        EXPECT_EQ(onScreen(), kept);
+        list->header()->viewport()->repaint();
+        EXPECT_EQ(onScreen(list->viewport()), kept);
+        EXPECT_EQ(onScreen(list->header()->viewport()), keptHeader);
         QApplication::setActiveWindow(&window);
         QApplication::processEvents();
         EXPECT_EQ(activated.Count, 1);
