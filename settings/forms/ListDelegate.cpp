@@ -72,16 +72,20 @@ bool TListDelegate::Plain(const QStyleOptionViewItem &option)
     return true;
 }
 
-TListDelegate::TShaped &TListDelegate::Shaped(const QString &text, const QFont &font, bool prepare) const
+TListDelegate::TFontTexts &TListDelegate::TextsOf(const QFont &font) const
 {
     auto fonts = std::find_if(shaped_.begin(), shaped_.end(), [&font](const TFontTexts &f) { return f.Font == font; });
-    if (fonts == shaped_.end()) {
-        if (shaped_.size() >= MaxFonts)
-            shaped_.clear();
-        shaped_.push_back({font, {}});
-        fonts = shaped_.end() - 1;
-    }
-    QHash<QString, TShaped> &texts = fonts->Texts;
+    if (fonts != shaped_.end())
+        return *fonts;
+    if (shaped_.size() >= MaxFonts)
+        shaped_.clear();
+    shaped_.push_back({font, {}, {}});
+    return shaped_.back();
+}
+
+TListDelegate::TShaped &TListDelegate::Shaped(const QString &text, const QFont &font, bool prepare) const
+{
+    QHash<QString, TShaped> &texts = TextsOf(font).Texts;
     auto found = texts.find(text);
     if (found == texts.end()) {
         if (texts.size() >= MaxShaped)
@@ -99,6 +103,18 @@ TListDelegate::TShaped &TListDelegate::Shaped(const QString &text, const QFont &
         found->Prepared = true;
     }
     return *found;
+}
+
+QString TListDelegate::Elided(const QString &text, const QFont &font, Qt::TextElideMode mode, int width) const
+{
+    // By the text, the width and the mode: a column keeps its width between repaints.
+    QString key = QString::number(width) + u'/' + QString::number(int(mode)) + u'/' + text;
+    QHash<QString, QString> &cuts = TextsOf(font).Elided;
+    if (const auto found = cuts.constFind(key); found != cuts.constEnd())
+        return *found;
+    if (cuts.size() >= MaxShaped)
+        cuts.clear();
+    return *cuts.insert(std::move(key), QFontMetrics(font).elidedText(text, mode, width));
 }
 
 QSize TListDelegate::FrameSize(const QStyleOptionViewItem &option) const
@@ -176,11 +192,11 @@ void TListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                 x += (textRect.width() - measured.Width) / 2;
             painter->drawStaticText(QPointF(x, line.top()), Shaped(opt.text, opt.font, true).Text);
         } else {
-            // Cut short as the style does; the cut text is not kept.
-            const QString elided = metrics.elidedText(opt.text, opt.textElideMode, textRect.width());
+            // Cut short as the style does, at the start of the line; the cut is kept for the width.
             const QRect at = QStyle::alignedRect(opt.direction, opt.displayAlignment & ~Qt::AlignHorizontal_Mask,
                                                  QSize(textRect.width(), metrics.height()), textRect);
-            painter->drawText(QPoint(at.left(), at.top() + metrics.ascent()), elided);
+            const QString elided = Elided(opt.text, opt.font, opt.textElideMode, textRect.width());
+            painter->drawStaticText(QPointF(at.left(), at.top()), Shaped(elided, opt.font, true).Text);
         }
     }
     painter->restore();

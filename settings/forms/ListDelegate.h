@@ -41,6 +41,8 @@ private:
     };
     // The text measured in that font, from the cache; laid out too with prepare.
     TShaped &Shaped(const QString &text, const QFont &font, bool prepare) const;
+    // The text cut to the width with an ellipsis, from the cache.
+    QString Elided(const QString &text, const QFont &font, Qt::TextElideMode mode, int width) const;
     static bool Plain(const QStyleOptionViewItem &option);
     // The style's size of the cell without its text's width, from the cache.
     QSize FrameSize(const QStyleOptionViewItem &option) const;
@@ -49,7 +51,10 @@ private:
     struct TFontTexts {
         QFont Font;
         QHash<QString, TShaped> Texts;
+        QHash<QString, QString> Elided; // by width, mode and text
     };
+    // The cache of that font, made if not there yet.
+    TFontTexts &TextsOf(const QFont &font) const;
     mutable std::vector<TFontTexts> shaped_;
     struct TFrame {
         const QStyle *Style;
