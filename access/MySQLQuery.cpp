@@ -337,38 +337,22 @@ void TMySQLQuery::TakeInStream()
     const auto &lib = *connection_->Lib();
     auto rest = std::make_unique<TRest>();
     rest->Columns = lib.mysql_num_fields(result_);
-    const auto add = [&rest](const MYSQL_ROW row, const unsigned long *lengths) {
-        for (std::size_t c = 0; c < rest->Columns; ++c) {
-            rest->Lengths.push_back(row[c] ? lengths[c] : 0);
-            if (!row[c]) {
-                rest->Offsets.push_back(-1);
-                continue;
-            }
-            rest->Offsets.push_back(rest->Data.size());
-            rest->Data.append(row[c], qsizetype(lengths[c]));
-            rest->Data.append('\0');
-        }
-        ++rest->Rows;
-    };
     // The current row lives in the stream's buffer, which the next fetch overwrites.
     const bool current = row_ != nullptr;
     if (current)
-        add(row_, lengths_);
+        rest->Block.Add(row_, lengths_, rest->Columns);
     while (const MYSQL_ROW row = lib.mysql_fetch_row(result_))
-        add(row, lib.mysql_fetch_lengths(result_));
+        rest->Block.Add(row, lib.mysql_fetch_lengths(result_), rest->Columns);
     if (MYSQL *handle = connection_->GetHandle(); handle && lib.mysql_errno(handle) != 0) {
         rest->ErrorCode = lib.mysql_errno(handle);
         rest->ErrorText = lib.mysql_error(handle);
     }
-    rest->Values.resize(rest->Offsets.size());
-    char *data = rest->Data.data();
-    for (std::size_t v = 0; v < rest->Offsets.size(); ++v)
-        rest->Values[v] = rest->Offsets[v] < 0 ? nullptr : data + rest->Offsets[v];
+    rest->Block.Point();
     rest_ = std::move(rest);
     buffered_ = true; // read from memory from now on
     if (current) {
-        row_ = rest_->Values.data();
-        lengths_ = rest_->Lengths.data();
+        row_ = rest_->Block.Values.data();
+        lengths_ = rest_->Block.Lengths.data();
         rest_->Next = 1;
     }
 }
@@ -378,10 +362,10 @@ bool TMySQLQuery::FetchRow()
     if (!result_)
         return false;
     if (rest_) {
-        if (rest_->Next < rest_->Rows) {
+        if (rest_->Next < std::size_t(rest_->Block.Rows)) {
             const std::size_t at = rest_->Next++ * rest_->Columns;
-            row_ = rest_->Values.data() + at;
-            lengths_ = rest_->Lengths.data() + at;
+            row_ = rest_->Block.Values.data() + at;
+            lengths_ = rest_->Block.Lengths.data() + at;
             ++recNo_;
             return true;
         }

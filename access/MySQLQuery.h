@@ -6,6 +6,7 @@
 #include "access/DataSet.h"
 #include "access/MySQLConnection.h"
 #include "access/MySQLFields.h"
+#include "access/RowBlock.h"
 
 #include <QPointer>
 
@@ -137,13 +138,10 @@ private:
     bool hasPending_ = false;
     std::optional<std::vector<TField *>> primaryKeyFields_, uniqueKeyFields_, keyFields_;
     // The rest of a streamed result, taken in for another request, with the row current then
-    // first: the values with their zeros, per value its offset (-1: NULL) and length.
+    // first.
     struct TRest {
-        QByteArray Data;
-        std::vector<qint64> Offsets;
-        std::vector<unsigned long> Lengths;
-        std::vector<char *> Values;
-        std::size_t Columns = 0, Rows = 0, Next = 0;
+        TRowBlock Block;
+        std::size_t Columns = 0, Next = 0;
         // The stream's error where it broke off, raised after the rows read before it.
         unsigned ErrorCode = 0;
         QByteArray ErrorText;

@@ -4,9 +4,6 @@
 #include "access/Errors.h"
 #include "access/MySQLLibrary.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace vx {
 
 TMySQLReadAheadQuery::TMySQLReadAheadQuery(QObject *owner) : TMySQLQuery(owner) {}
@@ -20,21 +17,6 @@ TMySQLReadAheadQuery::~TMySQLReadAheadQuery()
         // Closing only frees; nothing to report from a destructor.
     }
     StopReader();
-}
-
-char *TMySQLReadAheadQuery::TBlock::Room(size_t bytes)
-{
-    if (Size + bytes > Capacity) {
-        const size_t capacity = std::max(Size + bytes, std::max<size_t>(Capacity * 2, size_t(BlockBytes) + 4096));
-        auto data = std::make_unique_for_overwrite<char[]>(capacity);
-        if (Size)
-            std::memcpy(data.get(), Data.get(), Size);
-        Data = std::move(data);
-        Capacity = capacity;
-    }
-    char *at = Data.get() + Size;
-    Size += bytes;
-    return at;
 }
 
 void TMySQLReadAheadQuery::Read(const TMySQLLibrary &lib, MYSQL *handle, MYSQL_RES *result)
@@ -68,26 +50,7 @@ void TMySQLReadAheadQuery::Read(const TMySQLLibrary &lib, MYSQL *handle, MYSQL_R
                 end = true;
                 break;
             }
-            const unsigned long *lengths = lib.mysql_fetch_lengths(result);
-            size_t bytes = 0;
-            for (unsigned c = 0; c < columns; ++c)
-                bytes += row[c] ? lengths[c] + 1 : 0;
-            char *data = block->Room(bytes);
-            const char *const start = block->Data.get();
-            size_t at = 0;
-            for (unsigned c = 0; c < columns; ++c) {
-                block->Lengths.push_back(lengths[c]);
-                if (!row[c]) {
-                    block->Offsets.push_back(-1);
-                    continue;
-                }
-                // Kept with its terminating zero, as the client library gives a value.
-                block->Offsets.push_back(qint64(data - start) + qint64(at));
-                std::memcpy(data + at, row[c], lengths[c]);
-                at += lengths[c];
-                data[at++] = '\0';
-            }
-            ++block->Rows;
+            block->Add(row, lib.mysql_fetch_lengths(result), columns);
         }
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] {
@@ -123,10 +86,7 @@ bool TMySQLReadAheadQuery::Take()
         std::unique_lock lock(mutex_);
         if (current_) {
             // Its room serves a later block.
-            current_->Size = 0;
-            current_->Offsets.clear();
-            current_->Lengths.clear();
-            current_->Rows = 0;
+            current_->Clear();
             // One grown for a large value is let go.
             if (spare_.size() < MaxBlocks / 4 && current_->Capacity <= 2 * size_t(BlockBytes))
                 spare_.push_back(std::move(current_));
@@ -154,9 +114,7 @@ bool TMySQLReadAheadQuery::Take()
         return false;
     }
     TBlock &block = *current_;
-    block.Values.resize(block.Offsets.size());
-    for (size_t v = 0; v < block.Offsets.size(); ++v)
-        block.Values[v] = block.Offsets[v] < 0 ? nullptr : block.Data.get() + block.Offsets[v];
+    block.Point();
     currentRow_ = 0;
     row_ = block.Values.data();
     lengths_ = block.Lengths.data();

@@ -7,6 +7,7 @@
 // caller at the row where it came, as the plain query raises it.
 
 #include "access/MySQLQuery.h"
+#include "access/RowBlock.h"
 
 #include <condition_variable>
 #include <deque>
@@ -37,17 +38,7 @@ protected:
     void InternalClose() override;
 
 private:
-    struct TBlock {
-        // The values' bytes; grown without clearing, as every byte is written before use.
-        std::unique_ptr<char[]> Data;
-        size_t Size = 0, Capacity = 0;
-        // Per value: its offset in Data, -1 for NULL; then turned into the row pointers.
-        std::vector<qint64> Offsets;
-        std::vector<unsigned long> Lengths;
-        std::vector<char *> Values;
-        int Rows = 0;
-        char *Room(size_t bytes);
-    };
+    using TBlock = TRowBlock;
 
     void Read(const TMySQLLibrary &lib, MYSQL *handle, MYSQL_RES *result);
     bool Take();
