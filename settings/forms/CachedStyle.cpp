@@ -199,6 +199,59 @@ void TCachedStyle::drawComplexControl(ComplexControl control, const QStyleOption
         QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 
+void TCachedStyle::drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette,
+                                bool enabled, const QString &text, QPalette::ColorRole textRole) const
+{
+    // Disabled text some styles etch or dither: drawn by the style.
+    if (!painter || (!enabled && (proxy()->styleHint(SH_DitherDisabledText) || proxy()->styleHint(SH_EtchDisabledText)))) {
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+        return;
+    }
+    const QPen pen = painter->pen();
+    if (textRole != QPalette::NoRole)
+        painter->setPen(QPen(palette.brush(textRole), pen.widthF()));
+    const bool drawn = DrawCaption(*painter, rect, flags, text);
+    if (textRole != QPalette::NoRole)
+        painter->setPen(pen);
+    if (!drawn)
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+}
+
+bool TCachedStyle::DrawCaption(QPainter &painter, const QRect &rect, int flags, const QString &text) const
+{
+    // One line of left-to-right text that fits, with no mnemonic, tab or spaces at its ends: the
+    // style lays it out at the same place whatever it holds.
+    constexpr int Plain = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignVertical_Mask
+                          | Qt::TextSingleLine | Qt::TextDontClip | Qt::TextShowMnemonic | Qt::TextHideMnemonic;
+    if (text.isEmpty() || (flags & ~Plain) || painter.layoutDirection() == Qt::RightToLeft
+        || painter.transform().type() > QTransform::TxTranslate || text.front().isSpace() || text.back().isSpace())
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // Controls, '&', and past the scripts written left to right without joining (but for
+        // dashes, quotes and the ellipsis of a cut caption).
+        if (u < 0x20 || u == u'&' || (u >= 0x7f && u < 0xa0) || (u >= 0x0590 && (u < 0x2010 || u > 0x2027)))
+            return false;
+    }
+    const QFont font = painter.font();
+    const qreal height = captions_.LineHeight(text, font);
+    const TShapedTexts::TShaped &shaped = captions_.Shaped(text, font, true);
+    if (shaped.Width > rect.width() || height > rect.height())
+        return false; // clipped by the style
+    qreal x = rect.x();
+    qreal y = rect.y();
+    if (flags & Qt::AlignRight)
+        x += rect.width() - shaped.Width;
+    else if (flags & Qt::AlignHCenter)
+        x += (rect.width() - shaped.Width) / 2;
+    if (flags & Qt::AlignBottom)
+        y += rect.height() - height;
+    else if (flags & Qt::AlignVCenter)
+        y += (rect.height() - height) / 2;
+    painter.drawStaticText(QPointF(x, y), shaped.Text);
+    return true;
+}
+
 bool TCachedStyle::DrawFrame(PrimitiveElement element, const QStyleOption &option, QPainter &painter,
                              const QWidget *widget) const
 {

@@ -6,6 +6,8 @@
 // size, it is kept as its corners and lines of one colour each. A scroll bar and a tab's shape
 // are kept whole, for each position and state. What is shown is what the style draws.
 
+#include "settings/forms/ShapedTexts.h"
+
 #include <QProxyStyle>
 
 namespace vx {
@@ -27,6 +29,10 @@ public:
     // A dialog's button box asks for its buttons' icons even where the style shows none, and the
     // look-up in the desktop's icon theme costs more than the rest of a small dialog: those are
     // looked up when first drawn or measured.
+    // A one-line caption (a button's, a label's, a header's, a tab's) is drawn from a layout kept
+    // for its font, placed where the style's own drawing puts it; others as the style draws them.
+    void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette, bool enabled,
+                      const QString &text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
 
@@ -34,6 +40,10 @@ private:
     bool DrawFrame(PrimitiveElement element, const QStyleOption &option, QPainter &painter, const QWidget *widget) const;
     bool DrawScrollBar(const QStyleOptionComplex &option, QPainter &painter, const QWidget *widget) const;
     bool DrawTab(const QStyleOption &option, QPainter &painter, const QWidget *widget) const;
+    bool DrawCaption(QPainter &painter, const QRect &rect, int flags, const QString &text) const;
+
+    // Labels, buttons, headers and tabs use a few fonts.
+    mutable TShapedTexts captions_{16};
 };
 
 } // namespace vx

@@ -1,5 +1,7 @@
 #include "settings/forms/ListDelegate.h"
 
+#include "settings/forms/ListHeader.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
@@ -16,9 +18,7 @@ namespace vx {
 
 namespace {
 
-// Enough for the rows of several screens of a wide list; past it the texts are shaped anew.
-constexpr qsizetype MaxShaped = 8192;
-constexpr std::size_t MaxFonts = 4;
+// The kinds of cell one list shows.
 constexpr std::size_t MaxFrames = 16;
 
 const QStyle *StyleOf(const QStyleOptionViewItem &option)
@@ -35,8 +35,10 @@ void TListDelegate::Install(QAbstractItemView *view)
     auto *delegate = new TListDelegate(view);
     view->setItemDelegate(delegate);
     view->viewport()->installEventFilter(delegate);
-    if (const auto *tree = qobject_cast<QTreeView *>(view))
+    if (auto *tree = qobject_cast<QTreeView *>(view)) {
+        TListHeader::Install(tree);
         tree->header()->viewport()->installEventFilter(delegate);
+    }
 }
 
 bool TListDelegate::eventFilter(QObject *object, QEvent *event)
@@ -72,51 +74,6 @@ bool TListDelegate::Plain(const QStyleOptionViewItem &option)
     return true;
 }
 
-TListDelegate::TFontTexts &TListDelegate::TextsOf(const QFont &font) const
-{
-    auto fonts = std::find_if(shaped_.begin(), shaped_.end(), [&font](const TFontTexts &f) { return f.Font == font; });
-    if (fonts != shaped_.end())
-        return *fonts;
-    if (shaped_.size() >= MaxFonts)
-        shaped_.clear();
-    shaped_.push_back({font, {}, {}});
-    return shaped_.back();
-}
-
-TListDelegate::TShaped &TListDelegate::Shaped(const QString &text, const QFont &font, bool prepare) const
-{
-    QHash<QString, TShaped> &texts = TextsOf(font).Texts;
-    auto found = texts.find(text);
-    if (found == texts.end()) {
-        if (texts.size() >= MaxShaped)
-            texts.clear();
-        TShaped shaped;
-        shaped.Width = QFontMetricsF(font).horizontalAdvance(text);
-        shaped.Extent = int(std::ceil(shaped.Width));
-        found = texts.insert(text, shaped);
-    }
-    if (prepare && !found->Prepared) {
-        found->Text.setText(text);
-        found->Text.setTextFormat(Qt::PlainText);
-        found->Text.setPerformanceHint(QStaticText::AggressiveCaching);
-        found->Text.prepare(QTransform(), font);
-        found->Prepared = true;
-    }
-    return *found;
-}
-
-QString TListDelegate::Elided(const QString &text, const QFont &font, Qt::TextElideMode mode, int width) const
-{
-    // By the text, the width and the mode: a column keeps its width between repaints.
-    QString key = QString::number(width) + u'/' + QString::number(int(mode)) + u'/' + text;
-    QHash<QString, QString> &cuts = TextsOf(font).Elided;
-    if (const auto found = cuts.constFind(key); found != cuts.constEnd())
-        return *found;
-    if (cuts.size() >= MaxShaped)
-        cuts.clear();
-    return *cuts.insert(std::move(key), QFontMetrics(font).elidedText(text, mode, width));
-}
-
 QSize TListDelegate::FrameSize(const QStyleOptionViewItem &option) const
 {
     // What the style's size of a cell depends on: a list sizing its columns asks for every
@@ -133,7 +90,7 @@ QSize TListDelegate::FrameSize(const QStyleOptionViewItem &option) const
     QStyleOptionViewItem letter = option;
     letter.text = QStringLiteral("x");
     QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &letter, QSize(), option.widget);
-    size.rwidth() -= Shaped(letter.text, option.font, false).Extent;
+    size.rwidth() -= shaped_.Shaped(letter.text, option.font, false).Extent;
     if (frames_.size() >= MaxFrames)
         frames_.clear();
     frames_.push_back({style, option.features, option.state, option.decorationSize, option.decorationAlignment,
@@ -178,7 +135,7 @@ void TListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QRect textRect = display.adjusted(margin, 0, -margin, 0);
         const QFontMetrics metrics(opt.font);
         // Copied: a look-up of another text may empty the cache.
-        const TShaped measured = Shaped(opt.text, opt.font, false);
+        const TShapedTexts::TShaped measured = shaped_.Shaped(opt.text, opt.font, false);
         if (measured.Extent <= textRect.width()) {
             // Where the style's line puts it: a whole line's width aligned in the cell, the text
             // aligned in the line to the fraction of a pixel.
@@ -190,13 +147,13 @@ void TListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                 x += textRect.width() - measured.Width;
             else if (horizontal & Qt::AlignHCenter)
                 x += (textRect.width() - measured.Width) / 2;
-            painter->drawStaticText(QPointF(x, line.top()), Shaped(opt.text, opt.font, true).Text);
+            painter->drawStaticText(QPointF(x, line.top()), shaped_.Shaped(opt.text, opt.font, true).Text);
         } else {
             // Cut short as the style does, at the start of the line; the cut is kept for the width.
             const QRect at = QStyle::alignedRect(opt.direction, opt.displayAlignment & ~Qt::AlignHorizontal_Mask,
                                                  QSize(textRect.width(), metrics.height()), textRect);
-            const QString elided = Elided(opt.text, opt.font, opt.textElideMode, textRect.width());
-            painter->drawStaticText(QPointF(at.left(), at.top()), Shaped(elided, opt.font, true).Text);
+            const QString elided = shaped_.Elided(opt.text, opt.font, opt.textElideMode, textRect.width());
+            painter->drawStaticText(QPointF(at.left(), at.top()), shaped_.Shaped(elided, opt.font, true).Text);
         }
     }
     painter->restore();
@@ -211,7 +168,7 @@ QSize TListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIn
     if (!Plain(opt) || opt.text.isEmpty())
         return QStyledItemDelegate::sizeHint(option, index);
     QSize size = FrameSize(opt);
-    size.rwidth() += Shaped(opt.text, opt.font, false).Extent;
+    size.rwidth() += shaped_.Shaped(opt.text, opt.font, false).Extent;
     return size;
 }
 

@@ -5,8 +5,8 @@
 // would otherwise lay out every visible text anew each time. Cells the shortcut does not cover
 // (check boxes, the focused cell, several lines, right-to-left) keep the style's own drawing.
 
-#include <QHash>
-#include <QStaticText>
+#include "settings/forms/ShapedTexts.h"
+
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
@@ -23,7 +23,7 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
-    // Puts a delegate on the view, owned by it.
+    // Puts a delegate on the view, owned by it; a tree gets a header that keeps its captions' sizes.
     static void Install(class QAbstractItemView *view);
 
 protected:
@@ -33,29 +33,12 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
-    struct TShaped {
-        QStaticText Text; // laid out when first drawn: a measured text may never be shown
-        bool Prepared = false;
-        qreal Width = 0; // as laid out
-        int Extent = 0;  // whole pixels
-    };
-    // The text measured in that font, from the cache; laid out too with prepare.
-    TShaped &Shaped(const QString &text, const QFont &font, bool prepare) const;
-    // The text cut to the width with an ellipsis, from the cache.
-    QString Elided(const QString &text, const QFont &font, Qt::TextElideMode mode, int width) const;
     static bool Plain(const QStyleOptionViewItem &option);
     // The style's size of the cell without its text's width, from the cache.
     QSize FrameSize(const QStyleOptionViewItem &option) const;
 
     // By font (a list may show some rows in bold), then by text.
-    struct TFontTexts {
-        QFont Font;
-        QHash<QString, TShaped> Texts;
-        QHash<QString, QString> Elided; // by width, mode and text
-    };
-    // The cache of that font, made if not there yet.
-    TFontTexts &TextsOf(const QFont &font) const;
-    mutable std::vector<TFontTexts> shaped_;
+    mutable TShapedTexts shaped_{4};
     struct TFrame {
         const QStyle *Style;
         QStyleOptionViewItem::ViewItemFeatures Features;

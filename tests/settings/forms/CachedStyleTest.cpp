@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -141,3 +142,54 @@ TEST(CachedStyleTest, DialogButtonIconsAreTheStylesOwn)
 }
 
 } // namespace
+
+TEST(CachedStyleTest, CaptionsAreDrawnWhereTheStyleDrawsThem)
+{
+    TCachedStyle::Install();
+    const auto *ours = qobject_cast<const TCachedStyle *>(QApplication::style());
+    ASSERT_NE(ours, nullptr);
+    const std::unique_ptr<QStyle> plain(QStyleFactory::create(ours->baseStyle()->name()));
+    ASSERT_NE(plain, nullptr);
+
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    QFont large = QApplication::font();
+    large.setPointSizeF(large.pointSizeF() * 1.7);
+    // Captions the kept layouts draw, and some the style draws itself: a mnemonic, several
+    // lines, a tab, spaces at the ends, right-to-left, one too wide or too tall for its place.
+    const QString texts[] = {u"OK"_s, u"Fields"_s, u"int(10) unsig\u2026"_s, u"Max. rows: 1,000"_s, u"&Open"_s,
+                             u"two\nlines"_s, u"a\tb"_s, u" padded "_s, u"\u05e9\u05dc\u05d5\u05dd"_s,
+                             u"a caption far too wide for the place it is given"_s};
+    const int alignments[] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter,
+                              Qt::AlignLeft | Qt::AlignTop, Qt::AlignRight | Qt::AlignBottom,
+                              Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextHideMnemonic | Qt::TextSingleLine,
+                              Qt::AlignCenter | Qt::TextWordWrap};
+    const QRect places[] = {QRect(3, 2, 151, 21), QRect(4, 5, 150, 22), QRect(0, 0, 151, 12)};
+    const QPalette palette = QApplication::palette();
+    for (const QFont &font : {QApplication::font(), bold, large})
+        for (const QString &text : texts)
+            for (const int flags : alignments)
+                for (const QRect &place : places)
+                    for (const bool enabled : {true, false}) {
+                        SCOPED_TRACE(text.toStdString() + " flags " + std::to_string(flags) + " in "
+                                     + std::to_string(place.width()) + "x" + std::to_string(place.height())
+                                     + " size " + std::to_string(font.pointSizeF()) + (enabled ? "" : " disabled"));
+                        QImage shots[2];
+                        for (int twice = 0; twice < 2; ++twice) // the second from the kept layout
+                            for (int which = 0; which < 2; ++which) {
+                                QImage image(160, 40, QImage::Format_ARGB32_Premultiplied);
+                                image.fill(Qt::white);
+                                QPainter painter(&image);
+                                painter.setFont(font);
+                                painter.setPen(Qt::red);
+                                (which ? static_cast<const QStyle *>(ours) : plain.get())
+                                    ->drawItemText(&painter, place, flags, palette, enabled, text,
+                                                   QPalette::WindowText);
+                                EXPECT_EQ(painter.pen().color(), QColor(Qt::red)) << "the pen is given back";
+                                painter.end();
+                                shots[which] = image.convertToFormat(QImage::Format_ARGB32);
+                            }
+                        EXPECT_EQ(Difference(shots[1], shots[0]), 0);
+                    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// One-line texts laid out once per font and kept: a window repainted on every activation, focus
+// change or scroll would otherwise lay out each of its texts anew every time. Bounded: a cache
+// that grows past its bound starts again empty.
+
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
+#include <QString>
+
+#include <cstddef>
+#include <vector>
+
+namespace vx {
+
+class TShapedTexts {
+public:
+    struct TShaped {
+        QStaticText Text; // laid out when first drawn: a measured text may never be shown
+        bool Prepared = false;
+        qreal Width = 0; // as laid out
+        int Extent = 0;  // whole pixels
+        qreal Height = -1; // of its line, when asked for
+    };
+
+    // fonts: how many fonts are kept at once.
+    explicit TShapedTexts(std::size_t fonts) : maxFonts_(fonts) {}
+
+    // The text measured in that font; laid out too with prepare. The reference holds until the
+    // next call.
+    TShaped &Shaped(const QString &text, const QFont &font, bool prepare);
+    // The height of the text's line as laid out in that font: its fonts' ascent and descent.
+    qreal LineHeight(const QString &text, const QFont &font);
+    // The text cut to the width with an ellipsis.
+    QString Elided(const QString &text, const QFont &font, Qt::TextElideMode mode, int width);
+
+private:
+    struct TFontTexts {
+        QFont Font;
+        QHash<QString, TShaped> Texts;
+        QHash<QString, QString> Elided; // by width, mode and text
+    };
+    // The cache of that font, made if not there yet.
+    TFontTexts &TextsOf(const QFont &font);
+
+    std::size_t maxFonts_;
+    std::vector<TFontTexts> fonts_;
+};
+
+} // namespace vx
