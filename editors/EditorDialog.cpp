@@ -90,8 +90,9 @@ void TEditorDialog::done(int result)
         sizeSection_->Width = width();
         sizeSection_->Height = height();
     }
-    Finish(result == QDialog::Accepted);
+    // Put away once hidden: a page made current while shown would be laid out and painted first.
     TDialogForm_Ext::done(result);
+    Finish(result == QDialog::Accepted);
 }
 
 void TEditorDialog::Changed(QWidget *control)

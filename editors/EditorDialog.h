@@ -56,7 +56,7 @@ protected:
     virtual bool Validate() { return true; }
     // On OK: the controls into the working copy.
     virtual void Store() = 0;
-    // After every close.
+    // After every close, once hidden.
     virtual void Finish(bool accepted) { Q_UNUSED(accepted); }
 
     // The control's changes outside loading mark it touched and run the OK rule.
