@@ -63,7 +63,7 @@ bool TListDelegate::Plain(const QStyleOptionViewItem &option)
 {
     using F = QStyleOptionViewItem;
     if (option.features & (F::HasCheckIndicator | F::WrapText) || option.decorationPosition != F::Left
-        || option.direction != Qt::LeftToRight || option.state & (QStyle::State_HasFocus | QStyle::State_Editing))
+        || option.direction != Qt::LeftToRight || option.state & QStyle::State_Editing)
         return false;
     // Only the whole cell's highlight is drawn here; the text's own one needs its measure.
     if (option.state & QStyle::State_Selected && !option.showDecorationSelected)
@@ -155,6 +155,17 @@ void TListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
             const QString elided = shaped_.Elided(opt.text, opt.font, opt.textElideMode, textRect.width());
             painter->drawStaticText(QPointF(at.left(), at.top()), shaped_.Shaped(elided, opt.font, true).Text);
         }
+    }
+    if (opt.state & QStyle::State_HasFocus) {
+        // The style's focus frame, as its own drawing of the cell ends.
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(opt);
+        focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        focus.backgroundColor =
+            opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
     painter->restore();
 }

@@ -3,7 +3,7 @@
 // The cells of a list or tree of one-line texts, drawn as the style draws them, with each text
 // shaped once: a view repainted on every activation, focus change or scroll of a long list
 // would otherwise lay out every visible text anew each time. Cells the shortcut does not cover
-// (check boxes, the focused cell, several lines, right-to-left) keep the style's own drawing.
+// (check boxes, a cell being edited, several lines, right-to-left) keep the style's own drawing.
 
 #include "settings/forms/ShapedTexts.h"
 

@@ -30,7 +30,7 @@ QIcon Square(QColor colour)
 }
 
 // The same rows in two lists: one drawn by the style's delegate, one by ours.
-std::unique_ptr<QTreeWidget> MakeList(bool ours)
+std::unique_ptr<QTreeWidget> MakeList(bool ours, bool allColumnsShowFocus = true)
 {
     auto list = std::make_unique<QTreeWidget>();
     list->setColumnCount(3);
@@ -38,7 +38,7 @@ std::unique_ptr<QTreeWidget> MakeList(bool ours)
     list->setUniformRowHeights(true);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setAllColumnsShowFocus(true);
+    list->setAllColumnsShowFocus(allColumnsShowFocus);
     if (ours)
         TListDelegate::Install(list.get());
     list->resize(420, 300);
@@ -82,13 +82,21 @@ QImage Picture(QTreeWidget &list)
 
 TEST(ListDelegateTest, DrawsAndMeasuresEachKindOfCellAsTheStyleDoes)
 {
-    for (const bool active : {true, false}) {
-        SCOPED_TRACE(active ? "active window" : "inactive window");
-        auto theirs = MakeList(false);
-        auto ours = MakeList(true);
-        // The current (focused) cell is the style's either way; a plain one is compared too.
-        theirs->setCurrentItem(theirs->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
-        ours->setCurrentItem(ours->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+    // The focus frame around the current row, or around its current cell: on a plain row and
+    // on the selected one.
+    struct TCase {
+        bool active;
+        int current;
+        bool wholeRow;
+    };
+    for (const TCase &c : {TCase{true, 0, true}, {true, 0, false}, {true, 7, false}, {false, 0, false}}) {
+        const auto [active, current, wholeRow] = c;
+        SCOPED_TRACE((active ? "active window, current row " : "inactive window, current row ") + std::to_string(current)
+                     + (wholeRow ? ", whole row" : ""));
+        auto theirs = MakeList(false, wholeRow);
+        auto ours = MakeList(true, wholeRow);
+        theirs->setCurrentItem(theirs->topLevelItem(current), 0, QItemSelectionModel::NoUpdate);
+        ours->setCurrentItem(ours->topLevelItem(current), 0, QItemSelectionModel::NoUpdate);
         const auto picture = [active](QTreeWidget &list) {
             QApplication::setActiveWindow(active ? &list : nullptr);
             if (active)
