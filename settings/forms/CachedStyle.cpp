@@ -202,27 +202,33 @@ void TCachedStyle::drawComplexControl(ComplexControl control, const QStyleOption
 void TCachedStyle::drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette,
                                 bool enabled, const QString &text, QPalette::ColorRole textRole) const
 {
-    // Disabled text some styles etch or dither: drawn by the style.
-    if (!painter || (!enabled && (proxy()->styleHint(SH_DitherDisabledText) || proxy()->styleHint(SH_EtchDisabledText)))) {
+    // A disabled text is drawn like any other, in the palette's colour, by the plain style; other
+    // styles may dither it (drawn by the style) or etch it (a light copy below) by their hints.
+    const bool plain = baseStyle()->name().compare(u"fusion"_s, Qt::CaseInsensitive) == 0;
+    if (!painter || (!enabled && !plain && proxy()->styleHint(SH_DitherDisabledText))) {
         QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
         return;
     }
+    const QColor light = palette.light().color();
+    const bool etched = !enabled && !plain && proxy()->styleHint(SH_EtchDisabledText);
     const QPen pen = painter->pen();
     if (textRole != QPalette::NoRole)
         painter->setPen(QPen(palette.brush(textRole), pen.widthF()));
-    const bool drawn = DrawCaption(*painter, rect, flags, text);
+    const bool drawn = DrawCaption(*painter, rect, flags, text, etched ? &light : nullptr);
     if (textRole != QPalette::NoRole)
         painter->setPen(pen);
     if (!drawn)
         QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
 }
 
-bool TCachedStyle::DrawCaption(QPainter &painter, const QRect &rect, int flags, const QString &text) const
+bool TCachedStyle::DrawCaption(QPainter &painter, const QRect &rect, int flags, const QString &text,
+                               const QColor *etch) const
 {
     // One line of left-to-right text that fits, with no mnemonic, tab or spaces at its ends: the
     // style lays it out at the same place whatever it holds.
     constexpr int Plain = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignVertical_Mask
-                          | Qt::TextSingleLine | Qt::TextDontClip | Qt::TextShowMnemonic | Qt::TextHideMnemonic;
+                          | Qt::TextSingleLine | Qt::TextDontClip | Qt::TextShowMnemonic | Qt::TextHideMnemonic
+                          | Qt::TextExpandTabs | Qt::TextForceLeftToRight;
     if (text.isEmpty() || (flags & ~Plain) || painter.layoutDirection() == Qt::RightToLeft
         || painter.transform().type() > QTransform::TxTranslate || text.front().isSpace() || text.back().isSpace())
         return false;
@@ -248,6 +254,13 @@ bool TCachedStyle::DrawCaption(QPainter &painter, const QRect &rect, int flags, 
         y += rect.height() - height;
     else if (flags & Qt::AlignVCenter)
         y += (rect.height() - height) / 2;
+    if (etch) {
+        // One pixel right and down, as the style etches it.
+        const QPen pen = painter.pen();
+        painter.setPen(*etch);
+        painter.drawStaticText(QPointF(x + 1, y + 1), shaped.Text);
+        painter.setPen(pen);
+    }
     painter.drawStaticText(QPointF(x, y), shaped.Text);
     return true;
 }

@@ -40,7 +40,8 @@ private:
     bool DrawFrame(PrimitiveElement element, const QStyleOption &option, QPainter &painter, const QWidget *widget) const;
     bool DrawScrollBar(const QStyleOptionComplex &option, QPainter &painter, const QWidget *widget) const;
     bool DrawTab(const QStyleOption &option, QPainter &painter, const QWidget *widget) const;
-    bool DrawCaption(QPainter &painter, const QRect &rect, int flags, const QString &text) const;
+    // etch: the colour of a copy drawn below, when there is one.
+    bool DrawCaption(QPainter &painter, const QRect &rect, int flags, const QString &text, const QColor *etch) const;
 
     // Labels, buttons, headers and tabs use a few fonts.
     mutable TShapedTexts captions_{16};

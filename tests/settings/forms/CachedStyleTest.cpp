@@ -164,6 +164,8 @@ TEST(CachedStyleTest, CaptionsAreDrawnWhereTheStyleDrawsThem)
                               Qt::AlignLeft | Qt::AlignTop, Qt::AlignRight | Qt::AlignBottom,
                               Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextShowMnemonic,
                               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextHideMnemonic | Qt::TextSingleLine,
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextExpandTabs
+                                  | Qt::TextForceLeftToRight,
                               Qt::AlignCenter | Qt::TextWordWrap};
     const QRect places[] = {QRect(3, 2, 151, 21), QRect(4, 5, 150, 22), QRect(0, 0, 151, 12)};
     const QPalette palette = QApplication::palette();
@@ -179,7 +181,8 @@ TEST(CachedStyleTest, CaptionsAreDrawnWhereTheStyleDrawsThem)
                         for (int twice = 0; twice < 2; ++twice) // the second from the kept layout
                             for (int which = 0; which < 2; ++which) {
                                 QImage image(160, 40, QImage::Format_ARGB32_Premultiplied);
-                                image.fill(Qt::white);
+                                // Not white: a light copy below a disabled text would not show.
+                                image.fill(palette.color(QPalette::Window));
                                 QPainter painter(&image);
                                 painter.setFont(font);
                                 painter.setPen(Qt::red);
