@@ -155,7 +155,10 @@ void FillLine(QPainter &painter, const QRect &line, QRgb colour)
 
 } // namespace
 
-TCachedStyle::TCachedStyle(QStyle *base) : QProxyStyle(base) {}
+TCachedStyle::TCachedStyle(QStyle *base)
+    : QProxyStyle(base), plain_(baseStyle()->name().compare(u"fusion"_s, Qt::CaseInsensitive) == 0)
+{
+}
 
 void TCachedStyle::Install()
 {
@@ -180,6 +183,13 @@ QIcon TCachedStyle::standardIcon(StandardPixmap icon, const QStyleOption *option
 void TCachedStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                                  const QWidget *widget) const
 {
+    // The plain style leaves a cell or row of a list that is not selected, alternate or given a
+    // background as it is, yet works out its colours first at every call: once per cell shown.
+    if (plain_ && (element == PE_PanelItemViewItem || element == PE_PanelItemViewRow))
+        if (const auto *cell = qstyleoption_cast<const QStyleOptionViewItem *>(option);
+            cell && !(cell->state & State_Selected) && !(cell->features & QStyleOptionViewItem::Alternate)
+            && (element == PE_PanelItemViewRow || cell->backgroundBrush.style() == Qt::NoBrush))
+            return;
     const bool frame = element == PE_Frame || element == PE_FrameGroupBox || element == PE_FrameTabWidget;
     if (!frame || !option || !painter || !DrawFrame(element, *option, *painter, widget))
         QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -204,13 +214,12 @@ void TCachedStyle::drawItemText(QPainter *painter, const QRect &rect, int flags,
 {
     // A disabled text is drawn like any other, in the palette's colour, by the plain style; other
     // styles may dither it (drawn by the style) or etch it (a light copy below) by their hints.
-    const bool plain = baseStyle()->name().compare(u"fusion"_s, Qt::CaseInsensitive) == 0;
-    if (!painter || (!enabled && !plain && proxy()->styleHint(SH_DitherDisabledText))) {
+    if (!painter || (!enabled && !plain_ && proxy()->styleHint(SH_DitherDisabledText))) {
         QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
         return;
     }
     const QColor light = palette.light().color();
-    const bool etched = !enabled && !plain && proxy()->styleHint(SH_EtchDisabledText);
+    const bool etched = !enabled && !plain_ && proxy()->styleHint(SH_EtchDisabledText);
     const QPen pen = painter->pen();
     if (textRole != QPalette::NoRole)
         painter->setPen(QPen(palette.brush(textRole), pen.widthF()));

@@ -43,6 +43,8 @@ private:
     // etch: the colour of a copy drawn below, when there is one.
     bool DrawCaption(QPainter &painter, const QRect &rect, int flags, const QString &text, const QColor *etch) const;
 
+    // The base is the plain style, whose drawing of a few elements is known to this one.
+    const bool plain_;
     // Labels, buttons, headers and tabs use a few fonts.
     mutable TShapedTexts captions_{16};
 };

@@ -196,3 +196,50 @@ TEST(CachedStyleTest, CaptionsAreDrawnWhereTheStyleDrawsThem)
                         EXPECT_EQ(Difference(shots[1], shots[0]), 0);
                     }
 }
+
+TEST(CachedStyleTest, ListCellPanelsAreTheStylesOwn)
+{
+    TCachedStyle::Install();
+    const auto *ours = qobject_cast<const TCachedStyle *>(QApplication::style());
+    ASSERT_NE(ours, nullptr);
+    const std::unique_ptr<QStyle> plain(QStyleFactory::create(ours->baseStyle()->name()));
+    ASSERT_NE(plain, nullptr);
+    QTreeView list; // the style looks at the list's own settings
+    using S = QStyle::StateFlag;
+    const QStyle::State states[] = {S::State_Enabled | S::State_Active,
+                                    S::State_Enabled | S::State_Active | S::State_MouseOver,
+                                    S::State_Enabled | S::State_Active | S::State_HasFocus,
+                                    S::State_Enabled | S::State_Active | S::State_Selected,
+                                    S::State_Enabled | S::State_Selected,
+                                    S::State_None};
+    for (const QStyle::PrimitiveElement element : {QStyle::PE_PanelItemViewItem, QStyle::PE_PanelItemViewRow})
+        for (const QStyle::State state : states)
+            for (const bool alternate : {false, true})
+                for (const bool background : {false, true})
+                    for (const bool decorationSelected : {false, true}) {
+                        SCOPED_TRACE("element " + std::to_string(int(element)) + " state " + std::to_string(int(state))
+                                     + (alternate ? " alternate" : "") + (background ? " background" : "")
+                                     + (decorationSelected ? " decoration selected" : ""));
+                        QStyleOptionViewItem cell;
+                        cell.initFrom(&list);
+                        cell.state = state;
+                        cell.rect = QRect(2, 3, 120, 20);
+                        cell.text = u"cell"_s;
+                        cell.showDecorationSelected = decorationSelected;
+                        if (alternate)
+                            cell.features |= QStyleOptionViewItem::Alternate;
+                        if (background)
+                            cell.backgroundBrush = QColor(Qt::yellow);
+                        QImage shots[2];
+                        for (int which = 0; which < 2; ++which) {
+                            QImage image(130, 30, QImage::Format_ARGB32_Premultiplied);
+                            image.fill(cell.palette.color(QPalette::Window));
+                            QPainter painter(&image);
+                            (which ? static_cast<const QStyle *>(ours) : plain.get())
+                                ->drawPrimitive(element, &cell, &painter, &list);
+                            painter.end();
+                            shots[which] = image;
+                        }
+                        EXPECT_EQ(shots[1], shots[0]);
+                    }
+}
