@@ -185,15 +185,22 @@ void TActionEnabler::ApplyActionStates(const TActionStates &states, TMenuItem *p
         tbProperties_->SetAction(edit);
         if (!edit)
             tbProperties_->setEnabled(false);
-        if (main && edit)
-            tbProperties_->setIcon(SmallImages().Icon(11));
+        if (const QIcon icon = SmallImages().Icon(11); main && edit && tbProperties_->icon().cacheKey() != icon.cacheKey())
+            tbProperties_->setIcon(icon);
     }
 
     if (main && states.AltEnterAction) {
+        // Set only where it changes: a key taken away and given back tells every button and entry twice.
+        const QKeySequence altEnter(Qt::ALT | Qt::Key_Return);
+        const auto give = [](QAction *action, const QKeySequence &key) {
+            if (action->shortcut() != key)
+                action->setShortcut(key);
+        };
         for (const char *name : EditShortcutActions)
-            actions_.Main(QString::fromLatin1(name))->setShortcut(QKeySequence());
+            if (QString::fromLatin1(name) != *states.AltEnterAction)
+                give(actions_.Main(QString::fromLatin1(name)), QKeySequence());
         if (!states.AltEnterAction->isEmpty())
-            actions_.Main(*states.AltEnterAction)->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
+            give(actions_.Main(*states.AltEnterAction), altEnter);
     }
 }
 

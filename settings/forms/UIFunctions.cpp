@@ -243,6 +243,9 @@ TMenuItem::TMenuItem(const QString &name, QAction *action, QObject *parent) : TM
 
 void TMenuItem::SetAction(QAction *action)
 {
+    // Bound already: its texts and state are the action's.
+    if (action && action == action_)
+        return;
     disconnect(changed_);
     action_ = action;
     made_ = false;
