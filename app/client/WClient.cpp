@@ -101,6 +101,10 @@ TWClient::TWClient(QWidget *parent, int imageIndex, const QString &param, TCConn
 {
     setObjectName(u"WClient"_s);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Painted whole by itself, in the colour its frame fills it with: a change inside the window
+    // then leaves its frame and the area under it unpainted, and a frame works out its caption
+    // cut to the title bar at every paint, even where no title bar is shown.
+    setAutoFillBackground(true);
     resize(640, 440);
 
     actions_ = std::make_unique<TClientActions>(this);

@@ -11,6 +11,7 @@
 #include "app/base/ExportDialog.h"
 #include "app/client/ClientWindowEntry.h"
 #include "app/base/DialogRegistry.h"
+#include "app/base/EventHook.h"
 #include "app/base/MainAction.h"
 #include "app/mainwindow/WMain.h"
 #include "app/base/ObjectKinds.h"
@@ -527,6 +528,34 @@ TEST_F(ClientWindowTest, TheWindowBarButtonMinimisesAndRestoresTheActiveWindow)
     QCoreApplication::processEvents();
     EXPECT_TRUE(client->SubWindow()->isMaximized());
     EXPECT_FALSE(client->SubWindow()->isMinimized());
+}
+
+TEST_F(ClientWindowTest, AChangeInsideAMaximisedWindowLeavesItsFrameUnpainted)
+{
+    Boxes boxes;
+    TWClient *client = Open(AddSession(u"Frame"_s));
+    ASSERT_NE(client, nullptr);
+    Activate(client);
+    client->SubWindow()->showMaximized();
+    auto *navigator = Child<QTreeView>(client, u"FNavigator"_s);
+    navigator->setFocus();
+    QCoreApplication::processEvents();
+    // Its frame would work out its caption at each paint; the window paints its own background.
+    int framePaints = 0, navigatorPaints = 0;
+    const auto count = [](QWidget *widget, int &paints) {
+        widget->installEventFilter(new TEventHook(widget, [&paints](QObject *, QEvent *event) {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }));
+    };
+    count(client->SubWindow(), framePaints);
+    count(navigator->viewport(), navigatorPaints);
+    // The next node: its list, tool bar and status texts follow once the key has rested.
+    const QString status = client->Status()->PanelText(2);
+    QTest::keyClick(navigator, Qt::Key_Down);
+    ASSERT_TRUE(test::Eventually(3000, [&] { return navigatorPaints > 0 && client->Status()->PanelText(2) != status; }));
+    QTest::qWait(100);
+    EXPECT_EQ(framePaints, 0);
 }
 
 TEST_F(ClientWindowTest, TheLogOffersEmptyWithoutASelectionAndSavesItAll)
