@@ -58,7 +58,20 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-class ClientWindowTest : public test::ClientFixture {};
+class ClientWindowTest : public test::ClientFixture {
+protected:
+    // A window of a new session, active and maximised; null when it did not open.
+    TWClient *OpenMaximised(const QString &session)
+    {
+        TWClient *client = Open(AddSession(session));
+        if (client) {
+            Activate(client);
+            client->SubWindow()->showMaximized();
+            QCoreApplication::processEvents();
+        }
+        return client;
+    }
+};
 using test::Boxes;
 using test::TestMain;
 
@@ -516,11 +529,8 @@ TEST_F(ClientWindowTest, TenWindowsNumberTheFirstNineEntries)
 TEST_F(ClientWindowTest, TheWindowBarButtonMinimisesAndRestoresTheActiveWindow)
 {
     Boxes boxes;
-    TWClient *client = Open(AddSession(u"Button"_s));
+    TWClient *client = OpenMaximised(u"Button"_s);
     ASSERT_NE(client, nullptr);
-    Activate(client);
-    client->SubWindow()->showMaximized();
-    QCoreApplication::processEvents();
     client->WindowEntry()->Button()->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(client->SubWindow()->isMinimized());
@@ -533,10 +543,8 @@ TEST_F(ClientWindowTest, TheWindowBarButtonMinimisesAndRestoresTheActiveWindow)
 TEST_F(ClientWindowTest, AChangeInsideAMaximisedWindowLeavesItsFrameUnpainted)
 {
     Boxes boxes;
-    TWClient *client = Open(AddSession(u"Frame"_s));
+    TWClient *client = OpenMaximised(u"Frame"_s);
     ASSERT_NE(client, nullptr);
-    Activate(client);
-    client->SubWindow()->showMaximized();
     auto *navigator = Child<QTreeView>(client, u"FNavigator"_s);
     navigator->setFocus();
     QCoreApplication::processEvents();

@@ -79,6 +79,16 @@ int Difference(const QImage &a, const QImage &b)
     return most;
 }
 
+// Installs our style; plain: a fresh copy of the style under it.
+void Styles(const TCachedStyle *&ours, std::unique_ptr<QStyle> &plain)
+{
+    TCachedStyle::Install();
+    ours = qobject_cast<const TCachedStyle *>(QApplication::style());
+    ASSERT_NE(ours, nullptr);
+    plain.reset(QStyleFactory::create(ours->baseStyle()->name()));
+    ASSERT_NE(plain, nullptr);
+}
+
 TEST(CachedStyleTest, AWindowLooksAsTheStyleDrawsItInEveryStateAndSize)
 {
     // Each case changes the window, then it is shot under the plain style and under ours, twice:
@@ -123,11 +133,9 @@ TEST(CachedStyleTest, AWindowLooksAsTheStyleDrawsItInEveryStateAndSize)
 
 TEST(CachedStyleTest, DialogButtonIconsAreTheStylesOwn)
 {
-    TCachedStyle::Install();
-    const auto *ours = qobject_cast<const TCachedStyle *>(QApplication::style());
-    ASSERT_NE(ours, nullptr);
-    const std::unique_ptr<QStyle> plain(QStyleFactory::create(ours->baseStyle()->name()));
-    ASSERT_NE(plain, nullptr);
+    const TCachedStyle *ours = nullptr;
+    std::unique_ptr<QStyle> plain;
+    ASSERT_NO_FATAL_FAILURE(Styles(ours, plain));
     for (const QStyle::StandardPixmap icon :
          {QStyle::SP_DialogOkButton, QStyle::SP_DialogCancelButton, QStyle::SP_DialogHelpButton,
           QStyle::SP_DialogNoButton, QStyle::SP_DialogYesToAllButton, QStyle::SP_DialogIgnoreButton,
@@ -141,15 +149,11 @@ TEST(CachedStyleTest, DialogButtonIconsAreTheStylesOwn)
     }
 }
 
-} // namespace
-
 TEST(CachedStyleTest, CaptionsAreDrawnWhereTheStyleDrawsThem)
 {
-    TCachedStyle::Install();
-    const auto *ours = qobject_cast<const TCachedStyle *>(QApplication::style());
-    ASSERT_NE(ours, nullptr);
-    const std::unique_ptr<QStyle> plain(QStyleFactory::create(ours->baseStyle()->name()));
-    ASSERT_NE(plain, nullptr);
+    const TCachedStyle *ours = nullptr;
+    std::unique_ptr<QStyle> plain;
+    ASSERT_NO_FATAL_FAILURE(Styles(ours, plain));
 
     QFont bold = QApplication::font();
     bold.setBold(true);
@@ -199,11 +203,9 @@ TEST(CachedStyleTest, CaptionsAreDrawnWhereTheStyleDrawsThem)
 
 TEST(CachedStyleTest, ListCellPanelsAreTheStylesOwn)
 {
-    TCachedStyle::Install();
-    const auto *ours = qobject_cast<const TCachedStyle *>(QApplication::style());
-    ASSERT_NE(ours, nullptr);
-    const std::unique_ptr<QStyle> plain(QStyleFactory::create(ours->baseStyle()->name()));
-    ASSERT_NE(plain, nullptr);
+    const TCachedStyle *ours = nullptr;
+    std::unique_ptr<QStyle> plain;
+    ASSERT_NO_FATAL_FAILURE(Styles(ours, plain));
     QTreeView list; // the style looks at the list's own settings
     using S = QStyle::StateFlag;
     const QStyle::State states[] = {S::State_Enabled | S::State_Active,
@@ -243,3 +245,5 @@ TEST(CachedStyleTest, ListCellPanelsAreTheStylesOwn)
                         EXPECT_EQ(shots[1], shots[0]);
                     }
 }
+
+} // namespace
