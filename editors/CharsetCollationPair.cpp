@@ -6,6 +6,7 @@
 #include "model/Connection.h"
 
 #include <QSignalBlocker>
+#include <QStringList>
 
 namespace vx {
 
@@ -29,13 +30,22 @@ void TCharsetCollationPair::Fill(TCConnection *connection)
 {
     connection_ = connection;
     stored_.clear();
+    QStringList names{QString()};
+    if (connection_ && connection_->Charsets)
+        for (int i = 0; i < connection_->Charsets->Count(); ++i)
+            names.append(connection_->Charsets->GetCharset(i)->Name);
     {
         const QSignalBlocker blocker(charset_);
-        charset_->clear();
-        charset_->addItem(QString());
-        if (connection_ && connection_->Charsets)
-            for (int i = 0; i < connection_->Charsets->Count(); ++i)
-                charset_->addItem(connection_->Charsets->GetCharset(i)->Name);
+        // A list shown already stays: an editor is filled at every opening, mostly with the same.
+        bool same = charset_->count() == names.size();
+        for (qsizetype i = 0; same && i < names.size(); ++i)
+            same = charset_->itemText(int(i)) == names.at(i);
+        if (!same) {
+            charset_->clear();
+            charset_->addItems(names);
+        } else if (charset_->isEditable()) {
+            charset_->setEditText(QString());
+        }
         charset_->setCurrentIndex(-1);
     }
     FillCollations();

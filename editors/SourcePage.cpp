@@ -19,7 +19,9 @@ TSourcePage::TSourcePage(QWidget *parent) : QWidget(parent)
 
 void TSourcePage::Reset()
 {
-    FSource->clear();
+    // An empty read-only memo has nothing to forget (no undo steps), and clearing it is not free.
+    if (FSource->length() > 0 || !FSource->isReadOnly())
+        FSource->clear();
     filled_ = false;
 }
 
