@@ -33,6 +33,8 @@ void TMySQLReadAheadQuery::Read(const TMySQLLibrary &lib, MYSQL *handle, MYSQL_R
         }
         if (!block) {
             block = std::make_unique<TBlock>();
+            // A block is filled up to its bound: room for that at once, not by doubling.
+            block->Reserve(size_t(BlockBytes) + 4096);
             block->Offsets.reserve(size_t(BlockRows) * columns);
             block->Lengths.reserve(size_t(BlockRows) * columns);
         }

@@ -5,16 +5,21 @@
 
 namespace vx {
 
+void TRowBlock::Reserve(std::size_t capacity)
+{
+    if (capacity <= Capacity)
+        return;
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (Size)
+        std::memcpy(data.get(), Data.get(), Size);
+    Data = std::move(data);
+    Capacity = capacity;
+}
+
 char *TRowBlock::Room(std::size_t bytes)
 {
-    if (Size + bytes > Capacity) {
-        const std::size_t capacity = std::max(Size + bytes, std::max<std::size_t>(Capacity * 2, 4096));
-        auto data = std::make_unique_for_overwrite<char[]>(capacity);
-        if (Size)
-            std::memcpy(data.get(), Data.get(), Size);
-        Data = std::move(data);
-        Capacity = capacity;
-    }
+    if (Size + bytes > Capacity)
+        Reserve(std::max(Size + bytes, std::max<std::size_t>(Capacity * 2, 4096)));
     char *at = Data.get() + Size;
     Size += bytes;
     return at;

@@ -21,6 +21,8 @@ struct TRowBlock {
     std::vector<char *> Values;
     int Rows = 0;
 
+    // Room for at least capacity bytes in all, without moving what is in.
+    void Reserve(std::size_t capacity);
     // Makes room for bytes more at the end and answers where they go.
     char *Room(std::size_t bytes);
     // A row as the client library gives it: value pointers (nullptr for NULL) and lengths.

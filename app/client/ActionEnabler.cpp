@@ -197,8 +197,8 @@ void TActionEnabler::ApplyActionStates(const TActionStates &states, TMenuItem *p
                 action->setShortcut(key);
         };
         for (const char *name : EditShortcutActions)
-            if (QString::fromLatin1(name) != *states.AltEnterAction)
-                give(actions_.Main(QString::fromLatin1(name)), QKeySequence());
+            if (const QString action = QString::fromLatin1(name); action != *states.AltEnterAction)
+                give(actions_.Main(action), QKeySequence());
         if (!states.AltEnterAction->isEmpty())
             give(actions_.Main(*states.AltEnterAction), altEnter);
     }

@@ -218,8 +218,8 @@ void TCachedStyle::drawItemText(QPainter *painter, const QRect &rect, int flags,
         QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
         return;
     }
-    const QColor light = palette.light().color();
     const bool etched = !enabled && !plain_ && proxy()->styleHint(SH_EtchDisabledText);
+    const QColor light = etched ? palette.light().color() : QColor();
     const QPen pen = painter->pen();
     if (textRole != QPalette::NoRole)
         painter->setPen(QPen(palette.brush(textRole), pen.widthF()));
@@ -249,8 +249,8 @@ bool TCachedStyle::DrawCaption(QPainter &painter, const QRect &rect, int flags, 
             return false;
     }
     const QFont font = painter.font();
-    const qreal height = captions_.LineHeight(text, font);
-    const TShapedTexts::TShaped &shaped = captions_.Shaped(text, font, true);
+    const TShapedTexts::TShaped &shaped = captions_.Line(text, font);
+    const qreal height = shaped.Height;
     if (shaped.Width > rect.width() || height > rect.height())
         return false; // clipped by the style
     qreal x = rect.x();

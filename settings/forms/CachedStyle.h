@@ -26,13 +26,13 @@ public:
                      const QWidget *widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget = nullptr) const override;
-    // A dialog's button box asks for its buttons' icons even where the style shows none, and the
-    // look-up in the desktop's icon theme costs more than the rest of a small dialog: those are
-    // looked up when first drawn or measured.
     // A one-line caption (a button's, a label's, a header's, a tab's) is drawn from a layout kept
     // for its font, placed where the style's own drawing puts it; others as the style draws them.
     void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette, bool enabled,
                       const QString &text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
+    // A dialog's button box asks for its buttons' icons even where the style shows none, and the
+    // look-up in the desktop's icon theme costs more than the rest of a small dialog: those are
+    // looked up when first drawn or measured.
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
 

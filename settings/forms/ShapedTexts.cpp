@@ -50,9 +50,9 @@ TShapedTexts::TShaped &TShapedTexts::Shaped(const QString &text, const QFont &fo
     return *found;
 }
 
-qreal TShapedTexts::LineHeight(const QString &text, const QFont &font)
+TShapedTexts::TShaped &TShapedTexts::Line(const QString &text, const QFont &font)
 {
-    TShaped &shaped = Shaped(text, font, false);
+    TShaped &shaped = Shaped(text, font, true);
     if (shaped.Height < 0) {
         // A character the font lacks comes from another font, which may be taller.
         QTextLayout layout(text, font);
@@ -61,7 +61,7 @@ qreal TShapedTexts::LineHeight(const QString &text, const QFont &font)
         layout.endLayout();
         shaped.Height = line.isValid() ? line.height() : 0;
     }
-    return shaped.Height;
+    return shaped;
 }
 
 QString TShapedTexts::Elided(const QString &text, const QFont &font, Qt::TextElideMode mode, int width)

@@ -30,8 +30,9 @@ public:
     // The text measured in that font; laid out too with prepare. The reference holds until the
     // next call.
     TShaped &Shaped(const QString &text, const QFont &font, bool prepare);
-    // The height of the text's line as laid out in that font: its fonts' ascent and descent.
-    qreal LineHeight(const QString &text, const QFont &font);
+    // The text measured and laid out in that font, with its line's height (its fonts' ascent and
+    // descent). The reference holds until the next call.
+    TShaped &Line(const QString &text, const QFont &font);
     // The text cut to the width with an ellipsis.
     QString Elided(const QString &text, const QFont &font, Qt::TextElideMode mode, int width);
 
