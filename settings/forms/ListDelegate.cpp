@@ -12,6 +12,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace vx {
@@ -25,6 +26,57 @@ const QStyle *StyleOf(const QStyleOptionViewItem &option)
 {
     return option.widget ? option.widget->style() : QApplication::style();
 }
+
+// The painter's pen and font as a cell found them, given back once it is drawn; or, for a cell
+// drawn inside a clip, the painter's whole state.
+class TPainterState {
+public:
+    TPainterState(QPainter &painter, const QRect *clip) : painter_(painter), saved_(clip)
+    {
+        if (saved_) {
+            painter_.save();
+            painter_.setClipRect(*clip);
+        } else {
+            pen_ = painter_.pen();
+            font_ = painter_.font();
+        }
+    }
+    ~TPainterState()
+    {
+        if (saved_)
+            painter_.restore();
+        if (penSet_)
+            painter_.setPen(pen_);
+        if (fontSet_)
+            painter_.setFont(font_);
+    }
+    TPainterState(const TPainterState &) = delete;
+    TPainterState &operator=(const TPainterState &) = delete;
+
+    void Pen(const QColor &color)
+    {
+        // Text is drawn with the pen's colour alone.
+        const QPen &pen = painter_.pen();
+        if (pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern && pen.color() == color)
+            return;
+        painter_.setPen(color);
+        penSet_ = !saved_;
+    }
+    void Font(const QFont &font)
+    {
+        if (painter_.font() == font)
+            return;
+        painter_.setFont(font);
+        fontSet_ = !saved_;
+    }
+
+private:
+    QPainter &painter_;
+    const bool saved_;
+    QPen pen_;
+    QFont font_;
+    bool penSet_ = false, fontSet_ = false;
+};
 
 } // namespace
 
@@ -108,66 +160,86 @@ void TListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     }
     const QWidget *widget = opt.widget;
     const QStyle *style = StyleOf(opt);
-    painter->save();
-    painter->setClipRect(opt.rect);
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    // The style's drawing is clipped to the cell. Most cells have nothing that reaches past it:
+    // those are drawn without the clip and without keeping the painter's whole state, which cost
+    // more than drawing such a cell.
+    bool inside = true;
 
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     QRect display = opt.rect;
+    QRect iconRect;
     if (opt.features & QStyleOptionViewItem::HasDecoration) {
         const QRect decoration(display.left(), display.top(), opt.decorationSize.width() + 2 * margin, display.height());
-        const QRect iconRect = QStyle::alignedRect(opt.direction, opt.decorationAlignment, opt.decorationSize, decoration);
+        iconRect = QStyle::alignedRect(opt.direction, opt.decorationAlignment, opt.decorationSize, decoration);
+        inside = inside && opt.rect.contains(iconRect);
+        display.setLeft(decoration.right() + 1);
+    }
+
+    TShapedTexts::TShaped *shown = nullptr;
+    QPointF at;
+    if (!opt.text.isEmpty()) {
+        const QRect textRect = display.adjusted(margin, 0, -margin, 0);
+        const int lineHeight = QFontMetrics(opt.font).height();
+        shown = &shaped_.Shaped(opt.text, opt.font, false);
+        if (shown->Extent <= textRect.width()) {
+            // Where the style's line puts it: a whole line's width aligned in the cell, the text
+            // aligned in the line to the fraction of a pixel.
+            const QRect line = QStyle::alignedRect(opt.direction, opt.displayAlignment,
+                                                   QSize(textRect.width(), lineHeight), textRect);
+            const Qt::Alignment horizontal = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+            qreal x = line.left();
+            if (horizontal & Qt::AlignRight)
+                x += textRect.width() - shown->Width;
+            else if (horizontal & Qt::AlignHCenter)
+                x += (textRect.width() - shown->Width) / 2;
+            at = QPointF(x, line.top());
+            TShapedTexts::Prepare(*shown, opt.text, opt.font);
+        } else {
+            // Cut short as the style does, at the start of the line; the cut is kept for the width.
+            const QRect line = QStyle::alignedRect(opt.direction, opt.displayAlignment & ~Qt::AlignHorizontal_Mask,
+                                                   QSize(textRect.width(), lineHeight), textRect);
+            at = line.topLeft();
+            const QString elided = shaped_.Elided(opt.text, opt.font, opt.textElideMode, textRect.width());
+            shown = &shaped_.Shaped(elided, opt.font, true);
+        }
+        // A glyph's picture may take a pixel more on each side than its outline.
+        inside = inside && QRectF(opt.rect).contains(shown->Ink.translated(at).adjusted(-1, -1, 1, 1));
+    }
+
+    std::optional<QStyleOptionFocusRect> focus;
+    if (opt.state & QStyle::State_HasFocus) {
+        focus.emplace();
+        focus->QStyleOption::operator=(opt);
+        focus->rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+        inside = inside && opt.rect.contains(focus->rect);
+    }
+
+    TPainterState state(*painter, inside ? nullptr : &opt.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    if (!iconRect.isNull()) {
         const QIcon::Mode mode = !(opt.state & QStyle::State_Enabled) ? QIcon::Disabled
                                  : opt.state & QStyle::State_Selected ? QIcon::Selected
                                                                       : QIcon::Normal;
         opt.icon.paint(painter, iconRect, opt.decorationAlignment, mode,
                        opt.state & QStyle::State_Open ? QIcon::On : QIcon::Off);
-        display.setLeft(decoration.right() + 1);
     }
-
-    if (!opt.text.isEmpty()) {
+    if (shown) {
         QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
         if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
             group = QPalette::Inactive;
-        painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                     : QPalette::Text));
-        painter->setFont(opt.font);
-        const QRect textRect = display.adjusted(margin, 0, -margin, 0);
-        const QFontMetrics metrics(opt.font);
-        // Copied: a look-up of another text may empty the cache.
-        const TShapedTexts::TShaped measured = shaped_.Shaped(opt.text, opt.font, false);
-        if (measured.Extent <= textRect.width()) {
-            // Where the style's line puts it: a whole line's width aligned in the cell, the text
-            // aligned in the line to the fraction of a pixel.
-            const QRect line = QStyle::alignedRect(opt.direction, opt.displayAlignment,
-                                                   QSize(textRect.width(), metrics.height()), textRect);
-            const Qt::Alignment horizontal = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
-            qreal x = line.left();
-            if (horizontal & Qt::AlignRight)
-                x += textRect.width() - measured.Width;
-            else if (horizontal & Qt::AlignHCenter)
-                x += (textRect.width() - measured.Width) / 2;
-            painter->drawStaticText(QPointF(x, line.top()), shaped_.Shaped(opt.text, opt.font, true).Text);
-        } else {
-            // Cut short as the style does, at the start of the line; the cut is kept for the width.
-            const QRect at = QStyle::alignedRect(opt.direction, opt.displayAlignment & ~Qt::AlignHorizontal_Mask,
-                                                 QSize(textRect.width(), metrics.height()), textRect);
-            const QString elided = shaped_.Elided(opt.text, opt.font, opt.textElideMode, textRect.width());
-            painter->drawStaticText(QPointF(at.left(), at.top()), shaped_.Shaped(elided, opt.font, true).Text);
-        }
+        state.Pen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                               : QPalette::Text));
+        state.Font(opt.font);
+        painter->drawStaticText(at, shown->Text);
     }
-    if (opt.state & QStyle::State_HasFocus) {
+    if (focus) {
         // The style's focus frame, as its own drawing of the cell ends.
-        QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(opt);
-        focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
-        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus->state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
         const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-        focus.backgroundColor =
+        focus->backgroundColor =
             opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
-        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &*focus, painter, widget);
     }
-    painter->restore();
 }
 
 QSize TListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QTextLayout>
 #include <QTransform>
 
@@ -40,14 +41,32 @@ TShapedTexts::TShaped &TShapedTexts::Shaped(const QString &text, const QFont &fo
         shaped.Extent = int(std::ceil(shaped.Width));
         found = texts.insert(text, shaped);
     }
-    if (prepare && !found->Prepared) {
-        found->Text.setText(text);
-        found->Text.setTextFormat(Qt::PlainText);
-        found->Text.setPerformanceHint(QStaticText::AggressiveCaching);
-        found->Text.prepare(QTransform(), font);
-        found->Prepared = true;
-    }
+    if (prepare)
+        Prepare(*found, text, font);
     return *found;
+}
+
+void TShapedTexts::Prepare(TShaped &shaped, const QString &text, const QFont &font)
+{
+    if (shaped.Prepared)
+        return;
+    shaped.Text.setText(text);
+    shaped.Text.setTextFormat(Qt::PlainText);
+    shaped.Text.setPerformanceHint(QStaticText::AggressiveCaching);
+    shaped.Text.prepare(QTransform(), font);
+    // Laid out as the static text lays itself out: one line from the top left, leading included.
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLeadingIncluded(true);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+    shaped.Ink = QRectF();
+    for (const QGlyphRun &run : layout.glyphRuns())
+        shaped.Ink |= run.boundingRect();
+    shaped.Prepared = true;
 }
 
 TShapedTexts::TShaped &TShapedTexts::Line(const QString &text, const QFont &font)

@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QRectF>
 #include <QStaticText>
 #include <QString>
 
@@ -22,6 +23,7 @@ public:
         qreal Width = 0; // as laid out
         int Extent = 0;  // whole pixels
         qreal Height = -1; // of its line, when asked for
+        QRectF Ink; // what its glyphs cover, from the top left it is drawn at; once laid out
     };
 
     // fonts: how many fonts are kept at once.
@@ -30,6 +32,8 @@ public:
     // The text measured in that font; laid out too with prepare. The reference holds until the
     // next call.
     TShaped &Shaped(const QString &text, const QFont &font, bool prepare);
+    // Lays out a text measured by Shaped, in the same font.
+    static void Prepare(TShaped &shaped, const QString &text, const QFont &font);
     // The text measured and laid out in that font, with its line's height (its fonts' ascent and
     // descent). The reference holds until the next call.
     TShaped &Line(const QString &text, const QFont &font);

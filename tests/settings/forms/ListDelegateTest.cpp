@@ -39,6 +39,8 @@ std::unique_ptr<QTreeWidget> MakeList(bool ours, bool allColumnsShowFocus = true
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setAllColumnsShowFocus(allColumnsShowFocus);
+    // Taller than a row of text: the rows with a picture draw it past their cells.
+    list->setIconSize(QSize(24, 24));
     if (ours)
         TListDelegate::Install(list.get());
     list->resize(420, 300);
@@ -67,6 +69,14 @@ std::unique_ptr<QTreeWidget> MakeList(bool ours, bool allColumnsShowFocus = true
     selected->setIcon(0, Square(Qt::blue));
     selected->setSelected(true);
     add({QString(), QString(), u"only last"_s});
+    // Drawn past its cell without the cell's clip: rows keep the first row's height.
+    QTreeWidgetItem *tall = add({u"tall italic ƒ"_s, u"Ǻ"_s, u"big icon"_s});
+    QFont large = list->font();
+    large.setPointSizeF(large.pointSizeF() * 2);
+    large.setItalic(true);
+    tall->setFont(0, large);
+    tall->setFont(1, large);
+    tall->setIcon(2, Square(Qt::darkRed));
     list->show();
     QApplication::processEvents();
     return list;
@@ -116,7 +126,7 @@ TEST(ListDelegateTest, DrawsAndMeasuresEachKindOfCellAsTheStyleDoes)
             EXPECT_EQ(differing, 0) << "round " << round;
         }
 
-        for (int row = 0; row < theirs->topLevelItemCount(); ++row)
+        for (int row = 0; row < theirs->topLevelItemCount() - 1; ++row) // sizes of one height
             for (int column = 0; column < 3; ++column) {
                 const QModelIndex a = theirs->model()->index(row, column), b = ours->model()->index(row, column);
                 QStyleOptionViewItem option;
