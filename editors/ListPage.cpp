@@ -3,6 +3,7 @@
 #include "settings/Preferences.h"
 #include "settings/forms/ListDelegate.h"
 #include "settings/forms/TextTableModel.h"
+#include "settings/forms/ToolBarButtons.h"
 #include "settings/forms/UIFunctions.h"
 
 #include <QAction>
@@ -45,6 +46,7 @@ TListPage::TListPage(TPPreferences &preferences, int oneQuestion, bool movable, 
     TListDelegate::Install(List);
     List->setContextMenuPolicy(Qt::CustomContextMenu);
     ToolBar = new QToolBar(this);
+    TToolBarButtons::Install(ToolBar);
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     const auto action = [this](const QString &name, QKeySequence key) {
         auto *a = new QAction(this);

@@ -26,6 +26,7 @@
 #include "settings/Session.h"
 #include "settings/URI.h"
 #include "settings/forms/ImageList.h"
+#include "settings/forms/ToolBarButtons.h"
 #include "settings/forms/UIFunctions.h"
 
 #include <QApplication>
@@ -336,6 +337,7 @@ void TWClient::CreateControls()
     // Address bar.
     pAddressBar_ = Panel(u"PAddressBar"_s, central);
     tbAddressBar_ = new QToolBar(u"TBAddressBar"_s, pAddressBar_);
+    TToolBarButtons::Install(tbAddressBar_);
     tbAddressBar_->setObjectName(u"TBAddressBar"_s);
     TAddressSight addressSight;
     addressSight.Session = [this] { return Session(); };
@@ -355,6 +357,7 @@ void TWClient::CreateControls()
     bars->setContentsMargins(0, 0, 0, 0);
     bars->setSpacing(0);
     tbDefinitions_ = new QToolBar(u"TBDefinitions"_s, pToolBar_);
+    TToolBarButtons::Install(tbDefinitions_);
     tbDefinitions_->setObjectName(u"TBDefinitions"_s);
     editor_->CreateToolBar(pToolBar_);
     // Only one shows at a time; it takes the whole row, so the filter box can grow.
@@ -430,6 +433,7 @@ void TWClient::CreateControls()
     pContent_->setMinimumSize(ContentMinWidth, ContentMinHeight);
     QVBoxLayout *content = Column(pContent_);
     tbContent_ = new QToolBar(u"TBContent"_s, pContent_);
+    TToolBarButtons::Install(tbContent_);
     tbContent_->setObjectName(u"TBContent"_s);
     tbContent_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     const auto viewButton = [this](const char *name, quint8 view) {

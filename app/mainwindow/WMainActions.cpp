@@ -21,6 +21,7 @@
 #include "settings/Sessions.h"
 #include "settings/forms/ImageList.h"
 #include "settings/forms/StdCtrls_Ext.h"
+#include "settings/forms/ToolBarButtons.h"
 #include "settings/forms/UIFunctions.h"
 
 #include <QAbstractEventDispatcher>
@@ -135,6 +136,7 @@ void TWMain::CreateMenus()
 void TWMain::CreateBars()
 {
     toolBar_ = addToolBar(u"ToolBar"_s);
+    TToolBarButtons::Install(toolBar_);
     toolBar_->setObjectName(u"ToolBar"_s);
     toolBar_->setMovable(false);
     const struct {
@@ -159,6 +161,7 @@ void TWMain::CreateBars()
     }
 
     windowBar_ = new QToolBar(u"WindowBar"_s, this);
+    TToolBarButtons::Install(windowBar_);
     windowBar_->setObjectName(u"WindowBar"_s);
     windowBar_->setMovable(false);
     windowBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -22,6 +22,7 @@
 #include "model/TableDesktop.h"
 #include "settings/Preferences.h"
 #include "settings/Session.h"
+#include "settings/forms/ToolBarButtons.h"
 #include "settings/forms/UIFunctions.h"
 
 #include <QCheckBox>
@@ -66,6 +67,7 @@ TDataBrowserPane::TDataBrowserPane(QWidget *window, TCConnection *connection, TA
 {
     setObjectName(u"DataBrowser"_s);
     tbBrowser_ = new QToolBar(u"TBBrowser"_s, window_);
+    TToolBarButtons::Install(tbBrowser_);
     tbBrowser_->setObjectName(u"TBBrowser"_s);
     actions_.Client(u"aPPrevious"_s)->OnExecute = [this] { aPPreviousExecute(); };
     actions_.Client(u"aPNext"_s)->OnExecute = [this] { aPNextExecute(); };

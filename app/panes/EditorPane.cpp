@@ -19,6 +19,7 @@
 #include "settings/Preferences.h"
 #include "settings/Session.h"
 #include "settings/Window.h"
+#include "settings/forms/ToolBarButtons.h"
 #include "settings/forms/UIFunctions.h"
 
 #include <Qsci/qsciprinter.h>
@@ -138,6 +139,7 @@ void TEditorPane::SetResultDataSet(TMySQLDataSet *dataSet)
 void TEditorPane::CreateToolBar(QWidget *parent)
 {
     tbPlainSQL_ = new QToolBar(u"TBPlainSQL"_s, parent);
+    TToolBarButtons::Install(tbPlainSQL_);
     tbPlainSQL_->setObjectName(u"TBPlainSQL"_s);
 }
 
