@@ -207,8 +207,9 @@ TEST_F(SQLHistoryTest, LongStatementsAreShortenedAndScriptsAndPasswordsAreNotKep
         Run(client, u"SELECT 'a%1b';"_s.arg(QChar(unstorable)));
     // An account of this test's own, gone again at its end.
     const QString account = u"'vx_history_%1'@'localhost'"_s.arg(QCoreApplication::applicationPid());
-    Run(client, u"CREATE OR REPLACE USER %1 IDENTIFIED BY 'Secret-5417';"_s.arg(account));
-    Run(client, u"SET PASSWORD FOR %1 = PASSWORD('Other-5417');"_s.arg(account));
+    // Letters: the entries' times and durations are numbers that may hold any digits.
+    Run(client, u"CREATE OR REPLACE USER %1 IDENTIFIED BY 'Secret-pwqz';"_s.arg(account));
+    Run(client, u"SET PASSWORD FOR %1 = PASSWORD('Other-pwqz');"_s.arg(account));
     client->Connection()->ExecuteSQL(u"DROP USER %1;"_s.arg(account));
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
 
@@ -217,7 +218,7 @@ TEST_F(SQLHistoryTest, LongStatementsAreShortenedAndScriptsAndPasswordsAreNotKep
     QFile file(session->GetHistoryFilename());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray saved = file.readAll();
-    EXPECT_FALSE(saved.contains("5417"));
+    EXPECT_FALSE(saved.contains("pwqz"));
     EXPECT_FALSE(saved.contains("DO 1"));
     EXPECT_EQ(ReadHistory(session->GetHistoryFilename()).childNodes().size(), 2);
     EXPECT_EQ(session->GetHistoryNode().childNodes().size(), 2);
