@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QFocusEvent>
+#include <QInputMethod>
 #include <QMimeData>
 #include <QMouseEvent>
 
@@ -14,6 +16,23 @@ void TNavigatorTree::keyPressEvent(QKeyEvent *event)
     if (KeyDown)
         KeyDown(event);
     QTreeView::keyPressEvent(event);
+}
+
+void TNavigatorTree::focusOutEvent(QFocusEvent *)
+{
+    // As the widget's own handling does, without its repaint of everything.
+    if (qApp->autoSipEnabled() && testAttribute(Qt::WA_InputMethodEnabled))
+        QGuiApplication::inputMethod()->hide();
+    update(QRegion(rect()) - QRegion(viewport()->geometry()));
+    QRegion changed;
+    if (const QModelIndex current = currentIndex(); current.isValid()) {
+        const QRect cell = visualRect(current);
+        changed += QRect(0, cell.top(), viewport()->width(), cell.height());
+    }
+    if (selectionModel() && !palette().isEqual(QPalette::Active, QPalette::Inactive))
+        for (const QRect &rows : visualRegionForSelection(selectionModel()->selection()))
+            changed += QRect(0, rows.top(), viewport()->width(), rows.height());
+    viewport()->update(changed);
 }
 
 void TNavigatorTree::mousePressEvent(QMouseEvent *event)

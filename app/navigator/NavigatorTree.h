@@ -32,6 +32,11 @@ protected:
     // A drag takes the pressed node, selectable or not (columns, keys and routines are not):
     // the view's own drag would take the selected node instead.
     void mouseMoveEvent(QMouseEvent *event) override;
+    // Qt repaints the whole tree when it loses the focus, every node's text again. What changes
+    // is the current node's focus frame, the selected nodes where the palette's inactive colours
+    // differ (a view without the focus draws in them), and the frame a style may draw for a
+    // focused view: only those are repainted.
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QPersistentModelIndex dragNode_;
