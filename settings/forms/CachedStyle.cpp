@@ -190,6 +190,8 @@ void TCachedStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *o
             cell && !(cell->state & State_Selected) && !(cell->features & QStyleOptionViewItem::Alternate)
             && (element == PE_PanelItemViewRow || cell->backgroundBrush.style() == Qt::NoBrush))
             return;
+    if (element == PE_FrameFocusRect && option && painter && DrawFocusFrame(*option, *painter, widget))
+        return;
     const bool frame = element == PE_Frame || element == PE_FrameGroupBox || element == PE_FrameTabWidget;
     if (!frame || !option || !painter || !DrawFrame(element, *option, *painter, widget))
         QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -362,6 +364,21 @@ bool TCachedStyle::DrawTab(const QStyleOption &option, QPainter &painter, const 
         QStyleOptionTab copy = *tab;
         copy.rect.moveTo(TabBleed, TabBleed);
         baseStyle()->drawControl(CE_TabBarTabShape, &copy, &on, widget);
+    });
+    return true;
+}
+
+bool TCachedStyle::DrawFocusFrame(const QStyleOption &option, QPainter &painter, const QWidget *widget) const
+{
+    // Only the plain style's, which it draws inside the frame's place.
+    const auto *focus = qstyleoption_cast<const QStyleOptionFocusRect *>(&option);
+    if (!plain_ || !focus || !Small(option.rect) || !Plain(painter))
+        return false;
+    const QString key = Key("focus", PE_FrameFocusRect, option, painter, this,
+                            {qint64(focus->backgroundColor.rgba64())});
+    DrawPicture(painter, key, option.rect, [&](QPainter &on) {
+        const QStyleOptionFocusRect copy = AtOrigin<QStyleOptionFocusRect>(option);
+        baseStyle()->drawPrimitive(PE_FrameFocusRect, &copy, &on, widget);
     });
     return true;
 }

@@ -40,6 +40,9 @@ private:
     bool DrawFrame(PrimitiveElement element, const QStyleOption &option, QPainter &painter, const QWidget *widget) const;
     bool DrawScrollBar(const QStyleOptionComplex &option, QPainter &painter, const QWidget *widget) const;
     bool DrawTab(const QStyleOption &option, QPainter &painter, const QWidget *widget) const;
+    // The plain style's focus frame, shaded and rounded, drawn anew at every repaint of a list's
+    // current row otherwise.
+    bool DrawFocusFrame(const QStyleOption &option, QPainter &painter, const QWidget *widget) const;
     // etch: the colour of a copy drawn below, when there is one.
     bool DrawCaption(QPainter &painter, const QRect &rect, int flags, const QString &text, const QColor *etch) const;
 

@@ -101,6 +101,12 @@ TEST(CachedStyleTest, AWindowLooksAsTheStyleDrawsItInEveryStateAndSize)
          }},
         {"resized", [](Window &w) { w.top.resize(610, 380); }},
         {"focused list", [](Window &w) { w.list->setFocus(); }},
+        {"focused list in the active window, a row current", [](Window &w) {
+             QApplication::setActiveWindow(&w.top);
+             w.list->setFocus();
+             w.list->setCurrentIndex(w.rows.index(2, 1));
+         }},
+        {"the whole row framed", [](Window &w) { w.list->setAllColumnsShowFocus(true); }},
         {"disabled", [](Window &w) { w.top.setEnabled(false); }},
         {"other page", [](Window &w) { w.tabs->setCurrentIndex(1); }},
     };
