@@ -12,7 +12,9 @@
 #include "app/client/PendingUpdate.h"
 #include "settings/forms/Forms_Ext.h"
 
+#include <QHash>
 #include <QList>
+#include <QPointer>
 
 #include <memory>
 #include <typeindex>
@@ -256,6 +258,10 @@ private:
     QToolButton *tbListViewStyle_ = nullptr;
     QList<QToolButton *> refreshButtons_;
     QList<TMenuItem *> definitionButtons_;
+    // The main menu's entry of one of the View menu's list and refresh actions ("aVList": the
+    // entry "miVList"), found once: the menu bar is searched otherwise at every activation.
+    TMenuItem *ViewMenuItem(const QString &action);
+    QHash<QString, QPointer<QAction>> viewMenuItems_;
     TClientStatusBar *statusBar_ = nullptr;
     std::unique_ptr<TClientWindowEntry> windowEntry_;
     QMetaObject::Connection focusConnection_;

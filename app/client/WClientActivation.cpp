@@ -122,7 +122,7 @@ void TWClient::BindMainActions()
     // The View menu's list and refresh entries show this window's own actions.
     for (const char *name : {"aVList", "aVReport", "aVRefresh", "aVRefreshAll"}) {
         const QString action = QString::fromLatin1(name);
-        if (auto *item = dynamic_cast<TMenuItem *>(FindMenuItem(main->Frame()->menuBar(), u"mi"_s + action.mid(1))))
+        if (TMenuItem *item = ViewMenuItem(action))
             item->SetAction(actions_->ClientAction(action));
     }
 
@@ -133,6 +133,15 @@ void TWClient::BindMainActions()
     main->Action(u"aVObjectBrowser"_s)->setChecked(currentView_ == vwObjectBrowser);
     main->Action(u"aVDataBrowser"_s)->setChecked(currentView_ == vwDataBrowser);
     main->Action(u"aVSQLEditor"_s)->setChecked(currentView_ == vwSQLEditor);
+}
+
+TMenuItem *TWClient::ViewMenuItem(const QString &action)
+{
+    QPointer<QAction> &item = viewMenuItems_[action];
+    if (!item)
+        if (TProgramServices *main = ProgramServices())
+            item = FindMenuItem(main->Frame()->menuBar(), u"mi"_s + action.mid(1));
+    return dynamic_cast<TMenuItem *>(item.data());
 }
 
 void TWClient::FormDeactivate(bool withSender)
@@ -167,7 +176,7 @@ void TWClient::FormDeactivate(bool withSender)
         view->removeAction(view->defaultAction());
     for (const char *name : {"aVList", "aVReport", "aVRefresh", "aVRefreshAll"}) {
         const QString action = QString::fromLatin1(name);
-        if (auto *item = dynamic_cast<TMenuItem *>(FindMenuItem(main->Frame()->menuBar(), u"mi"_s + action.mid(1))))
+        if (TMenuItem *item = ViewMenuItem(action))
             item->SetAction(main->Action(action));
     }
     objectActions_->Enabler().UnbindObjectActions();
