@@ -394,6 +394,10 @@ bool UpdateMenuItemVisibility(QAction *item)
         }
         item->setVisible(visible);
         item->setEnabled(visible);
+    } else if (!CanAct(item) && dynamic_cast<const TMenuItem *>(item)) {
+        // An entry whose action cannot act stays hidden whatever its own state: not shown for
+        // a moment only to read it (each change tells every menu showing the entry).
+        item->setVisible(false);
     } else {
         // Qt reports a hidden action as disabled: show it first to read its own state.
         item->setVisible(true);
