@@ -198,7 +198,10 @@ void TAddressHistory::AddressChanged(bool own, bool reported)
     ClearHistoryMenu(mNext_);
     actions_.Client(u"aVPrev"_s)->setEnabled(index_ > 0);
     actions_.Client(u"aVNext"_s)->setEnabled(index_ < entries_.size() - 1);
-    fAddress_->setEditText(sight_.Address());
+    // The same text again would be laid out anew for nothing (a window's activation reports
+    // its place again).
+    if (const QString address = sight_.Address(); fAddress_->currentText() != address)
+        fAddress_->setEditText(address);
 }
 
 void TAddressHistory::HistoryStep(int steps)
