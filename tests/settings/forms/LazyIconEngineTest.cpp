@@ -1,4 +1,5 @@
 #include "settings/forms/LazyIconEngine.h"
+#include "tests/support/SquareIcon.h"
 
 #include <QImage>
 #include <QPainter>
@@ -10,19 +11,12 @@ namespace {
 
 using namespace vx;
 
-QIcon Square(QColor colour)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(colour);
-    return QIcon(pixmap);
-}
-
 TEST(LazyIconEngineTest, TheIconIsMadeOnceWhenFirstUsedAndSharedByItsCopies)
 {
     int made = 0;
     QIcon icon = TLazyIconEngine::Icon([&made] {
         ++made;
-        return Square(Qt::red);
+        return test::SquareIcon(Qt::red);
     });
     const QIcon copy = icon;
     EXPECT_FALSE(icon.isNull());

@@ -1,4 +1,5 @@
 #include "settings/forms/ListDelegate.h"
+#include "tests/support/SquareIcon.h"
 
 #include <QApplication>
 #include <QFont>
@@ -22,13 +23,6 @@ namespace {
 using namespace vx;
 using namespace Qt::StringLiterals;
 
-QIcon Square(QColor colour)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(colour);
-    return QIcon(pixmap);
-}
-
 // The same rows in two lists: one drawn by the style's delegate, one by ours.
 std::unique_ptr<QTreeWidget> MakeList(bool ours, bool allColumnsShowFocus = true)
 {
@@ -50,7 +44,7 @@ std::unique_ptr<QTreeWidget> MakeList(bool ours, bool allColumnsShowFocus = true
     const auto add = [&](const QStringList &texts) { return new QTreeWidgetItem(list.get(), texts); };
     add({u"plain"_s, u"int(11)"_s, u"column 1"_s});
     QTreeWidgetItem *icon = add({u"with icon"_s, u"12345"_s, u"ä ö ü – €"_s});
-    icon->setIcon(0, Square(Qt::darkGreen));
+    icon->setIcon(0, test::SquareIcon(Qt::darkGreen));
     icon->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     QTreeWidgetItem *bold = add({u"bold"_s, u"centred"_s, QString()});
     QFont font = list->font();
@@ -66,7 +60,7 @@ std::unique_ptr<QTreeWidget> MakeList(bool ours, bool allColumnsShowFocus = true
     QTreeWidgetItem *check = add({u"checked"_s, u"yes"_s, QString()});
     check->setCheckState(0, Qt::Checked);
     QTreeWidgetItem *selected = add({u"selected"_s, u"row"_s, u"shown"_s});
-    selected->setIcon(0, Square(Qt::blue));
+    selected->setIcon(0, test::SquareIcon(Qt::blue));
     selected->setSelected(true);
     add({QString(), QString(), u"only last"_s});
     // Drawn past its cell without the cell's clip: rows keep the first row's height.
@@ -76,7 +70,7 @@ std::unique_ptr<QTreeWidget> MakeList(bool ours, bool allColumnsShowFocus = true
     large.setItalic(true);
     tall->setFont(0, large);
     tall->setFont(1, large);
-    tall->setIcon(2, Square(Qt::darkRed));
+    tall->setIcon(2, test::SquareIcon(Qt::darkRed));
     list->show();
     QApplication::processEvents();
     return list;

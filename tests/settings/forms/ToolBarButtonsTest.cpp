@@ -1,4 +1,5 @@
 #include "settings/forms/ToolBarButtons.h"
+#include "tests/support/SquareIcon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,13 +19,6 @@ namespace {
 using namespace vx;
 using namespace Qt::StringLiterals;
 
-QIcon Square(QColor colour)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(colour);
-    return QIcon(pixmap);
-}
-
 // Counts the layout requests a widget gets.
 class LayoutRequests : public QObject {
 public:
@@ -42,7 +36,7 @@ protected:
 TEST(ToolBarButtonsTest, ButtonsShowWhatThePlainBarShowsAndOnlyAStateChangeSkipsTheLayout)
 {
     // The same actions on a plain bar and on ours.
-    QAction plain(Square(Qt::red), u"&Plain"_s), check(u"Check"_s), late(u"Added later"_s);
+    QAction plain(test::SquareIcon(Qt::red), u"&Plain"_s), check(u"Check"_s), late(u"Added later"_s);
     check.setCheckable(true);
     QMenu menu;
     menu.addAction(u"Entry"_s);
@@ -92,7 +86,7 @@ TEST(ToolBarButtonsTest, ButtonsShowWhatThePlainBarShowsAndOnlyAStateChangeSkips
     const std::vector<std::pair<const char *, std::function<void()>>> steps = {
         {"a longer caption", [&] { plain.setText(u"A much longer caption"_s); }},
         {"disabled with the same caption", [&] { plain.setEnabled(false); }},
-        {"another picture", [&] { plain.setIcon(Square(Qt::blue)); }},
+        {"another picture", [&] { plain.setIcon(test::SquareIcon(Qt::blue)); }},
         {"a hint", [&] { check.setToolTip(u"Checks"_s); check.setStatusTip(u"Checks it"_s); }},
         {"not checkable", [&] { check.setCheckable(false); }},
         {"checkable again, checked", [&] { check.setCheckable(true); check.setChecked(true); }},
