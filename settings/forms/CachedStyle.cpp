@@ -251,7 +251,7 @@ bool TCachedStyle::DrawCaption(QPainter &painter, const QRect &rect, int flags, 
             return false;
     }
     const QFont font = painter.font();
-    const TShapedTexts::TShaped &shaped = captions_.Line(text, font);
+    const TShapedTexts::TShaped &shaped = captions_.Shaped(text, font, true);
     const qreal height = shaped.Height;
     if (shaped.Width > rect.width() || height > rect.height())
         return false; // clipped by the style

@@ -12,8 +12,8 @@
 #include <QTreeView>
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <optional>
 
 namespace vx {
 

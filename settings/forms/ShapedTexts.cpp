@@ -63,24 +63,13 @@ void TShapedTexts::Prepare(TShaped &shaped, const QString &text, const QFont &fo
         line.setPosition(QPointF(0, 0));
     }
     layout.endLayout();
+    // Its line's height as a line of that text is laid out without leading: a character the font
+    // lacks comes from another font, which may be taller.
+    shaped.Height = line.isValid() ? std::ceil(line.ascent() + line.descent()) : 0;
     shaped.Ink = QRectF();
     for (const QGlyphRun &run : layout.glyphRuns())
         shaped.Ink |= run.boundingRect();
     shaped.Prepared = true;
-}
-
-TShapedTexts::TShaped &TShapedTexts::Line(const QString &text, const QFont &font)
-{
-    TShaped &shaped = Shaped(text, font, true);
-    if (shaped.Height < 0) {
-        // A character the font lacks comes from another font, which may be taller.
-        QTextLayout layout(text, font);
-        layout.beginLayout();
-        const QTextLine line = layout.createLine();
-        layout.endLayout();
-        shaped.Height = line.isValid() ? line.height() : 0;
-    }
-    return shaped;
 }
 
 QString TShapedTexts::Elided(const QString &text, const QFont &font, Qt::TextElideMode mode, int width)

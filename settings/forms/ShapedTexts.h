@@ -22,21 +22,18 @@ public:
         bool Prepared = false;
         qreal Width = 0; // as laid out
         int Extent = 0;  // whole pixels
-        qreal Height = -1; // of its line, when asked for
+        qreal Height = 0; // of its line (its fonts' ascent and descent); once laid out
         QRectF Ink; // what its glyphs cover, from the top left it is drawn at; once laid out
     };
 
     // fonts: how many fonts are kept at once.
     explicit TShapedTexts(std::size_t fonts) : maxFonts_(fonts) {}
 
-    // The text measured in that font; laid out too with prepare. The reference holds until the
-    // next call.
+    // The text measured in that font; laid out too with prepare (with its line's height and what
+    // its glyphs cover). The reference holds until the next call.
     TShaped &Shaped(const QString &text, const QFont &font, bool prepare);
     // Lays out a text measured by Shaped, in the same font.
     static void Prepare(TShaped &shaped, const QString &text, const QFont &font);
-    // The text measured and laid out in that font, with its line's height (its fonts' ascent and
-    // descent). The reference holds until the next call.
-    TShaped &Line(const QString &text, const QFont &font);
     // The text cut to the width with an ellipsis.
     QString Elided(const QString &text, const QFont &font, Qt::TextElideMode mode, int width);
 
