@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QTransform>
 
@@ -66,9 +67,16 @@ void TShapedTexts::Prepare(TShaped &shaped, const QString &text, const QFont &fo
     // Its line's height as a line of that text is laid out without leading: a character the font
     // lacks comes from another font, which may be taller.
     shaped.Height = line.isValid() ? std::ceil(line.ascent() + line.descent()) : 0;
+    // Each glyph's own box: a run's box is its line's, as tall as the row of a list laid out
+    // to the font's height, and would keep every such cell clipped.
     shaped.Ink = QRectF();
-    for (const QGlyphRun &run : layout.glyphRuns())
-        shaped.Ink |= run.boundingRect();
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            shaped.Ink |= font.boundingRect(glyphs[i]).translated(positions[i]);
+    }
     shaped.Prepared = true;
 }
 
