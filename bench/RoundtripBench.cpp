@@ -86,7 +86,7 @@ int main()
         }
     };
     MYSQL *mysql = connect(true);
-    MYSQL *untimed = connect(false);
+    MYSQL *bare = connect(false);
     vx::bench::Compare(
         "roundtrip", 5, [&] { Loop(*connection, QStringLiteral("SELECT 1")); }, [&] { loop(mysql); },
         [&] {
@@ -94,12 +94,12 @@ int main()
             for (int round = 0; round < 5; ++round) {
                 QElapsedTimer timer;
                 timer.start();
-                loop(untimed);
+                loop(bare);
                 seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
             }
             std::printf("roundtrip peer without timeouts %.6f s\n", vx::bench::Median(seconds));
         });
-    mysql_close(untimed);
+    mysql_close(bare);
     mysql_close(mysql);
     return 0;
 }
