@@ -4,6 +4,7 @@
 #include "model/BaseTable.h"
 
 #include "access/Errors.h"
+#include "model/AsciiCase.h"
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/SQLToken.h"
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace vx {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -191,6 +194,31 @@ private:
         return end - text_.Pos;
     }
 
+    // The word at the cursor (its length from WordLength) is keyword: skips it and the blanks
+    // behind it. A keyword of two words takes the second as SkipKeyword does: blanks between.
+    bool SkipWord(qsizetype length, QLatin1StringView keyword, const char16_t *second = nullptr)
+    {
+        if (length != keyword.size() || !AsciiEqualsIgnoringCase(QStringView(text_.Text()).mid(text_.Pos, length), keyword))
+            return false;
+        const qsizetype at = text_.Pos;
+        text_.Pos += length;
+        if (second) {
+            if (text_.Pos >= text_.Text().size() || text_.Text().at(text_.Pos).unicode() > u' ') {
+                text_.Pos = at;
+                return false;
+            }
+            while (text_.Pos < text_.Text().size() && text_.Text().at(text_.Pos).unicode() <= u' ')
+                ++text_.Pos;
+            if (!text_.SkipKeyword(second)) {
+                text_.Pos = at;
+                return false;
+            }
+            return true;
+        }
+        text_.Trim();
+        return true;
+    }
+
     void ReadColumn()
     {
         auto read = table_.GetBaseFields()->MakeRead<TCBaseTableField>();
@@ -201,7 +229,8 @@ private:
         column.Default.clear();
         // Texts are put together aside and then pooled: a pooled text that grows copies all of
         // its block before it.
-        joined_.resize(0);
+        if (!joined_.isEmpty())
+            joined_.resize(0);
         qsizetype extraFrom = -1, extraEnd = -1;
         auto flushExtra = [&] {
             if (extraFrom >= 0) {
@@ -219,21 +248,21 @@ private:
             // The clause's first letter and length pick the keyword worth a try.
             const char16_t letter = text_.Peek().unicode() & ~char16_t(0x20);
             const qsizetype length = WordLength();
-            if (letter == u'C' && length == 9 && text_.SkipKeyword(u"CHARACTER SET")) {
+            if (letter == u'C' && SkipWord(length, "CHARACTER"_L1, u"SET")) {
                 SetColumnCharset(column, Identifier());
-            } else if (letter == u'C' && length == 7 && text_.SkipKeyword(u"CHARSET")) {
+            } else if (letter == u'C' && SkipWord(length, "CHARSET"_L1)) {
                 SetColumnCharset(column, Identifier());
-            } else if (letter == u'C' && length == 7 && text_.SkipKeyword(u"COLLATE")) {
+            } else if (letter == u'C' && SkipWord(length, "COLLATE"_L1)) {
                 column.Collation = Identifier();
-            } else if (letter == u'C' && length == 7 && text_.SkipKeyword(u"COMMENT")) {
+            } else if (letter == u'C' && SkipWord(length, "COMMENT"_L1)) {
                 column.Comment = LiteralContent(ReadRawValueView(text_));
-            } else if (letter == u'N' && length == 3 && text_.SkipKeyword(u"NOT NULL")) {
+            } else if (letter == u'N' && SkipWord(length, "NOT"_L1, u"NULL")) {
                 column.NullAllowed = false;
-            } else if (letter == u'N' && length == 4 && text_.SkipKeyword(u"NULL")) {
+            } else if (letter == u'N' && SkipWord(length, "NULL"_L1)) {
                 column.NullAllowed = true;
-            } else if (letter == u'A' && length == 14 && text_.SkipKeyword(u"AUTO_INCREMENT")) {
+            } else if (letter == u'A' && SkipWord(length, "AUTO_INCREMENT"_L1)) {
                 column.AutoIncrement = true;
-            } else if (letter == u'D' && length == 7 && text_.SkipKeyword(u"DEFAULT")) {
+            } else if (letter == u'D' && SkipWord(length, "DEFAULT"_L1)) {
                 const QStringView value = ReadRawValueView(text_);
                 text_.Trim();
                 if (text_.SkipKeyword(u"ON UPDATE")) {

@@ -17,11 +17,34 @@ void TCFieldDelete::operator()(TCField *field) const
 
 TCFields::~TCFields() { fields_.clear(); }
 
+namespace {
+
+// Names differ mostly in an ASCII character: those are told apart here; the full comparison
+// only where a character beyond ASCII decides.
+bool SameName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size()) // folding keeps the length
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        x = x >= u'A' && x <= u'Z' ? char16_t(x + 32) : x;
+        y = y >= u'A' && y <= u'Z' ? char16_t(y + 32) : y;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 TCField *TCFields::FieldByName(const QString &name) const
 {
-    // Folding keeps the length: a name of another length is no match.
     for (auto it = fields_.rbegin(); it != fields_.rend(); ++it)
-        if ((*it)->Name.size() == name.size() && (*it)->Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName((*it)->Name, name))
             return it->get();
     return nullptr;
 }

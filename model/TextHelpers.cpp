@@ -286,18 +286,22 @@ void AppendStringLiteralValue(QStringView literal, QString &out)
     const QStringView body = literal.mid(1, literal.size() - 2);
     out.reserve(out.size() + body.size());
     // One pass: an escaped character is taken with its backslash, so "\\''" stays a backslash
-    // and a quote; a backquoted name knows no escapes.
+    // and a quote; a backquoted name knows no escapes. The plain runs between are taken whole.
+    qsizetype run = 0;
     for (qsizetype i = 0; i < body.size(); ++i) {
         const QChar c = body.at(i);
-        if (c == u'\\' && quote != u'`' && i + 1 < body.size()) {
+        const bool escape = c == u'\\' && quote != u'`' && i + 1 < body.size();
+        const bool doubled = !escape && c == quote && i + 1 < body.size() && body.at(i + 1) == quote;
+        if (!escape && !doubled)
+            continue;
+        out += body.mid(run, i - run);
+        if (escape)
             AppendEscaped(body.at(++i), out);
-        } else if (c == quote && i + 1 < body.size() && body.at(i + 1) == quote) {
-            out += c;
-            ++i;
-        } else {
-            out += c;
-        }
+        else
+            out += body.at(++i);
+        run = i + 1;
     }
+    out += body.mid(run);
 }
 
 QString StringLiteralValue(const QString &literal)

@@ -314,6 +314,17 @@ TEST_F(ColumnTest, ListsFindAddAndDeleteByName)
     EXPECT_EQ(Order(*copy.FieldList()), Order(fields));
 }
 
+TEST_F(ColumnTest, NamesAreFoundInAnyCaseBeyondAsciiToo)
+{
+    At(0)->Name = u"größe"_s;
+    At(1)->Name = u"k1"_s;
+    const TCFields &fields = *table.FieldList();
+    EXPECT_EQ(fields.FieldByName(u"GRÖßE"_s), At(0));
+    EXPECT_EQ(fields.FieldByName(u"\u212A1"_s), At(1)) << "the Kelvin sign folds to k";
+    EXPECT_EQ(fields.FieldByName(u"größf"_s), nullptr);
+    EXPECT_EQ(fields.FieldByName(u"c5"_s), nullptr);
+}
+
 TEST_F(ColumnTest, BaseColumnLookupsGiveOnlyBaseTableColumns)
 {
     // A view column copied into a base table's list stays a view column.
