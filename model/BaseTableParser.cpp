@@ -178,10 +178,11 @@ private:
 
     // The length of the run of name characters at the cursor: a keyword of another length
     // cannot stand there, so only those of that length are tried.
-    qsizetype WordLength() const
+    qsizetype WordLength() const { return WordLengthAt(text_.Pos); }
+    qsizetype WordLengthAt(qsizetype from) const
     {
         const QString &text = text_.Text();
-        qsizetype end = text_.Pos;
+        qsizetype end = from;
         while (end < text.size()) {
             const char16_t c = text.at(end).unicode();
             if ((c | 0x20) >= u'a' && (c | 0x20) <= u'z')
@@ -191,30 +192,28 @@ private:
             else
                 break;
         }
-        return end - text_.Pos;
+        return end - from;
     }
 
-    // The word at the cursor (its length from WordLength) is keyword: skips it and the blanks
-    // behind it. A keyword of two words takes the second as SkipKeyword does: blanks between.
-    bool SkipWord(qsizetype length, QLatin1StringView keyword, const char16_t *second = nullptr)
+    // The word at the cursor (its length from WordLength) is keyword, and second, if given, the
+    // word behind the blanks after it: skips them and the blanks behind, as SkipKeyword would.
+    bool SkipWord(qsizetype length, QLatin1StringView keyword, QLatin1StringView second = {})
     {
-        if (length != keyword.size() || !AsciiEqualsIgnoringCase(QStringView(text_.Text()).mid(text_.Pos, length), keyword))
+        const QString &text = text_.Text();
+        if (length != keyword.size() || !AsciiEqualsIgnoringCase(QStringView(text).mid(text_.Pos, length), keyword))
             return false;
-        const qsizetype at = text_.Pos;
-        text_.Pos += length;
-        if (second) {
-            if (text_.Pos >= text_.Text().size() || text_.Text().at(text_.Pos).unicode() > u' ') {
-                text_.Pos = at;
+        qsizetype end = text_.Pos + length;
+        if (!second.isEmpty()) {
+            if (end >= text.size() || text.at(end).unicode() > u' ')
                 return false;
-            }
-            while (text_.Pos < text_.Text().size() && text_.Text().at(text_.Pos).unicode() <= u' ')
-                ++text_.Pos;
-            if (!text_.SkipKeyword(second)) {
-                text_.Pos = at;
+            while (end < text.size() && text.at(end).unicode() <= u' ')
+                ++end;
+            const qsizetype secondLength = WordLengthAt(end);
+            if (secondLength != second.size() || !AsciiEqualsIgnoringCase(QStringView(text).mid(end, secondLength), second))
                 return false;
-            }
-            return true;
+            end += secondLength;
         }
+        text_.Pos = end;
         text_.Trim();
         return true;
     }
@@ -248,7 +247,7 @@ private:
             // The clause's first letter and length pick the keyword worth a try.
             const char16_t letter = text_.Peek().unicode() & ~char16_t(0x20);
             const qsizetype length = WordLength();
-            if (letter == u'C' && SkipWord(length, "CHARACTER"_L1, u"SET")) {
+            if (letter == u'C' && SkipWord(length, "CHARACTER"_L1, "SET"_L1)) {
                 SetColumnCharset(column, Identifier());
             } else if (letter == u'C' && SkipWord(length, "CHARSET"_L1)) {
                 SetColumnCharset(column, Identifier());
@@ -256,7 +255,7 @@ private:
                 column.Collation = Identifier();
             } else if (letter == u'C' && SkipWord(length, "COMMENT"_L1)) {
                 column.Comment = LiteralContent(ReadRawValueView(text_));
-            } else if (letter == u'N' && SkipWord(length, "NOT"_L1, u"NULL")) {
+            } else if (letter == u'N' && SkipWord(length, "NOT"_L1, "NULL"_L1)) {
                 column.NullAllowed = false;
             } else if (letter == u'N' && SkipWord(length, "NULL"_L1)) {
                 column.NullAllowed = true;

@@ -58,8 +58,10 @@ bool TCFieldTypes::TypeByName(QStringView name, TCMySQLFieldType &type)
     }();
     if (name.isEmpty() || size_t(name.size()) > Longest)
         return false;
+    // Most names of a length differ in their first letter already.
+    const char16_t first = name.front().unicode() | 0x20;
     for (const Entry &entry : byLength[size_t(name.size())])
-        if (AsciiEqualsIgnoringCase(name, entry.Name)) {
+        if ((entry.Name.front().unicode() | 0x20) == first && AsciiEqualsIgnoringCase(name, entry.Name)) {
             type = entry.Type;
             return true;
         }
