@@ -80,13 +80,17 @@ TCField *TCFields::AddField(const TCField &field)
     return result;
 }
 
-TCField *TCFields::Insert(const TCField &field, int position)
+TCField *TCFields::Insert(const TCField &field, int position, bool inBlock)
 {
     const bool base = dynamic_cast<const TCBaseTableField *>(&field) != nullptr;
     if (!base && !dynamic_cast<const TCViewField *>(&field))
         throw EDatabaseError(QStringLiteral("Invalid class typecast"));
     std::unique_ptr<TCField, TCFieldDelete> added;
-    if (base)
+    if (inBlock && base)
+        added = MakeRead<TCBaseTableField>();
+    else if (inBlock)
+        added = MakeRead<TCViewField>();
+    else if (base)
         added.reset(new TCBaseTableField(this));
     else
         added.reset(new TCViewField(this));
@@ -101,11 +105,12 @@ TCField *TCFields::Insert(const TCField &field, int position)
 void TCFields::Assign(const TCFields &source)
 {
     Clear();
-    fields_.reserve(source.fields_.size());
+    // The copies are made together in the list's block, as a reading makes its columns.
+    ExpectRead(source.GetCount());
     // In order, each copy last: linked once at the end, not once per column (a designer copies
     // a table of a thousand columns).
     for (const auto &field : source.fields_)
-        Insert(*field, GetCount());
+        Insert(*field, GetCount(), true);
     Relink();
 }
 

@@ -61,8 +61,8 @@ protected:
     std::vector<std::unique_ptr<TCField, TCFieldDelete>> fields_;
 
 private:
-    // A copy of the column at that place, not yet linked.
-    TCField *Insert(const TCField &field, int position);
+    // A copy of the column at that place, not yet linked; inBlock: made in the list's block.
+    TCField *Insert(const TCField &field, int position, bool inBlock = false);
     std::pmr::memory_resource &Block(size_t columnSize);
 
     // The columns are destroyed first, by the destructor and Clear.
