@@ -68,19 +68,21 @@ std::optional<QString> LocalInfileName(const QString &sql)
     return std::nullopt;
 }
 
-// The first word of a statement, past its leading comments, upper-cased.
-QString FirstWord(QStringView statement)
-{
-    const QString body = SQLTrimStmt(statement.toString());
-    qsizetype end = 0;
-    while (end < body.size() && (body.at(end).isLetter() || body.at(end) == QLatin1Char('_')))
-        ++end;
-    return body.left(end).toUpper();
-}
-
+// Whether the first word of a statement, past its leading comments, is USE in any case. Looked
+// at for every statement sent: no copy of it is made.
 bool IsUseStatement(QStringView statement)
 {
-    return FirstWord(statement) == QLatin1String("USE");
+    const TSQLSplit split = SQLSplitStmtLengths(statement);
+    const QStringView body = statement.mid(split.Leading, split.Body);
+    qsizetype end = 0;
+    bool ascii = true;
+    while (end < body.size() && (body.at(end).isLetter() || body.at(end) == u'_')) {
+        ascii = ascii && body.at(end).unicode() < 0x80;
+        ++end;
+    }
+    const QStringView word = body.left(end);
+    // A letter beyond ASCII may still be upper-cased into one of USE's.
+    return ascii ? word.compare(u"USE", Qt::CaseInsensitive) == 0 : word.toString().toUpper() == QLatin1String("USE");
 }
 
 } // namespace
