@@ -8,6 +8,9 @@
 
 namespace vx {
 
+// An ASCII capital as its small letter; any other character as it is.
+constexpr char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
 // ascii: a QStringView or QLatin1StringView of ASCII characters.
 template <class Ascii> bool AsciiEqualsIgnoringCase(QStringView text, Ascii ascii)
 {
@@ -17,9 +20,7 @@ template <class Ascii> bool AsciiEqualsIgnoringCase(QStringView text, Ascii asci
         char16_t c = text[i].unicode(), k = char16_t(ascii[i].unicode());
         if (c == k)
             continue;
-        c = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
-        k = k >= u'A' && k <= u'Z' ? char16_t(k + 32) : k;
-        if (c != k)
+        if (AsciiLower(c) != AsciiLower(k))
             return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "model/Fields.h"
 
 #include "access/Errors.h"
+#include "model/AsciiCase.h"
 #include "model/BaseTable.h"
 #include "model/Table.h"
 #include "model/ViewField.h"
@@ -26,14 +27,12 @@ bool SameName(QStringView a, QStringView b)
     if (a.size() != b.size()) // folding keeps the length
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
         if (x == y)
             continue;
         if (x >= 0x80 || y >= 0x80)
             return a.compare(b, Qt::CaseInsensitive) == 0;
-        x = x >= u'A' && x <= u'Z' ? char16_t(x + 32) : x;
-        y = y >= u'A' && y <= u'Z' ? char16_t(y + 32) : y;
-        if (x != y)
+        if (AsciiLower(x) != AsciiLower(y))
             return false;
     }
     return true;

@@ -71,11 +71,11 @@ void TShapedTexts::Prepare(TShaped &shaped, const QString &text, const QFont &fo
     // to the font's height, and would keep every such cell clipped.
     shaped.Ink = QRectF();
     for (const QGlyphRun &run : layout.glyphRuns()) {
-        const QRawFont font = run.rawFont();
+        const QRawFont raw = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
-            shaped.Ink |= font.boundingRect(glyphs[i]).translated(positions[i]);
+            shaped.Ink |= raw.boundingRect(glyphs[i]).translated(positions[i]);
     }
     shaped.Prepared = true;
 }
