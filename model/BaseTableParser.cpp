@@ -5,6 +5,7 @@
 
 #include "access/Errors.h"
 #include "model/AsciiCase.h"
+#include "model/CharClass.h"
 #include "model/Connection.h"
 #include "model/Database.h"
 #include "model/SQLToken.h"
@@ -80,7 +81,7 @@ private:
         if (literal.size() >= 2 && (literal.front() == u'\'' || literal.front() == u'"') &&
             literal.back() == literal.front()) {
             const QStringView body = literal.mid(1, literal.size() - 2);
-            if (!body.contains(u'\\') && !body.contains(literal.front()))
+            if (IsPlainLiteralBody(body, literal.front()))
                 return pool_.Add(body);
         }
         scratch_.resize(0);
@@ -176,42 +177,34 @@ private:
         ReadColumn();
     }
 
-    // The length of the run of name characters at the cursor: a keyword of another length
-    // cannot stand there, so only those of that length are tried.
-    qsizetype WordLength() const { return WordLengthAt(text_.Pos); }
-    qsizetype WordLengthAt(qsizetype from) const
+    // Where word ends when it stands at from (in any case, not running on into a name); -1
+    // when it does not.
+    static qsizetype MatchedWordEnd(QStringView text, qsizetype from, QLatin1StringView word)
     {
-        const QString &text = text_.Text();
-        qsizetype end = from;
-        while (end < text.size()) {
-            const char16_t c = text.at(end).unicode();
-            if ((c | 0x20) >= u'a' && (c | 0x20) <= u'z')
-                ++end;
-            else if (c == u'_' || c == u'$' || (c >= u'0' && c <= u'9') || (c > 127 && QChar(c).isLetterOrNumber()))
-                ++end;
-            else
-                break;
-        }
-        return end - from;
+        const qsizetype end = from + word.size();
+        if (end > text.size() || !AsciiEqualsIgnoringCase(text.mid(from, word.size()), word))
+            return -1;
+        if (end < text.size() && CharClass::IsName(text[end].unicode()))
+            return -1;
+        return end;
     }
 
-    // The word at the cursor (its length from WordLength) is keyword, and second, if given, the
-    // word behind the blanks after it: skips them and the blanks behind, as SkipKeyword would.
-    bool SkipWord(qsizetype length, QLatin1StringView keyword, QLatin1StringView second = {})
+    // keyword at the cursor and second, if given, behind the blanks after it: skips them and
+    // the blanks behind, as SkipKeyword would.
+    bool SkipWord(QLatin1StringView keyword, QLatin1StringView second = {})
     {
-        const QString &text = text_.Text();
-        if (length != keyword.size() || !AsciiEqualsIgnoringCase(QStringView(text).mid(text_.Pos, length), keyword))
+        const QStringView text(text_.Text());
+        qsizetype end = MatchedWordEnd(text, text_.Pos, keyword);
+        if (end < 0)
             return false;
-        qsizetype end = text_.Pos + length;
         if (!second.isEmpty()) {
-            if (end >= text.size() || text.at(end).unicode() > u' ')
+            if (end >= text.size() || text[end].unicode() > u' ')
                 return false;
-            while (end < text.size() && text.at(end).unicode() <= u' ')
+            while (end < text.size() && text[end].unicode() <= u' ')
                 ++end;
-            const qsizetype secondLength = WordLengthAt(end);
-            if (secondLength != second.size() || !AsciiEqualsIgnoringCase(QStringView(text).mid(end, secondLength), second))
+            end = MatchedWordEnd(text, end, second);
+            if (end < 0)
                 return false;
-            end += secondLength;
         }
         text_.Pos = end;
         text_.Trim();
@@ -223,7 +216,7 @@ private:
         auto read = table_.GetBaseFields()->MakeRead<TCBaseTableField>();
         TCBaseTableField &column = *read;
         column.Name = Identifier();
-        column.OriginalName = column.Name;
+        column.OriginalName = pool_.Share(column.Name);
         ParseColumnType(text_, column, &pool_);
         column.Default.clear();
         // Texts are put together aside and then pooled: a pooled text that grows copies all of
@@ -244,24 +237,23 @@ private:
             if (AtDefinitionEnd())
                 break;
             const qsizetype at = text_.Pos;
-            // The clause's first letter and length pick the keyword worth a try.
+            // The clause's first letter picks the keywords worth a try.
             const char16_t letter = text_.Peek().unicode() & ~char16_t(0x20);
-            const qsizetype length = WordLength();
-            if (letter == u'C' && SkipWord(length, "CHARACTER"_L1, "SET"_L1)) {
+            if (letter == u'C' && SkipWord("CHARACTER"_L1, "SET"_L1)) {
                 SetColumnCharset(column, Identifier());
-            } else if (letter == u'C' && SkipWord(length, "CHARSET"_L1)) {
+            } else if (letter == u'C' && SkipWord("CHARSET"_L1)) {
                 SetColumnCharset(column, Identifier());
-            } else if (letter == u'C' && SkipWord(length, "COLLATE"_L1)) {
+            } else if (letter == u'C' && SkipWord("COLLATE"_L1)) {
                 column.Collation = Identifier();
-            } else if (letter == u'C' && SkipWord(length, "COMMENT"_L1)) {
+            } else if (letter == u'C' && SkipWord("COMMENT"_L1)) {
                 column.Comment = LiteralContent(ReadRawValueView(text_));
-            } else if (letter == u'N' && SkipWord(length, "NOT"_L1, "NULL"_L1)) {
+            } else if (letter == u'N' && SkipWord("NOT"_L1, "NULL"_L1)) {
                 column.NullAllowed = false;
-            } else if (letter == u'N' && SkipWord(length, "NULL"_L1)) {
+            } else if (letter == u'N' && SkipWord("NULL"_L1)) {
                 column.NullAllowed = true;
-            } else if (letter == u'A' && SkipWord(length, "AUTO_INCREMENT"_L1)) {
+            } else if (letter == u'A' && SkipWord("AUTO_INCREMENT"_L1)) {
                 column.AutoIncrement = true;
-            } else if (letter == u'D' && SkipWord(length, "DEFAULT"_L1)) {
+            } else if (letter == u'D' && SkipWord("DEFAULT"_L1)) {
                 const QStringView value = ReadRawValueView(text_);
                 text_.Trim();
                 if (text_.SkipKeyword(u"ON UPDATE")) {

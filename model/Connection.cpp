@@ -128,7 +128,12 @@ TCConnection::~TCConnection()
 
 bool TCConnection::IsMariaDB() const
 {
-    return ServerVersionStr.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
+    // Asked for every definition read: the text is searched again only when it was replaced.
+    if (!ServerVersionStr.data_ptr().isSharedWith(versionLookedAt_.data_ptr())) {
+        versionLookedAt_ = ServerVersionStr;
+        mariaDB_ = ServerVersionStr.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
+    }
+    return mariaDB_;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -282,6 +282,10 @@ private:
     TSSession *session_ = nullptr;
     std::vector<std::shared_ptr<TCEventClient>> eventClients_;
     std::vector<TCClientEvent> eventQueue_;
+    // The version text IsMariaDB last looked at (a copy keeps its characters where they are)
+    // and what it told.
+    mutable QString versionLookedAt_;
+    mutable bool mariaDB_ = false;
 };
 
 // Opens the statements of one silent section: errors are recorded, not shown.

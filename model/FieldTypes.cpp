@@ -1,11 +1,11 @@
 #include "model/FieldTypes.h"
 
-#include "model/AsciiCase.h"
 #include "model/Connection.h"
 #include "model/Variables.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,30 +41,52 @@ QString TCFieldTypes::Caption(TCMySQLFieldType type)
 
 bool TCFieldTypes::TypeByName(QStringView name, TCMySQLFieldType &type)
 {
-    // Looked up for every column read: only the names of that length are compared.
-    constexpr size_t Longest = 18;
+    // Looked up for every column read: only the names of that length and first letter are
+    // compared (at most a few), with their small letters taken once.
+    constexpr size_t Longest = 18, Alike = 4;
     static_assert(std::ranges::all_of(Captions, [](const char *c) { return std::char_traits<char>::length(c) <= Longest; }));
-    struct Entry {
-        QLatin1String Name;
-        TCMySQLFieldType Type;
-    };
-    static const std::array<std::vector<Entry>, Longest + 1> byLength = [] {
-        std::array<std::vector<Entry>, Longest + 1> table;
+    using Candidates = std::array<std::int8_t, Alike>;
+    static constexpr auto small = [] {
+        std::array<std::array<char, Longest>, Captions.size()> names{};
+        for (size_t i = 0; i < Captions.size(); ++i)
+            for (size_t c = 0; Captions[i][c]; ++c)
+                names[i][c] = char(Captions[i][c] | 0x20); // type names are letters only
+        return names;
+    }();
+    static constexpr auto byLengthAndLetter = [] {
+        std::array<std::array<Candidates, 26>, Longest + 1> table{};
+        for (auto &byLetter : table)
+            for (Candidates &candidates : byLetter)
+                candidates.fill(-1);
         for (size_t i = 0; i < Captions.size(); ++i) {
-            const QLatin1String caption(Captions[i]);
-            table[size_t(caption.size())].push_back({caption, TCMySQLFieldType(i)});
+            Candidates &candidates =
+                table[std::char_traits<char>::length(Captions[i])][size_t((Captions[i][0] | 0x20) - 'a')];
+            size_t free = 0;
+            while (candidates[free] >= 0)
+                ++free; // more than Alike alike names would not compile
+            candidates[free] = std::int8_t(i);
         }
         return table;
     }();
-    if (name.isEmpty() || size_t(name.size()) > Longest)
+    const qsizetype size = name.size();
+    if (size == 0 || size_t(size) > Longest)
         return false;
-    // Most names of a length differ in their first letter already.
+    // c | 0x20 is a small letter only for a letter of either case.
     const char16_t first = name.front().unicode() | 0x20;
-    for (const Entry &entry : byLength[size_t(name.size())])
-        if ((entry.Name.front().unicode() | 0x20) == first && AsciiEqualsIgnoringCase(name, entry.Name)) {
-            type = entry.Type;
+    if (first < u'a' || first > u'z')
+        return false;
+    for (const std::int8_t i : byLengthAndLetter[size_t(size)][size_t(first - u'a')]) {
+        if (i < 0)
+            break;
+        const std::array<char, Longest> &candidate = small[size_t(i)];
+        qsizetype c = 1;
+        while (c < size && (name[c].unicode() | 0x20) == char16_t(candidate[size_t(c)]))
+            ++c;
+        if (c == size) {
+            type = TCMySQLFieldType(i);
             return true;
         }
+    }
     return false;
 }
 

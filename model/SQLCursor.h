@@ -29,10 +29,23 @@ public:
     {
         const qsizetype size = text_.size();
         const QChar *chars = text_.constData();
-        while (Pos < size && chars[Pos].unicode() <= 32)
-            ++Pos;
-        if (commentVersion_ >= 0 && Pos + 1 < size && (chars[Pos] == u'/' || chars[Pos] == u'*'))
-            TrimFrom();
+        qsizetype pos = Pos;
+        while (pos < size) {
+            const char16_t c = chars[pos].unicode();
+            // Most calls stand on a name, a keyword, a backtick or a digit: all above '/'.
+            if (c > u'/')
+                break;
+            if (c <= 32) {
+                ++pos;
+                continue;
+            }
+            if ((c == u'/' || c == u'*') && commentVersion_ >= 0 && pos + 1 < size) {
+                Pos = pos;
+                return TrimFrom();
+            }
+            break;
+        }
+        Pos = pos;
     }
     // From now on Trim also steps over comments: a version comment this server runs counts as
     // its content, any other comment as blanks. serverVersion 0 runs every version comment.

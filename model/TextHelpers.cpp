@@ -1,6 +1,7 @@
 #include "model/TextHelpers.h"
 
 #include "access/Errors.h"
+#include "model/CharClass.h"
 #include "model/Connection.h"
 #include "model/Field.h"
 #include "model/FieldTypes.h"
@@ -30,53 +31,51 @@ template <size_t N> int KeywordIndex(const std::array<const char *, N> &keywords
     return 0;
 }
 
-bool IsWordDelimiter(QChar c)
-{
-    switch (c.unicode()) {
-    case u'\n':
-    case u'\r':
-    case u' ':
-    case u'\'':
-    case u'(':
-    case u')':
-    case u',':
-    case u'.':
-    case u';':
-    case u'`': return true;
-    default: return false;
-    }
-}
+bool IsWordDelimiter(QChar c) { return CharClass::IsWordEnd(c.unicode()); }
 
 bool IsQuote(QChar c) { return c == u'\'' || c == u'"' || c == u'`'; }
 
-// Walks a value from the cursor (see ReadValue); raw keeps it exactly as written.
 // Where a value that starts at from ends (see ReadValue).
 qsizetype ValueEnd(const QString &text, qsizetype from)
 {
-    QChar quote;
+    const char16_t *chars = QStringView(text).utf16();
+    const qsizetype size = text.size();
     int depth = 0;
     qsizetype i = from;
-    for (; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!quote.isNull()) {
-            if (c == u'\\' && quote != u'`' && i + 1 < text.size())
-                ++i;
-            else if (c == quote) {
-                if (i + 2 < text.size() && text.at(i + 1) == quote)
-                    ++i;
-                else
-                    quote = QChar();
-            }
+    while (i < size) {
+        const char16_t c = chars[i];
+        if (!CharClass::IsValueSpecial(c)) {
+            ++i;
             continue;
         }
-        if (depth <= 0 && (c == u'\n' || c == u'\r' || c == u' ' || c == u')' || c == u','))
-            break;
-        if (IsQuote(c))
-            quote = c;
-        else if (c == u'(')
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            // To the closing quote: a backslash takes the character behind it along (not in
+            // backticks), a doubled quote is one.
+            const char16_t quote = c;
+            for (++i; i < size; ++i) {
+                const char16_t q = chars[i];
+                if (q == u'\\' && quote != u'`' && i + 1 < size)
+                    ++i;
+                else if (q == quote) {
+                    if (i + 2 < size && chars[i + 1] == quote)
+                        ++i;
+                    else
+                        break;
+                }
+            }
+            if (i < size)
+                ++i;
+        } else if (c == u'(') {
             ++depth;
-        else if (c == u')' && depth > 0)
+            ++i;
+        } else if (c == u')' && depth > 0) {
             --depth;
+            ++i;
+        } else if (depth <= 0) {
+            break; // a blank, a comma or a closing bracket outside brackets
+        } else {
+            ++i;
+        }
     }
     return i;
 }
@@ -371,7 +370,7 @@ void ParseColumnType(TSQLCursor &text, TCField &column, TCTextPool *pool)
                 const QStringView raw = ReadRawValueView(probe);
                 if ((quote == u'\'' || quote == u'"') && raw.size() >= 2 && raw.back() == quote) {
                     const QStringView body = raw.mid(1, raw.size() - 2);
-                    if (!body.contains(quote) && !body.contains(u'\\')) {
+                    if (IsPlainLiteralBody(body, quote)) {
                         column.Items.append(pool ? pool->Add(body) : body.toString());
                     } else {
                         // One pass over the literal: doubled quotes and escapes at once.
@@ -393,8 +392,11 @@ void ParseColumnType(TSQLCursor &text, TCField &column, TCTextPool *pool)
             }
             text.Advance();
         } else {
-            const qsizetype close = text.Text().indexOf(u')', text.Pos);
-            const qsizetype end = close < 0 ? text.Text().size() : close;
+            // A few characters: a plain loop, not a search set up for long texts.
+            const QStringView rest = QStringView(text.Text());
+            qsizetype end = text.Pos;
+            while (end < rest.size() && rest[end] != u')')
+                ++end;
             const QStringView argument = QStringView(text.Text()).mid(text.Pos + 1, end - text.Pos - 1);
             text.Pos = end;
             text.Advance();

@@ -54,6 +54,15 @@ QString UnescapeBackslashes(const QString &text);
 QString StringLiteralValue(const QString &literal);
 // The same appended to out; a text that is no quoted literal is appended as it is.
 void AppendStringLiteralValue(QStringView literal, QString &out);
+// The body of a literal in quote holds neither that quote nor a backslash: it is its value as
+// it stands.
+inline bool IsPlainLiteralBody(QStringView body, QChar quote)
+{
+    for (const QChar c : body)
+        if (c == quote || c == u'\\')
+            return false;
+    return true;
+}
 
 // Reads a column type from the cursor into the column (type, size, decimals, items and the
 // type flags) and leaves what follows the type. A type name the model does not know gives

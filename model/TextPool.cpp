@@ -1,36 +1,50 @@
 #include "model/TextPool.h"
 
-#include <cstring>
-#include <utility>
-
 namespace vx {
 
-TCTextPool::TCTextPool(qsizetype blockSize) : blockSize_(blockSize) {}
+namespace {
 
-QString TCTextPool::Add(QStringView text)
+constexpr int ReferencesAtOnce = 256;
+
+} // namespace
+
+TCTextPool::TCTextPool(qsizetype blockSize) : blockSize_(blockSize), longest_(blockSize / 4) {}
+
+TCTextPool::~TCTextPool() { Retire(); }
+
+void TCTextPool::Reserve()
 {
-    if (text.isEmpty())
-        return QString();
-    // Each text keeps the terminating zero every QString has behind its characters.
-    const qsizetype need = text.size() + 1;
-    // A long text would waste the rest of a block: it goes alone.
-    if (need > blockSize_ / 4)
+    block_.data_ptr().d_ptr()->ref_.fetchAndAddRelaxed(ReferencesAtOnce);
+    reserved_ = ReferencesAtOnce;
+}
+
+void TCTextPool::Retire()
+{
+    // block_ keeps its own reference here, so giving the unused ones back cannot free it.
+    if (reserved_ > 0)
+        block_.data_ptr().d_ptr()->ref_.fetchAndSubOrdered(reserved_);
+    reserved_ = 0;
+    block_ = QString();
+    data_ = nullptr;
+    used_ = capacity_ = 0;
+}
+
+QString TCTextPool::AddToNewBlock(QStringView text)
+{
+    if (text.size() >= longest_)
         return text.toString();
-    if (block_.isNull() || used_ + need > capacity_) {
-        block_ = QString();
-        block_.reserve(blockSize_);
-        capacity_ = block_.data_ptr().freeSpaceAtEnd();
-        used_ = 0;
-    }
-    // The copy holds a reference to the block; only its size and start are its own.
-    QString::DataPointer part = block_.data_ptr();
-    char16_t *at = part.data() + used_;
-    std::memcpy(at, text.utf16(), size_t(text.size()) * sizeof(char16_t));
-    at[text.size()] = u'\0';
-    part.ptr = at;
-    part.size = text.size();
-    used_ += need;
-    return QString(std::move(part));
+    Retire();
+    block_.reserve(blockSize_);
+    data_ = block_.data_ptr().data();
+    capacity_ = block_.data_ptr().freeSpaceAtEnd();
+    return Add(text);
+}
+
+QString TCTextPool::Share(const QString &text)
+{
+    if (!text.data_ptr().isSharedWith(block_.data_ptr()))
+        return text;
+    return Adopt(const_cast<char16_t *>(text.data_ptr().data()), text.size());
 }
 
 } // namespace vx

@@ -156,6 +156,20 @@ TEST_F(ColumnTypeServerTest, EnginesTakeTypesByServerVersion)
     EXPECT_EQ(connection->FieldTypeByName(u"geometrycollection"_s)->MySQLFieldType, mfGeometryCollection);
     EXPECT_EQ(connection->FieldTypeByType(mfTimeStamp)->DBTypeStr(), u"timestamp"_s);
     EXPECT_EQ(connection->FieldTypeByName(u"uuid"_s), nullptr);
+    // Every name in any case; near misses of the same length and first letter, and letters that
+    // only Unicode folds (dotless i, long s), are none.
+    for (int type = 0; type < 36; ++type) {
+        const QString caption = TCFieldTypes::Caption(TCMySQLFieldType(type));
+        for (const QString &name : {caption, caption.toLower(), caption.toUpper()}) {
+            TCMySQLFieldType found = mfOther;
+            EXPECT_TRUE(TCFieldTypes::TypeByName(name, found) && found == type) << name.toStdString();
+        }
+    }
+    for (const QString &name : {u"ints"_s, u"tex"_s, u"texts"_s, u"tine"_s, u"mediumblog"_s, u"t\u0131nyint"_s,
+                                u"\u017Fet"_s, u"in@"_s, u"`int"_s, QString()}) {
+        TCMySQLFieldType found = mfOther;
+        EXPECT_FALSE(TCFieldTypes::TypeByName(name, found)) << name.toStdString();
+    }
 }
 
 TEST_F(ColumnTypeServerTest, CopiesMapTypesOnlyWhenTheEngineChanges)

@@ -226,6 +226,13 @@ TEST(ServerVersion, TheVersionTextGivesNumberAndFlavour)
         EXPECT_EQ(ParseVersionText(c.text), c.number) << c.text.toStdString();
         EXPECT_EQ(connection.IsMariaDB(), c.mariaDB) << c.text.toStdString();
     }
+    // The answer follows a text changed in place or replaced.
+    connection.ServerVersionStr = QString::fromLatin1("5.1.73-log");
+    EXPECT_FALSE(connection.IsMariaDB());
+    connection.ServerVersionStr.append(u"-MariaDB"_s);
+    EXPECT_TRUE(connection.IsMariaDB());
+    connection.ServerVersionStr = QString::fromLatin1("8.0.36");
+    EXPECT_FALSE(connection.IsMariaDB());
 }
 
 } // namespace

@@ -109,7 +109,26 @@ TEST(TextHelpersTest, PooledTextsShareABlockYetAreEachTheirOwn)
         texts.push_back(pool.Add(QString(40, u'x')));
         EXPECT_TRUE(pool.Add(QStringView()).isEmpty());
         kept = pool.Add(u"kept"_s);
+        // A second string on a pooled text's characters; one from elsewhere is copied as usual.
+        const QString shared = pool.Share(kept);
+        EXPECT_EQ(shared.constData(), kept.constData());
+        EXPECT_EQ(pool.Share(u"elsewhere"_s), u"elsewhere"_s);
     }
+    {
+        // Many more texts on one block than the references it takes at once; most are dropped
+        // at once, some outlive the pool (the address sanitizer sees a block freed early or
+        // never).
+        TCTextPool pool(4096);
+        for (int i = 0; i < 600; ++i) {
+            const QString text = pool.Add(u"t%1"_s.arg(i));
+            const QString shared = pool.Share(text);
+            EXPECT_EQ(shared, u"t%1"_s.arg(i));
+            if (i % 100 == 0)
+                texts.push_back(shared);
+        }
+    }
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(texts[21 + i], u"t%1"_s.arg(i * 100));
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(texts[size_t(i)], u"name%1"_s.arg(i));
         // The zero every QString has behind its characters.
