@@ -478,7 +478,8 @@ private:
 
 bool TCBaseTable::ParseCreateTable(const QString &sql)
 {
-    if (sql.trimmed().isEmpty()) {
+    const QString trimmed = sql.trimmed();
+    if (trimmed.isEmpty()) {
         Parsed = false;
         return false;
     }
@@ -486,7 +487,6 @@ bool TCBaseTable::ParseCreateTable(const QString &sql)
     if (connection && Database && connection->ServerVersion < 40101)
         SetDefaultCharset(Database->GetDefaultCharset());
     // Version comments as this server runs them; without a server, as the newest would.
-    const QString trimmed = sql.trimmed();
     TSQLCursor text(trimmed.endsWith(u';') ? trimmed.chopped(1) : trimmed);
     text.ReadComments(connection ? connection->ServerVersion : 0, connection ? connection->IsMariaDB() : true);
     // A reading that failed before leaves nothing to add to.

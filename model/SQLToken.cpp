@@ -1,13 +1,12 @@
 #include "model/SQLToken.h"
 
+#include "model/CharClass.h"
+
 namespace vx {
 
 namespace {
 
-bool IsWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'.' || c == u'-' || c == u'+' || c.unicode() > 127;
-}
+bool IsWordChar(QChar c) { return CharClass::IsTokenWord(c.unicode()); }
 
 // The position behind a quoted run that opens at i.
 qsizetype QuoteEnd(const QString &text, qsizetype i)

@@ -8,6 +8,8 @@
 #include "model/TextPool.h"
 
 #include <array>
+#include <iterator>
+#include <vector>
 
 namespace vx {
 
@@ -175,7 +177,8 @@ QStringView ReadIdentifierView(TSQLCursor &sql, QString &unquoted)
             return QStringView(text).mid(i, close - i);
         }
         unquoted.clear();
-        for (;; ++i) {
+        // Runs between doubled quotes are copied whole.
+        for (qsizetype run = i;; ++i) {
             if (i >= text.size()) {
                 // No partner: the quote and the character behind it go.
                 sql.Advance(2);
@@ -183,14 +186,13 @@ QStringView ReadIdentifierView(TSQLCursor &sql, QString &unquoted)
                 return {};
             }
             if (text.at(i) == quote) {
+                unquoted += QStringView(text).mid(run, i - run);
                 if (i + 1 < text.size() && text.at(i + 1) == quote) {
-                    unquoted += quote;
-                    ++i;
+                    run = ++i; // the second quote starts the next run
                     continue;
                 }
                 break;
             }
-            unquoted += text.at(i);
         }
         sql.Pos = i + 1;
         sql.Trim();
@@ -359,37 +361,39 @@ void ParseColumnType(TSQLCursor &text, TCField &column, TCTextPool *pool)
     if (text.Peek() == u'(') {
         if (column.FieldType == mfEnum || column.FieldType == mfSet) {
             text.Advance();
-            column.Items.clear();
+            // The members are gathered aside and the list is made once, at its size.
+            thread_local std::vector<QString> members;
+            members.clear();
+            const auto add = [&](QStringView member) { members.push_back(pool ? pool->Add(member) : member.toString()); };
             for (;;) {
                 text.Trim();
                 if (text.AtEnd() || text.Peek() == u')')
                     break;
                 const QChar quote = text.Peek();
                 // Most members hold no quote and no backslash: their text as it stands.
-                TSQLCursor probe = text;
-                const QStringView raw = ReadRawValueView(probe);
+                const qsizetype at = text.Pos;
+                const QStringView raw = ReadRawValueView(text);
                 if ((quote == u'\'' || quote == u'"') && raw.size() >= 2 && raw.back() == quote) {
                     const QStringView body = raw.mid(1, raw.size() - 2);
                     if (IsPlainLiteralBody(body, quote)) {
-                        column.Items.append(pool ? pool->Add(body) : body.toString());
+                        add(body);
                     } else {
                         // One pass over the literal: doubled quotes and escapes at once.
                         QString item;
                         AppendStringLiteralValue(raw, item);
-                        column.Items.append(pool ? pool->Add(item) : item);
+                        add(item);
                     }
-                    text = probe;
-                    text.Trim();
-                    if (text.Peek() == u',')
-                        text.Advance();
-                    continue;
+                } else {
+                    text.Pos = at;
+                    const QString item = ReadValue(text);
+                    members.push_back(quote == u'\'' || quote == u'"' ? UnescapeBackslashes(item) : item);
                 }
-                const QString item = ReadValue(text);
-                column.Items.append(quote == u'\'' || quote == u'"' ? UnescapeBackslashes(item) : item);
                 text.Trim();
                 if (text.Peek() == u',')
                     text.Advance();
             }
+            column.Items = QStringList(std::make_move_iterator(members.begin()), std::make_move_iterator(members.end()));
+            members.clear();
             text.Advance();
         } else {
             // A few characters: a plain loop, not a search set up for long texts.

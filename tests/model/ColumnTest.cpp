@@ -58,6 +58,9 @@ TEST(ColumnTypeTest, TypeTextsReadAndWriteBack)
     TCBaseTableField items;
     ParseColumnType(u"enum('a','it''s','')"_s, items);
     EXPECT_EQ(items.Items, QStringList({u"a"_s, u"it's"_s, QString()}));
+    // Read again: only the new members; one without quotes as written.
+    ParseColumnType(u"set(x, 'y\\\\z', \"q\")"_s, items);
+    EXPECT_EQ(items.Items, QStringList({u"x"_s, u"y\\z"_s, u"q"_s}));
     TCBaseTableField flags;
     ParseColumnType(u"char(1) ascii"_s, flags);
     EXPECT_TRUE(flags.Ascii);
