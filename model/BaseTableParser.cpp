@@ -218,6 +218,7 @@ private:
         column.Name = Identifier();
         column.OriginalName = pool_.Share(column.Name);
         ParseColumnType(text_, column, &pool_);
+        // A new column defaults to DEFAULT NULL; a definition without the clause has none.
         column.Default.clear();
         // Texts are put together aside and then pooled: a pooled text that grows copies all of
         // its block before it.
@@ -278,7 +279,8 @@ private:
             flushExtra();
         }
         flushExtra();
-        column.Extra = pool_.Add(joined_);
+        if (!joined_.isEmpty())
+            column.Extra = pool_.Add(joined_);
         table_.GetBaseFields()->AppendRead(std::move(read));
     }
 
