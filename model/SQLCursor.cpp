@@ -1,6 +1,7 @@
 #include "model/SQLCursor.h"
 
 #include "model/AsciiCase.h"
+#include "model/CharClass.h"
 
 namespace vx {
 
@@ -8,7 +9,7 @@ namespace {
 
 bool IsBlank(QChar c) { return c.unicode() <= 32; }
 
-bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+bool IsWordChar(QChar c) { return CharClass::IsName(c.unicode()); }
 
 } // namespace
 
@@ -66,31 +67,26 @@ void TSQLCursor::SkipComment()
 
 bool TSQLCursor::SkipKeywordHere(QStringView keyword, Qt::CaseSensitivity cs)
 {
+    // Compared as it is walked: most probes fail within the first letters.
+    const qsizetype size = text_.size();
+    const QChar *chars = text_.constData();
     qsizetype p = Pos;
-    qsizetype k = 0;
-    while (k < keyword.size()) {
-        if (keyword.at(k) == u' ') {
-            if (p >= text_.size() || !IsBlank(text_.at(p)))
+    for (const QChar k : keyword) {
+        if (k == u' ') {
+            if (p >= size || !IsBlank(chars[p]))
                 return false;
-            while (p < text_.size() && IsBlank(text_.at(p)))
+            while (p < size && IsBlank(chars[p]))
                 ++p;
-            ++k;
             continue;
         }
-        // One word of the keyword at a time.
-        qsizetype end = k + 1;
-        while (end < keyword.size() && keyword.at(end) != u' ')
-            ++end;
-        const qsizetype length = end - k;
-        if (p + length > text_.size())
+        if (p >= size)
             return false;
-        const QStringView word = QStringView(text_).mid(p, length), wanted = keyword.mid(k, length);
-        if (cs == Qt::CaseSensitive ? word != wanted : !AsciiEqualsIgnoringCase(word, wanted))
+        const char16_t c = chars[p].unicode(), w = k.unicode();
+        if (c != w && (cs == Qt::CaseSensitive || AsciiLower(c) != AsciiLower(w)))
             return false;
-        p += length;
-        k = end;
+        ++p;
     }
-    if (!keyword.isEmpty() && IsWordChar(keyword.back()) && p < text_.size() && IsWordChar(text_.at(p)))
+    if (!keyword.isEmpty() && IsWordChar(keyword.back()) && p < size && IsWordChar(chars[p]))
         return false;
     Pos = p;
     Trim();

@@ -397,11 +397,11 @@ void ParseColumnType(TSQLCursor &text, TCField &column, TCTextPool *pool)
             text.Advance();
         } else {
             // A few characters: a plain loop, not a search set up for long texts.
-            const QStringView rest = QStringView(text.Text());
+            const QStringView whole(text.Text());
             qsizetype end = text.Pos;
-            while (end < rest.size() && rest[end] != u')')
+            while (end < whole.size() && whole[end] != u')')
                 ++end;
-            const QStringView argument = QStringView(text.Text()).mid(text.Pos + 1, end - text.Pos - 1);
+            const QStringView argument = whole.mid(text.Pos + 1, end - text.Pos - 1);
             text.Pos = end;
             text.Advance();
             if (IsDecimalType(column.FieldType)) {
