@@ -177,14 +177,20 @@ private:
         ReadColumn();
     }
 
-    // Where word ends when it stands at from (in any case, not running on into a name); -1
-    // when it does not.
-    static qsizetype MatchedWordEnd(QStringView text, qsizetype from, QLatin1StringView word)
+    // Where word (in capitals) ends when it stands at from, in any case and not running on
+    // into a name; -1 when it does not.
+    static qsizetype MatchedWordEnd(const char16_t *chars, qsizetype size, qsizetype from, QLatin1StringView word)
     {
         const qsizetype end = from + word.size();
-        if (end > text.size() || !AsciiEqualsIgnoringCase(text.mid(from, word.size()), word))
+        if (end > size)
             return -1;
-        if (end < text.size() && CharClass::IsName(text[end].unicode()))
+        const char16_t *at = chars + from;
+        for (const char k : word) {
+            const char16_t c = *at++;
+            if (c != char16_t(k) && c != AsciiLower(char16_t(k)))
+                return -1;
+        }
+        if (end < size && CharClass::IsName(chars[end]))
             return -1;
         return end;
     }
@@ -193,16 +199,17 @@ private:
     // the blanks behind, as SkipKeyword would.
     bool SkipWord(QLatin1StringView keyword, QLatin1StringView second = {})
     {
-        const QStringView text(text_.Text());
-        qsizetype end = MatchedWordEnd(text, text_.Pos, keyword);
+        const char16_t *chars = QStringView(text_.Text()).utf16();
+        const qsizetype size = text_.Text().size();
+        qsizetype end = MatchedWordEnd(chars, size, text_.Pos, keyword);
         if (end < 0)
             return false;
         if (!second.isEmpty()) {
-            if (end >= text.size() || text[end].unicode() > u' ')
+            if (end >= size || chars[end] > u' ')
                 return false;
-            while (end < text.size() && text[end].unicode() <= u' ')
+            while (end < size && chars[end] <= u' ')
                 ++end;
-            end = MatchedWordEnd(text, end, second);
+            end = MatchedWordEnd(chars, size, end, second);
             if (end < 0)
                 return false;
         }
@@ -220,17 +227,26 @@ private:
         ParseColumnType(text_, column, &pool_);
         // A new column defaults to DEFAULT NULL; a definition without the clause has none.
         column.Default.clear();
-        // Texts are put together aside and then pooled: a pooled text that grows copies all of
-        // its block before it.
-        if (!joined_.isEmpty())
-            joined_.resize(0);
+        // The extra clauses are mostly one run, taken as it stands; more are put together
+        // aside and then pooled (a pooled text that grows copies all of its block before it).
         qsizetype extraFrom = -1, extraEnd = -1;
+        int runs = 0;
+        QStringView firstRun;
         auto flushExtra = [&] {
-            if (extraFrom >= 0) {
-                if (!joined_.isEmpty())
-                    joined_ += u' ';
-                joined_ += SliceView(extraFrom, extraEnd);
+            if (extraFrom < 0)
+                return;
+            const QStringView run = SliceView(extraFrom, extraEnd);
+            if (runs == 0) {
+                firstRun = run;
+            } else {
+                if (runs == 1) {
+                    joined_.resize(0);
+                    joined_ += firstRun;
+                }
+                joined_ += u' ';
+                joined_ += run;
             }
+            ++runs;
             extraFrom = -1;
         };
         for (;;) {
@@ -279,8 +295,8 @@ private:
             flushExtra();
         }
         flushExtra();
-        if (!joined_.isEmpty())
-            column.Extra = pool_.Add(joined_);
+        if (runs != 0)
+            column.Extra = pool_.Add(runs == 1 ? firstRun : QStringView(joined_));
         table_.GetBaseFields()->AppendRead(std::move(read));
     }
 

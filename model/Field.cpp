@@ -55,8 +55,6 @@ bool IsNumberLiteral(const QString &value)
 }
 
 // The members start as Clear leaves them, but for the default: no second pass over them.
-TCField::TCField(TCFields *fields) : Fields(fields) { Default = QStringLiteral("NULL"); }
-
 TCConnection *TCField::Connection() const
 {
     if (!Fields || !Fields->Table || !Fields->Table->Database)

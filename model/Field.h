@@ -17,7 +17,7 @@ bool IsNumberLiteral(const QString &value);
 
 class TCField {
 public:
-    explicit TCField(TCFields *fields = nullptr);
+    explicit TCField(TCFields *fields = nullptr) : Fields(fields) {}
     virtual ~TCField() = default;
     TCField(const TCField &) = delete;
     TCField &operator=(const TCField &) = delete;
@@ -37,7 +37,7 @@ public:
     // The server's literal text as it was printed ("0", "'it''s'", "b'101'",
     // "current_timestamp(6)", "NULL"), then " ON UPDATE " and its value where there is one.
     // Empty: no DEFAULT clause, which is not the same as DEFAULT NULL.
-    QString Default;
+    QString Default = QStringLiteral("NULL");
     QString Comment;
     // The ENUM or SET values, unquoted and unescaped.
     QStringList Items;

@@ -126,14 +126,11 @@ void TCFields::ExpectRead(qsizetype columns)
     fields_.reserve(size_t(qMax<qsizetype>(columns, 0)));
 }
 
-std::pmr::memory_resource &TCFields::Block(size_t columnSize)
+void TCFields::MakeBlock(size_t columnSize)
 {
-    if (!block_) {
-        // Too few and the block grows by further pieces; a column is a few hundred bytes.
-        const size_t columns = size_t(qMax<qsizetype>(expected_, 8));
-        block_.emplace(columns * columnSize);
-    }
-    return *block_;
+    // Too few and the block grows by further pieces; a column is a few hundred bytes.
+    const size_t columns = size_t(qMax<qsizetype>(expected_, 8));
+    block_.emplace(columns * columnSize);
 }
 
 void TCFields::DeleteField(TCField *field)

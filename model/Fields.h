@@ -3,9 +3,9 @@
 // The ordered column list of a table; each column's FieldBefore is the column before it.
 
 #include "model/Field.h"
+#include "model/ObjectArena.h"
 
 #include <memory>
-#include <memory_resource>
 #include <new>
 #include <optional>
 #include <vector>
@@ -48,7 +48,7 @@ public:
     // A new column for a reading, made in the list's block; AppendRead takes it.
     template <class T> std::unique_ptr<T, TCFieldDelete> MakeRead()
     {
-        void *place = Block(sizeof(T)).allocate(sizeof(T), alignof(T));
+        void *place = Block(sizeof(T)).Allocate(sizeof(T), alignof(T));
         return std::unique_ptr<T, TCFieldDelete>(new (place) T(this), TCFieldDelete{true});
     }
     // Takes a column read from a definition as the new last one, behind the one before.
@@ -63,10 +63,16 @@ protected:
 private:
     // A copy of the column at that place, not yet linked; inBlock: made in the list's block.
     TCField *Insert(const TCField &field, int position, bool inBlock = false);
-    std::pmr::memory_resource &Block(size_t columnSize);
+    TCObjectArena &Block(size_t columnSize)
+    {
+        if (!block_)
+            MakeBlock(columnSize);
+        return *block_;
+    }
+    void MakeBlock(size_t columnSize);
 
     // The columns are destroyed first, by the destructor and Clear.
-    std::optional<std::pmr::monotonic_buffer_resource> block_;
+    std::optional<TCObjectArena> block_;
     qsizetype expected_ = 0;
 };
 

@@ -241,24 +241,31 @@ QStringView ReadRawValueView(TSQLCursor &sql)
 
 namespace {
 
-// The character a backslash escapes.
-void AppendEscaped(QChar next, QString &out)
+// The character a backslash escapes, written at out (room for two); behind it.
+char16_t *WriteEscaped(char16_t next, char16_t *out)
 {
-    switch (next.unicode()) {
-    case u'0': out += QChar(0); break;
-    case u'b': out += QChar(8); break;
-    case u't': out += u'\t'; break;
-    case u'n': out += u'\n'; break;
-    case u'r': out += u'\r'; break;
-    case u'Z': out += QChar(26); break;
+    switch (next) {
+    case u'0': *out++ = 0; break;
+    case u'b': *out++ = 8; break;
+    case u't': *out++ = u'\t'; break;
+    case u'n': *out++ = u'\n'; break;
+    case u'r': *out++ = u'\r'; break;
+    case u'Z': *out++ = 26; break;
     // The server keeps the backslash of \% and \_ (they escape LIKE patterns).
     case u'%':
     case u'_':
-        out += u'\\';
-        out += next;
+        *out++ = u'\\';
+        *out++ = next;
         break;
-    default: out += next;
+    default: *out++ = next;
     }
+    return out;
+}
+
+void AppendEscaped(QChar next, QString &out)
+{
+    char16_t written[2];
+    out.append(reinterpret_cast<const QChar *>(written), WriteEscaped(next.unicode(), written) - written);
 }
 
 } // namespace
@@ -283,26 +290,27 @@ void AppendStringLiteralValue(QStringView literal, QString &out)
         out += literal;
         return;
     }
-    const QChar quote = literal.front();
+    const char16_t quote = literal.front().unicode();
     const QStringView body = literal.mid(1, literal.size() - 2);
-    out.reserve(out.size() + body.size());
-    // One pass: an escaped character is taken with its backslash, so "\\''" stays a backslash
-    // and a quote; a backquoted name knows no escapes. The plain runs between are taken whole.
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const QChar c = body.at(i);
-        const bool escape = c == u'\\' && quote != u'`' && i + 1 < body.size();
-        const bool doubled = !escape && c == quote && i + 1 < body.size() && body.at(i + 1) == quote;
-        if (!escape && !doubled)
-            continue;
-        out += body.mid(run, i - run);
-        if (escape)
-            AppendEscaped(body.at(++i), out);
+    // The value is never longer than its literal: written in place, then cut to its length.
+    const qsizetype start = out.size();
+    out.resize(start + body.size());
+    char16_t *const first = reinterpret_cast<char16_t *>(out.data()) + start;
+    char16_t *at = first;
+    const char16_t *chars = body.utf16();
+    const qsizetype size = body.size();
+    // An escaped character is taken with its backslash, so "\\''" stays a backslash and a
+    // quote; a backquoted name knows no escapes.
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = chars[i];
+        if (c == u'\\' && quote != u'`' && i + 1 < size)
+            at = WriteEscaped(chars[++i], at);
+        else if (c == quote && i + 1 < size && chars[i + 1] == quote)
+            *at++ = chars[++i];
         else
-            out += body.at(++i);
-        run = i + 1;
+            *at++ = c;
     }
-    out += body.mid(run);
+    out.truncate(start + (at - first));
 }
 
 QString StringLiteralValue(const QString &literal)

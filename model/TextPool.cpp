@@ -40,11 +40,4 @@ QString TCTextPool::AddToNewBlock(QStringView text)
     return Add(text);
 }
 
-QString TCTextPool::Share(const QString &text)
-{
-    if (!text.data_ptr().isSharedWith(block_.data_ptr()))
-        return text;
-    return Adopt(const_cast<char16_t *>(text.data_ptr().data()), text.size());
-}
-
 } // namespace vx

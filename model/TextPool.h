@@ -38,7 +38,12 @@ public:
     }
     // text again; one from this pool's block shares its characters without touching the
     // block's reference count.
-    QString Share(const QString &text);
+    QString Share(const QString &text)
+    {
+        if (!text.data_ptr().isSharedWith(block_.data_ptr()))
+            return text;
+        return Adopt(const_cast<char16_t *>(text.data_ptr().data()), text.size());
+    }
 
 private:
     QString AddToNewBlock(QStringView text);
