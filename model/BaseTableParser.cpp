@@ -12,6 +12,7 @@
 #include "model/TextHelpers.h"
 #include "model/TextPool.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -147,9 +148,9 @@ private:
         return false;
     }
 
+    // At a definition, blanks skipped.
     void ReadDefinition()
     {
-        text_.Trim();
         const qsizetype from = text_.Pos;
         if (text_.Peek() == u'`' || text_.Peek() == u'"')
             return ReadColumn();
@@ -279,6 +280,8 @@ private:
                     scratch_ += QLatin1StringView(" ON UPDATE ");
                     scratch_ += ReadRawValueView(text_);
                     column.Default = pool_.Add(scratch_);
+                } else if (value.size() == 4 && std::memcmp(value.utf16(), u"NULL", 4 * sizeof(char16_t)) == 0) {
+                    column.Default = QStringLiteral("NULL"); // most columns: no copy needed
                 } else {
                     column.Default = pool_.Add(value);
                 }
