@@ -13,6 +13,7 @@
 #include "model/TextPool.h"
 
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -141,8 +142,7 @@ private:
     bool StartsKey() const
     {
         for (const char16_t *keyword : {u"PRIMARY", u"UNIQUE", u"FULLTEXT", u"SPATIAL", u"KEY", u"INDEX"}) {
-            TSQLCursor probe = text_;
-            if (probe.SkipKeyword(keyword))
+            if (text_.AtKeyword(keyword))
                 return true;
         }
         return false;
@@ -305,7 +305,8 @@ private:
 
     void ReadKey(qsizetype from, const QString &constraintName)
     {
-        TCIndex index(table_.Indices.get());
+        auto read = std::make_unique<TCIndex>(table_.Indices.get());
+        TCIndex &index = *read;
         index.Primary = text_.SkipKeyword(u"PRIMARY");
         index.Spatial = text_.SkipKeyword(u"SPATIAL");
         index.Unique = text_.SkipKeyword(u"UNIQUE");
@@ -335,7 +336,9 @@ private:
                 return;
             }
             TCIndexColumn column(index.Columns.get());
-            column.Field = table_.BaseFieldByName(ReadIdentifier(text_));
+            // The name is only looked up: no copy of it.
+            const QStringView name = ReadIdentifierView(text_, scratch_);
+            column.Field = table_.BaseFieldByName(QString::fromRawData(name.data(), name.size()));
             if (text_.Peek() == u'(') {
                 text_.Advance();
                 const qsizetype close = text_.Text().indexOf(u')', text_.Pos);
@@ -376,7 +379,7 @@ private:
         if (extraFrom >= 0)
             index.Extra = Slice(extraFrom, extraEnd);
         index.Unique = index.Unique || index.Primary;
-        table_.Indices->AddIndex(index)->Added = false;
+        table_.Indices->AddRead(std::move(read));
     }
 
     // A bare word run of an option the model does not know ends before one it knows.
@@ -385,8 +388,7 @@ private:
         for (const char16_t *keyword : {u"ENGINE", u"TYPE", u"DEFAULT", u"CHARSET", u"CHARACTER SET", u"COLLATE",
                                         u"PACK_KEYS", u"COMMENT", u"AUTO_INCREMENT", u"ROW_FORMAT", u"PARTITION",
                                         u"WITH SYSTEM VERSIONING"}) {
-            TSQLCursor probe = text;
-            if (probe.SkipKeyword(keyword))
+            if (text.AtKeyword(keyword))
                 return true;
         }
         return false;

@@ -26,21 +26,15 @@ public:
     TCFields *Fields = nullptr;
     TCField *FieldBefore = nullptr;
     QString Name;
-    TCMySQLFieldType FieldType = mfInt;
     // The type text as read for mfOther ("uuid", "inet6", ...), written back as it is.
     QString OtherType;
     QString Collation;
+    // The numbers and flags lie together: a table read holds thousands of columns.
+    TCMySQLFieldType FieldType = mfInt;
     // Length, display width, precision or fraction digits; -1 not given.
     int Size = 11;
     // Scale of the decimal types; -1 not given.
     int Decimals = 0;
-    // The server's literal text as it was printed ("0", "'it''s'", "b'101'",
-    // "current_timestamp(6)", "NULL"), then " ON UPDATE " and its value where there is one.
-    // Empty: no DEFAULT clause, which is not the same as DEFAULT NULL.
-    QString Default = QStringLiteral("NULL");
-    QString Comment;
-    // The ENUM or SET values, unquoted and unescaped.
-    QStringList Items;
     bool National = false;
     bool Unsigned = false;
     bool Zerofill = false;
@@ -49,12 +43,19 @@ public:
     bool Binary = false;
     bool Ascii = false;
     bool Unicode = false;
-    // Clauses of the definition the model holds nothing for (INVISIBLE, GENERATED ..., COMPRESSED,
-    // CHECK, ROW START/END), as read, so that a rewritten column keeps them.
-    QString Extra;
     // Set by the readers; copies and comparisons leave them out.
     bool InPrimaryKey = false;
     bool InUniqueKey = false;
+    // The server's literal text as it was printed ("0", "'it''s'", "b'101'",
+    // "current_timestamp(6)", "NULL"), then " ON UPDATE " and its value where there is one.
+    // Empty: no DEFAULT clause, which is not the same as DEFAULT NULL.
+    QString Default = QStringLiteral("NULL");
+    QString Comment;
+    // The ENUM or SET values, unquoted and unescaped.
+    QStringList Items;
+    // Clauses of the definition the model holds nothing for (INVISIBLE, GENERATED ..., COMPRESSED,
+    // CHECK, ROW START/END), as read, so that a rewritten column keeps them.
+    QString Extra;
 
     const QString &Charset() const { return charset_; }
     // Also sets the code page when the column knows its connection.

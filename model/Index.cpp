@@ -178,6 +178,19 @@ TCIndex *TCIndices::AddIndex(const TCIndex &index)
     return result;
 }
 
+TCIndex *TCIndices::AddRead(std::unique_ptr<TCIndex> index)
+{
+    TCIndex *result = index.get();
+    result->Indices = this;
+    result->Added = false;
+    if (result->Primary)
+        result->Name.clear();
+    const auto position = result->Primary ? indices_.begin() : indices_.end();
+    indices_.insert(position, std::move(index));
+    Renumber();
+    return result;
+}
+
 void TCIndices::DeleteIndex(TCIndex *index)
 {
     const int i = IndexOf(index);

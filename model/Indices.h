@@ -24,6 +24,8 @@ public:
 
     // Adds a copy marked Added: a primary key first, any other last.
     TCIndex *AddIndex(const TCIndex &index);
+    // Takes a key read from a definition itself, not marked Added; placed as AddIndex places.
+    TCIndex *AddRead(std::unique_ptr<TCIndex> index);
     // Deleting the primary key switches auto_increment off on every column.
     void DeleteIndex(TCIndex *index);
     void Assign(const TCIndices &source);

@@ -65,7 +65,7 @@ void TSQLCursor::SkipComment()
     Pos = close < 0 ? text_.size() : close + 2;
 }
 
-bool TSQLCursor::SkipKeywordHere(QStringView keyword, Qt::CaseSensitivity cs)
+qsizetype TSQLCursor::KeywordEnd(QStringView keyword, Qt::CaseSensitivity cs) const
 {
     // Compared as it is walked: most probes fail within the first letters.
     const qsizetype size = text_.size();
@@ -74,23 +74,21 @@ bool TSQLCursor::SkipKeywordHere(QStringView keyword, Qt::CaseSensitivity cs)
     for (const QChar k : keyword) {
         if (k == u' ') {
             if (p >= size || !IsBlank(chars[p]))
-                return false;
+                return -1;
             while (p < size && IsBlank(chars[p]))
                 ++p;
             continue;
         }
         if (p >= size)
-            return false;
+            return -1;
         const char16_t c = chars[p].unicode(), w = k.unicode();
         if (c != w && (cs == Qt::CaseSensitive || AsciiLower(c) != AsciiLower(w)))
-            return false;
+            return -1;
         ++p;
     }
     if (!keyword.isEmpty() && IsWordChar(keyword.back()) && p < size && IsWordChar(chars[p]))
-        return false;
-    Pos = p;
-    Trim();
-    return true;
+        return -1;
+    return p;
 }
 
 bool TSQLCursor::SkipChar(QChar c)

@@ -65,15 +65,19 @@ public:
     // "SETTING" is no "SET".
     bool SkipKeyword(QStringView keyword, Qt::CaseSensitivity cs = Qt::CaseInsensitive)
     {
-        // Most probes fail on the first character.
-        if (!keyword.isEmpty() && keyword.front() != u' ') {
-            if (Pos >= text_.size())
-                return false;
-            const char16_t c = text_.at(Pos).unicode(), k0 = keyword.front().unicode();
-            if (c != k0 && (cs == Qt::CaseSensitive || (c | 0x20) != (k0 | 0x20) || !IsAsciiLetter(k0)))
-                return false;
-        }
-        return SkipKeywordHere(keyword, cs);
+        if (!MayStartKeyword(keyword, cs))
+            return false;
+        const qsizetype end = KeywordEnd(keyword, cs);
+        if (end < 0)
+            return false;
+        Pos = end;
+        Trim();
+        return true;
+    }
+    // Whether SkipKeyword would skip keyword, without moving.
+    bool AtKeyword(QStringView keyword, Qt::CaseSensitivity cs = Qt::CaseInsensitive) const
+    {
+        return MayStartKeyword(keyword, cs) && KeywordEnd(keyword, cs) >= 0;
     }
     // A single character at the position (blanks before it are skipped first): skips it and
     // the blanks behind it.
@@ -81,8 +85,19 @@ public:
 
 private:
     static bool IsAsciiLetter(char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) <= u'z'; }
+    // Most probes fail on the first character.
+    bool MayStartKeyword(QStringView keyword, Qt::CaseSensitivity cs) const
+    {
+        if (keyword.isEmpty() || keyword.front() == u' ')
+            return true;
+        if (Pos >= text_.size())
+            return false;
+        const char16_t c = text_.at(Pos).unicode(), k0 = keyword.front().unicode();
+        return c == k0 || (cs == Qt::CaseInsensitive && (c | 0x20) == (k0 | 0x20) && IsAsciiLetter(k0));
+    }
     void TrimFrom();
-    bool SkipKeywordHere(QStringView keyword, Qt::CaseSensitivity cs);
+    // Where keyword ends when it stands at the position; -1 when it does not.
+    qsizetype KeywordEnd(QStringView keyword, Qt::CaseSensitivity cs) const;
     void SkipComment();
 
     QString text_;

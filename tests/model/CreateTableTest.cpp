@@ -195,6 +195,21 @@ TEST_F(CreateTableTest, KeysReadTheirColumnsFlagsAndTrailingClauses)
     EXPECT_TRUE(plain->FieldByName(u"c"_s)->InPrimaryKey);
     EXPECT_TRUE(plain->FieldByName(u"c"_s)->InUniqueKey);
     EXPECT_FALSE(plain->FieldByName(u"d"_s)->InUniqueKey);
+
+    // A primary key written after another key is still the first; keys read are not new ones.
+    TCBaseTable *late = Parsed(u"CREATE TABLE `l` (`c` int(11), `id` int(11) NOT NULL, KEY `k` (`c`), "
+                               "CONSTRAINT `pk` PRIMARY KEY (`id`))"_s);
+    ASSERT_EQ(late->Indices->GetCount(), 2);
+    for (int k = 0; k < 2; ++k) {
+        const TCIndex &key = *late->Indices->GetIndex(k);
+        EXPECT_EQ(key.Primary, k == 0);
+        EXPECT_EQ(key.Name, k == 0 ? QString() : u"k"_s);
+        EXPECT_EQ(key.Index, k + 1);
+        EXPECT_EQ(key.Indices, late->Indices.get());
+        EXPECT_FALSE(key.Added);
+    }
+    EXPECT_TRUE(late->FieldByName(u"id"_s)->InPrimaryKey);
+    EXPECT_FALSE(late->FieldByName(u"c"_s)->InPrimaryKey);
 }
 
 TEST_F(CreateTableTest, TableOptionsAndClausesTheModelDoesNotHoldAreKeptInOrder)
