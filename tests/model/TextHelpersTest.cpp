@@ -1,9 +1,12 @@
 #include "access/Errors.h"
 #include "model/TextHelpers.h"
+#include "model/ObjectArena.h"
 #include "model/TextPool.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -95,6 +98,18 @@ TEST(TextHelpersTest, StringLiteralsResolveQuotesAndEscapesOnce)
     EXPECT_EQ(StringLiteralValue(u"'l1\\nl2'"_s), u"l1\nl2"_s);
     EXPECT_EQ(StringLiteralValue(u"'100\\%'"_s), u"100\\%"_s);
     EXPECT_EQ(StringLiteralValue(u"NULL"_s), u"NULL"_s);
+    // Every escape the server writes, a doubled quote last, a lone backslash at the end, and
+    // the quotes that know no backslash escapes.
+    EXPECT_EQ(StringLiteralValue(u"'\\0\\b\\t\\r\\Z\\_x'"_s),
+              QString(QChar(0)) + QChar(8) + u"\t\r"_s + QChar(26) + u"\\_x"_s);
+    EXPECT_EQ(StringLiteralValue(u"'a'''"_s), u"a'"_s);
+    EXPECT_EQ(StringLiteralValue(u"'a\\'"_s), u"a\\"_s);
+    EXPECT_EQ(StringLiteralValue(u"\"say \"\"hi\"\"\""_s), u"say \"hi\""_s);
+    EXPECT_EQ(StringLiteralValue(u"`a\\b``c`"_s), u"a\\b`c"_s);
+    // Written behind what the text held, and cut to the value's length.
+    QString out = u"x="_s;
+    AppendStringLiteralValue(u"'it''s \\n'", out);
+    EXPECT_EQ(out, u"x=it's \n"_s);
 }
 
 TEST(TextHelpersTest, PooledTextsShareABlockYetAreEachTheirOwn)
@@ -159,6 +174,38 @@ TEST(TextHelpersTest, KeywordsStopAtWordEnds)
     // Keywords fold in ASCII only: a long s is no "s".
     TSQLCursor longS(u"\u017Fet x"_s);
     EXPECT_FALSE(longS.SkipKeyword(u"SET"));
+    // A probe answers as SkipKeyword would, and does not move.
+    TSQLCursor probe(u"primary  KEY (`id`)"_s);
+    EXPECT_TRUE(probe.AtKeyword(u"PRIMARY KEY"));
+    EXPECT_FALSE(probe.AtKeyword(u"PRIMARY_KEY"));
+    EXPECT_FALSE(probe.AtKeyword(u"PRIM"));
+    EXPECT_FALSE(probe.AtKeyword(u"PRIMARY", Qt::CaseSensitive));
+    EXPECT_EQ(probe.Pos, 0);
+}
+
+TEST(TextHelpersTest, AnArenaGivesAlignedRoomThatNeverOverlaps)
+{
+    // Small pieces, so that objects of many sizes and alignments run over several of them, one
+    // larger than any piece; each is filled with its own byte and all are checked at the end
+    // (the address sanitizer sees a write beyond a piece).
+    TCObjectArena arena(64);
+    struct Given {
+        unsigned char *at;
+        size_t size;
+    };
+    std::vector<Given> given;
+    const size_t alignments[] = {1, 8, 16, 64};
+    for (size_t i = 0; i < 200; ++i) {
+        const size_t size = i == 150 ? 5000 : 1 + i * 7 % 300;
+        const size_t alignment = alignments[i % 4];
+        auto *at = static_cast<unsigned char *>(arena.Allocate(size, alignment));
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(at) % alignment, 0u) << i;
+        std::memset(at, int(i % 251), size);
+        given.push_back({at, size});
+    }
+    for (size_t i = 0; i < given.size(); ++i)
+        for (size_t b = 0; b < given[i].size; ++b)
+            ASSERT_EQ(given[i].at[b], i % 251) << i << " byte " << b;
 }
 
 } // namespace
