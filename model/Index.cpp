@@ -168,23 +168,24 @@ TCIndices::~TCIndices() = default;
 TCIndex *TCIndices::AddIndex(const TCIndex &index)
 {
     auto added = std::make_unique<TCIndex>(this);
-    TCIndex *result = added.get();
-    const auto position = index.Primary ? indices_.begin() : indices_.end();
-    indices_.insert(position, std::move(added));
     // Like every working copy, it takes over its source's list and binds its columns there.
-    result->Assign(index);
-    result->Added = true;
-    Renumber();
-    return result;
+    added->Assign(index);
+    added->Added = true;
+    return Place(std::move(added));
 }
 
 TCIndex *TCIndices::AddRead(std::unique_ptr<TCIndex> index)
 {
+    index->Indices = this;
+    index->Added = false;
+    if (index->Primary)
+        index->Name.clear();
+    return Place(std::move(index));
+}
+
+TCIndex *TCIndices::Place(std::unique_ptr<TCIndex> index)
+{
     TCIndex *result = index.get();
-    result->Indices = this;
-    result->Added = false;
-    if (result->Primary)
-        result->Name.clear();
     const auto position = result->Primary ? indices_.begin() : indices_.end();
     indices_.insert(position, std::move(index));
     Renumber();

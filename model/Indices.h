@@ -34,6 +34,8 @@ public:
     int IndexOf(const TCIndex *index) const;
 
 private:
+    // A primary key first, any other last.
+    TCIndex *Place(std::unique_ptr<TCIndex> index);
     void Renumber();
     std::vector<std::unique_ptr<TCIndex>> indices_;
 };

@@ -262,25 +262,23 @@ char16_t *WriteEscaped(char16_t next, char16_t *out)
     return out;
 }
 
-void AppendEscaped(QChar next, QString &out)
-{
-    char16_t written[2];
-    out.append(reinterpret_cast<const QChar *>(written), WriteEscaped(next.unicode(), written) - written);
-}
-
 } // namespace
 
 QString UnescapeBackslashes(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) != u'\\' || i + 1 == text.size()) {
-            out += text.at(i);
-            continue;
-        }
-        AppendEscaped(text.at(++i), out);
+    // Never longer than the text: written in place, then cut to its length.
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *const first = reinterpret_cast<char16_t *>(out.data());
+    char16_t *at = first;
+    const char16_t *chars = QStringView(text).utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (chars[i] == u'\\' && i + 1 < size)
+            at = WriteEscaped(chars[++i], at);
+        else
+            *at++ = chars[i];
     }
+    out.truncate(at - first);
     return out;
 }
 
