@@ -42,8 +42,8 @@ public:
                 break;
             }
             const qsizetype before = text_.Pos;
+            // Each definition's reader stops at its end, blanks skipped.
             ReadDefinition();
-            text_.Trim();
             if (text_.Peek() == u',')
                 text_.Advance();
             else if (text_.Peek() != u')' || text_.Pos == before)
@@ -71,10 +71,11 @@ private:
         return QStringView(text_.Text()).mid(from, to - from).trimmed();
     }
 
-    // A column's texts share the table's blocks: one allocation for many of them.
+    // A column's texts share the table's blocks: one allocation for many of them. The
+    // column reader keeps its cursor trimmed: no blanks are before the name.
     QString Identifier()
     {
-        return pool_.Add(ReadIdentifierView(text_, scratch_));
+        return pool_.Add(ReadIdentifierViewHere(text_, scratch_));
     }
 
     // A string literal's content; without escapes and doubled quotes it is taken as it stands.
@@ -219,13 +220,29 @@ private:
         return true;
     }
 
+    // The value behind DEFAULT: most often a bare NULL, taken without the value reader.
+    QStringView DefaultValue()
+    {
+        const QString &text = text_.Text();
+        const qsizetype at = text_.Pos, size = text.size();
+        if (at + 4 <= size && std::memcmp(text.utf16() + at, u"NULL", 4 * sizeof(char16_t)) == 0) {
+            // Where the value reader ends a bare word.
+            const char16_t next = at + 4 < size ? text.at(at + 4).unicode() : u',';
+            if (next == u',' || next == u')' || next == u' ' || next == u'\n' || next == u'\r') {
+                text_.Pos = at + 4;
+                return QStringView(text).mid(at, 4);
+            }
+        }
+        return ReadRawValueView(text_);
+    }
+
     void ReadColumn()
     {
         auto read = table_.GetBaseFields()->MakeRead<TCBaseTableField>();
         TCBaseTableField &column = *read;
         column.Name = Identifier();
         column.OriginalName = pool_.Share(column.Name);
-        ParseColumnType(text_, column, &pool_);
+        ParseColumnTypeHere(text_, column, &pool_);
         // A new column defaults to DEFAULT NULL; a definition without the clause has none.
         column.Default.clear();
         // The extra clauses are mostly one run, taken as it stands; more are put together
@@ -250,8 +267,8 @@ private:
             ++runs;
             extraFrom = -1;
         };
+        // Every clause is left with the blanks behind it skipped, as the type is.
         for (;;) {
-            text_.Trim();
             if (AtDefinitionEnd())
                 break;
             const qsizetype at = text_.Pos;
@@ -265,6 +282,7 @@ private:
                 column.Collation = Identifier();
             } else if (letter == u'C' && SkipWord("COMMENT"_L1)) {
                 column.Comment = LiteralContent(ReadRawValueView(text_));
+                text_.Trim();
             } else if (letter == u'N' && SkipWord("NOT"_L1, "NULL"_L1)) {
                 column.NullAllowed = false;
             } else if (letter == u'N' && SkipWord("NULL"_L1)) {
@@ -272,13 +290,14 @@ private:
             } else if (letter == u'A' && SkipWord("AUTO_INCREMENT"_L1)) {
                 column.AutoIncrement = true;
             } else if (letter == u'D' && SkipWord("DEFAULT"_L1)) {
-                const QStringView value = ReadRawValueView(text_);
+                const QStringView value = DefaultValue();
                 text_.Trim();
                 if (text_.SkipKeyword(u"ON UPDATE")) {
                     scratch_.resize(0);
                     scratch_ += value;
                     scratch_ += QLatin1StringView(" ON UPDATE ");
                     scratch_ += ReadRawValueView(text_);
+                    text_.Trim();
                     column.Default = pool_.Add(scratch_);
                 } else if (value.size() == 4 && std::memcmp(value.utf16(), u"NULL", 4 * sizeof(char16_t)) == 0) {
                     column.Default = QStringLiteral("NULL"); // most columns: no copy needed
@@ -291,6 +310,7 @@ private:
                     extraFrom = at;
                 ReadToken(text_);
                 extraEnd = text_.Pos;
+                text_.Trim();
                 continue;
             }
             if (text_.Pos == at)

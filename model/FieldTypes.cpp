@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,14 +44,14 @@ bool TCFieldTypes::TypeByName(QStringView name, TCMySQLFieldType &type)
 {
     // Looked up for every column read: only the names of that length and first letter are
     // compared (at most a few), with their small letters taken once.
-    constexpr size_t Longest = 18, Alike = 4;
+    constexpr size_t Longest = 18, Alike = 4, Room = 20; // Room: Longest in steps of four
     static_assert(std::ranges::all_of(Captions, [](const char *c) { return std::char_traits<char>::length(c) <= Longest; }));
     using Candidates = std::array<std::int8_t, Alike>;
     static constexpr auto small = [] {
-        std::array<std::array<char, Longest>, Captions.size()> names{};
+        std::array<std::array<char16_t, Room>, Captions.size()> names{};
         for (size_t i = 0; i < Captions.size(); ++i)
             for (size_t c = 0; Captions[i][c]; ++c)
-                names[i][c] = char(Captions[i][c] | 0x20); // type names are letters only
+                names[i][c] = char16_t(Captions[i][c] | 0x20); // type names are letters only
         return names;
     }();
     static constexpr auto byLengthAndLetter = [] {
@@ -71,16 +72,25 @@ bool TCFieldTypes::TypeByName(QStringView name, TCMySQLFieldType &type)
     const qsizetype size = name.size();
     if (size == 0 || size_t(size) > Longest)
         return false;
-    // c | 0x20 is a small letter only for a letter of either case.
-    const char16_t first = name.front().unicode() | 0x20;
+    // c | 0x20 is a small letter only for a letter of either case, so four characters are
+    // compared at once with the bit set in each.
+    const char16_t *chars = name.utf16();
+    const char16_t first = chars[0] | 0x20;
     if (first < u'a' || first > u'z')
         return false;
     for (const std::int8_t i : byLengthAndLetter[size_t(size)][size_t(first - u'a')]) {
         if (i < 0)
             break;
-        const std::array<char, Longest> &candidate = small[size_t(i)];
-        qsizetype c = 1;
-        while (c < size && (name[c].unicode() | 0x20) == char16_t(candidate[size_t(c)]))
+        const char16_t *candidate = small[size_t(i)].data();
+        qsizetype c = 0;
+        for (; c + 4 <= size; c += 4) {
+            std::uint64_t read, known;
+            std::memcpy(&read, chars + c, sizeof read);
+            std::memcpy(&known, candidate + c, sizeof known);
+            if ((read | 0x0020002000200020ULL) != known)
+                break;
+        }
+        while (c < size && (chars[c] | 0x20) == candidate[c])
             ++c;
         if (c == size) {
             type = TCMySQLFieldType(i);

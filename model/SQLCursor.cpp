@@ -41,16 +41,22 @@ void TSQLCursor::TrimFrom()
 
 void TSQLCursor::SkipComment()
 {
+    // A server prints one before each clause of its own (COMPRESSED, ...): read by hand.
+    const qsizetype size = text_.size();
+    const QChar *chars = text_.constData();
     qsizetype p = Pos + 2;
-    const bool mariaDBOnly = QStringView(text_).mid(p, 2) == u"M!";
-    const bool runs = !mariaDBOnly && p < text_.size() && text_.at(p) == u'!';
+    const bool mariaDBOnly = p + 1 < size && chars[p] == u'M' && chars[p + 1] == u'!';
+    const bool runs = !mariaDBOnly && p < size && chars[p] == u'!';
     p += mariaDBOnly ? 2 : runs ? 1 : 0;
     qsizetype digits = 0;
-    while (digits < 6 && p + digits < text_.size() && text_.at(p + digits).unicode() >= u'0'
-           && text_.at(p + digits).unicode() <= u'9')
+    int number = 0;
+    while (digits < 6 && p + digits < size && chars[p + digits].unicode() >= u'0'
+           && chars[p + digits].unicode() <= u'9') {
+        number = number * 10 + (chars[p + digits].unicode() - u'0');
         ++digits;
+    }
     if (runs || mariaDBOnly) {
-        const int version = digits >= 5 ? QStringView(text_).mid(p, digits).toInt() : 0;
+        const int version = digits >= 5 ? number : 0;
         // MariaDB skips the five-digit numbers of MySQL 5.7 and later: their syntax is not its own.
         const bool mySQLOnly = !mariaDBOnly && version >= 50700 && version <= 99999;
         const bool applies = (commentVersion_ == 0 || commentVersion_ >= version)

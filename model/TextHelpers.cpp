@@ -162,6 +162,11 @@ QString IntervalToStr(const QString &value, TCIntervalType type)
 QStringView ReadIdentifierView(TSQLCursor &sql, QString &unquoted)
 {
     sql.Trim();
+    return ReadIdentifierViewHere(sql, unquoted);
+}
+
+QStringView ReadIdentifierViewHere(TSQLCursor &sql, QString &unquoted)
+{
     const QChar quote = sql.Peek();
     const QString &text = sql.Text();
     if (quote == u'`' || quote == u'"') {
@@ -176,7 +181,8 @@ QStringView ReadIdentifierView(TSQLCursor &sql, QString &unquoted)
             sql.Trim();
             return QStringView(text).mid(i, close - i);
         }
-        unquoted.clear();
+        // Its room is kept: a reader passes the same string for every name.
+        unquoted.resize(0);
         // Runs between doubled quotes are copied whole.
         for (qsizetype run = i;; ++i) {
             if (i >= text.size()) {
@@ -349,6 +355,11 @@ int ViewToInt(QStringView text)
 void ParseColumnType(TSQLCursor &text, TCField &column, TCTextPool *pool)
 {
     text.Trim();
+    ParseColumnTypeHere(text, column, pool);
+}
+
+void ParseColumnTypeHere(TSQLCursor &text, TCField &column, TCTextPool *pool)
+{
     column.National = text.SkipKeyword(u"NATIONAL");
     const qsizetype typeStart = text.Pos;
     // The type name is only looked up: no copy of it.
@@ -384,10 +395,12 @@ void ParseColumnType(TSQLCursor &text, TCField &column, TCTextPool *pool)
                     if (IsPlainLiteralBody(body, quote)) {
                         add(body);
                     } else {
-                        // One pass over the literal: doubled quotes and escapes at once.
-                        QString item;
-                        AppendStringLiteralValue(raw, item);
-                        add(item);
+                        // One pass over the literal: doubled quotes and escapes at once,
+                        // into room kept from member to member (add copies it).
+                        thread_local QString unescaped;
+                        unescaped.resize(0);
+                        AppendStringLiteralValue(raw, unescaped);
+                        add(unescaped);
                     }
                 } else {
                     text.Pos = at;

@@ -35,6 +35,9 @@ QString ReadIdentifier(TSQLCursor &sql);
 // The same without a copy: a view into the cursor's text, or into unquoted when quotes were
 // doubled; valid while both are.
 QStringView ReadIdentifierView(TSQLCursor &sql, QString &unquoted);
+// The same where the blanks before the name are already skipped (a reader that keeps its
+// cursor trimmed saves the second look).
+QStringView ReadIdentifierViewHere(TSQLCursor &sql, QString &unquoted);
 // The characters up to the first delimiter (line break, blank, quote, parenthesis, comma,
 // period, semicolon, backquote); no quotes are recognised.
 QString ReadWord(TSQLCursor &sql);
@@ -69,6 +72,8 @@ inline bool IsPlainLiteralBody(QStringView body, QChar quote)
 // mfOther with the raw type text. Raises EConvertError on a size that is no number.
 // With a pool, the texts read (items, an unknown type) are written into it.
 void ParseColumnType(TSQLCursor &text, TCField &column, TCTextPool *pool = nullptr);
+// The same where the blanks before the type are already skipped.
+void ParseColumnTypeHere(TSQLCursor &text, TCField &column, TCTextPool *pool = nullptr);
 // The same on a whole type text (version comments resolved first by the column's connection);
 // returns the rest behind the type, trimmed.
 QString ParseColumnType(const QString &text, TCField &column);

@@ -78,6 +78,12 @@ TEST_F(CreateTableTest, ColumnsKeepWhatTheServerPrinted)
          false, u"current_timestamp() ON UPDATE current_timestamp()"_s, {}, {}},
         {u"`n` int(11) DEFAULT '0'"_s, u"int(11)"_s, true, u"'0'"_s, {}, {}},
         {u"`n` int(11) DEFAULT NULL"_s, u"int(11)"_s, true, u"NULL"_s, {}, {}},
+        // Only a whole NULL is one; what runs on or follows it is read as written.
+        {u"`n` int(11) DEFAULT null"_s, u"int(11)"_s, true, u"null"_s, {}, {}},
+        {u"`n` int(11) DEFAULT NULLIF(1,1)"_s, u"int(11)"_s, true, u"NULLIF(1,1)"_s, {}, {}},
+        {u"`t` timestamp NULL DEFAULT NULL ON UPDATE current_timestamp()"_s, u"timestamp"_s, true,
+         u"NULL ON UPDATE current_timestamp()"_s, {}, {}},
+        {u"`n` int(11) DEFAULT NULL COMMENT 'x'"_s, u"int(11)"_s, true, u"NULL"_s, u"x"_s, {}},
         {u"`n` int(11) NOT NULL"_s, u"int(11)"_s, false, {}, {}, {}},
         {u"`b` bit(3) DEFAULT b'101'"_s, u"bit(3)"_s, true, u"b'101'"_s, {}, {}},
         {u"`v` varchar(9) DEFAULT 'a''b\\\\c' COMMENT 'it''s a \\\\ test'"_s, u"varchar(9)"_s, true,
@@ -89,6 +95,7 @@ TEST_F(CreateTableTest, ColumnsKeepWhatTheServerPrinted)
         {u"`j` longtext CHARACTER SET utf8mb4 COLLATE utf8mb4_bin DEFAULT NULL CHECK (json_valid(`j`))"_s,
          u"longtext"_s, true, u"NULL"_s, {}, u"CHECK (json_valid(`j`))"_s},
         {u"`c` text /*M!100301 COMPRESSED*/ DEFAULT NULL"_s, u"text"_s, true, u"NULL"_s, {}, u"COMPRESSED"_s},
+        {u"`c` text /*M!999999 COMPRESSED*/ DEFAULT NULL"_s, u"text"_s, true, u"NULL"_s, {}, {}},
         {u"`u` uuid DEFAULT NULL"_s, u"uuid"_s, true, u"NULL"_s, {}, {}},
         // Comments the server does not run are blanks.
         {u"`m` int(11) /*!80016 NOT ENFORCED */ /* note */ DEFAULT NULL"_s, u"int(11)"_s, true, u"NULL"_s, {}, {}},
@@ -114,6 +121,8 @@ TEST_F(CreateTableTest, ColumnsKeepWhatTheServerPrinted)
         EXPECT_EQ(column.Extra, c.extra);
         EXPECT_EQ(table->FieldList()->GetField(2)->FieldBefore, &column);
     }
+    // A DEFAULT NULL that closes the list.
+    EXPECT_EQ(Parsed(u"CREATE TABLE `x` (`a` int(11) DEFAULT NULL)"_s)->FieldList()->GetField(0)->Default, u"NULL"_s);
     // Each column keeps its own character set and code page, also where a name comes again.
     TCBaseTable *charsets = Parsed(u"CREATE TABLE `x` (`c` char(3) CHARACTER SET latin1 COLLATE latin1_bin, "
                                    "`d` char(3) CHARSET utf8mb4, `e` char(3) CHARACTER SET latin1, `f` char(3))"_s);
