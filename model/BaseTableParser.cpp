@@ -12,14 +12,16 @@
 #include "model/TextHelpers.h"
 #include "model/TextPool.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace vx {
 
-using namespace Qt::StringLiterals;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -181,17 +183,25 @@ private:
 
     // Where word (in capitals) ends when it stands at from, in any case and not running on
     // into a name; -1 when it does not.
-    static qsizetype MatchedWordEnd(const char16_t *chars, qsizetype size, qsizetype from, QLatin1StringView word)
+    static qsizetype MatchedWordEnd(const char16_t *chars, qsizetype size, qsizetype from, std::u16string_view word)
     {
-        const qsizetype end = from + word.size();
+        const qsizetype length = qsizetype(word.size()), end = from + length;
         if (end > size)
             return -1;
-        const char16_t *at = chars + from;
-        for (const char k : word) {
-            const char16_t c = *at++;
-            if (c != char16_t(k) && c != AsciiLower(char16_t(k)))
-                return -1;
+        const char16_t *at = chars + from, *k = word.data();
+        // A server prints its clause words in capitals: four characters at a time while they
+        // are, then one at a time in any case.
+        qsizetype i = 0;
+        for (; i + 4 <= length; i += 4) {
+            std::uint64_t read, known;
+            std::memcpy(&read, at + i, sizeof read);
+            std::memcpy(&known, k + i, sizeof known);
+            if (read != known)
+                break;
         }
+        for (; i < length; ++i)
+            if (at[i] != k[i] && at[i] != AsciiLower(k[i]))
+                return -1;
         if (end < size && CharClass::IsName(chars[end]))
             return -1;
         return end;
@@ -199,14 +209,14 @@ private:
 
     // keyword at the cursor and second, if given, behind the blanks after it: skips them and
     // the blanks behind, as SkipKeyword would.
-    bool SkipWord(QLatin1StringView keyword, QLatin1StringView second = {})
+    bool SkipWord(std::u16string_view keyword, std::u16string_view second = {})
     {
         const char16_t *chars = QStringView(text_.Text()).utf16();
         const qsizetype size = text_.Text().size();
         qsizetype end = MatchedWordEnd(chars, size, text_.Pos, keyword);
         if (end < 0)
             return false;
-        if (!second.isEmpty()) {
+        if (!second.empty()) {
             if (end >= size || chars[end] > u' ')
                 return false;
             while (end < size && chars[end] <= u' ')
@@ -225,7 +235,7 @@ private:
     {
         const QString &text = text_.Text();
         const qsizetype at = text_.Pos, size = text.size();
-        if (at + 4 <= size && std::memcmp(text.utf16() + at, u"NULL", 4 * sizeof(char16_t)) == 0) {
+        if (at + 4 <= size && std::memcmp(QStringView(text).utf16() + at, u"NULL", 4 * sizeof(char16_t)) == 0) {
             // Where the value reader ends a bare word.
             const char16_t next = at + 4 < size ? text.at(at + 4).unicode() : u',';
             if (next == u',' || next == u')' || next == u' ' || next == u'\n' || next == u'\r') {
@@ -274,22 +284,22 @@ private:
             const qsizetype at = text_.Pos;
             // The clause's first letter picks the keywords worth a try.
             const char16_t letter = text_.Peek().unicode() & ~char16_t(0x20);
-            if (letter == u'C' && SkipWord("CHARACTER"_L1, "SET"_L1)) {
+            if (letter == u'C' && SkipWord(u"CHARACTER"sv, u"SET"sv)) {
                 SetColumnCharset(column, Identifier());
-            } else if (letter == u'C' && SkipWord("CHARSET"_L1)) {
+            } else if (letter == u'C' && SkipWord(u"CHARSET"sv)) {
                 SetColumnCharset(column, Identifier());
-            } else if (letter == u'C' && SkipWord("COLLATE"_L1)) {
+            } else if (letter == u'C' && SkipWord(u"COLLATE"sv)) {
                 column.Collation = Identifier();
-            } else if (letter == u'C' && SkipWord("COMMENT"_L1)) {
+            } else if (letter == u'C' && SkipWord(u"COMMENT"sv)) {
                 column.Comment = LiteralContent(ReadRawValueView(text_));
                 text_.Trim();
-            } else if (letter == u'N' && SkipWord("NOT"_L1, "NULL"_L1)) {
+            } else if (letter == u'N' && SkipWord(u"NOT"sv, u"NULL"sv)) {
                 column.NullAllowed = false;
-            } else if (letter == u'N' && SkipWord("NULL"_L1)) {
+            } else if (letter == u'N' && SkipWord(u"NULL"sv)) {
                 column.NullAllowed = true;
-            } else if (letter == u'A' && SkipWord("AUTO_INCREMENT"_L1)) {
+            } else if (letter == u'A' && SkipWord(u"AUTO_INCREMENT"sv)) {
                 column.AutoIncrement = true;
-            } else if (letter == u'D' && SkipWord("DEFAULT"_L1)) {
+            } else if (letter == u'D' && SkipWord(u"DEFAULT"sv)) {
                 const QStringView value = DefaultValue();
                 text_.Trim();
                 if (text_.SkipKeyword(u"ON UPDATE")) {

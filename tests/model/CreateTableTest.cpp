@@ -138,6 +138,30 @@ TEST_F(CreateTableTest, ColumnsKeepWhatTheServerPrinted)
     EXPECT_EQ(columns.GetField(2)->GetCodePage(), columns.GetField(0)->GetCodePage());
 }
 
+TEST_F(CreateTableTest, ClauseWordsAreReadInAnyCaseAndOnlyWhole)
+{
+    // A text written by hand: the words in any case, blanks and line breaks between them.
+    TCBaseTable *typed = Parsed(u"CREATE TABLE `x` (`a` varchar(5) character  Set latin1 Collate latin1_bin not\n"
+                                "NULL auto_Increment Default 'd' comMENT 'c', `b` int(11) null)"_s);
+    const TCField &a = *typed->FieldList()->GetField(0);
+    EXPECT_EQ(a.Charset(), u"latin1"_s);
+    EXPECT_EQ(a.Collation, u"latin1_bin"_s);
+    EXPECT_FALSE(a.NullAllowed);
+    EXPECT_TRUE(a.AutoIncrement);
+    EXPECT_EQ(a.Default, u"'d'"_s);
+    EXPECT_EQ(a.Comment, u"c"_s);
+    EXPECT_TRUE(a.Extra.isEmpty());
+    EXPECT_TRUE(typed->FieldList()->GetField(1)->NullAllowed);
+    // Words that run on into a name are none of them.
+    TCBaseTable *longer = Parsed(u"CREATE TABLE `x` (`a` int(11) NULLS DEFAULTS CHARSETX NOT NULLX COMMENTS)"_s);
+    const TCField &b = *longer->FieldList()->GetField(0);
+    EXPECT_TRUE(b.NullAllowed);
+    EXPECT_TRUE(b.Default.isEmpty());
+    EXPECT_TRUE(b.Charset().isEmpty());
+    EXPECT_TRUE(b.Comment.isEmpty());
+    EXPECT_EQ(b.Extra, u"NULLS DEFAULTS CHARSETX NOT NULLX COMMENTS"_s);
+}
+
 TEST_F(CreateTableTest, EnumAndSetItemsLoseTheirQuotingOnly)
 {
     const struct {
