@@ -64,7 +64,11 @@ public:
     }
 
 private:
-    bool AtDefinitionEnd() const { return text_.AtEnd() || text_.Peek() == u',' || text_.Peek() == u')'; }
+    bool AtDefinitionEnd() const
+    {
+        const QChar c = text_.Peek(); // a null character at the end
+        return c == u',' || c == u')' || (c.isNull() && text_.AtEnd());
+    }
 
     // The text from a position to the last token read, as written.
     QString Slice(qsizetype from, qsizetype to) const { return text_.Text().mid(from, to - from).trimmed(); }
@@ -495,13 +499,9 @@ private:
         }
     }
 
+    // The columns were all made by this reading: their flags start clear.
     void SetKeyFlags()
     {
-        TCFields &fields = *table_.FieldList();
-        for (int i = 0; i < fields.GetCount(); ++i) {
-            fields.GetField(i)->InPrimaryKey = false;
-            fields.GetField(i)->InUniqueKey = false;
-        }
         const TCIndices &indices = *table_.Indices;
         for (int k = 0; k < indices.GetCount(); ++k) {
             const TCIndex *index = indices.GetIndex(k);

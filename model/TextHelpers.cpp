@@ -328,8 +328,16 @@ QString StringLiteralValue(const QString &literal)
 
 namespace {
 
+// Blanks, signs or no number at all: rare, kept out of the reader's way.
+[[gnu::cold, gnu::noinline]] int OtherTextToInt(QStringView text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : StrToInt(text.toString());
+}
+
 // StrToInt without a copy of the text; a text that is no number raises as there.
-int ViewToInt(QStringView text)
+inline int ViewToInt(QStringView text)
 {
     // Type arguments are a few plain digits: read without the locale's number parser.
     if (!text.isEmpty() && text.size() <= 9) {
@@ -345,9 +353,7 @@ int ViewToInt(QStringView text)
         if (digits)
             return value;
     }
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : StrToInt(text.toString());
+    return OtherTextToInt(text);
 }
 
 } // namespace
