@@ -82,17 +82,23 @@ bool TCFieldTypes::TypeByName(QStringView name, TCMySQLFieldType &type)
         if (i < 0)
             break;
         const char16_t *candidate = small[size_t(i)].data();
-        qsizetype c = 0;
-        for (; c + 4 <= size; c += 4) {
-            std::uint64_t read, known;
+        // Pieces of four (or two) characters, the last one overlapping the one before.
+        const auto same = [&](qsizetype c, auto piece) {
+            decltype(piece) read, known;
             std::memcpy(&read, chars + c, sizeof read);
             std::memcpy(&known, candidate + c, sizeof known);
-            if ((read | 0x0020002000200020ULL) != known)
-                break;
+            return (read | decltype(piece)(0x0020002000200020ULL)) == known;
+        };
+        bool found = true;
+        if (size >= 4) {
+            for (qsizetype c = 0; found && c + 4 < size; c += 4)
+                found = same(c, std::uint64_t());
+            found = found && same(size - 4, std::uint64_t());
+        } else {
+            found = size < 2 ? (chars[0] | 0x20) == candidate[0]
+                             : same(0, std::uint32_t()) && same(size - 2, std::uint32_t());
         }
-        while (c < size && (chars[c] | 0x20) == candidate[c])
-            ++c;
-        if (c == size) {
+        if (found) {
             type = TCMySQLFieldType(i);
             return true;
         }

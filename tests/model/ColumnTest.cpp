@@ -169,7 +169,7 @@ TEST_F(ColumnTypeServerTest, EnginesTakeTypesByServerVersion)
         }
     }
     for (const QString &name : {u"ints"_s, u"tex"_s, u"texts"_s, u"tine"_s, u"mediumblog"_s, u"t\u0131nyint"_s,
-                                u"\u017Fet"_s, u"in@"_s, u"`int"_s, u"v@rchar"_s, u"mediumtexu"_s,
+                                u"\u017Fet"_s, u"in@"_s, u"`int"_s, u"v@rchar"_s, u"sat"_s, u"mediumtexu"_s,
                                 u"multipolygom"_s, u"geometrycollectiom"_s, QString()}) {
         TCMySQLFieldType found = mfOther;
         EXPECT_FALSE(TCFieldTypes::TypeByName(name, found)) << name.toStdString();
