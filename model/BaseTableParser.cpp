@@ -234,12 +234,15 @@ private:
         return true;
     }
 
+    // NULL as the server prints it, at at (four characters there).
+    static bool IsNullWord(const char16_t *at) { return std::memcmp(at, u"NULL", 4 * sizeof(char16_t)) == 0; }
+
     // The value behind DEFAULT: most often a bare NULL, taken without the value reader.
     QStringView DefaultValue()
     {
         const QString &text = text_.Text();
         const qsizetype at = text_.Pos, size = text.size();
-        if (at + 4 <= size && std::memcmp(QStringView(text).utf16() + at, u"NULL", 4 * sizeof(char16_t)) == 0) {
+        if (at + 4 <= size && IsNullWord(QStringView(text).utf16() + at)) {
             // Where the value reader ends a bare word.
             const char16_t next = at + 4 < size ? text.at(at + 4).unicode() : u',';
             if (next == u',' || next == u')' || next == u' ' || next == u'\n' || next == u'\r') {
@@ -313,7 +316,7 @@ private:
                     scratch_ += ReadRawValueView(text_);
                     text_.Trim();
                     column.Default = pool_.Add(scratch_);
-                } else if (value.size() == 4 && std::memcmp(value.utf16(), u"NULL", 4 * sizeof(char16_t)) == 0) {
+                } else if (value.size() == 4 && IsNullWord(value.utf16())) {
                     column.Default = QStringLiteral("NULL"); // most columns: no copy needed
                 } else {
                     column.Default = pool_.Add(value);
