@@ -546,7 +546,7 @@ void TNavigatorPane::FNavigatorTreeChange(QObject *sender, const QModelIndex &no
     focusedNode_ = node;
     if (navigatorKeyPressed_) {
         navigatorKeyPressed_ = false;
-        navigatorTimer_->start(NavigatorKeyDelay);
+        navigatorTimer_->start();
     } else {
         TNavigatorTimer(sender);
     }

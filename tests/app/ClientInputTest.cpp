@@ -239,12 +239,16 @@ TEST_F(ClientInputTest, CancelStopsTheStatementAndKeepsTheSession)
         // Once the server sleeps: a second F9 (which must start nothing), then the cancel, again
         // until the run ends, as a user would.
         bool secondRun = false;
+        // Timed from the server's sleep, not from the typing, which a loaded machine slows.
+        QElapsedTimer sinceSleep;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (!sleeping())
                 return;
-            if (!std::exchange(secondRun, true))
+            if (!std::exchange(secondRun, true)) {
+                sinceSleep.start();
                 Press(Qt::Key_F9);
+            }
             if (QByteArray(how) == "Esc") {
                 Press(Qt::Key_Escape);
             } else {
@@ -258,11 +262,10 @@ TEST_F(ClientInputTest, CancelStopsTheStatementAndKeepsTheSession)
             }
         });
         poll.start(50);
-        QElapsedTimer timer;
-        timer.start();
         TypeAndRun(client, u"SET @x = 5; START TRANSACTION; INSERT INTO t VALUES (101, 1); SELECT SLEEP(20); "
                            "SET @y = 1;"_s);
-        EXPECT_LT(timer.elapsed(), 5000);
+        ASSERT_TRUE(sinceSleep.isValid()) << "the server never slept";
+        EXPECT_LT(sinceSleep.elapsed(), 10000) << "the cancel did not stop the 20-second statement";
         poll.stop();
         auto *log = client->findChild<TLogMemo *>(u"FLog"_s);
         EXPECT_TRUE(test::Eventually(2000, [log] { return log->text().contains(u"SELECT SLEEP(20)"_s); }))
